@@ -1,0 +1,24 @@
+# Shared compile settings for every Kavlo target.
+
+add_library(kavlo_options INTERFACE)
+target_compile_options(kavlo_options INTERFACE -Wall -Wextra -Wpedantic)
+if(KAVLO_WERROR)
+    target_compile_options(kavlo_options INTERFACE -Werror)
+endif()
+target_compile_definitions(kavlo_options INTERFACE
+    QT_NO_CAST_FROM_ASCII
+    QT_NO_URL_CAST_FROM_STRING
+    QT_NO_FOREACH)
+target_include_directories(kavlo_options INTERFACE ${PROJECT_SOURCE_DIR})
+if(KAVLO_SANITIZE)
+    target_compile_options(kavlo_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(kavlo_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# kavlo_collect_sources(<out-var> <dir>): every .cpp/.h under a module folder. Modules are laid out
+# one type per header/source pair, so listing by folder keeps CMake out of every change.
+function(kavlo_collect_sources out dir)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+        ${dir}/*.cpp ${dir}/*.h)
+    set(${out} ${found} PARENT_SCOPE)
+endfunction()

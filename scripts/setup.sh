@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package Kavlo's build, tests, benchmarks and program need.
+# Non-interactive and idempotent: when everything is present it only checks and returns.
+set -euo pipefail
+
+packages=(
+    build-essential g++ cmake ninja-build pkg-config
+    clang libclang-rt-14-dev
+    qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-declarative-dev qt6-tools-dev-tools
+    qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
+    qml6-module-qtquick-window qml6-module-qtquick-layouts qml6-module-qtqml-workerscript
+    qml6-module-qtquick-dialogs qml6-module-qtcore
+    qcoro-qt6-dev nlohmann-json3-dev libicu-dev qtkeychain-qt6-dev libgl-dev
+    libbenchmark-dev
+    dbus dbus-x11 gnome-keyring libsecret-tools
+    xvfb xauth
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+    [ "$status" = "installed" ] || missing+=("$package")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
