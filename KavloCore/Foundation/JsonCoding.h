@@ -6,9 +6,11 @@
 //!     nlohmann::json toJson(const T &);
 //!     template <> T fromJson<T>(const nlohmann::json &);
 //! after which `encodeValue`, `decodeValue` and `JsonObjectReader` handle `T`, `QList<T>` and
-//! `std::optional<T>` fields alike.
+//! `std::optional<T>` fields alike. Enumerations with raw values (RawValue.h) need nothing more:
+//! they are written and read as their raw value text.
 
 #include "KavloCore/Foundation/DecodingError.h"
+#include "KavloCore/Foundation/RawValue.h"
 #include "KavloCore/Foundation/Timestamp.h"
 
 #include <QByteArray>
@@ -68,10 +70,16 @@ struct IsQList<QList<T>> : std::true_type {
 [[nodiscard]] QString jsonKindName(const Json &json);
 } // namespace detail
 
+// Forward declaration: decodeValue() reads enumerations by their raw value.
+template <typename E, typename FromRaw>
+[[nodiscard]] E decodeRawValue(const Json &json, FromRaw fromRawValue);
+
 template <typename T>
 [[nodiscard]] Json encodeValue(const T &value)
 {
-    if constexpr (detail::IsQList<T>::value) {
+    if constexpr (RawValueEnum<T>) {
+        return toRawValue(value).toStdString();
+    } else if constexpr (detail::IsQList<T>::value) {
         Json array = Json::array();
         for (const auto &element : value)
             array.push_back(encodeValue(element));
@@ -104,6 +112,8 @@ template <typename T>
             ++index;
         }
         return list;
+    } else if constexpr (RawValueEnum<T>) {
+        return decodeRawValue<T>(json, [](QStringView text) { return fromRawValue<T>(text); });
     } else {
         return fromJson<T>(json);
     }
@@ -137,6 +147,8 @@ private:
 class JsonObjectReader final {
 public:
     explicit JsonObjectReader(const Json &json);
+    // The reader refers to the object it reads; it must not outlive it.
+    explicit JsonObjectReader(Json &&) = delete;
 
     template <typename T>
     [[nodiscard]] T required(const char *key) const
@@ -177,7 +189,7 @@ private:
 //! Decodes an enumeration with raw value texts: the exact text of a case (letter case included),
 //! found through the enumeration's `fromRawValue(QStringView)`.
 template <typename E, typename FromRaw>
-[[nodiscard]] E decodeRawValue(const Json &json, FromRaw fromRawValue)
+E decodeRawValue(const Json &json, FromRaw fromRawValue)
 {
     if (!json.is_string())
         throw DecodingError(DecodingError::Kind::TypeMismatch, {},
