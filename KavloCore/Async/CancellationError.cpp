@@ -1,0 +1,10 @@
+#include "KavloCore/Async/CancellationError.h"
+
+namespace kavlo {
+
+CancellationError::CancellationError()
+    : KavloError(QStringLiteral("The operation was cancelled."))
+{
+}
+
+} // namespace kavlo

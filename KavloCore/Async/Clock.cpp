@@ -1,0 +1,7 @@
+#include "KavloCore/Async/Clock.h"
+
+namespace kavlo {
+
+Clock::~Clock() = default;
+
+} // namespace kavlo

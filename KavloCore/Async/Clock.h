@@ -1,0 +1,38 @@
+#pragma once
+//! The injected source of "now" and of timed waits, so tests run durations in virtual time.
+
+#include "KavloCore/Foundation/Timestamp.h"
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <stop_token>
+
+namespace kavlo {
+
+// Every duration Kavlo waits for (batch windows, heartbeats, timeouts, backoff) goes through a
+// `Clock` that its owner was given, never through QTimer directly: production passes a
+// `SystemClock`, tests a `ManualClock` they advance by hand.
+//
+// `sleep` contract, shared by every implementation:
+// - it resumes the caller once `duration` has passed on this clock;
+// - a duration of zero or less returns at once, without suspending;
+// - if `stopToken` is already stop-requested it throws `CancellationError` without waiting; if a
+//   stop is requested while it waits, the caller wakes at once, inside the `request_stop()` call,
+//   with `CancellationError`. Waking inline is deliberate: an owner that cancels its task in its
+//   destructor sees the coroutine unwind while the owner's members are still alive.
+class Clock {
+public:
+    Clock() = default;
+    Clock(const Clock &) = delete;
+    Clock &operator=(const Clock &) = delete;
+    virtual ~Clock();
+
+    [[nodiscard]] virtual Timestamp now() const = 0;
+
+    //! Resumes after `duration`; throws `CancellationError` if `stopToken` is, or becomes,
+    //! stop-requested (waking at once).
+    virtual QCoro::Task<void> sleep(std::chrono::microseconds duration, std::stop_token stopToken = {}) = 0;
+};
+
+} // namespace kavlo

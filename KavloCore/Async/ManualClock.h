@@ -1,0 +1,48 @@
+#pragma once
+//! A `Clock` for tests: time stands still until the test advances it, and sleepers wake in order.
+
+#include "KavloCore/Async/Clock.h"
+
+#include <memory>
+
+namespace kavlo {
+
+// Virtual time. `now()` starts at the given instant and moves only in `advance`.
+//
+// `advance(by)` walks time forward to `now() + by` and, before it returns, resumes every sleeper
+// whose due time is reached, one at a time, in order of due time (ties in the order `sleep` was
+// called). While a sleeper runs, `now()` reads its due time, as a real clock would, so a loop that
+// sleeps again inside the window (a heartbeat, a backoff) wakes again in the same `advance` call;
+// a sleep that ends exactly at the new time is included. Sleepers run inline, on the test's stack,
+// so a test observes their effects right after `advance` returns. `by` must not be negative.
+//
+// Sleeps follow `Clock`'s contract: zero or negative durations return at once; a stop request
+// wakes the sleeper immediately with `CancellationError`.
+//
+// Destroying the clock wakes every pending sleeper with `CancellationError`, in due order, inside
+// the destructor: nobody could ever advance time for them again, and unwinding them lets their
+// frames (and whatever they hold) go instead of hanging forever. A sleep started while the clock
+// is being destroyed throws `CancellationError` at once.
+class ManualClock final : public Clock {
+public:
+    explicit ManualClock(Timestamp start = Timestamp::fromMicrosecondsSinceEpoch(1'700'000'000'000'000));
+    ~ManualClock() override;
+
+    [[nodiscard]] Timestamp now() const override;
+    QCoro::Task<void> sleep(std::chrono::microseconds duration, std::stop_token stopToken = {}) override;
+
+    //! Moves time forward by `by` (not negative), resuming due sleepers in order before returning.
+    void advance(std::chrono::microseconds by);
+
+    //! Sleepers waiting for a later time (cancelled and woken ones are not counted).
+    [[nodiscard]] int pendingSleeperCount() const;
+
+    struct State;
+
+private:
+    // Shared with pending sleeps, so a sleeper woken after (or while) the clock goes away never
+    // reaches into a destroyed clock.
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace kavlo
