@@ -1,0 +1,53 @@
+#include "KavloCore/Domain/WorkspaceRole.h"
+
+namespace kavlo {
+
+QString toRawValue(WorkspaceRole role)
+{
+    switch (role) {
+    case WorkspaceRole::owner:
+        return QStringLiteral("owner");
+    case WorkspaceRole::admin:
+        return QStringLiteral("admin");
+    case WorkspaceRole::member:
+        return QStringLiteral("member");
+    }
+    Q_UNREACHABLE();
+    return {};
+}
+
+QString id(WorkspaceRole role)
+{
+    return toRawValue(role);
+}
+
+QString title(WorkspaceRole role)
+{
+    switch (role) {
+    case WorkspaceRole::owner:
+        return QStringLiteral("Owner");
+    case WorkspaceRole::admin:
+        return QStringLiteral("Admin");
+    case WorkspaceRole::member:
+        return QStringLiteral("Member");
+    }
+    Q_UNREACHABLE();
+    return {};
+}
+
+bool canManageInvites(WorkspaceRole role)
+{
+    return role == WorkspaceRole::owner || role == WorkspaceRole::admin;
+}
+
+bool canManageMembers(WorkspaceRole role)
+{
+    return role == WorkspaceRole::owner || role == WorkspaceRole::admin;
+}
+
+bool canArchiveWorkspace(WorkspaceRole role)
+{
+    return role == WorkspaceRole::owner;
+}
+
+} // namespace kavlo
