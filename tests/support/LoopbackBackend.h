@@ -1,0 +1,236 @@
+#pragma once
+//! An HTTP/1.1 and WebSocket server on 127.0.0.1 with scripted answers, recording every request.
+//!
+//! Live-backend code is tested against it with the real QNetworkAccessManager and QWebSocket:
+//!
+//!     LoopbackBackend backend;
+//!     auto &refresh = backend.on("POST", "/auth/v1/token").withQueryItem("grant_type", "refresh_token");
+//!     refresh.reply(401).reply(ScriptedResponse::json(200, R"({"access_token":"A"})"));
+//!     ... point the client at backend.baseUrl() and run it ...
+//!     QVERIFY(backend.waitForRequests(2));
+//!     QCOMPARE(backend.requests().at(0).header("apikey"), "K");
+//!
+//! Routes are tried in the order they were added; the first that matches (method, decoded path,
+//! the query items it asks for, its predicate, and not used up by `times()`) answers. A request no
+//! route matches gets a 404 whose body names it, and is recorded with `matched == false`.
+//!
+//! The WebSocket server shares the HTTP port: an upgrade request on any path is handed to a
+//! QWebSocketServer unless a route matches it (then it is answered like any request, which is how
+//! a test scripts a refused handshake). So a realtime URL derived from `baseUrl()` by swapping
+//! "http" for "ws" reaches it.
+//!
+//! Everything runs on the thread's event loop; the waits spin it with a bound and return false on
+//! time-out. QNetworkAccessManager opens at most six connections per host and queues further
+//! requests itself, so at most six held requests reach the server at once.
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QWebSocketProtocol>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QTcpServer;
+class QWebSocket;
+class QWebSocketServer;
+
+namespace kavlo::test {
+
+using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
+using QueryItemList = QList<std::pair<QString, QString>>;
+
+inline constexpr int kDefaultWaitMs = 5000;
+
+//! One request as the server received it.
+struct RecordedRequest {
+    QByteArray method;
+    QByteArray target; //!< the request-target exactly as sent ("/p/a%20th?x=1")
+    QString path; //!< percent-decoded path
+    QByteArray rawQuery; //!< the query as sent, without "?"
+    QueryItemList queryItems; //!< decoded in order; "+" reads as a space, as the backend reads it
+    HeaderList headers; //!< in order, names as sent
+    QByteArray body; //!< de-chunked
+    int connection = -1; //!< number of the TCP connection it came on, from 0 in accept order
+    bool matched = false; //!< false when no route answered it (it got the 404)
+
+    //! First value of the header, names compared without case; empty when absent.
+    [[nodiscard]] QByteArray header(QByteArrayView name) const;
+    [[nodiscard]] QList<QByteArray> headerValues(QByteArrayView name) const;
+    [[nodiscard]] bool hasHeader(QByteArrayView name) const;
+    //! First value of the query item; a null QString when absent.
+    [[nodiscard]] QString queryItemValue(QStringView name) const;
+    [[nodiscard]] QStringList queryItemValues(QStringView name) const;
+    [[nodiscard]] bool hasQueryItem(QStringView name) const;
+};
+
+//! A scripted answer. The server adds Content-Length (unless the headers carry Content-Length or
+//! "Transfer-Encoding: chunked", then the body is sent as one chunk) and a Connection header.
+struct ScriptedResponse {
+    int status = 200;
+    HeaderList headers;
+    QByteArray body;
+    //! Answer nothing and abort the connection: a transport failure as the client sees it.
+    bool dropConnection = false;
+
+    [[nodiscard]] static ScriptedResponse json(int status, QByteArray json);
+    [[nodiscard]] static ScriptedResponse redirect(int status, QByteArray location);
+    [[nodiscard]] static ScriptedResponse droppedConnection();
+
+    ScriptedResponse &withHeader(QByteArray name, QByteArray value) &;
+    ScriptedResponse &&withHeader(QByteArray name, QByteArray value) &&;
+};
+
+class LoopbackBackend;
+
+//! A route of the backend; lives as long as the backend. Setters return the route for chaining.
+class LoopbackRoute final {
+public:
+    using Handler = std::function<ScriptedResponse(const RecordedRequest &)>;
+    using Predicate = std::function<bool(const RecordedRequest &)>;
+
+    //! Matches only requests carrying this decoded query item (other items may be present too).
+    LoopbackRoute &withQueryItem(QAnyStringView name, QAnyStringView value);
+    //! Matches only requests the predicate accepts.
+    LoopbackRoute &matching(Predicate predicate);
+    //! Appends an answer: the n-th request answered gets the n-th answer, the last one repeats.
+    //! A route without answers replies 200 with an empty body.
+    LoopbackRoute &reply(ScriptedResponse response);
+    LoopbackRoute &reply(int status, QByteArray body = {});
+    LoopbackRoute &replyWith(Handler handler);
+    //! After this many matched requests the route no longer matches (later routes or the 404 get
+    //! them).
+    LoopbackRoute &times(int count);
+    //! Holds matched requests unanswered until `release()`.
+    LoopbackRoute &hold();
+    //! Answers the held requests in arrival order and stops holding.
+    void release();
+
+    [[nodiscard]] int requestCount() const { return m_matchedCount; }
+    [[nodiscard]] int heldCount() const { return int(m_held.size()); }
+    [[nodiscard]] QList<RecordedRequest> requests() const { return m_requests; }
+
+private:
+    friend class LoopbackBackend;
+
+    struct Held {
+        quint64 connection;
+        quint64 exchange;
+        RecordedRequest request;
+    };
+
+    LoopbackRoute(LoopbackBackend *backend, QByteArray method, QString path);
+    [[nodiscard]] bool matches(const RecordedRequest &request) const;
+    ScriptedResponse nextResponse(const RecordedRequest &request);
+
+    LoopbackBackend *m_backend;
+    QByteArray m_method;
+    QString m_path;
+    QueryItemList m_queryItems;
+    Predicate m_predicate;
+    QList<Handler> m_replies;
+    int m_answeredCount = 0;
+    int m_matchedCount = 0;
+    int m_limit = -1;
+    bool m_holding = false;
+    QList<Held> m_held;
+    QList<RecordedRequest> m_requests;
+};
+
+namespace detail {
+struct HttpConnection;
+}
+
+class LoopbackBackend final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit LoopbackBackend(QObject *parent = nullptr);
+    ~LoopbackBackend() override;
+
+    [[nodiscard]] bool isListening() const;
+    [[nodiscard]] quint16 port() const;
+    //! "http://127.0.0.1:PORT/"
+    [[nodiscard]] QUrl baseUrl() const;
+    //! `baseUrl()` resolved against an encoded relative reference, e.g. url("rest/v1/t?a=eq.1").
+    [[nodiscard]] QUrl url(QByteArrayView encodedPathAndQuery) const;
+    //! "ws://127.0.0.1:PORT/" (the same port as `baseUrl()`).
+    [[nodiscard]] QUrl webSocketUrl() const;
+
+    //! Adds a route for the method and the decoded path ("/rest/v1/items").
+    LoopbackRoute &on(QByteArrayView method, QAnyStringView path);
+
+    // --- HTTP requests received, in arrival order --------------------------------------------
+    [[nodiscard]] QList<RecordedRequest> requests() const { return m_requests; }
+    [[nodiscard]] QList<RecordedRequest> requests(QByteArrayView method, QStringView path) const;
+    [[nodiscard]] QList<RecordedRequest> unmatchedRequests() const;
+    [[nodiscard]] int requestCount() const { return int(m_requests.size()); }
+    void clearRequests() { m_requests.clear(); }
+    //! TCP connections accepted so far (HTTP and WebSocket).
+    [[nodiscard]] int connectionCount() const { return int(m_acceptedCount); }
+    //! Spins the event loop until `requestCount() >= count` or the time is up.
+    [[nodiscard]] bool waitForRequests(int count, int timeoutMs = kDefaultWaitMs);
+
+    // --- WebSockets, numbered from 0 in connection order -------------------------------------
+    [[nodiscard]] int webSocketCount() const { return int(m_webSockets.size()); }
+    [[nodiscard]] bool isWebSocketOpen(int id) const;
+    //! The upgrade request (path, query items such as "apikey" and "vsn", headers).
+    [[nodiscard]] RecordedRequest webSocketHandshake(int id) const;
+    //! Text messages received on the connection, in order.
+    [[nodiscard]] QStringList webSocketFrames(int id) const;
+    void sendText(int id, const QString &text);
+    void sendTextToAll(const QString &text);
+    //! Aborts the TCP connection without a close frame.
+    void dropWebSocket(int id);
+    //! Closes with a close frame.
+    void closeWebSocket(
+        int id, QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodeNormal, const QString &reason = {});
+    [[nodiscard]] bool waitForWebSockets(int count, int timeoutMs = kDefaultWaitMs);
+    [[nodiscard]] bool waitForWebSocketFrames(int id, int count, int timeoutMs = kDefaultWaitMs);
+
+Q_SIGNALS:
+    void requestReceived(const kavlo::test::RecordedRequest &request);
+    void webSocketConnected(int id);
+    void webSocketTextReceived(int id, const QString &text);
+    void webSocketDisconnected(int id);
+
+private:
+    friend class LoopbackRoute;
+
+    struct WebSocketEntry {
+        QWebSocket *socket = nullptr;
+        RecordedRequest handshake;
+        QStringList frames;
+        bool open = true;
+    };
+
+    void acceptConnections();
+    void readFrom(quint64 connectionId);
+    void connectionClosed(quint64 connectionId);
+    void handOffToWebSocketServer(quint64 connectionId, RecordedRequest handshake);
+    void acceptWebSockets();
+    void dispatch(quint64 connectionId, quint64 exchangeId, RecordedRequest request);
+    void answer(quint64 connectionId, quint64 exchangeId, const ScriptedResponse &response);
+    void flush(detail::HttpConnection &connection);
+    [[nodiscard]] LoopbackRoute *findRoute(const RecordedRequest &request) const;
+    [[nodiscard]] detail::HttpConnection *connectionById(quint64 connectionId) const;
+
+    QTcpServer *m_server = nullptr;
+    QWebSocketServer *m_webSocketServer = nullptr;
+    std::vector<std::unique_ptr<LoopbackRoute>> m_routes;
+    std::map<quint64, std::unique_ptr<detail::HttpConnection>> m_connections;
+    quint64 m_acceptedCount = 0;
+    QList<RecordedRequest> m_requests;
+    //! Upgrade requests handed to the WebSocket server, by the client's port, until it accepts them.
+    QHash<quint16, RecordedRequest> m_pendingHandshakes;
+    std::vector<WebSocketEntry> m_webSockets;
+};
+
+} // namespace kavlo::test
