@@ -96,6 +96,10 @@ public:
     using Handler = std::function<ScriptedResponse(const RecordedRequest &)>;
     using Predicate = std::function<bool(const RecordedRequest &)>;
 
+    // Held by reference (`auto &route = backend.on(...)`): a copy would hold and count on its own.
+    LoopbackRoute(const LoopbackRoute &) = delete;
+    LoopbackRoute &operator=(const LoopbackRoute &) = delete;
+
     //! Matches only requests carrying this decoded query item (other items may be present too).
     LoopbackRoute &withQueryItem(QAnyStringView name, QAnyStringView value);
     //! Matches only requests the predicate accepts.
@@ -164,7 +168,8 @@ public:
     //! "ws://127.0.0.1:PORT/" (the same port as `baseUrl()`).
     [[nodiscard]] QUrl webSocketUrl() const;
 
-    //! Adds a route for the method and the decoded path ("/rest/v1/items").
+    //! Adds a route for the method and the decoded path ("/rest/v1/items"). Methods compare
+    //! exactly: a GET route does not answer HEAD.
     LoopbackRoute &on(QByteArrayView method, QAnyStringView path);
 
     // --- HTTP requests received, in arrival order --------------------------------------------

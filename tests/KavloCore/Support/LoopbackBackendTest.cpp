@@ -237,6 +237,25 @@ private Q_SLOTS:
         QCOMPARE(later->readAll(), QByteArray(R"({"echo":3})"));
     }
 
+    void concurrentRequestsEachGetTheirOwnAnswer()
+    {
+        LoopbackBackend backend;
+        backend.on("GET", "/rest/v1/items").replyWith([](const RecordedRequest &request) {
+            return ScriptedResponse { 200, {}, request.queryItemValue(u"n").toUtf8(), false };
+        });
+        QNetworkAccessManager network;
+
+        std::vector<ReplyPointer> replies;
+        for (int i = 0; i < 20; ++i)
+            replies.push_back(send(network, "GET", backend.url("rest/v1/items?n=" + QByteArray::number(i))));
+
+        for (int i = 0; i < 20; ++i) {
+            QVERIFY(finished(replies[std::size_t(i)]));
+            QCOMPARE(replies[std::size_t(i)]->readAll(), QByteArray::number(i));
+        }
+        QVERIFY(backend.connectionCount() > 1);
+    }
+
     void keepAliveServesSequentialRequestsOnOneConnection()
     {
         LoopbackBackend backend;
