@@ -75,8 +75,11 @@ public:
         co_await detail::SharedTaskWait<T>(*state);
         if (state->error)
             std::rethrow_exception(state->error);
+        // WORKAROUND: QCoro 0.8's promise takes `co_return lvalue;` through a forwarding
+        // `return_value(U &&)` that std::move()s its argument, which would empty the shared value
+        // for every later awaiter. Return a copy (a prvalue) instead; remove once QCoro forwards.
         if constexpr (!std::is_void_v<T>)
-            co_return *state->value;
+            co_return T(*state->value);
     }
 
     [[nodiscard]] bool isFinished() const { return m_state->finished; }

@@ -1,0 +1,96 @@
+#include "KavloCore/Async/CancellationError.h"
+#include "KavloCore/Async/SystemClock.h"
+#include "tests/KavloCore/Async/Observed.h"
+#include "tests/support/KavloTest.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <memory>
+
+using namespace kavlo;
+using namespace kavlo::test;
+using namespace std::chrono_literals;
+
+using Micros = std::chrono::microseconds;
+
+// SystemClock is the one place real time is used: these tests check its contract with short real
+// timers and assert on outcomes and lower bounds, never on how fast anything is.
+class SystemClockTest final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void nowIsTheWallClockInMicroseconds()
+    {
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        const auto now = SystemClock().now();
+        const qint64 after = QDateTime::currentMSecsSinceEpoch();
+        QVERIFY(now.microsecondsSinceEpoch() >= before * 1000);
+        QVERIFY(now.microsecondsSinceEpoch() < (after + 1) * 1000);
+    }
+
+    void aSleepNeverEndsEarly()
+    {
+        // 20.5 ms: a timer of 20 ms (rounding down) would end early.
+        SystemClock clock;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const auto sleep = observe(clock.sleep(20'500us));
+        QVERIFY(!sleep->finished);
+        QTRY_VERIFY(sleep->finished);
+        QVERIFY(!sleep->error);
+        QVERIFY2(elapsed.nsecsElapsed() >= 20'500'000, qPrintable(QString::number(elapsed.nsecsElapsed())));
+    }
+
+    void nonPositiveSleepReturnsAtOnce_data()
+    {
+        QTest::addColumn<Micros>("duration");
+        QTest::newRow("zero") << Micros(0);
+        QTest::newRow("negative") << Micros(-1s);
+    }
+    void nonPositiveSleepReturnsAtOnce()
+    {
+        QFETCH(Micros, duration);
+        SystemClock clock;
+        const auto sleep = observe(clock.sleep(duration));
+        QVERIFY(sleep->finished && !sleep->error);
+    }
+
+    void cancellingMidWaitWakesAtOnceAndTheTimerNeverFires()
+    {
+        SystemClock clock;
+        std::stop_source stop;
+        const auto sleep = observe(clock.sleep(15ms, stop.get_token()));
+        QTest::qWait(1);
+        QVERIFY(!sleep->finished);
+
+        stop.request_stop();
+
+        QVERIFY(sleep->finished);
+        QVERIFY(sleep->threw<CancellationError>());
+        QTest::qWait(40); // past the timer's time: it must not reach the finished wait (ASan)
+    }
+
+    void anAlreadyStoppedTokenThrowsWithoutWaiting()
+    {
+        SystemClock clock;
+        std::stop_source stop;
+        stop.request_stop();
+        const auto sleep = observe(clock.sleep(1h, stop.get_token()));
+        QVERIFY(sleep->finished);
+        QVERIFY(sleep->threw<CancellationError>());
+    }
+
+    void aSleepOutlivesItsClock()
+    {
+        auto clock = std::make_unique<SystemClock>();
+        const auto sleep = observe(clock->sleep(5ms));
+        clock.reset();
+        QTRY_VERIFY(sleep->finished);
+        QVERIFY(!sleep->error);
+    }
+};
+
+KAVLO_TEST(SystemClockTest)
+#include "SystemClockTest.moc"
