@@ -8,16 +8,16 @@
 //!     refresh.reply(401).reply(ScriptedResponse::json(200, R"({"access_token":"A"})"));
 //!     ... point the client at backend.baseUrl() and run it ...
 //!     QVERIFY(backend.waitForRequests(2));
-//!     QCOMPARE(backend.requests().at(0).header("apikey"), "K");
+//!     QCOMPARE(backend.requests().at(0).header("apikey"), QByteArray("K"));
 //!
 //! Routes are tried in the order they were added; the first that matches (method, decoded path,
 //! the query items it asks for, its predicate, and not used up by `times()`) answers. A request no
 //! route matches gets a 404 whose body names it, and is recorded with `matched == false`.
 //!
-//! The WebSocket server shares the HTTP port: an upgrade request on any path is handed to a
-//! QWebSocketServer unless a route matches it (then it is answered like any request, which is how
-//! a test scripts a refused handshake). So a realtime URL derived from `baseUrl()` by swapping
-//! "http" for "ws" reaches it.
+//! The WebSocket server shares the HTTP port: an upgrade request (the first request of a
+//! connection) on any path is handed to a QWebSocketServer unless a route matches it; then it is
+//! answered like any request and the connection closed, which is how a test scripts a refused
+//! handshake. So a realtime URL derived from `baseUrl()` by swapping "http" for "ws" reaches it.
 //!
 //! Everything runs on the thread's event loop; the waits spin it with a bound and return false on
 //! time-out. QNetworkAccessManager opens at most six connections per host and queues further
