@@ -32,10 +32,9 @@ Json toJson(const NotificationEvent &event)
         "notificationRemoved", JsonObjectWriter().field("notificationID", *event.notificationID()).take());
 }
 
-template <>
-NotificationEvent fromJson<NotificationEvent>(const Json &json)
+template <> NotificationEvent fromJson<NotificationEvent>(const Json &json)
 {
-    const TaggedObject tagged = readTaggedObject(json, {"notificationUpserted", "notificationRemoved"});
+    const TaggedObject tagged = readTaggedObject(json, { "notificationUpserted", "notificationRemoved" });
     try {
         const JsonObjectReader payload(tagged.payload);
         if (tagged.caseName == u"notificationUpserted")

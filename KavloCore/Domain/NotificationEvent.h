@@ -38,7 +38,10 @@ public:
     //! The removed notification of a `notificationRemoved` event; empty for an upsert.
     [[nodiscard]] std::optional<QUuid> notificationID() const;
 
-    friend bool operator==(const NotificationEvent &a, const NotificationEvent &b) { return a.m_payload == b.m_payload; }
+    friend bool operator==(const NotificationEvent &a, const NotificationEvent &b)
+    {
+        return a.m_payload == b.m_payload;
+    }
 
 private:
     explicit NotificationEvent(NotificationItem notification)
@@ -57,7 +60,6 @@ private:
 size_t qHash(const NotificationEvent &event, size_t seed = 0);
 
 [[nodiscard]] Json toJson(const NotificationEvent &event);
-template <>
-NotificationEvent fromJson<NotificationEvent>(const Json &json);
+template <> NotificationEvent fromJson<NotificationEvent>(const Json &json);
 
 } // namespace kavlo

@@ -29,8 +29,7 @@ Json toJson(const NotificationItem &item)
         .take();
 }
 
-template <>
-NotificationItem fromJson<NotificationItem>(const Json &json)
+template <> NotificationItem fromJson<NotificationItem>(const Json &json)
 {
     const JsonObjectReader reader(json);
     const auto id = reader.required<QUuid>("id");

@@ -31,8 +31,8 @@ public:
 
     friend bool operator==(const NotificationItem &a, const NotificationItem &b)
     {
-        return fieldsEqual(a.m_id, b.m_id, a.m_workspaceID, b.m_workspaceID, a.title, b.title, a.body, b.body,
-            a.type, b.type, a.isUnread, b.isUnread, a.createdAt, b.createdAt, a.destination, b.destination);
+        return fieldsEqual(a.m_id, b.m_id, a.m_workspaceID, b.m_workspaceID, a.title, b.title, a.body, b.body, a.type,
+            b.type, a.isUnread, b.isUnread, a.createdAt, b.createdAt, a.destination, b.destination);
     }
 
 private:
@@ -46,7 +46,6 @@ inline size_t qHash(const NotificationItem &v, size_t seed = 0)
 }
 
 [[nodiscard]] Json toJson(const NotificationItem &item);
-template <>
-NotificationItem fromJson<NotificationItem>(const Json &json);
+template <> NotificationItem fromJson<NotificationItem>(const Json &json);
 
 } // namespace kavlo

@@ -17,9 +17,9 @@ enum class NotificationType { mention, directMessage, threadReply, taskAssigned,
 [[nodiscard]] QString toRawValue(NotificationType type);
 
 template <>
-inline constexpr std::array<NotificationType, 5> allCases<NotificationType> = {NotificationType::mention,
+inline constexpr std::array<NotificationType, 5> allCases<NotificationType> = { NotificationType::mention,
     NotificationType::directMessage, NotificationType::threadReply, NotificationType::taskAssigned,
-    NotificationType::dueSoon};
+    NotificationType::dueSoon };
 
 //! The type's identity in lists: its raw value.
 [[nodiscard]] QString id(NotificationType type);

@@ -13,8 +13,7 @@ Json toJson(const ProfileUpdateDraft &draft)
         .take();
 }
 
-template <>
-ProfileUpdateDraft fromJson<ProfileUpdateDraft>(const Json &json)
+template <> ProfileUpdateDraft fromJson<ProfileUpdateDraft>(const Json &json)
 {
     const JsonObjectReader reader(json);
     auto displayName = reader.required<QString>("displayName");

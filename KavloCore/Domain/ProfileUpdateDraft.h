@@ -32,8 +32,8 @@ struct ProfileUpdateDraft final {
 
     friend bool operator==(const ProfileUpdateDraft &a, const ProfileUpdateDraft &b)
     {
-        return fieldsEqual(a.displayName, b.displayName, a.handle, b.handle, a.roleTitle, b.roleTitle,
-            a.statusLine, b.statusLine, a.avatarImageData, b.avatarImageData);
+        return fieldsEqual(a.displayName, b.displayName, a.handle, b.handle, a.roleTitle, b.roleTitle, a.statusLine,
+            b.statusLine, a.avatarImageData, b.avatarImageData);
     }
 };
 
@@ -43,7 +43,6 @@ inline size_t qHash(const ProfileUpdateDraft &v, size_t seed = 0)
 }
 
 [[nodiscard]] Json toJson(const ProfileUpdateDraft &draft);
-template <>
-ProfileUpdateDraft fromJson<ProfileUpdateDraft>(const Json &json);
+template <> ProfileUpdateDraft fromJson<ProfileUpdateDraft>(const Json &json);
 
 } // namespace kavlo

@@ -15,8 +15,8 @@ namespace {
 QString derivedIdentifier(const QUuid &workspaceID, SearchResultKind kind, const QString &title,
     const QString &subtitle, const SearchResultDestination &destination)
 {
-    const QString parts[] = {
-        uppercaseUUIDString(workspaceID), toRawValue(kind), title, subtitle, destination.stableKey()};
+    const QString parts[]
+        = { uppercaseUUIDString(workspaceID), toRawValue(kind), title, subtitle, destination.stableKey() };
     QStringList segments;
     for (const QString &part : parts)
         segments.append(QString::fromLatin1(part.toUtf8().toBase64()));
@@ -31,8 +31,7 @@ SearchResult::SearchResult(std::optional<QString> id, QUuid workspaceID, SearchR
     , title(std::move(title))
     , subtitle(std::move(subtitle))
     , destination(std::move(destination))
-    , m_id(id ? std::move(*id)
-              : derivedIdentifier(workspaceID, kind, this->title, this->subtitle, this->destination))
+    , m_id(id ? std::move(*id) : derivedIdentifier(workspaceID, kind, this->title, this->subtitle, this->destination))
     , m_workspaceID(workspaceID)
 {
 }
@@ -49,8 +48,7 @@ Json toJson(const SearchResult &result)
         .take();
 }
 
-template <>
-SearchResult fromJson<SearchResult>(const Json &json)
+template <> SearchResult fromJson<SearchResult>(const Json &json)
 {
     const JsonObjectReader reader(json);
     auto id = reader.required<QString>("id");
@@ -59,7 +57,8 @@ SearchResult fromJson<SearchResult>(const Json &json)
     auto title = reader.required<QString>("title");
     auto subtitle = reader.required<QString>("subtitle");
     auto destination = reader.required<SearchResultDestination>("destination");
-    return SearchResult(std::move(id), workspaceID, kind, std::move(title), std::move(subtitle), std::move(destination));
+    return SearchResult(
+        std::move(id), workspaceID, kind, std::move(title), std::move(subtitle), std::move(destination));
 }
 
 } // namespace kavlo

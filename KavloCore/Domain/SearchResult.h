@@ -48,7 +48,6 @@ inline size_t qHash(const SearchResult &v, size_t seed = 0)
 
 [[nodiscard]] Json toJson(const SearchResult &result);
 //! "id" is required: decoding never derives an identifier.
-template <>
-SearchResult fromJson<SearchResult>(const Json &json);
+template <> SearchResult fromJson<SearchResult>(const Json &json);
 
 } // namespace kavlo

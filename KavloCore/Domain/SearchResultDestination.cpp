@@ -56,10 +56,9 @@ Json toJson(const SearchResultDestination &destination)
     return {};
 }
 
-template <>
-SearchResultDestination fromJson<SearchResultDestination>(const Json &json)
+template <> SearchResultDestination fromJson<SearchResultDestination>(const Json &json)
 {
-    const TaggedObject tagged = readTaggedObject(json, {"dashboard", "conversation", "task", "settings"});
+    const TaggedObject tagged = readTaggedObject(json, { "dashboard", "conversation", "task", "settings" });
     // A case without payload still needs an object under its key, whose contents are not read.
     if (tagged.caseName == u"dashboard")
         return SearchResultDestination::dashboard();

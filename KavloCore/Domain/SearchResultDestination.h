@@ -63,7 +63,6 @@ private:
 size_t qHash(const SearchResultDestination &destination, size_t seed = 0);
 
 [[nodiscard]] Json toJson(const SearchResultDestination &destination);
-template <>
-SearchResultDestination fromJson<SearchResultDestination>(const Json &json);
+template <> SearchResultDestination fromJson<SearchResultDestination>(const Json &json);
 
 } // namespace kavlo

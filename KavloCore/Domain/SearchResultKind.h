@@ -17,8 +17,8 @@ enum class SearchResultKind { conversation, task, person, workspace };
 [[nodiscard]] QString toRawValue(SearchResultKind kind);
 
 template <>
-inline constexpr std::array<SearchResultKind, 4> allCases<SearchResultKind> = {
-    SearchResultKind::conversation, SearchResultKind::task, SearchResultKind::person, SearchResultKind::workspace};
+inline constexpr std::array<SearchResultKind, 4> allCases<SearchResultKind> = { SearchResultKind::conversation,
+    SearchResultKind::task, SearchResultKind::person, SearchResultKind::workspace };
 
 //! The kind's identity in lists: its raw value.
 [[nodiscard]] QString id(SearchResultKind kind);

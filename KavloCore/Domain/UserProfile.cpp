@@ -38,8 +38,7 @@ Json toJson(const UserProfile &profile)
         .take();
 }
 
-template <>
-UserProfile fromJson<UserProfile>(const Json &json)
+template <> UserProfile fromJson<UserProfile>(const Json &json)
 {
     const JsonObjectReader reader(json);
     // Read in field order so the first failure reported is the first bad field.

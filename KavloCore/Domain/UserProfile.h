@@ -16,12 +16,11 @@ namespace kavlo {
 // before they get here, never by this type.
 class UserProfile final {
 public:
-    UserProfile(QUuid id, QString displayName, QString handle, QString email, QString roleTitle,
-        QString avatarSymbol, std::optional<QByteArray> avatarImageData, QString statusLine,
-        bool isProfileComplete);
+    UserProfile(QUuid id, QString displayName, QString handle, QString email, QString roleTitle, QString avatarSymbol,
+        std::optional<QByteArray> avatarImageData, QString statusLine, bool isProfileComplete);
     //! Without an avatar image.
-    UserProfile(QUuid id, QString displayName, QString handle, QString email, QString roleTitle,
-        QString avatarSymbol, QString statusLine, bool isProfileComplete);
+    UserProfile(QUuid id, QString displayName, QString handle, QString email, QString roleTitle, QString avatarSymbol,
+        QString statusLine, bool isProfileComplete);
 
     //! The user; fixed for the life of the value.
     [[nodiscard]] const QUuid &id() const noexcept { return m_id; }
@@ -41,9 +40,9 @@ public:
 
     friend bool operator==(const UserProfile &a, const UserProfile &b)
     {
-        return fieldsEqual(a.m_id, b.m_id, a.displayName, b.displayName, a.handle, b.handle, a.email,
-            b.email, a.roleTitle, b.roleTitle, a.avatarSymbol, b.avatarSymbol, a.avatarImageData,
-            b.avatarImageData, a.statusLine, b.statusLine, a.isProfileComplete, b.isProfileComplete);
+        return fieldsEqual(a.m_id, b.m_id, a.displayName, b.displayName, a.handle, b.handle, a.email, b.email,
+            a.roleTitle, b.roleTitle, a.avatarSymbol, b.avatarSymbol, a.avatarImageData, b.avatarImageData,
+            a.statusLine, b.statusLine, a.isProfileComplete, b.isProfileComplete);
     }
 
 private:
@@ -52,12 +51,11 @@ private:
 
 inline size_t qHash(const UserProfile &v, size_t seed = 0)
 {
-    return fieldsHash(seed, v.id(), v.displayName, v.handle, v.email, v.roleTitle, v.avatarSymbol,
-        v.avatarImageData, v.statusLine, v.isProfileComplete);
+    return fieldsHash(seed, v.id(), v.displayName, v.handle, v.email, v.roleTitle, v.avatarSymbol, v.avatarImageData,
+        v.statusLine, v.isProfileComplete);
 }
 
 [[nodiscard]] Json toJson(const UserProfile &profile);
-template <>
-UserProfile fromJson<UserProfile>(const Json &json);
+template <> UserProfile fromJson<UserProfile>(const Json &json);
 
 } // namespace kavlo

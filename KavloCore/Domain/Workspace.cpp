@@ -2,8 +2,8 @@
 
 namespace kavlo {
 
-Workspace::Workspace(QUuid id, QString name, QString slug, QString tagline, QString heroTitle,
-    std::optional<Timestamp> archivedAt)
+Workspace::Workspace(
+    QUuid id, QString name, QString slug, QString tagline, QString heroTitle, std::optional<Timestamp> archivedAt)
     : name(std::move(name))
     , slug(std::move(slug))
     , tagline(std::move(tagline))
@@ -25,8 +25,7 @@ Json toJson(const Workspace &workspace)
         .take();
 }
 
-template <>
-Workspace fromJson<Workspace>(const Json &json)
+template <> Workspace fromJson<Workspace>(const Json &json)
 {
     const JsonObjectReader reader(json);
     auto id = reader.required<QUuid>("id");

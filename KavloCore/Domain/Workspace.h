@@ -46,7 +46,6 @@ inline size_t qHash(const Workspace &v, size_t seed = 0)
 }
 
 [[nodiscard]] Json toJson(const Workspace &workspace);
-template <>
-Workspace fromJson<Workspace>(const Json &json);
+template <> Workspace fromJson<Workspace>(const Json &json);
 
 } // namespace kavlo

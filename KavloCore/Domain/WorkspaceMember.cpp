@@ -4,11 +4,14 @@ namespace kavlo {
 
 Json toJson(const WorkspaceMember &member)
 {
-    return JsonObjectWriter().field("id", member.id()).field("profile", member.profile).field("role", member.role).take();
+    return JsonObjectWriter()
+        .field("id", member.id())
+        .field("profile", member.profile)
+        .field("role", member.role)
+        .take();
 }
 
-template <>
-WorkspaceMember fromJson<WorkspaceMember>(const Json &json)
+template <> WorkspaceMember fromJson<WorkspaceMember>(const Json &json)
 {
     const JsonObjectReader reader(json);
     const auto id = reader.required<QUuid>("id");

@@ -11,8 +11,7 @@
 namespace kavlo {
 
 class WorkspaceMember;
-template <>
-WorkspaceMember fromJson<WorkspaceMember>(const Json &json);
+template <> WorkspaceMember fromJson<WorkspaceMember>(const Json &json);
 
 class WorkspaceMember final {
 public:

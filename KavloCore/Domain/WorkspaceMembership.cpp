@@ -12,8 +12,7 @@ Json toJson(const WorkspaceMembership &membership)
         .take();
 }
 
-template <>
-WorkspaceMembership fromJson<WorkspaceMembership>(const Json &json)
+template <> WorkspaceMembership fromJson<WorkspaceMembership>(const Json &json)
 {
     const JsonObjectReader reader(json);
     const auto id = reader.required<QUuid>("id");

@@ -28,8 +28,7 @@ public:
 
     friend bool operator==(const WorkspaceMembership &a, const WorkspaceMembership &b)
     {
-        return fieldsEqual(
-            a.m_id, b.m_id, a.m_workspaceID, b.m_workspaceID, a.m_userID, b.m_userID, a.role, b.role);
+        return fieldsEqual(a.m_id, b.m_id, a.m_workspaceID, b.m_workspaceID, a.m_userID, b.m_userID, a.role, b.role);
     }
 
 private:
@@ -44,7 +43,6 @@ inline size_t qHash(const WorkspaceMembership &v, size_t seed = 0)
 }
 
 [[nodiscard]] Json toJson(const WorkspaceMembership &membership);
-template <>
-WorkspaceMembership fromJson<WorkspaceMembership>(const Json &json);
+template <> WorkspaceMembership fromJson<WorkspaceMembership>(const Json &json);
 
 } // namespace kavlo

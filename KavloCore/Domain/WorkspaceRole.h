@@ -17,8 +17,8 @@ enum class WorkspaceRole { owner, admin, member };
 [[nodiscard]] QString toRawValue(WorkspaceRole role);
 
 template <>
-inline constexpr std::array<WorkspaceRole, 3> allCases<WorkspaceRole> = {
-    WorkspaceRole::owner, WorkspaceRole::admin, WorkspaceRole::member};
+inline constexpr std::array<WorkspaceRole, 3> allCases<WorkspaceRole> = { WorkspaceRole::owner, WorkspaceRole::admin,
+    WorkspaceRole::member };
 
 //! The role's identity in lists: its raw value.
 [[nodiscard]] QString id(WorkspaceRole role);

@@ -12,8 +12,7 @@ Json toJson(const WorkspaceSetupDraft &draft)
         .take();
 }
 
-template <>
-WorkspaceSetupDraft fromJson<WorkspaceSetupDraft>(const Json &json)
+template <> WorkspaceSetupDraft fromJson<WorkspaceSetupDraft>(const Json &json)
 {
     const JsonObjectReader reader(json);
     auto name = reader.required<QString>("name");

@@ -38,7 +38,6 @@ inline size_t qHash(const WorkspaceSetupDraft &v, size_t seed = 0)
 }
 
 [[nodiscard]] Json toJson(const WorkspaceSetupDraft &draft);
-template <>
-WorkspaceSetupDraft fromJson<WorkspaceSetupDraft>(const Json &json);
+template <> WorkspaceSetupDraft fromJson<WorkspaceSetupDraft>(const Json &json);
 
 } // namespace kavlo
