@@ -18,16 +18,13 @@
 
 namespace kavlo {
 
-template <typename T>
-class AsyncStream;
+template <typename T> class AsyncStream;
 
 namespace detail {
 
-template <typename T>
-class AsyncStreamWait;
+template <typename T> class AsyncStreamWait;
 
-template <typename T>
-struct AsyncStreamState : std::enable_shared_from_this<AsyncStreamState<T>> {
+template <typename T> struct AsyncStreamState : std::enable_shared_from_this<AsyncStreamState<T>> {
     std::deque<T> buffer;
     std::exception_ptr error; // the finish error, until the consumer has received it
     bool finished = false; // no element will be added any more
@@ -101,8 +98,7 @@ struct AsyncStreamState : std::enable_shared_from_this<AsyncStreamState<T>> {
 };
 
 // The consumer's wait for the next element, living in the frame of its next() coroutine.
-template <typename T>
-class AsyncStreamWait {
+template <typename T> class AsyncStreamWait {
 public:
     AsyncStreamWait(AsyncStreamState<T> &state, std::stop_token stopToken)
         : m_state(state)
@@ -126,7 +122,7 @@ public:
         m_state.waiter = this;
         // next() checked the token before waiting, so this cannot run the callback right here.
         if (m_stopToken.stop_possible())
-            m_stopCallback.emplace(m_stopToken, OnStop{this});
+            m_stopCallback.emplace(m_stopToken, OnStop { this });
     }
 
     //! True when the wait ended by cancellation.
@@ -194,8 +190,7 @@ private:
 //   pending at that moment (only possible when the stream is not in the awaiting coroutine's own
 //   frame) is never resumed, except by its stop token: resuming it from a destructor would run the
 //   consumer in the middle of its owner's teardown.
-template <typename T>
-class AsyncStream {
+template <typename T> class AsyncStream {
     using State = detail::AsyncStreamState<T>;
 
 public:
@@ -264,7 +259,7 @@ public:
     {
         auto state = std::make_shared<State>();
         auto producer = std::make_shared<typename Continuation::Producer>(state);
-        return {AsyncStream(std::move(state)), Continuation(std::move(producer))};
+        return { AsyncStream(std::move(state)), Continuation(std::move(producer)) };
     }
 
     //! An empty stream, already at its end.

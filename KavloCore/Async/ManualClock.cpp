@@ -61,11 +61,11 @@ public:
     void await_suspend(std::coroutine_handle<> handle)
     {
         m_handle = handle;
-        m_key = {m_due.microsecondsSinceEpoch(), m_state->nextSequence++};
+        m_key = { m_due.microsecondsSinceEpoch(), m_state->nextSequence++ };
         m_state->pending.emplace(m_key, this);
         // Not stop-requested yet (see await_ready), so this cannot run the callback right here.
         if (m_stopToken.stop_possible())
-            m_stopCallback.emplace(m_stopToken, OnStop{this});
+            m_stopCallback.emplace(m_stopToken, OnStop { this });
     }
 
     //! True when the sleep ended by cancellation rather than by reaching its due time.

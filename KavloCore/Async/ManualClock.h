@@ -37,6 +37,7 @@ public:
     //! Sleepers waiting for a later time (cancelled and woken ones are not counted).
     [[nodiscard]] int pendingSleeperCount() const;
 
+    // Defined in the .cpp; public only so the helpers there can name it.
     struct State;
 
 private:

@@ -17,8 +17,7 @@ namespace kavlo {
 
 namespace detail {
 
-template <typename T>
-struct SharedTaskState {
+template <typename T> struct SharedTaskState {
     using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 
     // Set once, when the run completes: the value, or the error it threw.
@@ -28,8 +27,7 @@ struct SharedTaskState {
     std::vector<std::coroutine_handle<>> awaiters;
 };
 
-template <typename T>
-class SharedTaskWait {
+template <typename T> class SharedTaskWait {
 public:
     explicit SharedTaskWait(SharedTaskState<T> &state)
         : m_state(state)
@@ -57,8 +55,7 @@ private:
 // - The handle is copyable; copies share the run. Dropping every copy neither cancels nor stops
 //   the run: it finishes on its own and its outcome is discarded. The run is not cancellable
 //   through this class; give the task its own stop token if it must be.
-template <typename T>
-class SharedTask {
+template <typename T> class SharedTask {
 public:
     //! Takes over `task`, which must be a real (not default-constructed) task.
     explicit SharedTask(QCoro::Task<T> task)

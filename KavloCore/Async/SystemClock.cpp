@@ -45,7 +45,7 @@ public:
         // Not yet stop-requested (await_ready said so, and nothing else runs on this thread in
         // between), so registering cannot run the callback inside await_suspend.
         if (m_stopToken.stop_possible())
-            m_stopCallback.emplace(m_stopToken, OnStop{this});
+            m_stopCallback.emplace(m_stopToken, OnStop { this });
     }
 
     //! True when the wait ended because a stop was requested.
@@ -103,7 +103,7 @@ QCoro::Task<void> SystemClock::sleep(std::chrono::microseconds duration, std::st
     if (stopToken.stop_requested())
         throw CancellationError();
     auto remaining = std::chrono::ceil<milliseconds>(duration);
-    constexpr milliseconds longestTimer{std::numeric_limits<int>::max()};
+    constexpr milliseconds longestTimer { std::numeric_limits<int>::max() };
     while (remaining > milliseconds::zero()) {
         const auto piece = std::min(remaining, longestTimer);
         remaining -= piece;

@@ -41,6 +41,7 @@ public:
     [[nodiscard]] bool isCancelled() const;
     [[nodiscard]] bool isFinished() const;
 
+    // Defined in the .cpp; public only so the helpers there can name it.
     struct State;
 
 private:

@@ -17,8 +17,7 @@ namespace kavlo {
 // task is left running unobserved when the caller moves on.
 
 template <typename T>
-    requires(!std::is_void_v<T>)
-QCoro::Task<std::vector<T>> whenAll(std::vector<QCoro::Task<T>> tasks)
+requires(!std::is_void_v<T>) QCoro::Task<std::vector<T>> whenAll(std::vector<QCoro::Task<T>> tasks)
 {
     std::vector<T> values;
     values.reserve(tasks.size());

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
-
 #include <cstdint>
 #include <memory>
 

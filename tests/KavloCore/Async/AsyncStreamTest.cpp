@@ -1,4 +1,5 @@
 #include "KavloCore/Async/AsyncStream.h"
+
 #include "KavloCore/Async/CancellationError.h"
 #include "tests/KavloCore/Async/Observed.h"
 #include "tests/support/KavloTest.h"
@@ -44,12 +45,12 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("yields");
         QTest::addColumn<QString>("ending");
         QTest::addColumn<QString>("expectedError");
-        QTest::newRow("finish") << QList<int>{1, 2, 3} << QStringLiteral("finish") << QString();
-        QTest::newRow("finish with error") << QList<int>{1, 2} << QStringLiteral("error")
-                                           << QStringLiteral("The stream broke.");
-        QTest::newRow("error before any element") << QList<int>{} << QStringLiteral("error")
-                                                  << QStringLiteral("The stream broke.");
-        QTest::newRow("last continuation dropped") << QList<int>{7} << QStringLiteral("drop") << QString();
+        QTest::newRow("finish") << QList<int> { 1, 2, 3 } << QStringLiteral("finish") << QString();
+        QTest::newRow("finish with error")
+            << QList<int> { 1, 2 } << QStringLiteral("error") << QStringLiteral("The stream broke.");
+        QTest::newRow("error before any element")
+            << QList<int> {} << QStringLiteral("error") << QStringLiteral("The stream broke.");
+        QTest::newRow("last continuation dropped") << QList<int> { 7 } << QStringLiteral("drop") << QString();
     }
     void bufferedElementsComeFirstThenTheEnd()
     {
@@ -99,13 +100,13 @@ private Q_SLOTS:
         continuation.yield(2);
         QVERIFY(received->isEmpty());
         runOneTurn();
-        QCOMPARE(*received, (QList<int>{1, 2}));
+        QCOMPARE(*received, (QList<int> { 1, 2 }));
 
         continuation.yield(3);
         continuation.finish();
         QVERIFY(!reading->finished);
         runOneTurn();
-        QCOMPARE(*received, (QList<int>{1, 2, 3}));
+        QCOMPARE(*received, (QList<int> { 1, 2, 3 }));
         QVERIFY(reading->finished && !reading->error);
     }
 
@@ -127,16 +128,16 @@ private Q_SLOTS:
     void terminationRunsExactlyOnce_data()
     {
         QTest::addColumn<QStringList>("steps");
-        QTest::newRow("consumer dropped") << QStringList{QStringLiteral("dropConsumer")};
-        QTest::newRow("finished") << QStringList{QStringLiteral("finish")};
-        QTest::newRow("finished with error") << QStringList{QStringLiteral("fail")};
-        QTest::newRow("last continuation dropped") << QStringList{QStringLiteral("dropContinuation")};
+        QTest::newRow("consumer dropped") << QStringList { QStringLiteral("dropConsumer") };
+        QTest::newRow("finished") << QStringList { QStringLiteral("finish") };
+        QTest::newRow("finished with error") << QStringList { QStringLiteral("fail") };
+        QTest::newRow("last continuation dropped") << QStringList { QStringLiteral("dropContinuation") };
         QTest::newRow("finished, then consumer dropped")
-            << QStringList{QStringLiteral("finish"), QStringLiteral("dropConsumer")};
+            << QStringList { QStringLiteral("finish"), QStringLiteral("dropConsumer") };
         QTest::newRow("consumer dropped, then finished")
-            << QStringList{QStringLiteral("dropConsumer"), QStringLiteral("finish"), QStringLiteral("fail")};
+            << QStringList { QStringLiteral("dropConsumer"), QStringLiteral("finish"), QStringLiteral("fail") };
         QTest::newRow("pending next cancelled")
-            << QStringList{QStringLiteral("cancelNext"), QStringLiteral("dropConsumer")};
+            << QStringList { QStringLiteral("cancelNext"), QStringLiteral("dropConsumer") };
     }
     void terminationRunsExactlyOnce()
     {
@@ -203,7 +204,7 @@ private Q_SLOTS:
         continuation.setOnTermination([&ran] { ran.append(1); });
         continuation.setOnTermination([&ran] { ran.append(2); });
         continuation.finish();
-        QCOMPARE(ran, QList<int>{2});
+        QCOMPARE(ran, QList<int> { 2 });
     }
 
     void cancellingAPendingNextWakesItInlineAndTerminatesTheStream()
@@ -223,7 +224,7 @@ private Q_SLOTS:
         QCOMPARE(terminations, 1);
         QVERIFY(continuation.isTerminated());
         continuation.yield(2);
-        QCOMPARE(*received, QList<int>{1});
+        QCOMPARE(*received, QList<int> { 1 });
         const auto after = observe(stream.next());
         QVERIFY(after->finished && !after->error && !*after->value);
     }

@@ -1,5 +1,6 @@
-#include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Async/ManualClock.h"
+
+#include "KavloCore/Async/CancellationError.h"
 #include "tests/KavloCore/Async/Observed.h"
 #include "tests/support/KavloTest.h"
 
@@ -22,11 +23,11 @@ struct Wake {
     friend bool operator==(const Wake &, const Wake &) = default;
 };
 
-QCoro::Task<void> sleepAndRecord(ManualClock &clock, Timestamp start, Micros duration, int sleeper,
-    std::shared_ptr<std::vector<Wake>> wakes)
+QCoro::Task<void> sleepAndRecord(
+    ManualClock &clock, Timestamp start, Micros duration, int sleeper, std::shared_ptr<std::vector<Wake>> wakes)
 {
     co_await clock.sleep(duration);
-    wakes->push_back({sleeper, clock.now() - start});
+    wakes->push_back({ sleeper, clock.now() - start });
 }
 
 } // namespace
@@ -35,8 +36,7 @@ Q_DECLARE_METATYPE(std::vector<Micros>)
 Q_DECLARE_METATYPE(std::vector<Wake>)
 
 namespace QTest {
-template <>
-char *toString(const std::vector<Wake> &wakes)
+template <> char *toString(const std::vector<Wake> &wakes)
 {
     QByteArray text;
     for (const auto &wake : wakes)
@@ -66,16 +66,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("stillPending");
 
         QTest::newRow("by due time, ties in call order")
-            << std::vector<Micros>{5s, 3s, 5s, 3s} << Micros(5s)
-            << std::vector<Wake>{{1, 3s}, {3, 3s}, {0, 5s}, {2, 5s}} << 0;
+            << std::vector<Micros> { 5s, 3s, 5s, 3s } << Micros(5s)
+            << std::vector<Wake> { { 1, 3s }, { 3, 3s }, { 0, 5s }, { 2, 5s } } << 0;
         QTest::newRow("due exactly at the new time is included")
-            << std::vector<Micros>{2s} << Micros(2s) << std::vector<Wake>{{0, 2s}} << 0;
+            << std::vector<Micros> { 2s } << Micros(2s) << std::vector<Wake> { { 0, 2s } } << 0;
         QTest::newRow("one microsecond short wakes nobody")
-            << std::vector<Micros>{2s} << Micros(2s - 1us) << std::vector<Wake>{} << 1;
+            << std::vector<Micros> { 2s } << Micros(2s - 1us) << std::vector<Wake> {} << 1;
         QTest::newRow("later sleepers stay pending")
-            << std::vector<Micros>{1s, 10s, 4s} << Micros(4s) << std::vector<Wake>{{0, 1s}, {2, 4s}} << 1;
+            << std::vector<Micros> { 1s, 10s, 4s } << Micros(4s) << std::vector<Wake> { { 0, 1s }, { 2, 4s } } << 1;
         QTest::newRow("advancing by zero wakes nobody")
-            << std::vector<Micros>{1us} << Micros(0) << std::vector<Wake>{} << 1;
+            << std::vector<Micros> { 1us } << Micros(0) << std::vector<Wake> {} << 1;
     }
     void advanceWakesDueSleepersInOrder()
     {
@@ -104,8 +104,8 @@ private Q_SLOTS:
         ManualClock clock;
         const auto start = clock.now();
         auto beats = std::make_shared<std::vector<Micros>>();
-        auto heartbeat = [](ManualClock &clock, Timestamp start, std::shared_ptr<std::vector<Micros>> beats)
-            -> QCoro::Task<void> {
+        auto heartbeat
+            = [](ManualClock &clock, Timestamp start, std::shared_ptr<std::vector<Micros>> beats) -> QCoro::Task<void> {
             for (int i = 0; i < 5; ++i) {
                 co_await clock.sleep(10s);
                 beats->push_back(clock.now() - start);
@@ -114,7 +114,7 @@ private Q_SLOTS:
         const auto done = observe(heartbeat(clock, start, beats));
 
         clock.advance(35s);
-        QCOMPARE(*beats, (std::vector<Micros>{10s, 20s, 30s}));
+        QCOMPARE(*beats, (std::vector<Micros> { 10s, 20s, 30s }));
         QCOMPARE(clock.now(), start + 35s);
         QCOMPARE(clock.pendingSleeperCount(), 1);
 
@@ -206,7 +206,7 @@ private Q_SLOTS:
 
         clock.reset();
 
-        QCOMPARE(*order, (std::vector<int>{0, 1}));
+        QCOMPARE(*order, (std::vector<int> { 0, 1 }));
         QVERIFY(early->threw<CancellationError>());
         QVERIFY(late->threw<CancellationError>());
         stop.request_stop(); // the woken sleeper's stop callback is gone; nothing may run now

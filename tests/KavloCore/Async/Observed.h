@@ -16,16 +16,14 @@
 
 namespace kavlo::test {
 
-template <typename T>
-struct Observed {
+template <typename T> struct Observed {
     using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 
     bool finished = false;
     std::optional<Value> value;
     std::exception_ptr error;
 
-    template <typename E>
-    [[nodiscard]] bool threw() const
+    template <typename E> [[nodiscard]] bool threw() const
     {
         if (!error)
             return false;
@@ -57,8 +55,7 @@ struct Observed {
 
 namespace detail {
 
-template <typename T>
-QCoro::Task<void> observeInto(QCoro::Task<T> task, std::shared_ptr<Observed<T>> observed)
+template <typename T> QCoro::Task<void> observeInto(QCoro::Task<T> task, std::shared_ptr<Observed<T>> observed)
 {
     try {
         if constexpr (std::is_void_v<T>) {
@@ -75,8 +72,7 @@ QCoro::Task<void> observeInto(QCoro::Task<T> task, std::shared_ptr<Observed<T>> 
 
 } // namespace detail
 
-template <typename T>
-std::shared_ptr<Observed<T>> observe(QCoro::Task<T> task)
+template <typename T> std::shared_ptr<Observed<T>> observe(QCoro::Task<T> task)
 {
     auto observed = std::make_shared<Observed<T>>();
     detail::observeInto(std::move(task), observed);

@@ -1,6 +1,7 @@
+#include "KavloCore/Async/SharedTask.h"
+
 #include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Async/ManualClock.h"
-#include "KavloCore/Async/SharedTask.h"
 #include "KavloCore/Foundation/KavloError.h"
 #include "tests/KavloCore/Async/Observed.h"
 #include "tests/support/KavloTest.h"
@@ -64,7 +65,7 @@ private Q_SLOTS:
         QVERIFY(shared.isFinished());
         const auto late = observe(shared.result()); // after completion: at once
         QCOMPARE(runs->started, 1);
-        for (const auto &observed : {first, second, late}) {
+        for (const auto &observed : { first, second, late }) {
             QVERIFY(observed->finished);
             if (fail) {
                 QCOMPARE(observed->errorText(), QStringLiteral("The refresh failed."));
@@ -93,7 +94,7 @@ private Q_SLOTS:
         clock.advance(1s);
         const auto late = observe(shared.result());
         QCOMPARE(runs->started, 1);
-        for (const auto &observed : {first, second, late}) {
+        for (const auto &observed : { first, second, late }) {
             QVERIFY(observed->finished);
             QCOMPARE(observed->error != nullptr, fail);
         }
@@ -112,7 +113,7 @@ private Q_SLOTS:
         for (int id = 0; id < 4; ++id)
             observe(awaiter(shared, id, order));
         clock.advance(1s);
-        QCOMPARE(*order, (QList<int>{0, 1, 2, 3}));
+        QCOMPARE(*order, (QList<int> { 0, 1, 2, 3 }));
     }
 
     void droppingEveryHandleLetsTheRunFinish()

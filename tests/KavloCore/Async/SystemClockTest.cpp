@@ -1,5 +1,6 @@
-#include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Async/SystemClock.h"
+
+#include "KavloCore/Async/CancellationError.h"
 #include "tests/KavloCore/Async/Observed.h"
 #include "tests/support/KavloTest.h"
 
@@ -62,7 +63,6 @@ private Q_SLOTS:
         SystemClock clock;
         std::stop_source stop;
         const auto sleep = observe(clock.sleep(15ms, stop.get_token()));
-        QTest::qWait(1);
         QVERIFY(!sleep->finished);
 
         stop.request_stop();

@@ -1,6 +1,7 @@
+#include "KavloCore/Async/TaskHandle.h"
+
 #include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Async/ManualClock.h"
-#include "KavloCore/Async/TaskHandle.h"
 #include "tests/support/KavloTest.h"
 
 #include <QCoreApplication>
@@ -53,7 +54,7 @@ private Q_SLOTS:
             });
         }
         runOneTurn();
-        QCOMPARE(*order, (QList<int>{0, 1, 2}));
+        QCOMPARE(*order, (QList<int> { 0, 1, 2 }));
     }
 
     void cancelBeforeTheTurnMeansTheBodyNeverRuns()
@@ -137,7 +138,8 @@ private Q_SLOTS:
             throw std::runtime_error("private detail that must not reach the log");
         });
         runOneTurn();
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^A task ended with an uncaught \\S*runtime_error$")));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("^A task ended with an uncaught \\S*runtime_error$")));
         clock.advance(1s);
         QVERIFY(handle.isFinished());
         QVERIFY(!handle.isCancelled());

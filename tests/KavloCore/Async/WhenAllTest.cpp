@@ -1,5 +1,6 @@
-#include "KavloCore/Async/ManualClock.h"
 #include "KavloCore/Async/WhenAll.h"
+
+#include "KavloCore/Async/ManualClock.h"
 #include "KavloCore/Foundation/KavloError.h"
 #include "tests/KavloCore/Async/Observed.h"
 #include "tests/support/KavloTest.h"
@@ -50,9 +51,9 @@ private Q_SLOTS:
         QVERIFY(!all->finished);
         clock.advance(1s);
 
-        QCOMPARE(*done, (QList<int>{20, 30, 10}));
+        QCOMPARE(*done, (QList<int> { 20, 30, 10 }));
         QVERIFY(all->finished && !all->error);
-        QCOMPARE(*all->value, (std::vector<int>{10, 20, 30}));
+        QCOMPARE(*all->value, (std::vector<int> { 10, 20, 30 }));
     }
 
     void theFirstErrorIsRethrownOnlyAfterEveryTaskCompleted_data()
@@ -67,8 +68,8 @@ private Q_SLOTS:
         ManualClock clock;
         auto done = std::make_shared<QList<int>>();
         // (seconds, value, error): the first failure in the vector's order finishes last of the two.
-        const QList<std::tuple<int, int, QString>> jobs{
-            {3, 1, QStringLiteral("first")}, {1, 2, QStringLiteral("second")}, {5, 3, QString()}};
+        const QList<std::tuple<int, int, QString>> jobs { { 3, 1, QStringLiteral("first") },
+            { 1, 2, QStringLiteral("second") }, { 5, 3, QString() } };
         std::shared_ptr<Observed<void>> voidAll;
         std::shared_ptr<Observed<std::vector<int>>> valueAll;
         if (voidTasks) {
@@ -89,15 +90,15 @@ private Q_SLOTS:
         QVERIFY(!finished());
         clock.advance(2s);
 
-        QCOMPARE(*done, (QList<int>{2, 1, 3}));
+        QCOMPARE(*done, (QList<int> { 2, 1, 3 }));
         QVERIFY(finished());
         QCOMPARE(errorText(), QStringLiteral("first"));
     }
 
     void anEmptyGroupCompletesAtOnce()
     {
-        QVERIFY(observe(whenAll(std::vector<QCoro::Task<int>>{}))->value->empty());
-        QVERIFY(observe(whenAll(std::vector<QCoro::Task<void>>{}))->finished);
+        QVERIFY(observe(whenAll(std::vector<QCoro::Task<int>> {}))->value->empty());
+        QVERIFY(observe(whenAll(std::vector<QCoro::Task<void>> {}))->finished);
     }
 };
 
