@@ -12,11 +12,10 @@ Json toJson(const ChannelDraft &draft)
     return writer.take();
 }
 
-template <>
-ChannelDraft fromJson<ChannelDraft>(const Json &json)
+template <> ChannelDraft fromJson<ChannelDraft>(const Json &json)
 {
     const JsonObjectReader reader(json);
-    return ChannelDraft{
+    return ChannelDraft {
         reader.required<QString>("name"),
         reader.required<QString>("topic"),
         reader.required<bool>("isPrivate"),

@@ -27,8 +27,7 @@ struct ChannelDraft {
 
     friend bool operator==(const ChannelDraft &a, const ChannelDraft &b)
     {
-        return fieldsEqual(
-            a.name, b.name, a.topic, b.topic, a.isPrivate, b.isPrivate, a.memberIDs, b.memberIDs);
+        return fieldsEqual(a.name, b.name, a.topic, b.topic, a.isPrivate, b.isPrivate, a.memberIDs, b.memberIDs);
     }
 };
 
@@ -38,7 +37,6 @@ inline size_t qHash(const ChannelDraft &v, size_t seed = 0)
 }
 
 [[nodiscard]] Json toJson(const ChannelDraft &draft);
-template <>
-ChannelDraft fromJson<ChannelDraft>(const Json &json);
+template <> ChannelDraft fromJson<ChannelDraft>(const Json &json);
 
 } // namespace kavlo

@@ -18,12 +18,11 @@ Json toJson(const Conversation &conversation)
     return writer.take();
 }
 
-template <>
-Conversation fromJson<Conversation>(const Json &json)
+template <> Conversation fromJson<Conversation>(const Json &json)
 {
     const JsonObjectReader reader(json);
     // Braced initialisation evaluates the fields in order, so the first failing key is reported.
-    return Conversation{
+    return Conversation {
         reader.required<QUuid>("id"),
         reader.required<QUuid>("workspaceID"),
         reader.required<QString>("name"),

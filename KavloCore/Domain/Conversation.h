@@ -44,7 +44,7 @@ public:
     ConversationKind kind;
     bool isPrivate;
     QList<QUuid> participantIDs; // user ids; order is kept and compared
-    qint64 unreadCount;          // messages the current user has not read
+    qint64 unreadCount; // messages the current user has not read
     Timestamp lastActivityAt;
     std::optional<Timestamp> archivedAt;
 
@@ -66,7 +66,6 @@ inline size_t qHash(const Conversation &v, size_t seed = 0)
 }
 
 [[nodiscard]] Json toJson(const Conversation &conversation);
-template <>
-Conversation fromJson<Conversation>(const Json &json);
+template <> Conversation fromJson<Conversation>(const Json &json);
 
 } // namespace kavlo

@@ -25,13 +25,13 @@ ConversationEvent ConversationEvent::messageUpdated(Message message)
 ConversationEvent ConversationEvent::readStateUpdated(
     QUuid conversationID, qint64 unreadCount, std::optional<Timestamp> lastReadAt)
 {
-    return ConversationEvent(Kind::readStateUpdated, ReadState{conversationID, unreadCount, lastReadAt});
+    return ConversationEvent(Kind::readStateUpdated, ReadState { conversationID, unreadCount, lastReadAt });
 }
 
 ConversationEvent ConversationEvent::typingStateChanged(
     QUuid conversationID, QUuid userID, bool isTyping, std::optional<Timestamp> expiresAt)
 {
-    return ConversationEvent(Kind::typingStateChanged, TypingState{conversationID, userID, isTyping, expiresAt});
+    return ConversationEvent(Kind::typingStateChanged, TypingState { conversationID, userID, isTyping, expiresAt });
 }
 
 const Conversation &ConversationEvent::conversation() const

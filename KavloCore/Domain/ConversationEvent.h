@@ -70,8 +70,8 @@ private:
 
         friend bool operator==(const ReadState &a, const ReadState &b)
         {
-            return fieldsEqual(a.conversationID, b.conversationID, a.unreadCount, b.unreadCount, a.lastReadAt,
-                b.lastReadAt);
+            return fieldsEqual(
+                a.conversationID, b.conversationID, a.unreadCount, b.unreadCount, a.lastReadAt, b.lastReadAt);
         }
         friend size_t qHash(const ReadState &v, size_t seed)
         {

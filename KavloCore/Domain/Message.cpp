@@ -19,12 +19,11 @@ Json toJson(const Message &message)
     return writer.take();
 }
 
-template <>
-Message fromJson<Message>(const Json &json)
+template <> Message fromJson<Message>(const Json &json)
 {
     const JsonObjectReader reader(json);
     // Braced initialisation evaluates the fields in order, so the first failing key is reported.
-    return Message{
+    return Message {
         reader.required<QUuid>("id"),
         reader.required<QUuid>("conversationID"),
         reader.required<QUuid>("authorID"),

@@ -62,21 +62,20 @@ public:
 
     friend bool operator==(const Message &a, const Message &b)
     {
-        return fieldsEqual(a.m_id, b.m_id, a.m_conversationID, b.m_conversationID, a.m_authorID, b.m_authorID,
-            a.body, b.body, a.createdAt, b.createdAt, a.replyCount, b.replyCount, a.isEdited, b.isEdited,
-            a.attachments, b.attachments, a.linkedTaskID, b.linkedTaskID, a.parentMessageID, b.parentMessageID,
-            a.mentionedUserIDs, b.mentionedUserIDs);
+        return fieldsEqual(a.m_id, b.m_id, a.m_conversationID, b.m_conversationID, a.m_authorID, b.m_authorID, a.body,
+            b.body, a.createdAt, b.createdAt, a.replyCount, b.replyCount, a.isEdited, b.isEdited, a.attachments,
+            b.attachments, a.linkedTaskID, b.linkedTaskID, a.parentMessageID, b.parentMessageID, a.mentionedUserIDs,
+            b.mentionedUserIDs);
     }
 };
 
 inline size_t qHash(const Message &v, size_t seed = 0)
 {
-    return fieldsHash(seed, v.id(), v.conversationID(), v.authorID(), v.body, v.createdAt, v.replyCount,
-        v.isEdited, v.attachments, v.linkedTaskID, v.parentMessageID, v.mentionedUserIDs);
+    return fieldsHash(seed, v.id(), v.conversationID(), v.authorID(), v.body, v.createdAt, v.replyCount, v.isEdited,
+        v.attachments, v.linkedTaskID, v.parentMessageID, v.mentionedUserIDs);
 }
 
 [[nodiscard]] Json toJson(const Message &message);
-template <>
-Message fromJson<Message>(const Json &json);
+template <> Message fromJson<Message>(const Json &json);
 
 } // namespace kavlo

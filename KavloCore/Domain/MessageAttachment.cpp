@@ -18,12 +18,11 @@ Json toJson(const MessageAttachment &attachment)
     return writer.take();
 }
 
-template <>
-MessageAttachment fromJson<MessageAttachment>(const Json &json)
+template <> MessageAttachment fromJson<MessageAttachment>(const Json &json)
 {
     const JsonObjectReader reader(json);
     // Braced initialisation evaluates the fields in order, so the first failing key is reported.
-    return MessageAttachment{
+    return MessageAttachment {
         reader.required<QUuid>("id"),
         reader.required<AttachmentKind>("kind"),
         reader.required<QString>("name"),

@@ -48,7 +48,7 @@ public:
     [[nodiscard]] const QUuid &id() const noexcept { return m_id; }
 
     AttachmentKind kind;
-    QString name;    // file name
+    QString name; // file name
     QString caption; // may be empty
     qint64 byteSize;
     std::optional<QString> storageBucket;
@@ -65,9 +65,9 @@ public:
 
     friend bool operator==(const MessageAttachment &a, const MessageAttachment &b)
     {
-        return fieldsEqual(a.m_id, b.m_id, a.kind, b.kind, a.name, b.name, a.caption, b.caption, a.byteSize,
-            b.byteSize, a.storageBucket, b.storageBucket, a.storageObjectPath, b.storageObjectPath, a.mimeType,
-            b.mimeType, a.uploadedByID, b.uploadedByID, a.createdAt, b.createdAt);
+        return fieldsEqual(a.m_id, b.m_id, a.kind, b.kind, a.name, b.name, a.caption, b.caption, a.byteSize, b.byteSize,
+            a.storageBucket, b.storageBucket, a.storageObjectPath, b.storageObjectPath, a.mimeType, b.mimeType,
+            a.uploadedByID, b.uploadedByID, a.createdAt, b.createdAt);
     }
 };
 
@@ -78,7 +78,6 @@ inline size_t qHash(const MessageAttachment &v, size_t seed = 0)
 }
 
 [[nodiscard]] Json toJson(const MessageAttachment &attachment);
-template <>
-MessageAttachment fromJson<MessageAttachment>(const Json &json);
+template <> MessageAttachment fromJson<MessageAttachment>(const Json &json);
 
 } // namespace kavlo

@@ -31,10 +31,9 @@ Json toJson(const MessageDeliveryState &state)
     return {};
 }
 
-template <>
-MessageDeliveryState fromJson<MessageDeliveryState>(const Json &json)
+template <> MessageDeliveryState fromJson<MessageDeliveryState>(const Json &json)
 {
-    const TaggedObject tagged = readTaggedObject(json, {"sending", "delivered", "failed"});
+    const TaggedObject tagged = readTaggedObject(json, { "sending", "delivered", "failed" });
     if (tagged.caseName == u"sending")
         return MessageDeliveryState::sending();
     if (tagged.caseName == u"delivered")

@@ -35,6 +35,7 @@ public:
         // The unused payload of sending and delivered is always empty, so comparing it is harmless.
         return fieldsEqual(a.m_kind, b.m_kind, a.m_errorDescription, b.m_errorDescription);
     }
+
 private:
     MessageDeliveryState(Kind kind, QString errorDescription)
         : m_kind(kind)
@@ -52,7 +53,6 @@ size_t qHash(const MessageDeliveryState &state, size_t seed = 0);
 
 //! The tagged object: {"sending": {}}, {"delivered": {}} or {"failed": {"errorDescription": text}}.
 [[nodiscard]] Json toJson(const MessageDeliveryState &state);
-template <>
-MessageDeliveryState fromJson<MessageDeliveryState>(const Json &json);
+template <> MessageDeliveryState fromJson<MessageDeliveryState>(const Json &json);
 
 } // namespace kavlo

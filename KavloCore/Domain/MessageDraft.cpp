@@ -12,11 +12,10 @@ Json toJson(const MessageDraft &draft)
     return writer.take();
 }
 
-template <>
-MessageDraft fromJson<MessageDraft>(const Json &json)
+template <> MessageDraft fromJson<MessageDraft>(const Json &json)
 {
     const JsonObjectReader reader(json);
-    return MessageDraft{
+    return MessageDraft {
         reader.required<QString>("body"),
         reader.required<QList<MessageAttachment>>("attachments"),
         reader.optional<QUuid>("replyToMessageID"),

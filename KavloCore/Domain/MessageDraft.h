@@ -31,7 +31,7 @@ struct MessageDraft {
     QString body;
     QList<MessageAttachment> attachments;
     std::optional<QUuid> replyToMessageID; // for a thread reply, the thread's root message
-    QList<QUuid> mentionedUserIDs;         // as the composer found them, repeats included
+    QList<QUuid> mentionedUserIDs; // as the composer found them, repeats included
 
     friend bool operator==(const MessageDraft &a, const MessageDraft &b)
     {
@@ -46,7 +46,6 @@ inline size_t qHash(const MessageDraft &v, size_t seed = 0)
 }
 
 [[nodiscard]] Json toJson(const MessageDraft &draft);
-template <>
-MessageDraft fromJson<MessageDraft>(const Json &json);
+template <> MessageDraft fromJson<MessageDraft>(const Json &json);
 
 } // namespace kavlo

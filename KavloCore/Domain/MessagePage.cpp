@@ -9,11 +9,10 @@ Json toJson(const MessagePage &page)
     return writer.take();
 }
 
-template <>
-MessagePage fromJson<MessagePage>(const Json &json)
+template <> MessagePage fromJson<MessagePage>(const Json &json)
 {
     const JsonObjectReader reader(json);
-    return MessagePage{
+    return MessagePage {
         reader.required<QList<Message>>("messages"),
         reader.required<bool>("hasMore"),
         reader.optional<Timestamp>("nextBefore"),

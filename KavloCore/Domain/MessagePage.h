@@ -21,7 +21,7 @@ struct MessagePage {
     }
 
     QList<Message> messages; // oldest first
-    bool hasMore;            // whether older messages exist beyond this page
+    bool hasMore; // whether older messages exist beyond this page
     //! The `before` cursor of the next older page: the backends fill it with the creation time of the
     //! page's first message and leave it absent for an empty page.
     std::optional<Timestamp> nextBefore;
@@ -38,7 +38,6 @@ inline size_t qHash(const MessagePage &v, size_t seed = 0)
 }
 
 [[nodiscard]] Json toJson(const MessagePage &page);
-template <>
-MessagePage fromJson<MessagePage>(const Json &json);
+template <> MessagePage fromJson<MessagePage>(const Json &json);
 
 } // namespace kavlo

@@ -13,12 +13,11 @@ Json toJson(const Project &project)
     return writer.take();
 }
 
-template <>
-Project fromJson<Project>(const Json &json)
+template <> Project fromJson<Project>(const Json &json)
 {
     const JsonObjectReader reader(json);
     // Braced initialisation evaluates the fields in order, so the first failing key is reported.
-    return Project{
+    return Project {
         reader.required<QUuid>("id"),
         reader.required<QUuid>("workspaceID"),
         reader.required<QString>("name"),

@@ -46,7 +46,6 @@ inline size_t qHash(const Project &v, size_t seed = 0)
 }
 
 [[nodiscard]] Json toJson(const Project &project);
-template <>
-Project fromJson<Project>(const Json &json);
+template <> Project fromJson<Project>(const Json &json);
 
 } // namespace kavlo

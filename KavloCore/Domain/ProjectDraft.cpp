@@ -9,11 +9,10 @@ Json toJson(const ProjectDraft &draft)
     return writer.take();
 }
 
-template <>
-ProjectDraft fromJson<ProjectDraft>(const Json &json)
+template <> ProjectDraft fromJson<ProjectDraft>(const Json &json)
 {
     const JsonObjectReader reader(json);
-    return ProjectDraft{
+    return ProjectDraft {
         reader.required<QString>("name"),
         reader.required<QString>("summary"),
         reader.required<QString>("paletteKey"),

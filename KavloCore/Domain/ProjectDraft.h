@@ -33,7 +33,6 @@ inline size_t qHash(const ProjectDraft &v, size_t seed = 0)
 }
 
 [[nodiscard]] Json toJson(const ProjectDraft &draft);
-template <>
-ProjectDraft fromJson<ProjectDraft>(const Json &json);
+template <> ProjectDraft fromJson<ProjectDraft>(const Json &json);
 
 } // namespace kavlo

@@ -23,12 +23,11 @@ Json toJson(const Task &task)
     return writer.take();
 }
 
-template <>
-Task fromJson<Task>(const Json &json)
+template <> Task fromJson<Task>(const Json &json)
 {
     const JsonObjectReader reader(json);
     // Braced initialisation evaluates the fields in order, so the first failing key is reported.
-    return Task{
+    return Task {
         reader.required<QUuid>("id"),
         reader.required<QUuid>("workspaceID"),
         reader.required<QUuid>("projectID"),

@@ -76,12 +76,11 @@ public:
 inline size_t qHash(const Task &v, size_t seed = 0)
 {
     return fieldsHash(seed, v.id(), v.workspaceID(), v.projectID, v.createdByID, v.title, v.detail, v.status,
-        v.priority, v.assigneeID, v.dueDate, v.attachmentCount, v.updatedAt, v.sourceConversationID,
-        v.sourceMessageID, v.subtasks);
+        v.priority, v.assigneeID, v.dueDate, v.attachmentCount, v.updatedAt, v.sourceConversationID, v.sourceMessageID,
+        v.subtasks);
 }
 
 [[nodiscard]] Json toJson(const Task &task);
-template <>
-Task fromJson<Task>(const Json &json);
+template <> Task fromJson<Task>(const Json &json);
 
 } // namespace kavlo

@@ -18,12 +18,11 @@ Json toJson(const TaskActivityEntry &entry)
     return writer.take();
 }
 
-template <>
-TaskActivityEntry fromJson<TaskActivityEntry>(const Json &json)
+template <> TaskActivityEntry fromJson<TaskActivityEntry>(const Json &json)
 {
     const JsonObjectReader reader(json);
     // Braced initialisation evaluates the fields in order, so the first failing key is reported.
-    return TaskActivityEntry{
+    return TaskActivityEntry {
         reader.required<QUuid>("id"),
         reader.required<QUuid>("workspaceID"),
         reader.required<QUuid>("taskID"),

@@ -69,7 +69,6 @@ inline size_t qHash(const TaskActivityEntry &v, size_t seed = 0)
 }
 
 [[nodiscard]] Json toJson(const TaskActivityEntry &entry);
-template <>
-TaskActivityEntry fromJson<TaskActivityEntry>(const Json &json);
+template <> TaskActivityEntry fromJson<TaskActivityEntry>(const Json &json);
 
 } // namespace kavlo

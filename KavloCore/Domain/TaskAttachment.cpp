@@ -20,12 +20,11 @@ Json toJson(const TaskAttachment &attachment)
     return writer.take();
 }
 
-template <>
-TaskAttachment fromJson<TaskAttachment>(const Json &json)
+template <> TaskAttachment fromJson<TaskAttachment>(const Json &json)
 {
     const JsonObjectReader reader(json);
     // Braced initialisation evaluates the fields in order, so the first failing key is reported.
-    return TaskAttachment{
+    return TaskAttachment {
         reader.required<QUuid>("id"),
         reader.required<QUuid>("workspaceID"),
         reader.required<QUuid>("taskID"),

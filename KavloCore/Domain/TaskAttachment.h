@@ -74,12 +74,11 @@ public:
 
 inline size_t qHash(const TaskAttachment &v, size_t seed = 0)
 {
-    return fieldsHash(seed, v.id(), v.workspaceID(), v.taskID(), v.kind, v.name, v.caption, v.byteSize,
-        v.storageBucket, v.storageObjectPath, v.mimeType, v.uploadedByID, v.createdAt);
+    return fieldsHash(seed, v.id(), v.workspaceID(), v.taskID(), v.kind, v.name, v.caption, v.byteSize, v.storageBucket,
+        v.storageObjectPath, v.mimeType, v.uploadedByID, v.createdAt);
 }
 
 [[nodiscard]] Json toJson(const TaskAttachment &attachment);
-template <>
-TaskAttachment fromJson<TaskAttachment>(const Json &json);
+template <> TaskAttachment fromJson<TaskAttachment>(const Json &json);
 
 } // namespace kavlo

@@ -19,12 +19,11 @@ Json toJson(const TaskDraft &draft)
     return writer.take();
 }
 
-template <>
-TaskDraft fromJson<TaskDraft>(const Json &json)
+template <> TaskDraft fromJson<TaskDraft>(const Json &json)
 {
     const JsonObjectReader reader(json);
     // Braced initialisation evaluates the fields in order, so the first failing key is reported.
-    return TaskDraft{
+    return TaskDraft {
         reader.required<QUuid>("workspaceID"),
         reader.required<QUuid>("projectID"),
         reader.required<QString>("title"),

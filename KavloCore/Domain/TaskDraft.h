@@ -50,10 +50,9 @@ struct TaskDraft {
 
     friend bool operator==(const TaskDraft &a, const TaskDraft &b)
     {
-        return fieldsEqual(a.workspaceID, b.workspaceID, a.projectID, b.projectID, a.title, b.title, a.detail,
-            b.detail, a.assigneeID, b.assigneeID, a.dueDate, b.dueDate, a.priority, b.priority, a.status, b.status,
-            a.subtasks, b.subtasks, a.sourceConversationID, b.sourceConversationID, a.sourceMessageID,
-            b.sourceMessageID);
+        return fieldsEqual(a.workspaceID, b.workspaceID, a.projectID, b.projectID, a.title, b.title, a.detail, b.detail,
+            a.assigneeID, b.assigneeID, a.dueDate, b.dueDate, a.priority, b.priority, a.status, b.status, a.subtasks,
+            b.subtasks, a.sourceConversationID, b.sourceConversationID, a.sourceMessageID, b.sourceMessageID);
     }
 };
 
@@ -64,7 +63,6 @@ inline size_t qHash(const TaskDraft &v, size_t seed = 0)
 }
 
 [[nodiscard]] Json toJson(const TaskDraft &draft);
-template <>
-TaskDraft fromJson<TaskDraft>(const Json &json);
+template <> TaskDraft fromJson<TaskDraft>(const Json &json);
 
 } // namespace kavlo

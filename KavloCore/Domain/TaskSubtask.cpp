@@ -9,11 +9,10 @@ Json toJson(const TaskSubtask &subtask)
     return writer.take();
 }
 
-template <>
-TaskSubtask fromJson<TaskSubtask>(const Json &json)
+template <> TaskSubtask fromJson<TaskSubtask>(const Json &json)
 {
     const JsonObjectReader reader(json);
-    return TaskSubtask{
+    return TaskSubtask {
         reader.required<QUuid>("id"),
         reader.required<QString>("title"),
         reader.required<bool>("isDone"),

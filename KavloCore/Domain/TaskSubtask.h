@@ -38,7 +38,6 @@ inline size_t qHash(const TaskSubtask &v, size_t seed = 0)
 }
 
 [[nodiscard]] Json toJson(const TaskSubtask &subtask);
-template <>
-TaskSubtask fromJson<TaskSubtask>(const Json &json);
+template <> TaskSubtask fromJson<TaskSubtask>(const Json &json);
 
 } // namespace kavlo

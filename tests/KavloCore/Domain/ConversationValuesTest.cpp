@@ -41,7 +41,7 @@ const QString cafeDecomposed = u"Cafe\u0301"_qs;
 Conversation conversation()
 {
     return Conversation(conversationC, workspaceW, u"design"_qs, u"Pixels and plans"_qs, ConversationKind::channel,
-        false, {userU, userV}, 3, t0);
+        false, { userU, userV }, 3, t0);
 }
 
 MessageAttachment attachment()
@@ -52,16 +52,14 @@ MessageAttachment attachment()
 
 Message message()
 {
-    return Message(messageM, conversationC, userU, u"Ship it, @Ben"_qs, t0, 2, false, {attachment()}, taskT,
-        std::nullopt, {userV});
+    return Message(messageM, conversationC, userU, u"Ship it, @Ben"_qs, t0, 2, false, { attachment() }, taskT,
+        std::nullopt, { userV });
 }
 
 // Every field of a record changed on its own: a field left out of equality shows up as "equal".
-template <typename T>
-using Mutations = QList<std::pair<const char *, std::function<void(T &)>>>;
+template <typename T> using Mutations = QList<std::pair<const char *, std::function<void(T &)>>>;
 
-template <typename T>
-void verifyEachFieldTakesPartInEquality(const T &base, const Mutations<T> &mutations)
+template <typename T> void verifyEachFieldTakesPartInEquality(const T &base, const Mutations<T> &mutations)
 {
     for (const auto &[field, mutate] : mutations) {
         T changed = base;
@@ -168,20 +166,22 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, bucket);
         QFETCH(std::optional<QString>, path);
         QFETCH(bool, persisted);
-        const MessageAttachment forMessage(attachmentA, AttachmentKind::document, u"a.pdf"_qs, QString(), 1, bucket, path);
+        const MessageAttachment forMessage(
+            attachmentA, AttachmentKind::document, u"a.pdf"_qs, QString(), 1, bucket, path);
         QCOMPARE(forMessage.hasPersistedStorage(), persisted);
-        const TaskAttachment forTask(attachmentA, workspaceW, taskT, AttachmentKind::document, u"a.pdf"_qs, QString(),
-            1, bucket, path);
+        const TaskAttachment forTask(
+            attachmentA, workspaceW, taskT, AttachmentKind::document, u"a.pdf"_qs, QString(), 1, bucket, path);
         QCOMPARE(forTask.hasPersistedStorage(), persisted);
     }
 
     void constructionLeavesOptionalsAbsent()
     {
-        const Conversation value(conversationC, workspaceW, u"x"_qs, QString(), ConversationKind::directMessage, true,
-            {}, 0, t0);
+        const Conversation value(
+            conversationC, workspaceW, u"x"_qs, QString(), ConversationKind::directMessage, true, {}, 0, t0);
         QCOMPARE(value.archivedAt, std::nullopt);
         const MessageAttachment file(attachmentA, AttachmentKind::image, u"a.png"_qs, QString(), 0);
-        QVERIFY(!file.storageBucket && !file.storageObjectPath && !file.mimeType && !file.uploadedByID && !file.createdAt);
+        QVERIFY(
+            !file.storageBucket && !file.storageObjectPath && !file.mimeType && !file.uploadedByID && !file.createdAt);
         const Message timeline(messageM, conversationC, userU, u"hi"_qs, t0, 0, false, {}, {});
         QVERIFY(!timeline.linkedTaskID && !timeline.parentMessageID);
         QCOMPARE(MessageDraft(u"hi"_qs, {}, {}).replyToMessageID, std::nullopt);
@@ -203,67 +203,100 @@ private Q_SLOTS:
     {
         verifyEachFieldTakesPartInEquality<Conversation>(conversation(),
             {
-                {"id", [](Conversation &v) { v = Conversation(userU, v.workspaceID(), v.name, v.topic, v.kind, v.isPrivate, v.participantIDs, v.unreadCount, v.lastActivityAt, v.archivedAt); }},
-                {"workspaceID", [](Conversation &v) { v = Conversation(v.id(), userU, v.name, v.topic, v.kind, v.isPrivate, v.participantIDs, v.unreadCount, v.lastActivityAt, v.archivedAt); }},
-                {"name", [](Conversation &v) { v.name = u"general"_qs; }},
-                {"topic", [](Conversation &v) { v.topic.clear(); }},
-                {"kind", [](Conversation &v) { v.kind = ConversationKind::directMessage; }},
-                {"isPrivate", [](Conversation &v) { v.isPrivate = true; }},
-                {"participantIDs order", [](Conversation &v) { v.participantIDs = {userV, userU}; }},
-                {"unreadCount", [](Conversation &v) { v.unreadCount = 4; }},
-                {"lastActivityAt", [](Conversation &v) { v.lastActivityAt += 1us; }},
-                {"archivedAt", [](Conversation &v) { v.archivedAt = t0; }},
+                { "id",
+                    [](Conversation &v) {
+                        v = Conversation(userU, v.workspaceID(), v.name, v.topic, v.kind, v.isPrivate, v.participantIDs,
+                            v.unreadCount, v.lastActivityAt, v.archivedAt);
+                    } },
+                { "workspaceID",
+                    [](Conversation &v) {
+                        v = Conversation(v.id(), userU, v.name, v.topic, v.kind, v.isPrivate, v.participantIDs,
+                            v.unreadCount, v.lastActivityAt, v.archivedAt);
+                    } },
+                { "name", [](Conversation &v) { v.name = u"general"_qs; } },
+                { "topic", [](Conversation &v) { v.topic.clear(); } },
+                { "kind", [](Conversation &v) { v.kind = ConversationKind::directMessage; } },
+                { "isPrivate", [](Conversation &v) { v.isPrivate = true; } },
+                { "participantIDs order",
+                    [](Conversation &v) {
+                        v.participantIDs = { userV, userU };
+                    } },
+                { "unreadCount", [](Conversation &v) { v.unreadCount = 4; } },
+                { "lastActivityAt", [](Conversation &v) { v.lastActivityAt += 1us; } },
+                { "archivedAt", [](Conversation &v) { v.archivedAt = t0; } },
             });
         verifyEachFieldTakesPartInEquality<MessageAttachment>(attachment(),
             {
-                {"id", [](MessageAttachment &v) { v = MessageAttachment(userU, v.kind, v.name, v.caption, v.byteSize, v.storageBucket, v.storageObjectPath, v.mimeType, v.uploadedByID, v.createdAt); }},
-                {"kind", [](MessageAttachment &v) { v.kind = AttachmentKind::document; }},
-                {"name", [](MessageAttachment &v) { v.name = u"b.png"_qs; }},
-                {"caption", [](MessageAttachment &v) { v.caption.clear(); }},
-                {"byteSize", [](MessageAttachment &v) { v.byteSize = 2049; }},
-                {"storageBucket", [](MessageAttachment &v) { v.storageBucket.reset(); }},
-                {"storageObjectPath", [](MessageAttachment &v) { v.storageObjectPath = u"w/c/other.png"_qs; }},
-                {"mimeType", [](MessageAttachment &v) { v.mimeType.reset(); }},
-                {"uploadedByID", [](MessageAttachment &v) { v.uploadedByID = userV; }},
-                {"createdAt", [](MessageAttachment &v) { v.createdAt.reset(); }},
+                { "id",
+                    [](MessageAttachment &v) {
+                        v = MessageAttachment(userU, v.kind, v.name, v.caption, v.byteSize, v.storageBucket,
+                            v.storageObjectPath, v.mimeType, v.uploadedByID, v.createdAt);
+                    } },
+                { "kind", [](MessageAttachment &v) { v.kind = AttachmentKind::document; } },
+                { "name", [](MessageAttachment &v) { v.name = u"b.png"_qs; } },
+                { "caption", [](MessageAttachment &v) { v.caption.clear(); } },
+                { "byteSize", [](MessageAttachment &v) { v.byteSize = 2049; } },
+                { "storageBucket", [](MessageAttachment &v) { v.storageBucket.reset(); } },
+                { "storageObjectPath", [](MessageAttachment &v) { v.storageObjectPath = u"w/c/other.png"_qs; } },
+                { "mimeType", [](MessageAttachment &v) { v.mimeType.reset(); } },
+                { "uploadedByID", [](MessageAttachment &v) { v.uploadedByID = userV; } },
+                { "createdAt", [](MessageAttachment &v) { v.createdAt.reset(); } },
             });
         verifyEachFieldTakesPartInEquality<Message>(message(),
             {
-                {"id", [](Message &v) { v = Message(userV, v.conversationID(), v.authorID(), v.body, v.createdAt, v.replyCount, v.isEdited, v.attachments, v.linkedTaskID, v.parentMessageID, v.mentionedUserIDs); }},
-                {"conversationID", [](Message &v) { v = Message(v.id(), userV, v.authorID(), v.body, v.createdAt, v.replyCount, v.isEdited, v.attachments, v.linkedTaskID, v.parentMessageID, v.mentionedUserIDs); }},
-                {"authorID", [](Message &v) { v = Message(v.id(), v.conversationID(), userV, v.body, v.createdAt, v.replyCount, v.isEdited, v.attachments, v.linkedTaskID, v.parentMessageID, v.mentionedUserIDs); }},
-                {"body", [](Message &v) { v.body += u'!'; }},
-                {"createdAt", [](Message &v) { v.createdAt -= 1us; }},
-                {"replyCount", [](Message &v) { v.replyCount = 0; }},
-                {"isEdited", [](Message &v) { v.isEdited = true; }},
-                {"attachment inside", [](Message &v) { v.attachments[0].caption = u"Second pass"_qs; }},
-                {"attachments", [](Message &v) { v.attachments.clear(); }},
-                {"linkedTaskID", [](Message &v) { v.linkedTaskID.reset(); }},
-                {"parentMessageID", [](Message &v) { v.parentMessageID = messageM; }},
-                {"mentionedUserIDs", [](Message &v) { v.mentionedUserIDs.append(userV); }},
+                { "id",
+                    [](Message &v) {
+                        v = Message(userV, v.conversationID(), v.authorID(), v.body, v.createdAt, v.replyCount,
+                            v.isEdited, v.attachments, v.linkedTaskID, v.parentMessageID, v.mentionedUserIDs);
+                    } },
+                { "conversationID",
+                    [](Message &v) {
+                        v = Message(v.id(), userV, v.authorID(), v.body, v.createdAt, v.replyCount, v.isEdited,
+                            v.attachments, v.linkedTaskID, v.parentMessageID, v.mentionedUserIDs);
+                    } },
+                { "authorID",
+                    [](Message &v) {
+                        v = Message(v.id(), v.conversationID(), userV, v.body, v.createdAt, v.replyCount, v.isEdited,
+                            v.attachments, v.linkedTaskID, v.parentMessageID, v.mentionedUserIDs);
+                    } },
+                { "body", [](Message &v) { v.body += u'!'; } },
+                { "createdAt", [](Message &v) { v.createdAt -= 1us; } },
+                { "replyCount", [](Message &v) { v.replyCount = 0; } },
+                { "isEdited", [](Message &v) { v.isEdited = true; } },
+                { "attachment inside", [](Message &v) { v.attachments[0].caption = u"Second pass"_qs; } },
+                { "attachments", [](Message &v) { v.attachments.clear(); } },
+                { "linkedTaskID", [](Message &v) { v.linkedTaskID.reset(); } },
+                { "parentMessageID", [](Message &v) { v.parentMessageID = messageM; } },
+                { "mentionedUserIDs", [](Message &v) { v.mentionedUserIDs.append(userV); } },
             });
-        const MessagePage page({message()}, true, t0);
+        const MessagePage page({ message() }, true, t0);
         verifyEachFieldTakesPartInEquality<MessagePage>(page,
             {
-                {"messages", [](MessagePage &v) { v.messages[0].replyCount = 9; }},
-                {"hasMore", [](MessagePage &v) { v.hasMore = false; }},
-                {"nextBefore", [](MessagePage &v) { v.nextBefore.reset(); }},
+                { "messages", [](MessagePage &v) { v.messages[0].replyCount = 9; } },
+                { "hasMore", [](MessagePage &v) { v.hasMore = false; } },
+                { "nextBefore", [](MessagePage &v) { v.nextBefore.reset(); } },
             });
-        const MessageDraft draft(u"hi"_qs, {attachment()}, messageM, {userU, userV});
+        const MessageDraft draft(u"hi"_qs, { attachment() }, messageM, { userU, userV });
         verifyEachFieldTakesPartInEquality<MessageDraft>(draft,
             {
-                {"body", [](MessageDraft &v) { v.body = u"ho"_qs; }},
-                {"attachments", [](MessageDraft &v) { v.attachments.clear(); }},
-                {"replyToMessageID", [](MessageDraft &v) { v.replyToMessageID.reset(); }},
-                {"mentionedUserIDs order", [](MessageDraft &v) { v.mentionedUserIDs = {userV, userU}; }},
+                { "body", [](MessageDraft &v) { v.body = u"ho"_qs; } },
+                { "attachments", [](MessageDraft &v) { v.attachments.clear(); } },
+                { "replyToMessageID", [](MessageDraft &v) { v.replyToMessageID.reset(); } },
+                { "mentionedUserIDs order",
+                    [](MessageDraft &v) {
+                        v.mentionedUserIDs = { userV, userU };
+                    } },
             });
-        const ChannelDraft channel(u"design"_qs, u"Pixels"_qs, false, {userU, userV});
+        const ChannelDraft channel(u"design"_qs, u"Pixels"_qs, false, { userU, userV });
         verifyEachFieldTakesPartInEquality<ChannelDraft>(channel,
             {
-                {"name", [](ChannelDraft &v) { v.name = u"Design"_qs; }},
-                {"topic", [](ChannelDraft &v) { v.topic.clear(); }},
-                {"isPrivate", [](ChannelDraft &v) { v.isPrivate = true; }},
-                {"memberIDs order", [](ChannelDraft &v) { v.memberIDs = {userV, userU}; }},
+                { "name", [](ChannelDraft &v) { v.name = u"Design"_qs; } },
+                { "topic", [](ChannelDraft &v) { v.topic.clear(); } },
+                { "isPrivate", [](ChannelDraft &v) { v.isPrivate = true; } },
+                { "memberIDs order",
+                    [](ChannelDraft &v) {
+                        v.memberIDs = { userV, userU };
+                    } },
             });
     }
 
@@ -283,7 +316,7 @@ private Q_SLOTS:
         n.attachments[0].mimeType = cafeDecomposed;
         QCOMPARE(m, n);
         QCOMPARE(qHash(m), qHash(n));
-        QCOMPARE(QSet<Message>({m, n}).size(), 1);
+        QCOMPARE(QSet<Message>({ m, n }).size(), 1);
 
         n.body = n.body.toUpper(); // equivalence is canonical, not case-blind
         QVERIFY(m != n);
@@ -291,16 +324,17 @@ private Q_SLOTS:
 
     void deliveryStates()
     {
-        const QList<MessageDeliveryState> distinct{MessageDeliveryState::sending(), MessageDeliveryState::delivered(),
+        const QList<MessageDeliveryState> distinct { MessageDeliveryState::sending(), MessageDeliveryState::delivered(),
             MessageDeliveryState::failed(u"Timed out"_qs), MessageDeliveryState::failed(u"Offline"_qs),
-            MessageDeliveryState::failed(QString())};
+            MessageDeliveryState::failed(QString()) };
         for (qsizetype i = 0; i < distinct.size(); ++i) {
             for (qsizetype j = 0; j < distinct.size(); ++j)
                 QCOMPARE(distinct[i] == distinct[j], i == j);
         }
         QCOMPARE(MessageDeliveryState::sending(), MessageDeliveryState::sending());
         QCOMPARE(MessageDeliveryState::failed(cafePrecomposed), MessageDeliveryState::failed(cafeDecomposed));
-        QCOMPARE(qHash(MessageDeliveryState::failed(cafePrecomposed)), qHash(MessageDeliveryState::failed(cafeDecomposed)));
+        QCOMPARE(
+            qHash(MessageDeliveryState::failed(cafePrecomposed)), qHash(MessageDeliveryState::failed(cafeDecomposed)));
         QCOMPARE(MessageDeliveryState::failed(u"Timed out"_qs).errorDescription(), std::optional(u"Timed out"_qs));
         QCOMPARE(MessageDeliveryState::sending().errorDescription(), std::nullopt);
         QCOMPARE(MessageDeliveryState::delivered().kind(), MessageDeliveryState::Kind::delivered);
@@ -310,7 +344,7 @@ private Q_SLOTS:
     {
         Message updated = message();
         updated.replyCount = 3;
-        const QList<ConversationEvent> distinct{
+        const QList<ConversationEvent> distinct {
             ConversationEvent::conversationUpserted(conversation()),
             ConversationEvent::conversationRemoved(conversationC),
             ConversationEvent::conversationRemoved(workspaceW),
@@ -371,20 +405,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QByteArray>("json");
-        QTest::newRow("Conversation") << u"Conversation"_qs << QByteArray(R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F",
+        QTest::newRow("Conversation") << u"Conversation"_qs
+                                      << QByteArray(R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F",
             "workspaceID":"7D3A1C52-90B4-4E8F-A6C1-2B5D0E9F4A17","name":"design","topic":"","kind":"directMessage",
             "isPrivate":true,"participantIDs":["0F6E2B19-58C3-4D7A-9E21-B4C8D07A3F65","A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D"],
             "unreadCount":12,"lastActivityAt":1718000000123456,"archivedAt":-5})");
-        QTest::newRow("Conversation without archivedAt") << u"Conversation"_qs << QByteArray(R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F",
+        QTest::newRow("Conversation without archivedAt")
+            << u"Conversation"_qs << QByteArray(R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F",
             "workspaceID":"7D3A1C52-90B4-4E8F-A6C1-2B5D0E9F4A17","name":"design","topic":"t","kind":"channel",
             "isPrivate":false,"participantIDs":[],"unreadCount":0,"lastActivityAt":0})");
         QTest::newRow("ChannelDraft") << u"ChannelDraft"_qs << QByteArray(R"({"name":" design ","topic":"t",
             "isPrivate":true,"memberIDs":["0F6E2B19-58C3-4D7A-9E21-B4C8D07A3F65","0F6E2B19-58C3-4D7A-9E21-B4C8D07A3F65"]})");
-        QTest::newRow("MessageAttachment") << u"MessageAttachment"_qs << QByteArray(R"({"id":"C0FFEE00-1234-4ABC-9DEF-0123456789AB",
+        QTest::newRow("MessageAttachment")
+            << u"MessageAttachment"_qs << QByteArray(R"({"id":"C0FFEE00-1234-4ABC-9DEF-0123456789AB",
             "kind":"document","name":"spec.pdf","caption":"","byteSize":9007199254740993,"storageBucket":"b",
             "storageObjectPath":"p/spec.pdf","mimeType":"application/pdf","uploadedByID":"0F6E2B19-58C3-4D7A-9E21-B4C8D07A3F65",
             "createdAt":1})");
-        QTest::newRow("MessageAttachment minimal") << u"MessageAttachment"_qs << QByteArray(R"({"id":"C0FFEE00-1234-4ABC-9DEF-0123456789AB",
+        QTest::newRow("MessageAttachment minimal")
+            << u"MessageAttachment"_qs << QByteArray(R"({"id":"C0FFEE00-1234-4ABC-9DEF-0123456789AB",
             "kind":"image","name":"a.png","caption":"c","byteSize":0})");
         QTest::newRow("Message") << u"Message"_qs << QByteArray(R"({"id":"5B1D4E2A-9C3F-4D6E-8A7B-1C2D3E4F5A6B",
             "conversationID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","authorID":"0F6E2B19-58C3-4D7A-9E21-B4C8D07A3F65",
@@ -392,10 +430,12 @@ private Q_SLOTS:
             "attachments":[{"id":"C0FFEE00-1234-4ABC-9DEF-0123456789AB","kind":"image","name":"a.png","caption":"","byteSize":5}],
             "linkedTaskID":"DEADBEEF-0000-4000-8000-00000000CAFE","parentMessageID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F",
             "mentionedUserIDs":["A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D"]})");
-        QTest::newRow("Message of the timeline") << u"Message"_qs << QByteArray(R"({"id":"5B1D4E2A-9C3F-4D6E-8A7B-1C2D3E4F5A6B",
+        QTest::newRow("Message of the timeline")
+            << u"Message"_qs << QByteArray(R"({"id":"5B1D4E2A-9C3F-4D6E-8A7B-1C2D3E4F5A6B",
             "conversationID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","authorID":"0F6E2B19-58C3-4D7A-9E21-B4C8D07A3F65",
             "body":"","createdAt":0,"replyCount":4,"isEdited":false,"attachments":[],"mentionedUserIDs":[]})");
-        QTest::newRow("MessagePage") << u"MessagePage"_qs << QByteArray(R"({"messages":[{"id":"5B1D4E2A-9C3F-4D6E-8A7B-1C2D3E4F5A6B",
+        QTest::newRow("MessagePage") << u"MessagePage"_qs
+                                     << QByteArray(R"({"messages":[{"id":"5B1D4E2A-9C3F-4D6E-8A7B-1C2D3E4F5A6B",
             "conversationID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","authorID":"0F6E2B19-58C3-4D7A-9E21-B4C8D07A3F65",
             "body":"","createdAt":7,"replyCount":0,"isEdited":false,"attachments":[],"mentionedUserIDs":[]}],
             "hasMore":true,"nextBefore":7})");
@@ -406,7 +446,8 @@ private Q_SLOTS:
             "mentionedUserIDs":["A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D","A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D"]})");
         QTest::newRow("sending") << u"MessageDeliveryState"_qs << QByteArray(R"({"sending":{}})");
         QTest::newRow("delivered") << u"MessageDeliveryState"_qs << QByteArray(R"({"delivered":{}})");
-        QTest::newRow("failed") << u"MessageDeliveryState"_qs << QByteArray(R"({"failed":{"errorDescription":"Timed out"}})");
+        QTest::newRow("failed") << u"MessageDeliveryState"_qs
+                                << QByteArray(R"({"failed":{"errorDescription":"Timed out"}})");
     }
     void jsonForm()
     {
@@ -442,21 +483,22 @@ private Q_SLOTS:
         QCOMPARE(roundTrip(archived).name, cafeDecomposed); // text keeps its composition
         QCOMPARE(roundTrip(conversation()), conversation());
         QCOMPARE(roundTrip(message()), message());
-        const MessagePage page({message(), message()}, true, t0);
+        const MessagePage page({ message(), message() }, true, t0);
         QCOMPARE(roundTrip(page), page);
-        const MessageDraft draft(u"hi"_qs, {attachment()}, messageM, {userU, userU});
+        const MessageDraft draft(u"hi"_qs, { attachment() }, messageM, { userU, userU });
         QCOMPARE(roundTrip(draft), draft);
-        const ChannelDraft channel(u"design"_qs, QString(), true, {userV, userU});
+        const ChannelDraft channel(u"design"_qs, QString(), true, { userV, userU });
         QCOMPARE(roundTrip(channel), channel);
-        for (const auto &state : {MessageDeliveryState::sending(), MessageDeliveryState::delivered(),
-                 MessageDeliveryState::failed(cafeDecomposed), MessageDeliveryState::failed(QString())})
+        for (const auto &state : { MessageDeliveryState::sending(), MessageDeliveryState::delivered(),
+                 MessageDeliveryState::failed(cafeDecomposed), MessageDeliveryState::failed(QString()) })
             QCOMPARE(roundTrip(state), state);
     }
 
     void uuidsAreWrittenInUpperCase()
     {
         const Json written = toJson(message());
-        QCOMPARE(QString::fromStdString(written.at("id").get<std::string>()), u"5B1D4E2A-9C3F-4D6E-8A7B-1C2D3E4F5A6B"_qs);
+        QCOMPARE(
+            QString::fromStdString(written.at("id").get<std::string>()), u"5B1D4E2A-9C3F-4D6E-8A7B-1C2D3E4F5A6B"_qs);
         QCOMPARE(QString::fromStdString(written.at("mentionedUserIDs").at(0).get<std::string>()),
             u"A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D"_qs);
         // Lower-case text still reads as the same UUID.
@@ -484,7 +526,7 @@ private Q_SLOTS:
         const auto error = decodingFailure([&] { (void)fromJson<Message>(withEmpty); });
         QVERIFY(error);
         QCOMPARE(error->kind(), DecodingError::Kind::DataCorrupted);
-        QCOMPARE(error->codingPath(), QStringList{u"linkedTaskID"_qs});
+        QCOMPARE(error->codingPath(), QStringList { u"linkedTaskID"_qs });
     }
 
     void conversationKeys()
@@ -504,7 +546,7 @@ private Q_SLOTS:
         const auto error = decodingFailure([&] { (void)fromJson<Conversation>(lacking); });
         QVERIFY(error);
         QCOMPARE(error->kind(), DecodingError::Kind::KeyNotFound);
-        QCOMPARE(error->codingPath(), QStringList{u"unreadCount"_qs});
+        QCOMPARE(error->codingPath(), QStringList { u"unreadCount"_qs });
 
         const Json attachmentJson = toJson(attachment());
         QVERIFY(!attachmentJson.contains("hasPersistedStorage"));
@@ -520,41 +562,48 @@ private Q_SLOTS:
         const QByteArray conversationHead = R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F",
             "workspaceID":"7D3A1C52-90B4-4E8F-A6C1-2B5D0E9F4A17","name":"design","topic":"",)";
         QTest::newRow("unreadCount null") << u"Conversation"_qs << conversationHead + R"("kind":"channel",
-            "isPrivate":false,"participantIDs":[],"unreadCount":null,"lastActivityAt":0})" << K::ValueNotFound
-                                          << QStringList{u"unreadCount"_qs};
+            "isPrivate":false,"participantIDs":[],"unreadCount":null,"lastActivityAt":0})"
+                                          << K::ValueNotFound << QStringList { u"unreadCount"_qs };
         QTest::newRow("kind capitalised") << u"Conversation"_qs << conversationHead + R"("kind":"Channel",
-            "isPrivate":false,"participantIDs":[],"unreadCount":0,"lastActivityAt":0})" << K::DataCorrupted
-                                          << QStringList{u"kind"_qs};
-        QTest::newRow("kind is the backend's text") << u"Conversation"_qs << conversationHead + R"("kind":"direct_message",
-            "isPrivate":false,"participantIDs":[],"unreadCount":0,"lastActivityAt":0})" << K::DataCorrupted
-                                          << QStringList{u"kind"_qs};
+            "isPrivate":false,"participantIDs":[],"unreadCount":0,"lastActivityAt":0})"
+                                          << K::DataCorrupted << QStringList { u"kind"_qs };
+        QTest::newRow("kind is the backend's text")
+            << u"Conversation"_qs << conversationHead + R"("kind":"direct_message",
+            "isPrivate":false,"participantIDs":[],"unreadCount":0,"lastActivityAt":0})"
+            << K::DataCorrupted << QStringList { u"kind"_qs };
         QTest::newRow("participant null") << u"Conversation"_qs << conversationHead + R"("kind":"channel",
-            "isPrivate":false,"participantIDs":[null],"unreadCount":0,"lastActivityAt":0})" << K::ValueNotFound
-                                          << QStringList{u"participantIDs"_qs, u"Index 0"_qs};
+            "isPrivate":false,"participantIDs":[null],"unreadCount":0,"lastActivityAt":0})"
+                                          << K::ValueNotFound << QStringList { u"participantIDs"_qs, u"Index 0"_qs };
         QTest::newRow("unreadCount fractional") << u"Conversation"_qs << conversationHead + R"("kind":"channel",
-            "isPrivate":false,"participantIDs":[],"unreadCount":1.5,"lastActivityAt":0})" << K::DataCorrupted
-                                          << QStringList{u"unreadCount"_qs};
-        QTest::newRow("conversation not an object") << u"Conversation"_qs << QByteArray("[]") << K::TypeMismatch
-                                                    << QStringList{};
-        QTest::newRow("nested attachment kind") << u"Message"_qs << QByteArray(R"({"id":"5B1D4E2A-9C3F-4D6E-8A7B-1C2D3E4F5A6B",
+            "isPrivate":false,"participantIDs":[],"unreadCount":1.5,"lastActivityAt":0})"
+                                                << K::DataCorrupted << QStringList { u"unreadCount"_qs };
+        QTest::newRow("conversation not an object")
+            << u"Conversation"_qs << QByteArray("[]") << K::TypeMismatch << QStringList {};
+        QTest::newRow("nested attachment kind")
+            << u"Message"_qs << QByteArray(R"({"id":"5B1D4E2A-9C3F-4D6E-8A7B-1C2D3E4F5A6B",
             "conversationID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","authorID":"0F6E2B19-58C3-4D7A-9E21-B4C8D07A3F65",
             "body":"hi","createdAt":0,"replyCount":0,"isEdited":false,
             "attachments":[{"id":"C0FFEE00-1234-4ABC-9DEF-0123456789AB","kind":"Image","name":"a.png","caption":"","byteSize":5}],
-            "mentionedUserIDs":[]})") << K::DataCorrupted
-                                                << QStringList{u"attachments"_qs, u"Index 0"_qs, u"kind"_qs};
-        QTest::newRow("message without mentions") << u"Message"_qs << QByteArray(R"({"id":"5B1D4E2A-9C3F-4D6E-8A7B-1C2D3E4F5A6B",
+            "mentionedUserIDs":[]})")
+            << K::DataCorrupted << QStringList { u"attachments"_qs, u"Index 0"_qs, u"kind"_qs };
+        QTest::newRow("message without mentions")
+            << u"Message"_qs << QByteArray(R"({"id":"5B1D4E2A-9C3F-4D6E-8A7B-1C2D3E4F5A6B",
             "conversationID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","authorID":"0F6E2B19-58C3-4D7A-9E21-B4C8D07A3F65",
-            "body":"hi","createdAt":0,"replyCount":0,"isEdited":false,"attachments":[]})") << K::KeyNotFound
-                                                  << QStringList{u"mentionedUserIDs"_qs};
-        QTest::newRow("attachment byteSize as text") << u"MessageAttachment"_qs << QByteArray(R"({"id":"C0FFEE00-1234-4ABC-9DEF-0123456789AB",
-            "kind":"image","name":"a.png","caption":"","byteSize":"5"})") << K::TypeMismatch
-                                                     << QStringList{u"byteSize"_qs};
+            "body":"hi","createdAt":0,"replyCount":0,"isEdited":false,"attachments":[]})")
+            << K::KeyNotFound << QStringList { u"mentionedUserIDs"_qs };
+        QTest::newRow("attachment byteSize as text")
+            << u"MessageAttachment"_qs << QByteArray(R"({"id":"C0FFEE00-1234-4ABC-9DEF-0123456789AB",
+            "kind":"image","name":"a.png","caption":"","byteSize":"5"})")
+            << K::TypeMismatch << QStringList { u"byteSize"_qs };
         QTest::newRow("page cursor as text") << u"MessagePage"_qs << QByteArray(R"({"messages":[],"hasMore":false,
-            "nextBefore":"yesterday"})") << K::TypeMismatch << QStringList{u"nextBefore"_qs};
-        QTest::newRow("draft without attachments") << u"MessageDraft"_qs << QByteArray(R"({"body":"x","mentionedUserIDs":[]})")
-                                                   << K::KeyNotFound << QStringList{u"attachments"_qs};
+            "nextBefore":"yesterday"})") << K::TypeMismatch
+                                             << QStringList { u"nextBefore"_qs };
+        QTest::newRow("draft without attachments")
+            << u"MessageDraft"_qs << QByteArray(R"({"body":"x","mentionedUserIDs":[]})") << K::KeyNotFound
+            << QStringList { u"attachments"_qs };
         QTest::newRow("channel draft isPrivate null") << u"ChannelDraft"_qs << QByteArray(R"({"name":"x","topic":"",
-            "isPrivate":null,"memberIDs":[]})") << K::ValueNotFound << QStringList{u"isPrivate"_qs};
+            "isPrivate":null,"memberIDs":[]})") << K::ValueNotFound
+                                                      << QStringList { u"isPrivate"_qs };
     }
     void decodingFailures()
     {
@@ -589,8 +638,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("decoded"); // "failed:<text>", or "!" followed by the expected failure
         QTest::newRow("sending") << QByteArray(R"({"sending":{}})") << u"sending"_qs;
-        QTest::newRow("payload contents of a bare case are not read") << QByteArray(R"({"delivered":{"x":1}})") << u"delivered"_qs;
-        QTest::newRow("failed") << QByteArray(R"({"failed":{"errorDescription":"Offline","extra":true}})") << u"failed:Offline"_qs;
+        QTest::newRow("payload contents of a bare case are not read")
+            << QByteArray(R"({"delivered":{"x":1}})") << u"delivered"_qs;
+        QTest::newRow("failed") << QByteArray(R"({"failed":{"errorDescription":"Offline","extra":true}})")
+                                << u"failed:Offline"_qs;
         QTest::newRow("unknown key beside a case") << QByteArray(R"({"sending":{},"retrying":{}})") << u"sending"_qs;
         QTest::newRow("two cases") << QByteArray(R"({"sending":{},"delivered":{}})") << u"!keys"_qs;
         QTest::newRow("no keys") << QByteArray(R"({})") << u"!keys"_qs;
@@ -626,13 +677,13 @@ private Q_SLOTS:
         } else if (decoded.startsWith(u"!mismatch:")) {
             QCOMPARE(error->kind(), DecodingError::Kind::TypeMismatch);
             const QString key = decoded.mid(10);
-            QCOMPARE(error->codingPath(), key.isEmpty() ? QStringList() : QStringList{key});
+            QCOMPARE(error->codingPath(), key.isEmpty() ? QStringList() : QStringList { key });
         } else if (decoded == u"!missing") {
             QCOMPARE(error->kind(), DecodingError::Kind::KeyNotFound);
-            QCOMPARE(error->codingPath(), (QStringList{u"failed"_qs, u"errorDescription"_qs}));
+            QCOMPARE(error->codingPath(), (QStringList { u"failed"_qs, u"errorDescription"_qs }));
         } else {
             QCOMPARE(error->kind(), DecodingError::Kind::ValueNotFound);
-            QCOMPARE(error->codingPath(), (QStringList{u"failed"_qs, u"errorDescription"_qs}));
+            QCOMPARE(error->codingPath(), (QStringList { u"failed"_qs, u"errorDescription"_qs }));
         }
     }
 

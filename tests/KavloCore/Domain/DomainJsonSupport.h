@@ -18,16 +18,14 @@ inline Json parseJson(const QByteArray &text)
 }
 
 //! Through text and back, as a value would travel.
-template <typename T>
-T roundTrip(const T &value)
+template <typename T> T roundTrip(const T &value)
 {
     return fromJson<T>(Json::parse(toJson(value).dump()));
 }
 
 //! Decodes `json` and writes the result back: equal JSON means every key was read and written
 //! under the same name with the same value.
-template <typename T>
-Json reencode(const Json &json)
+template <typename T> Json reencode(const Json &json)
 {
     return toJson(fromJson<T>(json));
 }
@@ -48,7 +46,10 @@ inline std::optional<DecodingError> decodingFailure(const std::function<void()> 
 namespace kavlo {
 // Found by argument-dependent lookup from QCOMPARE, so failures show the values.
 template <typename T>
-    requires requires(const T &value) { toJson(value); }
+requires requires(const T &value)
+{
+    toJson(value);
+}
 char *toString(const T &value)
 {
     return qstrdup(toJson(value).dump().c_str());

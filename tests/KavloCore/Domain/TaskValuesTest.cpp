@@ -44,7 +44,7 @@ Task task()
 {
     return Task(taskT, workspaceW, projectP, userU, u"Fix login"_qs, u"Tokens expire early"_qs, TaskStatus::inProgress,
         TaskPriority::urgent, userV, t0 + 72h, 1, t0, conversationC, messageM,
-        {TaskSubtask(subtaskS1, u"Reproduce"_qs, true), TaskSubtask(subtaskS2, u"Patch"_qs, false)});
+        { TaskSubtask(subtaskS1, u"Reproduce"_qs, true), TaskSubtask(subtaskS2, u"Patch"_qs, false) });
 }
 
 Task bareTask()
@@ -56,7 +56,7 @@ Task bareTask()
 TaskDraft draft()
 {
     return TaskDraft(workspaceW, projectP, u"Fix login"_qs, u"Tokens"_qs, userV, t0, TaskPriority::high,
-        TaskStatus::review, {TaskSubtask(subtaskS1, u"Reproduce"_qs, false)}, conversationC, messageM);
+        TaskStatus::review, { TaskSubtask(subtaskS1, u"Reproduce"_qs, false) }, conversationC, messageM);
 }
 
 TaskAttachment taskAttachment()
@@ -71,12 +71,10 @@ TaskActivityEntry entry()
         u"Reproduce"_qs, std::nullopt, std::nullopt, t0);
 }
 
-template <typename T>
-using Mutations = QList<std::pair<const char *, std::function<void(T &)>>>;
+template <typename T> using Mutations = QList<std::pair<const char *, std::function<void(T &)>>>;
 
 // Every field changed on its own: a field left out of equality shows up as "equal".
-template <typename T>
-void verifyEachFieldTakesPartInEquality(const T &base, const Mutations<T> &mutations)
+template <typename T> void verifyEachFieldTakesPartInEquality(const T &base, const Mutations<T> &mutations)
 {
     for (const auto &[field, mutate] : mutations) {
         T changed = base;
@@ -202,81 +200,118 @@ private Q_SLOTS:
     {
         verifyEachFieldTakesPartInEquality<Task>(task(),
             {
-                {"id", [](Task &v) { v = Task(userU, v.workspaceID(), v.projectID, v.createdByID, v.title, v.detail, v.status, v.priority, v.assigneeID, v.dueDate, v.attachmentCount, v.updatedAt, v.sourceConversationID, v.sourceMessageID, v.subtasks); }},
-                {"workspaceID", [](Task &v) { v = Task(v.id(), userU, v.projectID, v.createdByID, v.title, v.detail, v.status, v.priority, v.assigneeID, v.dueDate, v.attachmentCount, v.updatedAt, v.sourceConversationID, v.sourceMessageID, v.subtasks); }},
-                {"projectID", [](Task &v) { v.projectID = workspaceW; }},
-                {"createdByID", [](Task &v) { v.createdByID.reset(); }},
-                {"title", [](Task &v) { v.title = u"Fix Login"_qs; }},
-                {"detail", [](Task &v) { v.detail.clear(); }},
-                {"status", [](Task &v) { v.status = TaskStatus::review; }},
-                {"priority", [](Task &v) { v.priority = TaskPriority::high; }},
-                {"assigneeID", [](Task &v) { v.assigneeID = userU; }},
-                {"dueDate", [](Task &v) { v.dueDate.reset(); }},
-                {"attachmentCount", [](Task &v) { v.attachmentCount = 2; }},
-                {"updatedAt", [](Task &v) { v.updatedAt += 1us; }},
-                {"sourceConversationID", [](Task &v) { v.sourceConversationID.reset(); }},
-                {"sourceMessageID", [](Task &v) { v.sourceMessageID = conversationC; }},
-                {"subtasks order", [](Task &v) { v.subtasks = {v.subtasks[1], v.subtasks[0]}; }},
-                {"subtask ticked", [](Task &v) { v.subtasks[1].isDone = true; }},
-                {"subtask title", [](Task &v) { v.subtasks[0].title = u"reproduce"_qs; }},
-                {"subtasks dropped", [](Task &v) { v.subtasks.removeLast(); }},
+                { "id",
+                    [](Task &v) {
+                        v = Task(userU, v.workspaceID(), v.projectID, v.createdByID, v.title, v.detail, v.status,
+                            v.priority, v.assigneeID, v.dueDate, v.attachmentCount, v.updatedAt, v.sourceConversationID,
+                            v.sourceMessageID, v.subtasks);
+                    } },
+                { "workspaceID",
+                    [](Task &v) {
+                        v = Task(v.id(), userU, v.projectID, v.createdByID, v.title, v.detail, v.status, v.priority,
+                            v.assigneeID, v.dueDate, v.attachmentCount, v.updatedAt, v.sourceConversationID,
+                            v.sourceMessageID, v.subtasks);
+                    } },
+                { "projectID", [](Task &v) { v.projectID = workspaceW; } },
+                { "createdByID", [](Task &v) { v.createdByID.reset(); } },
+                { "title", [](Task &v) { v.title = u"Fix Login"_qs; } },
+                { "detail", [](Task &v) { v.detail.clear(); } },
+                { "status", [](Task &v) { v.status = TaskStatus::review; } },
+                { "priority", [](Task &v) { v.priority = TaskPriority::high; } },
+                { "assigneeID", [](Task &v) { v.assigneeID = userU; } },
+                { "dueDate", [](Task &v) { v.dueDate.reset(); } },
+                { "attachmentCount", [](Task &v) { v.attachmentCount = 2; } },
+                { "updatedAt", [](Task &v) { v.updatedAt += 1us; } },
+                { "sourceConversationID", [](Task &v) { v.sourceConversationID.reset(); } },
+                { "sourceMessageID", [](Task &v) { v.sourceMessageID = conversationC; } },
+                { "subtasks order",
+                    [](Task &v) {
+                        v.subtasks = { v.subtasks[1], v.subtasks[0] };
+                    } },
+                { "subtask ticked", [](Task &v) { v.subtasks[1].isDone = true; } },
+                { "subtask title", [](Task &v) { v.subtasks[0].title = u"reproduce"_qs; } },
+                { "subtasks dropped", [](Task &v) { v.subtasks.removeLast(); } },
             });
         verifyEachFieldTakesPartInEquality<TaskDraft>(draft(),
             {
-                {"workspaceID", [](TaskDraft &v) { v.workspaceID = projectP; }},
-                {"projectID", [](TaskDraft &v) { v.projectID = workspaceW; }},
-                {"title", [](TaskDraft &v) { v.title.clear(); }},
-                {"detail", [](TaskDraft &v) { v.detail.clear(); }},
-                {"assigneeID", [](TaskDraft &v) { v.assigneeID.reset(); }},
-                {"dueDate", [](TaskDraft &v) { v.dueDate = t0 + 1us; }},
-                {"priority", [](TaskDraft &v) { v.priority = TaskPriority::medium; }},
-                {"status", [](TaskDraft &v) { v.status = TaskStatus::done; }},
-                {"subtasks", [](TaskDraft &v) { v.subtasks.clear(); }},
-                {"sourceConversationID", [](TaskDraft &v) { v.sourceConversationID.reset(); }},
-                {"sourceMessageID", [](TaskDraft &v) { v.sourceMessageID.reset(); }},
+                { "workspaceID", [](TaskDraft &v) { v.workspaceID = projectP; } },
+                { "projectID", [](TaskDraft &v) { v.projectID = workspaceW; } },
+                { "title", [](TaskDraft &v) { v.title.clear(); } },
+                { "detail", [](TaskDraft &v) { v.detail.clear(); } },
+                { "assigneeID", [](TaskDraft &v) { v.assigneeID.reset(); } },
+                { "dueDate", [](TaskDraft &v) { v.dueDate = t0 + 1us; } },
+                { "priority", [](TaskDraft &v) { v.priority = TaskPriority::medium; } },
+                { "status", [](TaskDraft &v) { v.status = TaskStatus::done; } },
+                { "subtasks", [](TaskDraft &v) { v.subtasks.clear(); } },
+                { "sourceConversationID", [](TaskDraft &v) { v.sourceConversationID.reset(); } },
+                { "sourceMessageID", [](TaskDraft &v) { v.sourceMessageID.reset(); } },
             });
         const Project project(projectP, workspaceW, u"Launch"_qs, u"Ship v1"_qs, u"ocean"_qs);
         verifyEachFieldTakesPartInEquality<Project>(project,
             {
-                {"id", [](Project &v) { v = Project(taskT, v.workspaceID(), v.name, v.summary, v.paletteKey); }},
-                {"workspaceID", [](Project &v) { v = Project(v.id(), taskT, v.name, v.summary, v.paletteKey); }},
-                {"name", [](Project &v) { v.name = u"launch"_qs; }},
-                {"summary", [](Project &v) { v.summary.clear(); }},
-                {"paletteKey", [](Project &v) { v.paletteKey = u"forest"_qs; }},
+                { "id", [](Project &v) { v = Project(taskT, v.workspaceID(), v.name, v.summary, v.paletteKey); } },
+                { "workspaceID", [](Project &v) { v = Project(v.id(), taskT, v.name, v.summary, v.paletteKey); } },
+                { "name", [](Project &v) { v.name = u"launch"_qs; } },
+                { "summary", [](Project &v) { v.summary.clear(); } },
+                { "paletteKey", [](Project &v) { v.paletteKey = u"forest"_qs; } },
             });
         verifyEachFieldTakesPartInEquality<ProjectDraft>(ProjectDraft(u"Launch"_qs, u"Ship"_qs, u"ocean"_qs),
             {
-                {"name", [](ProjectDraft &v) { v.name.clear(); }},
-                {"summary", [](ProjectDraft &v) { v.summary.clear(); }},
-                {"paletteKey", [](ProjectDraft &v) { v.paletteKey.clear(); }},
+                { "name", [](ProjectDraft &v) { v.name.clear(); } },
+                { "summary", [](ProjectDraft &v) { v.summary.clear(); } },
+                { "paletteKey", [](ProjectDraft &v) { v.paletteKey.clear(); } },
             });
         verifyEachFieldTakesPartInEquality<TaskAttachment>(taskAttachment(),
             {
-                {"id", [](TaskAttachment &v) { v = TaskAttachment(userU, v.workspaceID(), v.taskID(), v.kind, v.name, v.caption, v.byteSize, v.storageBucket, v.storageObjectPath, v.mimeType, v.uploadedByID, v.createdAt); }},
-                {"workspaceID", [](TaskAttachment &v) { v = TaskAttachment(v.id(), userU, v.taskID(), v.kind, v.name, v.caption, v.byteSize, v.storageBucket, v.storageObjectPath, v.mimeType, v.uploadedByID, v.createdAt); }},
-                {"taskID", [](TaskAttachment &v) { v = TaskAttachment(v.id(), v.workspaceID(), userU, v.kind, v.name, v.caption, v.byteSize, v.storageBucket, v.storageObjectPath, v.mimeType, v.uploadedByID, v.createdAt); }},
-                {"kind", [](TaskAttachment &v) { v.kind = AttachmentKind::document; }},
-                {"name", [](TaskAttachment &v) { v.name = u"trace.jpg"_qs; }},
-                {"caption", [](TaskAttachment &v) { v.caption.clear(); }},
-                {"byteSize", [](TaskAttachment &v) { v.byteSize = -1; }},
-                {"storageBucket", [](TaskAttachment &v) { v.storageBucket = QString(); }},
-                {"storageObjectPath", [](TaskAttachment &v) { v.storageObjectPath.reset(); }},
-                {"mimeType", [](TaskAttachment &v) { v.mimeType = u"image/jpeg"_qs; }},
-                {"uploadedByID", [](TaskAttachment &v) { v.uploadedByID.reset(); }},
-                {"createdAt", [](TaskAttachment &v) { v.createdAt = t0 - 1us; }},
+                { "id",
+                    [](TaskAttachment &v) {
+                        v = TaskAttachment(userU, v.workspaceID(), v.taskID(), v.kind, v.name, v.caption, v.byteSize,
+                            v.storageBucket, v.storageObjectPath, v.mimeType, v.uploadedByID, v.createdAt);
+                    } },
+                { "workspaceID",
+                    [](TaskAttachment &v) {
+                        v = TaskAttachment(v.id(), userU, v.taskID(), v.kind, v.name, v.caption, v.byteSize,
+                            v.storageBucket, v.storageObjectPath, v.mimeType, v.uploadedByID, v.createdAt);
+                    } },
+                { "taskID",
+                    [](TaskAttachment &v) {
+                        v = TaskAttachment(v.id(), v.workspaceID(), userU, v.kind, v.name, v.caption, v.byteSize,
+                            v.storageBucket, v.storageObjectPath, v.mimeType, v.uploadedByID, v.createdAt);
+                    } },
+                { "kind", [](TaskAttachment &v) { v.kind = AttachmentKind::document; } },
+                { "name", [](TaskAttachment &v) { v.name = u"trace.jpg"_qs; } },
+                { "caption", [](TaskAttachment &v) { v.caption.clear(); } },
+                { "byteSize", [](TaskAttachment &v) { v.byteSize = -1; } },
+                { "storageBucket", [](TaskAttachment &v) { v.storageBucket = QString(); } },
+                { "storageObjectPath", [](TaskAttachment &v) { v.storageObjectPath.reset(); } },
+                { "mimeType", [](TaskAttachment &v) { v.mimeType = u"image/jpeg"_qs; } },
+                { "uploadedByID", [](TaskAttachment &v) { v.uploadedByID.reset(); } },
+                { "createdAt", [](TaskAttachment &v) { v.createdAt = t0 - 1us; } },
             });
         verifyEachFieldTakesPartInEquality<TaskActivityEntry>(entry(),
             {
-                {"id", [](TaskActivityEntry &v) { v = TaskActivityEntry(userU, v.workspaceID(), v.taskID(), v.actorID, v.kind, v.subtaskID, v.subtaskTitle, v.attachmentID, v.attachmentName, v.createdAt); }},
-                {"workspaceID", [](TaskActivityEntry &v) { v = TaskActivityEntry(v.id(), userU, v.taskID(), v.actorID, v.kind, v.subtaskID, v.subtaskTitle, v.attachmentID, v.attachmentName, v.createdAt); }},
-                {"taskID", [](TaskActivityEntry &v) { v = TaskActivityEntry(v.id(), v.workspaceID(), userU, v.actorID, v.kind, v.subtaskID, v.subtaskTitle, v.attachmentID, v.attachmentName, v.createdAt); }},
-                {"actorID", [](TaskActivityEntry &v) { v.actorID.reset(); }},
-                {"kind", [](TaskActivityEntry &v) { v.kind = TaskActivityKind::subtaskReopened; }},
-                {"subtaskID", [](TaskActivityEntry &v) { v.subtaskID.reset(); }},
-                {"subtaskTitle", [](TaskActivityEntry &v) { v.subtaskTitle = QString(); }},
-                {"attachmentID", [](TaskActivityEntry &v) { v.attachmentID = attachmentA; }},
-                {"attachmentName", [](TaskActivityEntry &v) { v.attachmentName = u"x"_qs; }},
-                {"createdAt", [](TaskActivityEntry &v) { v.createdAt += 1s; }},
+                { "id",
+                    [](TaskActivityEntry &v) {
+                        v = TaskActivityEntry(userU, v.workspaceID(), v.taskID(), v.actorID, v.kind, v.subtaskID,
+                            v.subtaskTitle, v.attachmentID, v.attachmentName, v.createdAt);
+                    } },
+                { "workspaceID",
+                    [](TaskActivityEntry &v) {
+                        v = TaskActivityEntry(v.id(), userU, v.taskID(), v.actorID, v.kind, v.subtaskID, v.subtaskTitle,
+                            v.attachmentID, v.attachmentName, v.createdAt);
+                    } },
+                { "taskID",
+                    [](TaskActivityEntry &v) {
+                        v = TaskActivityEntry(v.id(), v.workspaceID(), userU, v.actorID, v.kind, v.subtaskID,
+                            v.subtaskTitle, v.attachmentID, v.attachmentName, v.createdAt);
+                    } },
+                { "actorID", [](TaskActivityEntry &v) { v.actorID.reset(); } },
+                { "kind", [](TaskActivityEntry &v) { v.kind = TaskActivityKind::subtaskReopened; } },
+                { "subtaskID", [](TaskActivityEntry &v) { v.subtaskID.reset(); } },
+                { "subtaskTitle", [](TaskActivityEntry &v) { v.subtaskTitle = QString(); } },
+                { "attachmentID", [](TaskActivityEntry &v) { v.attachmentID = attachmentA; } },
+                { "attachmentName", [](TaskActivityEntry &v) { v.attachmentName = u"x"_qs; } },
+                { "createdAt", [](TaskActivityEntry &v) { v.createdAt += 1s; } },
             });
     }
 
@@ -287,7 +322,7 @@ private Q_SLOTS:
         b.status = TaskStatus::done;
         QCOMPARE(a.id(), b.id());
         QVERIFY(a != b);
-        QCOMPARE(QSet<Task>({a, b}).size(), 2);
+        QCOMPARE(QSet<Task>({ a, b }).size(), 2);
         b.status = a.status;
         QCOMPARE(a, b);
         QCOMPARE(qHash(a), qHash(b));
@@ -315,7 +350,7 @@ private Q_SLOTS:
     {
         Task changed = task();
         changed.title = u"Fix logout"_qs;
-        const QList<TaskEvent> distinct{
+        const QList<TaskEvent> distinct {
             TaskEvent::taskUpserted(task()),
             TaskEvent::taskUpserted(changed),
             TaskEvent::taskRemoved(taskT), // the id of the upserted task: still a different event
@@ -355,7 +390,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("json");
         QTest::newRow("Project") << u"Project"_qs << QByteArray(R"({"id":"3F2504E0-4F89-41D3-9A0C-0305E82C3301",
             "workspaceID":"7D3A1C52-90B4-4E8F-A6C1-2B5D0E9F4A17","name":"","summary":"s","paletteKey":"any text"})");
-        QTest::newRow("ProjectDraft") << u"ProjectDraft"_qs << QByteArray(R"({"name":"n","summary":"","paletteKey":"ocean"})");
+        QTest::newRow("ProjectDraft") << u"ProjectDraft"_qs
+                                      << QByteArray(R"({"name":"n","summary":"","paletteKey":"ocean"})");
         QTest::newRow("TaskSubtask") << u"TaskSubtask"_qs << QByteArray(R"({"id":"11111111-2222-4333-8444-555555555555",
             "title":"Reproduce","isDone":true})");
         QTest::newRow("Task") << u"Task"_qs << QByteArray(R"({"id":"DEADBEEF-0000-4000-8000-00000000CAFE",
@@ -366,29 +402,36 @@ private Q_SLOTS:
             "sourceMessageID":"5B1D4E2A-9C3F-4D6E-8A7B-1C2D3E4F5A6B",
             "subtasks":[{"id":"66666666-7777-4888-9999-AAAAAAAAAAAA","title":"b","isDone":false},
                         {"id":"11111111-2222-4333-8444-555555555555","title":"a","isDone":true}]})");
-        QTest::newRow("Task without optionals") << u"Task"_qs << QByteArray(R"({"id":"DEADBEEF-0000-4000-8000-00000000CAFE",
+        QTest::newRow("Task without optionals")
+            << u"Task"_qs << QByteArray(R"({"id":"DEADBEEF-0000-4000-8000-00000000CAFE",
             "workspaceID":"7D3A1C52-90B4-4E8F-A6C1-2B5D0E9F4A17","projectID":"3F2504E0-4F89-41D3-9A0C-0305E82C3301",
             "title":"","detail":"","status":"todo","priority":"low","attachmentCount":0,"updatedAt":0,"subtasks":[]})");
-        QTest::newRow("TaskDraft") << u"TaskDraft"_qs << QByteArray(R"({"workspaceID":"7D3A1C52-90B4-4E8F-A6C1-2B5D0E9F4A17",
+        QTest::newRow("TaskDraft") << u"TaskDraft"_qs
+                                   << QByteArray(R"({"workspaceID":"7D3A1C52-90B4-4E8F-A6C1-2B5D0E9F4A17",
             "projectID":"3F2504E0-4F89-41D3-9A0C-0305E82C3301","title":"t","detail":"","assigneeID":"A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D",
             "dueDate":5,"priority":"medium","status":"done","subtasks":[],"sourceConversationID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F",
             "sourceMessageID":"5B1D4E2A-9C3F-4D6E-8A7B-1C2D3E4F5A6B"})");
-        QTest::newRow("TaskDraft without optionals") << u"TaskDraft"_qs << QByteArray(R"({"workspaceID":"7D3A1C52-90B4-4E8F-A6C1-2B5D0E9F4A17",
+        QTest::newRow("TaskDraft without optionals")
+            << u"TaskDraft"_qs << QByteArray(R"({"workspaceID":"7D3A1C52-90B4-4E8F-A6C1-2B5D0E9F4A17",
             "projectID":"3F2504E0-4F89-41D3-9A0C-0305E82C3301","title":"t","detail":"","priority":"high","status":"review",
             "subtasks":[{"id":"11111111-2222-4333-8444-555555555555","title":"","isDone":false}]})");
-        QTest::newRow("TaskAttachment") << u"TaskAttachment"_qs << QByteArray(R"({"id":"C0FFEE00-1234-4ABC-9DEF-0123456789AB",
+        QTest::newRow("TaskAttachment") << u"TaskAttachment"_qs
+                                        << QByteArray(R"({"id":"C0FFEE00-1234-4ABC-9DEF-0123456789AB",
             "workspaceID":"7D3A1C52-90B4-4E8F-A6C1-2B5D0E9F4A17","taskID":"DEADBEEF-0000-4000-8000-00000000CAFE",
             "kind":"document","name":"spec.pdf","caption":"","byteSize":123,"storageBucket":" ","storageObjectPath":"p",
             "mimeType":"application/pdf","uploadedByID":"0F6E2B19-58C3-4D7A-9E21-B4C8D07A3F65","createdAt":-1})");
-        QTest::newRow("TaskAttachment without optionals") << u"TaskAttachment"_qs << QByteArray(R"({"id":"C0FFEE00-1234-4ABC-9DEF-0123456789AB",
+        QTest::newRow("TaskAttachment without optionals")
+            << u"TaskAttachment"_qs << QByteArray(R"({"id":"C0FFEE00-1234-4ABC-9DEF-0123456789AB",
             "workspaceID":"7D3A1C52-90B4-4E8F-A6C1-2B5D0E9F4A17","taskID":"DEADBEEF-0000-4000-8000-00000000CAFE",
             "kind":"image","name":"a.png","caption":"c","byteSize":0})");
-        QTest::newRow("TaskActivityEntry") << u"TaskActivityEntry"_qs << QByteArray(R"({"id":"C0FFEE00-1234-4ABC-9DEF-0123456789AB",
+        QTest::newRow("TaskActivityEntry")
+            << u"TaskActivityEntry"_qs << QByteArray(R"({"id":"C0FFEE00-1234-4ABC-9DEF-0123456789AB",
             "workspaceID":"7D3A1C52-90B4-4E8F-A6C1-2B5D0E9F4A17","taskID":"DEADBEEF-0000-4000-8000-00000000CAFE",
             "actorID":"0F6E2B19-58C3-4D7A-9E21-B4C8D07A3F65","kind":"attachment_removed",
             "subtaskID":"11111111-2222-4333-8444-555555555555","subtaskTitle":"s",
             "attachmentID":"C0FFEE00-1234-4ABC-9DEF-0123456789AB","attachmentName":"a.png","createdAt":1718000000123456})");
-        QTest::newRow("subtask removed without its title") << u"TaskActivityEntry"_qs << QByteArray(R"({"id":"C0FFEE00-1234-4ABC-9DEF-0123456789AB",
+        QTest::newRow("subtask removed without its title")
+            << u"TaskActivityEntry"_qs << QByteArray(R"({"id":"C0FFEE00-1234-4ABC-9DEF-0123456789AB",
             "workspaceID":"7D3A1C52-90B4-4E8F-A6C1-2B5D0E9F4A17","taskID":"DEADBEEF-0000-4000-8000-00000000CAFE",
             "kind":"subtask_removed","createdAt":0})");
     }
@@ -435,7 +478,7 @@ private Q_SLOTS:
     void absentOptionalsAreLeftOut()
     {
         const Json written = toJson(bareTask());
-        for (const char *key : {"createdByID", "assigneeID", "dueDate", "sourceConversationID", "sourceMessageID"})
+        for (const char *key : { "createdByID", "assigneeID", "dueDate", "sourceConversationID", "sourceMessageID" })
             QVERIFY2(!written.contains(key), key);
         QVERIFY(written.at("subtasks").is_array() && written.at("subtasks").empty());
         QCOMPARE(written.at("status").dump(), std::string(R"("todo")"));
@@ -446,7 +489,8 @@ private Q_SLOTS:
 
         const TaskAttachment bare(attachmentA, workspaceW, taskT, AttachmentKind::image, u"a"_qs, QString(), 0);
         const Json attachmentJson = toJson(bare);
-        for (const char *key : {"storageBucket", "storageObjectPath", "mimeType", "uploadedByID", "createdAt", "hasPersistedStorage"})
+        for (const char *key :
+            { "storageBucket", "storageObjectPath", "mimeType", "uploadedByID", "createdAt", "hasPersistedStorage" })
             QVERIFY2(!attachmentJson.contains(key), key);
 
         const Json entryJson = toJson(entry());
@@ -462,46 +506,46 @@ private Q_SLOTS:
         QTest::addColumn<DecodingError::Kind>("kind");
         QTest::addColumn<QStringList>("path");
         using K = DecodingError::Kind;
-        QTest::newRow("task without subtasks") << u"Task"_qs << u"subtasks"_qs << QByteArray() << K::KeyNotFound
-                                               << QStringList{u"subtasks"_qs};
-        QTest::newRow("draft without subtasks") << u"TaskDraft"_qs << u"subtasks"_qs << QByteArray() << K::KeyNotFound
-                                                << QStringList{u"subtasks"_qs};
+        QTest::newRow("task without subtasks")
+            << u"Task"_qs << u"subtasks"_qs << QByteArray() << K::KeyNotFound << QStringList { u"subtasks"_qs };
+        QTest::newRow("draft without subtasks")
+            << u"TaskDraft"_qs << u"subtasks"_qs << QByteArray() << K::KeyNotFound << QStringList { u"subtasks"_qs };
         QTest::newRow("subtasks null") << u"Task"_qs << u"subtasks"_qs << QByteArray("null") << K::ValueNotFound
-                                       << QStringList{u"subtasks"_qs};
+                                       << QStringList { u"subtasks"_qs };
         QTest::newRow("status in snake case") << u"Task"_qs << u"status"_qs << QByteArray(R"("in_progress")")
-                                              << K::DataCorrupted << QStringList{u"status"_qs};
+                                              << K::DataCorrupted << QStringList { u"status"_qs };
         QTest::newRow("status in lower case") << u"Task"_qs << u"status"_qs << QByteArray(R"("inprogress")")
-                                              << K::DataCorrupted << QStringList{u"status"_qs};
-        QTest::newRow("status as number") << u"Task"_qs << u"status"_qs << QByteArray("1") << K::TypeMismatch
-                                          << QStringList{u"status"_qs};
+                                              << K::DataCorrupted << QStringList { u"status"_qs };
+        QTest::newRow("status as number")
+            << u"Task"_qs << u"status"_qs << QByteArray("1") << K::TypeMismatch << QStringList { u"status"_qs };
         QTest::newRow("priority as title") << u"Task"_qs << u"priority"_qs << QByteArray(R"("Urgent")")
-                                           << K::DataCorrupted << QStringList{u"priority"_qs};
+                                           << K::DataCorrupted << QStringList { u"priority"_qs };
         QTest::newRow("draft priority as title") << u"TaskDraft"_qs << u"priority"_qs << QByteArray(R"("Urgent")")
-                                                 << K::DataCorrupted << QStringList{u"priority"_qs};
-        QTest::newRow("subtask isDone as text") << u"Task"_qs << u"subtasks"_qs
-                                                << QByteArray(R"([{"id":"11111111-2222-4333-8444-555555555555","title":"a","isDone":"true"}])")
-                                                << K::TypeMismatch
-                                                << QStringList{u"subtasks"_qs, u"Index 0"_qs, u"isDone"_qs};
-        QTest::newRow("subtask without id") << u"Task"_qs << u"subtasks"_qs
-                                            << QByteArray(R"([{"title":"a","isDone":true}])") << K::KeyNotFound
-                                            << QStringList{u"subtasks"_qs, u"Index 0"_qs, u"id"_qs};
-        QTest::newRow("task without updatedAt") << u"Task"_qs << u"updatedAt"_qs << QByteArray() << K::KeyNotFound
-                                                << QStringList{u"updatedAt"_qs};
-        QTest::newRow("activity kind as case name") << u"TaskActivityEntry"_qs << u"kind"_qs
-                                                    << QByteArray(R"("taskStatusChanged")") << K::DataCorrupted
-                                                    << QStringList{u"kind"_qs};
-        QTest::newRow("activity kind upper case") << u"TaskActivityEntry"_qs << u"kind"_qs
-                                                  << QByteArray(R"("TASK_STATUS_CHANGED")") << K::DataCorrupted
-                                                  << QStringList{u"kind"_qs};
+                                                 << K::DataCorrupted << QStringList { u"priority"_qs };
+        QTest::newRow("subtask isDone as text")
+            << u"Task"_qs << u"subtasks"_qs
+            << QByteArray(R"([{"id":"11111111-2222-4333-8444-555555555555","title":"a","isDone":"true"}])")
+            << K::TypeMismatch << QStringList { u"subtasks"_qs, u"Index 0"_qs, u"isDone"_qs };
+        QTest::newRow("subtask without id")
+            << u"Task"_qs << u"subtasks"_qs << QByteArray(R"([{"title":"a","isDone":true}])") << K::KeyNotFound
+            << QStringList { u"subtasks"_qs, u"Index 0"_qs, u"id"_qs };
+        QTest::newRow("task without updatedAt")
+            << u"Task"_qs << u"updatedAt"_qs << QByteArray() << K::KeyNotFound << QStringList { u"updatedAt"_qs };
+        QTest::newRow("activity kind as case name")
+            << u"TaskActivityEntry"_qs << u"kind"_qs << QByteArray(R"("taskStatusChanged")") << K::DataCorrupted
+            << QStringList { u"kind"_qs };
+        QTest::newRow("activity kind upper case")
+            << u"TaskActivityEntry"_qs << u"kind"_qs << QByteArray(R"("TASK_STATUS_CHANGED")") << K::DataCorrupted
+            << QStringList { u"kind"_qs };
         QTest::newRow("entry without createdAt") << u"TaskActivityEntry"_qs << u"createdAt"_qs << QByteArray()
-                                                 << K::KeyNotFound << QStringList{u"createdAt"_qs};
-        QTest::newRow("attachment taskID lower-case short") << u"TaskAttachment"_qs << u"taskID"_qs
-                                                            << QByteArray(R"("deadbeef")") << K::DataCorrupted
-                                                            << QStringList{u"taskID"_qs};
+                                                 << K::KeyNotFound << QStringList { u"createdAt"_qs };
+        QTest::newRow("attachment taskID lower-case short")
+            << u"TaskAttachment"_qs << u"taskID"_qs << QByteArray(R"("deadbeef")") << K::DataCorrupted
+            << QStringList { u"taskID"_qs };
         QTest::newRow("attachment kind unknown") << u"TaskAttachment"_qs << u"kind"_qs << QByteArray(R"("video")")
-                                                 << K::DataCorrupted << QStringList{u"kind"_qs};
-        QTest::newRow("project without paletteKey") << u"Project"_qs << u"paletteKey"_qs << QByteArray()
-                                                    << K::KeyNotFound << QStringList{u"paletteKey"_qs};
+                                                 << K::DataCorrupted << QStringList { u"kind"_qs };
+        QTest::newRow("project without paletteKey")
+            << u"Project"_qs << u"paletteKey"_qs << QByteArray() << K::KeyNotFound << QStringList { u"paletteKey"_qs };
     }
     void decodingFailures()
     {
@@ -548,7 +592,7 @@ private Q_SLOTS:
     void nullOptionalsReadAsAbsent()
     {
         Json object = toJson(task());
-        for (const char *key : {"createdByID", "assigneeID", "dueDate", "sourceConversationID", "sourceMessageID"})
+        for (const char *key : { "createdByID", "assigneeID", "dueDate", "sourceConversationID", "sourceMessageID" })
             object[key] = nullptr;
         const Task read = fromJson<Task>(object);
         QCOMPARE(read.createdByID, std::nullopt);
