@@ -45,26 +45,33 @@ template <typename T>
     return true;
 }
 
+// The `using ::qHash` lines keep Qt's own overloads (bool, integers, QString) visible next to the
+// kavlo ones (Timestamp, domain values), which would otherwise hide them.
+
 [[nodiscard]] inline size_t canonicalHash(const QString &text, size_t seed)
 {
+    using ::qHash;
     return qHash(text.normalized(QString::NormalizationForm_C), seed);
 }
 
 template <typename T>
 [[nodiscard]] size_t canonicalHash(const T &value, size_t seed)
 {
+    using ::qHash;
     return qHash(value, seed);
 }
 
 template <typename T>
 [[nodiscard]] size_t canonicalHash(const std::optional<T> &value, size_t seed)
 {
+    using ::qHash;
     return value ? canonicalHash(*value, qHash(true, seed)) : qHash(false, seed);
 }
 
 template <typename T>
 [[nodiscard]] size_t canonicalHash(const QList<T> &list, size_t seed)
 {
+    using ::qHash;
     seed = qHash(list.size(), seed);
     for (const auto &element : list)
         seed = canonicalHash(element, seed);
