@@ -3,10 +3,26 @@
 set -euo pipefail
 build=$1
 jobs=$2
-if command -v gnome-keyring-daemon >/dev/null; then
-    # A throw-away keyring: the password only unlocks this session's in-memory login keyring.
-    eval "$(echo -n kavlo-test | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
-    export GNOME_KEYRING_CONTROL SSH_AUTH_SOCK 2>/dev/null || true
+
+secret_service_running() {
+    local reply
+    reply=$(dbus-send --session --dest=org.freedesktop.DBus --type=method_call --print-reply \
+        /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null) || return 1
+    [[ $reply == *"boolean true"* ]]
+}
+
+# Start a keyring only where none serves the session yet (a private session from scripts/test.sh),
+# never beside a developer's own. It keeps its keyrings in a throw-away directory: the password
+# unlocks a login keyring made for this run, whatever keyrings the home directory holds.
+if command -v gnome-keyring-daemon >/dev/null && ! secret_service_running; then
+    keyring_home=$(mktemp -d)
+    trap 'rm -rf "$keyring_home"' EXIT
+    eval "$(echo -n kavlo-test | XDG_DATA_HOME="$keyring_home" gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
+    export GNOME_KEYRING_CONTROL 2>/dev/null || true
+    if secret_service_running; then
+        # The keychain integration test must then run for real rather than skip.
+        export KAVLO_REQUIRE_SECRET_SERVICE=1
+    fi
 fi
 cd "$build"
 ctest --output-on-failure -j "$jobs"
