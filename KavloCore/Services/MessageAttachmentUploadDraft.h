@@ -1,0 +1,47 @@
+#pragma once
+//! One file the composer has staged for a chat message, on its way to UploadService.
+
+#include "KavloCore/Foundation/CanonicalText.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace kavlo {
+
+// Carries a file from the application model to the upload service only: equality and hashing,
+// no identity and no JSON form.
+struct MessageAttachmentUploadDraft final {
+    MessageAttachmentUploadDraft(QString fileName, std::optional<QString> mimeType, QString caption, QByteArray data)
+        : fileName(std::move(fileName))
+        , mimeType(std::move(mimeType))
+        , caption(std::move(caption))
+        , data(std::move(data))
+    {
+    }
+    //! Without a known MIME type.
+    MessageAttachmentUploadDraft(QString fileName, QString caption, QByteArray data)
+        : MessageAttachmentUploadDraft(std::move(fileName), std::nullopt, std::move(caption), std::move(data))
+    {
+    }
+
+    QString fileName;
+    //! Absent when unknown; absent and empty are different values.
+    std::optional<QString> mimeType;
+    QString caption;
+    //! The whole file content.
+    QByteArray data;
+
+    friend bool operator==(const MessageAttachmentUploadDraft &a, const MessageAttachmentUploadDraft &b)
+    {
+        return fieldsEqual(a.fileName, b.fileName, a.mimeType, b.mimeType, a.caption, b.caption, a.data, b.data);
+    }
+};
+
+inline size_t qHash(const MessageAttachmentUploadDraft &v, size_t seed = 0)
+{
+    return fieldsHash(seed, v.fileName, v.mimeType, v.caption, v.data);
+}
+
+} // namespace kavlo

@@ -1,0 +1,29 @@
+#pragma once
+//! The in-app notification list: the service interface every backend implements.
+
+#include "KavloCore/Async/AsyncStream.h"
+#include "KavloCore/Domain/NotificationEvent.h"
+#include "KavloCore/Domain/NotificationItem.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QUuid>
+#include <QtGlobal>
+
+namespace kavlo {
+
+class NotificationRepository {
+public:
+    NotificationRepository() = default;
+    virtual ~NotificationRepository() = default;
+    Q_DISABLE_COPY_MOVE(NotificationRepository)
+
+    virtual QCoro::Task<QList<NotificationItem>> notifications(QUuid workspaceID) = 0;
+    //! Every notification of the workspace counts as read.
+    virtual QCoro::Task<> markAllRead(QUuid workspaceID) = 0;
+    //! The workspace's notification changes in the order the backend emits them. Returns at once
+    //! and never fails; the producer stops when the consumer drops the stream.
+    virtual AsyncStream<NotificationEvent> notificationEvents(QUuid workspaceID) = 0;
+};
+
+} // namespace kavlo
