@@ -1,0 +1,324 @@
+#include "KavloData/Mock/KavloMockStore.h"
+
+#include "KavloData/Mock/MockAccessError.h"
+#include "KavloData/Mock/MockTaskRepositoryError.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace kavlo {
+
+namespace {
+
+// Emission, registration and removal, written once for the three subscriber maps.
+
+template <typename Map, typename Continuation>
+void registerContinuation(Map &subscribers, const Continuation &continuation, QUuid id, QUuid workspaceID)
+{
+    subscribers[workspaceID].insert(id, continuation);
+}
+
+template <typename Map>
+void removeContinuation(Map &subscribers, QUuid id, QUuid workspaceID)
+{
+    const auto workspace = subscribers.find(workspaceID);
+    if (workspace == subscribers.end())
+        return;
+    // Taken out of the map before it is dropped: dropping the last copy of a continuation ends
+    // its stream, and that must not happen while the map is half updated.
+    const auto removed = workspace->take(id);
+    if (workspace->isEmpty())
+        subscribers.erase(workspace);
+}
+
+template <typename Map, typename Event>
+void emitTo(const Map &subscribers, const Event &event, QUuid workspaceID)
+{
+    const auto workspace = subscribers.constFind(workspaceID);
+    if (workspace == subscribers.constEnd())
+        return;
+    // yield() only buffers (a waiting consumer resumes on a later turn), so no subscriber code runs
+    // here and the map cannot change under the loop.
+    for (const auto &continuation : *workspace)
+        continuation.yield(event);
+}
+
+template <typename Map>
+int countOf(const Map &subscribers, QUuid workspaceID)
+{
+    const auto workspace = subscribers.constFind(workspaceID);
+    return workspace == subscribers.constEnd() ? 0 : int(workspace->size());
+}
+
+} // namespace
+
+KavloMockStore::KavloMockStore(std::shared_ptr<Clock> clock, Contents contents)
+    : m_clock(std::move(clock))
+    , m_lifetime(std::make_shared<const bool>(true))
+    , m_currentUserID(contents.currentUserID)
+    , m_users(std::move(contents.users))
+    , m_workspaces(std::move(contents.workspaces))
+    , m_memberships(std::move(contents.memberships))
+    , m_inviteTokensByWorkspace(std::move(contents.inviteTokensByWorkspace))
+    , m_projectsByWorkspace(std::move(contents.projectsByWorkspace))
+    , m_tasksByWorkspace(std::move(contents.tasksByWorkspace))
+    , m_taskAttachmentsByTaskID(std::move(contents.taskAttachmentsByTaskID))
+    , m_taskActivityByTaskID(std::move(contents.taskActivityByTaskID))
+    , m_notificationsByWorkspace(std::move(contents.notificationsByWorkspace))
+{
+    Q_ASSERT(m_clock);
+    Q_ASSERT(m_users.contains(m_currentUserID));
+    // A conversation lies under the key of its own workspace; filing it there whatever key it came
+    // under keeps that invariant, which the location index relies on.
+    for (auto it = contents.conversationsByWorkspace.cbegin(); it != contents.conversationsByWorkspace.cend(); ++it) {
+        for (const Conversation &conversation : it.value())
+            appendConversation(conversation);
+    }
+    for (auto it = contents.messagesByConversation.begin(); it != contents.messagesByConversation.end(); ++it) {
+        MessageLog &log = m_messagesByConversation[it.key()];
+        for (Message &message : it.value())
+            log.append(std::move(message));
+    }
+}
+
+KavloMockStore::~KavloMockStore()
+{
+    // Open streams end when their continuations go with the maps below; their termination
+    // callbacks must then find the store gone.
+    m_lifetime.reset();
+}
+
+UserProfile KavloMockStore::currentUserProfile() const
+{
+    return *m_users.constFind(m_currentUserID);
+}
+
+KavloMockStore::Contents KavloMockStore::snapshot() const
+{
+    Contents contents;
+    contents.currentUserID = m_currentUserID;
+    contents.users = m_users;
+    contents.workspaces = m_workspaces;
+    contents.memberships = m_memberships;
+    contents.inviteTokensByWorkspace = m_inviteTokensByWorkspace;
+    contents.conversationsByWorkspace = m_conversationsByWorkspace;
+    for (auto it = m_messagesByConversation.cbegin(); it != m_messagesByConversation.cend(); ++it)
+        contents.messagesByConversation.insert(it.key(), it->records);
+    contents.projectsByWorkspace = m_projectsByWorkspace;
+    contents.tasksByWorkspace = m_tasksByWorkspace;
+    contents.taskAttachmentsByTaskID = m_taskAttachmentsByTaskID;
+    contents.taskActivityByTaskID = m_taskActivityByTaskID;
+    contents.notificationsByWorkspace = m_notificationsByWorkspace;
+    return contents;
+}
+
+// --- Access rules and lookups ---------------------------------------------------------------------
+
+bool KavloMockStore::canAccessWorkspace(QUuid workspaceID) const
+{
+    const bool active = std::any_of(m_workspaces.cbegin(), m_workspaces.cend(),
+        [&](const Workspace &workspace) { return workspace.id() == workspaceID && !workspace.archivedAt; });
+    return active && membership(workspaceID, m_currentUserID) != nullptr;
+}
+
+QList<Conversation> KavloMockStore::accessibleConversations(QUuid workspaceID) const
+{
+    QList<Conversation> result;
+    const auto stored = m_conversationsByWorkspace.constFind(workspaceID);
+    if (stored == m_conversationsByWorkspace.constEnd())
+        return result;
+    for (const Conversation &conversation : *stored) {
+        if (canAccessWorkspace(conversation.workspaceID())
+            && (!conversation.isPrivate || conversation.participantIDs.contains(m_currentUserID)))
+            result.append(conversation);
+    }
+    return result;
+}
+
+std::optional<Conversation> KavloMockStore::conversation(QUuid conversationID) const
+{
+    if (const Conversation *const stored = storedConversation(conversationID))
+        return *stored;
+    return std::nullopt;
+}
+
+std::optional<QUuid> KavloMockStore::workspaceID(QUuid conversationID) const
+{
+    const auto location = m_conversationLocations.constFind(conversationID);
+    if (location == m_conversationLocations.constEnd())
+        return std::nullopt;
+    return location->workspaceID;
+}
+
+void KavloMockStore::requireProjectManagementRole(QUuid workspaceID) const
+{
+    if (!canAccessWorkspace(workspaceID))
+        throw MockAccessError::workspaceAccessDenied();
+    const WorkspaceMembership *const own = membership(workspaceID, m_currentUserID);
+    if (own && (own->role == WorkspaceRole::owner || own->role == WorkspaceRole::admin))
+        return;
+    throw MockTaskRepositoryError::projectManagementPermissionDenied();
+}
+
+int KavloMockStore::ownerCount(QUuid workspaceID) const
+{
+    return int(std::count_if(m_memberships.cbegin(), m_memberships.cend(), [&](const WorkspaceMembership &m) {
+        return m.workspaceID() == workspaceID && m.role == WorkspaceRole::owner;
+    }));
+}
+
+const WorkspaceMembership *KavloMockStore::membership(QUuid workspaceID, QUuid userID) const
+{
+    for (const WorkspaceMembership &m : m_memberships) {
+        if (m.workspaceID() == workspaceID && m.userID() == userID)
+            return &m;
+    }
+    return nullptr;
+}
+
+Conversation *KavloMockStore::storedConversation(QUuid conversationID)
+{
+    const auto location = m_conversationLocations.constFind(conversationID);
+    if (location == m_conversationLocations.constEnd())
+        return nullptr;
+    return &m_conversationsByWorkspace[location->workspaceID][location->position];
+}
+
+const Conversation *KavloMockStore::storedConversation(QUuid conversationID) const
+{
+    const auto location = m_conversationLocations.constFind(conversationID);
+    if (location == m_conversationLocations.constEnd())
+        return nullptr;
+    return &m_conversationsByWorkspace.constFind(location->workspaceID)->at(location->position);
+}
+
+const Conversation *KavloMockStore::readableConversation(QUuid conversationID) const
+{
+    const Conversation *const stored = storedConversation(conversationID);
+    if (!stored || !canAccessWorkspace(stored->workspaceID()))
+        return nullptr;
+    if (stored->isPrivate && !stored->participantIDs.contains(m_currentUserID))
+        return nullptr;
+    return stored;
+}
+
+void KavloMockStore::appendConversation(Conversation conversation)
+{
+    const QUuid id = conversation.id();
+    const QUuid workspaceID = conversation.workspaceID();
+    QList<Conversation> &list = m_conversationsByWorkspace[workspaceID];
+    // Ids are unique across all workspaces; a lookup by id answers the first one stored.
+    if (!m_conversationLocations.contains(id))
+        m_conversationLocations.insert(id, ConversationLocation { workspaceID, list.size() });
+    list.append(std::move(conversation));
+}
+
+QList<QUuid> KavloMockStore::memberIDs(QUuid workspaceID) const
+{
+    QList<QUuid> ids;
+    for (const WorkspaceMembership &m : m_memberships) {
+        if (m.workspaceID() == workspaceID)
+            ids.append(m.userID());
+    }
+    return ids;
+}
+
+// --- Change streams ---------------------------------------------------------------------------------
+
+template <typename Event>
+AsyncStream<Event> KavloMockStore::openSubscription(
+    QUuid workspaceID, Subscribers<Event> KavloMockStore::*subscribers)
+{
+    const QUuid subscriptionID = QUuid::createUuid();
+    auto [stream, continuation] = AsyncStream<Event>::makeStream();
+    registerContinuation(this->*subscribers, continuation, subscriptionID, workspaceID);
+    // Runs once, when the consumer drops the stream or its next() is cancelled. The store is
+    // single-threaded, so the registration can go at once instead of on a later turn.
+    continuation.setOnTermination(
+        [this, alive = std::weak_ptr<const bool>(m_lifetime), subscribers, subscriptionID, workspaceID] {
+            if (alive.lock())
+                removeContinuation(this->*subscribers, subscriptionID, workspaceID);
+        });
+    return std::move(stream);
+}
+
+AsyncStream<ConversationEvent> KavloMockStore::conversationEvents(QUuid workspaceID)
+{
+    if (!canAccessWorkspace(workspaceID))
+        return deniedStream<ConversationEvent>(std::make_exception_ptr(MockAccessError::workspaceAccessDenied()));
+    return openSubscription<ConversationEvent>(workspaceID, &KavloMockStore::m_conversationEventContinuationsByWorkspace);
+}
+
+AsyncStream<TaskEvent> KavloMockStore::taskEvents(QUuid workspaceID)
+{
+    if (!canAccessWorkspace(workspaceID))
+        return deniedStream<TaskEvent>(std::make_exception_ptr(MockTaskRepositoryError::workspaceAccessDenied()));
+    return openSubscription<TaskEvent>(workspaceID, &KavloMockStore::m_taskEventContinuationsByWorkspace);
+}
+
+AsyncStream<NotificationEvent> KavloMockStore::notificationEvents(QUuid workspaceID)
+{
+    if (!canAccessWorkspace(workspaceID))
+        return deniedStream<NotificationEvent>(std::make_exception_ptr(MockAccessError::workspaceAccessDenied()));
+    return openSubscription<NotificationEvent>(workspaceID, &KavloMockStore::m_notificationEventContinuationsByWorkspace);
+}
+
+int KavloMockStore::conversationEventSubscriberCount(QUuid workspaceID) const
+{
+    return countOf(m_conversationEventContinuationsByWorkspace, workspaceID);
+}
+
+int KavloMockStore::taskEventSubscriberCount(QUuid workspaceID) const
+{
+    return countOf(m_taskEventContinuationsByWorkspace, workspaceID);
+}
+
+int KavloMockStore::notificationEventSubscriberCount(QUuid workspaceID) const
+{
+    return countOf(m_notificationEventContinuationsByWorkspace, workspaceID);
+}
+
+void KavloMockStore::emitConversationEvent(const ConversationEvent &event, QUuid workspaceID)
+{
+    emitTo(m_conversationEventContinuationsByWorkspace, event, workspaceID);
+}
+
+void KavloMockStore::emitTaskEvent(const TaskEvent &event, QUuid workspaceID)
+{
+    emitTo(m_taskEventContinuationsByWorkspace, event, workspaceID);
+}
+
+void KavloMockStore::registerConversationEventContinuation(
+    const AsyncStream<ConversationEvent>::Continuation &continuation, QUuid id, QUuid workspaceID)
+{
+    registerContinuation(m_conversationEventContinuationsByWorkspace, continuation, id, workspaceID);
+}
+
+void KavloMockStore::removeConversationEventContinuation(QUuid id, QUuid workspaceID)
+{
+    removeContinuation(m_conversationEventContinuationsByWorkspace, id, workspaceID);
+}
+
+void KavloMockStore::registerTaskEventContinuation(
+    const AsyncStream<TaskEvent>::Continuation &continuation, QUuid id, QUuid workspaceID)
+{
+    registerContinuation(m_taskEventContinuationsByWorkspace, continuation, id, workspaceID);
+}
+
+void KavloMockStore::removeTaskEventContinuation(QUuid id, QUuid workspaceID)
+{
+    removeContinuation(m_taskEventContinuationsByWorkspace, id, workspaceID);
+}
+
+void KavloMockStore::registerNotificationEventContinuation(
+    const AsyncStream<NotificationEvent>::Continuation &continuation, QUuid id, QUuid workspaceID)
+{
+    registerContinuation(m_notificationEventContinuationsByWorkspace, continuation, id, workspaceID);
+}
+
+void KavloMockStore::removeNotificationEventContinuation(QUuid id, QUuid workspaceID)
+{
+    removeContinuation(m_notificationEventContinuationsByWorkspace, id, workspaceID);
+}
+
+} // namespace kavlo

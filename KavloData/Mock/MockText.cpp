@@ -1,0 +1,63 @@
+#include "KavloData/Mock/MockText.h"
+
+#include "KavloCore/Foundation/Uuid.h"
+
+#include <QCollator>
+#include <QLocale>
+
+namespace kavlo::detail {
+
+namespace {
+
+// Building a collator is far dearer than a comparison, and sorting compares often; keep one per
+// case rule and rebuild it when the default locale changes.
+const QCollator &collator(Qt::CaseSensitivity sensitivity)
+{
+    struct Cached {
+        QLocale locale;
+        QCollator collator;
+    };
+    static std::optional<Cached> caches[2];
+    auto &cache = caches[sensitivity == Qt::CaseSensitive ? 1 : 0];
+    const QLocale current;
+    if (!cache || cache->locale != current) {
+        QCollator made(current);
+        made.setCaseSensitivity(sensitivity);
+        cache.emplace(Cached { current, std::move(made) });
+    }
+    return cache->collator;
+}
+
+} // namespace
+
+std::optional<QString> nonEmpty(const QString &text)
+{
+    // QString::trimmed removes what QChar::isSpace accepts: the Unicode space separators and the
+    // line and paragraph breaks, ASCII controls \t \n \v \f \r and U+0085 included.
+    QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+int localizedCaseInsensitiveCompare(const QString &a, const QString &b)
+{
+    return collator(Qt::CaseInsensitive).compare(a, b);
+}
+
+int localizedCompare(const QString &a, const QString &b)
+{
+    return collator(Qt::CaseSensitive).compare(a, b);
+}
+
+int compareIDText(const QUuid &a, const QUuid &b)
+{
+    return localizedCaseInsensitiveCompare(uppercaseUUIDString(a), uppercaseUUIDString(b));
+}
+
+QString localizedLowercase(const QString &text)
+{
+    return QLocale().toLower(text);
+}
+
+} // namespace kavlo::detail
