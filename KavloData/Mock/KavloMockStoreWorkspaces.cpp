@@ -1,0 +1,366 @@
+// The preview store's profiles, workspaces and memberships. None of these operations emits an event;
+// their failures are WorkspaceSetupRepositoryError. They do not require the workspace to be active:
+// roles, removal, leaving, the invite token and joining work on archived workspaces too.
+
+#include "KavloData/Mock/KavloMockStore.h"
+
+#include "KavloCore/Foundation/Uuid.h"
+#include "KavloCore/Input/UserProfileHandleFormatter.h"
+#include "KavloCore/Input/WorkspaceInviteTokenFormatter.h"
+#include "KavloCore/Input/WorkspaceSlugFormatter.h"
+#include "KavloData/LiveScaffold/WorkspaceSetupRepositoryError.h"
+#include "KavloData/Mock/MockText.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace kavlo {
+
+using detail::localizedCaseInsensitiveCompare;
+using detail::localizedCaseInsensitiveEqual;
+using detail::nonEmpty;
+
+namespace {
+
+const QString defaultTagline = QStringLiteral("Bring chat, tasks, and notifications into a single workspace.");
+const QString heroTitleSuffix = QStringLiteral(" overview");
+const QString defaultRoleTitle = QStringLiteral("Member");
+const QString defaultStatusLine = QStringLiteral("Connected");
+const QString starterChannelName = QStringLiteral("general");
+const QString starterChannelTopic = QStringLiteral("Company-wide updates, quick questions, and team coordination.");
+const QString starterWelcomeText = QStringLiteral(
+    "Welcome to #general. Use this channel for team-wide updates, quick questions, and early coordination.");
+const QString starterProjectName = QStringLiteral("Getting Started");
+const QString starterProjectSummary
+    = QStringLiteral("Track setup tasks, onboarding follow-ups, and the first shared priorities for this workspace.");
+const QString starterProjectPalette = QStringLiteral("ocean");
+
+qsizetype indexOfMembership(const QList<WorkspaceMembership> &memberships, QUuid workspaceID, QUuid userID)
+{
+    for (qsizetype i = 0; i < memberships.size(); ++i) {
+        if (memberships[i].workspaceID() == workspaceID && memberships[i].userID() == userID)
+            return i;
+    }
+    return -1;
+}
+
+qsizetype indexOfWorkspace(const QList<Workspace> &workspaces, QUuid workspaceID)
+{
+    for (qsizetype i = 0; i < workspaces.size(); ++i) {
+        if (workspaces[i].id() == workspaceID)
+            return i;
+    }
+    return -1;
+}
+
+// Stands in for a member whose profile the store does not hold.
+UserProfile placeholderProfile(QUuid memberID, WorkspaceRole role)
+{
+    return UserProfile(memberID, QStringLiteral("Member ") + uppercaseUUIDString(memberID).left(8),
+        QStringLiteral("@member"), QString(), title(role), QStringLiteral("person.crop.circle"), std::nullopt,
+        QStringLiteral("Workspace member"), true);
+}
+
+// 32 lower-case hexadecimal digits: a random UUID without its hyphens.
+QString newInviteToken()
+{
+    return QString::fromLatin1(QUuid::createUuid().toByteArray(QUuid::Id128)).toLower();
+}
+
+} // namespace
+
+UserProfile KavloMockStore::updateCurrentUserProfile(const ProfileUpdateDraft &draft)
+{
+    const auto stored = m_users.find(m_currentUserID);
+    Q_ASSERT(stored != m_users.end());
+    UserProfile profile = *stored;
+    profile.displayName = draft.displayName; // as typed: the preview keeps surrounding spaces
+    profile.handle = UserProfileHandleFormatter::normalize(draft.handle);
+    profile.roleTitle = draft.roleTitle ? nonEmpty(*draft.roleTitle).value_or(defaultRoleTitle) : defaultRoleTitle;
+    profile.statusLine
+        = draft.statusLine ? nonEmpty(*draft.statusLine).value_or(defaultStatusLine) : defaultStatusLine;
+    profile.avatarImageData = draft.avatarImageData;
+    profile.isProfileComplete = true;
+    *stored = profile;
+    return profile;
+}
+
+QList<Workspace> KavloMockStore::workspaces(QUuid userID) const
+{
+    QList<Workspace> result;
+    for (const Workspace &workspace : m_workspaces) {
+        if (!workspace.archivedAt && indexOfMembership(m_memberships, workspace.id(), userID) >= 0)
+            result.append(workspace);
+    }
+    std::stable_sort(result.begin(), result.end(), [](const Workspace &a, const Workspace &b) {
+        return localizedCaseInsensitiveCompare(a.name, b.name) < 0;
+    });
+    return result;
+}
+
+QList<WorkspaceMembership> KavloMockStore::memberships(QUuid userID) const
+{
+    QList<WorkspaceMembership> result;
+    for (const WorkspaceMembership &m : m_memberships) {
+        if (m.userID() != userID)
+            continue;
+        const qsizetype workspace = indexOfWorkspace(m_workspaces, m.workspaceID());
+        if (workspace >= 0 && !m_workspaces[workspace].archivedAt)
+            result.append(m);
+    }
+    return result;
+}
+
+QList<UserProfile> KavloMockStore::members(QUuid workspaceID) const
+{
+    QList<UserProfile> result;
+    for (const WorkspaceMember &member : workspaceMembers(workspaceID))
+        result.append(member.profile);
+    return result;
+}
+
+QList<WorkspaceMember> KavloMockStore::workspaceMembers(QUuid workspaceID) const
+{
+    QList<WorkspaceMember> result;
+    for (const WorkspaceMembership &m : m_memberships) {
+        if (m.workspaceID() != workspaceID)
+            continue;
+        const auto stored = m_users.constFind(m.userID());
+        if (stored == m_users.constEnd())
+            continue;
+        UserProfile profile = *stored;
+        // The list shows the workspace role, whatever free text the profile carries.
+        profile.roleTitle = title(m.role);
+        result.append(WorkspaceMember(std::move(profile), m.role));
+    }
+    std::stable_sort(result.begin(), result.end(), [](const WorkspaceMember &a, const WorkspaceMember &b) {
+        if (a.role != b.role)
+            return a.role < b.role; // owner, admin, member
+        if (const int byName = localizedCaseInsensitiveCompare(a.profile.displayName, b.profile.displayName))
+            return byName < 0;
+        return detail::compareIDText(a.profile.id(), b.profile.id()) < 0;
+    });
+    return result;
+}
+
+std::optional<QString> KavloMockStore::inviteToken(QUuid workspaceID) const
+{
+    const WorkspaceMembership *const own = membership(workspaceID, m_currentUserID);
+    if (!own)
+        throw WorkspaceSetupRepositoryError::inviteNotFound();
+    if (own->role == WorkspaceRole::member)
+        throw WorkspaceSetupRepositoryError::inviteAccessDenied();
+    const auto token = m_inviteTokensByWorkspace.constFind(workspaceID);
+    if (token == m_inviteTokensByWorkspace.constEnd())
+        return std::nullopt;
+    return *token;
+}
+
+Workspace KavloMockStore::createWorkspace(const WorkspaceSetupDraft &draft)
+{
+    const QString slug = WorkspaceSlugFormatter::normalize(draft.slug);
+    const bool slugUsed = std::any_of(m_workspaces.cbegin(), m_workspaces.cend(),
+        [&](const Workspace &workspace) { return workspace.slug == slug; });
+    if (slug.isEmpty() || slugUsed)
+        throw WorkspaceSetupRepositoryError::slugTaken();
+
+    const QString name = draft.name.trimmed();
+    const QString tagline = draft.tagline ? nonEmpty(*draft.tagline).value_or(defaultTagline) : defaultTagline;
+    const QString heroTitle = (draft.heroTitle ? nonEmpty(*draft.heroTitle) : std::nullopt).value_or(name + heroTitleSuffix);
+    const Workspace workspace(QUuid::createUuid(), name, slug, tagline, heroTitle);
+    m_workspaces.append(workspace);
+    m_memberships.append(WorkspaceMembership(QUuid::createUuid(), workspace.id(), m_currentUserID, WorkspaceRole::owner));
+    m_inviteTokensByWorkspace.insert(workspace.id(), newInviteToken());
+    provisionStarterContentIfNeeded(workspace.id(), m_currentUserID);
+    m_tasksByWorkspace.insert(workspace.id(), {});
+    m_notificationsByWorkspace.insert(workspace.id(), {});
+    return workspace;
+}
+
+void KavloMockStore::provisionStarterContentIfNeeded(QUuid workspaceID, QUuid authorID)
+{
+    const QList<QUuid> participants = memberIDs(workspaceID);
+
+    QUuid channelID;
+    bool found = false;
+    for (const Conversation &conversation : m_conversationsByWorkspace.value(workspaceID)) {
+        if (conversation.kind == ConversationKind::channel
+            && localizedCaseInsensitiveEqual(conversation.name, starterChannelName)) {
+            channelID = conversation.id();
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        channelID = QUuid::createUuid();
+        appendConversation(Conversation(channelID, workspaceID, starterChannelName, starterChannelTopic,
+            ConversationKind::channel, false, participants, 0, now()));
+    }
+
+    MessageLog &log = m_messagesByConversation[channelID];
+    const bool welcomed = std::any_of(log.records.cbegin(), log.records.cend(),
+        [](const Message &message) { return message.body == starterWelcomeText; });
+    if (!welcomed) {
+        const Message welcome(QUuid::createUuid(), channelID, authorID, starterWelcomeText, now(), 0, false, {},
+            std::nullopt, std::nullopt, {});
+        log.append(welcome);
+        Conversation *const channel = storedConversation(channelID);
+        channel->lastActivityAt = welcome.createdAt;
+        channel->unreadCount = 0;
+        channel->participantIDs = participants;
+    }
+
+    QList<Project> &projects = m_projectsByWorkspace[workspaceID];
+    const bool hasStarterProject = std::any_of(projects.cbegin(), projects.cend(),
+        [](const Project &project) { return localizedCaseInsensitiveEqual(project.name, starterProjectName); });
+    if (!hasStarterProject) {
+        projects.append(
+            Project(QUuid::createUuid(), workspaceID, starterProjectName, starterProjectSummary, starterProjectPalette));
+    }
+}
+
+Workspace KavloMockStore::joinWorkspace(const QString &inviteToken)
+{
+    const QString token = WorkspaceInviteTokenFormatter::normalizeJoinInput(inviteToken);
+    if (token.isEmpty())
+        throw WorkspaceSetupRepositoryError::inviteNotFound();
+    std::optional<QUuid> workspaceID;
+    for (auto it = m_inviteTokensByWorkspace.cbegin(); it != m_inviteTokensByWorkspace.cend(); ++it) {
+        if (it.value() == token) {
+            workspaceID = it.key();
+            break;
+        }
+    }
+    if (!workspaceID)
+        throw WorkspaceSetupRepositoryError::inviteNotFound();
+    const qsizetype workspace = indexOfWorkspace(m_workspaces, *workspaceID);
+    if (workspace < 0)
+        throw WorkspaceSetupRepositoryError::inviteNotFound();
+    if (!membership(*workspaceID, m_currentUserID))
+        m_memberships.append(WorkspaceMembership(QUuid::createUuid(), *workspaceID, m_currentUserID, WorkspaceRole::member));
+    return m_workspaces[workspace];
+}
+
+WorkspaceMember KavloMockStore::updateMemberRole(QUuid workspaceID, QUuid memberID, WorkspaceRole role)
+{
+    const WorkspaceMembership *const actor = membership(workspaceID, m_currentUserID);
+    if (!actor)
+        throw WorkspaceSetupRepositoryError::membershipNotFound();
+    const qsizetype target = indexOfMembership(m_memberships, workspaceID, memberID);
+    if (target < 0)
+        throw WorkspaceSetupRepositoryError::membershipNotFound();
+    const WorkspaceRole current = m_memberships[target].role;
+    switch (actor->role) {
+    case WorkspaceRole::owner:
+        if (current == WorkspaceRole::owner && role != WorkspaceRole::owner && ownerCount(workspaceID) < 2)
+            throw WorkspaceSetupRepositoryError::lastOwnerRequired();
+        break;
+    case WorkspaceRole::admin:
+        // An admin may only confirm a member as a member.
+        if (current != WorkspaceRole::member || role != WorkspaceRole::member)
+            throw WorkspaceSetupRepositoryError::unauthorizedRoleTransition();
+        break;
+    case WorkspaceRole::member:
+        throw WorkspaceSetupRepositoryError::unauthorizedRoleTransition();
+    }
+
+    m_memberships[target].role = role;
+
+    const auto stored = m_users.constFind(memberID);
+    UserProfile profile = stored != m_users.constEnd() ? *stored : placeholderProfile(memberID, role);
+    profile.roleTitle = title(role);
+    return WorkspaceMember(std::move(profile), role);
+}
+
+void KavloMockStore::removeMember(QUuid workspaceID, QUuid memberID)
+{
+    const WorkspaceMembership *const actor = membership(workspaceID, m_currentUserID);
+    if (!actor)
+        throw WorkspaceSetupRepositoryError::membershipNotFound();
+    const qsizetype target = indexOfMembership(m_memberships, workspaceID, memberID);
+    if (target < 0)
+        throw WorkspaceSetupRepositoryError::membershipNotFound();
+    const WorkspaceRole targetRole = m_memberships[target].role;
+    switch (actor->role) {
+    case WorkspaceRole::owner:
+        if (targetRole == WorkspaceRole::owner && ownerCount(workspaceID) < 2)
+            throw WorkspaceSetupRepositoryError::lastOwnerRequired();
+        break;
+    case WorkspaceRole::admin:
+        if (targetRole != WorkspaceRole::member)
+            throw WorkspaceSetupRepositoryError::unauthorizedRoleTransition();
+        break;
+    case WorkspaceRole::member:
+        throw WorkspaceSetupRepositoryError::unauthorizedRoleTransition();
+    }
+    // Only the membership goes: the profile, messages, assignments and participant lists stay.
+    m_memberships.removeAt(target);
+}
+
+void KavloMockStore::leaveWorkspace(QUuid workspaceID)
+{
+    const qsizetype own = indexOfMembership(m_memberships, workspaceID, m_currentUserID);
+    if (own < 0)
+        throw WorkspaceSetupRepositoryError::membershipNotFound();
+    if (m_memberships[own].role == WorkspaceRole::owner && ownerCount(workspaceID) <= 1)
+        throw WorkspaceSetupRepositoryError::lastOwnerRequired();
+    m_memberships.removeAt(own);
+}
+
+Workspace KavloMockStore::archiveWorkspace(QUuid workspaceID)
+{
+    const WorkspaceMembership *const own = membership(workspaceID, m_currentUserID);
+    if (!own)
+        throw WorkspaceSetupRepositoryError::membershipNotFound();
+    if (own->role != WorkspaceRole::owner)
+        throw WorkspaceSetupRepositoryError::protectedArchiveAction();
+    // A membership names a stored workspace.
+    Workspace &workspace = m_workspaces[indexOfWorkspace(m_workspaces, workspaceID)];
+    if (!workspace.archivedAt)
+        workspace.archivedAt = now(); // archiving again keeps the first archive time
+    return workspace;
+}
+
+Workspace KavloMockStore::restoreWorkspace(QUuid workspaceID)
+{
+    const WorkspaceMembership *const own = membership(workspaceID, m_currentUserID);
+    if (!own)
+        throw WorkspaceSetupRepositoryError::membershipNotFound();
+    if (own->role != WorkspaceRole::owner)
+        throw WorkspaceSetupRepositoryError::protectedArchiveAction();
+    Workspace &workspace = m_workspaces[indexOfWorkspace(m_workspaces, workspaceID)];
+    workspace.archivedAt.reset();
+    return workspace;
+}
+
+QList<Workspace> KavloMockStore::archivedWorkspacesManageableByCurrentUser() const
+{
+    QList<Workspace> result;
+    for (const Workspace &workspace : m_workspaces) {
+        if (!workspace.archivedAt)
+            continue;
+        const bool owned = std::any_of(m_memberships.cbegin(), m_memberships.cend(), [&](const WorkspaceMembership &m) {
+            return m.workspaceID() == workspace.id() && m.userID() == m_currentUserID && m.role == WorkspaceRole::owner;
+        });
+        if (owned)
+            result.append(workspace);
+    }
+    // Collated name first. Names that collate as the same but are different texts ("Atlas" and
+    // "atlas") then go by the case-sensitive collation and, failing that, by their code points;
+    // exactly equal names go by the id's text. Every step is a total order on its key, so the
+    // whole is a strict weak ordering: mixing "same name" and "different name" rules in one
+    // comparison (as an id tie-break for exact matches only would) is not, and leaves the result
+    // of a sort undefined.
+    std::stable_sort(result.begin(), result.end(), [](const Workspace &a, const Workspace &b) {
+        if (const int collated = localizedCaseInsensitiveCompare(a.name, b.name))
+            return collated < 0;
+        if (const int cased = detail::localizedCompare(a.name, b.name))
+            return cased < 0;
+        if (const int codePoints = QString::compare(a.name, b.name))
+            return codePoints < 0;
+        return detail::compareIDText(a.id(), b.id()) < 0;
+    });
+    return result;
+}
+
+} // namespace kavlo
