@@ -1,0 +1,29 @@
+#include "KavloData/Mock/MockNotificationRepository.h"
+
+#include "KavloData/Mock/MockEventRelay.h"
+
+namespace kavlo {
+
+MockNotificationRepository::MockNotificationRepository(std::shared_ptr<KavloMockStore> store)
+    : m_store(std::move(store))
+{
+    Q_ASSERT(m_store);
+}
+
+QCoro::Task<QList<NotificationItem>> MockNotificationRepository::notifications(QUuid workspaceID)
+{
+    co_return m_store->notifications(workspaceID);
+}
+
+QCoro::Task<> MockNotificationRepository::markAllRead(QUuid workspaceID)
+{
+    m_store->markAllRead(workspaceID);
+    co_return;
+}
+
+AsyncStream<NotificationEvent> MockNotificationRepository::notificationEvents(QUuid workspaceID)
+{
+    return detail::relayMockStoreEvents(m_store, m_store->notificationEvents(workspaceID));
+}
+
+} // namespace kavlo
