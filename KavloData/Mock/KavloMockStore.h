@@ -180,30 +180,48 @@ public:
 
     // --- Projects, tasks, attachments and activity ----------------------------------------------
 
+    // Access (MockAccessError::workspaceAccessDenied) is checked first everywhere; project changes
+    // need an owner or admin. A task is looked up only in the list of the workspace given (for
+    // `update`, the task's own workspace).
+
+    //! By collated name; equal names keep their stored order.
     [[nodiscard]] QList<Project> projects(QUuid workspaceID) const;
+    //! Name and summary trimmed; a blank palette key becomes "ocean". No event.
     Project createProject(QUuid workspaceID, const ProjectDraft &draft);
+    //! The project's own name never conflicts with itself. No event.
     Project updateProject(QUuid projectID, QUuid workspaceID, const ProjectDraft &draft);
+    //! Never the last project, nor one that still has tasks. No event.
     void deleteProject(QUuid projectID, QUuid workspaceID);
+    //! Dated tasks first, earliest due first (ties in stored order), then undated ones, most
+    //! recently updated first.
     [[nodiscard]] QList<Task> tasks(QUuid workspaceID) const;
-    //! Emits `taskUpserted`.
+    //! Any member may change any task. Stores the task with `updatedAt` now, logs at most one
+    //! activity entry and emits `taskUpserted`. A task the store does not hold fails with
+    //! MockTaskRepositoryError::taskNotFound.
     Task update(const Task &task);
-    //! Emits `taskUpserted`.
+    //! Takes the draft as it is (no checks beyond access), logs `taskCreated`, emits `taskUpserted`.
     Task createTask(const TaskDraft &draft);
-    //! Emits `taskRemoved`.
+    //! The task's creator, or an owner or admin. Drops its attachments and activity; emits
+    //! `taskRemoved`.
     void deleteTask(QUuid taskID, QUuid workspaceID);
+    //! Newest first, undated last; ties by id text.
     [[nodiscard]] QList<TaskAttachment> taskAttachments(QUuid taskID, QUuid workspaceID) const;
-    //! Emits `taskUpserted` with the task's new attachment count.
+    //! Files the attachment under the task given, logs `attachmentAdded` and emits `taskUpserted`
+    //! with the task's new attachment count.
     TaskAttachment persistTaskAttachment(const TaskAttachment &attachment, QUuid taskID, QUuid workspaceID);
+    //! Newest first, ties by id text; at most max(limit, 1) entries.
     [[nodiscard]] QList<TaskActivityEntry> taskActivityEntries(QUuid taskID, QUuid workspaceID, int limit) const;
 
     // --- Notifications and search -----------------------------------------------------------------
 
+    //! Newest first; equal times keep their stored order.
     [[nodiscard]] QList<NotificationItem> notifications(QUuid workspaceID) const;
     //! Emits `notificationUpserted` for every notification of the workspace, in stored order.
     void markAllRead(QUuid workspaceID);
-    //! Never fails.
+    //! Up to three conversations, then up to three tasks, in their listings' orders. Never fails.
     [[nodiscard]] QList<SearchResult> recentSearches(QUuid workspaceID) const;
-    //! Never fails.
+    //! Conversations, then tasks, then people whose texts contain the trimmed query, lower-cased,
+    //! as plain text; a blank query gives `recentSearches`. Never fails.
     [[nodiscard]] QList<SearchResult> search(const QString &query, QUuid workspaceID) const;
 
 private:

@@ -28,12 +28,26 @@ SearchResult taskResult(const Task &task, QUuid workspaceID)
         SearchResultDestination::task(task.id()));
 }
 
+// An unpaired surrogate is not a character; left alone, a query holding one would match half of an
+// emoji's surrogate pair. It becomes U+FFFD, as it would on the way through any UTF-8 text.
+QString withoutUnpairedSurrogates(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar unit = text.at(i);
+        if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (unit.isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
 // Query and searched texts go through the same folding: the locale's lower-casing, then the
 // canonical composed form, so a precomposed "é" in one and "e" + combining acute in the other still
 // meet. Matching is a plain substring test: nothing in the query is a pattern.
 QString searchFolded(const QString &text)
 {
-    return detail::localizedLowercase(text).normalized(QString::NormalizationForm_C);
+    return withoutUnpairedSurrogates(detail::localizedLowercase(text).normalized(QString::NormalizationForm_C));
 }
 
 bool matches(const QString &text, const QString &needle)
