@@ -1,0 +1,36 @@
+#pragma once
+//! The small list and text rules every backend data call shares: order-keeping de-duplication of
+//! id lists and the id list of an "in.(...)" filter.
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+namespace kavlo {
+
+//! The elements in the order they come, each at its first occurrence only.
+template <typename T>
+[[nodiscard]] QList<T> uniqued(const QList<T> &values)
+{
+    QList<T> result;
+    result.reserve(values.size());
+    QSet<T> seen;
+    seen.reserve(values.size());
+    for (const T &value : values) {
+        if (seen.contains(value))
+            continue;
+        seen.insert(value);
+        result.append(value);
+    }
+    return result;
+}
+
+//! The ids as lower-case UUID text joined by "," without blanks, in list order; nothing is
+//! removed, and an empty list gives the empty text.
+[[nodiscard]] QString csvUUIDs(const QList<QUuid> &ids);
+
+//! The value of an "in." filter over `ids`: "in.(" + `csvUUIDs` + ")".
+[[nodiscard]] QString inFilter(const QList<QUuid> &ids);
+
+} // namespace kavlo
