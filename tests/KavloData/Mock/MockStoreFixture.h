@@ -41,6 +41,46 @@ inline UserProfile person(QUuid id, const QString &name, const QString &roleTitl
         QStringLiteral("person.crop.circle"), QStringLiteral("Around"), true);
 }
 
+// Builds the contents of a small store around the current user.
+class WorldBuilder {
+public:
+    explicit WorldBuilder(QUuid currentUserID, const QString &name = QStringLiteral("Me"))
+    {
+        contents.currentUserID = currentUserID;
+        addPerson(currentUserID, name);
+    }
+
+    QUuid addPerson(QUuid id, const QString &name, const QString &roleTitle = QStringLiteral("Designer"))
+    {
+        contents.users.insert(id, person(id, name, roleTitle));
+        return id;
+    }
+    QUuid addWorkspace(QUuid id, const QString &name, const QString &slug,
+        std::optional<Timestamp> archivedAt = std::nullopt)
+    {
+        contents.workspaces.append(
+            Workspace(id, name, slug, QStringLiteral("Tagline"), QStringLiteral("Hero"), archivedAt));
+        return id;
+    }
+    void addMembership(QUuid workspaceID, QUuid userID, WorkspaceRole role)
+    {
+        contents.memberships.append(WorkspaceMembership(QUuid::createUuid(), workspaceID, userID, role));
+    }
+    QUuid addConversation(QUuid id, QUuid workspaceID, const QString &name, ConversationKind kind, bool isPrivate,
+        QList<QUuid> participantIDs, std::optional<Timestamp> archivedAt = std::nullopt)
+    {
+        contents.conversationsByWorkspace[workspaceID].append(Conversation(id, workspaceID, name,
+            QStringLiteral("Topic"), kind, isPrivate, std::move(participantIDs), 1, clock->now(), archivedAt));
+        return id;
+    }
+    void addMessage(const Message &message) { contents.messagesByConversation[message.conversationID()].append(message); }
+
+    [[nodiscard]] std::shared_ptr<KavloMockStore> build() { return std::make_shared<KavloMockStore>(clock, contents); }
+
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    KavloMockStore::Contents contents;
+};
+
 //! The operation's outcome: "ok", or the error's type and description.
 template <typename Operation>
 QString outcome(Operation &&operation)
