@@ -1,0 +1,69 @@
+#pragma once
+//! One backend data call as a value: its request, sent through the client's authenticated wrapper,
+//! and the common shapes of its answer.
+
+#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
+#include "KavloData/Supabase/Client/SupabaseLiveError.h"
+#include "KavloData/Supabase/Wire/WireDecoder.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace kavlo {
+
+// The wrapper may run a call twice (after one token refresh), so everything a call sends is held
+// here by value and built before the first run; each run sends exactly the same request.
+struct SupabaseDataCall {
+    QString path;
+    QString method = QStringLiteral("GET");
+    SupabaseLiveClient::QueryItems queryItems;
+    //! The encoded body; none for reads and deletes.
+    std::optional<QByteArray> body;
+    SupabaseLiveClient::Headers headers;
+
+    //! Sends the call for the signed-in user and returns the body of its 2xx answer.
+    [[nodiscard]] static QCoro::Task<QByteArray> send(std::shared_ptr<SupabaseLiveClient> client, SupabaseDataCall call)
+    {
+        co_return co_await client->withAuthenticatedToken([client, call](QString token) -> QCoro::Task<QByteArray> {
+            co_return co_await client->performRequest(
+                call.path, call.method, call.queryItems, call.body, token, call.headers);
+        });
+    }
+
+    //! Sends the call and reads its answer as `T` (a row list, a record, a plain value). A decoding
+    //! failure fails the call; it is never retried.
+    template <typename T>
+    [[nodiscard]] static QCoro::Task<T> decoded(std::shared_ptr<SupabaseLiveClient> client, SupabaseDataCall call)
+    {
+        const QByteArray bytes = co_await send(std::move(client), std::move(call));
+        co_return makeJSONDecoder().decode<T>(QByteArrayView(bytes));
+    }
+};
+
+//! The first row of an answer that must hold one: a procedure that answers nothing where it
+//! returns a record fails with `invalidResponse`.
+template <typename Row>
+[[nodiscard]] Row firstRowRequired(const QList<Row> &rows)
+{
+    if (rows.isEmpty())
+        throw SupabaseLiveError::invalidResponse();
+    return rows.first();
+}
+
+//! The first row, or none.
+template <typename Row>
+[[nodiscard]] std::optional<Row> firstRow(const QList<Row> &rows)
+{
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+} // namespace kavlo
