@@ -2,9 +2,10 @@
 //! The records of conversations, their members, read positions, typing states and unread counts,
 //! and the bodies of the channel, direct-message, read-marking, typing and unread-count calls.
 
+#include "KavloData/Supabase/Wire/WireCoding.h"
+
 #include "KavloCore/Domain/ConversationKind.h"
 #include "KavloCore/Foundation/Timestamp.h"
-#include "KavloData/Supabase/Wire/WireCoding.h"
 
 #include <QList>
 #include <QString>

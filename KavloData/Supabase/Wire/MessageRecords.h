@@ -2,8 +2,9 @@
 //! The records of chat messages, their attachments and mentions: the table rows, the one-column
 //! projections of "messages", and the bodies of the atomic send and of the older insert path.
 
-#include "KavloCore/Foundation/Timestamp.h"
 #include "KavloData/Supabase/Wire/WireCoding.h"
+
+#include "KavloCore/Foundation/Timestamp.h"
 
 #include <QList>
 #include <QString>

@@ -2,9 +2,10 @@
 //! The records of profiles, workspace memberships and workspaces: their table rows, the profile
 //! update, and the bodies and answers of the workspace remote procedures.
 
+#include "KavloData/Supabase/Wire/WireCoding.h"
+
 #include "KavloCore/Domain/WorkspaceRole.h"
 #include "KavloCore/Foundation/Timestamp.h"
-#include "KavloData/Supabase/Wire/WireCoding.h"
 
 #include <QList>
 #include <QString>

@@ -2,11 +2,12 @@
 //! The records of workspace search, in-app notifications with their read marking and push-device
 //! registration, and the signing of storage download links.
 
+#include "KavloData/Supabase/Wire/WireCoding.h"
+
 #include "KavloCore/Domain/NotificationType.h"
 #include "KavloCore/Domain/SearchResultDestination.h"
 #include "KavloCore/Domain/SearchResultKind.h"
 #include "KavloCore/Foundation/Timestamp.h"
-#include "KavloData/Supabase/Wire/WireCoding.h"
 
 #include <QByteArray>
 #include <QString>

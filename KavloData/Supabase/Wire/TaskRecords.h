@@ -3,11 +3,12 @@
 //! insert, the rows of projects, tasks, subtasks, task attachments and activity events, and the
 //! backend's texts for task status, priority and activity kind.
 
+#include "KavloData/Supabase/Wire/WireCoding.h"
+
 #include "KavloCore/Domain/TaskActivityKind.h"
 #include "KavloCore/Domain/TaskPriority.h"
 #include "KavloCore/Domain/TaskStatus.h"
 #include "KavloCore/Foundation/Timestamp.h"
-#include "KavloData/Supabase/Wire/WireCoding.h"
 
 #include <QList>
 #include <QString>

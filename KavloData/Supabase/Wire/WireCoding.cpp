@@ -2,6 +2,7 @@
 
 #include "KavloData/Supabase/Wire/WireTimestamp.h"
 
+#include <cmath>
 #include <limits>
 
 namespace kavlo {
@@ -30,6 +31,30 @@ double decodeWireDouble(const Json &json)
     if (!json.is_number())
         throwWireMismatch("a number", json);
     return json.get<double>();
+}
+
+qint64 decodeWireInt64(const Json &json)
+{
+    if (json.is_number_unsigned()) {
+        const auto value = json.get<std::uint64_t>();
+        if (value <= std::uint64_t(std::numeric_limits<qint64>::max()))
+            return qint64(value);
+    } else if (json.is_number_integer()) {
+        return json.get<std::int64_t>();
+    } else if (json.is_number_float()) {
+        // A whole number in range is accepted, as the backend may write 2048.0. The parser turns an
+        // integer literal beyond the 64-bit range into the nearest double, and every such literal
+        // below the range lands on -2^63 or lower, so -2^63 itself is refused as a double: reading
+        // it would turn -9223372036854775809 into a valid value. An in-range -2^63 is an integer.
+        const double value = json.get<double>();
+        constexpr double twoTo63 = 9223372036854775808.0;
+        if (std::isfinite(value) && std::trunc(value) == value && value > -twoTo63 && value < twoTo63)
+            return qint64(value);
+    } else {
+        throwWireMismatch("a number", json);
+    }
+    throw DecodingError(DecodingError::Kind::DataCorrupted, {},
+        QStringLiteral("The number is not a whole number within the signed 64-bit range"));
 }
 
 QString indexKey(qsizetype index)

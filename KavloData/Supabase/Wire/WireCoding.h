@@ -8,6 +8,12 @@
 //! with `WireObjectReader`. These rules differ from the domain's own JSON form (JsonCoding.h): times
 //! are ISO 8601 text read tolerantly, and bodies keep their fields in declared order.
 
+// WORKAROUND: CanonicalText.h calls qHash(bool) and qHash(qsizetype) without qualification inside
+// templates, so it binds to whichever kavlo::qHash overloads are declared before it (Timestamp,
+// the domain enumerations) and fails to compile. Including it before them keeps every file that
+// includes a wire record header building; remove once those calls name ::qHash.
+#include "KavloCore/Foundation/CanonicalText.h"
+
 #include "KavloCore/Foundation/DecodingError.h"
 #include "KavloCore/Foundation/JsonCoding.h"
 #include "KavloCore/Foundation/RawValue.h"
@@ -115,6 +121,7 @@ struct WireList<QList<T>> : std::true_type {
 [[noreturn]] void throwWireMismatch(const char *expected, const Json &json);
 [[nodiscard]] Timestamp decodeWireTimestamp(const Json &json);
 [[nodiscard]] double decodeWireDouble(const Json &json);
+[[nodiscard]] qint64 decodeWireInt64(const Json &json);
 [[nodiscard]] QString indexKey(qsizetype index);
 } // namespace detail
 
@@ -128,8 +135,9 @@ template <typename T>
         return detail::decodeWireTimestamp(json);
     } else if constexpr (std::is_same_v<T, double>) {
         return detail::decodeWireDouble(json);
-    } else if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, QUuid> || std::is_same_v<T, qint64>
-        || std::is_same_v<T, bool>) {
+    } else if constexpr (std::is_same_v<T, qint64>) {
+        return detail::decodeWireInt64(json);
+    } else if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, QUuid> || std::is_same_v<T, bool>) {
         return fromJson<T>(json);
     } else if constexpr (detail::WireList<T>::value) {
         using Element = typename detail::WireList<T>::Element;

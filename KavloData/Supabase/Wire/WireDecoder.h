@@ -3,6 +3,7 @@
 
 #include "KavloData/Supabase/Wire/WireCoding.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 
 namespace kavlo {
@@ -22,6 +23,13 @@ public:
         return decode<T>(parseWireJson(bytes));
     }
 
+    template <typename T>
+    [[nodiscard]] T decode(const QByteArray &bytes) const
+    {
+        return decode<T>(QByteArrayView(bytes));
+    }
+
+    //! Realtime rows arrive already parsed.
     template <typename T>
     [[nodiscard]] T decode(const Json &json) const
     {

@@ -9,10 +9,22 @@ namespace {
 constexpr std::int64_t microsPerSecond = 1'000'000;
 constexpr std::int64_t secondsPerDay = 86'400;
 
-constexpr std::int64_t floorDiv(std::int64_t a, std::int64_t b)
+// Floor division of `a` by a positive `b`, with the remainder in [0, b). The remainder comes from
+// `%`, never from `a - q * b`, which would overflow for the earliest representable times.
+struct FloorDivision {
+    std::int64_t quotient;
+    std::int64_t remainder;
+};
+
+constexpr FloorDivision floorDivide(std::int64_t a, std::int64_t b)
 {
-    const std::int64_t q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+    std::int64_t quotient = a / b;
+    std::int64_t remainder = a % b;
+    if (remainder < 0) {
+        quotient -= 1;
+        remainder += b;
+    }
+    return {quotient, remainder};
 }
 
 struct CivilDate {
@@ -208,11 +220,8 @@ std::optional<Timestamp> parseWholeSecondsISO8601(QStringView text)
 
 QString iso8601Timestamp(Timestamp time)
 {
-    const std::int64_t micros = time.microsecondsSinceEpoch();
-    const std::int64_t seconds = floorDiv(micros, microsPerSecond);
-    const std::int64_t fraction = micros - seconds * microsPerSecond;
-    const std::int64_t days = floorDiv(seconds, secondsPerDay);
-    const std::int64_t secondOfDay = seconds - days * secondsPerDay;
+    const auto [seconds, fraction] = floorDivide(time.microsecondsSinceEpoch(), microsPerSecond);
+    const auto [days, secondOfDay] = floorDivide(seconds, secondsPerDay);
     const CivilDate date = civilFromDays(days);
     return QString::asprintf("%04lld-%02d-%02dT%02d:%02d:%02d.%06dZ", static_cast<long long>(date.year),
         date.month, date.day, int(secondOfDay / 3600), int(secondOfDay / 60 % 60), int(secondOfDay % 60),
