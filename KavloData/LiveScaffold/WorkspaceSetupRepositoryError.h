@@ -37,18 +37,45 @@ public:
 
     explicit WorkspaceSetupRepositoryError(Kind kind);
 
-    [[nodiscard]] static WorkspaceSetupRepositoryError slugTaken() { return WorkspaceSetupRepositoryError(Kind::slugTaken); }
-    [[nodiscard]] static WorkspaceSetupRepositoryError inviteNotFound() { return WorkspaceSetupRepositoryError(Kind::inviteNotFound); }
-    [[nodiscard]] static WorkspaceSetupRepositoryError inviteAccessDenied() { return WorkspaceSetupRepositoryError(Kind::inviteAccessDenied); }
-    [[nodiscard]] static WorkspaceSetupRepositoryError membershipNotFound() { return WorkspaceSetupRepositoryError(Kind::membershipNotFound); }
-    [[nodiscard]] static WorkspaceSetupRepositoryError unauthorizedRoleTransition() { return WorkspaceSetupRepositoryError(Kind::unauthorizedRoleTransition); }
-    [[nodiscard]] static WorkspaceSetupRepositoryError lastOwnerRequired() { return WorkspaceSetupRepositoryError(Kind::lastOwnerRequired); }
-    [[nodiscard]] static WorkspaceSetupRepositoryError protectedArchiveAction() { return WorkspaceSetupRepositoryError(Kind::protectedArchiveAction); }
-    [[nodiscard]] static WorkspaceSetupRepositoryError channelArchiveRestricted() { return WorkspaceSetupRepositoryError(Kind::channelArchiveRestricted); }
+    [[nodiscard]] static WorkspaceSetupRepositoryError slugTaken()
+    {
+        return WorkspaceSetupRepositoryError(Kind::slugTaken);
+    }
+    [[nodiscard]] static WorkspaceSetupRepositoryError inviteNotFound()
+    {
+        return WorkspaceSetupRepositoryError(Kind::inviteNotFound);
+    }
+    [[nodiscard]] static WorkspaceSetupRepositoryError inviteAccessDenied()
+    {
+        return WorkspaceSetupRepositoryError(Kind::inviteAccessDenied);
+    }
+    [[nodiscard]] static WorkspaceSetupRepositoryError membershipNotFound()
+    {
+        return WorkspaceSetupRepositoryError(Kind::membershipNotFound);
+    }
+    [[nodiscard]] static WorkspaceSetupRepositoryError unauthorizedRoleTransition()
+    {
+        return WorkspaceSetupRepositoryError(Kind::unauthorizedRoleTransition);
+    }
+    [[nodiscard]] static WorkspaceSetupRepositoryError lastOwnerRequired()
+    {
+        return WorkspaceSetupRepositoryError(Kind::lastOwnerRequired);
+    }
+    [[nodiscard]] static WorkspaceSetupRepositoryError protectedArchiveAction()
+    {
+        return WorkspaceSetupRepositoryError(Kind::protectedArchiveAction);
+    }
+    [[nodiscard]] static WorkspaceSetupRepositoryError channelArchiveRestricted()
+    {
+        return WorkspaceSetupRepositoryError(Kind::channelArchiveRestricted);
+    }
 
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }
 
-    friend bool operator==(const WorkspaceSetupRepositoryError &a, const WorkspaceSetupRepositoryError &b) noexcept { return a.m_kind == b.m_kind; }
+    friend bool operator==(const WorkspaceSetupRepositoryError &a, const WorkspaceSetupRepositoryError &b) noexcept
+    {
+        return a.m_kind == b.m_kind;
+    }
 
 private:
     Kind m_kind;

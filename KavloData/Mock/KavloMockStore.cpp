@@ -18,8 +18,7 @@ void registerContinuation(Map &subscribers, const Continuation &continuation, QU
     subscribers[workspaceID].insert(id, continuation);
 }
 
-template <typename Map>
-void removeContinuation(Map &subscribers, QUuid id, QUuid workspaceID)
+template <typename Map> void removeContinuation(Map &subscribers, QUuid id, QUuid workspaceID)
 {
     const auto workspace = subscribers.find(workspaceID);
     if (workspace == subscribers.end())
@@ -31,8 +30,7 @@ void removeContinuation(Map &subscribers, QUuid id, QUuid workspaceID)
         subscribers.erase(workspace);
 }
 
-template <typename Map, typename Event>
-void emitTo(const Map &subscribers, const Event &event, QUuid workspaceID)
+template <typename Map, typename Event> void emitTo(const Map &subscribers, const Event &event, QUuid workspaceID)
 {
     const auto workspace = subscribers.constFind(workspaceID);
     if (workspace == subscribers.constEnd())
@@ -43,8 +41,7 @@ void emitTo(const Map &subscribers, const Event &event, QUuid workspaceID)
         continuation.yield(event);
 }
 
-template <typename Map>
-int countOf(const Map &subscribers, QUuid workspaceID)
+template <typename Map> int countOf(const Map &subscribers, QUuid workspaceID)
 {
     const auto workspace = subscribers.constFind(workspaceID);
     return workspace == subscribers.constEnd() ? 0 : int(workspace->size());
@@ -226,8 +223,7 @@ QList<QUuid> KavloMockStore::memberIDs(QUuid workspaceID) const
 // --- Change streams ---------------------------------------------------------------------------------
 
 template <typename Event>
-AsyncStream<Event> KavloMockStore::openSubscription(
-    QUuid workspaceID, Subscribers<Event> KavloMockStore::*subscribers)
+AsyncStream<Event> KavloMockStore::openSubscription(QUuid workspaceID, Subscribers<Event> KavloMockStore::*subscribers)
 {
     const QUuid subscriptionID = QUuid::createUuid();
     auto [stream, continuation] = AsyncStream<Event>::makeStream();
@@ -246,7 +242,8 @@ AsyncStream<ConversationEvent> KavloMockStore::conversationEvents(QUuid workspac
 {
     if (!canAccessWorkspace(workspaceID))
         return deniedStream<ConversationEvent>(std::make_exception_ptr(MockAccessError::workspaceAccessDenied()));
-    return openSubscription<ConversationEvent>(workspaceID, &KavloMockStore::m_conversationEventContinuationsByWorkspace);
+    return openSubscription<ConversationEvent>(
+        workspaceID, &KavloMockStore::m_conversationEventContinuationsByWorkspace);
 }
 
 AsyncStream<TaskEvent> KavloMockStore::taskEvents(QUuid workspaceID)
@@ -260,7 +257,8 @@ AsyncStream<NotificationEvent> KavloMockStore::notificationEvents(QUuid workspac
 {
     if (!canAccessWorkspace(workspaceID))
         return deniedStream<NotificationEvent>(std::make_exception_ptr(MockAccessError::workspaceAccessDenied()));
-    return openSubscription<NotificationEvent>(workspaceID, &KavloMockStore::m_notificationEventContinuationsByWorkspace);
+    return openSubscription<NotificationEvent>(
+        workspaceID, &KavloMockStore::m_notificationEventContinuationsByWorkspace);
 }
 
 int KavloMockStore::conversationEventSubscriberCount(QUuid workspaceID) const

@@ -258,8 +258,7 @@ private:
         qsizetype position;
     };
 
-    template <typename Event>
-    using Subscribers = QHash<QUuid, QHash<QUuid, typename AsyncStream<Event>::Continuation>>;
+    template <typename Event> using Subscribers = QHash<QUuid, QHash<QUuid, typename AsyncStream<Event>::Continuation>>;
 
     [[nodiscard]] Timestamp now() const { return m_clock->now(); }
 
@@ -288,15 +287,16 @@ private:
     void registerConversationEventContinuation(
         const AsyncStream<ConversationEvent>::Continuation &continuation, QUuid id, QUuid workspaceID);
     void removeConversationEventContinuation(QUuid id, QUuid workspaceID);
-    void registerTaskEventContinuation(const AsyncStream<TaskEvent>::Continuation &continuation, QUuid id, QUuid workspaceID);
+    void registerTaskEventContinuation(
+        const AsyncStream<TaskEvent>::Continuation &continuation, QUuid id, QUuid workspaceID);
     void removeTaskEventContinuation(QUuid id, QUuid workspaceID);
     void registerNotificationEventContinuation(
         const AsyncStream<NotificationEvent>::Continuation &continuation, QUuid id, QUuid workspaceID);
     void removeNotificationEventContinuation(QUuid id, QUuid workspaceID);
     template <typename Event>
-    [[nodiscard]] AsyncStream<Event> openSubscription(QUuid workspaceID, Subscribers<Event> KavloMockStore::*subscribers);
-    template <typename Event>
-    [[nodiscard]] static AsyncStream<Event> deniedStream(std::exception_ptr error)
+    [[nodiscard]] AsyncStream<Event> openSubscription(
+        QUuid workspaceID, Subscribers<Event> KavloMockStore::*subscribers);
+    template <typename Event> [[nodiscard]] static AsyncStream<Event> deniedStream(std::exception_ptr error)
     {
         auto [stream, continuation] = AsyncStream<Event>::makeStream();
         continuation.finish(std::move(error));

@@ -2,10 +2,9 @@
 // restore, the archived list) is for owners and admins; it does not ask whether the manager can see
 // the channel or whether the workspace is archived. Conversations are never deleted.
 
-#include "KavloData/Mock/KavloMockStore.h"
-
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/LiveScaffold/WorkspaceSetupRepositoryError.h"
+#include "KavloData/Mock/KavloMockStore.h"
 #include "KavloData/Mock/MockAccessError.h"
 #include "KavloData/Mock/MockConversationRepositoryError.h"
 #include "KavloData/Mock/MockText.h"
@@ -154,8 +153,9 @@ Conversation KavloMockStore::updateChannel(QUuid channelID, QUuid workspaceID, c
     }
     const Conversation &stored = (*list)[position];
     // Editing also makes an archived channel active again.
-    const Conversation edited(stored.id(), stored.workspaceID(), *name, draft.topic.trimmed(), ConversationKind::channel,
-        draft.isPrivate, sortedParticipants(participants), stored.unreadCount, stored.lastActivityAt, std::nullopt);
+    const Conversation edited(stored.id(), stored.workspaceID(), *name, draft.topic.trimmed(),
+        ConversationKind::channel, draft.isPrivate, sortedParticipants(participants), stored.unreadCount,
+        stored.lastActivityAt, std::nullopt);
     (*list)[position] = edited;
     emitConversationEvent(ConversationEvent::conversationUpserted(edited), workspaceID);
     return edited;
@@ -234,8 +234,8 @@ Conversation KavloMockStore::openDirectMessage(QUuid workspaceID, const QList<QU
     }
     const auto profile = m_users.constFind(other);
     const QString name = profile != m_users.constEnd() ? profile->displayName : directMessageFallbackName;
-    Conversation direct(QUuid::createUuid(), workspaceID, name, directMessageTopic, ConversationKind::directMessage, true,
-        sortedParticipants(participants), 0, now());
+    Conversation direct(QUuid::createUuid(), workspaceID, name, directMessageTopic, ConversationKind::directMessage,
+        true, sortedParticipants(participants), 0, now());
     appendConversation(direct);
     emitConversationEvent(ConversationEvent::conversationUpserted(direct), workspaceID);
     return direct;
@@ -246,8 +246,8 @@ std::optional<Conversation> KavloMockStore::directMessageConversation(QUuid memb
     if (!canAccessWorkspace(workspaceID))
         return std::nullopt; // conversations() would refuse the workspace
     for (const Conversation &conversation : conversations(workspaceID)) {
-        if (conversation.kind == ConversationKind::directMessage && conversation.participantIDs.contains(m_currentUserID)
-            && conversation.participantIDs.contains(memberID))
+        if (conversation.kind == ConversationKind::directMessage
+            && conversation.participantIDs.contains(m_currentUserID) && conversation.participantIDs.contains(memberID))
             return conversation;
     }
     return std::nullopt;

@@ -4,7 +4,6 @@
 // and writable).
 
 #include "KavloData/Mock/KavloMockStore.h"
-
 #include "KavloData/Mock/MockAccessError.h"
 
 #include <QSet>
@@ -181,8 +180,7 @@ void KavloMockStore::markConversationRead(QUuid conversationID, QUuid userID)
         throw MockAccessError::conversationAccessDenied();
     Conversation *const conversation = storedConversation(conversationID);
     conversation->unreadCount = 0;
-    emitConversationEvent(
-        ConversationEvent::readStateUpdated(conversationID, 0, now()), conversation->workspaceID());
+    emitConversationEvent(ConversationEvent::readStateUpdated(conversationID, 0, now()), conversation->workspaceID());
 }
 
 void KavloMockStore::setTypingState(QUuid conversationID, QUuid userID, bool isTyping)
@@ -205,7 +203,8 @@ void KavloMockStore::setTypingState(QUuid conversationID, QUuid userID, bool isT
     } else {
         m_typingExpirations.remove(key);
     }
-    emitConversationEvent(ConversationEvent::typingStateChanged(conversationID, userID, isTyping, expiresAt), *workspace);
+    emitConversationEvent(
+        ConversationEvent::typingStateChanged(conversationID, userID, isTyping, expiresAt), *workspace);
 }
 
 } // namespace kavlo

@@ -2,13 +2,12 @@
 // their failures are WorkspaceSetupRepositoryError. They do not require the workspace to be active:
 // roles, removal, leaving, the invite token and joining work on archived workspaces too.
 
-#include "KavloData/Mock/KavloMockStore.h"
-
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Input/UserProfileHandleFormatter.h"
 #include "KavloCore/Input/WorkspaceInviteTokenFormatter.h"
 #include "KavloCore/Input/WorkspaceSlugFormatter.h"
 #include "KavloData/LiveScaffold/WorkspaceSetupRepositoryError.h"
+#include "KavloData/Mock/KavloMockStore.h"
 #include "KavloData/Mock/MockText.h"
 
 #include <algorithm>
@@ -77,8 +76,7 @@ UserProfile KavloMockStore::updateCurrentUserProfile(const ProfileUpdateDraft &d
     profile.displayName = draft.displayName; // as typed: the preview keeps surrounding spaces
     profile.handle = UserProfileHandleFormatter::normalize(draft.handle);
     profile.roleTitle = draft.roleTitle ? nonEmpty(*draft.roleTitle).value_or(defaultRoleTitle) : defaultRoleTitle;
-    profile.statusLine
-        = draft.statusLine ? nonEmpty(*draft.statusLine).value_or(defaultStatusLine) : defaultStatusLine;
+    profile.statusLine = draft.statusLine ? nonEmpty(*draft.statusLine).value_or(defaultStatusLine) : defaultStatusLine;
     profile.avatarImageData = draft.avatarImageData;
     profile.isProfileComplete = true;
     *stored = profile;
@@ -92,9 +90,8 @@ QList<Workspace> KavloMockStore::workspaces(QUuid userID) const
         if (!workspace.archivedAt && indexOfMembership(m_memberships, workspace.id(), userID) >= 0)
             result.append(workspace);
     }
-    std::stable_sort(result.begin(), result.end(), [](const Workspace &a, const Workspace &b) {
-        return localizedCaseInsensitiveCompare(a.name, b.name) < 0;
-    });
+    std::stable_sort(result.begin(), result.end(),
+        [](const Workspace &a, const Workspace &b) { return localizedCaseInsensitiveCompare(a.name, b.name) < 0; });
     return result;
 }
 
@@ -159,17 +156,19 @@ std::optional<QString> KavloMockStore::inviteToken(QUuid workspaceID) const
 Workspace KavloMockStore::createWorkspace(const WorkspaceSetupDraft &draft)
 {
     const QString slug = WorkspaceSlugFormatter::normalize(draft.slug);
-    const bool slugUsed = std::any_of(m_workspaces.cbegin(), m_workspaces.cend(),
-        [&](const Workspace &workspace) { return workspace.slug == slug; });
+    const bool slugUsed = std::any_of(
+        m_workspaces.cbegin(), m_workspaces.cend(), [&](const Workspace &workspace) { return workspace.slug == slug; });
     if (slug.isEmpty() || slugUsed)
         throw WorkspaceSetupRepositoryError::slugTaken();
 
     const QString name = draft.name.trimmed();
     const QString tagline = draft.tagline ? nonEmpty(*draft.tagline).value_or(defaultTagline) : defaultTagline;
-    const QString heroTitle = (draft.heroTitle ? nonEmpty(*draft.heroTitle) : std::nullopt).value_or(name + heroTitleSuffix);
+    const QString heroTitle
+        = (draft.heroTitle ? nonEmpty(*draft.heroTitle) : std::nullopt).value_or(name + heroTitleSuffix);
     const Workspace workspace(QUuid::createUuid(), name, slug, tagline, heroTitle);
     m_workspaces.append(workspace);
-    m_memberships.append(WorkspaceMembership(QUuid::createUuid(), workspace.id(), m_currentUserID, WorkspaceRole::owner));
+    m_memberships.append(
+        WorkspaceMembership(QUuid::createUuid(), workspace.id(), m_currentUserID, WorkspaceRole::owner));
     m_inviteTokensByWorkspace.insert(workspace.id(), newInviteToken());
     provisionStarterContentIfNeeded(workspace.id(), m_currentUserID);
     m_tasksByWorkspace.insert(workspace.id(), {});
@@ -214,8 +213,8 @@ void KavloMockStore::provisionStarterContentIfNeeded(QUuid workspaceID, QUuid au
     const bool hasStarterProject = std::any_of(projects.cbegin(), projects.cend(),
         [](const Project &project) { return localizedCaseInsensitiveEqual(project.name, starterProjectName); });
     if (!hasStarterProject) {
-        projects.append(
-            Project(QUuid::createUuid(), workspaceID, starterProjectName, starterProjectSummary, starterProjectPalette));
+        projects.append(Project(
+            QUuid::createUuid(), workspaceID, starterProjectName, starterProjectSummary, starterProjectPalette));
     }
 }
 
@@ -237,7 +236,8 @@ Workspace KavloMockStore::joinWorkspace(const QString &inviteToken)
     if (workspace < 0)
         throw WorkspaceSetupRepositoryError::inviteNotFound();
     if (!membership(*workspaceID, m_currentUserID))
-        m_memberships.append(WorkspaceMembership(QUuid::createUuid(), *workspaceID, m_currentUserID, WorkspaceRole::member));
+        m_memberships.append(
+            WorkspaceMembership(QUuid::createUuid(), *workspaceID, m_currentUserID, WorkspaceRole::member));
     return m_workspaces[workspace];
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-//! The preview store's access failures: a workspace or conversation the preview user may not use, or an action in another user's name.
+//! The preview store's access failures: a workspace or conversation the preview user may not use, or an action in
+//! another user's name.
 
 #include "KavloCore/Foundation/KavloError.h"
 
@@ -25,8 +26,14 @@ public:
 
     explicit MockAccessError(Kind kind);
 
-    [[nodiscard]] static MockAccessError workspaceAccessDenied() { return MockAccessError(Kind::workspaceAccessDenied); }
-    [[nodiscard]] static MockAccessError conversationAccessDenied() { return MockAccessError(Kind::conversationAccessDenied); }
+    [[nodiscard]] static MockAccessError workspaceAccessDenied()
+    {
+        return MockAccessError(Kind::workspaceAccessDenied);
+    }
+    [[nodiscard]] static MockAccessError conversationAccessDenied()
+    {
+        return MockAccessError(Kind::conversationAccessDenied);
+    }
     [[nodiscard]] static MockAccessError impersonationDenied() { return MockAccessError(Kind::impersonationDenied); }
 
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }

@@ -31,13 +31,25 @@ public:
 
     [[nodiscard]] static MockAuthServiceError invalidEmail() { return MockAuthServiceError(Kind::invalidEmail); }
     [[nodiscard]] static MockAuthServiceError invalidPassword() { return MockAuthServiceError(Kind::invalidPassword); }
-    [[nodiscard]] static MockAuthServiceError invalidCredentials() { return MockAuthServiceError(Kind::invalidCredentials); }
-    [[nodiscard]] static MockAuthServiceError untrustedAuthenticationLink() { return MockAuthServiceError(Kind::untrustedAuthenticationLink); }
-    [[nodiscard]] static MockAuthServiceError authenticationLinkMissingToken() { return MockAuthServiceError(Kind::authenticationLinkMissingToken); }
+    [[nodiscard]] static MockAuthServiceError invalidCredentials()
+    {
+        return MockAuthServiceError(Kind::invalidCredentials);
+    }
+    [[nodiscard]] static MockAuthServiceError untrustedAuthenticationLink()
+    {
+        return MockAuthServiceError(Kind::untrustedAuthenticationLink);
+    }
+    [[nodiscard]] static MockAuthServiceError authenticationLinkMissingToken()
+    {
+        return MockAuthServiceError(Kind::authenticationLinkMissingToken);
+    }
 
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }
 
-    friend bool operator==(const MockAuthServiceError &a, const MockAuthServiceError &b) noexcept { return a.m_kind == b.m_kind; }
+    friend bool operator==(const MockAuthServiceError &a, const MockAuthServiceError &b) noexcept
+    {
+        return a.m_kind == b.m_kind;
+    }
 
 private:
     Kind m_kind;

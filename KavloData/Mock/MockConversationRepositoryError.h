@@ -33,17 +33,41 @@ public:
 
     explicit MockConversationRepositoryError(Kind kind);
 
-    [[nodiscard]] static MockConversationRepositoryError channelNameRequired() { return MockConversationRepositoryError(Kind::channelNameRequired); }
-    [[nodiscard]] static MockConversationRepositoryError channelExists() { return MockConversationRepositoryError(Kind::channelExists); }
-    [[nodiscard]] static MockConversationRepositoryError channelNotFound() { return MockConversationRepositoryError(Kind::channelNotFound); }
-    [[nodiscard]] static MockConversationRepositoryError channelCreatePermissionDenied() { return MockConversationRepositoryError(Kind::channelCreatePermissionDenied); }
-    [[nodiscard]] static MockConversationRepositoryError channelEditPermissionDenied() { return MockConversationRepositoryError(Kind::channelEditPermissionDenied); }
-    [[nodiscard]] static MockConversationRepositoryError directMessageRequiresExactlyOneParticipant() { return MockConversationRepositoryError(Kind::directMessageRequiresExactlyOneParticipant); }
-    [[nodiscard]] static MockConversationRepositoryError directMessageParticipantNotFound() { return MockConversationRepositoryError(Kind::directMessageParticipantNotFound); }
+    [[nodiscard]] static MockConversationRepositoryError channelNameRequired()
+    {
+        return MockConversationRepositoryError(Kind::channelNameRequired);
+    }
+    [[nodiscard]] static MockConversationRepositoryError channelExists()
+    {
+        return MockConversationRepositoryError(Kind::channelExists);
+    }
+    [[nodiscard]] static MockConversationRepositoryError channelNotFound()
+    {
+        return MockConversationRepositoryError(Kind::channelNotFound);
+    }
+    [[nodiscard]] static MockConversationRepositoryError channelCreatePermissionDenied()
+    {
+        return MockConversationRepositoryError(Kind::channelCreatePermissionDenied);
+    }
+    [[nodiscard]] static MockConversationRepositoryError channelEditPermissionDenied()
+    {
+        return MockConversationRepositoryError(Kind::channelEditPermissionDenied);
+    }
+    [[nodiscard]] static MockConversationRepositoryError directMessageRequiresExactlyOneParticipant()
+    {
+        return MockConversationRepositoryError(Kind::directMessageRequiresExactlyOneParticipant);
+    }
+    [[nodiscard]] static MockConversationRepositoryError directMessageParticipantNotFound()
+    {
+        return MockConversationRepositoryError(Kind::directMessageParticipantNotFound);
+    }
 
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }
 
-    friend bool operator==(const MockConversationRepositoryError &a, const MockConversationRepositoryError &b) noexcept { return a.m_kind == b.m_kind; }
+    friend bool operator==(const MockConversationRepositoryError &a, const MockConversationRepositoryError &b) noexcept
+    {
+        return a.m_kind == b.m_kind;
+    }
 
 private:
     Kind m_kind;

@@ -39,18 +39,45 @@ public:
     explicit MockTaskRepositoryError(Kind kind);
 
     [[nodiscard]] static MockTaskRepositoryError taskNotFound() { return MockTaskRepositoryError(Kind::taskNotFound); }
-    [[nodiscard]] static MockTaskRepositoryError taskDeletePermissionDenied() { return MockTaskRepositoryError(Kind::taskDeletePermissionDenied); }
-    [[nodiscard]] static MockTaskRepositoryError workspaceAccessDenied() { return MockTaskRepositoryError(Kind::workspaceAccessDenied); }
-    [[nodiscard]] static MockTaskRepositoryError projectNotFound() { return MockTaskRepositoryError(Kind::projectNotFound); }
-    [[nodiscard]] static MockTaskRepositoryError projectManagementPermissionDenied() { return MockTaskRepositoryError(Kind::projectManagementPermissionDenied); }
-    [[nodiscard]] static MockTaskRepositoryError projectNameRequired() { return MockTaskRepositoryError(Kind::projectNameRequired); }
-    [[nodiscard]] static MockTaskRepositoryError projectNameDuplicate() { return MockTaskRepositoryError(Kind::projectNameDuplicate); }
-    [[nodiscard]] static MockTaskRepositoryError projectDeleteLastProjectDenied() { return MockTaskRepositoryError(Kind::projectDeleteLastProjectDenied); }
-    [[nodiscard]] static MockTaskRepositoryError projectDeleteHasTasks() { return MockTaskRepositoryError(Kind::projectDeleteHasTasks); }
+    [[nodiscard]] static MockTaskRepositoryError taskDeletePermissionDenied()
+    {
+        return MockTaskRepositoryError(Kind::taskDeletePermissionDenied);
+    }
+    [[nodiscard]] static MockTaskRepositoryError workspaceAccessDenied()
+    {
+        return MockTaskRepositoryError(Kind::workspaceAccessDenied);
+    }
+    [[nodiscard]] static MockTaskRepositoryError projectNotFound()
+    {
+        return MockTaskRepositoryError(Kind::projectNotFound);
+    }
+    [[nodiscard]] static MockTaskRepositoryError projectManagementPermissionDenied()
+    {
+        return MockTaskRepositoryError(Kind::projectManagementPermissionDenied);
+    }
+    [[nodiscard]] static MockTaskRepositoryError projectNameRequired()
+    {
+        return MockTaskRepositoryError(Kind::projectNameRequired);
+    }
+    [[nodiscard]] static MockTaskRepositoryError projectNameDuplicate()
+    {
+        return MockTaskRepositoryError(Kind::projectNameDuplicate);
+    }
+    [[nodiscard]] static MockTaskRepositoryError projectDeleteLastProjectDenied()
+    {
+        return MockTaskRepositoryError(Kind::projectDeleteLastProjectDenied);
+    }
+    [[nodiscard]] static MockTaskRepositoryError projectDeleteHasTasks()
+    {
+        return MockTaskRepositoryError(Kind::projectDeleteHasTasks);
+    }
 
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }
 
-    friend bool operator==(const MockTaskRepositoryError &a, const MockTaskRepositoryError &b) noexcept { return a.m_kind == b.m_kind; }
+    friend bool operator==(const MockTaskRepositoryError &a, const MockTaskRepositoryError &b) noexcept
+    {
+        return a.m_kind == b.m_kind;
+    }
 
 private:
     Kind m_kind;

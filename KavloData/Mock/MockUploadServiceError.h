@@ -21,11 +21,17 @@ public:
 
     explicit MockUploadServiceError(Kind kind);
 
-    [[nodiscard]] static MockUploadServiceError invalidDownloadURL() { return MockUploadServiceError(Kind::invalidDownloadURL); }
+    [[nodiscard]] static MockUploadServiceError invalidDownloadURL()
+    {
+        return MockUploadServiceError(Kind::invalidDownloadURL);
+    }
 
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }
 
-    friend bool operator==(const MockUploadServiceError &a, const MockUploadServiceError &b) noexcept { return a.m_kind == b.m_kind; }
+    friend bool operator==(const MockUploadServiceError &a, const MockUploadServiceError &b) noexcept
+    {
+        return a.m_kind == b.m_kind;
+    }
 
 private:
     Kind m_kind;

@@ -16,8 +16,7 @@ using namespace kavlo;
 
 namespace {
 
-template <typename Error>
-QStringList descriptions()
+template <typename Error> QStringList descriptions()
 {
     QStringList texts;
     for (const auto kind : Error::allKinds)
@@ -25,8 +24,7 @@ QStringList descriptions()
     return texts;
 }
 
-template <typename Error>
-bool equalAndHashedByCase()
+template <typename Error> bool equalAndHashedByCase()
 {
     QSet<Error> set;
     for (const auto kind : Error::allKinds) {
@@ -81,11 +79,11 @@ private Q_SLOTS:
                    QStringLiteral("A project with that name already exists."),
                    QStringLiteral("Keep at least one project in this workspace."),
                    QStringLiteral("Move or delete tasks in this project before deleting it.") };
-        QTest::newRow("MockAccessError") << descriptions<MockAccessError>()
-                                         << QStringList { QStringLiteral(
-                                                              "This workspace is not available to the preview user."),
-                                                QStringLiteral("This conversation is not available to the preview user."),
-                                                QStringLiteral("Preview actions must use the signed-in preview user.") };
+        QTest::newRow("MockAccessError")
+            << descriptions<MockAccessError>()
+            << QStringList { QStringLiteral("This workspace is not available to the preview user."),
+                   QStringLiteral("This conversation is not available to the preview user."),
+                   QStringLiteral("Preview actions must use the signed-in preview user.") };
         QTest::newRow("MockUploadServiceError")
             << descriptions<MockUploadServiceError>()
             << QStringList { QStringLiteral("The preview attachment URL is invalid.") };

@@ -77,8 +77,8 @@ struct RoleWorld {
         conversation(directWithBob, "Bob", ConversationKind::directMessage, true, { me, bob });
         conversation(directOthers, "Alice", ConversationKind::directMessage, true, { alice, bob });
         conversation(emptyPublic, "lobby", ConversationKind::channel, false, {});
-        contents.messagesByConversation[general] = { Message(fixedID("31"), general, alice, QStringLiteral("Hello"),
-            t0 - 2h, 0, false, {}, {}) };
+        contents.messagesByConversation[general]
+            = { Message(fixedID("31"), general, alice, QStringLiteral("Hello"), t0 - 2h, 0, false, {}, {}) };
         contents.projectsByWorkspace[workspace] = { Project(
             fixedID("41"), workspace, QStringLiteral("Roadmap"), QStringLiteral("Summary"), QStringLiteral("ocean")) };
         store = std::make_shared<KavloMockStore>(clock, std::move(contents));
@@ -209,8 +209,8 @@ private Q_SLOTS:
             for (qsizetype i = 0; i < roles.size(); ++i) {
                 if (outcomes[i].isEmpty())
                     continue;
-                QTest::addRow("%s / %s", qPrintable(operation), qPrintable(roles[i])) << operation << roles[i]
-                                                                                      << outcomes[i];
+                QTest::addRow("%s / %s", qPrintable(operation), qPrintable(roles[i]))
+                    << operation << roles[i] << outcomes[i];
             }
         }
     }
@@ -265,8 +265,8 @@ private Q_SLOTS:
         QVERIFY(!id.isNull());
 
         const auto visible = world.store->conversations(world.workspace);
-        const bool isListed = std::any_of(
-            visible.cbegin(), visible.cend(), [&](const Conversation &c) { return c.id() == id; });
+        const bool isListed
+            = std::any_of(visible.cbegin(), visible.cend(), [&](const Conversation &c) { return c.id() == id; });
         QCOMPARE(isListed, listed);
 
         const QString denied = failure(MockAccessError::conversationAccessDenied());
@@ -319,7 +319,8 @@ private Q_SLOTS:
     void everySubscriberGetsEachEventUntilItStops()
     {
         RoleWorld world(QStringLiteral("sole owner"));
-        auto first = std::make_unique<EventRecorder<ConversationEvent>>(world.store->conversationEvents(world.workspace));
+        auto first
+            = std::make_unique<EventRecorder<ConversationEvent>>(world.store->conversationEvents(world.workspace));
         EventRecorder<ConversationEvent> second(world.store->conversationEvents(world.workspace));
         QCOMPARE(world.store->conversationEventSubscriberCount(world.workspace), 2);
 
@@ -340,7 +341,8 @@ private Q_SLOTS:
     void eventsStayInTheirWorkspace()
     {
         RoleWorld world(QStringLiteral("sole owner"));
-        const Workspace other = world.store->createWorkspace(WorkspaceSetupDraft(QStringLiteral("Other"), QStringLiteral("other")));
+        const Workspace other
+            = world.store->createWorkspace(WorkspaceSetupDraft(QStringLiteral("Other"), QStringLiteral("other")));
         EventRecorder<ConversationEvent> here(world.store->conversationEvents(world.workspace));
         EventRecorder<ConversationEvent> there(world.store->conversationEvents(other.id()));
         world.store->markConversationRead(world.general, world.me);

@@ -139,7 +139,8 @@ private Q_SLOTS:
         QTest::newRow("own name unchanged") << QStringLiteral("design") << QStringLiteral("design");
         QTest::newRow("another channel's name in other case") << QStringLiteral("NOTES") << exists;
         QTest::newRow("hidden channel's name") << QStringLiteral(" war room ") << exists;
-        QTest::newRow("blank") << QStringLiteral(" \n ") << failure(MockConversationRepositoryError::channelNameRequired());
+        QTest::newRow("blank") << QStringLiteral(" \n ")
+                               << failure(MockConversationRepositoryError::channelNameRequired());
     }
     void renameChannel()
     {
@@ -151,7 +152,8 @@ private Q_SLOTS:
         const QString result = outcome([&] { updated = store->updateChannel(design, atlas, named(name)); });
         QCOMPARE(updated ? updated->name : result, expected);
         // An edit announces the whole edited record; a refused one announces nothing.
-        QCOMPARE(events.events(), updated ? QList { ConversationEvent::conversationUpserted(*updated) } : QList<ConversationEvent> {});
+        QCOMPARE(events.events(),
+            updated ? QList { ConversationEvent::conversationUpserted(*updated) } : QList<ConversationEvent> {});
     }
 
     void updateChannelFindsOnlyChannelsOfTheWorkspace()
@@ -167,7 +169,8 @@ private Q_SLOTS:
         const auto store = channelWorld().build();
         const QList<QUuid> everyone = sortedByUUIDText({ me, alice, bob });
         // Public: every member, whoever the draft names.
-        const Conversation open = store->createChannel(atlas, named(QStringLiteral("open"), false, { alice, outsider }));
+        const Conversation open
+            = store->createChannel(atlas, named(QStringLiteral("open"), false, { alice, outsider }));
         QCOMPARE(open.participantIDs, everyone);
         // Private: the chosen members, once each, plus the creator; non-members drop out.
         const Conversation closed
@@ -177,7 +180,8 @@ private Q_SLOTS:
         QCOMPARE(closed.unreadCount, 0);
 
         // Editing a private channel I am not in adds me; editing an archived one restores it.
-        const Conversation edited = store->updateChannel(hiddenRoom, atlas, named(QStringLiteral("War Room"), true, { alice }));
+        const Conversation edited
+            = store->updateChannel(hiddenRoom, atlas, named(QStringLiteral("War Room"), true, { alice }));
         QCOMPARE(edited.participantIDs, sortedByUUIDText({ me, alice }));
         const Conversation revived = store->updateChannel(archivedNotes, atlas, named(QStringLiteral("Notes")));
         QVERIFY(!revived.archivedAt);

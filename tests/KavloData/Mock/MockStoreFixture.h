@@ -12,10 +12,9 @@
 #include "KavloData/Mock/MockTaskRepositoryError.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QUuid>
-
-#include <QCoro/QCoroTask>
 
 #include <memory>
 #include <optional>
@@ -55,8 +54,8 @@ public:
         contents.users.insert(id, person(id, name, roleTitle));
         return id;
     }
-    QUuid addWorkspace(QUuid id, const QString &name, const QString &slug,
-        std::optional<Timestamp> archivedAt = std::nullopt)
+    QUuid addWorkspace(
+        QUuid id, const QString &name, const QString &slug, std::optional<Timestamp> archivedAt = std::nullopt)
     {
         contents.workspaces.append(
             Workspace(id, name, slug, QStringLiteral("Tagline"), QStringLiteral("Hero"), archivedAt));
@@ -73,7 +72,10 @@ public:
             QStringLiteral("Topic"), kind, isPrivate, std::move(participantIDs), 1, clock->now(), archivedAt));
         return id;
     }
-    void addMessage(const Message &message) { contents.messagesByConversation[message.conversationID()].append(message); }
+    void addMessage(const Message &message)
+    {
+        contents.messagesByConversation[message.conversationID()].append(message);
+    }
 
     [[nodiscard]] std::shared_ptr<KavloMockStore> build() { return std::make_shared<KavloMockStore>(clock, contents); }
 
@@ -82,8 +84,7 @@ public:
 };
 
 //! The operation's outcome: "ok", or the error's type and description.
-template <typename Operation>
-QString outcome(Operation &&operation)
+template <typename Operation> QString outcome(Operation &&operation)
 {
     try {
         operation();
@@ -124,15 +125,13 @@ inline bool sameContents(const KavloMockStore::Contents &a, const KavloMockStore
         && a.conversationsByWorkspace == b.conversationsByWorkspace
         && a.messagesByConversation == b.messagesByConversation && a.projectsByWorkspace == b.projectsByWorkspace
         && a.tasksByWorkspace == b.tasksByWorkspace && a.taskAttachmentsByTaskID == b.taskAttachmentsByTaskID
-        && a.taskActivityByTaskID == b.taskActivityByTaskID
-        && a.notificationsByWorkspace == b.notificationsByWorkspace;
+        && a.taskActivityByTaskID == b.taskActivityByTaskID && a.notificationsByWorkspace == b.notificationsByWorkspace;
 }
 
 // Reads a stream from the moment it is made: everything already buffered at once, later events on
 // the next event-loop turn (`events()` lets that turn run). Records the error the stream ends with.
 // Destroying the recorder cancels its pending read, so nothing is left suspended.
-template <typename Event>
-class EventRecorder {
+template <typename Event> class EventRecorder {
 public:
     explicit EventRecorder(AsyncStream<Event> stream)
         : m_stream(std::move(stream))

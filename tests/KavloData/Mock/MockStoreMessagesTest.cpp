@@ -88,37 +88,35 @@ private Q_SLOTS:
         const QList<int> five { 10, 20, 30, 40, 50 };
         const std::optional<int> none;
         QTest::newRow("no messages") << QList<int> {} << none << 30 << QStringList {} << false << none;
-        QTest::newRow("newest two") << five << none << 2 << QStringList { u"3"_s, u"4"_s } << true
-                                    << std::optional(40);
+        QTest::newRow("newest two") << five << none << 2 << QStringList { u"3"_s, u"4"_s } << true << std::optional(40);
         QTest::newRow("the two before") << five << std::optional(40) << 2 << QStringList { u"1"_s, u"2"_s } << true
                                         << std::optional(20);
         QTest::newRow("the oldest") << five << std::optional(20) << 2 << QStringList { u"0"_s } << false
                                     << std::optional(10);
-        QTest::newRow("cursor between messages") << five << std::optional(35) << 2
-                                                 << QStringList { u"1"_s, u"2"_s } << true << std::optional(20);
+        QTest::newRow("cursor between messages")
+            << five << std::optional(35) << 2 << QStringList { u"1"_s, u"2"_s } << true << std::optional(20);
         QTest::newRow("cursor before everything") << five << std::optional(10) << 2 << QStringList {} << false << none;
-        QTest::newRow("limit zero gives one") << five << none << 0 << QStringList { u"4"_s } << true
-                                              << std::optional(50);
-        QTest::newRow("negative limit gives one") << five << none << -7 << QStringList { u"4"_s } << true
-                                                  << std::optional(50);
-        QTest::newRow("limit beyond the count") << five << none << 30
-                                                << QStringList { u"0"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s } << false
-                                                << std::optional(10);
+        QTest::newRow("limit zero gives one")
+            << five << none << 0 << QStringList { u"4"_s } << true << std::optional(50);
+        QTest::newRow("negative limit gives one")
+            << five << none << -7 << QStringList { u"4"_s } << true << std::optional(50);
+        QTest::newRow("limit beyond the count")
+            << five << none << 30 << QStringList { u"0"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s } << false
+            << std::optional(10);
         // Stored out of time order: pages follow time; equal times keep arrival order.
-        QTest::newRow("arrival out of order") << QList<int> { 30, 10, 20, 10, 5 } << none << 4
-                                              << QStringList { u"1"_s, u"3"_s, u"2"_s, u"0"_s } << true
-                                              << std::optional(10);
+        QTest::newRow("arrival out of order")
+            << QList<int> { 30, 10, 20, 10, 5 } << none << 4 << QStringList { u"1"_s, u"3"_s, u"2"_s, u"0"_s } << true
+            << std::optional(10);
         // The cursor excludes every message at its time, so a page never ends inside a run of
         // equal times: it takes the whole run.
         QTest::newRow("run of equal times at the page's edge")
-            << QList<int> { 0, 10, 10, 10, 20 } << none << 2 << QStringList { u"1"_s, u"2"_s, u"3"_s, u"4"_s }
-            << true << std::optional(10);
+            << QList<int> { 0, 10, 10, 10, 20 } << none << 2 << QStringList { u"1"_s, u"2"_s, u"3"_s, u"4"_s } << true
+            << std::optional(10);
         QTest::newRow("all at one time") << QList<int> { 5, 5, 5, 5, 5 } << none << 2
                                          << QStringList { u"0"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s } << false
                                          << std::optional(5);
-        QTest::newRow("run that fits the page")
-            << QList<int> { 0, 10, 10, 20, 20 } << none << 2 << QStringList { u"3"_s, u"4"_s } << true
-            << std::optional(20);
+        QTest::newRow("run that fits the page") << QList<int> { 0, 10, 10, 20, 20 } << none << 2
+                                                << QStringList { u"3"_s, u"4"_s } << true << std::optional(20);
     }
     void messagesPage()
     {
@@ -179,8 +177,8 @@ private Q_SLOTS:
             MessageDraft(QStringLiteral("r"), {}, store->messages(general).constFirst().id(), {}), general, me);
         QCOMPARE(bodies(store->messages(general)), (QStringList { u"r"_s, u"1"_s, u"2"_s, u"0"_s }));
         // The reply was sent "now", before every seeded message; it stays out of the root pages.
-        QCOMPARE(bodies(store->messagesPage(general, std::nullopt, 10).messages),
-            (QStringList { u"1"_s, u"2"_s, u"0"_s }));
+        QCOMPARE(
+            bodies(store->messagesPage(general, std::nullopt, 10).messages), (QStringList { u"1"_s, u"2"_s, u"0"_s }));
         QCOMPARE(store->messages(quiet), QList<Message> {});
         Q_UNUSED(reply);
     }
@@ -192,11 +190,11 @@ private Q_SLOTS:
         const QUuid root = fixedID("31");
         world.addMessage(Message(root, general, alice, u"root"_s, t0, 0, false, {}, {}));
         for (int i = 0; i < 5; ++i) {
-            world.addMessage(Message(QUuid::createUuid(), general, bob, QString::number(i), t0 + std::chrono::seconds(i + 1),
-                0, false, {}, std::nullopt, root, {}));
+            world.addMessage(Message(QUuid::createUuid(), general, bob, QString::number(i),
+                t0 + std::chrono::seconds(i + 1), 0, false, {}, std::nullopt, root, {}));
         }
-        world.addMessage(Message(QUuid::createUuid(), general, bob, u"other thread"_s, t0, 0, false, {}, std::nullopt,
-            fixedID("32"), {}));
+        world.addMessage(Message(
+            QUuid::createUuid(), general, bob, u"other thread"_s, t0, 0, false, {}, std::nullopt, fixedID("32"), {}));
         const auto store = world.build();
 
         const MessagePage newest = store->threadMessagesPage(general, root, std::nullopt, 2);
@@ -225,8 +223,8 @@ private Q_SLOTS:
 
         const QList<MessageAttachment> attachments { MessageAttachment(fixedID("41"), AttachmentKind::image,
             u"shot.png"_s, u"Shot"_s, 12, u"message-attachments"_s, u"a/b"_s, u"image/png"_s, me, clock->now()) };
-        const Message sent = store->sendMessage(
-            MessageDraft(u"  hello \n"_s, attachments, { bob, alice, bob, bob }), general, me);
+        const Message sent
+            = store->sendMessage(MessageDraft(u"  hello \n"_s, attachments, { bob, alice, bob, bob }), general, me);
 
         QCOMPARE(sent.conversationID(), general);
         QCOMPARE(sent.authorID(), me);

@@ -74,8 +74,8 @@ private Q_SLOTS:
         QTest::newRow("blank") << std::optional(QStringLiteral(" \n\t ")) << std::optional(QStringLiteral("   "))
                                << QStringLiteral("Member") << QStringLiteral("Connected");
         QTest::newRow("padded") << std::optional(QStringLiteral("  Lead designer\n"))
-                                << std::optional(QStringLiteral("\tOut today "))
-                                << QStringLiteral("Lead designer") << QStringLiteral("Out today");
+                                << std::optional(QStringLiteral("\tOut today ")) << QStringLiteral("Lead designer")
+                                << QStringLiteral("Out today");
     }
     void profileUpdate()
     {
@@ -107,8 +107,8 @@ private Q_SLOTS:
     void profileUpdateKeepsAnEmptyHandle()
     {
         const auto store = baseWorld().build();
-        QCOMPARE(store->updateCurrentUserProfile(ProfileUpdateDraft(QStringLiteral("P"), QStringLiteral("日本")))
-                     .handle,
+        QCOMPARE(
+            store->updateCurrentUserProfile(ProfileUpdateDraft(QStringLiteral("P"), QStringLiteral("日本"))).handle,
             QString());
     }
 
@@ -150,9 +150,9 @@ private Q_SLOTS:
 
         const QString defaultTagline = QStringLiteral("Bring chat, tasks, and notifications into a single workspace.");
         const std::optional<QString> none;
-        QTest::newRow("padded name, nothing else") << QStringLiteral("  North Star \n") << none << none
-                                                   << QStringLiteral("North Star") << defaultTagline
-                                                   << QStringLiteral("North Star overview");
+        QTest::newRow("padded name, nothing else")
+            << QStringLiteral("  North Star \n") << none << none << QStringLiteral("North Star") << defaultTagline
+            << QStringLiteral("North Star overview");
         QTest::newRow("blank extras") << QStringLiteral("Orbit") << std::optional(QStringLiteral("  "))
                                       << std::optional(QStringLiteral("\n")) << QStringLiteral("Orbit")
                                       << defaultTagline << QStringLiteral("Orbit overview");
@@ -185,7 +185,8 @@ private Q_SLOTS:
     {
         WorldBuilder world = baseWorld();
         const auto store = world.build();
-        const Workspace created = store->createWorkspace(WorkspaceSetupDraft(QStringLiteral("Orbit"), QStringLiteral("orbit")));
+        const Workspace created
+            = store->createWorkspace(WorkspaceSetupDraft(QStringLiteral("Orbit"), QStringLiteral("orbit")));
         const auto contents = store->snapshot();
 
         const auto conversations = contents.conversationsByWorkspace.value(created.id());
@@ -210,7 +211,8 @@ private Q_SLOTS:
         QCOMPARE(projects.size(), 1);
         QCOMPARE(projects.constFirst().name, QStringLiteral("Getting Started"));
         QCOMPARE(projects.constFirst().summary,
-            QStringLiteral("Track setup tasks, onboarding follow-ups, and the first shared priorities for this workspace."));
+            QStringLiteral(
+                "Track setup tasks, onboarding follow-ups, and the first shared priorities for this workspace."));
         QCOMPARE(projects.constFirst().paletteKey, QStringLiteral("ocean"));
 
         QVERIFY(contents.tasksByWorkspace.contains(created.id()));
@@ -235,7 +237,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         const QString notFound = failure(WorkspaceSetupRepositoryError::inviteNotFound());
         QTest::newRow("bare token") << QStringLiteral("c3e86a1f0b47d29f1a60b3e7d2c4f851") << QStringLiteral("ok");
-        QTest::newRow("invite link") << QStringLiteral("https://kavlo.example/join?invite=c3e86a1f0b47d29f1a60b3e7d2c4f851")
+        QTest::newRow("invite link") << QStringLiteral(
+            "https://kavlo.example/join?invite=c3e86a1f0b47d29f1a60b3e7d2c4f851")
                                      << QStringLiteral("ok");
         QTest::newRow("empty") << QString() << notFound;
         QTest::newRow("spaces") << QStringLiteral("   ") << notFound;
@@ -261,7 +264,8 @@ private Q_SLOTS:
             return;
         }
         const auto joined = store->memberships(me);
-        QCOMPARE(std::count_if(joined.cbegin(), joined.cend(), [&](const auto &m) { return m.workspaceID() == orbit; }), 1);
+        QCOMPARE(
+            std::count_if(joined.cbegin(), joined.cend(), [&](const auto &m) { return m.workspaceID() == orbit; }), 1);
         QCOMPARE(store->workspaceMembers(orbit).constLast().role, WorkspaceRole::member);
         // Joining again changes nothing.
         const auto afterJoin = store->snapshot();
@@ -273,7 +277,8 @@ private Q_SLOTS:
     {
         WorldBuilder world = baseWorld();
         // Alice owns the archived workspace; I am not in it.
-        world.contents.memberships.removeIf([](const WorkspaceMembership &m) { return m.workspaceID() == archivedSpace; });
+        world.contents.memberships.removeIf(
+            [](const WorkspaceMembership &m) { return m.workspaceID() == archivedSpace; });
         world.addMembership(archivedSpace, alice, WorkspaceRole::owner);
         const auto store = world.build();
 
@@ -288,15 +293,17 @@ private Q_SLOTS:
     void workspacesForAnyUserByName()
     {
         WorldBuilder world = baseWorld();
-        for (const auto &[id, name] : { std::pair { fixedID("14"), QStringLiteral("beta") },
-                 std::pair { fixedID("15"), QStringLiteral("Alpha") }, std::pair { fixedID("16"), QStringLiteral("alpha") } }) {
+        for (const auto &[id, name] :
+            { std::pair { fixedID("14"), QStringLiteral("beta") }, std::pair { fixedID("15"), QStringLiteral("Alpha") },
+                std::pair { fixedID("16"), QStringLiteral("alpha") } }) {
             world.addWorkspace(id, name, name.toLower() + id.toString(QUuid::Id128).left(4));
             world.addMembership(id, bob, WorkspaceRole::member);
         }
         const auto store = world.build();
         // Names that compare as the same keep their stored order.
         QCOMPARE(names(store->workspaces(bob)),
-            (QStringList { QStringLiteral("Alpha"), QStringLiteral("alpha"), QStringLiteral("Atlas"), QStringLiteral("beta") }));
+            (QStringList {
+                QStringLiteral("Alpha"), QStringLiteral("alpha"), QStringLiteral("Atlas"), QStringLiteral("beta") }));
         QCOMPARE(names(store->workspaces(me)), QStringList { QStringLiteral("Atlas") }); // the archived one is left out
     }
 
@@ -318,8 +325,9 @@ private Q_SLOTS:
             titles.append(member.profile.roleTitle);
         }
         QCOMPARE(order, (QList<QUuid> { me, alice, carol, bob, dana }));
-        QCOMPARE(titles, (QStringList { QStringLiteral("Owner"), QStringLiteral("Admin"), QStringLiteral("Admin"),
-                             QStringLiteral("Member"), QStringLiteral("Member") }));
+        QCOMPARE(titles,
+            (QStringList { QStringLiteral("Owner"), QStringLiteral("Admin"), QStringLiteral("Admin"),
+                QStringLiteral("Member"), QStringLiteral("Member") }));
         QCOMPARE(store->members(atlas).size(), 5);
         QCOMPARE(store->members(atlas)[1].roleTitle, QStringLiteral("Admin")); // stored: "Engineer"
         QCOMPARE(store->snapshot().users.constFind(alice)->roleTitle, QStringLiteral("Engineer"));
