@@ -147,7 +147,8 @@ QMap<QString, std::optional<QString>> MockAuthService::authTokenFields(const QUr
     // Sign-in links may carry their tokens in the fragment, written like a query. Read after the
     // query, so a field there replaces the same field of the query.
     if (url.hasFragment()) {
-        const QUrl fragmentAsQuery(QStringLiteral("kavlo://auth?") + url.fragment(QUrl::FullyEncoded), QUrl::StrictMode);
+        const QUrl fragmentAsQuery(
+            QStringLiteral("kavlo://auth?") + url.fragment(QUrl::FullyEncoded), QUrl::StrictMode);
         if (fragmentAsQuery.isValid())
             collectTokenFields(fragmentAsQuery.query(QUrl::FullyEncoded), fields);
     }

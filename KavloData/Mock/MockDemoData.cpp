@@ -82,7 +82,8 @@ KavloMockStore::Contents MockDemoData::contents(Timestamp now)
                  QStringLiteral("Product Design"), QStringLiteral("sparkles.tv"),
                  QStringLiteral("Polishing the glass shell")),
              person(Seed::lennaID, QStringLiteral("Lenna Varsk"), QStringLiteral("@lenna"), productMailDomain,
-                 QStringLiteral("iOS Engineer"), QStringLiteral("bolt.circle"), QStringLiteral("Shipping the beta inbox")),
+                 QStringLiteral("iOS Engineer"), QStringLiteral("bolt.circle"),
+                 QStringLiteral("Shipping the beta inbox")),
              person(Seed::teodorID, QStringLiteral("Teodor Qel"), QStringLiteral("@teodor"), productMailDomain,
                  QStringLiteral("Operations"), QStringLiteral("briefcase.circle"),
                  QStringLiteral("Coordinating pilot customers")),
@@ -96,7 +97,8 @@ KavloMockStore::Contents MockDemoData::contents(Timestamp now)
 
     data.workspaces = {
         Workspace(Seed::kavloWorkspaceID, QStringLiteral("Kavlo Studio"), QStringLiteral("kavlo-studio"),
-            QStringLiteral("Product, design, and engineering in one loop."), QStringLiteral("Ship the Liquid Glass beta")),
+            QStringLiteral("Product, design, and engineering in one loop."),
+            QStringLiteral("Ship the Liquid Glass beta")),
         Workspace(Seed::orrinWorkspaceID, QStringLiteral("Orrin IT"), QStringLiteral("orrin-it"),
             QStringLiteral("Advisory workspace for launch partners."), QStringLiteral("Coordinate pilot feedback")),
     };
@@ -124,7 +126,8 @@ KavloMockStore::Contents MockDemoData::contents(Timestamp now)
     data.projectsByWorkspace.insert(Seed::kavloWorkspaceID,
         {
             Project(Seed::launchProjectID, Seed::kavloWorkspaceID, QStringLiteral("Launch System"),
-                QStringLiteral("The beta launch plan, onboarding, and notification polish."), QStringLiteral("sunrise")),
+                QStringLiteral("The beta launch plan, onboarding, and notification polish."),
+                QStringLiteral("sunrise")),
             Project(Seed::betaProjectID, Seed::kavloWorkspaceID, QStringLiteral("Mac Client"),
                 QStringLiteral("Native shell, chat surface, and task workflows."), QStringLiteral("ocean")),
         });
@@ -151,12 +154,14 @@ KavloMockStore::Contents MockDemoData::contents(Timestamp now)
                 }),
             Task(QUuid::createUuid(), Seed::kavloWorkspaceID, Seed::launchProjectID, std::nullopt,
                 QStringLiteral("Invite the first five pilot teams"),
-                QStringLiteral("Finalize invite copy, onboarding states, and workspace provisioning."), TaskStatus::todo,
-                TaskPriority::high, Seed::teodorID, at.days(4), 1, at.hours(-4), std::nullopt, std::nullopt, {}),
+                QStringLiteral("Finalize invite copy, onboarding states, and workspace provisioning."),
+                TaskStatus::todo, TaskPriority::high, Seed::teodorID, at.days(4), 1, at.hours(-4), std::nullopt,
+                std::nullopt, {}),
             Task(QUuid::createUuid(), Seed::kavloWorkspaceID, Seed::betaProjectID, std::nullopt,
                 QStringLiteral("Polish task inspector"),
-                QStringLiteral("Keep glass on the chrome and leave dense task content mostly solid."), TaskStatus::review,
-                TaskPriority::medium, Seed::lennaID, at.days(1), 0, at.hours(-3), std::nullopt, std::nullopt, {}),
+                QStringLiteral("Keep glass on the chrome and leave dense task content mostly solid."),
+                TaskStatus::review, TaskPriority::medium, Seed::lennaID, at.days(1), 0, at.hours(-3), std::nullopt,
+                std::nullopt, {}),
             Task(QUuid::createUuid(), Seed::kavloWorkspaceID, Seed::launchProjectID, std::nullopt,
                 QStringLiteral("Mark notification coverage gaps"),
                 QStringLiteral("Map mentions, DMs, replies, and due-soon events to APNs + inbox behavior."),

@@ -30,19 +30,18 @@ template <typename Event>
     auto [stream, continuation] = AsyncStream<Event>::makeStream();
     // std::function needs a copyable body; the store's stream itself is move-only.
     auto shared = std::make_shared<AsyncStream<Event>>(std::move(source));
-    const TaskHandle relay = TaskHandle::start(
-        [store = std::move(store), source = std::move(shared), continuation](
-            std::stop_token stopToken) -> QCoro::Task<void> {
-            try {
-                while (std::optional<Event> event = co_await source->next(stopToken))
-                    continuation.yield(std::move(*event));
-                continuation.finish();
-            } catch (const CancellationError &) {
-                continuation.finish();
-            } catch (...) {
-                continuation.finish(std::current_exception());
-            }
-        });
+    const TaskHandle relay = TaskHandle::start([store = std::move(store), source = std::move(shared), continuation](
+                                                   std::stop_token stopToken) -> QCoro::Task<void> {
+        try {
+            while (std::optional<Event> event = co_await source->next(stopToken))
+                continuation.yield(std::move(*event));
+            continuation.finish();
+        } catch (const CancellationError &) {
+            continuation.finish();
+        } catch (...) {
+            continuation.finish(std::current_exception());
+        }
+    });
     continuation.setOnTermination([relay] { relay.cancel(); });
     return std::move(stream);
 }

@@ -25,7 +25,8 @@ public:
     QCoro::Task<Task> createTask(TaskDraft draft) override;
     QCoro::Task<> deleteTask(QUuid taskID, QUuid workspaceID) override;
     QCoro::Task<QList<TaskAttachment>> taskAttachments(QUuid taskID, QUuid workspaceID) override;
-    QCoro::Task<TaskAttachment> persistTaskAttachment(TaskAttachment attachment, QUuid taskID, QUuid workspaceID) override;
+    QCoro::Task<TaskAttachment> persistTaskAttachment(
+        TaskAttachment attachment, QUuid taskID, QUuid workspaceID) override;
     QCoro::Task<QList<TaskActivityEntry>> taskActivityEntries(QUuid taskID, QUuid workspaceID, int limit) override;
     //! Subscribed to the store before it returns: every event from then on is delivered.
     AsyncStream<TaskEvent> taskEvents(QUuid workspaceID) override;

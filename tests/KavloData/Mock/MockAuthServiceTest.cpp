@@ -2,6 +2,7 @@
 // password, confirmation links, and the saved-session flag that makes preview open signed in.
 
 #include "KavloData/Mock/MockAuthService.h"
+
 #include "KavloData/Mock/MockDemoData.h"
 #include "tests/KavloData/Mock/MockServicesFixture.h"
 #include "tests/support/KavloTest.h"
@@ -77,7 +78,8 @@ private Q_SLOTS:
             QCOMPARE(result.kind(), SignUpResult::Kind::authenticated);
             user = result.profile();
         } else {
-            user = syncWait(services.auth->completeAuthentication(QUrl(QStringLiteral("com.tovhal.kavlo://auth?code=1"))))
+            user = syncWait(
+                services.auth->completeAuthentication(QUrl(QStringLiteral("com.tovhal.kavlo://auth?code=1"))))
                        .currentUser();
         }
         QCOMPARE(user, std::optional(services.store->currentUserProfile()));
@@ -87,8 +89,8 @@ private Q_SLOTS:
     void theSessionCarriesTheProfileAsStoredNow()
     {
         PreviewServices services;
-        syncWait(services.profiles->updateCurrentUserProfile(
-            ProfileUpdateDraft(QStringLiteral("Pelan T."), QStringLiteral("@pelan"), std::nullopt, std::nullopt, std::nullopt)));
+        syncWait(services.profiles->updateCurrentUserProfile(ProfileUpdateDraft(
+            QStringLiteral("Pelan T."), QStringLiteral("@pelan"), std::nullopt, std::nullopt, std::nullopt)));
         const AuthSession session = syncWait(services.auth->restoreSession());
         QCOMPARE(session.currentUser()->displayName, QStringLiteral("Pelan T."));
     }
@@ -98,8 +100,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("any address and password") << QStringLiteral("  Someone@Example.ORG\n") << QStringLiteral("pw")
-                                                  << ok;
+        QTest::newRow("any address and password")
+            << QStringLiteral("  Someone@Example.ORG\n") << QStringLiteral("pw") << ok;
         QTest::newRow("no dot") << QStringLiteral("someone@example") << QStringLiteral("pw") << invalidEmail;
         QTest::newRow("no at sign") << QStringLiteral("someone.example.org") << QStringLiteral("pw") << invalidEmail;
         QTest::newRow("dot and at in any order") << QStringLiteral("a.b@c") << QStringLiteral("pw") << ok;
@@ -113,8 +115,8 @@ private Q_SLOTS:
                                      << invalidCredentials;
         QTest::newRow("test domain, upper case and padded")
             << QStringLiteral("  TESTER@KAVLO.INVALID  ") << QStringLiteral("pw") << invalidCredentials;
-        QTest::newRow("reserved password") << QStringLiteral("someone@example.org") << QStringLiteral("broken-keycard")
-                                           << invalidCredentials;
+        QTest::newRow("reserved password")
+            << QStringLiteral("someone@example.org") << QStringLiteral("broken-keycard") << invalidCredentials;
         QTest::newRow("reserved password, padded")
             << QStringLiteral("someone@example.org") << QStringLiteral("  broken-keycard\n") << invalidCredentials;
         QTest::newRow("reserved password, other case")
@@ -140,12 +142,13 @@ private Q_SLOTS:
         QTest::newRow("letters and a digit") << QStringLiteral("new@example.org") << QStringLiteral("glassy1x") << ok;
         QTest::newRow("padding does not count")
             << QStringLiteral("new@example.org") << QStringLiteral("  glassy1x  ") << ok;
-        QTest::newRow("seven characters") << QStringLiteral("new@example.org") << QStringLiteral("glass1x")
-                                          << invalidPassword;
+        QTest::newRow("seven characters")
+            << QStringLiteral("new@example.org") << QStringLiteral("glass1x") << invalidPassword;
         QTest::newRow("padded to eight") << QStringLiteral("new@example.org") << QStringLiteral(" glass1x ")
                                          << invalidPassword;
         QTest::newRow("no digit") << QStringLiteral("new@example.org") << QStringLiteral("glassier") << invalidPassword;
-        QTest::newRow("no letter") << QStringLiteral("new@example.org") << QStringLiteral("12345678") << invalidPassword;
+        QTest::newRow("no letter") << QStringLiteral("new@example.org") << QStringLiteral("12345678")
+                                   << invalidPassword;
         // Seven characters as a reader counts them, in thirteen code units.
         QTest::newRow("combining accents count once")
             << QStringLiteral("new@example.org") << QStringLiteral("e\u0301e\u0301e\u0301e\u0301e\u0301e\u03011")
@@ -206,8 +209,8 @@ private Q_SLOTS:
             << QStringLiteral("com.tovhal.kavlo://auth#access_token=abc&type=signup") << ok;
         QTest::newRow("field without a value") << QStringLiteral("com.tovhal.kavlo://auth?code") << missingToken;
         QTest::newRow("blank value") << QStringLiteral("com.tovhal.kavlo://auth?code=%20%20") << missingToken;
-        QTest::newRow("only other fields") << QStringLiteral("com.tovhal.kavlo://auth?token=abc&type=signup")
-                                           << missingToken;
+        QTest::newRow("only other fields")
+            << QStringLiteral("com.tovhal.kavlo://auth?token=abc&type=signup") << missingToken;
         QTest::newRow("name in mixed case") << QStringLiteral("com.tovhal.kavlo://auth?Access_Token=abc") << ok;
         QTest::newRow("name padded with spaces") << QStringLiteral("com.tovhal.kavlo://auth?%20code%20=abc") << ok;
         QTest::newRow("blank fragment field replaces the query's")

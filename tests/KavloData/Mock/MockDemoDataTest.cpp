@@ -2,11 +2,12 @@
 // user, times are relative to the build moment of the injected clock, and only the fixed rows keep
 // their ids across builds.
 
+#include "KavloData/Mock/MockDemoData.h"
+
 #include "KavloCore/Async/ManualClock.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Mock/KavloMockStore.h"
 #include "KavloData/Mock/MockAuthService.h"
-#include "KavloData/Mock/MockDemoData.h"
 #include "tests/KavloData/Mock/MockServicesFixture.h"
 #include "tests/support/KavloTest.h"
 
@@ -164,7 +165,8 @@ private Q_SLOTS:
         for (const WorkspaceMembership &membership : data.memberships) {
             QVERIFY(workspaceIDs.contains(membership.workspaceID()));
             QVERIFY(data.users.contains(membership.userID()));
-            QVERIFY2(!memberPairs.contains({ membership.workspaceID(), membership.userID() }), "one membership per pair");
+            QVERIFY2(
+                !memberPairs.contains({ membership.workspaceID(), membership.userID() }), "one membership per pair");
             memberPairs.insert({ membership.workspaceID(), membership.userID() });
         }
 
@@ -172,7 +174,8 @@ private Q_SLOTS:
         for (const Workspace &workspace : data.workspaces) {
             QVERIFY(!slugTexts.contains(workspace.slug));
             slugTexts.insert(workspace.slug);
-            QVERIFY(data.inviteTokensByWorkspace.value(workspace.id()).contains(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$"))));
+            QVERIFY(data.inviteTokensByWorkspace.value(workspace.id())
+                        .contains(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$"))));
         }
 
         for (auto it = data.conversationsByWorkspace.cbegin(); it != data.conversationsByWorkspace.cend(); ++it) {
@@ -253,7 +256,8 @@ private Q_SLOTS:
         QVERIFY(data.taskAttachmentsByTaskID.isEmpty());
         QVERIFY(data.taskActivityByTaskID.isEmpty());
 
-        QCOMPARE(randomIDs(data).size(), 5 + 4 + 3 + 6 + 2 + 3); // memberships, tasks 2-5, subtasks, messages, attachments, notifications
+        QCOMPARE(randomIDs(data).size(),
+            5 + 4 + 3 + 6 + 2 + 3); // memberships, tasks 2-5, subtasks, messages, attachments, notifications
     }
 
     void theDemoMemberIsSignedIn()
@@ -341,7 +345,7 @@ private Q_SLOTS:
             const QString name = row.section(u':', 1);
             if (kind == u"conversation") {
                 for (const Conversation &conversation : data.conversationsByWorkspace.value(Seed::kavloWorkspaceID)
-                         + data.conversationsByWorkspace.value(Seed::orrinWorkspaceID)) {
+                        + data.conversationsByWorkspace.value(Seed::orrinWorkspaceID)) {
                     if (conversation.name == name)
                         actual = conversation.lastActivityAt;
                 }
@@ -445,8 +449,8 @@ private Q_SLOTS:
     {
         const auto first = demoStore();
         const auto second = demoStore();
-        first->sendMessage(
-            MessageDraft(QStringLiteral("Only here"), {}, QList<QUuid>()), Seed::engineeringConversationID, Seed::tovhalID);
+        first->sendMessage(MessageDraft(QStringLiteral("Only here"), {}, QList<QUuid>()),
+            Seed::engineeringConversationID, Seed::tovhalID);
         QCOMPARE(first->messages(Seed::engineeringConversationID).size(), 3);
         QCOMPARE(second->messages(Seed::engineeringConversationID).size(), 2);
     }

@@ -54,7 +54,8 @@ private Q_SLOTS:
         const QUuid workspaceID = workspaces.first().id();
         const QList<Conversation> sidebar = syncWait(services.conversations->conversations(workspaceID));
         QCOMPARE(namesOf(sidebar, [](const Conversation &c) { return c.name; }),
-            QStringList({ QStringLiteral("design-review"), QStringLiteral("Lenna Varsk"), QStringLiteral("engineering") }));
+            QStringList(
+                { QStringLiteral("design-review"), QStringLiteral("Lenna Varsk"), QStringLiteral("engineering") }));
 
         // The workspace's change stream is open before the conversation is.
         AsyncStream<ConversationEvent> events = services.conversations->conversationEvents(workspaceID);
@@ -76,7 +77,8 @@ private Q_SLOTS:
         syncWait(services.conversations->setTypingState(design.id(), me.id(), true));
         const StreamRead<ConversationEvent> typing = readNext(events);
         QVERIFY(typing.event);
-        QCOMPARE(*typing.event, ConversationEvent::typingStateChanged(design.id(), me.id(), true, buildMoment + 5min + 6s));
+        QCOMPARE(
+            *typing.event, ConversationEvent::typingStateChanged(design.id(), me.id(), true, buildMoment + 5min + 6s));
 
         const MessageAttachment file = syncWait(services.uploads->uploadMessageAttachment(
             MessageAttachmentUploadDraft(QStringLiteral("shell-v4.png"), QStringLiteral("image/png"),

@@ -198,7 +198,8 @@ private Q_SLOTS:
         PreviewServices services;
         const QUuid kavlo = Seed::kavloWorkspaceID;
         AsyncStream<ConversationEvent> kept = services.conversations->conversationEvents(kavlo);
-        auto dropped = std::make_unique<AsyncStream<ConversationEvent>>(services.conversations->conversationEvents(kavlo));
+        auto dropped
+            = std::make_unique<AsyncStream<ConversationEvent>>(services.conversations->conversationEvents(kavlo));
         QCOMPARE(services.store->conversationEventSubscriberCount(kavlo), 2);
 
         if (afterFirstEvent) {
@@ -227,39 +228,33 @@ private Q_SLOTS:
         QTest::addColumn<std::function<QString(PreviewServices &)>>("operation");
         QTest::addColumn<QString>("expected");
         const QUuid unknown = *parseUUID(u"0B0B0B0B-0000-4000-8000-00000000000B");
-        QTest::newRow("conversations of an unknown workspace")
-            << std::function([=](PreviewServices &s) { return typedFailureOf(s.conversations->conversations(unknown)); })
-            << QStringLiteral("MockAccessError: ") + workspaceNotAvailable;
-        QTest::newRow("channel by a plain member")
-            << std::function([](PreviewServices &s) {
-                   return typedFailureOf(s.conversations->createChannel(Seed::orrinWorkspaceID,
-                       ChannelDraft(QStringLiteral("pilots"), QString(), false, {})));
-               })
-            << QStringLiteral("MockConversationRepositoryError: Only workspace owners and admins can create channels.");
-        QTest::newRow("someone else's message")
-            << std::function([](PreviewServices &s) {
-                   return typedFailureOf(
-                       s.conversations->sendMessage(textDraft(QStringLiteral("hi")), Seed::lennaDMID, Seed::lennaID));
-               })
-            << QStringLiteral("MockAccessError: Preview actions must use the signed-in preview user.");
-        QTest::newRow("a task the store does not hold")
-            << std::function([](PreviewServices &s) {
-                   Task missing = storedTask(s, Seed::kavloWorkspaceID);
-                   missing = Task(QUuid::createUuid(), missing.workspaceID(), missing.projectID, missing.createdByID,
-                       missing.title, missing.detail, missing.status, missing.priority, missing.assigneeID,
-                       missing.dueDate, missing.attachmentCount, missing.updatedAt, std::nullopt, std::nullopt, {});
-                   return typedFailureOf(s.tasks->update(missing));
-               })
-            << QStringLiteral("MockTaskRepositoryError: Select a task to continue.");
-        QTest::newRow("taken workspace address")
-            << std::function([](PreviewServices &s) {
-                   return typedFailureOf(s.workspaces->createWorkspace(
-                       WorkspaceSetupDraft(QStringLiteral("Kavlo"), QStringLiteral("Kavlo Studio"), {}, {})));
-               })
-            << QStringLiteral("WorkspaceSetupRepositoryError: That workspace URL is already taken.");
+        QTest::newRow("conversations of an unknown workspace") << std::function([=](PreviewServices &s) {
+            return typedFailureOf(s.conversations->conversations(unknown));
+        }) << QStringLiteral("MockAccessError: ") + workspaceNotAvailable;
+        QTest::newRow("channel by a plain member") << std::function([](PreviewServices &s) {
+            return typedFailureOf(s.conversations->createChannel(
+                Seed::orrinWorkspaceID, ChannelDraft(QStringLiteral("pilots"), QString(), false, {})));
+        }) << QStringLiteral("MockConversationRepositoryError: Only workspace owners and admins can create channels.");
+        QTest::newRow("someone else's message") << std::function([](PreviewServices &s) {
+            return typedFailureOf(
+                s.conversations->sendMessage(textDraft(QStringLiteral("hi")), Seed::lennaDMID, Seed::lennaID));
+        }) << QStringLiteral("MockAccessError: Preview actions must use the signed-in preview user.");
+        QTest::newRow("a task the store does not hold") << std::function([](PreviewServices &s) {
+            Task missing = storedTask(s, Seed::kavloWorkspaceID);
+            missing = Task(QUuid::createUuid(), missing.workspaceID(), missing.projectID, missing.createdByID,
+                missing.title, missing.detail, missing.status, missing.priority, missing.assigneeID, missing.dueDate,
+                missing.attachmentCount, missing.updatedAt, std::nullopt, std::nullopt, {});
+            return typedFailureOf(s.tasks->update(missing));
+        }) << QStringLiteral("MockTaskRepositoryError: Select a task to continue.");
+        QTest::newRow("taken workspace address") << std::function([](PreviewServices &s) {
+            return typedFailureOf(s.workspaces->createWorkspace(
+                WorkspaceSetupDraft(QStringLiteral("Kavlo"), QStringLiteral("Kavlo Studio"), {}, {})));
+        }) << QStringLiteral("WorkspaceSetupRepositoryError: That workspace URL is already taken.");
         QTest::newRow("invite token of a plain member")
-            << std::function([](PreviewServices &s) { return typedFailureOf(s.workspaces->inviteToken(Seed::orrinWorkspaceID)); })
-            << QStringLiteral("WorkspaceSetupRepositoryError: Only workspace owners and admins can manage invite access.");
+            << std::function(
+                   [](PreviewServices &s) { return typedFailureOf(s.workspaces->inviteToken(Seed::orrinWorkspaceID)); })
+            << QStringLiteral(
+                   "WorkspaceSetupRepositoryError: Only workspace owners and admins can manage invite access.");
         QTest::newRow("notifications of an unknown workspace")
             << std::function([=](PreviewServices &s) { return typedFailureOf(s.notifications->markAllRead(unknown)); })
             << QStringLiteral("MockAccessError: ") + workspaceNotAvailable;
@@ -290,7 +285,8 @@ private Q_SLOTS:
         const QUuid root = *parseUUID(u"ABABABAB-ABAB-ABAB-ABAB-ABABABABABAB");
         const Message reply = syncWait(services.conversations->sendMessage(
             textDraft(QStringLiteral("A reply"), root), Seed::designConversationID, Seed::tovhalID));
-        QCOMPARE(syncWait(services.conversations->message(Seed::designConversationID, reply.id())), std::optional(reply));
+        QCOMPARE(
+            syncWait(services.conversations->message(Seed::designConversationID, reply.id())), std::optional(reply));
         QCOMPARE(syncWait(services.conversations->sourceLookupMessage(Seed::designConversationID, root))->id(), root);
         QCOMPARE(syncWait(services.conversations->message(Seed::designConversationID, QUuid::createUuid())),
             std::optional<Message>());

@@ -18,9 +18,8 @@
 #include "tests/support/SyncWait.h"
 
 #include <QCoreApplication>
-#include <QString>
-
 #include <QCoro/QCoroTask>
+#include <QString>
 
 #include <exception>
 #include <memory>
@@ -81,7 +80,8 @@ template <typename Event> struct StreamRead {
 namespace detail {
 
 template <typename Event>
-QCoro::Task<void> readInto(AsyncStream<Event> *stream, std::stop_token stopToken, std::shared_ptr<StreamRead<Event>> read)
+QCoro::Task<void> readInto(
+    AsyncStream<Event> *stream, std::stop_token stopToken, std::shared_ptr<StreamRead<Event>> read)
 {
     try {
         read->event = co_await stream->next(stopToken);

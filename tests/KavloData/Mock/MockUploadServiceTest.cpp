@@ -1,8 +1,9 @@
 // The preview upload service: the attachment records it makes (kind and MIME type, names, object
 // paths, uploader and time) and its download links.
 
-#include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Mock/MockUploadService.h"
+
+#include "KavloCore/Foundation/Uuid.h"
 #include "tests/KavloData/Mock/MockServicesFixture.h"
 #include "tests/support/KavloTest.h"
 
@@ -35,8 +36,9 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("storedMimeType");
         QTest::newRow("image") << std::optional(QStringLiteral("image/png")) << AttachmentKind::image
                                << std::optional(QStringLiteral("image/png"));
-        QTest::newRow("upper-case image, padded") << std::optional(QStringLiteral("  IMAGE/JPEG \n"))
-                                                  << AttachmentKind::image << std::optional(QStringLiteral("image/jpeg"));
+        QTest::newRow("upper-case image, padded")
+            << std::optional(QStringLiteral("  IMAGE/JPEG \n")) << AttachmentKind::image
+            << std::optional(QStringLiteral("image/jpeg"));
         QTest::newRow("document") << std::optional(QStringLiteral("application/pdf")) << AttachmentKind::document
                                   << std::optional(QStringLiteral("application/pdf"));
         QTest::newRow("none") << std::optional<QString>() << AttachmentKind::document << std::optional<QString>();
@@ -57,8 +59,8 @@ private Q_SLOTS:
         QCOMPARE(message.kind, kind);
         QCOMPARE(message.mimeType, storedMimeType);
         const TaskAttachment task = syncWait(services.uploads->uploadTaskAttachment(
-            TaskAttachmentUploadDraft(QStringLiteral("file"), mimeType, QString(), QByteArray("x")), workspaceID, taskID,
-            authorID));
+            TaskAttachmentUploadDraft(QStringLiteral("file"), mimeType, QString(), QByteArray("x")), workspaceID,
+            taskID, authorID));
         QCOMPARE(task.kind, kind);
         QCOMPARE(task.mimeType, storedMimeType);
     }
@@ -90,10 +92,10 @@ private Q_SLOTS:
     void taskAttachmentRecord()
     {
         PreviewServices services;
-        const TaskAttachment record = syncWait(services.uploads->uploadTaskAttachment(
-            TaskAttachmentUploadDraft(QStringLiteral("specs/v2.pdf"), QStringLiteral("application/pdf"), QString(),
-                QByteArray()),
-            workspaceID, taskID, authorID));
+        const TaskAttachment record = syncWait(
+            services.uploads->uploadTaskAttachment(TaskAttachmentUploadDraft(QStringLiteral("specs/v2.pdf"),
+                                                       QStringLiteral("application/pdf"), QString(), QByteArray()),
+                workspaceID, taskID, authorID));
         QCOMPARE(record.workspaceID(), workspaceID);
         QCOMPARE(record.taskID(), taskID);
         QCOMPARE(record.byteSize, 0);
@@ -125,17 +127,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<std::optional<QString>>("objectPath");
         QTest::addColumn<QString>("expectedPath");
-        const QString fallback = QStringLiteral("0a0a0a0a-0000-4000-8000-00000000000a/0f0f0f0f-0000-4000-8000-00000000000f");
+        const QString fallback
+            = QStringLiteral("0a0a0a0a-0000-4000-8000-00000000000a/0f0f0f0f-0000-4000-8000-00000000000f");
         QTest::newRow("stored path") << std::optional(QStringLiteral("ws/conv/id-file.png"))
                                      << QStringLiteral("ws/conv/id-file.png");
-        QTest::newRow("stored path, padded") << std::optional(QStringLiteral("  ws/conv/id-file.png\n"))
-                                             << QStringLiteral("ws/conv/id-file.png");
-        QTest::newRow("spaces are encoded") << std::optional(QStringLiteral("ws/conv/id-shell v4.png"))
-                                            << QStringLiteral("ws/conv/id-shell%20v4.png");
+        QTest::newRow("stored path, padded")
+            << std::optional(QStringLiteral("  ws/conv/id-file.png\n")) << QStringLiteral("ws/conv/id-file.png");
+        QTest::newRow("spaces are encoded")
+            << std::optional(QStringLiteral("ws/conv/id-shell v4.png")) << QStringLiteral("ws/conv/id-shell%20v4.png");
         QTest::newRow("query and fragment marks are encoded")
             << std::optional(QStringLiteral("ws/a?b#c%d")) << QStringLiteral("ws/a%3Fb%23c%25d");
-        QTest::newRow("path characters stay") << std::optional(QStringLiteral("ws/a:b@c;d=e+f"))
-                                              << QStringLiteral("ws/a:b@c;d=e+f");
+        QTest::newRow("path characters stay")
+            << std::optional(QStringLiteral("ws/a:b@c;d=e+f")) << QStringLiteral("ws/a:b@c;d=e+f");
         QTest::newRow("no stored path") << std::optional<QString>() << fallback;
         QTest::newRow("blank stored path") << std::optional(QStringLiteral("  ")) << fallback;
     }
@@ -151,7 +154,8 @@ private Q_SLOTS:
         const TaskAttachment task(attachmentID, workspaceID, taskID, AttachmentKind::document, QStringLiteral("a"),
             QString(), 1, QStringLiteral("message-attachments"), objectPath);
 
-        const QString base = QStringLiteral("https://") + MockUploadService::downloadHost.toString() + QStringLiteral("/storage/v1/object/sign/");
+        const QString base = QStringLiteral("https://") + MockUploadService::downloadHost.toString()
+            + QStringLiteral("/storage/v1/object/sign/");
         const QString query = QStringLiteral("?token=") + MockUploadService::downloadToken.toString();
         QCOMPARE(syncWait(services.uploads->downloadURL(message, workspaceID)).toString(QUrl::FullyEncoded),
             base + QStringLiteral("message-attachments/") + expectedPath + query);
@@ -166,7 +170,8 @@ private Q_SLOTS:
             MessageAttachmentUploadDraft(QStringLiteral("ümlaut ok.txt"), std::nullopt, QString(), QByteArray("u")),
             workspaceID, conversationID, authorID));
         const QUrl link = syncWait(services.uploads->downloadURL(record, workspaceID));
-        QCOMPARE(link.path(QUrl::FullyDecoded), QStringLiteral("/storage/v1/object/sign/message-attachments/") + *record.storageObjectPath);
+        QCOMPARE(link.path(QUrl::FullyDecoded),
+            QStringLiteral("/storage/v1/object/sign/message-attachments/") + *record.storageObjectPath);
         QCOMPARE(link.scheme(), QStringLiteral("https"));
     }
 };
