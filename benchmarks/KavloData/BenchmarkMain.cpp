@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -22,7 +21,7 @@ public:
             if (run.error_occurred || run.run_type != Run::RT_Iteration || run.run_name.args.empty())
                 continue;
             auto &sizes = m_timesByFamily[run.run_name.function_name];
-            sizes.emplace_back(run.run_name.args, run.GetAdjustedRealTime());
+            sizes.push_back({ run.run_name.args, run.GetAdjustedRealTime(), run.GetAdjustedCPUTime() });
         }
     }
 
@@ -30,19 +29,26 @@ public:
     {
         ConsoleReporter::Finalize();
         for (const auto &[family, sizes] : m_timesByFamily) {
-            if (sizes.size() < 2 || sizes.front().second <= 0)
+            const Sample &smallest = sizes.front();
+            if (sizes.size() < 2 || smallest.realTime <= 0 || smallest.cpuTime <= 0)
                 continue;
             for (std::size_t i = 1; i < sizes.size(); ++i) {
-                std::printf("%s: size %s takes %.2fx the time of size %s\n", family.c_str(), sizes[i].first.c_str(),
-                    sizes[i].second / sizes.front().second, sizes.front().first.c_str());
+                std::printf("%s: size %s takes %.2fx the time of size %s (CPU time %.2fx)\n", family.c_str(),
+                    sizes[i].size.c_str(), sizes[i].realTime / smallest.realTime, smallest.size.c_str(),
+                    sizes[i].cpuTime / smallest.cpuTime);
             }
         }
         std::fflush(stdout);
     }
 
 private:
-    // Family name -> (size argument, real time per iteration), in the order they ran.
-    std::map<std::string, std::vector<std::pair<std::string, double>>> m_timesByFamily;
+    struct Sample {
+        std::string size; // the benchmark's argument
+        double realTime; // per iteration
+        double cpuTime;
+    };
+    // Family name -> its samples, in the order they ran.
+    std::map<std::string, std::vector<Sample>> m_timesByFamily;
 };
 
 } // namespace
