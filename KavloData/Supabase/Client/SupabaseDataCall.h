@@ -29,12 +29,20 @@ struct SupabaseDataCall {
     SupabaseLiveClient::Headers headers;
 
     //! Sends the call for the signed-in user and returns the body of its 2xx answer.
+    //
+    // WORKAROUND: not a coroutine itself. GCC 12 destroys a lambda temporary made inside a
+    // co_await expression twice, which here released the request's shared data while the request
+    // still used it (ASan: heap-use-after-free). A plain function hands the operation over without
+    // a co_await; the wrapper keeps the client and the operation alive. Remove once the compiler
+    // is past GCC 12.
     [[nodiscard]] static QCoro::Task<QByteArray> send(std::shared_ptr<SupabaseLiveClient> client, SupabaseDataCall call)
     {
-        co_return co_await client->withAuthenticatedToken([client, call](QString token) -> QCoro::Task<QByteArray> {
-            co_return co_await client->performRequest(
-                call.path, call.method, call.queryItems, call.body, token, call.headers);
-        });
+        SupabaseLiveClient &target = *client;
+        return target.withAuthenticatedToken(
+            [client = std::move(client), call = std::move(call)](QString token) -> QCoro::Task<QByteArray> {
+                co_return co_await client->performRequest(
+                    call.path, call.method, call.queryItems, call.body, token, call.headers);
+            });
     }
 
     //! Sends the call and reads its answer as `T` (a row list, a record, a plain value). A decoding
