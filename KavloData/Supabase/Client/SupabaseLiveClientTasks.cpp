@@ -1,0 +1,190 @@
+// Project and task calls of the live client: table reads of projects, tasks, subtasks, task
+// attachments and activity; every change through the backend's procedures; the record of a task
+// attachment whose file is already stored.
+
+#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
+
+#include "KavloCore/Domain/ProjectDraft.h"
+#include "KavloCore/Domain/Task.h"
+#include "KavloCore/Domain/TaskAttachment.h"
+#include "KavloCore/Domain/TaskDraft.h"
+#include "KavloCore/Foundation/Uuid.h"
+#include "KavloData/Supabase/Client/DataCallConventions.h"
+#include "KavloData/Supabase/Client/SupabaseDataCall.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace kavlo {
+
+namespace {
+
+using QueryItems = SupabaseLiveClient::QueryItems;
+
+SupabaseQueryItem item(const QString &name, const QString &value)
+{
+    return {name, value};
+}
+
+SupabaseQueryItem equalTo(const QString &column, const QUuid &id)
+{
+    return {column, QStringLiteral("eq.") + lowercaseUUIDString(id)};
+}
+
+const SupabaseQueryItem selectAll {QStringLiteral("select"), QStringLiteral("*")};
+
+SupabaseDataCall read(const QString &table, QueryItems queryItems)
+{
+    SupabaseDataCall call;
+    call.path = QStringLiteral("rest/v1/") + table;
+    call.queryItems = std::move(queryItems);
+    return call;
+}
+
+SupabaseDataCall procedureCall(const QString &name, QByteArray body)
+{
+    SupabaseDataCall call;
+    call.path = QStringLiteral("rest/v1/rpc/") + name;
+    call.method = QStringLiteral("POST");
+    call.body = std::move(body);
+    return call;
+}
+
+//! The "limit" of a read the caller sized: at least one row.
+QString limitText(qint64 limit)
+{
+    return QString::number(std::max<qint64>(limit, 1));
+}
+
+} // namespace
+
+// --- Reads ----------------------------------------------------------------------------------------
+
+QCoro::Task<QList<ProjectRow>> SupabaseLiveClient::projectRows(QUuid workspaceID)
+{
+    SupabaseDataCall call = read(QStringLiteral("projects"),
+        {selectAll, equalTo(QStringLiteral("workspace_id"), workspaceID),
+            item(QStringLiteral("order"), QStringLiteral("name.asc"))});
+    co_return co_await SupabaseDataCall::decoded<QList<ProjectRow>>(shared_from_this(), std::move(call));
+}
+
+QCoro::Task<QList<TaskRow>> SupabaseLiveClient::taskRows(QUuid workspaceID)
+{
+    // Three separate "order" items: due date (undated last), most recently updated, id.
+    SupabaseDataCall call = read(QStringLiteral("tasks"),
+        {selectAll, equalTo(QStringLiteral("workspace_id"), workspaceID),
+            item(QStringLiteral("order"), QStringLiteral("due_date.asc.nullslast")),
+            item(QStringLiteral("order"), QStringLiteral("updated_at.desc")),
+            item(QStringLiteral("order"), QStringLiteral("id.asc"))});
+    co_return co_await SupabaseDataCall::decoded<QList<TaskRow>>(shared_from_this(), std::move(call));
+}
+
+QCoro::Task<std::optional<TaskRow>> SupabaseLiveClient::taskRow(QUuid workspaceID, QUuid taskID)
+{
+    SupabaseDataCall call = read(QStringLiteral("tasks"),
+        {selectAll, equalTo(QStringLiteral("workspace_id"), workspaceID), equalTo(QStringLiteral("id"), taskID),
+            item(QStringLiteral("limit"), QStringLiteral("1"))});
+    const QList<TaskRow> rows = co_await SupabaseDataCall::decoded<QList<TaskRow>>(shared_from_this(), std::move(call));
+    co_return firstRow(rows);
+}
+
+QCoro::Task<QList<TaskSubtaskRow>> SupabaseLiveClient::taskSubtaskRows(QList<QUuid> taskIDs)
+{
+    const QList<QUuid> ids = uniqued(taskIDs);
+    if (ids.isEmpty())
+        co_return QList<TaskSubtaskRow> {};
+    SupabaseDataCall call = read(QStringLiteral("task_subtasks"),
+        {selectAll, item(QStringLiteral("task_id"), inFilter(ids)),
+            item(QStringLiteral("order"), QStringLiteral("position.asc")),
+            item(QStringLiteral("order"), QStringLiteral("created_at.asc")),
+            item(QStringLiteral("order"), QStringLiteral("id.asc"))});
+    co_return co_await SupabaseDataCall::decoded<QList<TaskSubtaskRow>>(shared_from_this(), std::move(call));
+}
+
+QCoro::Task<QList<TaskAttachmentRow>> SupabaseLiveClient::taskAttachmentRows(QUuid taskID, QUuid workspaceID)
+{
+    SupabaseDataCall call = read(QStringLiteral("task_attachments"),
+        {selectAll, equalTo(QStringLiteral("workspace_id"), workspaceID), equalTo(QStringLiteral("task_id"), taskID),
+            item(QStringLiteral("order"), QStringLiteral("created_at.desc,id.desc"))});
+    co_return co_await SupabaseDataCall::decoded<QList<TaskAttachmentRow>>(shared_from_this(), std::move(call));
+}
+
+QCoro::Task<QList<TaskActivityEventRow>> SupabaseLiveClient::taskActivityRows(
+    QUuid taskID, QUuid workspaceID, qint64 limit)
+{
+    SupabaseDataCall call = read(QStringLiteral("task_activity_events"),
+        {selectAll, equalTo(QStringLiteral("workspace_id"), workspaceID), equalTo(QStringLiteral("task_id"), taskID),
+            item(QStringLiteral("order"), QStringLiteral("created_at.desc,id.desc")),
+            item(QStringLiteral("limit"), limitText(limit))});
+    co_return co_await SupabaseDataCall::decoded<QList<TaskActivityEventRow>>(shared_from_this(), std::move(call));
+}
+
+// --- Changes --------------------------------------------------------------------------------------
+
+QCoro::Task<ProjectRow> SupabaseLiveClient::createProject(QUuid workspaceID, ProjectDraft draft)
+{
+    SupabaseDataCall call = procedureCall(
+        QStringLiteral("create_project"), encodeWireBody(CreateProjectRPCRequest::make(workspaceID, draft)));
+    const QList<ProjectRow> rows
+        = co_await SupabaseDataCall::decoded<QList<ProjectRow>>(shared_from_this(), std::move(call));
+    co_return firstRowRequired(rows);
+}
+
+QCoro::Task<ProjectRow> SupabaseLiveClient::updateProject(QUuid projectID, QUuid workspaceID, ProjectDraft draft)
+{
+    SupabaseDataCall call = procedureCall(QStringLiteral("update_project"),
+        encodeWireBody(UpdateProjectRPCRequest::make(projectID, workspaceID, draft)));
+    const QList<ProjectRow> rows
+        = co_await SupabaseDataCall::decoded<QList<ProjectRow>>(shared_from_this(), std::move(call));
+    co_return firstRowRequired(rows);
+}
+
+QCoro::Task<void> SupabaseLiveClient::deleteProject(QUuid projectID, QUuid workspaceID)
+{
+    SupabaseDataCall call = procedureCall(
+        QStringLiteral("delete_project"), encodeWireBody(DeleteProjectRPCRequest {projectID, workspaceID}));
+    // Any successful answer, an empty one included, is success.
+    co_await SupabaseDataCall::send(shared_from_this(), std::move(call));
+}
+
+QCoro::Task<TaskRow> SupabaseLiveClient::createTask(TaskDraft draft)
+{
+    SupabaseDataCall call
+        = procedureCall(QStringLiteral("create_task"), encodeWireBody(CreateTaskRPCRequest::make(draft)));
+    const QList<TaskRow> rows = co_await SupabaseDataCall::decoded<QList<TaskRow>>(shared_from_this(), std::move(call));
+    co_return firstRowRequired(rows);
+}
+
+QCoro::Task<TaskRow> SupabaseLiveClient::updateTask(Task task)
+{
+    // The whole subtask list goes with the task, so the two are saved in one step.
+    SupabaseDataCall call
+        = procedureCall(QStringLiteral("update_task"), encodeWireBody(UpdateTaskRPCRequest::make(task)));
+    const QList<TaskRow> rows = co_await SupabaseDataCall::decoded<QList<TaskRow>>(shared_from_this(), std::move(call));
+    co_return firstRowRequired(rows);
+}
+
+QCoro::Task<void> SupabaseLiveClient::deleteTask(QUuid taskID, QUuid workspaceID)
+{
+    SupabaseDataCall call
+        = procedureCall(QStringLiteral("delete_task"), encodeWireBody(DeleteTaskRPCRequest {taskID, workspaceID}));
+    co_await SupabaseDataCall::send(shared_from_this(), std::move(call));
+}
+
+QCoro::Task<TaskAttachmentRow> SupabaseLiveClient::insertTaskAttachment(
+    TaskAttachment attachment, QUuid taskID, QUuid workspaceID)
+{
+    // A record without its stored file would list an attachment nobody can open.
+    if (!trimmedNonEmpty(attachment.storageObjectPath))
+        throw SupabaseLiveError::requestFailed(400, QStringLiteral("Attachment storage metadata is missing."));
+    SupabaseDataCall call;
+    call.path = QStringLiteral("rest/v1/task_attachments");
+    call.method = QStringLiteral("POST");
+    call.body = encodeWireBody(TaskAttachmentInsertRequest::make(workspaceID, taskID, attachment));
+    call.headers = {{"Prefer", "return=representation"}};
+    const QList<TaskAttachmentRow> rows
+        = co_await SupabaseDataCall::decoded<QList<TaskAttachmentRow>>(shared_from_this(), std::move(call));
+    co_return firstRowRequired(rows);
+}
+
+} // namespace kavlo
