@@ -1,0 +1,1030 @@
+#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
+
+#include "KavloCore/Async/CancellationError.h"
+#include "KavloCore/Async/SystemClock.h"
+#include "KavloCore/Foundation/DecodingError.h"
+#include "KavloCore/Foundation/Logging.h"
+#include "KavloCore/Foundation/Uuid.h"
+#include "KavloCore/Services/AuthServiceError.h"
+#include "KavloData/Supabase/Client/NetworkTransportError.h"
+#include "KavloData/Supabase/Session/KeychainSupabaseSessionStore.h"
+#include "KavloData/Supabase/Session/SupabaseAuthCallbackPayload.h"
+#include "KavloData/Supabase/Session/SupabaseConfirmationLinks.h"
+#include "KavloData/Supabase/Wire/SearchNotificationRecords.h"
+#include "KavloData/Supabase/Wire/WireDecoder.h"
+#include "KavloData/Support/SupabaseCurrentUser.h"
+#include "KavloData/Support/URLAuthority.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+
+#include <QCoro/QCoroNetworkReply>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+namespace kavlo {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int requestTimeoutMilliseconds = 60'000;
+constexpr auto authCallbackChallengeLifetime = 86'400s;
+const QString defaultStorageBucket = QStringLiteral("message-attachments");
+
+std::optional<QString> nonEmpty(const QString &text)
+{
+    QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+std::optional<QString> nonEmpty(const std::optional<QString> &text)
+{
+    return text ? nonEmpty(*text) : std::nullopt;
+}
+
+QString strippingSlashes(QString text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start) == u'/')
+        ++start;
+    qsizetype end = text.size();
+    while (end > start && text.at(end - 1) == u'/')
+        --end;
+    return text.mid(start, end - start);
+}
+
+//! Query text: letters, digits, "-._~" and the characters the data calls use in filters pass.
+QString percentEncodedQueryPart(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral(",():*")));
+}
+
+// One answer of the backend as the transport delivered it.
+struct HttpAnswer {
+    int statusCode = 0;
+    QByteArray body;
+    QByteArray location;
+    QUrl url;
+};
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+
+// Sends one request and waits for its answer without blocking the loop. A stop request aborts
+// the exchange with `CancellationError`; a failure to exchange at all is a
+// `NetworkTransportError`; an answer without an HTTP status is `invalidResponse`. Any HTTP status,
+// 4xx and 5xx included (for which Qt also sets an error), is an answer.
+QCoro::Task<HttpAnswer> exchange(std::shared_ptr<QNetworkAccessManager> network, QNetworkRequest request,
+    QByteArray verb, std::optional<QByteArray> body, std::stop_token stopToken)
+{
+    if (stopToken.stop_requested())
+        throw CancellationError();
+
+    QNetworkReply *sent = nullptr;
+    if (verb == "GET" && !body)
+        sent = network->get(request);
+    else if (verb == "POST" && body)
+        sent = network->post(request, *body);
+    else if (verb == "PUT" && body)
+        sent = network->put(request, *body);
+    else if (body)
+        sent = network->sendCustomRequest(request, verb, *body);
+    else
+        sent = network->sendCustomRequest(request, verb);
+    const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(sent);
+
+    {
+        const auto abort = [raw = reply.get()] { raw->abort(); };
+        std::optional<std::stop_callback<decltype(abort)>> onStop;
+        if (stopToken.stop_possible())
+            onStop.emplace(stopToken, abort);
+        if (!reply->isFinished())
+            co_await qCoro(reply.get()).waitForFinished();
+    }
+    if (stopToken.stop_requested())
+        throw CancellationError();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply->error();
+    if (!status.isValid()) {
+        if (error != QNetworkReply::NoError)
+            throw NetworkTransportError(error);
+        throw SupabaseLiveError::invalidResponse();
+    }
+    // A connection lost or timed out after the headers came is still no answer.
+    if (NetworkTransportError::isTransportFailure(error))
+        throw NetworkTransportError(error);
+
+    HttpAnswer answer;
+    answer.statusCode = status.toInt();
+    answer.body = reply->readAll();
+    answer.location = reply->rawHeader("Location");
+    answer.url = reply->url();
+    co_return answer;
+}
+
+// --- Confirmation-link helpers --------------------------------------------------------------
+
+//! The query of a verification link rebuilt from a forwarded one: the token (its hash preferred),
+//! the type, and where the backend sends the user afterwards. None without a type or a token.
+std::optional<SupabaseLiveClient::QueryItems> verificationQueryItems(const QUrl &url, const QUrl &redirectURL)
+{
+    const auto parameters = SupabaseAuthCallbackPayload::parameters(url);
+    const auto type = parameters.find(QStringLiteral("type"));
+    if (type == parameters.end())
+        return std::nullopt;
+    SupabaseQueryItem tokenItem;
+    if (const auto hash = parameters.find(QStringLiteral("token_hash")); hash != parameters.end())
+        tokenItem = {QStringLiteral("token_hash"), hash.value()};
+    else if (const auto token = parameters.find(QStringLiteral("token")); token != parameters.end())
+        tokenItem = {QStringLiteral("token"), token.value()};
+    else
+        return std::nullopt;
+    return SupabaseLiveClient::QueryItems {tokenItem, {QStringLiteral("type"), type.value()},
+        {QStringLiteral("redirect_to"), redirectURL.toString(QUrl::FullyEncoded)}};
+}
+
+} // namespace
+
+void SupabaseRedirectBlockingDelegate::attach(QNetworkRequest &request)
+{
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+}
+
+// --- Construction --------------------------------------------------------------------------------
+
+SupabaseLiveClient::SupabaseLiveClient(KavloLiveConfiguration configuration,
+    std::shared_ptr<QNetworkAccessManager> urlSession, std::shared_ptr<SupabaseSessionStore> sessionStore,
+    std::shared_ptr<Clock> clock)
+    : m_configuration(std::move(configuration))
+    , m_urlSession(std::move(urlSession))
+    , m_sessionStore(std::move(sessionStore))
+    , m_clock(std::move(clock))
+    // Configured tokens come first; a blank one is filled from the saved session once it is read.
+    , m_accessToken(m_configuration.supabaseAccessToken.trimmed())
+    , m_refreshToken(m_configuration.supabaseRefreshToken.trimmed())
+{
+}
+
+SupabaseLiveClient::~SupabaseLiveClient() = default;
+
+std::shared_ptr<SupabaseLiveClient> SupabaseLiveClient::create(KavloLiveConfiguration configuration,
+    std::shared_ptr<QNetworkAccessManager> urlSession, std::unique_ptr<SupabaseSessionStore> sessionStore,
+    std::shared_ptr<Clock> clock)
+{
+    std::shared_ptr<SupabaseSessionStore> store = sessionStore
+        ? std::shared_ptr<SupabaseSessionStore>(std::move(sessionStore))
+        : std::make_shared<KeychainSupabaseSessionStore>(configuration);
+    if (!clock)
+        clock = std::make_shared<SystemClock>();
+    const std::shared_ptr<SupabaseLiveClient> client(
+        new SupabaseLiveClient(std::move(configuration), std::move(urlSession), store, std::move(clock)));
+    client->m_savedSessionLoad = std::make_shared<SharedTask<void>>(loadSavedSession(client, store));
+    return client;
+}
+
+QCoro::Task<void> SupabaseLiveClient::loadSavedSession(
+    std::weak_ptr<SupabaseLiveClient> client, std::shared_ptr<SupabaseSessionStore> store)
+{
+    std::optional<SupabaseSessionCredentials> saved;
+    try {
+        saved = co_await store->load();
+    } catch (...) {
+        // An unreadable saved session counts as none: nothing is reported and nothing is cleared.
+        qCInfo(lcStore) << "[KavloAuth] The saved session could not be read; starting without it.";
+    }
+    const std::shared_ptr<SupabaseLiveClient> self = client.lock();
+    if (!self || !saved)
+        co_return;
+    if (self->m_accessToken.isEmpty())
+        self->m_accessToken = saved->accessToken.trimmed();
+    if (self->m_refreshToken.isEmpty())
+        self->m_refreshToken = saved->refreshToken.trimmed();
+}
+
+QCoro::Task<void> SupabaseLiveClient::awaitSavedSession()
+{
+    const std::shared_ptr<SharedTask<void>> load = m_savedSessionLoad;
+    if (load && !load->isFinished())
+        co_await load->result();
+}
+
+// --- Request pipeline ------------------------------------------------------------------------------
+
+std::optional<QUrl> SupabaseLiveClient::validatedSupabaseBaseURL() const
+{
+    return m_configuration.validatedSupabaseURL();
+}
+
+QString SupabaseLiveClient::encodedQuery(const QueryItems &items)
+{
+    QStringList pieces;
+    pieces.reserve(items.size());
+    for (const SupabaseQueryItem &item : items) {
+        QString piece = percentEncodedQueryPart(item.name);
+        if (item.value)
+            piece += u'=' + percentEncodedQueryPart(*item.value);
+        pieces.append(piece);
+    }
+    return pieces.join(u'&');
+}
+
+std::optional<QUrl> SupabaseLiveClient::buildURL(const QString &path, const QueryItems &queryItems) const
+{
+    const std::optional<QUrl> base = validatedSupabaseBaseURL();
+    if (!base)
+        return std::nullopt;
+    QString text = base->toString(QUrl::FullyEncoded);
+    if (text.endsWith(u'/'))
+        text.chop(1);
+    text += u'/' + strippingSlashes(path);
+    QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    if (!queryItems.isEmpty())
+        url.setQuery(encodedQuery(queryItems), QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
+QString SupabaseLiveClient::decodeErrorMessage(QByteArrayView body)
+{
+    try {
+        const auto payload = makeJSONDecoder().decode<SupabaseErrorPayload>(body);
+        for (const auto &candidate : {payload.message, payload.errorDescription, payload.error, payload.msg}) {
+            if (const auto text = nonEmpty(candidate))
+                return *text;
+        }
+    } catch (const DecodingError &) {
+        // Not the error record: the body's own text is the message.
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(body);
+    if (decoder.hasError())
+        return {};
+    return text.trimmed();
+}
+
+bool SupabaseLiveClient::isSessionInvalid(int statusCode, const QString &message)
+{
+    if (statusCode == 401)
+        return true;
+    if (statusCode != 400 && statusCode != 403)
+        return false;
+    const QString normalized = message.trimmed().toLower();
+    if (normalized.isEmpty())
+        return false;
+    static const std::array<QString, 8> phrases = {QStringLiteral("invalid jwt"), QStringLiteral("jwt"),
+        QStringLiteral("token is expired"), QStringLiteral("unable to parse or verify signature"),
+        QStringLiteral("invalid refresh token"), QStringLiteral("refresh token"), QStringLiteral("session_not_found"),
+        QStringLiteral("session not found")};
+    return std::any_of(
+        phrases.begin(), phrases.end(), [&](const QString &phrase) { return normalized.contains(phrase); });
+}
+
+QCoro::Task<QByteArray> SupabaseLiveClient::performRequest(QString path, QString method, QueryItems queryItems,
+    std::optional<QByteArray> body, std::optional<QString> accessToken, Headers headers, std::stop_token stopToken)
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    if (!m_configuration.isSupabaseConfigured())
+        throw SupabaseLiveError::missingConfiguration();
+    const std::optional<QUrl> url = buildURL(path, queryItems);
+    if (!url)
+        throw SupabaseLiveError::invalidURL();
+
+    QNetworkRequest request(*url);
+    request.setTransferTimeout(requestTimeoutMilliseconds);
+    request.setRawHeader("apikey", m_configuration.supabaseAnonKey.toUtf8());
+    request.setRawHeader("Accept", "application/json");
+    if (accessToken && !accessToken->isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + accessToken->toUtf8());
+    if (body)
+        request.setRawHeader("Content-Type", "application/json");
+    for (auto header = headers.cbegin(); header != headers.cend(); ++header)
+        request.setRawHeader(header.key(), header.value());
+
+    const HttpAnswer answer
+        = co_await exchange(self->m_urlSession, std::move(request), method.toLatin1(), std::move(body), stopToken);
+    if (answer.statusCode >= 200 && answer.statusCode <= 299)
+        co_return answer.body;
+    QString message = decodeErrorMessage(answer.body);
+    if (isSessionInvalid(answer.statusCode, message))
+        throw SupabaseLiveError::unauthorized(std::move(message));
+    throw SupabaseLiveError::requestFailed(answer.statusCode, std::move(message));
+}
+
+// --- Session tokens and the single-flight refresh --------------------------------------------------
+
+QCoro::Task<std::optional<QString>> SupabaseLiveClient::currentAccessToken()
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    co_await self->awaitSavedSession();
+    if (const auto token = nonEmpty(self->m_accessToken))
+        co_return token;
+    if (self->m_refreshToken.isEmpty())
+        co_return std::nullopt;
+    co_await self->refreshSession();
+    co_return nonEmpty(self->m_accessToken);
+}
+
+QCoro::Task<QString> SupabaseLiveClient::recoverFromRefusal(SupabaseLiveError refusal)
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    if (self->m_refreshToken.isEmpty()) {
+        // Nothing to refresh with: the session is over.
+        co_await self->clearSession();
+        throw refusal;
+    }
+    co_await self->refreshSession();
+    const std::optional<QString> token = nonEmpty(self->m_accessToken);
+    if (!token)
+        throw SupabaseLiveError::missingSession();
+    co_return *token;
+}
+
+QCoro::Task<void> SupabaseLiveClient::refreshSession()
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    if (const std::shared_ptr<SharedTask<void>> inFlight = self->m_refreshSessionTask) {
+        co_await inFlight->result();
+        co_return;
+    }
+    const std::optional<QString> token = nonEmpty(self->m_refreshToken);
+    if (!token)
+        throw SupabaseLiveError::missingSession();
+
+    // Testing for a refresh in flight and storing the new one happen without a pause in between,
+    // so at most one refresh request is ever out. The refresh runs as a task of its own: a caller
+    // that goes away does not take it along.
+    const auto task = std::make_shared<SharedTask<void>>(self->performSessionRefresh(*token));
+    self->m_refreshSessionTask = task;
+    try {
+        co_await task->result();
+    } catch (...) {
+        if (self->m_refreshSessionTask == task)
+            self->m_refreshSessionTask.reset();
+        throw;
+    }
+    if (self->m_refreshSessionTask == task)
+        self->m_refreshSessionTask.reset();
+}
+
+QCoro::Task<void> SupabaseLiveClient::performSessionRefresh(QString refreshTokenSent)
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    std::optional<SupabaseLiveError> refusal;
+    bool emptyAccessToken = false;
+    try {
+        RefreshSessionRequest request;
+        request.refreshToken = refreshTokenSent;
+        const QByteArray body = encodeWireBody(request);
+        const QueryItems query {{QStringLiteral("grant_type"), QStringLiteral("refresh_token")}};
+        const QByteArray bytes
+            = co_await self->performRequest(QStringLiteral("auth/v1/token"), QStringLiteral("POST"), query, body);
+        const auto response = makeJSONDecoder().decode<RefreshSessionResponse>(QByteArrayView(bytes));
+        const QString accessToken = response.accessToken.trimmed();
+        if (accessToken.isEmpty()) {
+            emptyAccessToken = true;
+        } else {
+            self->m_accessToken = accessToken;
+            if (const auto refreshToken = nonEmpty(response.refreshToken))
+                self->m_refreshToken = *refreshToken;
+            // A failed save is reported, but the new tokens stay in use.
+            co_await self->persistSession();
+            co_return;
+        }
+    } catch (const SupabaseLiveError &error) {
+        if (error.kind() != SupabaseLiveError::Kind::unauthorized)
+            throw;
+        refusal = error;
+    }
+    // The backend refused the refresh token (or answered without a token). Sign out, unless a
+    // sign-in meanwhile brought a session of its own, which must survive this old refusal.
+    if (self->m_refreshToken == refreshTokenSent) {
+        qCInfo(lcNet) << "[KavloAuth] The session refresh was refused; signing out.";
+        co_await self->clearSession();
+    }
+    if (emptyAccessToken)
+        throw SupabaseLiveError::invalidResponse();
+    throw *refusal;
+}
+
+QCoro::Task<void> SupabaseLiveClient::persistSession()
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    SupabaseSessionCredentials credentials;
+    credentials.accessToken = self->m_accessToken.trimmed();
+    credentials.refreshToken = self->m_refreshToken.trimmed();
+    // Removing a saved session is always an explicit clear, never a save of nothing.
+    if (credentials.accessToken.isEmpty() && credentials.refreshToken.isEmpty())
+        co_return;
+    co_await self->m_sessionStore->save(std::move(credentials));
+}
+
+QCoro::Task<void> SupabaseLiveClient::clearSession()
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    co_await self->awaitSavedSession();
+    self->m_accessToken.clear();
+    self->m_refreshToken.clear();
+    co_await self->m_sessionStore->clear();
+}
+
+// --- Confirmation challenge -----------------------------------------------------------------------------
+
+QUrl SupabaseLiveClient::appendingAuthState(const QString &state, const QUrl &url)
+{
+    if (!url.isValid())
+        return url;
+    QStringList pieces;
+    if (url.hasQuery()) {
+        const QStringList existing = url.query(QUrl::FullyEncoded).split(u'&', Qt::SkipEmptyParts);
+        for (const QString &piece : existing) {
+            const QString name = QUrl::fromPercentEncoding(piece.section(u'=', 0, 0).toLatin1());
+            if (name.compare(u"state", Qt::CaseInsensitive) != 0)
+                pieces.append(piece);
+        }
+    }
+    pieces.append(encodedQuery({{QStringLiteral("state"), state}}));
+    QUrl result = url;
+    result.setQuery(pieces.join(u'&'), QUrl::StrictMode);
+    return result.isValid() ? result : url;
+}
+
+std::optional<QUrl> SupabaseLiveClient::authenticationRedirectURLWithState()
+{
+    const std::optional<QUrl> redirect = m_configuration.resolvedSupabaseRedirectURL();
+    if (!redirect)
+        return std::nullopt;
+    const QString state = lowercaseUUIDString(QUuid::createUuid());
+    // Saved before the URL leaves the client: a link made for it must find it.
+    m_sessionStore->saveAuthCallbackChallenge({state, m_clock->now() + authCallbackChallengeLifetime});
+    return appendingAuthState(state, *redirect);
+}
+
+void SupabaseLiveClient::verifyAuthCallbackState(const std::optional<QString> &state, bool requiresMatchingState)
+{
+    const QString trimmed = state ? state->trimmed() : QString();
+    if (!trimmed.isEmpty()) {
+        const std::optional<SupabaseAuthCallbackChallenge> challenge = m_sessionStore->loadAuthCallbackChallenge();
+        if (challenge && !(challenge->expiresAt < m_clock->now()) && trimmed == challenge->state) {
+            // One use only.
+            m_sessionStore->clearAuthCallbackChallenge();
+            return;
+        }
+    }
+    if (requiresMatchingState)
+        throw SupabaseLiveError::invalidAuthCallback();
+    // A callback that came back from the backend's verification consumes the challenge either way.
+    m_sessionStore->clearAuthCallbackChallenge();
+}
+
+// --- Accounts ---------------------------------------------------------------------------------------
+
+QCoro::Task<SupabaseAuthUser> SupabaseLiveClient::currentAuthUser()
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    auto operation = [self](QString token) -> QCoro::Task<SupabaseAuthUser> {
+        const QByteArray bytes = co_await self->performRequest(
+            QStringLiteral("auth/v1/user"), QStringLiteral("GET"), {}, std::nullopt, token);
+        co_return makeJSONDecoder().decode<SupabaseAuthUser>(QByteArrayView(bytes));
+    };
+    co_return co_await self->withAuthenticatedToken(std::move(operation));
+}
+
+QCoro::Task<std::optional<ProfileRow>> SupabaseLiveClient::profile(QUuid userID)
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const QueryItems query {{QStringLiteral("select"), QStringLiteral("*")},
+        {QStringLiteral("id"), QStringLiteral("eq.") + lowercaseUUIDString(userID)},
+        {QStringLiteral("limit"), QStringLiteral("1")}};
+    auto operation = [self, query](QString token) -> QCoro::Task<std::optional<ProfileRow>> {
+        const QByteArray bytes = co_await self->performRequest(
+            QStringLiteral("rest/v1/profiles"), QStringLiteral("GET"), query, std::nullopt, token);
+        const auto rows = makeJSONDecoder().decode<QList<ProfileRow>>(QByteArrayView(bytes));
+        if (rows.isEmpty())
+            co_return std::nullopt;
+        co_return rows.first();
+    };
+    co_return co_await self->withAuthenticatedToken(std::move(operation));
+}
+
+QCoro::Task<std::optional<ProfileRow>> SupabaseLiveClient::profileIgnoringFailure(QUuid userID)
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    try {
+        co_return co_await self->profile(userID);
+    } catch (...) {
+        // The user is then built from the auth user alone.
+        co_return std::nullopt;
+    }
+}
+
+namespace {
+
+//! The address to report when confirmation is still needed: the account's, else the typed one.
+QString reportedEmail(const SupabaseAuthUser &user, const QString &typedEmail)
+{
+    return nonEmpty(user.email).value_or(typedEmail.trimmed());
+}
+
+} // namespace
+
+QCoro::Task<AuthSession> SupabaseLiveClient::restoreSession()
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    if (!self->m_configuration.isSupabaseConfigured())
+        co_return AuthSession::signedOut();
+    co_await self->awaitSavedSession();
+
+    bool sessionIsOver = false;
+    try {
+        const SupabaseAuthUser user = co_await self->currentAuthUser();
+        if (!user.isConfirmed()) {
+            co_await self->clearSession();
+            co_return AuthSession::signedOut();
+        }
+        const std::optional<ProfileRow> profile = co_await self->profileIgnoringFailure(user.id);
+        co_await self->persistSession();
+        co_return AuthSession::authenticated(makeCurrentUser(user, profile));
+    } catch (const SupabaseLiveError &error) {
+        using Kind = SupabaseLiveError::Kind;
+        sessionIsOver = error.kind() == Kind::unauthorized || error.kind() == Kind::missingSession
+            || (error.kind() == Kind::requestFailed && isSessionInvalid(error.statusCode(), error.message()));
+        if (!sessionIsOver)
+            throw;
+    }
+    // A dead session (or none at all, the normal first start) signs out quietly. Anything else,
+    // such as no network, was thrown above and keeps the saved session for the next start.
+    co_await self->clearSession();
+    co_return AuthSession::signedOut();
+}
+
+QCoro::Task<AuthSession> SupabaseLiveClient::signIn(QString email, QString password)
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    if (!self->m_configuration.isSupabaseConfigured())
+        throw SupabaseLiveError::missingConfiguration();
+    co_await self->awaitSavedSession();
+
+    const QString trimmedEmail = email.trimmed();
+    PasswordSignInRequest request;
+    request.email = trimmedEmail;
+    request.password = password;
+    const QByteArray body = encodeWireBody(request);
+    const QueryItems query {{QStringLiteral("grant_type"), QStringLiteral("password")}};
+    const QByteArray bytes
+        = co_await self->performRequest(QStringLiteral("auth/v1/token"), QStringLiteral("POST"), query, body);
+    const auto response = makeJSONDecoder().decode<PasswordSignInResponse>(QByteArrayView(bytes));
+
+    self->m_accessToken = response.accessToken.trimmed();
+    self->m_refreshToken = response.refreshToken ? response.refreshToken->trimmed() : QString();
+    co_await self->persistSession();
+
+    // WORKAROUND: g++ 12 destroys temporaries twice when a conditional expression holds a
+    // co_await, so the two sources of the user are taken in two statements.
+    std::optional<SupabaseAuthUser> answeredUser = response.user;
+    if (!answeredUser)
+        answeredUser = co_await self->currentAuthUser();
+    const SupabaseAuthUser user = *answeredUser;
+    if (!user.isConfirmed()) {
+        co_await self->clearSession();
+        throw AuthServiceError::emailConfirmationRequired(reportedEmail(user, trimmedEmail));
+    }
+    const std::optional<ProfileRow> profile = co_await self->profileIgnoringFailure(user.id);
+    co_return AuthSession::authenticated(makeCurrentUser(user, profile));
+}
+
+QCoro::Task<SignUpResult> SupabaseLiveClient::signUp(QString email, QString password)
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    if (!self->m_configuration.isSupabaseConfigured())
+        throw SupabaseLiveError::missingConfiguration();
+    co_await self->awaitSavedSession();
+
+    const std::optional<QUrl> redirect = self->authenticationRedirectURLWithState();
+    PasswordSignUpRequest request;
+    request.email = email.trimmed();
+    request.password = password;
+    if (redirect) {
+        request.redirectTo = redirect->toString(QUrl::FullyEncoded);
+        request.emailRedirectTo = request.redirectTo;
+    }
+    const QByteArray bytes = co_await self->performRequest(
+        QStringLiteral("auth/v1/signup"), QStringLiteral("POST"), {}, encodeWireBody(request));
+    const auto response = makeJSONDecoder().decode<PasswordSignUpResponse>(QByteArrayView(bytes));
+    if (!response.user)
+        throw SupabaseLiveError::invalidResponse();
+    const SupabaseAuthUser &user = *response.user;
+
+    const std::optional<QString> accessToken = response.resolvedAccessToken();
+    if (!accessToken) {
+        // Any session held before the sign-up goes too; the challenge just made stays pending.
+        co_await self->clearSession();
+        co_return SignUpResult::confirmationRequired(reportedEmail(user, email));
+    }
+    self->m_accessToken = *accessToken;
+    self->m_refreshToken = response.resolvedRefreshToken().value_or(QString());
+    if (!user.isConfirmed()) {
+        co_await self->clearSession();
+        co_return SignUpResult::confirmationRequired(reportedEmail(user, email));
+    }
+    co_await self->persistSession();
+    self->m_sessionStore->clearAuthCallbackChallenge();
+    const std::optional<ProfileRow> profile = co_await self->profileIgnoringFailure(user.id);
+    co_return SignUpResult::authenticated(makeCurrentUser(user, profile));
+}
+
+QCoro::Task<void> SupabaseLiveClient::resendSignUpConfirmation(QString email)
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    if (!self->m_configuration.isSupabaseConfigured())
+        throw SupabaseLiveError::missingConfiguration();
+    const QString trimmedEmail = email.trimmed();
+    if (trimmedEmail.isEmpty())
+        throw SupabaseLiveError::requestFailed(400, QStringLiteral("Enter your email to resend the confirmation link."));
+
+    ResendSignUpConfirmationRequest request;
+    request.email = trimmedEmail;
+    if (const std::optional<QUrl> redirect = self->authenticationRedirectURLWithState())
+        request.options = ResendSignUpConfirmationRequest::Options {redirect->toString(QUrl::FullyEncoded)};
+    co_await self->performRequest(
+        QStringLiteral("auth/v1/resend"), QStringLiteral("POST"), {}, encodeWireBody(request));
+}
+
+// --- Confirmation links ---------------------------------------------------------------------------------
+
+bool SupabaseLiveClient::isAcceptableCallbackURL(const QUrl &url) const
+{
+    return isAppSchemeAuthenticationURL(url) || matchesConfiguredAuthenticationRedirectURL(url, m_configuration);
+}
+
+QCoro::Task<AuthSession> SupabaseLiveClient::completeAuthentication(QUrl url)
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    if (!self->m_configuration.isSupabaseConfigured())
+        throw SupabaseLiveError::missingConfiguration();
+    co_await self->awaitSavedSession();
+
+    // Until the state check has passed, nothing of the client changes.
+    const ResolvedAuthenticationCallback resolved = co_await self->resolvedAuthenticationCallback(url);
+    const SupabaseAuthCallbackPayload payload(resolved.url);
+    self->verifyAuthCallbackState(payload.state, resolved.requiresMatchingState);
+
+    self->m_accessToken = payload.accessToken;
+    self->m_refreshToken = payload.refreshToken.value_or(QString());
+
+    // From here a failure leaves nobody signed in: the link's tokens are not trusted until they
+    // have loaded their user, and any session held before the link is gone already.
+    std::exception_ptr failure;
+    std::optional<SupabaseAuthUser> user;
+    try {
+        user = co_await self->currentAuthUser();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await self->clearSession();
+        std::rethrow_exception(failure);
+    }
+    const std::optional<ProfileRow> profile = co_await self->profileIgnoringFailure(user->id);
+    try {
+        co_await self->persistSession();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await self->clearSession();
+        std::rethrow_exception(failure);
+    }
+    co_return AuthSession::authenticated(makeCurrentUser(*user, profile));
+}
+
+QCoro::Task<ResolvedAuthenticationCallback> SupabaseLiveClient::resolvedAuthenticationCallback(QUrl url)
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    if (SupabaseAuthCallbackPayload::containsAuthenticationParameters(url)) {
+        // Tokens may only arrive where this application asked for them; such a link is never
+        // tried as a verification link, whatever else it carries.
+        if (!self->isAcceptableCallbackURL(url))
+            throw SupabaseLiveError::invalidAuthCallback();
+        ResolvedAuthenticationCallback direct;
+        direct.url = url;
+        direct.requiresMatchingState = true;
+        co_return direct;
+    }
+    ResolvedAuthenticationCallback verified;
+    if (isTrustedSupabaseVerificationURL(url, self->m_configuration)) {
+        verified.url = co_await self->resolvedSupabaseVerificationCallbackURL(url);
+        co_return verified;
+    }
+    if (const std::optional<QUrl> forwarded = self->forwardedVerificationURL(url)) {
+        verified.url = co_await self->resolvedSupabaseVerificationCallbackURL(*forwarded);
+        co_return verified;
+    }
+    throw SupabaseLiveError::invalidAuthCallback();
+}
+
+std::optional<QUrl> SupabaseLiveClient::forwardedVerificationURL(const QUrl &url)
+{
+    if (!SupabaseAuthCallbackPayload::containsVerificationParameters(url))
+        return std::nullopt;
+    if (!isAcceptableCallbackURL(url))
+        throw SupabaseLiveError::invalidAuthCallback();
+    const std::optional<QUrl> base = validatedSupabaseBaseURL();
+    if (!base)
+        throw SupabaseLiveError::invalidAuthCallback();
+    const std::optional<QUrl> redirect = authenticationRedirectURLForForwardedVerification(url);
+    if (!redirect)
+        throw SupabaseLiveError::invalidAuthCallback();
+    const std::optional<QueryItems> items = verificationQueryItems(url, *redirect);
+    if (!items)
+        throw SupabaseLiveError::invalidAuthCallback();
+    // From the root of the backend's authority, whatever path the configured address has.
+    QUrl address = base->resolved(QUrl(QStringLiteral("/auth/v1/verify")));
+    if (!address.isValid())
+        address = *base;
+    address.setQuery(encodedQuery(*items), QUrl::StrictMode);
+    if (!address.isValid())
+        throw SupabaseLiveError::invalidAuthCallback();
+    return address;
+}
+
+std::optional<QUrl> SupabaseLiveClient::authenticationRedirectURLForForwardedVerification(const QUrl &url)
+{
+    const std::optional<QUrl> redirect = m_configuration.resolvedSupabaseRedirectURL();
+    if (!redirect)
+        return std::nullopt;
+    const auto parameters = SupabaseAuthCallbackPayload::parameters(url);
+    if (const auto state = parameters.find(QStringLiteral("state")); state != parameters.end())
+        return appendingAuthState(state.value(), *redirect);
+    // The pending challenge is reused, not consumed: the link coming back will consume it.
+    const std::optional<SupabaseAuthCallbackChallenge> challenge = m_sessionStore->loadAuthCallbackChallenge();
+    if (challenge && !(challenge->expiresAt < m_clock->now()))
+        return appendingAuthState(challenge->state, *redirect);
+    return redirect;
+}
+
+QCoro::Task<QUrl> SupabaseLiveClient::resolvedSupabaseVerificationCallbackURL(QUrl url)
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    QNetworkRequest request(url);
+    request.setTransferTimeout(requestTimeoutMilliseconds);
+    request.setRawHeader("Accept", "application/json");
+    SupabaseRedirectBlockingDelegate::attach(request);
+    const HttpAnswer answer
+        = co_await exchange(self->m_urlSession, std::move(request), QByteArrayLiteral("GET"), std::nullopt, {});
+
+    // Any status is read on: the redirect is the expected answer, and an error may come as 200.
+    const QString location = QString::fromUtf8(answer.location).trimmed();
+    if (!location.isEmpty()) {
+        const QUrl reference(location);
+        const QUrl target = url.resolved(reference);
+        if (reference.isValid() && target.isValid()) {
+            if (SupabaseAuthCallbackPayload::containsAuthenticationParameters(target)
+                && self->isAcceptableCallbackURL(target))
+                co_return target;
+            throw SupabaseLiveError::invalidAuthCallback();
+        }
+    }
+    if (answer.url.isValid() && SupabaseAuthCallbackPayload::containsAuthenticationParameters(answer.url)
+        && self->isAcceptableCallbackURL(answer.url))
+        co_return answer.url;
+    QString message = decodeErrorMessage(answer.body);
+    if (!message.isEmpty())
+        throw SupabaseLiveError::requestFailed(answer.statusCode, std::move(message));
+    throw SupabaseLiveError::invalidAuthCallback();
+}
+
+// --- Realtime and storage addressing ------------------------------------------------------------------------
+
+std::optional<QUrl> SupabaseLiveClient::buildRealtimeWebSocketURL() const
+{
+    const std::optional<QUrl> base = validatedSupabaseBaseURL();
+    if (!base || !base->isValid())
+        return std::nullopt;
+    QUrl url = *base;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"https")
+        url.setScheme(QStringLiteral("wss"));
+    else if (scheme == u"http")
+        url.setScheme(QStringLiteral("ws"));
+    const QString basePath = strippingSlashes(url.path(QUrl::FullyDecoded));
+    const QString suffix = QStringLiteral("/realtime/v1/websocket");
+    url.setPath(basePath.isEmpty() ? suffix : u'/' + basePath + suffix, QUrl::DecodedMode);
+    url.setQuery(encodedQuery({{QStringLiteral("apikey"), m_configuration.supabaseAnonKey},
+                     {QStringLiteral("vsn"), QStringLiteral("1.0.0")}}),
+        QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative())
+        return std::nullopt;
+    return url;
+}
+
+bool SupabaseLiveClient::isTrustedSignedStorageDownloadURL(const QUrl &url) const
+{
+    const std::optional<QUrl> base = validatedSupabaseBaseURL();
+    if (!base || !matchesURLAuthority(url, *base))
+        return false;
+    // The storage path starts at the root of the authority, whatever base path is configured.
+    const QString path = strippingSlashes(url.path(QUrl::FullyDecoded)).toLower();
+    return path == u"storage/v1" || path.startsWith(u"storage/v1/");
+}
+
+QString SupabaseLiveClient::encodedStorageObjectPath(const QString &path)
+{
+    // Slashes first, then blanks: a slash inside outer blanks is not at an end and survives.
+    const QString stripped = strippingSlashes(path).trimmed();
+    if (stripped.isEmpty() || !stripped.isValidUtf16())
+        throw SupabaseLiveError::invalidURL();
+    // Unreserved characters and "/" pass, so folder levels stay path segments; "%" is encoded,
+    // so an already-encoded path is encoded again.
+    return QString::fromLatin1(QUrl::toPercentEncoding(stripped, QByteArrayLiteral("/")));
+}
+
+QCoro::Task<SupabaseRealtimeConnectionContext> SupabaseLiveClient::realtimeConnectionContext()
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    if (!self->m_configuration.isSupabaseConfigured())
+        throw SupabaseLiveError::missingConfiguration();
+    const std::optional<QString> token = co_await self->currentAccessToken();
+    if (!token)
+        throw SupabaseLiveError::missingSession();
+    const std::optional<QUrl> url = self->buildRealtimeWebSocketURL();
+    if (!url)
+        throw SupabaseLiveError::invalidURL();
+    SupabaseRealtimeConnectionContext context;
+    context.websocketURL = *url;
+    context.anonKey = self->m_configuration.supabaseAnonKey;
+    context.accessToken = *token;
+    co_return context;
+}
+
+// --- Operations through the authenticated wrapper ------------------------------------------------------------
+
+QCoro::Task<void> SupabaseLiveClient::uploadStorageObject(
+    QString bucket, QString objectPath, QByteArray data, std::optional<QString> mimeType)
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const QString bucketName = nonEmpty(bucket).value_or(defaultStorageBucket);
+    // Before anything else, even the configuration check: an unusable path is never sent.
+    const QString encodedPath = encodedStorageObjectPath(objectPath);
+    const QString contentType = nonEmpty(mimeType).value_or(QStringLiteral("application/octet-stream"));
+    const QString path = QStringLiteral("storage/v1/object/") + bucketName + u'/' + encodedPath;
+    const Headers headers {{"Content-Type", contentType.toUtf8()}, {"x-upsert", "false"}};
+    auto operation = [self, path, data, headers](QString token) -> QCoro::Task<QByteArray> {
+        co_return co_await self->performRequest(path, QStringLiteral("POST"), {}, data, token, headers);
+    };
+    co_await self->withAuthenticatedToken(std::move(operation));
+}
+
+QCoro::Task<QUrl> SupabaseLiveClient::signedDownloadURL(QString bucket, QString objectPath, qint64 expiresInSeconds)
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const QString bucketName = nonEmpty(bucket).value_or(defaultStorageBucket);
+    const QString encodedPath = encodedStorageObjectPath(objectPath);
+    const qint64 lifetime = std::max<qint64>(expiresInSeconds, 60);
+
+    auto operation
+        = [self, bucketName, encodedPath, lifetime](QString token) -> QCoro::Task<SignedStorageURLResponse> {
+        const QString path = QStringLiteral("storage/v1/object/sign/") + bucketName + u'/' + encodedPath;
+        // Encoded anew on each run.
+        SignedStorageURLRequest request;
+        request.expiresIn = lifetime;
+        const QByteArray body = encodeWireBody(request);
+        const QByteArray bytes = co_await self->performRequest(path, QStringLiteral("POST"), {}, body, token);
+        co_return makeJSONDecoder().decode<SignedStorageURLResponse>(QByteArrayView(bytes));
+    };
+    const SignedStorageURLResponse response = co_await self->withAuthenticatedToken(std::move(operation));
+
+    const std::optional<QString> link = response.resolvedSignedURL();
+    if (!link)
+        throw SupabaseLiveError::invalidResponse();
+    QUrl url(*link);
+    if (url.scheme().isEmpty()) {
+        // A path: the storage API's own prefix goes in front unless it is there already.
+        QString path = *link;
+        if (!path.startsWith(u'/'))
+            path.prepend(u'/');
+        if (!path.startsWith(u"/storage/v1/"))
+            path.prepend(QStringLiteral("/storage/v1"));
+        const std::optional<QUrl> base = self->validatedSupabaseBaseURL();
+        const QUrl reference(path);
+        if (!base || !reference.isValid())
+            throw SupabaseLiveError::invalidURL();
+        url = base->resolved(reference);
+    }
+    if (!url.isValid() || !self->isTrustedSignedStorageDownloadURL(url))
+        throw SupabaseLiveError::invalidURL();
+    co_return url;
+}
+
+QCoro::Task<qint64> SupabaseLiveClient::workspaceChatVersion(QUuid workspaceID)
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    // Encoded once: both runs of the operation send these same bytes.
+    WorkspaceChatVersionRequest request;
+    request.workspaceID = workspaceID;
+    const QByteArray body = encodeWireBody(request);
+    auto operation = [self, body](QString token) -> QCoro::Task<qint64> {
+        const QByteArray bytes = co_await self->performRequest(
+            QStringLiteral("rest/v1/rpc/workspace_chat_version"), QStringLiteral("POST"), {}, body, token);
+        const std::optional<qint64> version = decodeWorkspaceChatVersionResponse(QByteArrayView(bytes));
+        if (!version)
+            throw SupabaseLiveError::invalidResponse();
+        co_return *version;
+    };
+    co_return co_await self->withAuthenticatedToken(std::move(operation));
+}
+
+std::optional<qint64> SupabaseLiveClient::parseNonNegativeInt64(QStringView text)
+{
+    return kavlo::parseNonNegativeInt64(text);
+}
+
+std::optional<qint64> SupabaseLiveClient::decodeWorkspaceChatVersionResponse(QByteArrayView bytes)
+{
+    const Json json = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (!json.is_discarded()) {
+        if (json.is_number()) {
+            try {
+                return std::max<qint64>(fromJson<qint64>(json), 0);
+            } catch (const DecodingError &) {
+                // Not a whole number in range: read as text below.
+            }
+        } else if (json.is_string()) {
+            if (const auto value = parseNonNegativeInt64(QString::fromStdString(json.get<std::string>())))
+                return value;
+        } else if (json.is_array() || json.is_object()) {
+            // A structured answer is searched; when that finds nothing, the answer is unreadable.
+            return decodeWorkspaceChatVersionValue(json);
+        }
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        text.clear();
+    return parseNonNegativeInt64(text);
+}
+
+std::optional<qint64> SupabaseLiveClient::decodeWorkspaceChatVersionValue(const Json &value)
+{
+    if (value.is_number_integer()) {
+        if (value.is_number_unsigned()
+            && value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return std::max<qint64>(value.get<std::int64_t>(), 0);
+    }
+    if (value.is_number_float()) {
+        const double number = std::trunc(value.get<double>());
+        if (!std::isfinite(number) || number >= 9223372036854775808.0)
+            return std::nullopt;
+        return number < 0 ? 0 : qint64(number);
+    }
+    if (value.is_string())
+        return parseNonNegativeInt64(QString::fromStdString(value.get<std::string>()));
+    if (value.is_array()) {
+        for (const Json &element : value) {
+            if (const auto version = decodeWorkspaceChatVersionValue(element))
+                return version;
+        }
+        return std::nullopt;
+    }
+    if (!value.is_object())
+        return std::nullopt;
+
+    static const std::array<QString, 5> wantedKeys = {QStringLiteral("workspace_chat_version"),
+        QStringLiteral("chat_version"), QStringLiteral("version"), QStringLiteral("value"), QStringLiteral("result")};
+    for (const QString &wanted : wantedKeys) {
+        for (auto member = value.begin(); member != value.end(); ++member) {
+            if (QString::fromStdString(member.key()).toLower() != wanted)
+                continue;
+            if (const auto version = decodeWorkspaceChatVersionValue(member.value()))
+                return version;
+            break;
+        }
+    }
+    // Otherwise a single readable member decides; two or more make the answer ambiguous, so the
+    // order in which the members are examined cannot change the outcome.
+    std::optional<qint64> found;
+    for (const Json &member : value) {
+        if (const auto version = decodeWorkspaceChatVersionValue(member)) {
+            if (found)
+                return std::nullopt;
+            found = version;
+        }
+    }
+    return found;
+}
+
+} // namespace kavlo

@@ -1,0 +1,489 @@
+#pragma once
+//! The one client of the live backend: session tokens, sign-in, the request pipeline with the
+//! single-flight token refresh, confirmation links, realtime and storage addressing.
+
+#include "KavloCore/Services/AuthSession.h"
+#include "KavloCore/Services/SignUpResult.h"
+// (after the domain headers: see the note on CanonicalText.h's qHash lookup in the report)
+#include "KavloCore/Async/Clock.h"
+#include "KavloCore/Async/SharedTask.h"
+#include "KavloCore/Foundation/JsonCoding.h"
+#include "KavloData/Services/KavloLiveConfiguration.h"
+#include "KavloData/Supabase/Client/SupabaseLiveError.h"
+#include "KavloData/Supabase/Client/SupabaseRealtimeConnectionContext.h"
+#include "KavloData/Supabase/Session/SupabaseSessionStore.h"
+#include "KavloData/Supabase/Wire/AuthRecords.h"
+#include "KavloData/Supabase/Wire/ConversationRecords.h"
+#include "KavloData/Supabase/Wire/MessageRecords.h"
+#include "KavloData/Supabase/Client/MessageRowsPage.h"
+#include "KavloCore/Domain/ChannelDraft.h"
+#include "KavloCore/Domain/MessageDraft.h"
+#include "KavloData/Supabase/Wire/ProfileWorkspaceRecords.h"
+#include "KavloCore/Domain/ProfileUpdateDraft.h"
+#include "KavloCore/Domain/UserProfile.h"
+#include "KavloCore/Domain/Workspace.h"
+#include "KavloCore/Domain/WorkspaceMember.h"
+#include "KavloCore/Domain/WorkspaceMembership.h"
+#include "KavloCore/Domain/WorkspaceRole.h"
+#include "KavloCore/Domain/WorkspaceSetupDraft.h"
+#include "KavloCore/Domain/ProjectDraft.h"
+#include "KavloCore/Domain/Task.h"
+#include "KavloCore/Domain/TaskAttachment.h"
+#include "KavloCore/Domain/TaskDraft.h"
+#include "KavloData/Supabase/Wire/TaskRecords.h"
+#include "KavloData/Supabase/Wire/SearchNotificationRecords.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <concepts>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <type_traits>
+#include <utility>
+
+class QNetworkAccessManager;
+class QNetworkRequest;
+
+namespace kavlo {
+
+//! One item of a request's query. A name may repeat; an item without a value is written as the
+//! bare name.
+struct SupabaseQueryItem {
+    QString name;
+    std::optional<QString> value;
+
+    friend bool operator==(const SupabaseQueryItem &, const SupabaseQueryItem &) = default;
+};
+
+//! The outcome of resolving a confirmation link: the callback URL to read the tokens from, and
+//! whether its state must match the pending challenge (only a link that came straight to the
+//! application must; one that came back from the backend's verification need not).
+struct ResolvedAuthenticationCallback {
+    QUrl url;
+    bool requiresMatchingState = false;
+};
+
+// Refuses every redirect of the one request it is attached to, so the redirect answer itself
+// (status, "Location", body) is delivered instead of being followed. The backend's verification
+// link answers with a redirect whose "Location" carries the new session; following it would hand
+// the tokens to whatever the redirect points at.
+class SupabaseRedirectBlockingDelegate final {
+public:
+    SupabaseRedirectBlockingDelegate() = delete;
+    static void attach(QNetworkRequest &request);
+};
+
+// The live client is an actor: every member runs on the main event loop, and its coroutines
+// interleave only where they wait (a network exchange, the secret store, the shared refresh).
+// No lock is taken anywhere.
+//
+// Lifetime: the client is always held by a `std::shared_ptr` (see `create`), and every coroutine
+// it runs holds one for as long as it runs, so dropping the service container while requests or a
+// token refresh are in flight is safe: they finish against a live client, then the client goes.
+// The network access manager is shared for the same reason.
+//
+// Tokens: the client holds the access and refresh token (trimmed; empty means none) and keeps
+// them in its session store. They are sent only in the "Authorization" header of data calls and in
+// the refresh body, and never appear in a log line or an error description.
+//
+// Time: the confirmation challenge's lifetime is read from the injected clock.
+class SupabaseLiveClient final : public std::enable_shared_from_this<SupabaseLiveClient> {
+public:
+    using QueryItems = QList<SupabaseQueryItem>;
+    //! Extra request headers; each replaces a standard header of the same name.
+    using Headers = QMap<QByteArray, QByteArray>;
+
+    //! The client of `configuration`, sending through `urlSession`. Without a session store it
+    //! makes a `KeychainSupabaseSessionStore` of the configuration; without a clock it uses the
+    //! system clock. Sends nothing; the saved session is read once, in the background, and every
+    //! operation that needs the tokens waits for that read (its failure counts as nothing saved).
+    //! Configured tokens come first, each one independently of the other.
+    [[nodiscard]] static std::shared_ptr<SupabaseLiveClient> create(KavloLiveConfiguration configuration,
+        std::shared_ptr<QNetworkAccessManager> urlSession, std::unique_ptr<SupabaseSessionStore> sessionStore = nullptr,
+        std::shared_ptr<Clock> clock = nullptr);
+    ~SupabaseLiveClient();
+
+    SupabaseLiveClient(const SupabaseLiveClient &) = delete;
+    SupabaseLiveClient &operator=(const SupabaseLiveClient &) = delete;
+
+    [[nodiscard]] const KavloLiveConfiguration &configuration() const noexcept { return m_configuration; }
+
+    // --- Request pipeline (used by every data call) -------------------------------------------
+
+    //! One exchange with the backend: `path` relative to the backend base ("rest/v1/profiles"),
+    //! `method` "GET", "POST", "PATCH", "DELETE" (or any other verb), the query items in order,
+    //! an optional body (zero bytes still count as a body and send "Content-Type"), the bearer
+    //! token (none or empty sends no "Authorization"), and extra headers applied last.
+    //!
+    //! Returns the body of a 2xx answer as it came. Fails with `missingConfiguration` (nothing
+    //! sent), `invalidURL`, `invalidResponse` (not an HTTP answer), `unauthorized` (the answer
+    //! means the session is no longer valid) or `requestFailed` (any other status), and with
+    //! `NetworkTransportError` when no answer came. A stop request on `stopToken` aborts the
+    //! exchange with `CancellationError`. Never retries; changes no token.
+    QCoro::Task<QByteArray> performRequest(QString path, QString method, QueryItems queryItems = {},
+        std::optional<QByteArray> body = std::nullopt, std::optional<QString> accessToken = std::nullopt,
+        Headers headers = {}, std::stop_token stopToken = {});
+
+    //! Runs `operation(accessToken)` for the signed-in user and returns its result: the
+    //! operation sends its request(s) through `performRequest` with the token it is given.
+    //!
+    //! Fails with `missingConfiguration` or `missingSession` without running the operation. When
+    //! the operation fails with `unauthorized` and a refresh token is held, the token is refreshed
+    //! once (shared with every other refused call at that moment) and the operation runs once more
+    //! with the new token; its second outcome is final. Without a refresh token the session is
+    //! cleared and `unauthorized` passed on. Every other failure passes through unchanged.
+    //!
+    //! The operation may run twice, so it must hold its inputs by value and send the same request
+    //! both times. It is a callable `(QString accessToken) -> QCoro::Task<T>`; it is kept alive
+    //! by this call for as long as the call runs.
+    //!
+    //! WORKAROUND: g++ 12 destroys a lambda (or any aggregate) temporary twice when it is created
+    //! inside an expression that holds a co_await. Name the operation first and pass it with
+    //! `std::move(operation)`; likewise build query items and headers in named locals.
+    template <typename Operation>
+    auto withAuthenticatedToken(Operation operation)
+        -> QCoro::Task<typename std::invoke_result_t<Operation &, QString>::value_type>;
+
+    //! The request URL: the allowed backend base, exactly one "/", the path without outer "/",
+    //! and the query items in order (no "?" when there are none). None when the base is not
+    //! allowed or the result is no valid URL.
+    [[nodiscard]] std::optional<QUrl> buildURL(const QString &path, const QueryItems &queryItems) const;
+    //! The configured backend address when `KavloLiveConfiguration::isAllowedSupabaseURL` accepts it.
+    [[nodiscard]] std::optional<QUrl> validatedSupabaseBaseURL() const;
+    //! The error text of a failed answer's body: the first non-blank of "message",
+    //! "error_description", "error", "msg" (trimmed), else the whole body as UTF-8 text, trimmed
+    //! (empty when it is not UTF-8).
+    [[nodiscard]] static QString decodeErrorMessage(QByteArrayView body);
+    //! 401 always; 400 and 403 when the message names one of the session phrases.
+    [[nodiscard]] static bool isSessionInvalid(int statusCode, const QString &message);
+
+    //! The access token, trimmed; refreshes first when only a refresh token is held. None when
+    //! there is no token at all (no failure).
+    QCoro::Task<std::optional<QString>> currentAccessToken();
+    //! Signs out locally: both tokens emptied, then the saved session removed (its failure is
+    //! thrown). The pending confirmation challenge is left alone.
+    QCoro::Task<void> clearSession();
+
+    // --- Accounts ----------------------------------------------------------------------------
+
+    //! The user of the held tokens, or `signedOut` when there is no usable session (which then
+    //! is cleared). Other failures (no network, a 5xx) are thrown and keep the saved session.
+    QCoro::Task<AuthSession> restoreSession();
+    //! Password sign-in. An account whose address is not confirmed fails with
+    //! `AuthServiceError::emailConfirmationRequired` and leaves nothing saved.
+    QCoro::Task<AuthSession> signIn(QString email, QString password);
+    QCoro::Task<SignUpResult> signUp(QString email, QString password);
+    QCoro::Task<void> resendSignUpConfirmation(QString email);
+    //! Completes a sign-in from a confirmation link: a direct callback carrying the tokens and the
+    //! one-time state, the backend's verification link, or a verification link forwarded to the
+    //! application. Anything else fails with `invalidAuthCallback`.
+    QCoro::Task<AuthSession> completeAuthentication(QUrl url);
+
+    //! GET "auth/v1/user" for the signed-in user.
+    QCoro::Task<SupabaseAuthUser> currentAuthUser();
+    //! The profile row of `userID`, or none.
+    QCoro::Task<std::optional<ProfileRow>> profile(QUuid userID);
+
+    // --- Realtime and storage -------------------------------------------------------------------
+
+    //! What a realtime transport needs for one connection attempt, with the current token.
+    QCoro::Task<SupabaseRealtimeConnectionContext> realtimeConnectionContext();
+    //! "wss://host[:port][/base]/realtime/v1/websocket?apikey=<key>&vsn=1.0.0" (ws for a loopback
+    //! http backend); none when no allowed backend address is configured.
+    [[nodiscard]] std::optional<QUrl> buildRealtimeWebSocketURL() const;
+    //! Whether a signed download link points into the configured backend's storage.
+    [[nodiscard]] bool isTrustedSignedStorageDownloadURL(const QUrl &url) const;
+    //! The object path without outer "/" and blanks, percent-encoded except for letters, digits,
+    //! "-._~" and "/". Throws `invalidURL` when nothing is left.
+    [[nodiscard]] static QString encodedStorageObjectPath(const QString &path);
+
+    //! Uploads `data` as a new object (never replacing one) into `bucket`.
+    QCoro::Task<void> uploadStorageObject(
+        QString bucket, QString objectPath, QByteArray data, std::optional<QString> mimeType);
+    //! A signed download link of one object, valid at least 60 s, checked to point into this
+    //! backend's storage.
+    QCoro::Task<QUrl> signedDownloadURL(QString bucket, QString objectPath, qint64 expiresInSeconds);
+    //! The workspace's chat version (at least 0).
+    QCoro::Task<qint64> workspaceChatVersion(QUuid workspaceID);
+    //! The version in an answer of "workspace_chat_version", read tolerantly; none when unreadable.
+    [[nodiscard]] static std::optional<qint64> decodeWorkspaceChatVersionResponse(QByteArrayView bytes);
+    //! The same on one parsed JSON value. (A template only so that bytes never convert to JSON.)
+    template <std::same_as<Json> Value>
+    [[nodiscard]] static std::optional<qint64> decodeWorkspaceChatVersionResponse(const Value &value)
+    {
+        return decodeWorkspaceChatVersionValue(value);
+    }
+    //! A trimmed decimal text within the signed 64-bit range; a negative value gives 0.
+    [[nodiscard]] static std::optional<qint64> parseNonNegativeInt64(QStringView text);
+
+    //! The query text of `items` as sent: names and values percent-encoded, keeping letters,
+    //! digits and "-._~,():*" as they are (a "+" is encoded, so the backend does not read a space).
+    [[nodiscard]] static QString encodedQuery(const QueryItems &items);
+    //! `url` with every "state" query item (any letter case) removed and one "state" = `state`
+    //! appended; unchanged when it cannot be rebuilt.
+    [[nodiscard]] static QUrl appendingAuthState(const QString &state, const QUrl &url);
+
+    // Workspace, membership and profile calls
+    //! The membership rows of one user ("user_id" filter).
+    QCoro::Task<QList<MembershipRow>> membershipRowsForUserID(QUuid userID);
+    //! The membership rows of one workspace ("workspace_id" filter).
+    QCoro::Task<QList<MembershipRow>> membershipRows(QUuid workspaceID);
+    //! The workspace rows of `ids` (de-duplicated); no request for none.
+    QCoro::Task<QList<WorkspaceRow>> workspaceRows(QList<QUuid> ids);
+    //! The profile rows of `ids` (de-duplicated); no request for none. Never fails: any failure
+    //! gives the empty list.
+    QCoro::Task<QList<ProfileRow>> bestEffortProfiles(QList<QUuid> ids);
+    //! The user's workspaces that are not archived, once per membership, by name.
+    QCoro::Task<QList<Workspace>> workspaces(QUuid userID);
+    //! The user's memberships of workspaces that are not archived, by workspace id.
+    QCoro::Task<QList<WorkspaceMembership>> memberships(QUuid userID);
+    //! The profiles of the workspace's members, owners first, then admins, then by name.
+    QCoro::Task<QList<UserProfile>> members(QUuid workspaceID);
+    //! The same members with their roles.
+    QCoro::Task<QList<WorkspaceMember>> workspaceMembers(QUuid workspaceID);
+    //! Saves the draft as the signed-in user's profile, marked complete now; the user as stored.
+    QCoro::Task<UserProfile> updateCurrentUserProfile(ProfileUpdateDraft draft);
+    //! A workspace row with the defaults for the texts the backend left blank.
+    [[nodiscard]] static Workspace makeWorkspace(const WorkspaceRow &row);
+    //! A member's profile from the membership and, when there is one, the profile row.
+    [[nodiscard]] static UserProfile makeMemberProfile(
+        const std::optional<ProfileRow> &profile, const MembershipRow &membership);
+
+    // Workspace administration calls
+    //! A new workspace from the setup form.
+    QCoro::Task<Workspace> createWorkspace(WorkspaceSetupDraft draft);
+    //! The workspace joined with the token (outer blanks removed, nothing else changed).
+    QCoro::Task<Workspace> joinWorkspace(QString inviteToken);
+    //! The workspace's invite token; none when the answer holds no text.
+    QCoro::Task<std::optional<QString>> inviteToken(QUuid workspaceID);
+    //! The member with the role the backend stored.
+    QCoro::Task<WorkspaceMember> updateMemberRole(QUuid workspaceID, QUuid memberID, WorkspaceRole role);
+    QCoro::Task<void> removeMember(QUuid workspaceID, QUuid memberID);
+    //! The signed-in user leaves the workspace.
+    QCoro::Task<void> leaveWorkspace(QUuid workspaceID);
+    //! Archives or restores, as `path` ("rest/v1/rpc/workspace_archive" or "..._restore") says;
+    //! the workspace as it is afterwards.
+    QCoro::Task<Workspace> mutateWorkspaceLifecycle(QString path, QUuid workspaceID);
+    //! Every archived workspace the signed-in user may manage, by name, then by id for equal names.
+    QCoro::Task<QList<Workspace>> archivedWorkspacesManageableByCurrentUser();
+    //! The text of a procedure answer that carries one: a JSON string as it is, the text found in
+    //! a JSON list or object (empty when none), else the body's own text trimmed (empty when it
+    //! is not UTF-8). Never fails.
+    [[nodiscard]] static QString decodeStringResponse(QByteArrayView bytes);
+    //! The text found in one parsed value: a non-blank string (trimmed), a list's first text, an
+    //! object's text under the token keys, else its only text entry. (A template only so that
+    //! bytes never convert to JSON.)
+    template <std::same_as<Json> Value>
+    [[nodiscard]] static std::optional<QString> decodeStringResponse(const Value &value)
+    {
+        return decodeStringResponseValue(value);
+    }
+    [[nodiscard]] static std::optional<QString> decodeStringResponseValue(const Json &value);
+
+    // Project and task calls
+    //! The workspace's projects by name.
+    QCoro::Task<QList<ProjectRow>> projectRows(QUuid workspaceID);
+    QCoro::Task<ProjectRow> createProject(QUuid workspaceID, ProjectDraft draft);
+    QCoro::Task<ProjectRow> updateProject(QUuid projectID, QUuid workspaceID, ProjectDraft draft);
+    QCoro::Task<void> deleteProject(QUuid projectID, QUuid workspaceID);
+    //! The workspace's tasks: by due date (undated last), most recently updated, then id.
+    QCoro::Task<QList<TaskRow>> taskRows(QUuid workspaceID);
+    //! One task of the workspace, or none.
+    QCoro::Task<std::optional<TaskRow>> taskRow(QUuid workspaceID, QUuid taskID);
+    //! The subtasks of the tasks (de-duplicated) by position, creation, id; no request for none.
+    QCoro::Task<QList<TaskSubtaskRow>> taskSubtaskRows(QList<QUuid> taskIDs);
+    //! The task's attachment records, newest first.
+    QCoro::Task<QList<TaskAttachmentRow>> taskAttachmentRows(QUuid taskID, QUuid workspaceID);
+    //! The task's newest activity, at most `limit` entries (at least one is asked for).
+    QCoro::Task<QList<TaskActivityEventRow>> taskActivityRows(QUuid taskID, QUuid workspaceID, qint64 limit);
+    //! The task as stored, its subtasks saved with it.
+    QCoro::Task<TaskRow> createTask(TaskDraft draft);
+    QCoro::Task<TaskRow> updateTask(kavlo::Task task);
+    QCoro::Task<void> deleteTask(QUuid taskID, QUuid workspaceID);
+    //! Records an uploaded file for the task. Without a storage object path it fails with
+    //! `requestFailed` 400 before any request.
+    QCoro::Task<TaskAttachmentRow> insertTaskAttachment(TaskAttachment attachment, QUuid taskID, QUuid workspaceID);
+
+    // Search, notification and push-device calls
+    //! The workspace's recent items, in the procedure's order.
+    QCoro::Task<QList<WorkspaceSearchRow>> workspaceRecentSearchRows(QUuid workspaceID, qint64 limit);
+    //! The workspace's items matching `query`, in the procedure's order.
+    QCoro::Task<QList<WorkspaceSearchRow>> workspaceSearchRows(QString query, QUuid workspaceID, qint64 limit);
+    //! The user's notifications in the workspace: unread first, then newest, then id; at most
+    //! `limit` (at least one is asked for).
+    QCoro::Task<QList<NotificationRow>> notificationRows(QUuid workspaceID, qint64 limit);
+    QCoro::Task<void> markAllNotificationsRead(QUuid workspaceID);
+    //! Marks read the notifications that lead to one destination (kind trimmed and lower-cased).
+    QCoro::Task<void> markNotificationsRead(
+        QUuid workspaceID, QString destinationKind, std::optional<QUuid> destinationID);
+    //! Registers the device for push; absent optional values are left out of the body.
+    QCoro::Task<void> upsertNotificationDevice(QString token, QString platform, std::optional<QString> appBundleID,
+        std::optional<QUuid> workspaceID, bool pushEnabled);
+
+    // Conversation and channel calls
+    //! "create_channel" with the draft's name and topic trimmed and its members de-duplicated.
+    QCoro::Task<ConversationRow> createChannel(QUuid workspaceID, ChannelDraft draft);
+    //! "update_channel": the channel's new name, topic, privacy and members, as for create.
+    QCoro::Task<ConversationRow> updateChannel(QUuid channelID, QUuid workspaceID, ChannelDraft draft);
+    //! "open_direct_message" with the participants de-duplicated (the caller decides whether the
+    //! signed-in user is among them).
+    QCoro::Task<ConversationRow> openDirectMessage(QUuid workspaceID, QList<QUuid> participantIDs);
+    QCoro::Task<ConversationRow> archiveChannel(QUuid channelID, QUuid workspaceID);
+    QCoro::Task<ConversationRow> restoreChannel(QUuid channelID, QUuid workspaceID);
+    //! The workspace's unarchived channels and direct messages, most recently active first.
+    QCoro::Task<QList<ConversationRow>> conversationRows(QUuid workspaceID);
+    //! The workspace's archived channels (never a direct message), most recently archived first.
+    QCoro::Task<QList<ConversationRow>> archivedChannelRows(QUuid workspaceID);
+    //! The unarchived conversation of the workspace, or none.
+    QCoro::Task<std::optional<ConversationRow>> conversationRow(QUuid workspaceID, QUuid conversationID);
+    //! The members of the listed conversations; no request for an empty list.
+    QCoro::Task<QList<ConversationMembershipRow>> conversationMembershipRows(QList<QUuid> conversationIDs);
+    //! The user's read markers of the listed conversations; no request for an empty list.
+    QCoro::Task<QList<ConversationReadRow>> conversationReadRows(QList<QUuid> conversationIDs, QUuid userID);
+
+    // Message reads and pages
+    //! Every message of the conversation, roots and replies, oldest first.
+    QCoro::Task<QList<MessageRow>> messageRows(QUuid conversationID);
+    //! The message when it lies in the conversation, else none.
+    QCoro::Task<std::optional<MessageRow>> messageRow(QUuid conversationID, QUuid messageID);
+    //! The message in whatever conversation it lies, or none.
+    QCoro::Task<std::optional<MessageRow>> messageRow(QUuid messageID);
+    //! One page, newest first: the thread roots (no `parentMessageID`) or the replies of one root,
+    //! created strictly before `before` when given. `limit` is at least 1. Rows sharing the
+    //! creation time of the first row left out are never split across two pages.
+    QCoro::Task<MessageRowsPage> messageRowsPage(
+        QUuid conversationID, std::optional<QUuid> parentMessageID, std::optional<Timestamp> before, qint64 limit);
+    //! The messages of the listed conversations created at or after `time`, oldest first.
+    QCoro::Task<QList<MessageRow>> messageRowsCreatedAtOrAfter(QList<QUuid> conversationIDs, Timestamp time);
+    //! The messages of the listed conversations changed at or after `time`, earliest change first.
+    QCoro::Task<QList<MessageRow>> messageRowsUpdatedAtOrAfter(QList<QUuid> conversationIDs, Timestamp time);
+    //! The creation time of the conversation's newest message, or none.
+    QCoro::Task<std::optional<Timestamp>> latestMessageCreatedAt(QUuid conversationID);
+    //! The newest creation time over the listed conversations, or none (no request for none).
+    QCoro::Task<std::optional<Timestamp>> latestMessageCreatedAt(QList<QUuid> conversationIDs);
+    //! The newest change time over the listed conversations, or none (no request for none).
+    QCoro::Task<std::optional<Timestamp>> latestMessageUpdatedAt(QList<QUuid> conversationIDs);
+    //! The ids of the messages created at exactly `time` (to the microsecond), ascending.
+    QCoro::Task<QList<QUuid>> messageIDsCreatedAt(QList<QUuid> conversationIDs, Timestamp time);
+    //! The ids of the messages changed at exactly `time` (to the microsecond), ascending.
+    QCoro::Task<QList<QUuid>> messageIDsUpdatedAt(QList<QUuid> conversationIDs, Timestamp time);
+    QCoro::Task<QList<MessageMentionRow>> messageMentionRows(QList<QUuid> messageIDs);
+    //! The mention rows, or none at all when the read fails in any way.
+    QCoro::Task<QList<MessageMentionRow>> messageMentionRowsBestEffort(QList<QUuid> messageIDs);
+    //! The attachment rows, oldest first.
+    QCoro::Task<QList<MessageAttachmentRow>> messageAttachmentRows(QList<QUuid> messageIDs);
+    //! The attachment rows, or none at all when the read fails in any way.
+    QCoro::Task<QList<MessageAttachmentRow>> messageAttachmentRowsBestEffort(QList<QUuid> messageIDs);
+
+    // Message send
+    //! Stores the message with its mentions and attachments and marks the conversation read for
+    //! its author, in one procedure call. Attachments without a storage path are left out; when
+    //! none is left, fails with status 400 before sending anything.
+    QCoro::Task<MessageRow> sendMessageAndMarkReadAtomically(MessageDraft draft, QUuid conversationID, QUuid authorID);
+    //! The same as separate writes, for a backend without the procedure: message, mentions, read
+    //! marker, attachments. It never reports a failure while the message stays stored, so a retry
+    //! cannot store a second copy: see the definition for what each step does on failure.
+    QCoro::Task<MessageRow> sendMessageAndMarkReadLegacy(MessageDraft draft, QUuid conversationID, QUuid authorID);
+
+    // Read markers, typing state and unread counts
+    //! Sets the user's read marker, falling back to the table when the procedure fails with a
+    //! 4xx or 5xx status.
+    QCoro::Task<void> upsertConversationRead(QUuid conversationID, QUuid userID, Timestamp lastReadAt);
+    //! Sets or clears the user's typing state, falling back to the table like the read marker.
+    QCoro::Task<void> setTypingState(QUuid conversationID, QUuid userID, bool isTyping, qint64 ttlSeconds);
+    //! Unread messages of other authors per conversation, 0 for every listed one the backend
+    //! leaves out. On a backend without the procedure, counted one conversation at a time (four
+    //! at once) after the read times given here.
+    QCoro::Task<QHash<QUuid, qint64>> unreadMessageCounts(
+        QList<QUuid> conversationIDs, QHash<QUuid, Timestamp> readTimestampsByConversation, QUuid excludingAuthorID);
+    QCoro::Task<qint64> unreadMessageCount(
+        QUuid conversationID, std::optional<Timestamp> since, QUuid excludingAuthorID);
+
+    // Missing-procedure probes
+    // Whether a refused request means this backend lacks the procedure or table, so the caller
+    // takes its fallback. Only `requestFailed` with an accepted status can answer yes.
+    [[nodiscard]] static bool shouldFallbackToLegacySendMessageRPC(const SupabaseLiveError &error);
+    [[nodiscard]] static bool isMessageMentionsRelationUnavailable(const SupabaseLiveError &error);
+    [[nodiscard]] static bool isMarkConversationReadRPCUnavailable(const SupabaseLiveError &error);
+    [[nodiscard]] static bool isSetTypingStateRPCUnavailable(const SupabaseLiveError &error);
+    [[nodiscard]] static bool isUnreadMessageCountsRPCUnavailable(const SupabaseLiveError &error);
+
+private:
+    [[nodiscard]] static std::optional<qint64> decodeWorkspaceChatVersionValue(const Json &value);
+
+    SupabaseLiveClient(KavloLiveConfiguration configuration, std::shared_ptr<QNetworkAccessManager> urlSession,
+        std::shared_ptr<SupabaseSessionStore> sessionStore, std::shared_ptr<Clock> clock);
+
+    static QCoro::Task<void> loadSavedSession(std::weak_ptr<SupabaseLiveClient> client,
+        std::shared_ptr<SupabaseSessionStore> store);
+    //! Waits until the saved session has been read at start (at once afterwards).
+    QCoro::Task<void> awaitSavedSession();
+
+    //! After an operation was refused as unauthorized: refreshes and returns the token for the
+    //! second run, or clears the session and throws `refusal`.
+    QCoro::Task<QString> recoverFromRefusal(SupabaseLiveError refusal);
+    QCoro::Task<void> refreshSession();
+    QCoro::Task<void> performSessionRefresh(QString refreshTokenSent);
+    QCoro::Task<void> persistSession();
+
+    //! The profile row, with any failure counted as none.
+    QCoro::Task<std::optional<ProfileRow>> profileIgnoringFailure(QUuid userID);
+
+    [[nodiscard]] std::optional<QUrl> authenticationRedirectURLWithState();
+    void verifyAuthCallbackState(const std::optional<QString> &state, bool requiresMatchingState);
+
+    QCoro::Task<ResolvedAuthenticationCallback> resolvedAuthenticationCallback(QUrl url);
+    QCoro::Task<QUrl> resolvedSupabaseVerificationCallbackURL(QUrl url);
+    [[nodiscard]] std::optional<QUrl> forwardedVerificationURL(const QUrl &url);
+    [[nodiscard]] std::optional<QUrl> authenticationRedirectURLForForwardedVerification(const QUrl &url);
+    //! A link on the application's scheme for "auth", or on the configured redirect URL.
+    [[nodiscard]] bool isAcceptableCallbackURL(const QUrl &url) const;
+
+    KavloLiveConfiguration m_configuration;
+    std::shared_ptr<QNetworkAccessManager> m_urlSession;
+    std::shared_ptr<SupabaseSessionStore> m_sessionStore;
+    std::shared_ptr<Clock> m_clock;
+    QString m_accessToken;
+    QString m_refreshToken;
+    //! The refresh in flight; only `refreshSession` sets and resets it.
+    std::shared_ptr<SharedTask<void>> m_refreshSessionTask;
+    //! The read of the saved session at start.
+    std::shared_ptr<SharedTask<void>> m_savedSessionLoad;
+};
+
+template <typename Operation>
+auto SupabaseLiveClient::withAuthenticatedToken(Operation operation)
+    -> QCoro::Task<typename std::invoke_result_t<Operation &, QString>::value_type>
+{
+    // Held for the whole call: the client outlives every operation it runs.
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    if (!self->m_configuration.isSupabaseConfigured())
+        throw SupabaseLiveError::missingConfiguration();
+    const std::optional<QString> token = co_await self->currentAccessToken();
+    if (!token)
+        throw SupabaseLiveError::missingSession();
+
+    // No co_await may sit in a handler, so the refusal is carried out of it.
+    std::optional<SupabaseLiveError> refusal;
+    try {
+        co_return co_await operation(*token);
+    } catch (const SupabaseLiveError &error) {
+        if (error.kind() != SupabaseLiveError::Kind::unauthorized)
+            throw;
+        refusal = error;
+    }
+    const QString retryToken = co_await self->recoverFromRefusal(std::move(*refusal));
+    co_return co_await operation(retryToken);
+}
+
+} // namespace kavlo
