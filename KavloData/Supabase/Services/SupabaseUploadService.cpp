@@ -38,12 +38,13 @@ bool isFreeOfDotSegments(const QUrl &url)
 } // namespace
 
 SupabaseUploadService::SupabaseUploadService(std::shared_ptr<SupabaseLiveClient> client, QString messageBucketName,
-    QString taskBucketName, qint64 signedURLTTLSeconds, std::shared_ptr<Clock> clock)
+    QString taskBucketName, qint64 signedURLTTLSeconds, std::shared_ptr<Clock> clock, UUIDSource newUUID)
     : m_client(std::move(client))
     , m_messageBucketName(std::move(messageBucketName))
     , m_taskBucketName(std::move(taskBucketName))
     , m_signedURLTTLSeconds(signedURLTTLSeconds)
     , m_clock(clock ? std::move(clock) : std::make_shared<SystemClock>())
+    , m_newUUID(newUUID ? std::move(newUUID) : UUIDSource([] { return QUuid::createUuid(); }))
 {
 }
 
@@ -61,10 +62,11 @@ QString SupabaseUploadService::sanitizeFileName(const QString &fileName)
     return name.isEmpty() ? QStringLiteral("attachment") : name;
 }
 
-QString SupabaseUploadService::makeObjectPath(const QUuid &workspaceID, const QUuid &parentID, const QString &fileName)
+QString SupabaseUploadService::makeObjectPath(
+    const QUuid &workspaceID, const QUuid &parentID, const QString &fileName) const
 {
     return lowercaseUUIDString(workspaceID) + u'/' + lowercaseUUIDString(parentID) + u'/'
-        + lowercaseUUIDString(QUuid::createUuid()) + u'-' + fileName;
+        + lowercaseUUIDString(m_newUUID()) + u'-' + fileName;
 }
 
 QCoro::Task<MessageAttachment> SupabaseUploadService::uploadMessageAttachment(
@@ -75,9 +77,11 @@ QCoro::Task<MessageAttachment> SupabaseUploadService::uploadMessageAttachment(
     const QString bucket = m_messageBucketName;
     const QString name = sanitizeFileName(draft.fileName);
     const QString path = makeObjectPath(workspaceID, conversationID, name);
+    // The record's own id, not the one inside the path.
+    const QUuid id = m_newUUID();
     co_await client->uploadStorageObject(bucket, path, draft.data, draft.mimeType);
     // The record keeps the MIME type only when there is one; the upload's stand-in type is not it.
-    co_return MessageAttachment(QUuid::createUuid(), resolveAttachmentKind(draft.mimeType, name), name,
+    co_return MessageAttachment(id, resolveAttachmentKind(draft.mimeType, name), name,
         draft.caption.trimmed(), draft.data.size(), bucket, path, trimmedNonEmpty(draft.mimeType), authorID,
         clock->now());
 }
@@ -90,8 +94,9 @@ QCoro::Task<TaskAttachment> SupabaseUploadService::uploadTaskAttachment(
     const QString bucket = m_taskBucketName;
     const QString name = sanitizeFileName(draft.fileName);
     const QString path = makeObjectPath(workspaceID, taskID, name);
+    const QUuid id = m_newUUID();
     co_await client->uploadStorageObject(bucket, path, draft.data, draft.mimeType);
-    co_return TaskAttachment(QUuid::createUuid(), workspaceID, taskID, resolveAttachmentKind(draft.mimeType, name),
+    co_return TaskAttachment(id, workspaceID, taskID, resolveAttachmentKind(draft.mimeType, name),
         name, draft.caption.trimmed(), draft.data.size(), bucket, path, trimmedNonEmpty(draft.mimeType), authorID,
         clock->now());
 }

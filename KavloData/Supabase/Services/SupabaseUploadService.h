@@ -8,6 +8,7 @@
 #include <QUuid>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 namespace kavlo {
@@ -20,11 +21,15 @@ class SupabaseLiveClient;
 // never replaces one; every download link is signed anew.
 class SupabaseUploadService final : public UploadService {
 public:
-    //! `clock` dates the records (the system clock when none is given).
+    //! Draws the new ids of object paths and records.
+    using UUIDSource = std::function<QUuid()>;
+
+    //! `clock` dates the records (the system clock when none is given); `newUUID` draws ids
+    //! (random ones when none is given).
     explicit SupabaseUploadService(std::shared_ptr<SupabaseLiveClient> client,
         QString messageBucketName = QStringLiteral("message-attachments"),
         QString taskBucketName = QStringLiteral("task-attachments"), qint64 signedURLTTLSeconds = 3600,
-        std::shared_ptr<Clock> clock = nullptr);
+        std::shared_ptr<Clock> clock = nullptr, UUIDSource newUUID = nullptr);
 
     [[nodiscard]] const std::shared_ptr<SupabaseLiveClient> &client() const noexcept { return m_client; }
     [[nodiscard]] const QString &messageBucketName() const noexcept { return m_messageBucketName; }
@@ -45,7 +50,7 @@ public:
     [[nodiscard]] static QString sanitizeFileName(const QString &fileName);
     //! "<workspace id>/<parent id>/<new id>-<file name>", ids as lower-case text; a new id on every
     //! call. The path is not percent-encoded.
-    [[nodiscard]] static QString makeObjectPath(const QUuid &workspaceID, const QUuid &parentID, const QString &fileName);
+    [[nodiscard]] QString makeObjectPath(const QUuid &workspaceID, const QUuid &parentID, const QString &fileName) const;
 
 private:
     QCoro::Task<QUrl> signedLink(std::optional<QString> storageBucket, std::optional<QString> storageObjectPath,
@@ -56,6 +61,7 @@ private:
     QString m_taskBucketName;
     qint64 m_signedURLTTLSeconds;
     std::shared_ptr<Clock> m_clock;
+    UUIDSource m_newUUID;
 };
 
 } // namespace kavlo
