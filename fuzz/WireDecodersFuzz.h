@@ -1,0 +1,158 @@
+#pragma once
+// The body of the wire decoder fuzz target, shared with the smoke test that runs it over a fixed
+// corpus. Every backend answer and realtime row goes through these decoders, so any byte string
+// must end in a record or a DecodingError: never a crash, another exception, or undefined
+// behaviour. On top of that it checks the properties a decoded value must keep: texts survive
+// being written into a body, and a read time is written back as text that reads as the same time.
+
+#include "KavloData/Supabase/Wire/AuthRecords.h"
+#include "KavloData/Supabase/Wire/ConversationRecords.h"
+#include "KavloData/Supabase/Wire/MessageRecords.h"
+#include "KavloData/Supabase/Wire/ProfileWorkspaceRecords.h"
+#include "KavloData/Supabase/Wire/SearchNotificationRecords.h"
+#include "KavloData/Supabase/Wire/TaskRecords.h"
+#include "KavloData/Supabase/Wire/WireDecoder.h"
+#include "KavloData/Supabase/Wire/WireTimestamp.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace kavlo::fuzz {
+
+inline void require(bool condition, const char *what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "wire decoder property violated: %s\n", what);
+        std::abort();
+    }
+}
+
+// Times from four-digit years, the only ones the reader accepts, are written in a form it reads.
+inline void checkTimestamp(Timestamp time)
+{
+    constexpr qint64 earliest = -62167219200000000; // 0000-01-01T00:00:00Z
+    constexpr qint64 latest = 253402300799999999; // 9999-12-31T23:59:59.999999Z
+    const qint64 micros = time.microsecondsSinceEpoch();
+    const auto reread = parseISO8601Date(iso8601Timestamp(time));
+    if (micros >= earliest && micros <= latest)
+        require(reread == time, "a read time is written back as the same time");
+    else
+        require(!reread || *reread == time, "a written time never reads as another time");
+}
+
+inline void checkTimestamp(const std::optional<Timestamp> &time)
+{
+    if (time)
+        checkTimestamp(*time);
+}
+
+inline void checkTextSurvivesBody(const QString &text)
+{
+    const Json body = parseWireJson(encodeWireBody(JoinWorkspaceWithInviteRequest{text}));
+    require(QString::fromStdString(body.at("invite_token").get<std::string>()) == text, "text survives a body");
+}
+
+// What each record offers beyond its fields is exercised too: resolvers must accept any value.
+inline void touch(const PasswordSignUpResponse &r)
+{
+    (void)r.resolvedAccessToken();
+    (void)r.resolvedRefreshToken();
+    if (r.user)
+        (void)r.user->isConfirmed();
+}
+inline void touch(const SupabaseAuthUser &r) { (void)r.isConfirmed(); }
+inline void touch(const MembershipRow &r) { (void)r.resolvedRole(); }
+inline void touch(const WorkspaceRow &r) { checkTimestamp(r.archivedAt); }
+inline void touch(const WorkspaceRPCResponse &r)
+{
+    for (const WorkspaceRow &row : r.rows)
+        touch(row);
+}
+inline void touch(const ConversationRow &r)
+{
+    (void)r.resolvedKind();
+    checkTimestamp(r.createdAt);
+    checkTimestamp(r.archivedAt);
+}
+inline void touch(const ConversationTypingStateRow &r) { checkTimestamp(r.expiresAt); }
+inline void touch(const UnreadMessageCountRow &r) { require(r.unreadCount >= 0, "unread counts are never negative"); }
+inline void touch(const MessageRow &r)
+{
+    checkTextSurvivesBody(r.body);
+    checkTimestamp(r.createdAt);
+    checkTimestamp(r.updatedAt);
+}
+inline void touch(const MessageAttachmentRow &r) { require(r.byteSize >= 0, "sizes are never negative"); }
+inline void touch(const TaskRow &r)
+{
+    (void)r.resolvedStatus();
+    (void)r.resolvedPriority();
+    checkTimestamp(r.dueDate);
+}
+inline void touch(const TaskAttachmentRow &r) { require(r.byteSize >= 0, "sizes are never negative"); }
+inline void touch(const TaskActivityEventRow &r) { (void)r.resolvedKind(); }
+inline void touch(const WorkspaceSearchRow &r)
+{
+    (void)r.resolvedKind();
+    (void)r.resolvedDestination();
+}
+inline void touch(const NotificationRow &r)
+{
+    (void)r.resolvedType();
+    (void)r.resolvedDestination();
+}
+inline void touch(const SignedStorageURLResponse &r) { (void)r.resolvedSignedURL(); }
+inline void touch(const QString &text) { checkTextSurvivesBody(text); }
+template <typename T>
+void touch(const T &)
+{
+}
+
+template <typename T>
+void decodeAs(const Json &json)
+{
+    const WireDecoder decoder = makeJSONDecoder();
+    try {
+        touch(decoder.decode<T>(json));
+    } catch (const DecodingError &) {
+    }
+    try {
+        for (const T &row : decoder.decode<QList<T>>(json))
+            touch(row);
+    } catch (const DecodingError &) {
+    }
+}
+
+template <typename... T>
+void decodeAsEach(const Json &json)
+{
+    (decodeAs<T>(json), ...);
+}
+
+inline void exerciseWireDecoders(QByteArrayView bytes)
+{
+    // Text the backend sends outside JSON (a chat version, a timestamp in a filter echo).
+    const QString text = QString::fromUtf8(bytes);
+    if (const auto time = parseISO8601Date(text))
+        checkTimestamp(*time);
+    if (const auto number = parseNonNegativeInt64(text))
+        require(*number >= 0, "parsed whole numbers are never negative");
+
+    Json json;
+    try {
+        json = parseWireJson(bytes);
+    } catch (const DecodingError &) {
+        return;
+    }
+    decodeAsEach<QString, qint64, bool, PasswordSignInResponse, PasswordSignUpResponse, RefreshSessionResponse,
+        SupabaseAuthUser, SupabaseErrorPayload, ProfileRow, MembershipRow, WorkspaceRow, WorkspaceRPCResponse,
+        ConversationRow, ConversationMembershipRow, ConversationReadRow, ConversationTypingStateRow,
+        UnreadMessageCountRow, MessageRow, MessageAttachmentRow, MessageMentionRow, MessageTimestampRow,
+        MessageUpdateTimestampRow, IdentifierRow, ProjectRow, TaskRow, TaskSubtaskRow, TaskAttachmentRow,
+        TaskActivityEventRow, WorkspaceSearchRow, NotificationRow, NotificationDeleteRow, SignedStorageURLResponse>(json);
+}
+
+} // namespace kavlo::fuzz
