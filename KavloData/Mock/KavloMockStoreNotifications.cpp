@@ -1,8 +1,7 @@
 // In-app notifications and workspace search of the preview store.
 
-#include "KavloData/Mock/KavloMockStore.h"
-
 #include "KavloCore/Foundation/KavloError.h"
+#include "KavloData/Mock/KavloMockStore.h"
 #include "KavloData/Mock/MockAccessError.h"
 #include "KavloData/Mock/MockText.h"
 
@@ -56,8 +55,7 @@ bool matches(const QString &text, const QString &needle)
 }
 
 // A listing the current user may not read contributes nothing to search.
-template <typename Read>
-auto listingOrEmpty(Read read) -> decltype(read())
+template <typename Read> auto listingOrEmpty(Read read) -> decltype(read())
 {
     try {
         return read();
@@ -108,7 +106,8 @@ QList<SearchResult> KavloMockStore::recentSearches(QUuid workspaceID) const
 {
     QList<SearchResult> results;
     const QList<Conversation> conversations = listingOrEmpty([&] { return this->conversations(workspaceID); });
-    for (const Conversation &conversation : conversations.first(std::min(conversations.size(), recentConversationCount)))
+    for (const Conversation &conversation :
+        conversations.first(std::min(conversations.size(), recentConversationCount)))
         results.append(conversationResult(conversation, workspaceID));
     const QList<Task> tasks = listingOrEmpty([&] { return this->tasks(workspaceID); });
     for (const Task &task : tasks.first(std::min(tasks.size(), recentTaskCount)))
@@ -142,9 +141,9 @@ QList<SearchResult> KavloMockStore::search(const QString &query, QUuid workspace
         if (!matches(member.displayName + space + member.handle + space + member.roleTitle, needle))
             continue;
         const std::optional<Conversation> direct = directMessageConversation(member.id(), workspaceID);
-        results.append(SearchResult(std::nullopt, workspaceID, SearchResultKind::person, member.displayName,
-            member.roleTitle,
-            direct ? SearchResultDestination::conversation(direct->id()) : SearchResultDestination::dashboard()));
+        results.append(
+            SearchResult(std::nullopt, workspaceID, SearchResultKind::person, member.displayName, member.roleTitle,
+                direct ? SearchResultDestination::conversation(direct->id()) : SearchResultDestination::dashboard()));
     }
     return results;
 }

@@ -1,8 +1,7 @@
 // Projects, tasks, task attachments and the task activity log of the preview store.
 
-#include "KavloData/Mock/KavloMockStore.h"
-
 #include "KavloCore/Foundation/CanonicalText.h"
+#include "KavloData/Mock/KavloMockStore.h"
 #include "KavloData/Mock/MockAccessError.h"
 #include "KavloData/Mock/MockTaskRepositoryError.h"
 #include "KavloData/Mock/MockText.h"
@@ -17,16 +16,14 @@ namespace {
 const QString defaultPaletteKey = QStringLiteral("ocean");
 
 // Stored lists stay small (demo data), so look-ups are plain scans by id.
-template <typename T>
-qsizetype indexOfID(const QList<T> &list, QUuid id)
+template <typename T> qsizetype indexOfID(const QList<T> &list, QUuid id)
 {
     const auto found = std::find_if(list.cbegin(), list.cend(), [&](const T &item) { return item.id() == id; });
     return found == list.cend() ? -1 : qsizetype(found - list.cbegin());
 }
 
 // A missing list reads as empty; reading never creates a key.
-template <typename T>
-QList<T> listOrEmpty(const QHash<QUuid, QList<T>> &map, QUuid key)
+template <typename T> QList<T> listOrEmpty(const QHash<QUuid, QList<T>> &map, QUuid key)
 {
     return map.value(key);
 }
@@ -59,9 +56,8 @@ QList<Project> KavloMockStore::projects(QUuid workspaceID) const
     if (!canAccessWorkspace(workspaceID))
         throw MockAccessError::workspaceAccessDenied();
     QList<Project> result = listOrEmpty(m_projectsByWorkspace, workspaceID);
-    std::stable_sort(result.begin(), result.end(), [](const Project &a, const Project &b) {
-        return detail::localizedCaseInsensitiveCompare(a.name, b.name) < 0;
-    });
+    std::stable_sort(result.begin(), result.end(),
+        [](const Project &a, const Project &b) { return detail::localizedCaseInsensitiveCompare(a.name, b.name) < 0; });
     return result;
 }
 

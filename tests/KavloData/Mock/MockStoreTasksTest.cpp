@@ -51,7 +51,8 @@ KavloMockStore::Contents taskWorld(Standing standing, Timestamp start)
 {
     KavloMockStore::Contents contents;
     contents.currentUserID = me;
-    for (const auto &[id, name] : { std::pair { me, "Maya" }, { ownerID, "Olav" }, { adminID, "Ada" }, { memberID, "Mo" } })
+    for (const auto &[id, name] :
+        { std::pair { me, "Maya" }, { ownerID, "Olav" }, { adminID, "Ada" }, { memberID, "Mo" } })
         contents.users.insert(id, person(id, QString::fromLatin1(name)));
     contents.workspaces = {
         Workspace(workspaceID, QStringLiteral("Studio"), QStringLiteral("studio"), QString(), QString(),
@@ -66,7 +67,7 @@ KavloMockStore::Contents taskWorld(Standing standing, Timestamp start)
     };
     const std::optional<WorkspaceRole> role = standing == Standing::owner || standing == Standing::archived
         ? std::optional(WorkspaceRole::owner)
-        : standing == Standing::admin ? std::optional(WorkspaceRole::admin)
+        : standing == Standing::admin  ? std::optional(WorkspaceRole::admin)
         : standing == Standing::member ? std::optional(WorkspaceRole::member)
                                        : std::nullopt;
     if (role)
@@ -244,9 +245,13 @@ private Q_SLOTS:
             { u"createProject blank"_s,
                 [&] { store.createProject(workspaceID, ProjectDraft(u" \n "_s, QString(), QString())); } },
             { u"updateProject"_s,
-                [&] { store.updateProject(designProject, workspaceID, ProjectDraft(u"Brand"_s, QString(), QString())); } },
+                [&] {
+                    store.updateProject(designProject, workspaceID, ProjectDraft(u"Brand"_s, QString(), QString()));
+                } },
             { u"updateProject blank"_s,
-                [&] { store.updateProject(designProject, workspaceID, ProjectDraft(QString(), QString(), QString())); } },
+                [&] {
+                    store.updateProject(designProject, workspaceID, ProjectDraft(QString(), QString(), QString()));
+                } },
             { u"deleteProject"_s, [&] { store.deleteProject(spareProject, workspaceID); } },
             { u"tasks"_s, [&] { (void)store.tasks(workspaceID); } },
             { u"createTask"_s,
@@ -310,9 +315,8 @@ private Q_SLOTS:
         const auto before = world.store->snapshot();
 
         std::optional<Project> made;
-        const QString result = outcome([&] {
-            made = world.store->createProject(workspaceID, ProjectDraft(name, u"  A summary \n"_s, u"   "_s));
-        });
+        const QString result = outcome(
+            [&] { made = world.store->createProject(workspaceID, ProjectDraft(name, u"  A summary \n"_s, u"   "_s)); });
         if (result != u"ok") {
             QCOMPARE(result, expected);
             QVERIFY(sameContents(world.store->snapshot(), before));
@@ -346,8 +350,8 @@ private Q_SLOTS:
         // The name is checked before the look-up.
         QTest::newRow("unknown project, blank name")
             << fixedID("99") << u"  "_s << failure(MockTaskRepositoryError::projectNameRequired());
-        QTest::newRow("unknown project")
-            << fixedID("99") << u"Fresh"_s << failure(MockTaskRepositoryError::projectNotFound());
+        QTest::newRow("unknown project") << fixedID("99") << u"Fresh"_s
+                                         << failure(MockTaskRepositoryError::projectNotFound());
         QTest::newRow("project of another workspace")
             << otherProject << u"Fresh"_s << failure(MockTaskRepositoryError::projectNotFound());
     }
@@ -384,13 +388,12 @@ private Q_SLOTS:
         QTest::newRow("the only project, even without tasks")
             << QList<QUuid> { spareProject } << spareProject
             << failure(MockTaskRepositoryError::projectDeleteLastProjectDenied());
-        QTest::newRow("one of two that still has tasks") << QList<QUuid> { designProject, spareProject }
-                                                          << designProject
-                                                          << failure(MockTaskRepositoryError::projectDeleteHasTasks());
+        QTest::newRow("one of two that still has tasks") << QList<QUuid> { designProject,
+            spareProject } << designProject << failure(MockTaskRepositoryError::projectDeleteHasTasks());
         QTest::newRow("unknown project") << QList<QUuid> { designProject, spareProject } << fixedID("99")
                                          << failure(MockTaskRepositoryError::projectNotFound());
-        QTest::newRow("one of two without tasks") << QList<QUuid> { designProject, spareProject } << spareProject
-                                                  << u"ok"_s;
+        QTest::newRow("one of two without tasks")
+            << QList<QUuid> { designProject, spareProject } << spareProject << u"ok"_s;
     }
     void deleteProjectRules()
     {
@@ -425,8 +428,7 @@ private Q_SLOTS:
         // Seed data may hold names that differ only in case; their stored order stands, whatever
         // their ids say.
         contents.projectsByWorkspace[workspaceID] = { project("b9", u"foxtrot"_s), project("b8", u"Éclair"_s),
-            project("b7", u"delta"_s), project("b6", u"Alpha"_s), project("b5", u"beta"_s),
-            project("b4", u"ALPHA"_s) };
+            project("b7", u"delta"_s), project("b6", u"Alpha"_s), project("b5", u"beta"_s), project("b4", u"ALPHA"_s) };
         KavloMockStore store(clock, contents);
         // Code-point order would put the capitals first and "É" last.
         QCOMPARE(names(store.projects(workspaceID)),
@@ -465,8 +467,8 @@ private Q_SLOTS:
         world.clock->advance(90s);
         const QList<TaskSubtask> subtasks { TaskSubtask(fixedID("d2"), u"  untrimmed "_s, true) };
         // Neither the blank title nor the project of another workspace is refused.
-        const TaskDraft draft(workspaceID, otherProject, u"  "_s, u" detail \n"_s, memberID,
-            world.start + 48h, TaskPriority::urgent, TaskStatus::review, subtasks, fixedID("0c"), fixedID("0d"));
+        const TaskDraft draft(workspaceID, otherProject, u"  "_s, u" detail \n"_s, memberID, world.start + 48h,
+            TaskPriority::urgent, TaskStatus::review, subtasks, fixedID("0c"), fixedID("0d"));
 
         const Task made = world.store->createTask(draft);
 
@@ -513,11 +515,10 @@ private Q_SLOTS:
         QTest::newRow("detail") << Change([](Task &t) { t.detail.clear(); }) << updated;
         QTest::newRow("project") << Change([](Task &t) { t.projectID = launchProject; }) << updated;
         QTest::newRow("assignee set") << Change([](Task &t) { t.assigneeID = memberID; }) << updated;
-        QTest::newRow("due date set") << Change([](Task &t) {
-            t.dueDate = Timestamp::fromMicrosecondsSinceEpoch(1);
-        }) << updated;
-        QTest::newRow("source conversation set") << Change([](Task &t) { t.sourceConversationID = fixedID("0c"); })
-                                                 << updated;
+        QTest::newRow("due date set") << Change([](Task &t) { t.dueDate = Timestamp::fromMicrosecondsSinceEpoch(1); })
+                                      << updated;
+        QTest::newRow("source conversation set")
+            << Change([](Task &t) { t.sourceConversationID = fixedID("0c"); }) << updated;
         QTest::newRow("source message set") << Change([](Task &t) { t.sourceMessageID = fixedID("0d"); }) << updated;
         QTest::newRow("subtask ticked off") << Change([](Task &t) { t.subtasks[0].isDone = true; }) << updated;
         QTest::newRow("subtask renamed") << Change([](Task &t) { t.subtasks[0].title = u"Step one"_s; }) << updated;
@@ -680,9 +681,8 @@ private Q_SLOTS:
         const Timestamp now = world.clock->now();
 
         // No uploader, no time, a negative size.
-        const TaskAttachment first
-            = world.store->persistTaskAttachment(attachmentFor(fixedID("f1"), std::nullopt, std::nullopt, -5), theirTask,
-                workspaceID);
+        const TaskAttachment first = world.store->persistTaskAttachment(
+            attachmentFor(fixedID("f1"), std::nullopt, std::nullopt, -5), theirTask, workspaceID);
         QCOMPARE(first,
             TaskAttachment(fixedID("f1"), workspaceID, theirTask, AttachmentKind::document, u"brief.pdf"_s,
                 u"The brief"_s, 0, u"task-files"_s, u"studio/brief.pdf"_s, u"application/pdf"_s, me, now));
@@ -697,8 +697,8 @@ private Q_SLOTS:
         const Task task = *world.storedTask(workspaceID, theirTask);
         QCOMPARE(task.attachmentCount, qint64(2));
         QCOMPARE(task.updatedAt, now + 1s);
-        QCOMPARE(world.store->snapshot().taskAttachmentsByTaskID.value(theirTask),
-            QList<TaskAttachment>({ first, second }));
+        QCOMPARE(
+            world.store->snapshot().taskAttachmentsByTaskID.value(theirTask), QList<TaskAttachment>({ first, second }));
 
         const QList<TaskEvent> emitted = events.events();
         QCOMPARE(emitted.size(), 2);
