@@ -1,0 +1,136 @@
+// Conversation and channel calls of the live client: the channel and direct-message procedures,
+// and the reads of conversations, their members and the user's read markers.
+
+#include "KavloCore/Foundation/Uuid.h"
+#include "KavloData/Supabase/Client/DataCallConventions.h"
+#include "KavloData/Supabase/Client/SupabaseDataCall.h"
+#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
+
+namespace kavlo {
+
+namespace {
+
+const QString conversationsPath = QStringLiteral("rest/v1/conversations");
+
+QString eq(const QUuid &id)
+{
+    return QStringLiteral("eq.") + lowercaseUUIDString(id);
+}
+
+//! A procedure that answers the conversation it created or changed: one row required.
+QCoro::Task<ConversationRow> conversationProcedure(
+    std::shared_ptr<SupabaseLiveClient> client, QString procedure, QByteArray body)
+{
+    SupabaseDataCall call { QStringLiteral("rest/v1/rpc/") + procedure, QStringLiteral("POST"), {}, std::move(body),
+        {} };
+    const QList<ConversationRow> rows
+        = co_await SupabaseDataCall::decoded<QList<ConversationRow>>(std::move(client), std::move(call));
+    co_return firstRowRequired(rows);
+}
+
+} // namespace
+
+// The backend validates the drafts: a blank name, an empty member list and the like reach it as
+// they are and come back as its refusal.
+
+QCoro::Task<ConversationRow> SupabaseLiveClient::createChannel(QUuid workspaceID, ChannelDraft draft)
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const CreateChannelRequest request { workspaceID, draft.name.trimmed(), draft.topic.trimmed(), draft.isPrivate,
+        uniqued(draft.memberIDs) };
+    co_return co_await conversationProcedure(self, QStringLiteral("create_channel"), encodeWireBody(request));
+}
+
+QCoro::Task<ConversationRow> SupabaseLiveClient::updateChannel(QUuid channelID, QUuid workspaceID, ChannelDraft draft)
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const UpdateChannelRequest request { workspaceID, channelID, draft.name.trimmed(), draft.topic.trimmed(),
+        draft.isPrivate, uniqued(draft.memberIDs) };
+    co_return co_await conversationProcedure(self, QStringLiteral("update_channel"), encodeWireBody(request));
+}
+
+QCoro::Task<ConversationRow> SupabaseLiveClient::openDirectMessage(QUuid workspaceID, QList<QUuid> participantIDs)
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const OpenDirectMessageRequest request { workspaceID, uniqued(participantIDs) };
+    co_return co_await conversationProcedure(self, QStringLiteral("open_direct_message"), encodeWireBody(request));
+}
+
+QCoro::Task<ConversationRow> SupabaseLiveClient::archiveChannel(QUuid channelID, QUuid workspaceID)
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    co_return co_await conversationProcedure(
+        self, QStringLiteral("archive_channel"), encodeWireBody(ChannelLifecycleRequest { workspaceID, channelID }));
+}
+
+QCoro::Task<ConversationRow> SupabaseLiveClient::restoreChannel(QUuid channelID, QUuid workspaceID)
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    co_return co_await conversationProcedure(
+        self, QStringLiteral("restore_channel"), encodeWireBody(ChannelLifecycleRequest { workspaceID, channelID }));
+}
+
+QCoro::Task<QList<ConversationRow>> SupabaseLiveClient::conversationRows(QUuid workspaceID)
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    SupabaseDataCall call { conversationsPath, QStringLiteral("GET"),
+        { { QStringLiteral("select"), QStringLiteral("*") }, { QStringLiteral("workspace_id"), eq(workspaceID) },
+            { QStringLiteral("archived_at"), QStringLiteral("is.null") },
+            { QStringLiteral("order"), QStringLiteral("last_activity_at.desc") } },
+        std::nullopt, {} };
+    co_return co_await SupabaseDataCall::decoded<QList<ConversationRow>>(self, std::move(call));
+}
+
+QCoro::Task<QList<ConversationRow>> SupabaseLiveClient::archivedChannelRows(QUuid workspaceID)
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    SupabaseDataCall call { conversationsPath, QStringLiteral("GET"),
+        { { QStringLiteral("select"), QStringLiteral("*") }, { QStringLiteral("workspace_id"), eq(workspaceID) },
+            { QStringLiteral("kind"), QStringLiteral("eq.channel") },
+            { QStringLiteral("archived_at"), QStringLiteral("not.is.null") },
+            { QStringLiteral("order"), QStringLiteral("archived_at.desc") } },
+        std::nullopt, {} };
+    co_return co_await SupabaseDataCall::decoded<QList<ConversationRow>>(self, std::move(call));
+}
+
+QCoro::Task<std::optional<ConversationRow>> SupabaseLiveClient::conversationRow(QUuid workspaceID, QUuid conversationID)
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    SupabaseDataCall call { conversationsPath, QStringLiteral("GET"),
+        { { QStringLiteral("select"), QStringLiteral("*") }, { QStringLiteral("workspace_id"), eq(workspaceID) },
+            { QStringLiteral("id"), eq(conversationID) }, { QStringLiteral("archived_at"), QStringLiteral("is.null") },
+            { QStringLiteral("limit"), QStringLiteral("1") } },
+        std::nullopt, {} };
+    const QList<ConversationRow> rows
+        = co_await SupabaseDataCall::decoded<QList<ConversationRow>>(self, std::move(call));
+    co_return firstRow(rows);
+}
+
+QCoro::Task<QList<ConversationMembershipRow>> SupabaseLiveClient::conversationMembershipRows(
+    QList<QUuid> conversationIDs)
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const QList<QUuid> ids = uniqued(conversationIDs);
+    if (ids.isEmpty())
+        co_return QList<ConversationMembershipRow> {};
+    SupabaseDataCall call { QStringLiteral("rest/v1/conversation_memberships"), QStringLiteral("GET"),
+        { { QStringLiteral("select"), QStringLiteral("*") }, { QStringLiteral("conversation_id"), inFilter(ids) } },
+        std::nullopt, {} };
+    co_return co_await SupabaseDataCall::decoded<QList<ConversationMembershipRow>>(self, std::move(call));
+}
+
+QCoro::Task<QList<ConversationReadRow>> SupabaseLiveClient::conversationReadRows(
+    QList<QUuid> conversationIDs, QUuid userID)
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const QList<QUuid> ids = uniqued(conversationIDs);
+    if (ids.isEmpty())
+        co_return QList<ConversationReadRow> {};
+    SupabaseDataCall call { QStringLiteral("rest/v1/conversation_reads"), QStringLiteral("GET"),
+        { { QStringLiteral("select"), QStringLiteral("*") }, { QStringLiteral("conversation_id"), inFilter(ids) },
+            { QStringLiteral("user_id"), eq(userID) } },
+        std::nullopt, {} };
+    co_return co_await SupabaseDataCall::decoded<QList<ConversationReadRow>>(self, std::move(call));
+}
+
+} // namespace kavlo
