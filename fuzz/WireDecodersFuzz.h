@@ -51,7 +51,7 @@ inline void checkTimestamp(const std::optional<Timestamp> &time)
 
 inline void checkTextSurvivesBody(const QString &text)
 {
-    const Json body = parseWireJson(encodeWireBody(JoinWorkspaceWithInviteRequest{text}));
+    const Json body = parseWireJson(encodeWireBody(JoinWorkspaceWithInviteRequest { text }));
     require(QString::fromStdString(body.at("invite_token").get<std::string>()) == text, "text survives a body");
 }
 
@@ -63,9 +63,18 @@ inline void touch(const PasswordSignUpResponse &r)
     if (r.user)
         (void)r.user->isConfirmed();
 }
-inline void touch(const SupabaseAuthUser &r) { (void)r.isConfirmed(); }
-inline void touch(const MembershipRow &r) { (void)r.resolvedRole(); }
-inline void touch(const WorkspaceRow &r) { checkTimestamp(r.archivedAt); }
+inline void touch(const SupabaseAuthUser &r)
+{
+    (void)r.isConfirmed();
+}
+inline void touch(const MembershipRow &r)
+{
+    (void)r.resolvedRole();
+}
+inline void touch(const WorkspaceRow &r)
+{
+    checkTimestamp(r.archivedAt);
+}
 inline void touch(const WorkspaceRPCResponse &r)
 {
     for (const WorkspaceRow &row : r.rows)
@@ -77,23 +86,38 @@ inline void touch(const ConversationRow &r)
     checkTimestamp(r.createdAt);
     checkTimestamp(r.archivedAt);
 }
-inline void touch(const ConversationTypingStateRow &r) { checkTimestamp(r.expiresAt); }
-inline void touch(const UnreadMessageCountRow &r) { require(r.unreadCount >= 0, "unread counts are never negative"); }
+inline void touch(const ConversationTypingStateRow &r)
+{
+    checkTimestamp(r.expiresAt);
+}
+inline void touch(const UnreadMessageCountRow &r)
+{
+    require(r.unreadCount >= 0, "unread counts are never negative");
+}
 inline void touch(const MessageRow &r)
 {
     checkTextSurvivesBody(r.body);
     checkTimestamp(r.createdAt);
     checkTimestamp(r.updatedAt);
 }
-inline void touch(const MessageAttachmentRow &r) { require(r.byteSize >= 0, "sizes are never negative"); }
+inline void touch(const MessageAttachmentRow &r)
+{
+    require(r.byteSize >= 0, "sizes are never negative");
+}
 inline void touch(const TaskRow &r)
 {
     (void)r.resolvedStatus();
     (void)r.resolvedPriority();
     checkTimestamp(r.dueDate);
 }
-inline void touch(const TaskAttachmentRow &r) { require(r.byteSize >= 0, "sizes are never negative"); }
-inline void touch(const TaskActivityEventRow &r) { (void)r.resolvedKind(); }
+inline void touch(const TaskAttachmentRow &r)
+{
+    require(r.byteSize >= 0, "sizes are never negative");
+}
+inline void touch(const TaskActivityEventRow &r)
+{
+    (void)r.resolvedKind();
+}
 inline void touch(const WorkspaceSearchRow &r)
 {
     (void)r.resolvedKind();
@@ -104,15 +128,17 @@ inline void touch(const NotificationRow &r)
     (void)r.resolvedType();
     (void)r.resolvedDestination();
 }
-inline void touch(const SignedStorageURLResponse &r) { (void)r.resolvedSignedURL(); }
-inline void touch(const QString &text) { checkTextSurvivesBody(text); }
-template <typename T>
-void touch(const T &)
+inline void touch(const SignedStorageURLResponse &r)
 {
+    (void)r.resolvedSignedURL();
 }
+inline void touch(const QString &text)
+{
+    checkTextSurvivesBody(text);
+}
+template <typename T> void touch(const T &) { }
 
-template <typename T>
-void decodeAs(const Json &json)
+template <typename T> void decodeAs(const Json &json)
 {
     const WireDecoder decoder = makeJSONDecoder();
     try {
@@ -126,8 +152,7 @@ void decodeAs(const Json &json)
     }
 }
 
-template <typename... T>
-void decodeAsEach(const Json &json)
+template <typename... T> void decodeAsEach(const Json &json)
 {
     (decodeAs<T>(json), ...);
 }
@@ -152,7 +177,8 @@ inline void exerciseWireDecoders(QByteArrayView bytes)
         ConversationRow, ConversationMembershipRow, ConversationReadRow, ConversationTypingStateRow,
         UnreadMessageCountRow, MessageRow, MessageAttachmentRow, MessageMentionRow, MessageTimestampRow,
         MessageUpdateTimestampRow, IdentifierRow, ProjectRow, TaskRow, TaskSubtaskRow, TaskAttachmentRow,
-        TaskActivityEventRow, WorkspaceSearchRow, NotificationRow, NotificationDeleteRow, SignedStorageURLResponse>(json);
+        TaskActivityEventRow, WorkspaceSearchRow, NotificationRow, NotificationDeleteRow, SignedStorageURLResponse>(
+        json);
 }
 
 } // namespace kavlo::fuzz

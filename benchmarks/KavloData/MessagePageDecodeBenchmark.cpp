@@ -21,24 +21,32 @@ QByteArray messagePage()
         if (i > 0)
             page += ',';
         const QByteArray n = QByteArray::number(i).rightJustified(12, '0');
-        page += "{\"id\":\"6f9619ff-8b86-d011-b42d-" + n + "\","
-                "\"conversation_id\":\"0e984725-c51c-4bf4-9960-e1c80e27aba0\","
-                "\"author_id\":\"a3bb189e-8bf9-3888-9912-ace4e654300" + QByteArray::number(i % 4) + "\","
-                "\"body\":\"Pushed the revised layout for the onboarding sheet, can someone check the copy on "
-                "step " + QByteArray::number(i) + " before we ship? Thanks! \\u2764\","
-                + (i % 5 == 0 ? QByteArray("\"parent_message_id\":\"6f9619ff-8b86-d011-b42d-000000000000\",")
-                              : QByteArray("\"parent_message_id\":null,"))
-                + "\"reply_count\":" + QByteArray::number(i % 3) + ",\"is_edited\":false,"
-                "\"created_at\":\"2024-03-05T14:" + QByteArray::number(10 + i) + ":09.123456+00:00\","
-                "\"updated_at\":\"2024-03-05T14:" + QByteArray::number(10 + i) + ":09.123456+00:00\"}";
+        page += "{\"id\":\"6f9619ff-8b86-d011-b42d-" + n
+            + "\","
+              "\"conversation_id\":\"0e984725-c51c-4bf4-9960-e1c80e27aba0\","
+              "\"author_id\":\"a3bb189e-8bf9-3888-9912-ace4e654300"
+            + QByteArray::number(i % 4)
+            + "\","
+              "\"body\":\"Pushed the revised layout for the onboarding sheet, can someone check the copy on "
+              "step "
+            + QByteArray::number(i) + " before we ship? Thanks! \\u2764\","
+            + (i % 5 == 0 ? QByteArray("\"parent_message_id\":\"6f9619ff-8b86-d011-b42d-000000000000\",")
+                          : QByteArray("\"parent_message_id\":null,"))
+            + "\"reply_count\":" + QByteArray::number(i % 3)
+            + ",\"is_edited\":false,"
+              "\"created_at\":\"2024-03-05T14:"
+            + QByteArray::number(10 + i)
+            + ":09.123456+00:00\","
+              "\"updated_at\":\"2024-03-05T14:"
+            + QByteArray::number(10 + i) + ":09.123456+00:00\"}";
     }
     return page + "]";
 }
 
 void reportRows(benchmark::State &state)
 {
-    state.counters["rows_per_second"] =
-        benchmark::Counter(double(state.iterations()) * pageSize, benchmark::Counter::kIsRate);
+    state.counters["rows_per_second"]
+        = benchmark::Counter(double(state.iterations()) * pageSize, benchmark::Counter::kIsRate);
 }
 
 void BM_DecodeMessagePageFromBytes(benchmark::State &state)

@@ -16,7 +16,7 @@ namespace kavlo {
 //! Body of "auth/v1/token" with the password grant.
 struct PasswordSignInRequest {
     enum class CodingKeys { email, password };
-    friend constexpr std::array<std::string_view, 2> codingKeyStrings(CodingKeys) { return {"email", "password"}; }
+    friend constexpr std::array<std::string_view, 2> codingKeyStrings(CodingKeys) { return { "email", "password" }; }
 
     //! Trimmed by the caller.
     QString email;
@@ -42,8 +42,8 @@ struct SupabaseAuthUser {
         };
         friend constexpr std::array<std::string_view, 8> codingKeyStrings(CodingKeys)
         {
-            return {"display_name", "full_name", "name", "preferred_username", "user_name", "role_title", "title",
-                "avatar_symbol"};
+            return { "display_name", "full_name", "name", "preferred_username", "user_name", "role_title", "title",
+                "avatar_symbol" };
         }
 
         std::optional<QString> displayName;
@@ -61,7 +61,7 @@ struct SupabaseAuthUser {
     enum class CodingKeys { id, email, confirmedAt, emailConfirmedAt, userMetadata };
     friend constexpr std::array<std::string_view, 5> codingKeyStrings(CodingKeys)
     {
-        return {"id", "email", "confirmed_at", "email_confirmed_at", "user_metadata"};
+        return { "id", "email", "confirmed_at", "email_confirmed_at", "user_metadata" };
     }
 
     QUuid id;
@@ -84,7 +84,7 @@ struct PasswordSignInResponse {
     enum class CodingKeys { accessToken, refreshToken, user };
     friend constexpr std::array<std::string_view, 3> codingKeyStrings(CodingKeys)
     {
-        return {"access_token", "refresh_token", "user"};
+        return { "access_token", "refresh_token", "user" };
     }
 
     QString accessToken;
@@ -108,7 +108,7 @@ struct PasswordSignUpRequest {
     enum class CodingKeys { email, password, data, redirectTo, emailRedirectTo };
     friend constexpr std::array<std::string_view, 5> codingKeyStrings(CodingKeys)
     {
-        return {"email", "password", "data", "redirect_to", "email_redirect_to"};
+        return { "email", "password", "data", "redirect_to", "email_redirect_to" };
     }
 
     QString email;
@@ -128,7 +128,7 @@ struct PasswordSignUpResponse {
         enum class CodingKeys { accessToken, refreshToken };
         friend constexpr std::array<std::string_view, 2> codingKeyStrings(CodingKeys)
         {
-            return {"access_token", "refresh_token"};
+            return { "access_token", "refresh_token" };
         }
 
         std::optional<QString> accessToken;
@@ -140,7 +140,7 @@ struct PasswordSignUpResponse {
     enum class CodingKeys { accessToken, refreshToken, session, user };
     friend constexpr std::array<std::string_view, 4> codingKeyStrings(CodingKeys)
     {
-        return {"access_token", "refresh_token", "session", "user"};
+        return { "access_token", "refresh_token", "session", "user" };
     }
 
     std::optional<QString> accessToken;
@@ -163,7 +163,7 @@ struct ResendSignUpConfirmationRequest {
     //! The nested redirect: its one key keeps its camel case.
     struct Options {
         enum class CodingKeys { emailRedirectTo };
-        friend constexpr std::array<std::string_view, 1> codingKeyStrings(CodingKeys) { return {"emailRedirectTo"}; }
+        friend constexpr std::array<std::string_view, 1> codingKeyStrings(CodingKeys) { return { "emailRedirectTo" }; }
 
         QString emailRedirectTo;
 
@@ -173,7 +173,7 @@ struct ResendSignUpConfirmationRequest {
     enum class CodingKeys { email, type, options };
     friend constexpr std::array<std::string_view, 3> codingKeyStrings(CodingKeys)
     {
-        return {"email", "type", "options"};
+        return { "email", "type", "options" };
     }
 
     QString email;
@@ -187,7 +187,7 @@ struct ResendSignUpConfirmationRequest {
 //! Body of "auth/v1/token" with the refresh-token grant.
 struct RefreshSessionRequest {
     enum class CodingKeys { refreshToken };
-    friend constexpr std::array<std::string_view, 1> codingKeyStrings(CodingKeys) { return {"refresh_token"}; }
+    friend constexpr std::array<std::string_view, 1> codingKeyStrings(CodingKeys) { return { "refresh_token" }; }
 
     QString refreshToken;
 
@@ -199,7 +199,7 @@ struct RefreshSessionResponse {
     enum class CodingKeys { accessToken, refreshToken };
     friend constexpr std::array<std::string_view, 2> codingKeyStrings(CodingKeys)
     {
-        return {"access_token", "refresh_token"};
+        return { "access_token", "refresh_token" };
     }
 
     QString accessToken;
@@ -214,7 +214,7 @@ struct SupabaseErrorPayload {
     enum class CodingKeys { message, errorDescription, error, msg };
     friend constexpr std::array<std::string_view, 4> codingKeyStrings(CodingKeys)
     {
-        return {"message", "error_description", "error", "msg"};
+        return { "message", "error_description", "error", "msg" };
     }
 
     std::optional<QString> message;

@@ -161,7 +161,8 @@ ConversationTypingStateRow ConversationTypingStateRow::fromJson(const Json &json
     return row;
 }
 
-UnreadMessageCountsRequest::UnreadMessageCountsRequest(const QList<QUuid> &conversationIDs, const QUuid &excludingAuthorID)
+UnreadMessageCountsRequest::UnreadMessageCountsRequest(
+    const QList<QUuid> &conversationIDs, const QUuid &excludingAuthorID)
     : m_excludingAuthorID(lowercaseUUIDString(excludingAuthorID))
 {
     m_conversationIDs.reserve(conversationIDs.size());

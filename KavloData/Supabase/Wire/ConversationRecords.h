@@ -2,10 +2,9 @@
 //! The records of conversations, their members, read positions, typing states and unread counts,
 //! and the bodies of the channel, direct-message, read-marking, typing and unread-count calls.
 
-#include "KavloData/Supabase/Wire/WireCoding.h"
-
 #include "KavloCore/Domain/ConversationKind.h"
 #include "KavloCore/Foundation/Timestamp.h"
+#include "KavloData/Supabase/Wire/WireCoding.h"
 
 #include <QList>
 #include <QString>
@@ -36,8 +35,8 @@ struct ConversationRow {
     };
     friend constexpr std::array<std::string_view, 11> codingKeyStrings(CodingKeys)
     {
-        return {"id", "workspace_id", "name", "topic", "kind", "is_private", "created_by", "created_at",
-            "updated_at", "last_activity_at", "archived_at"};
+        return { "id", "workspace_id", "name", "topic", "kind", "is_private", "created_by", "created_at", "updated_at",
+            "last_activity_at", "archived_at" };
     }
 
     QUuid id;
@@ -65,7 +64,7 @@ struct ConversationMembershipRow {
     enum class CodingKeys { id, conversationID, userID, createdAt };
     friend constexpr std::array<std::string_view, 4> codingKeyStrings(CodingKeys)
     {
-        return {"id", "conversation_id", "user_id", "created_at"};
+        return { "id", "conversation_id", "user_id", "created_at" };
     }
 
     QUuid id;
@@ -81,7 +80,7 @@ struct ConversationReadRow {
     enum class CodingKeys { id, conversationID, userID, lastReadAt };
     friend constexpr std::array<std::string_view, 4> codingKeyStrings(CodingKeys)
     {
-        return {"id", "conversation_id", "user_id", "last_read_at"};
+        return { "id", "conversation_id", "user_id", "last_read_at" };
     }
 
     std::optional<QUuid> id;
@@ -98,7 +97,7 @@ struct CreateChannelRequest {
     enum class CodingKeys { workspaceID, channelName, channelTopic, channelIsPrivate, memberIDs };
     friend constexpr std::array<std::string_view, 5> codingKeyStrings(CodingKeys)
     {
-        return {"workspace_id", "channel_name", "channel_topic", "channel_is_private", "member_ids"};
+        return { "workspace_id", "channel_name", "channel_topic", "channel_is_private", "member_ids" };
     }
 
     QUuid workspaceID;
@@ -117,7 +116,7 @@ struct UpdateChannelRequest {
     enum class CodingKeys { workspaceID, channelID, channelName, channelTopic, channelIsPrivate, memberIDs };
     friend constexpr std::array<std::string_view, 6> codingKeyStrings(CodingKeys)
     {
-        return {"workspace_id", "channel_id", "channel_name", "channel_topic", "channel_is_private", "member_ids"};
+        return { "workspace_id", "channel_id", "channel_name", "channel_topic", "channel_is_private", "member_ids" };
     }
 
     QUuid workspaceID;
@@ -135,7 +134,7 @@ struct ChannelLifecycleRequest {
     enum class CodingKeys { workspaceID, channelID };
     friend constexpr std::array<std::string_view, 2> codingKeyStrings(CodingKeys)
     {
-        return {"workspace_id", "channel_id"};
+        return { "workspace_id", "channel_id" };
     }
 
     QUuid workspaceID;
@@ -149,7 +148,7 @@ struct OpenDirectMessageRequest {
     enum class CodingKeys { workspaceID, participantIDs };
     friend constexpr std::array<std::string_view, 2> codingKeyStrings(CodingKeys)
     {
-        return {"workspace_id", "participant_ids"};
+        return { "workspace_id", "participant_ids" };
     }
 
     QUuid workspaceID;
@@ -164,7 +163,7 @@ struct ConversationReadRPCRequest {
     enum class CodingKeys { conversationID, userID, lastReadAt };
     friend constexpr std::array<std::string_view, 3> codingKeyStrings(CodingKeys)
     {
-        return {"conversation_id", "user_id", "last_read_at"};
+        return { "conversation_id", "user_id", "last_read_at" };
     }
 
     QUuid conversationID;
@@ -180,7 +179,7 @@ struct ConversationReadUpsertRequest {
     enum class CodingKeys { conversationID, userID, lastReadAt };
     friend constexpr std::array<std::string_view, 3> codingKeyStrings(CodingKeys)
     {
-        return {"conversation_id", "user_id", "last_read_at"};
+        return { "conversation_id", "user_id", "last_read_at" };
     }
 
     QUuid conversationID;
@@ -195,7 +194,7 @@ struct SetTypingStateRPCRequest {
     enum class CodingKeys { conversationID, isTyping, ttlSeconds };
     friend constexpr std::array<std::string_view, 3> codingKeyStrings(CodingKeys)
     {
-        return {"conversation_id", "is_typing", "ttl_seconds"};
+        return { "conversation_id", "is_typing", "ttl_seconds" };
     }
 
     QUuid conversationID;
@@ -210,7 +209,7 @@ struct ConversationTypingStateUpsertRequest {
     enum class CodingKeys { conversationID, userID, expiresAt, updatedAt };
     friend constexpr std::array<std::string_view, 4> codingKeyStrings(CodingKeys)
     {
-        return {"conversation_id", "user_id", "expires_at", "updated_at"};
+        return { "conversation_id", "user_id", "expires_at", "updated_at" };
     }
 
     QUuid conversationID;
@@ -227,7 +226,7 @@ struct ConversationTypingStateRow {
     enum class CodingKeys { conversationID, userID, workspaceID, expiresAt, updatedAt };
     friend constexpr std::array<std::string_view, 5> codingKeyStrings(CodingKeys)
     {
-        return {"conversation_id", "user_id", "workspace_id", "expires_at", "updated_at"};
+        return { "conversation_id", "user_id", "workspace_id", "expires_at", "updated_at" };
     }
 
     QUuid conversationID;
@@ -246,7 +245,7 @@ public:
     enum class CodingKeys { conversationIDs, excludingAuthorID };
     friend constexpr std::array<std::string_view, 2> codingKeyStrings(CodingKeys)
     {
-        return {"conversation_ids", "excluding_author_id"};
+        return { "conversation_ids", "excluding_author_id" };
     }
 
     //! Each id as lower-case text, in the list's order; repeats stay, an empty list stays empty.
@@ -268,7 +267,7 @@ struct UnreadMessageCountRow {
     enum class CodingKeys { conversationID, unreadCount };
     friend constexpr std::array<std::string_view, 2> codingKeyStrings(CodingKeys)
     {
-        return {"conversation_id", "unread_count"};
+        return { "conversation_id", "unread_count" };
     }
 
     QUuid conversationID;

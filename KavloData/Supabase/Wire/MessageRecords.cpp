@@ -131,19 +131,19 @@ WireBody MessageMentionInsertRequest::toJson() const
 MessageTimestampRow MessageTimestampRow::fromJson(const Json &json)
 {
     const WireObjectReader reader(json);
-    return {reader.required<Timestamp>(CodingKeys::createdAt)};
+    return { reader.required<Timestamp>(CodingKeys::createdAt) };
 }
 
 MessageUpdateTimestampRow MessageUpdateTimestampRow::fromJson(const Json &json)
 {
     const WireObjectReader reader(json);
-    return {reader.required<Timestamp>(CodingKeys::updatedAt)};
+    return { reader.required<Timestamp>(CodingKeys::updatedAt) };
 }
 
 IdentifierRow IdentifierRow::fromJson(const Json &json)
 {
     const WireObjectReader reader(json);
-    return {reader.required<QUuid>(CodingKeys::id)};
+    return { reader.required<QUuid>(CodingKeys::id) };
 }
 
 } // namespace kavlo

@@ -2,9 +2,8 @@
 //! The records of chat messages, their attachments and mentions: the table rows, the one-column
 //! projections of "messages", and the bodies of the atomic send and of the older insert path.
 
-#include "KavloData/Supabase/Wire/WireCoding.h"
-
 #include "KavloCore/Foundation/Timestamp.h"
+#include "KavloData/Supabase/Wire/WireCoding.h"
 
 #include <QList>
 #include <QString>
@@ -31,8 +30,8 @@ struct MessageRow {
     };
     friend constexpr std::array<std::string_view, 9> codingKeyStrings(CodingKeys)
     {
-        return {"id", "conversation_id", "author_id", "body", "parent_message_id", "reply_count", "is_edited",
-            "created_at", "updated_at"};
+        return { "id", "conversation_id", "author_id", "body", "parent_message_id", "reply_count", "is_edited",
+            "created_at", "updated_at" };
     }
 
     QUuid id;
@@ -56,7 +55,7 @@ struct MessageInsertRequest {
     enum class CodingKeys { conversationID, authorID, body, parentMessageID };
     friend constexpr std::array<std::string_view, 4> codingKeyStrings(CodingKeys)
     {
-        return {"conversation_id", "author_id", "body", "parent_message_id"};
+        return { "conversation_id", "author_id", "body", "parent_message_id" };
     }
 
     QUuid conversationID;
@@ -73,8 +72,8 @@ struct SendMessageAttachmentRPCPayload {
     enum class CodingKeys { uploadedBy, storageBucket, storageObjectPath, mimeType, fileName, caption, byteSize };
     friend constexpr std::array<std::string_view, 7> codingKeyStrings(CodingKeys)
     {
-        return {"uploaded_by", "storage_bucket", "storage_object_path", "mime_type", "file_name", "caption",
-            "byte_size"};
+        return { "uploaded_by", "storage_bucket", "storage_object_path", "mime_type", "file_name", "caption",
+            "byte_size" };
     }
 
     QUuid uploadedBy;
@@ -94,7 +93,7 @@ struct SendMessageAndMarkReadRPCRequest {
     enum class CodingKeys { conversationID, authorID, body, parentMessageID, mentionedUserIDs, attachments };
     friend constexpr std::array<std::string_view, 6> codingKeyStrings(CodingKeys)
     {
-        return {"conversation_id", "author_id", "body", "parent_message_id", "mentioned_user_ids", "attachments"};
+        return { "conversation_id", "author_id", "body", "parent_message_id", "mentioned_user_ids", "attachments" };
     }
 
     QUuid conversationID;
@@ -128,8 +127,8 @@ struct MessageAttachmentRow {
     };
     friend constexpr std::array<std::string_view, 12> codingKeyStrings(CodingKeys)
     {
-        return {"id", "workspace_id", "conversation_id", "message_id", "uploaded_by", "storage_bucket",
-            "storage_object_path", "mime_type", "file_name", "caption", "byte_size", "created_at"};
+        return { "id", "workspace_id", "conversation_id", "message_id", "uploaded_by", "storage_bucket",
+            "storage_object_path", "mime_type", "file_name", "caption", "byte_size", "created_at" };
     }
 
     QUuid id;
@@ -165,8 +164,8 @@ struct MessageAttachmentInsertRequest {
     };
     friend constexpr std::array<std::string_view, 9> codingKeyStrings(CodingKeys)
     {
-        return {"conversation_id", "message_id", "uploaded_by", "storage_bucket", "storage_object_path",
-            "mime_type", "file_name", "caption", "byte_size"};
+        return { "conversation_id", "message_id", "uploaded_by", "storage_bucket", "storage_object_path", "mime_type",
+            "file_name", "caption", "byte_size" };
     }
 
     QUuid conversationID;
@@ -187,7 +186,7 @@ struct MessageMentionRow {
     enum class CodingKeys { id, messageID, conversationID, mentionedUserID, createdAt };
     friend constexpr std::array<std::string_view, 5> codingKeyStrings(CodingKeys)
     {
-        return {"id", "message_id", "conversation_id", "mentioned_user_id", "created_at"};
+        return { "id", "message_id", "conversation_id", "mentioned_user_id", "created_at" };
     }
 
     std::optional<QUuid> id;
@@ -204,7 +203,7 @@ struct MessageMentionInsertRequest {
     enum class CodingKeys { messageID, conversationID, mentionedUserID };
     friend constexpr std::array<std::string_view, 3> codingKeyStrings(CodingKeys)
     {
-        return {"message_id", "conversation_id", "mentioned_user_id"};
+        return { "message_id", "conversation_id", "mentioned_user_id" };
     }
 
     QUuid messageID;
@@ -217,7 +216,7 @@ struct MessageMentionInsertRequest {
 //! A read of "messages" that selects "created_at" only.
 struct MessageTimestampRow {
     enum class CodingKeys { createdAt };
-    friend constexpr std::array<std::string_view, 1> codingKeyStrings(CodingKeys) { return {"created_at"}; }
+    friend constexpr std::array<std::string_view, 1> codingKeyStrings(CodingKeys) { return { "created_at" }; }
 
     Timestamp createdAt;
 
@@ -227,7 +226,7 @@ struct MessageTimestampRow {
 //! A read of "messages" that selects "updated_at" only.
 struct MessageUpdateTimestampRow {
     enum class CodingKeys { updatedAt };
-    friend constexpr std::array<std::string_view, 1> codingKeyStrings(CodingKeys) { return {"updated_at"}; }
+    friend constexpr std::array<std::string_view, 1> codingKeyStrings(CodingKeys) { return { "updated_at" }; }
 
     Timestamp updatedAt;
 
@@ -237,7 +236,7 @@ struct MessageUpdateTimestampRow {
 //! A read that selects "id" only.
 struct IdentifierRow {
     enum class CodingKeys { id };
-    friend constexpr std::array<std::string_view, 1> codingKeyStrings(CodingKeys) { return {"id"}; }
+    friend constexpr std::array<std::string_view, 1> codingKeyStrings(CodingKeys) { return { "id" }; }
 
     QUuid id;
 

@@ -102,9 +102,9 @@ WorkspaceRow WorkspaceRow::fromJson(const Json &json)
 WorkspaceRPCResponse WorkspaceRPCResponse::fromJson(const Json &json)
 {
     if (json.is_array())
-        return {decodeWireValue<QList<WorkspaceRow>>(json)};
+        return { decodeWireValue<QList<WorkspaceRow>>(json) };
     // Some backend versions answer with the row object itself.
-    return {{WorkspaceRow::fromJson(json)}};
+    return { { WorkspaceRow::fromJson(json) } };
 }
 
 CreateWorkspaceRequest CreateWorkspaceRequest::make(const WorkspaceSetupDraft &draft)

@@ -2,10 +2,9 @@
 //! The records of profiles, workspace memberships and workspaces: their table rows, the profile
 //! update, and the bodies and answers of the workspace remote procedures.
 
-#include "KavloData/Supabase/Wire/WireCoding.h"
-
 #include "KavloCore/Domain/WorkspaceRole.h"
 #include "KavloCore/Foundation/Timestamp.h"
+#include "KavloData/Supabase/Wire/WireCoding.h"
 
 #include <QList>
 #include <QString>
@@ -35,8 +34,8 @@ struct ProfileRow {
     };
     friend constexpr std::array<std::string_view, 9> codingKeyStrings(CodingKeys)
     {
-        return {"id", "display_name", "handle", "email", "role_title", "avatar_symbol", "avatar_image_data",
-            "status_line", "profile_completed_at"};
+        return { "id", "display_name", "handle", "email", "role_title", "avatar_symbol", "avatar_image_data",
+            "status_line", "profile_completed_at" };
     }
 
     QUuid id;
@@ -60,7 +59,7 @@ struct ProfileUpdateRequest {
     enum class CodingKeys { displayName, handle, roleTitle, statusLine, avatarImageData, profileCompletedAt };
     friend constexpr std::array<std::string_view, 6> codingKeyStrings(CodingKeys)
     {
-        return {"display_name", "handle", "role_title", "status_line", "avatar_image_data", "profile_completed_at"};
+        return { "display_name", "handle", "role_title", "status_line", "avatar_image_data", "profile_completed_at" };
     }
 
     QString displayName;
@@ -85,7 +84,7 @@ struct MembershipRow {
     enum class CodingKeys { id, workspaceID, userID, role };
     friend constexpr std::array<std::string_view, 4> codingKeyStrings(CodingKeys)
     {
-        return {"id", "workspace_id", "user_id", "role"};
+        return { "id", "workspace_id", "user_id", "role" };
     }
 
     //! When absent the client gives the membership a new random identifier.
@@ -106,7 +105,7 @@ struct WorkspaceRow {
     enum class CodingKeys { id, name, slug, tagline, heroTitle, archivedAt };
     friend constexpr std::array<std::string_view, 6> codingKeyStrings(CodingKeys)
     {
-        return {"id", "name", "slug", "tagline", "hero_title", "archived_at"};
+        return { "id", "name", "slug", "tagline", "hero_title", "archived_at" };
     }
 
     QUuid id;
@@ -135,7 +134,7 @@ struct CreateWorkspaceRequest {
     enum class CodingKeys { workspaceName, workspaceSlug, workspaceTagline, workspaceHeroTitle };
     friend constexpr std::array<std::string_view, 4> codingKeyStrings(CodingKeys)
     {
-        return {"workspace_name", "workspace_slug", "workspace_tagline", "workspace_hero_title"};
+        return { "workspace_name", "workspace_slug", "workspace_tagline", "workspace_hero_title" };
     }
 
     QString workspaceName;
@@ -153,7 +152,7 @@ struct CreateWorkspaceRequest {
 //! Body of "join_workspace_with_invite".
 struct JoinWorkspaceWithInviteRequest {
     enum class CodingKeys { inviteToken };
-    friend constexpr std::array<std::string_view, 1> codingKeyStrings(CodingKeys) { return {"invite_token"}; }
+    friend constexpr std::array<std::string_view, 1> codingKeyStrings(CodingKeys) { return { "invite_token" }; }
 
     //! Trimmed by the caller.
     QString inviteToken;
@@ -164,7 +163,7 @@ struct JoinWorkspaceWithInviteRequest {
 //! Body of "workspace_invite_token".
 struct WorkspaceInviteTokenRequest {
     enum class CodingKeys { targetWorkspaceID };
-    friend constexpr std::array<std::string_view, 1> codingKeyStrings(CodingKeys) { return {"target_workspace_id"}; }
+    friend constexpr std::array<std::string_view, 1> codingKeyStrings(CodingKeys) { return { "target_workspace_id" }; }
 
     QUuid targetWorkspaceID;
 
@@ -176,7 +175,7 @@ struct WorkspaceMemberRoleUpdateRequest {
     enum class CodingKeys { workspaceID, targetUserID, targetRole };
     friend constexpr std::array<std::string_view, 3> codingKeyStrings(CodingKeys)
     {
-        return {"workspace_id", "target_user_id", "target_role"};
+        return { "workspace_id", "target_user_id", "target_role" };
     }
 
     QUuid workspaceID;
@@ -192,7 +191,7 @@ struct WorkspaceMemberRemovalRequest {
     enum class CodingKeys { workspaceID, targetUserID };
     friend constexpr std::array<std::string_view, 2> codingKeyStrings(CodingKeys)
     {
-        return {"workspace_id", "target_user_id"};
+        return { "workspace_id", "target_user_id" };
     }
 
     QUuid workspaceID;
@@ -204,7 +203,7 @@ struct WorkspaceMemberRemovalRequest {
 //! Body of "workspace_leave".
 struct WorkspaceLeaveRequest {
     enum class CodingKeys { workspaceID };
-    friend constexpr std::array<std::string_view, 1> codingKeyStrings(CodingKeys) { return {"workspace_id"}; }
+    friend constexpr std::array<std::string_view, 1> codingKeyStrings(CodingKeys) { return { "workspace_id" }; }
 
     QUuid workspaceID;
 
@@ -214,7 +213,7 @@ struct WorkspaceLeaveRequest {
 //! Body of both "workspace_archive" and "workspace_restore"; the path says which.
 struct WorkspaceLifecycleRequest {
     enum class CodingKeys { workspaceID };
-    friend constexpr std::array<std::string_view, 1> codingKeyStrings(CodingKeys) { return {"workspace_id"}; }
+    friend constexpr std::array<std::string_view, 1> codingKeyStrings(CodingKeys) { return { "workspace_id" }; }
 
     QUuid workspaceID;
 
@@ -224,7 +223,7 @@ struct WorkspaceLifecycleRequest {
 //! Body of "workspace_chat_version".
 struct WorkspaceChatVersionRequest {
     enum class CodingKeys { workspaceID };
-    friend constexpr std::array<std::string_view, 1> codingKeyStrings(CodingKeys) { return {"workspace_id"}; }
+    friend constexpr std::array<std::string_view, 1> codingKeyStrings(CodingKeys) { return { "workspace_id" }; }
 
     QUuid workspaceID;
 

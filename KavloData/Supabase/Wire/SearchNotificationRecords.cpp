@@ -37,8 +37,7 @@ std::optional<NamedDestination> namedDestination(const std::optional<QString> &k
     return std::nullopt;
 }
 
-std::optional<SearchResultDestination> destinationWithTarget(
-    NamedDestination named, const std::optional<QUuid> &target)
+std::optional<SearchResultDestination> destinationWithTarget(NamedDestination named, const std::optional<QUuid> &target)
 {
     switch (named) {
     case NamedDestination::dashboard:
@@ -185,16 +184,16 @@ MarkNotificationsReadForDestinationRPCRequest MarkNotificationsReadForDestinatio
 {
     switch (destination.kind()) {
     case SearchResultDestination::Kind::conversation:
-        return {workspaceID, QStringLiteral("conversation"), destination.conversationID()};
+        return { workspaceID, QStringLiteral("conversation"), destination.conversationID() };
     case SearchResultDestination::Kind::task:
-        return {workspaceID, QStringLiteral("task"), destination.taskID()};
+        return { workspaceID, QStringLiteral("task"), destination.taskID() };
     case SearchResultDestination::Kind::dashboard:
-        return {workspaceID, QStringLiteral("dashboard"), std::nullopt};
+        return { workspaceID, QStringLiteral("dashboard"), std::nullopt };
     case SearchResultDestination::Kind::settings:
-        return {workspaceID, QStringLiteral("settings"), std::nullopt};
+        return { workspaceID, QStringLiteral("settings"), std::nullopt };
     }
     Q_UNREACHABLE();
-    return {workspaceID, QStringLiteral("dashboard"), std::nullopt};
+    return { workspaceID, QStringLiteral("dashboard"), std::nullopt };
 }
 
 WireBody MarkNotificationsReadForDestinationRPCRequest::toJson() const
@@ -234,7 +233,7 @@ WireBody NotificationDeviceUpsertRPCRequest::toJson() const
 
 SignedStorageURLRequest SignedStorageURLRequest::withLifetime(qint64 seconds)
 {
-    return {std::max<qint64>(seconds, 60)};
+    return { std::max<qint64>(seconds, 60) };
 }
 
 WireBody SignedStorageURLRequest::toJson() const

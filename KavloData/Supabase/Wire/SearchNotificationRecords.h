@@ -2,12 +2,11 @@
 //! The records of workspace search, in-app notifications with their read marking and push-device
 //! registration, and the signing of storage download links.
 
-#include "KavloData/Supabase/Wire/WireCoding.h"
-
 #include "KavloCore/Domain/NotificationType.h"
 #include "KavloCore/Domain/SearchResultDestination.h"
 #include "KavloCore/Domain/SearchResultKind.h"
 #include "KavloCore/Foundation/Timestamp.h"
+#include "KavloData/Supabase/Wire/WireCoding.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,7 +24,7 @@ struct WorkspaceSearchRPCRequest {
     enum class CodingKeys { workspaceID, searchQuery, resultLimit };
     friend constexpr std::array<std::string_view, 3> codingKeyStrings(CodingKeys)
     {
-        return {"workspace_id", "search_query", "result_limit"};
+        return { "workspace_id", "search_query", "result_limit" };
     }
 
     QUuid workspaceID;
@@ -41,7 +40,7 @@ struct WorkspaceRecentSearchRPCRequest {
     enum class CodingKeys { workspaceID, resultLimit };
     friend constexpr std::array<std::string_view, 2> codingKeyStrings(CodingKeys)
     {
-        return {"workspace_id", "result_limit"};
+        return { "workspace_id", "result_limit" };
     }
 
     QUuid workspaceID;
@@ -57,8 +56,8 @@ struct WorkspaceSearchRow {
     enum class CodingKeys { id, sourceID, workspaceID, kind, title, subtitle, destinationKind, destinationID, rank };
     friend constexpr std::array<std::string_view, 9> codingKeyStrings(CodingKeys)
     {
-        return {"id", "source_id", "workspace_id", "kind", "title", "subtitle", "destination_kind",
-            "destination_id", "rank"};
+        return { "id", "source_id", "workspace_id", "kind", "title", "subtitle", "destination_kind", "destination_id",
+            "rank" };
     }
 
     std::optional<QString> id;
@@ -85,11 +84,22 @@ struct WorkspaceSearchRow {
 
 //! A row of "notifications", from table reads and realtime inserts and updates.
 struct NotificationRow {
-    enum class CodingKeys { id, workspaceID, userID, type, title, body, destinationKind, destinationID, isRead, createdAt };
+    enum class CodingKeys {
+        id,
+        workspaceID,
+        userID,
+        type,
+        title,
+        body,
+        destinationKind,
+        destinationID,
+        isRead,
+        createdAt
+    };
     friend constexpr std::array<std::string_view, 10> codingKeyStrings(CodingKeys)
     {
-        return {"id", "workspace_id", "user_id", "type", "title", "body", "destination_kind", "destination_id",
-            "is_read", "created_at"};
+        return { "id", "workspace_id", "user_id", "type", "title", "body", "destination_kind", "destination_id",
+            "is_read", "created_at" };
     }
 
     QUuid id;
@@ -121,7 +131,7 @@ struct NotificationDeleteRow {
     enum class CodingKeys { id, workspaceID, userID };
     friend constexpr std::array<std::string_view, 3> codingKeyStrings(CodingKeys)
     {
-        return {"id", "workspace_id", "user_id"};
+        return { "id", "workspace_id", "user_id" };
     }
 
     QUuid id;
@@ -134,7 +144,7 @@ struct NotificationDeleteRow {
 //! Body of "mark_all_notifications_read".
 struct MarkAllNotificationsReadRPCRequest {
     enum class CodingKeys { workspaceID };
-    friend constexpr std::array<std::string_view, 1> codingKeyStrings(CodingKeys) { return {"workspace_id"}; }
+    friend constexpr std::array<std::string_view, 1> codingKeyStrings(CodingKeys) { return { "workspace_id" }; }
 
     QUuid workspaceID;
 
@@ -146,7 +156,7 @@ struct MarkNotificationsReadForDestinationRPCRequest {
     enum class CodingKeys { workspaceID, destinationKind, destinationID };
     friend constexpr std::array<std::string_view, 3> codingKeyStrings(CodingKeys)
     {
-        return {"workspace_id", "destination_kind", "destination_id"};
+        return { "workspace_id", "destination_kind", "destination_id" };
     }
 
     QUuid workspaceID;
@@ -166,7 +176,7 @@ struct NotificationDeviceUpsertRPCRequest {
     enum class CodingKeys { deviceToken, devicePlatform, appBundleID, workspaceID, pushEnabled };
     friend constexpr std::array<std::string_view, 5> codingKeyStrings(CodingKeys)
     {
-        return {"device_token", "device_platform", "app_bundle_id", "workspace_id", "push_enabled"};
+        return { "device_token", "device_platform", "app_bundle_id", "workspace_id", "push_enabled" };
     }
 
     QString deviceToken;
@@ -188,7 +198,7 @@ struct NotificationDeviceUpsertRPCRequest {
 //! Body of the storage signing request. Its key keeps its camel case.
 struct SignedStorageURLRequest {
     enum class CodingKeys { expiresIn };
-    friend constexpr std::array<std::string_view, 1> codingKeyStrings(CodingKeys) { return {"expiresIn"}; }
+    friend constexpr std::array<std::string_view, 1> codingKeyStrings(CodingKeys) { return { "expiresIn" }; }
 
     //! The link's lifetime in seconds.
     qint64 expiresIn = 60;
@@ -204,7 +214,7 @@ struct SignedStorageURLResponse {
     enum class CodingKeys { signedURL, signedUrl };
     friend constexpr std::array<std::string_view, 2> codingKeyStrings(CodingKeys)
     {
-        return {"signedURL", "signed_url"};
+        return { "signedURL", "signed_url" };
     }
 
     std::optional<QString> signedURL;

@@ -74,7 +74,7 @@ std::optional<TaskActivityKind> taskActivityKindFromWire(QStringView text)
 
 CreateProjectRPCRequest CreateProjectRPCRequest::make(const QUuid &workspaceID, const ProjectDraft &draft)
 {
-    return {workspaceID, draft.name.trimmed(), draft.summary.trimmed(), draft.paletteKey.trimmed()};
+    return { workspaceID, draft.name.trimmed(), draft.summary.trimmed(), draft.paletteKey.trimmed() };
 }
 
 WireBody CreateProjectRPCRequest::toJson() const
@@ -91,7 +91,7 @@ WireBody CreateProjectRPCRequest::toJson() const
 UpdateProjectRPCRequest UpdateProjectRPCRequest::make(
     const QUuid &projectID, const QUuid &workspaceID, const ProjectDraft &draft)
 {
-    return {projectID, workspaceID, draft.name.trimmed(), draft.summary.trimmed(), draft.paletteKey.trimmed()};
+    return { projectID, workspaceID, draft.name.trimmed(), draft.summary.trimmed(), draft.paletteKey.trimmed() };
 }
 
 WireBody UpdateProjectRPCRequest::toJson() const
@@ -134,7 +134,7 @@ QList<TaskSubtaskRPCPayload> TaskSubtaskRPCPayload::makeList(const QList<TaskSub
     payloads.reserve(subtasks.size());
     for (qsizetype index = 0; index < subtasks.size(); ++index) {
         const TaskSubtask &subtask = subtasks[index];
-        payloads.append({subtask.id(), subtask.title.trimmed(), subtask.isDone, qint64(index)});
+        payloads.append({ subtask.id(), subtask.title.trimmed(), subtask.isDone, qint64(index) });
     }
     return payloads;
 }

@@ -3,12 +3,11 @@
 //! insert, the rows of projects, tasks, subtasks, task attachments and activity events, and the
 //! backend's texts for task status, priority and activity kind.
 
-#include "KavloData/Supabase/Wire/WireCoding.h"
-
 #include "KavloCore/Domain/TaskActivityKind.h"
 #include "KavloCore/Domain/TaskPriority.h"
 #include "KavloCore/Domain/TaskStatus.h"
 #include "KavloCore/Foundation/Timestamp.h"
+#include "KavloData/Supabase/Wire/WireCoding.h"
 
 #include <QList>
 #include <QString>
@@ -43,7 +42,7 @@ struct CreateProjectRPCRequest {
     enum class CodingKeys { workspaceID, projectName, projectSummary, projectPaletteKey };
     friend constexpr std::array<std::string_view, 4> codingKeyStrings(CodingKeys)
     {
-        return {"workspace_id", "project_name", "project_summary", "project_palette_key"};
+        return { "workspace_id", "project_name", "project_summary", "project_palette_key" };
     }
 
     QUuid workspaceID;
@@ -62,7 +61,7 @@ struct UpdateProjectRPCRequest {
     enum class CodingKeys { projectID, workspaceID, projectName, projectSummary, projectPaletteKey };
     friend constexpr std::array<std::string_view, 5> codingKeyStrings(CodingKeys)
     {
-        return {"project_id", "workspace_id", "project_name", "project_summary", "project_palette_key"};
+        return { "project_id", "workspace_id", "project_name", "project_summary", "project_palette_key" };
     }
 
     QUuid projectID;
@@ -83,7 +82,7 @@ struct DeleteProjectRPCRequest {
     enum class CodingKeys { projectID, workspaceID };
     friend constexpr std::array<std::string_view, 2> codingKeyStrings(CodingKeys)
     {
-        return {"project_id", "workspace_id"};
+        return { "project_id", "workspace_id" };
     }
 
     QUuid projectID;
@@ -97,7 +96,7 @@ struct ProjectRow {
     enum class CodingKeys { id, workspaceID, name, summary, paletteKey, createdBy, createdAt, updatedAt };
     friend constexpr std::array<std::string_view, 8> codingKeyStrings(CodingKeys)
     {
-        return {"id", "workspace_id", "name", "summary", "palette_key", "created_by", "created_at", "updated_at"};
+        return { "id", "workspace_id", "name", "summary", "palette_key", "created_by", "created_at", "updated_at" };
     }
 
     QUuid id;
@@ -117,7 +116,7 @@ struct TaskSubtaskRPCPayload {
     enum class CodingKeys { id, title, isDone, position };
     friend constexpr std::array<std::string_view, 4> codingKeyStrings(CodingKeys)
     {
-        return {"id", "title", "is_done", "position"};
+        return { "id", "title", "is_done", "position" };
     }
 
     //! Always filled by the task bodies, so a subtask made in the editor keeps its identifier.
@@ -150,8 +149,8 @@ struct CreateTaskRPCRequest {
     };
     friend constexpr std::array<std::string_view, 11> codingKeyStrings(CodingKeys)
     {
-        return {"workspace_id", "project_id", "task_title", "task_detail", "task_status", "task_priority",
-            "assignee_id", "due_date", "source_conversation_id", "source_message_id", "subtasks"};
+        return { "workspace_id", "project_id", "task_title", "task_detail", "task_status", "task_priority",
+            "assignee_id", "due_date", "source_conversation_id", "source_message_id", "subtasks" };
     }
 
     QUuid workspaceID;
@@ -194,8 +193,8 @@ struct UpdateTaskRPCRequest {
     };
     friend constexpr std::array<std::string_view, 12> codingKeyStrings(CodingKeys)
     {
-        return {"task_id", "workspace_id", "project_id", "task_title", "task_detail", "task_status", "task_priority",
-            "assignee_id", "due_date", "source_conversation_id", "source_message_id", "subtasks"};
+        return { "task_id", "workspace_id", "project_id", "task_title", "task_detail", "task_status", "task_priority",
+            "assignee_id", "due_date", "source_conversation_id", "source_message_id", "subtasks" };
     }
 
     QUuid taskID;
@@ -222,7 +221,7 @@ struct DeleteTaskRPCRequest {
     enum class CodingKeys { taskID, workspaceID };
     friend constexpr std::array<std::string_view, 2> codingKeyStrings(CodingKeys)
     {
-        return {"task_id", "workspace_id"};
+        return { "task_id", "workspace_id" };
     }
 
     QUuid taskID;
@@ -252,9 +251,9 @@ struct TaskRow {
     };
     friend constexpr std::array<std::string_view, 15> codingKeyStrings(CodingKeys)
     {
-        return {"id", "workspace_id", "project_id", "title", "detail", "status", "priority", "assignee_id",
-            "due_date", "attachment_count", "source_conversation_id", "source_message_id", "created_by",
-            "created_at", "updated_at"};
+        return { "id", "workspace_id", "project_id", "title", "detail", "status", "priority", "assignee_id", "due_date",
+            "attachment_count", "source_conversation_id", "source_message_id", "created_by", "created_at",
+            "updated_at" };
     }
 
     QUuid id;
@@ -287,7 +286,7 @@ struct TaskSubtaskRow {
     enum class CodingKeys { id, taskID, workspaceID, title, isDone, position, createdAt, updatedAt };
     friend constexpr std::array<std::string_view, 8> codingKeyStrings(CodingKeys)
     {
-        return {"id", "task_id", "workspace_id", "title", "is_done", "position", "created_at", "updated_at"};
+        return { "id", "task_id", "workspace_id", "title", "is_done", "position", "created_at", "updated_at" };
     }
 
     QUuid id;
@@ -318,8 +317,8 @@ struct TaskAttachmentInsertRequest {
     };
     friend constexpr std::array<std::string_view, 9> codingKeyStrings(CodingKeys)
     {
-        return {"workspace_id", "task_id", "uploaded_by", "storage_bucket", "storage_object_path", "mime_type",
-            "file_name", "caption", "byte_size"};
+        return { "workspace_id", "task_id", "uploaded_by", "storage_bucket", "storage_object_path", "mime_type",
+            "file_name", "caption", "byte_size" };
     }
 
     QUuid workspaceID;
@@ -358,8 +357,8 @@ struct TaskAttachmentRow {
     };
     friend constexpr std::array<std::string_view, 11> codingKeyStrings(CodingKeys)
     {
-        return {"id", "workspace_id", "task_id", "uploaded_by", "storage_bucket", "storage_object_path",
-            "mime_type", "file_name", "caption", "byte_size", "created_at"};
+        return { "id", "workspace_id", "task_id", "uploaded_by", "storage_bucket", "storage_object_path", "mime_type",
+            "file_name", "caption", "byte_size", "created_at" };
     }
 
     QUuid id;
@@ -394,8 +393,8 @@ struct TaskActivityEventRow {
     };
     friend constexpr std::array<std::string_view, 10> codingKeyStrings(CodingKeys)
     {
-        return {"id", "workspace_id", "task_id", "actor_id", "kind", "subtask_id", "subtask_title",
-            "attachment_id", "attachment_name", "created_at"};
+        return { "id", "workspace_id", "task_id", "actor_id", "kind", "subtask_id", "subtask_title", "attachment_id",
+            "attachment_name", "created_at" };
     }
 
     QUuid id;

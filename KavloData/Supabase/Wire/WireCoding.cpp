@@ -99,7 +99,8 @@ Json parseWireJson(QByteArrayView bytes)
             QStringLiteral("The given data was not valid JSON (at byte %1).").arg(error.byte));
     } catch (const Json::exception &) {
         // A number too large for a double is the other way parsing fails.
-        throw DecodingError(DecodingError::Kind::DataCorrupted, {}, QStringLiteral("The given data was not valid JSON."));
+        throw DecodingError(
+            DecodingError::Kind::DataCorrupted, {}, QStringLiteral("The given data was not valid JSON."));
     }
 }
 

@@ -8,12 +8,6 @@
 //! with `WireObjectReader`. These rules differ from the domain's own JSON form (JsonCoding.h): times
 //! are ISO 8601 text read tolerantly, and bodies keep their fields in declared order.
 
-// WORKAROUND: CanonicalText.h calls qHash(bool) and qHash(qsizetype) without qualification inside
-// templates, so it binds to whichever kavlo::qHash overloads are declared before it (Timestamp,
-// the domain enumerations) and fails to compile. Including it before them keeps every file that
-// includes a wire record header building; remove once those calls name ::qHash.
-#include "KavloCore/Foundation/CanonicalText.h"
-
 #include "KavloCore/Foundation/DecodingError.h"
 #include "KavloCore/Foundation/JsonCoding.h"
 #include "KavloCore/Foundation/RawValue.h"
@@ -27,14 +21,13 @@
 #include <QStringList>
 #include <QUuid>
 
-#include <nlohmann/json.hpp>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <tuple>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -46,28 +39,26 @@ using WireBody = nlohmann::ordered_json;
 // --- Key enumerations ---------------------------------------------------------------------------
 
 template <typename K>
-concept CodingKeyEnum = std::is_enum_v<K> && requires(K key) {
+concept CodingKeyEnum = std::is_enum_v<K> && requires(K key)
+{
     { codingKeyStrings(key) };
 };
 
 //! The key text of a case: what the backend calls the field, compared exactly.
-template <CodingKeyEnum K>
-[[nodiscard]] constexpr std::string_view keyString(K key)
+template <CodingKeyEnum K> [[nodiscard]] constexpr std::string_view keyString(K key)
 {
     return codingKeyStrings(key)[std::size_t(key)];
 }
 
 //! `rawValue` (and `stringValue`) of a coding key.
-template <CodingKeyEnum K>
-[[nodiscard]] QString toRawValue(K key)
+template <CodingKeyEnum K> [[nodiscard]] QString toRawValue(K key)
 {
     const std::string_view text = keyString(key);
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
 namespace detail {
-template <CodingKeyEnum K>
-constexpr auto makeAllCodingKeys()
+template <CodingKeyEnum K> constexpr auto makeAllCodingKeys()
 {
     constexpr std::size_t count = std::tuple_size_v<decltype(codingKeyStrings(K {}))>;
     std::array<K, count> cases {};
@@ -79,12 +70,10 @@ constexpr auto makeAllCodingKeys()
 
 //! Every case of a key enumeration in field order, so `fromRawValue<K>(text)` finds the case whose
 //! key text equals `text` exactly (letter case and blanks included).
-template <CodingKeyEnum K>
-inline constexpr auto allCases<K> = detail::makeAllCodingKeys<K>();
+template <CodingKeyEnum K> inline constexpr auto allCases<K> = detail::makeAllCodingKeys<K>();
 
 //! Compile-time check that a key table has one distinct text per case: pass the last case.
-template <CodingKeyEnum K>
-[[nodiscard]] constexpr bool codingKeysMatch(K lastCase)
+template <CodingKeyEnum K> [[nodiscard]] constexpr bool codingKeysMatch(K lastCase)
 {
     const auto strings = codingKeyStrings(lastCase);
     if (strings.size() != std::size_t(lastCase) + 1)
@@ -101,20 +90,25 @@ template <CodingKeyEnum K>
 // --- Field values -------------------------------------------------------------------------------
 
 template <typename T>
-concept WireRecord = requires(const Json &json) {
-    { T::fromJson(json) } -> std::same_as<T>;
+concept WireRecord = requires(const Json &json)
+{
+    {
+        T::fromJson(json)
+        } -> std::same_as<T>;
 };
 
 template <typename T>
-concept WireBodyRecord = requires(const T &record) {
-    { record.toJson() } -> std::same_as<WireBody>;
+concept WireBodyRecord = requires(const T &record)
+{
+    {
+        record.toJson()
+        } -> std::same_as<WireBody>;
 };
 
 namespace detail {
-template <typename T>
-struct WireList : std::false_type { };
-template <typename T>
-struct WireList<QList<T>> : std::true_type {
+template <typename T> struct WireList : std::false_type {
+};
+template <typename T> struct WireList<QList<T>> : std::true_type {
     using Element = T;
 };
 
@@ -128,8 +122,7 @@ struct WireList<QList<T>> : std::true_type {
 //! Reads one wire value: text, UUID (36 characters, either case), signed 64-bit integer, Boolean,
 //! floating-point number, point in time (text read by `parseISO8601Date`), a list of these, or a
 //! record. A value of the wrong JSON kind is a type mismatch; there is no conversion between kinds.
-template <typename T>
-[[nodiscard]] T decodeWireValue(const Json &json)
+template <typename T> [[nodiscard]] T decodeWireValue(const Json &json)
 {
     if constexpr (std::is_same_v<T, Timestamp>) {
         return detail::decodeWireTimestamp(json);
@@ -174,21 +167,19 @@ public:
     // The reader refers to the object it reads; it must not outlive it.
     explicit WireObjectReader(Json &&) = delete;
 
-    template <typename T, CodingKeyEnum K>
-    [[nodiscard]] T required(K key) const
+    template <typename T, CodingKeyEnum K> [[nodiscard]] T required(K key) const
     {
         const Json *value = find(key);
         if (!value)
-            throw DecodingError(DecodingError::Kind::KeyNotFound, {keyName(key)},
+            throw DecodingError(DecodingError::Kind::KeyNotFound, { keyName(key) },
                 QStringLiteral("No value associated with key \"%1\"").arg(keyName(key)));
         if (value->is_null())
-            throw DecodingError(
-                DecodingError::Kind::ValueNotFound, {keyName(key)}, QStringLiteral("Expected a value but found null"));
+            throw DecodingError(DecodingError::Kind::ValueNotFound, { keyName(key) },
+                QStringLiteral("Expected a value but found null"));
         return decodeAt<T>(key, *value);
     }
 
-    template <typename T, CodingKeyEnum K>
-    [[nodiscard]] std::optional<T> optional(K key) const
+    template <typename T, CodingKeyEnum K> [[nodiscard]] std::optional<T> optional(K key) const
     {
         const Json *value = find(key);
         if (!value || value->is_null())
@@ -197,8 +188,7 @@ public:
     }
 
     //! The member under `key`, or null when there is none (for the few fields read tolerantly).
-    template <CodingKeyEnum K>
-    [[nodiscard]] const Json *find(K key) const
+    template <CodingKeyEnum K> [[nodiscard]] const Json *find(K key) const
     {
         const std::string_view name = keyString(key);
         const auto found = m_json.find(name);
@@ -206,14 +196,9 @@ public:
     }
 
 private:
-    template <CodingKeyEnum K>
-    static QString keyName(K key)
-    {
-        return toRawValue(key);
-    }
+    template <CodingKeyEnum K> static QString keyName(K key) { return toRawValue(key); }
 
-    template <typename T, CodingKeyEnum K>
-    static T decodeAt(K key, const Json &value)
+    template <typename T, CodingKeyEnum K> static T decodeAt(K key, const Json &value)
     {
         try {
             return decodeWireValue<T>(value);
@@ -226,8 +211,7 @@ private:
 };
 
 //! Writes one wire value: UUIDs as upper-case text, lists as arrays, records as their objects.
-template <typename T>
-[[nodiscard]] WireBody encodeWireValue(const T &value)
+template <typename T> [[nodiscard]] WireBody encodeWireValue(const T &value)
 {
     if constexpr (std::is_same_v<T, QString>) {
         return value.toStdString();
@@ -252,23 +236,20 @@ template <typename T>
 //! record asks for `nullable`, which writes null so the backend clears the column.
 class WireObjectWriter final {
 public:
-    template <CodingKeyEnum K, typename T>
-    WireObjectWriter &field(K key, const T &value)
+    template <CodingKeyEnum K, typename T> WireObjectWriter &field(K key, const T &value)
     {
         m_object[std::string(keyString(key))] = encodeWireValue(value);
         return *this;
     }
 
-    template <CodingKeyEnum K, typename T>
-    WireObjectWriter &field(K key, const std::optional<T> &value)
+    template <CodingKeyEnum K, typename T> WireObjectWriter &field(K key, const std::optional<T> &value)
     {
         if (value)
             field(key, *value);
         return *this;
     }
 
-    template <CodingKeyEnum K, typename T>
-    WireObjectWriter &nullable(K key, const std::optional<T> &value)
+    template <CodingKeyEnum K, typename T> WireObjectWriter &nullable(K key, const std::optional<T> &value)
     {
         if (value)
             field(key, *value);
@@ -298,15 +279,13 @@ private:
 //! replaced when it became UTF-8.
 [[nodiscard]] QByteArray encodeWireBody(const WireBody &body);
 
-template <WireBodyRecord T>
-[[nodiscard]] QByteArray encodeWireBody(const T &record)
+template <WireBodyRecord T> [[nodiscard]] QByteArray encodeWireBody(const T &record)
 {
     return encodeWireBody(record.toJson());
 }
 
 //! A bulk insert body: a JSON array of the records' objects.
-template <WireBodyRecord T>
-[[nodiscard]] QByteArray encodeWireBody(const QList<T> &records)
+template <WireBodyRecord T> [[nodiscard]] QByteArray encodeWireBody(const QList<T> &records)
 {
     return encodeWireBody(encodeWireValue(records));
 }

@@ -4,7 +4,7 @@ namespace kavlo {
 
 WireDecoder makeJSONDecoder()
 {
-    return WireDecoder{};
+    return WireDecoder {};
 }
 
 } // namespace kavlo

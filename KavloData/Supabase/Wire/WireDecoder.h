@@ -17,24 +17,15 @@ class WireDecoder final {
 public:
     //! `T` is a record, a `QList` of records (a table answer), or a plain value (`QString`,
     //! `qint64`, ...) for the answers that are a bare JSON text or number.
-    template <typename T>
-    [[nodiscard]] T decode(QByteArrayView bytes) const
-    {
-        return decode<T>(parseWireJson(bytes));
-    }
+    template <typename T> [[nodiscard]] T decode(QByteArrayView bytes) const { return decode<T>(parseWireJson(bytes)); }
 
-    template <typename T>
-    [[nodiscard]] T decode(const QByteArray &bytes) const
+    template <typename T> [[nodiscard]] T decode(const QByteArray &bytes) const
     {
         return decode<T>(QByteArrayView(bytes));
     }
 
     //! Realtime rows arrive already parsed.
-    template <typename T>
-    [[nodiscard]] T decode(const Json &json) const
-    {
-        return decodeWireValue<T>(json);
-    }
+    template <typename T> [[nodiscard]] T decode(const Json &json) const { return decodeWireValue<T>(json); }
 };
 
 //! A new reader for one decode. Its one rule beyond plain JSON is the reading of points in time,

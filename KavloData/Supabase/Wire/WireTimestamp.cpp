@@ -24,7 +24,7 @@ constexpr FloorDivision floorDivide(std::int64_t a, std::int64_t b)
         quotient -= 1;
         remainder += b;
     }
-    return {quotient, remainder};
+    return { quotient, remainder };
 }
 
 struct CivilDate {
@@ -45,7 +45,7 @@ constexpr CivilDate civilFromDays(std::int64_t days)
     const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153; // March is 0
     const int day = int(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
     const int month = int(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
-    return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
+    return { yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day };
 }
 
 constexpr std::int64_t daysFromCivil(std::int64_t year, int month, int day)
@@ -69,7 +69,7 @@ constexpr bool isLeapYear(std::int64_t year)
 
 constexpr int daysInMonth(std::int64_t year, int month)
 {
-    constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    constexpr int lengths[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
     return month == 2 && isLeapYear(year) ? 29 : lengths[month - 1];
 }
 
@@ -150,14 +150,12 @@ std::optional<LocalDateTime> readDateTime(Scanner &scanner, char16_t separator)
 {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (!scanner.number(4, year) || !scanner.literal(u'-') || !scanner.number(2, month) || !scanner.literal(u'-')
-        || !scanner.number(2, day) || !scanner.literal(separator) || !scanner.number(2, hour)
-        || !scanner.literal(u':') || !scanner.number(2, minute) || !scanner.literal(u':')
-        || !scanner.number(2, second))
+        || !scanner.number(2, day) || !scanner.literal(separator) || !scanner.number(2, hour) || !scanner.literal(u':')
+        || !scanner.number(2, minute) || !scanner.literal(u':') || !scanner.number(2, second))
         return std::nullopt;
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59
-        || second > 59)
+    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
-    return LocalDateTime{daysFromCivil(year, month, day) * secondsPerDay + hour * 3600 + minute * 60 + second};
+    return LocalDateTime { daysFromCivil(year, month, day) * secondsPerDay + hour * 3600 + minute * 60 + second };
 }
 
 // The zone to the end of the text: "Z", or "+"/"-" with hh, then optionally mm and ss, each
@@ -223,9 +221,8 @@ QString iso8601Timestamp(Timestamp time)
     const auto [seconds, fraction] = floorDivide(time.microsecondsSinceEpoch(), microsPerSecond);
     const auto [days, secondOfDay] = floorDivide(seconds, secondsPerDay);
     const CivilDate date = civilFromDays(days);
-    return QString::asprintf("%04lld-%02d-%02dT%02d:%02d:%02d.%06dZ", static_cast<long long>(date.year),
-        date.month, date.day, int(secondOfDay / 3600), int(secondOfDay / 60 % 60), int(secondOfDay % 60),
-        int(fraction));
+    return QString::asprintf("%04lld-%02d-%02dT%02d:%02d:%02d.%06dZ", static_cast<long long>(date.year), date.month,
+        date.day, int(secondOfDay / 3600), int(secondOfDay / 60 % 60), int(secondOfDay % 60), int(fraction));
 }
 
 std::optional<Timestamp> parseISO8601DateWithFractionalSeconds(QStringView text)

@@ -2,9 +2,6 @@
 //! The backend's points in time: the one text form request bodies and filters carry, and the
 //! tolerant reader of the several shapes the backend answers with.
 
-// WORKAROUND: must precede Timestamp.h (see the note in WireCoding.h).
-#include "KavloCore/Foundation/CanonicalText.h"
-
 #include "KavloCore/Foundation/Timestamp.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
-#include "tests/KavloData/Wire/WireTestSupport.h"
-
 #include "KavloData/Supabase/Wire/AuthRecords.h"
+
+#include "tests/KavloData/Wire/WireTestSupport.h"
 #include "tests/support/KavloTest.h"
 
 #include <QTest>
@@ -16,11 +16,12 @@ class AuthRecordsTest final : public QObject {
 private Q_SLOTS:
     void bodies()
     {
-        QCOMPARE(encodeWireBody(PasswordSignInRequest{u"ann@example.com"_qs, u" pass word "_qs}),
+        QCOMPARE(encodeWireBody(PasswordSignInRequest { u"ann@example.com"_qs, u" pass word "_qs }),
             QByteArray("{\"email\":\"ann@example.com\",\"password\":\" pass word \"}"));
 
-        PasswordSignUpRequest signUp{u"ann@example.com"_qs, u"secret123"_qs, {}, std::nullopt, std::nullopt};
-        QCOMPARE(encodeWireBody(signUp), QByteArray("{\"email\":\"ann@example.com\",\"password\":\"secret123\",\"data\":{}}"));
+        PasswordSignUpRequest signUp { u"ann@example.com"_qs, u"secret123"_qs, {}, std::nullopt, std::nullopt };
+        QCOMPARE(encodeWireBody(signUp),
+            QByteArray("{\"email\":\"ann@example.com\",\"password\":\"secret123\",\"data\":{}}"));
         signUp.redirectTo = signUp.emailRedirectTo = u"kavlo://auth?state=abc"_qs;
         QCOMPARE(encodeWireBody(signUp),
             QByteArray("{\"email\":\"ann@example.com\",\"password\":\"secret123\",\"data\":{},"
@@ -29,12 +30,12 @@ private Q_SLOTS:
         ResendSignUpConfirmationRequest resend;
         resend.email = u"ann@example.com"_qs;
         QCOMPARE(encodeWireBody(resend), QByteArray("{\"email\":\"ann@example.com\",\"type\":\"signup\"}"));
-        resend.options = ResendSignUpConfirmationRequest::Options{u"kavlo://auth?state=abc"_qs};
+        resend.options = ResendSignUpConfirmationRequest::Options { u"kavlo://auth?state=abc"_qs };
         QCOMPARE(encodeWireBody(resend),
             QByteArray("{\"email\":\"ann@example.com\",\"type\":\"signup\","
                        "\"options\":{\"emailRedirectTo\":\"kavlo://auth?state=abc\"}}"));
 
-        QCOMPARE(encodeWireBody(RefreshSessionRequest{u"r1"_qs}), QByteArray("{\"refresh_token\":\"r1\"}"));
+        QCOMPARE(encodeWireBody(RefreshSessionRequest { u"r1"_qs }), QByteArray("{\"refresh_token\":\"r1\"}"));
     }
 
     void signInResponse()
@@ -70,15 +71,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("hasSession");
         QTest::addColumn<bool>("hasUser");
         const std::optional<QString> none;
-        QTest::newRow("bare user needing confirmation")
-            << QByteArray("{\"id\":\"0e984725-c51c-4bf4-9960-e1c80e27aba0\",\"email\":\"ann@example.com\",\"confirmed_at\":null}")
-            << none << none << false << true;
+        QTest::newRow("bare user needing confirmation") << QByteArray(
+            "{\"id\":\"0e984725-c51c-4bf4-9960-e1c80e27aba0\",\"email\":\"ann@example.com\",\"confirmed_at\":null}")
+                                                        << none << none << false << true;
         QTest::newRow("top level wins over session")
-            << QByteArray("{\"access_token\":\"top\",\"session\":{\"access_token\":\"inner\",\"refresh_token\":\"ir\"}}")
+            << QByteArray(
+                   "{\"access_token\":\"top\",\"session\":{\"access_token\":\"inner\",\"refresh_token\":\"ir\"}}")
             << std::optional(u"top"_qs) << std::optional(u"ir"_qs) << true << false;
-        QTest::newRow("blank top level falls through, trimmed")
-            << QByteArray("{\"access_token\":\" \\n\",\"refresh_token\":\"\",\"session\":{\"access_token\":\" inner \"}}")
-            << std::optional(u"inner"_qs) << none << true << false;
+        QTest::newRow("blank top level falls through, trimmed") << QByteArray(
+            "{\"access_token\":\" \\n\",\"refresh_token\":\"\",\"session\":{\"access_token\":\" inner \"}}")
+                                                                << std::optional(u"inner"_qs) << none << true << false;
         QTest::newRow("empty session still counts as present")
             << QByteArray("{\"session\":{}}") << none << none << true << false;
         QTest::newRow("null members are absent, so the body is the user")
@@ -103,13 +105,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QStringList>("path");
-        QTest::newRow("empty object needs an id for the bare user") << QByteArray("{}") << QStringList{u"id"_qs};
-        QTest::newRow("session of the wrong kind") << QByteArray("{\"session\":\"x\"}") << QStringList{u"session"_qs};
+        QTest::newRow("empty object needs an id for the bare user") << QByteArray("{}") << QStringList { u"id"_qs };
+        QTest::newRow("session of the wrong kind")
+            << QByteArray("{\"session\":\"x\"}") << QStringList { u"session"_qs };
         QTest::newRow("malformed user") << QByteArray("{\"access_token\":\"a\",\"user\":{\"email\":\"x\"}}")
-                                        << QStringList{u"user"_qs, u"id"_qs};
+                                        << QStringList { u"user"_qs, u"id"_qs };
         QTest::newRow("metadata hint of the wrong kind")
-            << QByteArray("{\"user\":{\"id\":\"0e984725-c51c-4bf4-9960-e1c80e27aba0\",\"user_metadata\":{\"title\":3}}}")
-            << QStringList{u"user"_qs, u"user_metadata"_qs, u"title"_qs};
+            << QByteArray(
+                   "{\"user\":{\"id\":\"0e984725-c51c-4bf4-9960-e1c80e27aba0\",\"user_metadata\":{\"title\":3}}}")
+            << QStringList { u"user"_qs, u"user_metadata"_qs, u"title"_qs };
     }
     void malformedSignUpResponsesFail()
     {
@@ -126,7 +130,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("confirmed");
         QTest::newRow("no confirmation") << QByteArray() << false;
         QTest::newRow("confirmed_at") << QByteArray(",\"confirmed_at\":\"2024-03-05T14:07:09Z\"") << true;
-        QTest::newRow("only email_confirmed_at") << QByteArray(",\"confirmed_at\":null,\"email_confirmed_at\":\"x\"") << true;
+        QTest::newRow("only email_confirmed_at")
+            << QByteArray(",\"confirmed_at\":null,\"email_confirmed_at\":\"x\"") << true;
         QTest::newRow("blank texts") << QByteArray(",\"confirmed_at\":\"  \",\"email_confirmed_at\":\"\"") << false;
         QTest::newRow("not a time still counts") << QByteArray(",\"confirmed_at\":\"soon\"") << true;
     }
@@ -150,15 +155,17 @@ private Q_SLOTS:
         const auto camelCase = decodingError<RefreshSessionResponse>("{\"accessToken\":\"a\",\"Access_Token\":\"b\"}");
         QVERIFY(camelCase);
         QCOMPARE(int(camelCase->kind()), int(Kind::KeyNotFound));
-        const auto numericRefresh = decodingError<RefreshSessionResponse>("{\"access_token\":\"a\",\"refresh_token\":1}");
+        const auto numericRefresh
+            = decodingError<RefreshSessionResponse>("{\"access_token\":\"a\",\"refresh_token\":1}");
         QVERIFY(numericRefresh);
         QCOMPARE(int(numericRefresh->kind()), int(Kind::TypeMismatch));
     }
 
     void errorPayload()
     {
-        const auto payload = decodeFixture<SupabaseErrorPayload>(
-            "{\"code\":400,\"message\":\"  \",\"error_description\":\"Invalid login\",\"error\":\"invalid_grant\",\"msg\":\"m\"}");
+        const auto payload
+            = decodeFixture<SupabaseErrorPayload>("{\"code\":400,\"message\":\"  \",\"error_description\":\"Invalid "
+                                                  "login\",\"error\":\"invalid_grant\",\"msg\":\"m\"}");
         QCOMPARE(payload.message, std::optional(u"  "_qs)); // held as sent; the reader skips blanks
         QCOMPARE(payload.errorDescription, std::optional(u"Invalid login"_qs));
         QCOMPARE(payload.error, std::optional(u"invalid_grant"_qs));

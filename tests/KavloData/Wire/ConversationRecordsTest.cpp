@@ -1,6 +1,6 @@
-#include "tests/KavloData/Wire/WireTestSupport.h"
-
 #include "KavloData/Supabase/Wire/ConversationRecords.h"
+
+#include "tests/KavloData/Wire/WireTestSupport.h"
 #include "tests/support/KavloTest.h"
 
 #include <QTest>
@@ -15,8 +15,11 @@ namespace {
 QByteArray conversationRow(const QByteArray &kindJson, const QByteArray &extra = {})
 {
     return "{\"id\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\",\"workspace_id\":\"0e984725-c51c-4bf4-9960-e1c80e27aba0\","
-           "\"kind\":" + kindJson + ",\"is_private\":false,\"created_at\":\"2024-03-05T14:07:09Z\","
-           "\"updated_at\":\"2024-03-05T14:07:09.5Z\",\"last_activity_at\":\"2024-03-05 14:07:10+00:00\"" + extra + "}";
+           "\"kind\":"
+        + kindJson
+        + ",\"is_private\":false,\"created_at\":\"2024-03-05T14:07:09Z\","
+          "\"updated_at\":\"2024-03-05T14:07:09.5Z\",\"last_activity_at\":\"2024-03-05 14:07:10+00:00\""
+        + extra + "}";
 }
 
 const QUuid workspace = uuid("0e984725-c51c-4bf4-9960-e1c80e27aba0");
@@ -31,9 +34,9 @@ class ConversationRecordsTest final : public QObject {
 private Q_SLOTS:
     void conversationRow()
     {
-        const auto row = decodeFixture<ConversationRow>(::conversationRow(
-            "\"channel\"", ",\"name\":\"general\",\"topic\":null,\"created_by\":\"A3BB189E-8BF9-3888-9912-ACE4E6543002\","
-                           "\"archived_at\":null"));
+        const auto row = decodeFixture<ConversationRow>(::conversationRow("\"channel\"",
+            ",\"name\":\"general\",\"topic\":null,\"created_by\":\"A3BB189E-8BF9-3888-9912-ACE4E6543002\","
+            "\"archived_at\":null"));
         QCOMPARE(row.id, channel);
         QCOMPARE(row.workspaceID, workspace);
         QCOMPARE(row.name, std::optional(u"general"_qs));
@@ -71,11 +74,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("path");
         QTest::newRow("private flag as text")
             << ::conversationRow("\"channel\"").replace("\"is_private\":false", "\"is_private\":\"false\"")
-            << QStringList{u"is_private"_qs};
+            << QStringList { u"is_private"_qs };
         QTest::newRow("no last activity")
             << ::conversationRow("\"channel\"").replace("\"last_activity_at\"", "\"last_activity\"")
-            << QStringList{u"last_activity_at"_qs};
-        QTest::newRow("kind null") << ::conversationRow("null") << QStringList{u"kind"_qs};
+            << QStringList { u"last_activity_at"_qs };
+        QTest::newRow("kind null") << ::conversationRow("null") << QStringList { u"kind"_qs };
     }
     void conversationRowFailures()
     {
@@ -89,24 +92,28 @@ private Q_SLOTS:
     void membershipReadAndTypingRows()
     {
         const auto membership = decodeFixture<ConversationMembershipRow>(
-            "{\"id\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\",\"conversation_id\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\","
+            "{\"id\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\",\"conversation_id\":\"6f9619ff-8b86-d011-b42d-"
+            "00c04fc964ff\","
             "\"user_id\":\"a3bb189e-8bf9-3888-9912-ace4e6543002\",\"created_at\":\"2024-03-05T14:07:09Z\"}");
         QCOMPARE(membership.userID, ann);
 
-        const auto read = decodeFixture<ConversationReadRow>(
-            "{\"conversation_id\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\",\"user_id\":\"a3bb189e-8bf9-3888-9912-ace4e6543002\","
-            "\"last_read_at\":\"2024-03-05T14:07:09.123456+00:00\"}");
+        const auto read
+            = decodeFixture<ConversationReadRow>("{\"conversation_id\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\",\"user_"
+                                                 "id\":\"a3bb189e-8bf9-3888-9912-ace4e6543002\","
+                                                 "\"last_read_at\":\"2024-03-05T14:07:09.123456+00:00\"}");
         QCOMPARE(read.id, std::nullopt);
         QCOMPARE(read.lastReadAt, test::utc(2024, 3, 5, 14, 7, 9, 123456));
-        QVERIFY(decodingError<ConversationReadRow>(
-            "{\"conversation_id\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\",\"user_id\":\"a3bb189e-8bf9-3888-9912-ace4e6543002\"}"));
+        QVERIFY(decodingError<ConversationReadRow>("{\"conversation_id\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\","
+                                                   "\"user_id\":\"a3bb189e-8bf9-3888-9912-ace4e6543002\"}"));
 
-        const auto typing = decodeFixture<ConversationTypingStateRow>(
-            "{\"conversation_id\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\",\"user_id\":\"a3bb189e-8bf9-3888-9912-ace4e6543002\"}");
+        const auto typing
+            = decodeFixture<ConversationTypingStateRow>("{\"conversation_id\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\","
+                                                        "\"user_id\":\"a3bb189e-8bf9-3888-9912-ace4e6543002\"}");
         QCOMPARE(typing.workspaceID, std::nullopt);
         QCOMPARE(typing.expiresAt, std::nullopt);
         QCOMPARE(typing.updatedAt, std::nullopt);
-        QVERIFY(decodingError<ConversationTypingStateRow>("{\"conversation_id\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\"}"));
+        QVERIFY(decodingError<ConversationTypingStateRow>(
+            "{\"conversation_id\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\"}"));
     }
 
     void unreadCountRows_data()
@@ -124,7 +131,8 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, count);
         QFETCH(qint64, expected);
-        const QByteArray json = "{\"conversation_id\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\",\"unread_count\":" + count + "}";
+        const QByteArray json
+            = "{\"conversation_id\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\",\"unread_count\":" + count + "}";
         if (expected < 0) {
             QVERIFY(decodingError<UnreadMessageCountRow>(json));
             return;
@@ -134,34 +142,39 @@ private Q_SLOTS:
 
     void bodies()
     {
-        QCOMPARE(encodeWireBody(CreateChannelRequest{workspace, u"design"_qs, QString(), true, {}}),
+        QCOMPARE(encodeWireBody(CreateChannelRequest { workspace, u"design"_qs, QString(), true, {} }),
             QByteArray("{\"workspace_id\":\"0E984725-C51C-4BF4-9960-E1C80E27ABA0\",\"channel_name\":\"design\","
                        "\"channel_topic\":\"\",\"channel_is_private\":true,\"member_ids\":[]}"));
-        QCOMPARE(encodeWireBody(UpdateChannelRequest{workspace, channel, u"d"_qs, u"t"_qs, false, {ann}}),
+        QCOMPARE(encodeWireBody(UpdateChannelRequest { workspace, channel, u"d"_qs, u"t"_qs, false, { ann } }),
             QByteArray("{\"workspace_id\":\"0E984725-C51C-4BF4-9960-E1C80E27ABA0\","
-                       "\"channel_id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\",\"channel_name\":\"d\",\"channel_topic\":\"t\","
+                       "\"channel_id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\",\"channel_name\":\"d\",\"channel_"
+                       "topic\":\"t\","
                        "\"channel_is_private\":false,\"member_ids\":[\"A3BB189E-8BF9-3888-9912-ACE4E6543002\"]}"));
-        QCOMPARE(encodeWireBody(ChannelLifecycleRequest{workspace, channel}),
+        QCOMPARE(encodeWireBody(ChannelLifecycleRequest { workspace, channel }),
             QByteArray("{\"workspace_id\":\"0E984725-C51C-4BF4-9960-E1C80E27ABA0\","
                        "\"channel_id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\"}"));
-        QCOMPARE(encodeWireBody(OpenDirectMessageRequest{workspace, {ann, channel}}),
+        QCOMPARE(encodeWireBody(OpenDirectMessageRequest { workspace, { ann, channel } }),
             QByteArray("{\"workspace_id\":\"0E984725-C51C-4BF4-9960-E1C80E27ABA0\",\"participant_ids\":"
                        "[\"A3BB189E-8BF9-3888-9912-ACE4E6543002\",\"6F9619FF-8B86-D011-B42D-00C04FC964FF\"]}"));
-        const QByteArray read("{\"conversation_id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\","
-                              "\"user_id\":\"A3BB189E-8BF9-3888-9912-ACE4E6543002\",\"last_read_at\":\"2024-03-05T14:07:09.000000Z\"}");
-        QCOMPARE(encodeWireBody(ConversationReadRPCRequest{channel, ann, u"2024-03-05T14:07:09.000000Z"_qs}), read);
-        QCOMPARE(encodeWireBody(ConversationReadUpsertRequest{channel, ann, u"2024-03-05T14:07:09.000000Z"_qs}), read);
-        QCOMPARE(encodeWireBody(SetTypingStateRPCRequest{channel, true, 6}),
-            QByteArray("{\"conversation_id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\",\"is_typing\":true,\"ttl_seconds\":6}"));
-        QCOMPARE(encodeWireBody(ConversationTypingStateUpsertRequest{channel, ann, u"e"_qs, u"u"_qs}),
-            QByteArray("{\"conversation_id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\","
-                       "\"user_id\":\"A3BB189E-8BF9-3888-9912-ACE4E6543002\",\"expires_at\":\"e\",\"updated_at\":\"u\"}"));
+        const QByteArray read(
+            "{\"conversation_id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\","
+            "\"user_id\":\"A3BB189E-8BF9-3888-9912-ACE4E6543002\",\"last_read_at\":\"2024-03-05T14:07:09.000000Z\"}");
+        QCOMPARE(encodeWireBody(ConversationReadRPCRequest { channel, ann, u"2024-03-05T14:07:09.000000Z"_qs }), read);
+        QCOMPARE(
+            encodeWireBody(ConversationReadUpsertRequest { channel, ann, u"2024-03-05T14:07:09.000000Z"_qs }), read);
+        QCOMPARE(encodeWireBody(SetTypingStateRPCRequest { channel, true, 6 }),
+            QByteArray(
+                "{\"conversation_id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\",\"is_typing\":true,\"ttl_seconds\":6}"));
+        QCOMPARE(encodeWireBody(ConversationTypingStateUpsertRequest { channel, ann, u"e"_qs, u"u"_qs }),
+            QByteArray(
+                "{\"conversation_id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\","
+                "\"user_id\":\"A3BB189E-8BF9-3888-9912-ACE4E6543002\",\"expires_at\":\"e\",\"updated_at\":\"u\"}"));
     }
 
     // The unread-count body is the one that writes its identifiers in lower case.
     void unreadCountBodyIsLowerCase()
     {
-        const UnreadMessageCountsRequest request({channel, workspace, channel}, ann);
+        const UnreadMessageCountsRequest request({ channel, workspace, channel }, ann);
         QCOMPARE(encodeWireBody(request),
             QByteArray("{\"conversation_ids\":[\"6f9619ff-8b86-d011-b42d-00c04fc964ff\","
                        "\"0e984725-c51c-4bf4-9960-e1c80e27aba0\",\"6f9619ff-8b86-d011-b42d-00c04fc964ff\"],"

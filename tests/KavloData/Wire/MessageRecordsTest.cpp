@@ -1,6 +1,6 @@
-#include "tests/KavloData/Wire/WireTestSupport.h"
-
 #include "KavloData/Supabase/Wire/MessageRecords.h"
+
+#include "tests/KavloData/Wire/WireTestSupport.h"
 #include "tests/support/KavloTest.h"
 
 #include <QTest>
@@ -19,9 +19,11 @@ const QUuid root = uuid("0e984725-c51c-4bf4-9960-e1c80e27aba0");
 QByteArray attachmentRow(const QByteArray &byteSizeMember)
 {
     return "{\"id\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\",\"workspace_id\":\"0e984725-c51c-4bf4-9960-e1c80e27aba0\","
-           "\"conversation_id\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\",\"message_id\":\"0e984725-c51c-4bf4-9960-e1c80e27aba0\","
+           "\"conversation_id\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\",\"message_id\":\"0e984725-c51c-4bf4-9960-"
+           "e1c80e27aba0\","
            "\"uploaded_by\":\"a3bb189e-8bf9-3888-9912-ace4e6543002\",\"storage_object_path\":\"w/c/m/photo.png\","
-           "\"mime_type\":null,\"created_at\":\"2024-03-05T14:07:09Z\"" + byteSizeMember + "}";
+           "\"mime_type\":null,\"created_at\":\"2024-03-05T14:07:09Z\""
+        + byteSizeMember + "}";
 }
 
 } // namespace
@@ -33,7 +35,8 @@ private Q_SLOTS:
     void messageRow()
     {
         const auto row = decodeFixture<MessageRow>(
-            "{\"id\":\"0e984725-c51c-4bf4-9960-e1c80e27aba0\",\"conversation_id\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\","
+            "{\"id\":\"0e984725-c51c-4bf4-9960-e1c80e27aba0\",\"conversation_id\":\"6f9619ff-8b86-d011-b42d-"
+            "00c04fc964ff\","
             "\"author_id\":\"a3bb189e-8bf9-3888-9912-ace4e6543002\",\"body\":\"Ship it 🚀\",\"parent_message_id\":null,"
             "\"reply_count\":3,\"is_edited\":true,\"created_at\":\"2024-03-05T14:07:09.123456+00:00\","
             "\"updated_at\":\"2024-03-05T15:00:00Z\",\"workspace_id\":\"0e984725-c51c-4bf4-9960-e1c80e27aba0\"}");
@@ -50,15 +53,15 @@ private Q_SLOTS:
 
     void sendBodies()
     {
-        SendMessageAndMarkReadRPCRequest topLevel{conversation, author, u"hello"_qs, std::nullopt, {}, {}};
+        SendMessageAndMarkReadRPCRequest topLevel { conversation, author, u"hello"_qs, std::nullopt, {}, {} };
         QCOMPARE(encodeWireBody(topLevel),
             QByteArray("{\"conversation_id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\","
                        "\"author_id\":\"A3BB189E-8BF9-3888-9912-ACE4E6543002\",\"body\":\"hello\","
                        "\"mentioned_user_ids\":[],\"attachments\":[]}"));
 
-        const SendMessageAttachmentRPCPayload file{author, u"message-attachments"_qs, u"w/c/m/a.pdf"_qs, std::nullopt,
-            u"a.pdf"_qs, QString(), 2048};
-        SendMessageAndMarkReadRPCRequest reply{conversation, author, u"re"_qs, root, {author}, {file}};
+        const SendMessageAttachmentRPCPayload file { author, u"message-attachments"_qs, u"w/c/m/a.pdf"_qs, std::nullopt,
+            u"a.pdf"_qs, QString(), 2048 };
+        SendMessageAndMarkReadRPCRequest reply { conversation, author, u"re"_qs, root, { author }, { file } };
         QCOMPARE(encodeWireBody(reply),
             QByteArray("{\"conversation_id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\","
                        "\"author_id\":\"A3BB189E-8BF9-3888-9912-ACE4E6543002\",\"body\":\"re\","
@@ -71,16 +74,16 @@ private Q_SLOTS:
 
     void olderPathBodies()
     {
-        QCOMPARE(encodeWireBody(MessageInsertRequest{conversation, author, u"x"_qs, root}),
+        QCOMPARE(encodeWireBody(MessageInsertRequest { conversation, author, u"x"_qs, root }),
             QByteArray("{\"conversation_id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\","
                        "\"author_id\":\"A3BB189E-8BF9-3888-9912-ACE4E6543002\",\"body\":\"x\","
                        "\"parent_message_id\":\"0E984725-C51C-4BF4-9960-E1C80E27ABA0\"}"));
 
-        const MessageAttachmentInsertRequest first{conversation, root, std::nullopt, u"b"_qs, u"p1"_qs, u"image/png"_qs,
-            u"one.png"_qs, u"c"_qs, 1};
-        const MessageAttachmentInsertRequest second{conversation, root, author, u"b"_qs, u"p2"_qs, std::nullopt,
-            u"two.txt"_qs, QString(), 0};
-        const Json attachments = parseWireJson(encodeWireBody(QList{first, second}));
+        const MessageAttachmentInsertRequest first { conversation, root, std::nullopt, u"b"_qs, u"p1"_qs,
+            u"image/png"_qs, u"one.png"_qs, u"c"_qs, 1 };
+        const MessageAttachmentInsertRequest second { conversation, root, author, u"b"_qs, u"p2"_qs, std::nullopt,
+            u"two.txt"_qs, QString(), 0 };
+        const Json attachments = parseWireJson(encodeWireBody(QList { first, second }));
         QVERIFY(attachments.is_array());
         QCOMPARE(attachments.size(), std::size_t(2));
         QVERIFY(!attachments[0].contains("uploaded_by"));
@@ -89,8 +92,8 @@ private Q_SLOTS:
         QVERIFY(!attachments[1].contains("mime_type"));
         QVERIFY(!attachments[1].contains("workspace_id"));
 
-        const QList<MessageMentionInsertRequest> mentions{{root, conversation, author}, {root, conversation, root},
-            {root, conversation, conversation}};
+        const QList<MessageMentionInsertRequest> mentions { { root, conversation, author },
+            { root, conversation, root }, { root, conversation, conversation } };
         const Json mentionBody = parseWireJson(encodeWireBody(mentions));
         QCOMPARE(mentionBody.size(), std::size_t(3));
         QCOMPARE(mentionBody[2].dump(),
@@ -134,17 +137,20 @@ private Q_SLOTS:
 
     void mentionAndProjectionRows()
     {
-        const auto mention = decodeFixture<MessageMentionRow>(
-            "{\"message_id\":\"0e984725-c51c-4bf4-9960-e1c80e27aba0\",\"conversation_id\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\","
-            "\"mentioned_user_id\":\"a3bb189e-8bf9-3888-9912-ace4e6543002\"}");
+        const auto mention
+            = decodeFixture<MessageMentionRow>("{\"message_id\":\"0e984725-c51c-4bf4-9960-e1c80e27aba0\","
+                                               "\"conversation_id\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\","
+                                               "\"mentioned_user_id\":\"a3bb189e-8bf9-3888-9912-ace4e6543002\"}");
         QCOMPARE(mention.id, std::nullopt);
         QCOMPARE(mention.createdAt, std::nullopt);
         QCOMPARE(mention.mentionedUserID, author);
 
-        const auto created = decodeFixture<QList<MessageTimestampRow>>("[{\"created_at\":\"2024-03-05T14:07:09.000001Z\"}]");
+        const auto created
+            = decodeFixture<QList<MessageTimestampRow>>("[{\"created_at\":\"2024-03-05T14:07:09.000001Z\"}]");
         QCOMPARE(created.size(), 1);
         QCOMPARE(created[0].createdAt, test::utc(2024, 3, 5, 14, 7, 9, 1));
-        const auto updated = decodeFixture<QList<MessageUpdateTimestampRow>>("[{\"updated_at\":\"2024-03-05 14:07:09+00\"}]");
+        const auto updated
+            = decodeFixture<QList<MessageUpdateTimestampRow>>("[{\"updated_at\":\"2024-03-05 14:07:09+00\"}]");
         QCOMPARE(updated[0].updatedAt, test::utc(2024, 3, 5, 14, 7, 9));
         const auto ids = decodeFixture<QList<IdentifierRow>>("[{\"id\":\"a3bb189e-8bf9-3888-9912-ace4e6543002\"}]");
         QCOMPARE(ids[0].id, author);

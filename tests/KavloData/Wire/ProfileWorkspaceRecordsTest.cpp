@@ -1,8 +1,8 @@
-#include "tests/KavloData/Wire/WireTestSupport.h"
+#include "KavloData/Supabase/Wire/ProfileWorkspaceRecords.h"
 
 #include "KavloCore/Domain/ProfileUpdateDraft.h"
 #include "KavloCore/Domain/WorkspaceSetupDraft.h"
-#include "KavloData/Supabase/Wire/ProfileWorkspaceRecords.h"
+#include "tests/KavloData/Wire/WireTestSupport.h"
 #include "tests/support/KavloTest.h"
 
 #include <QTest>
@@ -26,8 +26,8 @@ class ProfileWorkspaceRecordsTest final : public QObject {
 private Q_SLOTS:
     void profileUpdateFromDraft()
     {
-        const ProfileUpdateDraft draft(u"  Ann Lee \n"_qs, u"Ann Lee!"_qs, u"  Designer "_qs, std::nullopt,
-            QByteArray("\x00\xFF\x10", 3));
+        const ProfileUpdateDraft draft(
+            u"  Ann Lee \n"_qs, u"Ann Lee!"_qs, u"  Designer "_qs, std::nullopt, QByteArray("\x00\xFF\x10", 3));
         const auto request = ProfileUpdateRequest::make(draft, test::utc(2024, 3, 5, 14, 7, 9, 120000));
         QCOMPARE(encodeWireBody(request),
             QByteArray("{\"display_name\":\"Ann Lee\",\"handle\":\"@ann-lee\","
@@ -115,15 +115,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QStringList>("path");
         QTest::newRow("second element lacks id") << QByteArray("[" + ::workspaceRow + ",{\"name\":\"x\"}]")
-                                                 << int(Kind::KeyNotFound) << QStringList{u"Index 1"_qs, u"id"_qs};
-        QTest::newRow("text") << QByteArray("\"workspace\"") << int(Kind::TypeMismatch) << QStringList{};
-        QTest::newRow("number") << QByteArray("42") << int(Kind::TypeMismatch) << QStringList{};
-        QTest::newRow("boolean") << QByteArray("true") << int(Kind::TypeMismatch) << QStringList{};
-        QTest::newRow("null") << QByteArray("null") << int(Kind::ValueNotFound) << QStringList{};
-        QTest::newRow("rows wrapped in an object") << QByteArray("{\"rows\":[" + ::workspaceRow + "]}")
-                                                   << int(Kind::KeyNotFound) << QStringList{u"id"_qs};
-        QTest::newRow("unreadable archive time") << QByteArray("{\"id\":\"0e984725-c51c-4bf4-9960-e1c80e27aba0\",\"archived_at\":\"soon\"}")
-                                                 << int(Kind::DataCorrupted) << QStringList{u"archived_at"_qs};
+                                                 << int(Kind::KeyNotFound) << QStringList { u"Index 1"_qs, u"id"_qs };
+        QTest::newRow("text") << QByteArray("\"workspace\"") << int(Kind::TypeMismatch) << QStringList {};
+        QTest::newRow("number") << QByteArray("42") << int(Kind::TypeMismatch) << QStringList {};
+        QTest::newRow("boolean") << QByteArray("true") << int(Kind::TypeMismatch) << QStringList {};
+        QTest::newRow("null") << QByteArray("null") << int(Kind::ValueNotFound) << QStringList {};
+        QTest::newRow("rows wrapped in an object")
+            << QByteArray("{\"rows\":[" + ::workspaceRow + "]}") << int(Kind::KeyNotFound) << QStringList { u"id"_qs };
+        QTest::newRow("unreadable archive time")
+            << QByteArray("{\"id\":\"0e984725-c51c-4bf4-9960-e1c80e27aba0\",\"archived_at\":\"soon\"}")
+            << int(Kind::DataCorrupted) << QStringList { u"archived_at"_qs };
     }
     void badWorkspaceProcedureAnswers()
     {
@@ -146,19 +147,21 @@ private Q_SLOTS:
                      WorkspaceSetupDraft(u"North"_qs, u"north"_qs, u"   "_qs, u" Hello "_qs))),
             QByteArray("{\"workspace_name\":\"North\",\"workspace_slug\":\"north\",\"workspace_tagline\":\"\","
                        "\"workspace_hero_title\":\"Hello\"}"));
-        QCOMPARE(encodeWireBody(JoinWorkspaceWithInviteRequest{u"ABCDEF"_qs}), QByteArray("{\"invite_token\":\"ABCDEF\"}"));
-        QCOMPARE(encodeWireBody(WorkspaceInviteTokenRequest{workspace}),
+        QCOMPARE(encodeWireBody(JoinWorkspaceWithInviteRequest { u"ABCDEF"_qs }),
+            QByteArray("{\"invite_token\":\"ABCDEF\"}"));
+        QCOMPARE(encodeWireBody(WorkspaceInviteTokenRequest { workspace }),
             QByteArray("{\"target_workspace_id\":\"0E984725-C51C-4BF4-9960-E1C80E27ABA0\"}"));
-        QCOMPARE(encodeWireBody(WorkspaceMemberRoleUpdateRequest{workspace, member, toRawValue(WorkspaceRole::admin)}),
+        QCOMPARE(
+            encodeWireBody(WorkspaceMemberRoleUpdateRequest { workspace, member, toRawValue(WorkspaceRole::admin) }),
             QByteArray("{\"workspace_id\":\"0E984725-C51C-4BF4-9960-E1C80E27ABA0\","
                        "\"target_user_id\":\"A3BB189E-8BF9-3888-9912-ACE4E6543002\",\"target_role\":\"admin\"}"));
-        QCOMPARE(encodeWireBody(WorkspaceMemberRemovalRequest{workspace, member}),
+        QCOMPARE(encodeWireBody(WorkspaceMemberRemovalRequest { workspace, member }),
             QByteArray("{\"workspace_id\":\"0E984725-C51C-4BF4-9960-E1C80E27ABA0\","
                        "\"target_user_id\":\"A3BB189E-8BF9-3888-9912-ACE4E6543002\"}"));
         const QByteArray workspaceOnly("{\"workspace_id\":\"0E984725-C51C-4BF4-9960-E1C80E27ABA0\"}");
-        QCOMPARE(encodeWireBody(WorkspaceLeaveRequest{workspace}), workspaceOnly);
-        QCOMPARE(encodeWireBody(WorkspaceLifecycleRequest{workspace}), workspaceOnly);
-        QCOMPARE(encodeWireBody(WorkspaceChatVersionRequest{workspace}), workspaceOnly);
+        QCOMPARE(encodeWireBody(WorkspaceLeaveRequest { workspace }), workspaceOnly);
+        QCOMPARE(encodeWireBody(WorkspaceLifecycleRequest { workspace }), workspaceOnly);
+        QCOMPARE(encodeWireBody(WorkspaceChatVersionRequest { workspace }), workspaceOnly);
     }
 };
 

@@ -1,10 +1,10 @@
-#include "tests/KavloData/Wire/WireTestSupport.h"
+#include "KavloData/Supabase/Wire/TaskRecords.h"
 
 #include "KavloCore/Domain/ProjectDraft.h"
 #include "KavloCore/Domain/Task.h"
 #include "KavloCore/Domain/TaskAttachment.h"
 #include "KavloCore/Domain/TaskDraft.h"
-#include "KavloData/Supabase/Wire/TaskRecords.h"
+#include "tests/KavloData/Wire/WireTestSupport.h"
 #include "tests/support/KavloTest.h"
 
 #include <QTest>
@@ -28,8 +28,11 @@ QByteArray taskRow(const QByteArray &status, const QByteArray &extra = {})
 {
     return "{\"id\":\"11111111-2222-3333-4444-555555555555\",\"workspace_id\":\"0e984725-c51c-4bf4-9960-e1c80e27aba0\","
            "\"project_id\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\",\"title\":\" Plan \",\"detail\":\"\","
-           "\"status\":" + status + ",\"priority\":\"HIGH\",\"attachment_count\":2,"
-           "\"created_at\":\"2024-03-05T14:07:09Z\",\"updated_at\":\"2024-03-05T14:08:00.5Z\"" + extra + "}";
+           "\"status\":"
+        + status
+        + ",\"priority\":\"HIGH\",\"attachment_count\":2,"
+          "\"created_at\":\"2024-03-05T14:07:09Z\",\"updated_at\":\"2024-03-05T14:08:00.5Z\""
+        + extra + "}";
 }
 
 } // namespace
@@ -42,17 +45,19 @@ private Q_SLOTS:
     {
         const TaskDraft draft(workspace, project, u"  Write brief \n"_qs, u" details "_qs, std::nullopt, std::nullopt,
             TaskPriority::urgent, TaskStatus::inProgress,
-            {TaskSubtask(subtaskA, u" one "_qs, false), TaskSubtask(subtaskB, u"   "_qs, true),
-                TaskSubtask(subtaskC, u"three"_qs, false)},
+            { TaskSubtask(subtaskA, u" one "_qs, false), TaskSubtask(subtaskB, u"   "_qs, true),
+                TaskSubtask(subtaskC, u"three"_qs, false) },
             std::nullopt, std::nullopt);
         QCOMPARE(encodeWireBody(CreateTaskRPCRequest::make(draft)),
-            QByteArray("{\"workspace_id\":\"0E984725-C51C-4BF4-9960-E1C80E27ABA0\","
-                       "\"project_id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\",\"task_title\":\"Write brief\","
-                       "\"task_detail\":\"details\",\"task_status\":\"in_progress\",\"task_priority\":\"urgent\","
-                       "\"subtasks\":["
-                       "{\"id\":\"AAAAAAAA-0000-0000-0000-000000000001\",\"title\":\"one\",\"is_done\":false,\"position\":0},"
-                       "{\"id\":\"AAAAAAAA-0000-0000-0000-000000000002\",\"title\":\"\",\"is_done\":true,\"position\":1},"
-                       "{\"id\":\"AAAAAAAA-0000-0000-0000-000000000003\",\"title\":\"three\",\"is_done\":false,\"position\":2}]}"));
+            QByteArray(
+                "{\"workspace_id\":\"0E984725-C51C-4BF4-9960-E1C80E27ABA0\","
+                "\"project_id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\",\"task_title\":\"Write brief\","
+                "\"task_detail\":\"details\",\"task_status\":\"in_progress\",\"task_priority\":\"urgent\","
+                "\"subtasks\":["
+                "{\"id\":\"AAAAAAAA-0000-0000-0000-000000000001\",\"title\":\"one\",\"is_done\":false,\"position\":0},"
+                "{\"id\":\"AAAAAAAA-0000-0000-0000-000000000002\",\"title\":\"\",\"is_done\":true,\"position\":1},"
+                "{\"id\":\"AAAAAAAA-0000-0000-0000-000000000003\",\"title\":\"three\",\"is_done\":false,\"position\":2}"
+                "]}"));
     }
 
     void updateTaskSendsOptionalsWhenPresent()
@@ -60,14 +65,15 @@ private Q_SLOTS:
         const Task task(taskID, workspace, project, ann, u"T"_qs, u"D"_qs, TaskStatus::done, TaskPriority::low, ann,
             test::utc(2025, 3, 5, 9, 30, 0), 4, test::utc(2025, 1, 1, 0, 0, 0), project, subtaskA, {});
         QCOMPARE(encodeWireBody(UpdateTaskRPCRequest::make(task)),
-            QByteArray("{\"task_id\":\"11111111-2222-3333-4444-555555555555\","
-                       "\"workspace_id\":\"0E984725-C51C-4BF4-9960-E1C80E27ABA0\","
-                       "\"project_id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\",\"task_title\":\"T\",\"task_detail\":\"D\","
-                       "\"task_status\":\"done\",\"task_priority\":\"low\","
-                       "\"assignee_id\":\"A3BB189E-8BF9-3888-9912-ACE4E6543002\",\"due_date\":\"2025-03-05T09:30:00.000000Z\","
-                       "\"source_conversation_id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\","
-                       "\"source_message_id\":\"AAAAAAAA-0000-0000-0000-000000000001\",\"subtasks\":[]}"));
-        QCOMPARE(encodeWireBody(DeleteTaskRPCRequest{taskID, workspace}),
+            QByteArray(
+                "{\"task_id\":\"11111111-2222-3333-4444-555555555555\","
+                "\"workspace_id\":\"0E984725-C51C-4BF4-9960-E1C80E27ABA0\","
+                "\"project_id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\",\"task_title\":\"T\",\"task_detail\":\"D\","
+                "\"task_status\":\"done\",\"task_priority\":\"low\","
+                "\"assignee_id\":\"A3BB189E-8BF9-3888-9912-ACE4E6543002\",\"due_date\":\"2025-03-05T09:30:00.000000Z\","
+                "\"source_conversation_id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\","
+                "\"source_message_id\":\"AAAAAAAA-0000-0000-0000-000000000001\",\"subtasks\":[]}"));
+        QCOMPARE(encodeWireBody(DeleteTaskRPCRequest { taskID, workspace }),
             QByteArray("{\"task_id\":\"11111111-2222-3333-4444-555555555555\","
                        "\"workspace_id\":\"0E984725-C51C-4BF4-9960-E1C80E27ABA0\"}"));
     }
@@ -82,12 +88,13 @@ private Q_SLOTS:
             QByteArray("{\"project_id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\","
                        "\"workspace_id\":\"0E984725-C51C-4BF4-9960-E1C80E27ABA0\",\"project_name\":\"Launch\","
                        "\"project_summary\":\"Q3 plan\",\"project_palette_key\":\"teal\"}"));
-        QCOMPARE(encodeWireBody(DeleteProjectRPCRequest{project, workspace}),
+        QCOMPARE(encodeWireBody(DeleteProjectRPCRequest { project, workspace }),
             QByteArray("{\"project_id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\","
                        "\"workspace_id\":\"0E984725-C51C-4BF4-9960-E1C80E27ABA0\"}"));
 
         const auto row = decodeFixture<ProjectRow>(
-            "{\"id\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\",\"workspace_id\":\"0e984725-c51c-4bf4-9960-e1c80e27aba0\","
+            "{\"id\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\",\"workspace_id\":\"0e984725-c51c-4bf4-9960-"
+            "e1c80e27aba0\","
             "\"created_at\":\"2024-03-05T14:07:09Z\",\"updated_at\":\"2024-03-05T14:07:09Z\"}");
         QCOMPARE(row.name, std::nullopt);
         QCOMPARE(row.paletteKey, std::nullopt);
@@ -97,7 +104,8 @@ private Q_SLOTS:
     void taskRow()
     {
         const auto row = decodeFixture<TaskRow>(::taskRow("\"In_Progress \"",
-            ",\"assignee_id\":null,\"due_date\":\"2025-03-05T09:30:00+00:00\",\"created_by\":\"a3bb189e-8bf9-3888-9912-ace4e6543002\""));
+            ",\"assignee_id\":null,\"due_date\":\"2025-03-05T09:30:00+00:00\",\"created_by\":\"a3bb189e-8bf9-3888-9912-"
+            "ace4e6543002\""));
         QCOMPARE(row.id, taskID);
         QCOMPARE(row.title, u" Plan "_qs);
         QCOMPARE(row.resolvedStatus(), std::optional(TaskStatus::inProgress));
@@ -113,7 +121,7 @@ private Q_SLOTS:
         QVERIFY(decodingError<TaskRow>(::taskRow("\"todo\"").replace("\"created_at\"", "\"created\"")));
         const auto dateOnly = decodingError<TaskRow>(::taskRow("\"todo\"", ",\"due_date\":\"2025-03-05\""));
         QVERIFY(dateOnly);
-        QCOMPARE(dateOnly->codingPath(), QStringList{u"due_date"_qs});
+        QCOMPARE(dateOnly->codingPath(), QStringList { u"due_date"_qs });
     }
 
     void statusTexts_data()
@@ -142,7 +150,8 @@ private Q_SLOTS:
         for (const TaskPriority priority : allCases<TaskPriority>)
             QCOMPARE(taskPriorityFromWire(u' ' + wireValue(priority).toUpper()), std::optional(priority));
         QCOMPARE(taskPriorityFromWire(u"critical"), std::nullopt);
-        QCOMPARE(taskActivityKindFromWire(u" Task_Status_Changed "), std::optional(TaskActivityKind::taskStatusChanged));
+        QCOMPARE(
+            taskActivityKindFromWire(u" Task_Status_Changed "), std::optional(TaskActivityKind::taskStatusChanged));
         QCOMPARE(taskActivityKindFromWire(u"attachment_removed"), std::optional(TaskActivityKind::attachmentRemoved));
         QCOMPARE(taskActivityKindFromWire(u"taskStatusChanged"), std::nullopt);
         QCOMPARE(taskActivityKindFromWire(u"comment_added"), std::nullopt);
@@ -152,15 +161,18 @@ private Q_SLOTS:
     {
         const auto subtask = decodeFixture<TaskSubtaskRow>(
             "{\"id\":\"aaaaaaaa-0000-0000-0000-000000000001\",\"task_id\":\"11111111-2222-3333-4444-555555555555\","
-            "\"workspace_id\":\"0e984725-c51c-4bf4-9960-e1c80e27aba0\",\"title\":\"one\",\"is_done\":false,\"position\":3,"
+            "\"workspace_id\":\"0e984725-c51c-4bf4-9960-e1c80e27aba0\",\"title\":\"one\",\"is_done\":false,"
+            "\"position\":3,"
             "\"created_at\":\"2024-03-05T14:07:09Z\",\"updated_at\":\"2024-03-05T14:07:09Z\"}");
         QCOMPARE(subtask.position, qint64(3));
 
         const auto activity = decodeFixture<QList<TaskActivityEventRow>>(
-            "[{\"id\":\"aaaaaaaa-0000-0000-0000-000000000002\",\"workspace_id\":\"0e984725-c51c-4bf4-9960-e1c80e27aba0\","
+            "[{\"id\":\"aaaaaaaa-0000-0000-0000-000000000002\",\"workspace_id\":\"0e984725-c51c-4bf4-9960-"
+            "e1c80e27aba0\","
             "\"task_id\":\"11111111-2222-3333-4444-555555555555\",\"kind\":\"SUBTASK_ADDED\",\"subtask_title\":\"one\","
             "\"created_at\":\"2024-03-05T14:07:09Z\"},"
-            "{\"id\":\"aaaaaaaa-0000-0000-0000-000000000003\",\"workspace_id\":\"0e984725-c51c-4bf4-9960-e1c80e27aba0\","
+            "{\"id\":\"aaaaaaaa-0000-0000-0000-000000000003\",\"workspace_id\":\"0e984725-c51c-4bf4-9960-"
+            "e1c80e27aba0\","
             "\"task_id\":\"11111111-2222-3333-4444-555555555555\",\"kind\":\"mystery\",\"actor_id\":null,"
             "\"created_at\":\"2024-03-05T14:07:09Z\"}]");
         QCOMPARE(activity.size(), 2);
@@ -171,15 +183,17 @@ private Q_SLOTS:
 
     void attachmentInsertDefaults()
     {
-        const TaskAttachment blank(uuid("aaaaaaaa-0000-0000-0000-000000000009"), workspace, taskID, AttachmentKind::document,
-            u"  "_qs, u" note "_qs, -3, u" "_qs, u" t/a/x.bin "_qs, u"  "_qs, std::nullopt);
+        const TaskAttachment blank(uuid("aaaaaaaa-0000-0000-0000-000000000009"), workspace, taskID,
+            AttachmentKind::document, u"  "_qs, u" note "_qs, -3, u" "_qs, u" t/a/x.bin "_qs, u"  "_qs, std::nullopt);
         QCOMPARE(encodeWireBody(TaskAttachmentInsertRequest::make(workspace, taskID, blank)),
             QByteArray("{\"workspace_id\":\"0E984725-C51C-4BF4-9960-E1C80E27ABA0\","
                        "\"task_id\":\"11111111-2222-3333-4444-555555555555\",\"storage_bucket\":\"task-attachments\","
-                       "\"storage_object_path\":\"t/a/x.bin\",\"file_name\":\"attachment\",\"caption\":\"note\",\"byte_size\":0}"));
+                       "\"storage_object_path\":\"t/a/"
+                       "x.bin\",\"file_name\":\"attachment\",\"caption\":\"note\",\"byte_size\":0}"));
 
-        const TaskAttachment full(uuid("aaaaaaaa-0000-0000-0000-000000000009"), workspace, taskID, AttachmentKind::image,
-            u"a.png"_qs, QString(), 10, u"task-attachments"_qs, u"t/a/a.png"_qs, u"image/png"_qs, ann);
+        const TaskAttachment full(uuid("aaaaaaaa-0000-0000-0000-000000000009"), workspace, taskID,
+            AttachmentKind::image, u"a.png"_qs, QString(), 10, u"task-attachments"_qs, u"t/a/a.png"_qs, u"image/png"_qs,
+            ann);
         const Json body = parseWireJson(encodeWireBody(TaskAttachmentInsertRequest::make(workspace, taskID, full)));
         QVERIFY(body["uploaded_by"] == Json("A3BB189E-8BF9-3888-9912-ACE4E6543002"));
         QVERIFY(body["mime_type"] == Json("image/png"));
@@ -189,9 +203,12 @@ private Q_SLOTS:
 
     void attachmentRow()
     {
-        const QByteArray json = "{\"id\":\"aaaaaaaa-0000-0000-0000-000000000009\",\"workspace_id\":\"0e984725-c51c-4bf4-9960-e1c80e27aba0\","
-                                "\"task_id\":\"11111111-2222-3333-4444-555555555555\",\"uploaded_by\":\"a3bb189e-8bf9-3888-9912-ace4e6543002\","
-                                "\"storage_object_path\":\"t/a/a.png\",\"byte_size\":\"12\",\"created_at\":\"2024-03-05T14:07:09Z\"}";
+        const QByteArray json
+            = "{\"id\":\"aaaaaaaa-0000-0000-0000-000000000009\",\"workspace_id\":\"0e984725-c51c-4bf4-9960-"
+              "e1c80e27aba0\","
+              "\"task_id\":\"11111111-2222-3333-4444-555555555555\",\"uploaded_by\":\"a3bb189e-8bf9-3888-9912-"
+              "ace4e6543002\","
+              "\"storage_object_path\":\"t/a/a.png\",\"byte_size\":\"12\",\"created_at\":\"2024-03-05T14:07:09Z\"}";
         const auto row = decodeFixture<TaskAttachmentRow>(json);
         QCOMPARE(row.byteSize, qint64(0));
         QCOMPARE(row.fileName, std::nullopt);

@@ -47,42 +47,46 @@ private Q_SLOTS:
         QTest::addColumn<QString>("detail"); // empty: not checked
 
         QTest::newRow("missing key") << messageRowWith("reply_count", nullptr) << int(Kind::KeyNotFound)
-                                     << QStringList{u"reply_count"_qs} << QString();
+                                     << QStringList { u"reply_count"_qs } << QString();
         QTest::newRow("null required") << messageRowWith("is_edited", "null") << int(Kind::ValueNotFound)
-                                       << QStringList{u"is_edited"_qs} << QString();
+                                       << QStringList { u"is_edited"_qs } << QString();
         QTest::newRow("bool as string") << messageRowWith("is_edited", "\"false\"") << int(Kind::TypeMismatch)
-                                        << QStringList{u"is_edited"_qs} << QString();
+                                        << QStringList { u"is_edited"_qs } << QString();
         QTest::newRow("optional of the wrong kind still fails")
             << messageRowWith("parent_message_id", "42") << int(Kind::TypeMismatch)
-            << QStringList{u"parent_message_id"_qs} << QString();
+            << QStringList { u"parent_message_id"_qs } << QString();
         QTest::newRow("not a UUID") << messageRowWith("author_id", "\"6F9619FF8B86D011B42D00C04FC964FF\"")
-                                    << int(Kind::DataCorrupted) << QStringList{u"author_id"_qs} << QString();
+                                    << int(Kind::DataCorrupted) << QStringList { u"author_id"_qs } << QString();
         QTest::newRow("unreadable time") << messageRowWith("created_at", "\"yesterday\"") << int(Kind::DataCorrupted)
-                                         << QStringList{u"created_at"_qs} << u"Invalid ISO8601 date: yesterday"_qs;
+                                         << QStringList { u"created_at"_qs } << u"Invalid ISO8601 date: yesterday"_qs;
         QTest::newRow("time as a number") << messageRowWith("updated_at", "1709647629") << int(Kind::TypeMismatch)
-                                          << QStringList{u"updated_at"_qs} << QString();
-        QTest::newRow("count beyond 64 bits") << messageRowWith("reply_count", "9223372036854775808")
-                                              << int(Kind::DataCorrupted) << QStringList{u"reply_count"_qs} << QString();
+                                          << QStringList { u"updated_at"_qs } << QString();
+        QTest::newRow("count beyond 64 bits")
+            << messageRowWith("reply_count", "9223372036854775808") << int(Kind::DataCorrupted)
+            << QStringList { u"reply_count"_qs } << QString();
         QTest::newRow("count far beyond 64 bits") << messageRowWith("reply_count", "1e300") << int(Kind::DataCorrupted)
-                                                  << QStringList{u"reply_count"_qs} << QString();
-        QTest::newRow("count below 64 bits") << messageRowWith("reply_count", "-9223372036854775809")
-                                             << int(Kind::DataCorrupted) << QStringList{u"reply_count"_qs} << QString();
+                                                  << QStringList { u"reply_count"_qs } << QString();
+        QTest::newRow("count below 64 bits")
+            << messageRowWith("reply_count", "-9223372036854775809") << int(Kind::DataCorrupted)
+            << QStringList { u"reply_count"_qs } << QString();
         QTest::newRow("fractional count") << messageRowWith("reply_count", "1.5") << int(Kind::DataCorrupted)
-                                          << QStringList{u"reply_count"_qs} << QString();
+                                          << QStringList { u"reply_count"_qs } << QString();
         QTest::newRow("key differs in case") << QByteArray(messageRow).replace("\"body\"", "\"Body\"")
-                                             << int(Kind::KeyNotFound) << QStringList{u"body"_qs} << QString();
-        QTest::newRow("array for a row") << QByteArray("[1]") << int(Kind::TypeMismatch) << QStringList{} << QString();
-        QTest::newRow("null for a row") << QByteArray("null") << int(Kind::ValueNotFound) << QStringList{} << QString();
-        QTest::newRow("bare text") << QByteArray("\"row\"") << int(Kind::TypeMismatch) << QStringList{} << QString();
-        QTest::newRow("truncated JSON") << messageRow.left(40) << int(Kind::DataCorrupted) << QStringList{} << QString();
-        QTest::newRow("empty body") << QByteArray() << int(Kind::DataCorrupted) << QStringList{} << QString();
+                                             << int(Kind::KeyNotFound) << QStringList { u"body"_qs } << QString();
+        QTest::newRow("array for a row") << QByteArray("[1]") << int(Kind::TypeMismatch) << QStringList {} << QString();
+        QTest::newRow("null for a row") << QByteArray("null") << int(Kind::ValueNotFound) << QStringList {}
+                                        << QString();
+        QTest::newRow("bare text") << QByteArray("\"row\"") << int(Kind::TypeMismatch) << QStringList {} << QString();
+        QTest::newRow("truncated JSON") << messageRow.left(40) << int(Kind::DataCorrupted) << QStringList {}
+                                        << QString();
+        QTest::newRow("empty body") << QByteArray() << int(Kind::DataCorrupted) << QStringList {} << QString();
         QTest::newRow("invalid UTF-8") << QByteArray("{\"id\":\"") + QByteArray("\xC3\x28", 2) + QByteArray("\"}")
-                                       << int(Kind::DataCorrupted) << QStringList{} << QString();
-        QTest::newRow("lone surrogate escape") << QByteArray("{\"body\":\"\\ud800\"}") << int(Kind::DataCorrupted)
-                                               << QStringList{} << QString();
-        QTest::newRow("number beyond a double") << QByteArray("{\"reply_count\":1e400}") << int(Kind::DataCorrupted)
-                                                << QStringList{} << QString();
-        QTest::newRow("comment") << QByteArray("/* x */ {}") << int(Kind::DataCorrupted) << QStringList{} << QString();
+                                       << int(Kind::DataCorrupted) << QStringList {} << QString();
+        QTest::newRow("lone surrogate escape")
+            << QByteArray("{\"body\":\"\\ud800\"}") << int(Kind::DataCorrupted) << QStringList {} << QString();
+        QTest::newRow("number beyond a double")
+            << QByteArray("{\"reply_count\":1e400}") << int(Kind::DataCorrupted) << QStringList {} << QString();
+        QTest::newRow("comment") << QByteArray("/* x */ {}") << int(Kind::DataCorrupted) << QStringList {} << QString();
     }
     void badAnswersFailWithTheField()
     {
@@ -114,12 +118,12 @@ private Q_SLOTS:
         const auto error = decodingError<QList<MessageRow>>(table);
         QVERIFY(error);
         QCOMPARE(int(error->kind()), int(Kind::KeyNotFound));
-        QCOMPARE(error->codingPath(), (QStringList{u"Index 2"_qs, u"body"_qs}));
+        QCOMPARE(error->codingPath(), (QStringList { u"Index 2"_qs, u"body"_qs }));
 
         const auto nullRow = decodingError<QList<MessageRow>>("[" + messageRow + ",null]");
         QVERIFY(nullRow);
         QCOMPARE(int(nullRow->kind()), int(Kind::ValueNotFound));
-        QCOMPARE(nullRow->codingPath(), QStringList{u"Index 1"_qs});
+        QCOMPARE(nullRow->codingPath(), QStringList { u"Index 1"_qs });
 
         const auto notArray = decodingError<QList<MessageRow>>(messageRow);
         QVERIFY(notArray);
@@ -145,7 +149,7 @@ private Q_SLOTS:
         const auto error = decodingError<WorkspaceRPCResponse>(
             "[{\"id\":\"0E984725-C51C-4BF4-9960-E1C80E27ABA0\",\"archived_at\":\"2024-03-05\"}]");
         QVERIFY(error);
-        QCOMPARE(error->codingPath(), (QStringList{u"Index 0"_qs, u"archived_at"_qs}));
+        QCOMPARE(error->codingPath(), (QStringList { u"Index 0"_qs, u"archived_at"_qs }));
         QCOMPARE(error->debugDescription(), u"Invalid ISO8601 date: 2024-03-05"_qs);
         // The description a screen or log would show names the field.
         QVERIFY(error->description().contains(u"Index 0.archived_at"));
@@ -168,11 +172,12 @@ private Q_SLOTS:
 
     void bodiesAreCompactAndKeepFieldOrder()
     {
-        MessageInsertRequest request{test::uuid("0e984725-c51c-4bf4-9960-e1c80e27aba0"),
-            test::uuid("a3bb189e-8bf9-3888-9912-ace4e6543002"), u"Ünïcødé \"quoted\"\n"_qs, std::nullopt};
+        MessageInsertRequest request { test::uuid("0e984725-c51c-4bf4-9960-e1c80e27aba0"),
+            test::uuid("a3bb189e-8bf9-3888-9912-ace4e6543002"), u"Ünïcødé \"quoted\"\n"_qs, std::nullopt };
         QCOMPARE(encodeWireBody(request),
-            QByteArray("{\"conversation_id\":\"0E984725-C51C-4BF4-9960-E1C80E27ABA0\","
-                       "\"author_id\":\"A3BB189E-8BF9-3888-9912-ACE4E6543002\",\"body\":\"Ünïcødé \\\"quoted\\\"\\n\"}"));
+            QByteArray(
+                "{\"conversation_id\":\"0E984725-C51C-4BF4-9960-E1C80E27ABA0\","
+                "\"author_id\":\"A3BB189E-8BF9-3888-9912-ACE4E6543002\",\"body\":\"Ünïcødé \\\"quoted\\\"\\n\"}"));
         // Text that is not valid Unicode still makes a well-formed body.
         request.body = QString(QChar(0xD800));
         const QByteArray body = encodeWireBody(request);
@@ -187,7 +192,8 @@ private Q_SLOTS:
         QTest::newRow("plain") << u"42"_qs << std::optional<qint64>(42);
         QTest::newRow("plus and blanks") << u" \n+42\t"_qs << std::optional<qint64>(42);
         QTest::newRow("negative is 0") << u"-5"_qs << std::optional<qint64>(0);
-        QTest::newRow("largest") << u"9223372036854775807"_qs << std::optional<qint64>(std::numeric_limits<qint64>::max());
+        QTest::newRow("largest") << u"9223372036854775807"_qs
+                                 << std::optional<qint64>(std::numeric_limits<qint64>::max());
         QTest::newRow("smallest is 0") << u"-9223372036854775808"_qs << std::optional<qint64>(0);
         QTest::newRow("one too large") << u"9223372036854775808"_qs << std::optional<qint64>();
         QTest::newRow("one too small") << u"-9223372036854775809"_qs << std::optional<qint64>();

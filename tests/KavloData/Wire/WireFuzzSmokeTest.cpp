@@ -1,8 +1,8 @@
-#include "fuzz/WireDecodersFuzz.h"
-
 #include "tests/support/KavloTest.h"
 
 #include <QTest>
+
+#include "fuzz/WireDecodersFuzz.h"
 
 using namespace kavlo;
 
@@ -27,22 +27,27 @@ private Q_SLOTS:
         QTest::newRow("UTF-8 surrogate") << QByteArray("\"\xED\xA0\x80\"");
         QTest::newRow("truncated UTF-8") << QByteArray("\"\xE2\x82\"");
         QTest::newRow("escaped NUL in a body") << QByteArray("[{\"id\":" + uuid + ",\"conversation_id\":" + uuid
-            + ",\"author_id\":" + uuid + ",\"body\":\"a\\u0000b\\uFFFF\\uD83D\\uDE80\",\"reply_count\":0,"
-            "\"is_edited\":false,\"created_at\":\"2024-03-05T14:07:09Z\",\"updated_at\":\"2024-03-05T14:07:09Z\"}]");
+            + ",\"author_id\":" + uuid
+            + ",\"body\":\"a\\u0000b\\uFFFF\\uD83D\\uDE80\",\"reply_count\":0,"
+              "\"is_edited\":false,\"created_at\":\"2024-03-05T14:07:09Z\",\"updated_at\":\"2024-03-05T14:07:09Z\"}]");
         QTest::newRow("deep nesting") << QByteArray(100000, '[') + QByteArray(100000, ']');
         QTest::newRow("deep nesting, unclosed") << QByteArray(100000, '{').replace("{", "{\"a\":");
         QTest::newRow("numbers at the edges") << QByteArray("[9223372036854775807,-9223372036854775808,"
                                                             "9223372036854775808,-9223372036854775809,"
                                                             "18446744073709551616,1e308,-1e308,4.9e-324,-0.0]");
         QTest::newRow("number overflowing a double") << QByteArray("1e999");
-        QTest::newRow("counts at the edges")
-            << QByteArray("[{\"conversation_id\":" + uuid + ",\"unread_count\":-9223372036854775808},"
-                          "{\"conversation_id\":" + uuid + ",\"unread_count\":-9.3e18}]");
+        QTest::newRow("counts at the edges") << QByteArray("[{\"conversation_id\":" + uuid
+            + ",\"unread_count\":-9223372036854775808},"
+              "{\"conversation_id\":"
+            + uuid + ",\"unread_count\":-9.3e18}]");
         QTest::newRow("sizes at the edges") << QByteArray("{\"byte_size\":-1e300,\"position\":1e19}");
-        QTest::newRow("times at the edges")
-            << QByteArray("[{\"id\":" + uuid + ",\"archived_at\":\"0000-01-01T00:00:00+23:59:59\"},"
-                          "{\"id\":" + uuid + ",\"archived_at\":\"9999-12-31T23:59:59.9999999-23:59\"},"
-                          "{\"id\":" + uuid + ",\"archived_at\":\"2024-02-29 24:00:00Z\"}]");
+        QTest::newRow("times at the edges") << QByteArray("[{\"id\":" + uuid
+            + ",\"archived_at\":\"0000-01-01T00:00:00+23:59:59\"},"
+              "{\"id\":"
+            + uuid
+            + ",\"archived_at\":\"9999-12-31T23:59:59.9999999-23:59\"},"
+              "{\"id\":"
+            + uuid + ",\"archived_at\":\"2024-02-29 24:00:00Z\"}]");
         QTest::newRow("bare timestamp text") << QByteArray("9999-12-31T23:59:59.99999999999999999999999-23:59:59");
         QTest::newRow("bare number text") << QByteArray("  -00000000000000000000000000000000009  ");
         QTest::newRow("every key of the wrong kind")

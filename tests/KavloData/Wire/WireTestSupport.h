@@ -15,15 +15,13 @@
 
 namespace kavlo::test {
 
-template <typename T>
-T decodeFixture(const QByteArray &json)
+template <typename T> T decodeFixture(const QByteArray &json)
 {
     return makeJSONDecoder().decode<T>(json);
 }
 
 //! The error a fixture fails with, or none when it decodes.
-template <typename T>
-std::optional<DecodingError> decodingError(const QByteArray &json)
+template <typename T> std::optional<DecodingError> decodingError(const QByteArray &json)
 {
     try {
         (void)makeJSONDecoder().decode<T>(json);

@@ -1,4 +1,5 @@
 #include "KavloData/Supabase/Wire/WireTimestamp.h"
+
 #include "tests/KavloData/Wire/WireTestSupport.h"
 #include "tests/support/KavloTest.h"
 
@@ -37,7 +38,8 @@ private Q_SLOTS:
         QTest::newRow("5 digits") << u"2024-03-05T14:07:09.12345Z"_qs << std::optional(plus(base, 123450));
         QTest::newRow("6 digits") << u"2024-03-05T14:07:09.123456Z"_qs << std::optional(plus(base, 123456));
         QTest::newRow("7 digits round down") << u"2024-03-05T14:07:09.1234564Z"_qs << std::optional(plus(base, 123456));
-        QTest::newRow("7 digits half rounds up") << u"2024-03-05T14:07:09.1234565Z"_qs << std::optional(plus(base, 123457));
+        QTest::newRow("7 digits half rounds up")
+            << u"2024-03-05T14:07:09.1234565Z"_qs << std::optional(plus(base, 123457));
         QTest::newRow("8 digits") << u"2024-03-05T14:07:09.12345649Z"_qs << std::optional(plus(base, 123456));
         QTest::newRow("9 digits") << u"2024-03-05T14:07:09.123456500Z"_qs << std::optional(plus(base, 123457));
         QTest::newRow("digits after the ninth are dropped, not rounded")
@@ -102,9 +104,12 @@ private Q_SLOTS:
         QTest::addColumn<Timestamp>("time");
         QTest::addColumn<QString>("text");
         QTest::newRow("epoch") << Timestamp() << u"1970-01-01T00:00:00.000000Z"_qs;
-        QTest::newRow("one microsecond") << Timestamp::fromMicrosecondsSinceEpoch(1) << u"1970-01-01T00:00:00.000001Z"_qs;
-        QTest::newRow("0.4 µs rounds down") << Timestamp::fromSecondsSinceEpoch(4e-7) << u"1970-01-01T00:00:00.000000Z"_qs;
-        QTest::newRow("0.5 µs rounds up") << Timestamp::fromSecondsSinceEpoch(5e-7) << u"1970-01-01T00:00:00.000001Z"_qs;
+        QTest::newRow("one microsecond") << Timestamp::fromMicrosecondsSinceEpoch(1)
+                                         << u"1970-01-01T00:00:00.000001Z"_qs;
+        QTest::newRow("0.4 µs rounds down")
+            << Timestamp::fromSecondsSinceEpoch(4e-7) << u"1970-01-01T00:00:00.000000Z"_qs;
+        QTest::newRow("0.5 µs rounds up")
+            << Timestamp::fromSecondsSinceEpoch(5e-7) << u"1970-01-01T00:00:00.000001Z"_qs;
         QTest::newRow("-0.5 µs rounds away from zero")
             << Timestamp::fromSecondsSinceEpoch(-5e-7) << u"1969-12-31T23:59:59.999999Z"_qs;
         QTest::newRow("half a second before 1970")
@@ -127,8 +132,8 @@ private Q_SLOTS:
     // exactly, on both sides of 1970.
     void writtenTimestampsReadBackExactly()
     {
-        const qint64 samples[] = {0, 1, -1, 999999, -999999, 1000000, -1000001, 86399999999, -86400000000,
-            1709647629123456, -2208988800000000, 253402300799999999};
+        const qint64 samples[] = { 0, 1, -1, 999999, -999999, 1000000, -1000001, 86399999999, -86400000000,
+            1709647629123456, -2208988800000000, 253402300799999999 };
         for (const qint64 micros : samples) {
             const auto time = Timestamp::fromMicrosecondsSinceEpoch(micros);
             QCOMPARE(parseISO8601Date(iso8601Timestamp(time)), std::optional(time));
@@ -138,9 +143,11 @@ private Q_SLOTS:
     void extremeTimesNeverFailToWrite()
     {
         // Outside four-digit years the text is no longer read back, but writing must stay defined.
-        const QString latest = iso8601Timestamp(Timestamp::fromMicrosecondsSinceEpoch(std::numeric_limits<qint64>::max()));
+        const QString latest
+            = iso8601Timestamp(Timestamp::fromMicrosecondsSinceEpoch(std::numeric_limits<qint64>::max()));
         QVERIFY(latest.endsWith(u".775807Z"));
-        const QString earliest = iso8601Timestamp(Timestamp::fromMicrosecondsSinceEpoch(std::numeric_limits<qint64>::min()));
+        const QString earliest
+            = iso8601Timestamp(Timestamp::fromMicrosecondsSinceEpoch(std::numeric_limits<qint64>::min()));
         QVERIFY(earliest.endsWith(u".224192Z"));
     }
 
