@@ -10,8 +10,7 @@
 namespace kavlo {
 
 //! The elements in the order they come, each at its first occurrence only.
-template <typename T>
-[[nodiscard]] QList<T> uniqued(const QList<T> &values)
+template <typename T> [[nodiscard]] QList<T> uniqued(const QList<T> &values)
 {
     QList<T> result;
     result.reserve(values.size());

@@ -7,10 +7,9 @@
 #include "KavloData/Supabase/Wire/WireDecoder.h"
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
-
-#include <QCoro/QCoroTask>
 
 #include <memory>
 #include <optional>
@@ -57,8 +56,7 @@ struct SupabaseDataCall {
 
 //! The first row of an answer that must hold one: a procedure that answers nothing where it
 //! returns a record fails with `invalidResponse`.
-template <typename Row>
-[[nodiscard]] Row firstRowRequired(const QList<Row> &rows)
+template <typename Row> [[nodiscard]] Row firstRowRequired(const QList<Row> &rows)
 {
     if (rows.isEmpty())
         throw SupabaseLiveError::invalidResponse();
@@ -66,8 +64,7 @@ template <typename Row>
 }
 
 //! The first row, or none.
-template <typename Row>
-[[nodiscard]] std::optional<Row> firstRow(const QList<Row> &rows)
+template <typename Row> [[nodiscard]] std::optional<Row> firstRow(const QList<Row> &rows)
 {
     if (rows.isEmpty())
         return std::nullopt;

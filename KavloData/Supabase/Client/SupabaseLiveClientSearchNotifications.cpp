@@ -1,9 +1,8 @@
 // Search, notification and push-device calls of the live client.
 
-#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
-
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Supabase/Client/SupabaseDataCall.h"
+#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 
 #include <algorithm>
 #include <utility>
@@ -49,18 +48,19 @@ QCoro::Task<QList<NotificationRow>> SupabaseLiveClient::notificationRows(QUuid w
     SupabaseDataCall call;
     call.path = QStringLiteral("rest/v1/notifications");
     // Unread first, then newest, then id: three separate "order" items.
-    call.queryItems = {{QStringLiteral("select"), QStringLiteral("*")},
-        {QStringLiteral("workspace_id"), QStringLiteral("eq.") + lowercaseUUIDString(workspaceID)},
-        {QStringLiteral("order"), QStringLiteral("is_read.asc")},
-        {QStringLiteral("order"), QStringLiteral("created_at.desc")}, {QStringLiteral("order"), QStringLiteral("id.asc")},
-        {QStringLiteral("limit"), QString::number(std::max<qint64>(limit, 1))}};
+    call.queryItems = { { QStringLiteral("select"), QStringLiteral("*") },
+        { QStringLiteral("workspace_id"), QStringLiteral("eq.") + lowercaseUUIDString(workspaceID) },
+        { QStringLiteral("order"), QStringLiteral("is_read.asc") },
+        { QStringLiteral("order"), QStringLiteral("created_at.desc") },
+        { QStringLiteral("order"), QStringLiteral("id.asc") },
+        { QStringLiteral("limit"), QString::number(std::max<qint64>(limit, 1)) } };
     co_return co_await SupabaseDataCall::decoded<QList<NotificationRow>>(shared_from_this(), std::move(call));
 }
 
 QCoro::Task<void> SupabaseLiveClient::markAllNotificationsRead(QUuid workspaceID)
 {
-    SupabaseDataCall call = procedureCall(
-        QStringLiteral("mark_all_notifications_read"), encodeWireBody(MarkAllNotificationsReadRPCRequest {workspaceID}));
+    SupabaseDataCall call = procedureCall(QStringLiteral("mark_all_notifications_read"),
+        encodeWireBody(MarkAllNotificationsReadRPCRequest { workspaceID }));
     // Any body, an empty one included, is success.
     co_await SupabaseDataCall::send(shared_from_this(), std::move(call));
 }

@@ -2,8 +2,6 @@
 // attachments and activity; every change through the backend's procedures; the record of a task
 // attachment whose file is already stored.
 
-#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
-
 #include "KavloCore/Domain/ProjectDraft.h"
 #include "KavloCore/Domain/Task.h"
 #include "KavloCore/Domain/TaskAttachment.h"
@@ -11,6 +9,7 @@
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Supabase/Client/DataCallConventions.h"
 #include "KavloData/Supabase/Client/SupabaseDataCall.h"
+#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 
 #include <algorithm>
 #include <utility>
@@ -23,15 +22,15 @@ using QueryItems = SupabaseLiveClient::QueryItems;
 
 SupabaseQueryItem item(const QString &name, const QString &value)
 {
-    return {name, value};
+    return { name, value };
 }
 
 SupabaseQueryItem equalTo(const QString &column, const QUuid &id)
 {
-    return {column, QStringLiteral("eq.") + lowercaseUUIDString(id)};
+    return { column, QStringLiteral("eq.") + lowercaseUUIDString(id) };
 }
 
-const SupabaseQueryItem selectAll {QStringLiteral("select"), QStringLiteral("*")};
+const SupabaseQueryItem selectAll { QStringLiteral("select"), QStringLiteral("*") };
 
 SupabaseDataCall read(const QString &table, QueryItems queryItems)
 {
@@ -63,8 +62,8 @@ QString limitText(qint64 limit)
 QCoro::Task<QList<ProjectRow>> SupabaseLiveClient::projectRows(QUuid workspaceID)
 {
     SupabaseDataCall call = read(QStringLiteral("projects"),
-        {selectAll, equalTo(QStringLiteral("workspace_id"), workspaceID),
-            item(QStringLiteral("order"), QStringLiteral("name.asc"))});
+        { selectAll, equalTo(QStringLiteral("workspace_id"), workspaceID),
+            item(QStringLiteral("order"), QStringLiteral("name.asc")) });
     co_return co_await SupabaseDataCall::decoded<QList<ProjectRow>>(shared_from_this(), std::move(call));
 }
 
@@ -72,18 +71,18 @@ QCoro::Task<QList<TaskRow>> SupabaseLiveClient::taskRows(QUuid workspaceID)
 {
     // Three separate "order" items: due date (undated last), most recently updated, id.
     SupabaseDataCall call = read(QStringLiteral("tasks"),
-        {selectAll, equalTo(QStringLiteral("workspace_id"), workspaceID),
+        { selectAll, equalTo(QStringLiteral("workspace_id"), workspaceID),
             item(QStringLiteral("order"), QStringLiteral("due_date.asc.nullslast")),
             item(QStringLiteral("order"), QStringLiteral("updated_at.desc")),
-            item(QStringLiteral("order"), QStringLiteral("id.asc"))});
+            item(QStringLiteral("order"), QStringLiteral("id.asc")) });
     co_return co_await SupabaseDataCall::decoded<QList<TaskRow>>(shared_from_this(), std::move(call));
 }
 
 QCoro::Task<std::optional<TaskRow>> SupabaseLiveClient::taskRow(QUuid workspaceID, QUuid taskID)
 {
     SupabaseDataCall call = read(QStringLiteral("tasks"),
-        {selectAll, equalTo(QStringLiteral("workspace_id"), workspaceID), equalTo(QStringLiteral("id"), taskID),
-            item(QStringLiteral("limit"), QStringLiteral("1"))});
+        { selectAll, equalTo(QStringLiteral("workspace_id"), workspaceID), equalTo(QStringLiteral("id"), taskID),
+            item(QStringLiteral("limit"), QStringLiteral("1")) });
     const QList<TaskRow> rows = co_await SupabaseDataCall::decoded<QList<TaskRow>>(shared_from_this(), std::move(call));
     co_return firstRow(rows);
 }
@@ -94,18 +93,18 @@ QCoro::Task<QList<TaskSubtaskRow>> SupabaseLiveClient::taskSubtaskRows(QList<QUu
     if (ids.isEmpty())
         co_return QList<TaskSubtaskRow> {};
     SupabaseDataCall call = read(QStringLiteral("task_subtasks"),
-        {selectAll, item(QStringLiteral("task_id"), inFilter(ids)),
+        { selectAll, item(QStringLiteral("task_id"), inFilter(ids)),
             item(QStringLiteral("order"), QStringLiteral("position.asc")),
             item(QStringLiteral("order"), QStringLiteral("created_at.asc")),
-            item(QStringLiteral("order"), QStringLiteral("id.asc"))});
+            item(QStringLiteral("order"), QStringLiteral("id.asc")) });
     co_return co_await SupabaseDataCall::decoded<QList<TaskSubtaskRow>>(shared_from_this(), std::move(call));
 }
 
 QCoro::Task<QList<TaskAttachmentRow>> SupabaseLiveClient::taskAttachmentRows(QUuid taskID, QUuid workspaceID)
 {
     SupabaseDataCall call = read(QStringLiteral("task_attachments"),
-        {selectAll, equalTo(QStringLiteral("workspace_id"), workspaceID), equalTo(QStringLiteral("task_id"), taskID),
-            item(QStringLiteral("order"), QStringLiteral("created_at.desc,id.desc"))});
+        { selectAll, equalTo(QStringLiteral("workspace_id"), workspaceID), equalTo(QStringLiteral("task_id"), taskID),
+            item(QStringLiteral("order"), QStringLiteral("created_at.desc,id.desc")) });
     co_return co_await SupabaseDataCall::decoded<QList<TaskAttachmentRow>>(shared_from_this(), std::move(call));
 }
 
@@ -113,9 +112,9 @@ QCoro::Task<QList<TaskActivityEventRow>> SupabaseLiveClient::taskActivityRows(
     QUuid taskID, QUuid workspaceID, qint64 limit)
 {
     SupabaseDataCall call = read(QStringLiteral("task_activity_events"),
-        {selectAll, equalTo(QStringLiteral("workspace_id"), workspaceID), equalTo(QStringLiteral("task_id"), taskID),
+        { selectAll, equalTo(QStringLiteral("workspace_id"), workspaceID), equalTo(QStringLiteral("task_id"), taskID),
             item(QStringLiteral("order"), QStringLiteral("created_at.desc,id.desc")),
-            item(QStringLiteral("limit"), limitText(limit))});
+            item(QStringLiteral("limit"), limitText(limit)) });
     co_return co_await SupabaseDataCall::decoded<QList<TaskActivityEventRow>>(shared_from_this(), std::move(call));
 }
 
@@ -132,8 +131,8 @@ QCoro::Task<ProjectRow> SupabaseLiveClient::createProject(QUuid workspaceID, Pro
 
 QCoro::Task<ProjectRow> SupabaseLiveClient::updateProject(QUuid projectID, QUuid workspaceID, ProjectDraft draft)
 {
-    SupabaseDataCall call = procedureCall(QStringLiteral("update_project"),
-        encodeWireBody(UpdateProjectRPCRequest::make(projectID, workspaceID, draft)));
+    SupabaseDataCall call = procedureCall(
+        QStringLiteral("update_project"), encodeWireBody(UpdateProjectRPCRequest::make(projectID, workspaceID, draft)));
     const QList<ProjectRow> rows
         = co_await SupabaseDataCall::decoded<QList<ProjectRow>>(shared_from_this(), std::move(call));
     co_return firstRowRequired(rows);
@@ -142,7 +141,7 @@ QCoro::Task<ProjectRow> SupabaseLiveClient::updateProject(QUuid projectID, QUuid
 QCoro::Task<void> SupabaseLiveClient::deleteProject(QUuid projectID, QUuid workspaceID)
 {
     SupabaseDataCall call = procedureCall(
-        QStringLiteral("delete_project"), encodeWireBody(DeleteProjectRPCRequest {projectID, workspaceID}));
+        QStringLiteral("delete_project"), encodeWireBody(DeleteProjectRPCRequest { projectID, workspaceID }));
     // Any successful answer, an empty one included, is success.
     co_await SupabaseDataCall::send(shared_from_this(), std::move(call));
 }
@@ -167,7 +166,7 @@ QCoro::Task<TaskRow> SupabaseLiveClient::updateTask(Task task)
 QCoro::Task<void> SupabaseLiveClient::deleteTask(QUuid taskID, QUuid workspaceID)
 {
     SupabaseDataCall call
-        = procedureCall(QStringLiteral("delete_task"), encodeWireBody(DeleteTaskRPCRequest {taskID, workspaceID}));
+        = procedureCall(QStringLiteral("delete_task"), encodeWireBody(DeleteTaskRPCRequest { taskID, workspaceID }));
     co_await SupabaseDataCall::send(shared_from_this(), std::move(call));
 }
 
@@ -181,7 +180,7 @@ QCoro::Task<TaskAttachmentRow> SupabaseLiveClient::insertTaskAttachment(
     call.path = QStringLiteral("rest/v1/task_attachments");
     call.method = QStringLiteral("POST");
     call.body = encodeWireBody(TaskAttachmentInsertRequest::make(workspaceID, taskID, attachment));
-    call.headers = {{"Prefer", "return=representation"}};
+    call.headers = { { "Prefer", "return=representation" } };
     const QList<TaskAttachmentRow> rows
         = co_await SupabaseDataCall::decoded<QList<TaskAttachmentRow>>(shared_from_this(), std::move(call));
     co_return firstRowRequired(rows);

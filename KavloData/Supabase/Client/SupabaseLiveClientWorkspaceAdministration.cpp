@@ -1,9 +1,8 @@
 // Workspace administration calls of the live client: creating and joining workspaces, invite
 // tokens, member roles and removal, leaving, archiving and restoring.
 
-#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
-
 #include "KavloData/Supabase/Client/SupabaseDataCall.h"
+#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 #include "KavloData/Support/SupabaseOrderings.h"
 
 #include <QStringDecoder>
@@ -39,8 +38,8 @@ std::optional<QString> stringResponseValue(const Json &value, int depth)
     if (!value.is_object())
         return std::nullopt;
 
-    static const std::array<QString, 5> preferredKeys = {QStringLiteral("workspace_invite_token"),
-        QStringLiteral("invite_token"), QStringLiteral("token"), QStringLiteral("value"), QStringLiteral("result")};
+    static const std::array<QString, 5> preferredKeys = { QStringLiteral("workspace_invite_token"),
+        QStringLiteral("invite_token"), QStringLiteral("token"), QStringLiteral("value"), QStringLiteral("result") };
     for (const QString &preferred : preferredKeys) {
         for (auto member = value.begin(); member != value.end(); ++member) {
             if (QString::fromStdString(member.key()).toLower() != preferred)
@@ -98,8 +97,8 @@ std::optional<QString> SupabaseLiveClient::decodeStringResponseValue(const Json 
 
 QCoro::Task<Workspace> SupabaseLiveClient::createWorkspace(WorkspaceSetupDraft draft)
 {
-    SupabaseDataCall call = procedureCall(
-        QStringLiteral("create_workspace"), encodeWireBody(CreateWorkspaceRequest::make(draft)));
+    SupabaseDataCall call
+        = procedureCall(QStringLiteral("create_workspace"), encodeWireBody(CreateWorkspaceRequest::make(draft)));
     const WorkspaceRPCResponse response
         = co_await SupabaseDataCall::decoded<WorkspaceRPCResponse>(shared_from_this(), std::move(call));
     co_return makeWorkspace(firstRowRequired(response.rows));
@@ -119,7 +118,7 @@ QCoro::Task<Workspace> SupabaseLiveClient::joinWorkspace(QString inviteToken)
 QCoro::Task<std::optional<QString>> SupabaseLiveClient::inviteToken(QUuid workspaceID)
 {
     SupabaseDataCall call = procedureCall(
-        QStringLiteral("workspace_invite_token"), encodeWireBody(WorkspaceInviteTokenRequest {workspaceID}));
+        QStringLiteral("workspace_invite_token"), encodeWireBody(WorkspaceInviteTokenRequest { workspaceID }));
     const QByteArray bytes = co_await SupabaseDataCall::send(shared_from_this(), std::move(call));
     const QString token = decodeStringResponse(QByteArrayView(bytes)).trimmed();
     if (token.isEmpty())
@@ -131,7 +130,7 @@ QCoro::Task<WorkspaceMember> SupabaseLiveClient::updateMemberRole(QUuid workspac
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     SupabaseDataCall call = procedureCall(QStringLiteral("workspace_update_member_role"),
-        encodeWireBody(WorkspaceMemberRoleUpdateRequest {workspaceID, memberID, toRawValue(role)}));
+        encodeWireBody(WorkspaceMemberRoleUpdateRequest { workspaceID, memberID, toRawValue(role) }));
     const QList<MembershipRow> rows = co_await SupabaseDataCall::decoded<QList<MembershipRow>>(self, std::move(call));
     const MembershipRow row = firstRowRequired(rows);
     // (Not a braced list: GCC 12 cannot keep an initializer list's array across a co_await.)
@@ -145,7 +144,7 @@ QCoro::Task<WorkspaceMember> SupabaseLiveClient::updateMemberRole(QUuid workspac
 QCoro::Task<void> SupabaseLiveClient::removeMember(QUuid workspaceID, QUuid memberID)
 {
     SupabaseDataCall call = procedureCall(QStringLiteral("workspace_remove_member"),
-        encodeWireBody(WorkspaceMemberRemovalRequest {workspaceID, memberID}));
+        encodeWireBody(WorkspaceMemberRemovalRequest { workspaceID, memberID }));
     // A successful status is the whole answer; the body is not examined.
     co_await SupabaseDataCall::send(shared_from_this(), std::move(call));
 }
@@ -153,7 +152,7 @@ QCoro::Task<void> SupabaseLiveClient::removeMember(QUuid workspaceID, QUuid memb
 QCoro::Task<void> SupabaseLiveClient::leaveWorkspace(QUuid workspaceID)
 {
     SupabaseDataCall call
-        = procedureCall(QStringLiteral("workspace_leave"), encodeWireBody(WorkspaceLeaveRequest {workspaceID}));
+        = procedureCall(QStringLiteral("workspace_leave"), encodeWireBody(WorkspaceLeaveRequest { workspaceID }));
     co_await SupabaseDataCall::send(shared_from_this(), std::move(call));
 }
 
@@ -162,7 +161,7 @@ QCoro::Task<Workspace> SupabaseLiveClient::mutateWorkspaceLifecycle(QString path
     SupabaseDataCall call;
     call.path = std::move(path);
     call.method = QStringLiteral("POST");
-    call.body = encodeWireBody(WorkspaceLifecycleRequest {workspaceID});
+    call.body = encodeWireBody(WorkspaceLifecycleRequest { workspaceID });
     const QList<WorkspaceRow> rows
         = co_await SupabaseDataCall::decoded<QList<WorkspaceRow>>(shared_from_this(), std::move(call));
     co_return makeWorkspace(firstRowRequired(rows));

@@ -1,13 +1,12 @@
 // Workspace, membership and profile calls of the live client, and the save of the signed-in
 // user's profile.
 
-#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
-
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Input/UserProfileHandleFormatter.h"
 #include "KavloCore/Input/WorkspaceSlugFormatter.h"
 #include "KavloData/Supabase/Client/DataCallConventions.h"
 #include "KavloData/Supabase/Client/SupabaseDataCall.h"
+#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 #include "KavloData/Support/SupabaseCurrentUser.h"
 #include "KavloData/Support/SupabaseOrderings.h"
 
@@ -56,8 +55,7 @@ std::optional<QByteArray> strictBase64Decoded(const QString &text)
     return std::move(decoded.decoded);
 }
 
-template <typename Row>
-QHash<QUuid, Row> indexedByID(const QList<Row> &rows)
+template <typename Row> QHash<QUuid, Row> indexedByID(const QList<Row> &rows)
 {
     // Ids are primary keys; should an answer repeat one anyway, its first row is kept.
     QHash<QUuid, Row> index;
@@ -85,8 +83,8 @@ QCoro::Task<QList<MembershipRow>> SupabaseLiveClient::membershipRowsForUserID(QU
 {
     SupabaseDataCall call;
     call.path = membershipsPath;
-    call.queryItems = {{QStringLiteral("select"), QStringLiteral("*")},
-        {QStringLiteral("user_id"), QStringLiteral("eq.") + lowercaseUUIDString(userID)}};
+    call.queryItems = { { QStringLiteral("select"), QStringLiteral("*") },
+        { QStringLiteral("user_id"), QStringLiteral("eq.") + lowercaseUUIDString(userID) } };
     co_return co_await SupabaseDataCall::decoded<QList<MembershipRow>>(shared_from_this(), std::move(call));
 }
 
@@ -94,8 +92,8 @@ QCoro::Task<QList<MembershipRow>> SupabaseLiveClient::membershipRows(QUuid works
 {
     SupabaseDataCall call;
     call.path = membershipsPath;
-    call.queryItems = {{QStringLiteral("select"), QStringLiteral("*")},
-        {QStringLiteral("workspace_id"), QStringLiteral("eq.") + lowercaseUUIDString(workspaceID)}};
+    call.queryItems = { { QStringLiteral("select"), QStringLiteral("*") },
+        { QStringLiteral("workspace_id"), QStringLiteral("eq.") + lowercaseUUIDString(workspaceID) } };
     co_return co_await SupabaseDataCall::decoded<QList<MembershipRow>>(shared_from_this(), std::move(call));
 }
 
@@ -106,7 +104,7 @@ QCoro::Task<QList<WorkspaceRow>> SupabaseLiveClient::workspaceRows(QList<QUuid> 
         co_return QList<WorkspaceRow> {};
     SupabaseDataCall call;
     call.path = workspacesPath;
-    call.queryItems = {{QStringLiteral("select"), QStringLiteral("*")}, {QStringLiteral("id"), inFilter(wanted)}};
+    call.queryItems = { { QStringLiteral("select"), QStringLiteral("*") }, { QStringLiteral("id"), inFilter(wanted) } };
     co_return co_await SupabaseDataCall::decoded<QList<WorkspaceRow>>(shared_from_this(), std::move(call));
 }
 
@@ -117,7 +115,7 @@ QCoro::Task<QList<ProfileRow>> SupabaseLiveClient::bestEffortProfiles(QList<QUui
         co_return QList<ProfileRow> {};
     SupabaseDataCall call;
     call.path = profilesPath;
-    call.queryItems = {{QStringLiteral("select"), QStringLiteral("*")}, {QStringLiteral("id"), inFilter(wanted)}};
+    call.queryItems = { { QStringLiteral("select"), QStringLiteral("*") }, { QStringLiteral("id"), inFilter(wanted) } };
     try {
         co_return co_await SupabaseDataCall::decoded<QList<ProfileRow>>(shared_from_this(), std::move(call));
     } catch (...) {
@@ -173,8 +171,8 @@ QCoro::Task<QList<WorkspaceMembership>> SupabaseLiveClient::memberships(QUuid us
         if (!activeIDs.contains(row.workspaceID))
             continue;
         // A row without its own id gets a fresh one on every read.
-        result.append(WorkspaceMembership(
-            row.id.value_or(QUuid::createUuid()), row.workspaceID, row.userID, row.resolvedRole()));
+        result.append(
+            WorkspaceMembership(row.id.value_or(QUuid::createUuid()), row.workspaceID, row.userID, row.resolvedRole()));
     }
     sortMembershipsByWorkspaceID(result);
     co_return result;
@@ -193,7 +191,7 @@ QList<std::pair<WorkspaceRole, UserProfile>> memberProfiles(
         const auto found = byID.constFind(membership.userID);
         const std::optional<ProfileRow> profile
             = found == byID.cend() ? std::nullopt : std::optional<ProfileRow>(*found);
-        members.append({membership.resolvedRole(), SupabaseLiveClient::makeMemberProfile(profile, membership)});
+        members.append({ membership.resolvedRole(), SupabaseLiveClient::makeMemberProfile(profile, membership) });
     }
     sortMemberProfiles(members);
     return members;
@@ -277,10 +275,10 @@ QCoro::Task<UserProfile> SupabaseLiveClient::updateCurrentUserProfile(ProfileUpd
     SupabaseDataCall call;
     call.path = profilesPath;
     call.method = QStringLiteral("PATCH");
-    call.queryItems = {{QStringLiteral("id"), QStringLiteral("eq.") + lowercaseUUIDString(user.id)}};
+    call.queryItems = { { QStringLiteral("id"), QStringLiteral("eq.") + lowercaseUUIDString(user.id) } };
     // Every save marks the profile complete as of now, also when it was complete before.
     call.body = encodeWireBody(ProfileUpdateRequest::make(draft, self->m_clock->now()));
-    call.headers = {{"Prefer", "return=representation"}};
+    call.headers = { { "Prefer", "return=representation" } };
     const QList<ProfileRow> rows = co_await SupabaseDataCall::decoded<QList<ProfileRow>>(self, std::move(call));
     co_return makeCurrentUser(user, firstRowRequired(rows));
 }

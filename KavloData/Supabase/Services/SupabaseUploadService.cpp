@@ -81,9 +81,8 @@ QCoro::Task<MessageAttachment> SupabaseUploadService::uploadMessageAttachment(
     const QUuid id = m_newUUID();
     co_await client->uploadStorageObject(bucket, path, draft.data, draft.mimeType);
     // The record keeps the MIME type only when there is one; the upload's stand-in type is not it.
-    co_return MessageAttachment(id, resolveAttachmentKind(draft.mimeType, name), name,
-        draft.caption.trimmed(), draft.data.size(), bucket, path, trimmedNonEmpty(draft.mimeType), authorID,
-        clock->now());
+    co_return MessageAttachment(id, resolveAttachmentKind(draft.mimeType, name), name, draft.caption.trimmed(),
+        draft.data.size(), bucket, path, trimmedNonEmpty(draft.mimeType), authorID, clock->now());
 }
 
 QCoro::Task<TaskAttachment> SupabaseUploadService::uploadTaskAttachment(
@@ -96,8 +95,8 @@ QCoro::Task<TaskAttachment> SupabaseUploadService::uploadTaskAttachment(
     const QString path = makeObjectPath(workspaceID, taskID, name);
     const QUuid id = m_newUUID();
     co_await client->uploadStorageObject(bucket, path, draft.data, draft.mimeType);
-    co_return TaskAttachment(id, workspaceID, taskID, resolveAttachmentKind(draft.mimeType, name),
-        name, draft.caption.trimmed(), draft.data.size(), bucket, path, trimmedNonEmpty(draft.mimeType), authorID,
+    co_return TaskAttachment(id, workspaceID, taskID, resolveAttachmentKind(draft.mimeType, name), name,
+        draft.caption.trimmed(), draft.data.size(), bucket, path, trimmedNonEmpty(draft.mimeType), authorID,
         clock->now());
 }
 
@@ -123,7 +122,8 @@ QCoro::Task<QUrl> SupabaseUploadService::signedLink(std::optional<QString> stora
     // The folder test is exact (lower-case id, then "/"); a "." or ".." segment could lead out of
     // the folder after the test, so such a path counts as outside it. Paths made here have none.
     if (!path->startsWith(lowercaseUUIDString(workspaceID) + u'/') || hasDotSegment(*path))
-        throw SupabaseLiveError::requestFailed(403, QStringLiteral("Attachment does not belong to the active workspace."));
+        throw SupabaseLiveError::requestFailed(
+            403, QStringLiteral("Attachment does not belong to the active workspace."));
     const QUrl url = co_await client->signedDownloadURL(bucket, *path, lifetime);
     if (!isFreeOfDotSegments(url))
         throw SupabaseLiveError::invalidURL();

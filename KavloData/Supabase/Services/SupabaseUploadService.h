@@ -50,7 +50,8 @@ public:
     [[nodiscard]] static QString sanitizeFileName(const QString &fileName);
     //! "<workspace id>/<parent id>/<new id>-<file name>", ids as lower-case text; a new id on every
     //! call. The path is not percent-encoded.
-    [[nodiscard]] QString makeObjectPath(const QUuid &workspaceID, const QUuid &parentID, const QString &fileName) const;
+    [[nodiscard]] QString makeObjectPath(
+        const QUuid &workspaceID, const QUuid &parentID, const QString &fileName) const;
 
 private:
     QCoro::Task<QUrl> signedLink(std::optional<QString> storageBucket, std::optional<QString> storageObjectPath,

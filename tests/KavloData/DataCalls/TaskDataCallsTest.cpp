@@ -32,34 +32,34 @@ TaskAttachment attachmentWithPath(std::optional<QString> path)
 
 RoutedCall createProjectCall()
 {
-    return {"POST", u"/rest/v1/rpc/create_project"_s, [](auto client) -> QCoro::Task<void> {
+    return { "POST", u"/rest/v1/rpc/create_project"_s, [](auto client) -> QCoro::Task<void> {
                 const ProjectDraft draft(u"Launch"_s, QString(), u"blue"_s);
                 co_await client->createProject(testID(1), draft);
-            }};
+            } };
 }
 
 RoutedCall taskRowsCall()
 {
-    return {"GET", u"/rest/v1/tasks"_s, [](auto client) -> QCoro::Task<void> { co_await client->taskRows(testID(1)); }};
+    return { "GET", u"/rest/v1/tasks"_s,
+        [](auto client) -> QCoro::Task<void> { co_await client->taskRows(testID(1)); } };
 }
 
 RoutedCall notificationRowsCall()
 {
-    return {"GET", u"/rest/v1/notifications"_s,
-        [](auto client) -> QCoro::Task<void> { co_await client->notificationRows(testID(1), 200); }};
+    return { "GET", u"/rest/v1/notifications"_s,
+        [](auto client) -> QCoro::Task<void> { co_await client->notificationRows(testID(1), 200); } };
 }
 
 RoutedCall searchCall()
 {
-    return {"POST", u"/rest/v1/rpc/workspace_search"_s, [](auto client) -> QCoro::Task<void> {
-                co_await client->workspaceSearchRows(u"q"_s, testID(1), 40);
-            }};
+    return { "POST", u"/rest/v1/rpc/workspace_search"_s,
+        [](auto client) -> QCoro::Task<void> { co_await client->workspaceSearchRows(u"q"_s, testID(1), 40); } };
 }
 
 RoutedCall markAllReadCall()
 {
-    return {"POST", u"/rest/v1/rpc/mark_all_notifications_read"_s,
-        [](auto client) -> QCoro::Task<void> { co_await client->markAllNotificationsRead(testID(1)); }};
+    return { "POST", u"/rest/v1/rpc/mark_all_notifications_read"_s,
+        [](auto client) -> QCoro::Task<void> { co_await client->markAllNotificationsRead(testID(1)); } };
 }
 
 } // namespace
@@ -82,7 +82,8 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, path);
         ChatDataCallFixture fixture;
 
-        const auto error = liveErrorOf(fixture.client->insertTaskAttachment(attachmentWithPath(path), testID(5), testID(1)));
+        const auto error
+            = liveErrorOf(fixture.client->insertTaskAttachment(attachmentWithPath(path), testID(5), testID(1)));
 
         QVERIFY(error);
         QCOMPARE(error->kind(), SupabaseLiveError::Kind::requestFailed);
@@ -95,29 +96,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<RoutedCall>("routed");
         QTest::newRow("create project") << createProjectCall();
-        QTest::newRow("update project")
-            << RoutedCall {"POST", u"/rest/v1/rpc/update_project"_s, [](auto client) -> QCoro::Task<void> {
-                               const ProjectDraft draft(u"Launch"_s, QString(), u"blue"_s);
-                               co_await client->updateProject(testID(3), testID(1), draft);
-                           }};
-        QTest::newRow("create task")
-            << RoutedCall {"POST", u"/rest/v1/rpc/create_task"_s, [](auto client) -> QCoro::Task<void> {
-                               const TaskDraft draft(testID(1), testID(3), u"Ship"_s, QString(), std::nullopt,
-                                   std::nullopt, TaskPriority::medium, TaskStatus::todo, {}, std::nullopt, std::nullopt);
-                               co_await client->createTask(draft);
-                           }};
-        QTest::newRow("update task")
-            << RoutedCall {"POST", u"/rest/v1/rpc/update_task"_s, [](auto client) -> QCoro::Task<void> {
-                               const Task task(testID(5), testID(1), testID(3), std::nullopt, u"Ship"_s, QString(),
-                                   TaskStatus::todo, TaskPriority::medium, std::nullopt, std::nullopt, 0,
-                                   Timestamp::fromMicrosecondsSinceEpoch(0), std::nullopt, std::nullopt, {});
-                               co_await client->updateTask(task);
-                           }};
+        QTest::newRow("update project") << RoutedCall { "POST", u"/rest/v1/rpc/update_project"_s,
+            [](auto client) -> QCoro::Task<void> {
+                const ProjectDraft draft(u"Launch"_s, QString(), u"blue"_s);
+                co_await client->updateProject(testID(3), testID(1), draft);
+            } };
+        QTest::newRow("create task") << RoutedCall { "POST", u"/rest/v1/rpc/create_task"_s,
+            [](auto client) -> QCoro::Task<void> {
+                const TaskDraft draft(testID(1), testID(3), u"Ship"_s, QString(), std::nullopt, std::nullopt,
+                    TaskPriority::medium, TaskStatus::todo, {}, std::nullopt, std::nullopt);
+                co_await client->createTask(draft);
+            } };
+        QTest::newRow("update task") << RoutedCall { "POST", u"/rest/v1/rpc/update_task"_s,
+            [](auto client) -> QCoro::Task<void> {
+                const Task task(testID(5), testID(1), testID(3), std::nullopt, u"Ship"_s, QString(), TaskStatus::todo,
+                    TaskPriority::medium, std::nullopt, std::nullopt, 0, Timestamp::fromMicrosecondsSinceEpoch(0),
+                    std::nullopt, std::nullopt, {});
+                co_await client->updateTask(task);
+            } };
         QTest::newRow("task attachment insert")
-            << RoutedCall {"POST", u"/rest/v1/task_attachments"_s, [](auto client) -> QCoro::Task<void> {
+            << RoutedCall { "POST", u"/rest/v1/task_attachments"_s, [](auto client) -> QCoro::Task<void> {
                                const TaskAttachment attachment = attachmentWithPath(u"w/t/a.pdf"_s);
                                co_await client->insertTaskAttachment(attachment, testID(5), testID(1));
-                           }};
+                           } };
     }
 
     void answerWithoutRowIsInvalidResponse()
@@ -136,7 +137,8 @@ private Q_SLOTS:
     {
         ChatDataCallFixture fixture;
         fixture.backend.on("GET", "/rest/v1/tasks").reply(200, "[]").times(1);
-        fixture.backend.on("GET", "/rest/v1/tasks").reply(200, rowsAnswer({taskRowJSON(5, 1, 3), taskRowJSON(6, 1, 3)}));
+        fixture.backend.on("GET", "/rest/v1/tasks")
+            .reply(200, rowsAnswer({ taskRowJSON(5, 1, 3), taskRowJSON(6, 1, 3) }));
 
         QCOMPARE(syncWait(fixture.client->taskRow(testID(1), testID(5))), std::nullopt);
         const std::optional<TaskRow> row = syncWait(fixture.client->taskRow(testID(1), testID(5)));
@@ -164,11 +166,11 @@ private Q_SLOTS:
     void notificationWithoutTitleFailsTheList()
     {
         ChatDataCallFixture fixture;
-        const nlohmann::json good = {{"id", rowID(61)}, {"workspace_id", rowID(1)}, {"user_id", rowID(4)},
-            {"title", "Mentioned"}, {"is_read", false}, {"created_at", "2024-03-05T14:07:09.120000Z"}};
+        const nlohmann::json good = { { "id", rowID(61) }, { "workspace_id", rowID(1) }, { "user_id", rowID(4) },
+            { "title", "Mentioned" }, { "is_read", false }, { "created_at", "2024-03-05T14:07:09.120000Z" } };
         nlohmann::json untitled = good;
         untitled.erase("title");
-        fixture.backend.on("GET", "/rest/v1/notifications").reply(200, rowsAnswer({good, untitled}));
+        fixture.backend.on("GET", "/rest/v1/notifications").reply(200, rowsAnswer({ good, untitled }));
 
         QVERIFY_THROWS_EXCEPTION(DecodingError, syncWait(fixture.client->notificationRows(testID(1), 200)));
     }
@@ -180,9 +182,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("message");
         QTest::newRow("message") << createProjectCall() << 500 << QByteArray(R"({"message":"boom"})") << u"boom"_s;
-        QTest::newRow("error description") << taskRowsCall() << 409
-                                           << QByteArray(R"({"error_description":" duplicate key "})")
-                                           << u"duplicate key"_s;
+        QTest::newRow("error description")
+            << taskRowsCall() << 409 << QByteArray(R"({"error_description":" duplicate key "})") << u"duplicate key"_s;
         QTest::newRow("error") << searchCall() << 422 << QByteArray(R"({"error":"bad query"})") << u"bad query"_s;
         QTest::newRow("msg") << markAllReadCall() << 400 << QByteArray(R"({"msg":"Bad workspace"})")
                              << u"Bad workspace"_s;
@@ -230,28 +231,25 @@ private Q_SLOTS:
         QTest::addColumn<RoutedCall>("routed");
         QTest::addColumn<QByteArray>("answer");
         const QByteArray deep = QByteArray(100'000, '[') + QByteArray(100'000, ']');
-        const std::pair<const char *, RoutedCall> calls[] = {{"tasks", taskRowsCall()},
-            {"notifications", notificationRowsCall()}, {"search", searchCall()}, {"create project", createProjectCall()}};
-        const std::pair<const char *, QByteArray> answers[] = {{"an object, not a list", R"({"id":"x"})"},
-            {"a bare text", R"("rows")"}, {"null", "null"}, {"numbers for rows", "[1,2]"},
-            {"truncated", R"([{"id":)"}, {"not UTF-8", "[\"\xff\xfe\"]"}, {"HTML", "<html>oops</html>"},
-            {"nested far too deep", deep}};
+        const std::pair<const char *, RoutedCall> calls[]
+            = { { "tasks", taskRowsCall() }, { "notifications", notificationRowsCall() }, { "search", searchCall() },
+                  { "create project", createProjectCall() } };
+        const std::pair<const char *, QByteArray> answers[]
+            = { { "an object, not a list", R"({"id":"x"})" }, { "a bare text", R"("rows")" }, { "null", "null" },
+                  { "numbers for rows", "[1,2]" }, { "truncated", R"([{"id":)" }, { "not UTF-8", "[\"\xff\xfe\"]" },
+                  { "HTML", "<html>oops</html>" }, { "nested far too deep", deep } };
         for (const auto &call : calls) {
             for (const auto &answer : answers) {
                 const QByteArray name = QByteArray(call.first) + ": " + answer.first;
                 QTest::newRow(name.constData()) << call.second << answer.second;
             }
         }
-        QTest::newRow("tasks: id that is no UUID")
-            << taskRowsCall()
-            << jsonBytes(nlohmann::json::array({[] {
-                   nlohmann::json row = taskRowJSON(5, 1, 3);
-                   row["id"] = "not-a-uuid";
-                   return row;
-               }()}));
-        QTest::newRow("tasks: count beyond 64 bits")
-            << taskRowsCall()
-            << QByteArray(R"([{"attachment_count":1e400}])");
+        QTest::newRow("tasks: id that is no UUID") << taskRowsCall() << jsonBytes(nlohmann::json::array({ [] {
+            nlohmann::json row = taskRowJSON(5, 1, 3);
+            row["id"] = "not-a-uuid";
+            return row;
+        }() }));
+        QTest::newRow("tasks: count beyond 64 bits") << taskRowsCall() << QByteArray(R"([{"attachment_count":1e400}])");
         QTest::newRow("search: rank of the wrong kind") << searchCall() << QByteArray(R"([{"rank":"high"}])");
     }
 

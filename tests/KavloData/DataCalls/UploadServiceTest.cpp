@@ -23,8 +23,8 @@ QString folder()
 
 MessageAttachment messageAttachment(std::optional<QString> bucket, std::optional<QString> path)
 {
-    return MessageAttachment(testID(70), AttachmentKind::document, u"a.pdf"_s, QString(), 3, std::move(bucket),
-        std::move(path));
+    return MessageAttachment(
+        testID(70), AttachmentKind::document, u"a.pdf"_s, QString(), 3, std::move(bucket), std::move(path));
 }
 
 TaskAttachment taskAttachment(std::optional<QString> bucket, std::optional<QString> path)
@@ -79,19 +79,19 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("mimeType");
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<AttachmentKind>("kind");
-        QTest::newRow("image type, any case") << std::optional<QString>(u" Image/png "_s) << u"x.bin"_s
-                                              << AttachmentKind::image;
+        QTest::newRow("image type, any case")
+            << std::optional<QString>(u" Image/png "_s) << u"x.bin"_s << AttachmentKind::image;
         QTest::newRow("HEIC type") << std::optional<QString>(u"image/HEIC"_s) << u"x"_s << AttachmentKind::image;
-        QTest::newRow("other type, image name") << std::optional<QString>(u"text/plain"_s) << u"scan.tiff"_s
-                                                << AttachmentKind::image;
+        QTest::newRow("other type, image name")
+            << std::optional<QString>(u"text/plain"_s) << u"scan.tiff"_s << AttachmentKind::image;
         QTest::newRow("octet stream, name in capitals")
             << std::optional<QString>(u"application/octet-stream"_s) << u" photo.PNG "_s << AttachmentKind::image;
-        QTest::newRow("no type, document name") << std::optional<QString>() << u"notes.txt"_s
-                                                << AttachmentKind::document;
-        QTest::newRow("image word inside the type") << std::optional<QString>(u"application/image"_s) << u"a.pdf"_s
-                                                    << AttachmentKind::document;
-        QTest::newRow("extension alone is no image name") << std::optional<QString>() << u"svg"_s
-                                                          << AttachmentKind::document;
+        QTest::newRow("no type, document name")
+            << std::optional<QString>() << u"notes.txt"_s << AttachmentKind::document;
+        QTest::newRow("image word inside the type")
+            << std::optional<QString>(u"application/image"_s) << u"a.pdf"_s << AttachmentKind::document;
+        QTest::newRow("extension alone is no image name")
+            << std::optional<QString>() << u"svg"_s << AttachmentKind::document;
     }
 
     void attachmentKind()
@@ -106,12 +106,13 @@ private Q_SLOTS:
     {
         ChatDataCallFixture fixture;
         const QString name = u"Q3 plan- v2.pdf"_s;
-        auto &upload = fixture.backend.on("POST", u"/storage/v1/object/message-attachments/"_s + folder() + filterID(101) + u'-' + name);
+        auto &upload = fixture.backend.on(
+            "POST", u"/storage/v1/object/message-attachments/"_s + folder() + filterID(101) + u'-' + name);
         upload.reply(200, R"({"Key":"ignored"})");
         SupabaseUploadService service(
             fixture.client, u"message-attachments"_s, u"task-attachments"_s, 3600, fixture.clock, countingIDs(101));
-        const MessageAttachmentUploadDraft draft(u" Q3 plan: v2.pdf "_s, u" application/pdf "_s, u"  For review "_s,
-            QByteArray("%PDF-1.7"));
+        const MessageAttachmentUploadDraft draft(
+            u" Q3 plan: v2.pdf "_s, u" application/pdf "_s, u"  For review "_s, QByteArray("%PDF-1.7"));
 
         const MessageAttachment attachment
             = syncWait(service.uploadMessageAttachment(draft, testID(1), testID(2), testID(90)));
@@ -158,7 +159,8 @@ private Q_SLOTS:
     void uploadWithoutTypeIsSentAsBytesAndRecordedWithout()
     {
         ChatDataCallFixture fixture;
-        fixture.backend.on("POST", u"/storage/v1/object/task-attachments/"_s + folder() + filterID(101) + u"-photo.JPG"_s)
+        fixture.backend
+            .on("POST", u"/storage/v1/object/task-attachments/"_s + folder() + filterID(101) + u"-photo.JPG"_s)
             .reply(200, {});
         SupabaseUploadService service(
             fixture.client, u"message-attachments"_s, u"task-attachments"_s, 3600, fixture.clock, countingIDs(101));
@@ -181,7 +183,8 @@ private Q_SLOTS:
     void refusedUploadCarriesTheServersMessage()
     {
         ChatDataCallFixture fixture;
-        fixture.backend.on("POST", u"/storage/v1/object/message-attachments/"_s + folder() + filterID(101) + u"-a.pdf"_s)
+        fixture.backend
+            .on("POST", u"/storage/v1/object/message-attachments/"_s + folder() + filterID(101) + u"-a.pdf"_s)
             .reply(413, R"({"error":"Payload too large","message":"The object exceeded the maximum allowed size"})");
         SupabaseUploadService service(
             fixture.client, u"message-attachments"_s, u"task-attachments"_s, 3600, fixture.clock, countingIDs(101));
@@ -222,7 +225,7 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         SupabaseUploadService service(fixture.client);
 
-        for (const bool forTask : {false, true}) {
+        for (const bool forTask : { false, true }) {
             const auto error = liveErrorOf(forTask ? service.downloadURL(taskAttachment(u"b"_s, path), testID(1))
                                                    : service.downloadURL(messageAttachment(u"b"_s, path), testID(1)));
             QVERIFY(error);
@@ -240,8 +243,10 @@ private Q_SLOTS:
         signRoute(fixture.backend, u"task-attachments"_s, R"({"signed_url":"/object/sign/t?token=2"})");
         SupabaseUploadService service(fixture.client);
 
-        const QUrl message = syncWait(service.downloadURL(messageAttachment(u"  "_s, folder() + u"x-a.pdf"_s), testID(1)));
-        const QUrl task = syncWait(service.downloadURL(taskAttachment(std::nullopt, folder() + u"x-a.pdf "_s), testID(1)));
+        const QUrl message
+            = syncWait(service.downloadURL(messageAttachment(u"  "_s, folder() + u"x-a.pdf"_s), testID(1)));
+        const QUrl task
+            = syncWait(service.downloadURL(taskAttachment(std::nullopt, folder() + u"x-a.pdf "_s), testID(1)));
 
         QCOMPARE(message, fixture.backend.url("storage/v1/object/sign/m?token=1"));
         QCOMPARE(task, fixture.backend.url("storage/v1/object/sign/t?token=2"));
@@ -269,8 +274,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("link");
         QTest::newRow("relative to the storage root") << QByteArray(R"({"signedURL":"object/sign/b/p?token=a%2Bb"})")
                                                       << QByteArray("storage/v1/object/sign/b/p?token=a%2Bb");
-        QTest::newRow("with the storage prefix") << QByteArray(R"({"signedURL":" /storage/v1/object/sign/b/p?token=a%2Bb "})")
-                                                 << QByteArray("storage/v1/object/sign/b/p?token=a%2Bb");
+        QTest::newRow("with the storage prefix")
+            << QByteArray(R"({"signedURL":" /storage/v1/object/sign/b/p?token=a%2Bb "})")
+            << QByteArray("storage/v1/object/sign/b/p?token=a%2Bb");
         QTest::newRow("blank camel case, snake case used")
             << QByteArray(R"({"signedURL":"  ","signed_url":"/object/sign/b/p?token=t"})")
             << QByteArray("storage/v1/object/sign/b/p?token=t");
@@ -278,8 +284,7 @@ private Q_SLOTS:
         QTest::newRow("storage path in capitals") << QByteArray(R"({"signedURL":"/Storage/V1/object/sign/b/p"})")
                                                   << QByteArray("storage/v1/Storage/V1/object/sign/b/p");
         QTest::newRow("protocol-relative text stays a path on the backend")
-            << QByteArray("{\"signedURL\":\"//evil.example/object\"}")
-            << QByteArray("storage/v1//evil.example/object");
+            << QByteArray("{\"signedURL\":\"//evil.example/object\"}") << QByteArray("storage/v1//evil.example/object");
     }
 
     void signedLinkForms()
@@ -324,8 +329,8 @@ private Q_SLOTS:
         QTest::newRow("dot segments") << absolute("http://127.0.0.1:PORT/storage/v1/../../rest/v1/profiles") << false;
         QTest::newRow("encoded dot segments")
             << absolute("http://127.0.0.1:PORT/storage/v1/%2e%2e/%2E%2E/rest/v1/profiles") << false;
-        QTest::newRow("encoded slashes")
-            << absolute("http://127.0.0.1:PORT/storage/v1%2F..%2F..%2Frest/v1/profiles") << false;
+        QTest::newRow("encoded slashes") << absolute("http://127.0.0.1:PORT/storage/v1%2F..%2F..%2Frest/v1/profiles")
+                                         << false;
         QTest::newRow("backslashes") << absolute("http://127.0.0.1:PORT/storage/v1/..\\\\..\\\\rest") << false;
         QTest::newRow("relative, climbing out") << absolute("object/sign/../../../rest/v1/profiles") << true;
         QTest::newRow("relative, encoded climb") << absolute("/storage/v1/%2e%2e/%2e%2e/rest/v1/profiles") << true;
@@ -339,7 +344,8 @@ private Q_SLOTS:
         signRoute(fixture.backend, u"b"_s, R"({"signedURL":")" + link + R"("})");
         SupabaseUploadService service(fixture.client);
 
-        const auto error = liveErrorOf(service.downloadURL(messageAttachment(u"b"_s, folder() + u"x-a.pdf"_s), testID(1)));
+        const auto error
+            = liveErrorOf(service.downloadURL(messageAttachment(u"b"_s, folder() + u"x-a.pdf"_s), testID(1)));
         QVERIFY(error);
         QCOMPARE(error->kind(), SupabaseLiveError::Kind::invalidURL);
         QCOMPARE(error->description(), u"The sign-in configuration is invalid."_s);
@@ -361,7 +367,8 @@ private Q_SLOTS:
         signRoute(fixture.backend, u"b"_s, answer);
         SupabaseUploadService service(fixture.client);
 
-        const auto error = liveErrorOf(service.downloadURL(messageAttachment(u"b"_s, folder() + u"x-a.pdf"_s), testID(1)));
+        const auto error
+            = liveErrorOf(service.downloadURL(messageAttachment(u"b"_s, folder() + u"x-a.pdf"_s), testID(1)));
         QVERIFY(error);
         QCOMPARE(error->kind(), SupabaseLiveError::Kind::invalidResponse);
     }

@@ -66,8 +66,8 @@ private Q_SLOTS:
         QTest::newRow("plain text") << QByteArray("  Ab-12 \n") << u"Ab-12"_s;
         QTest::newRow("not UTF-8") << QByteArray("\xff\xfe token") << QString();
         QTest::newRow("empty body") << QByteArray() << QString();
-        QTest::newRow("nested far too deep") << QByteArray(100'000, '[') + "\"x\"" + QByteArray(100'000, ']')
-                                             << QString();
+        QTest::newRow("nested far too deep")
+            << QByteArray(100'000, '[') + "\"x\"" + QByteArray(100'000, ']') << QString();
     }
 
     void stringResponse()
@@ -102,7 +102,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("answer");
         QTest::newRow("one object") << jsonBytes(workspaceRowJSON(1, "North"));
-        QTest::newRow("list of several: the first") << rowsAnswer({workspaceRowJSON(1, "North"), workspaceRowJSON(2, "South")});
+        QTest::newRow("list of several: the first")
+            << rowsAnswer({ workspaceRowJSON(1, "North"), workspaceRowJSON(2, "South") });
     }
 
     void workspaceProcedureReadsListOrObject()
@@ -112,7 +113,8 @@ private Q_SLOTS:
         fixture.backend.on("POST", "/rest/v1/rpc/create_workspace").reply(200, answer);
         fixture.backend.on("POST", "/rest/v1/rpc/join_workspace_with_invite").reply(200, answer);
 
-        const Workspace created = syncWait(fixture.client->createWorkspace(WorkspaceSetupDraft(u"North"_s, u"north"_s)));
+        const Workspace created
+            = syncWait(fixture.client->createWorkspace(WorkspaceSetupDraft(u"North"_s, u"north"_s)));
         const Workspace joined = syncWait(fixture.client->joinWorkspace(u"inv"_s));
 
         QCOMPARE(created.id(), testID(1));
@@ -124,20 +126,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<ProcedureCall>("procedure");
         QTest::newRow("create workspace")
-            << ProcedureCall {"/rest/v1/rpc/create_workspace", [](auto client) -> QCoro::Task<void> {
+            << ProcedureCall { "/rest/v1/rpc/create_workspace", [](auto client) -> QCoro::Task<void> {
                                   const WorkspaceSetupDraft draft(u"North"_s, u"north"_s);
                                   co_await client->createWorkspace(draft);
-                              }};
-        QTest::newRow("join workspace")
-            << ProcedureCall {"/rest/v1/rpc/join_workspace_with_invite",
-                   [](auto client) -> QCoro::Task<void> { co_await client->joinWorkspace(u"inv"_s); }};
-        QTest::newRow("member role")
-            << ProcedureCall {"/rest/v1/rpc/workspace_update_member_role", [](auto client) -> QCoro::Task<void> {
-                                  co_await client->updateMemberRole(testID(1), testID(4), WorkspaceRole::admin);
-                              }};
-        QTest::newRow("archive") << ProcedureCall {"/rest/v1/rpc/workspace_archive", [](auto client) -> QCoro::Task<void> {
-            co_await client->mutateWorkspaceLifecycle(u"rest/v1/rpc/workspace_archive"_s, testID(1));
-        }};
+                              } };
+        QTest::newRow("join workspace") << ProcedureCall { "/rest/v1/rpc/join_workspace_with_invite",
+            [](auto client) -> QCoro::Task<void> { co_await client->joinWorkspace(u"inv"_s); } };
+        QTest::newRow("member role") << ProcedureCall { "/rest/v1/rpc/workspace_update_member_role",
+            [](auto client) -> QCoro::Task<void> {
+                co_await client->updateMemberRole(testID(1), testID(4), WorkspaceRole::admin);
+            } };
+        QTest::newRow("archive") << ProcedureCall { "/rest/v1/rpc/workspace_archive",
+            [](auto client) -> QCoro::Task<void> {
+                co_await client->mutateWorkspaceLifecycle(u"rest/v1/rpc/workspace_archive"_s, testID(1));
+            } };
     }
 
     void emptyAnswerIsInvalidResponse()
@@ -167,7 +169,7 @@ private Q_SLOTS:
             << QByteArray("/rest/v1/rpc/workspace_archive") << jsonBytes(workspaceRowJSON(1, "North"));
         QTest::newRow("archived list: bad timestamp")
             << QByteArray("/rest/v1/rpc/workspace_archived_manageable_by_current_user")
-            << rowsAnswer({workspaceRowJSON(1, "North", "yesterday")});
+            << rowsAnswer({ workspaceRowJSON(1, "North", "yesterday") });
     }
 
     void unreadableAnswerIsDecodingError()
@@ -193,8 +195,8 @@ private Q_SLOTS:
     {
         ChatDataCallFixture fixture;
         fixture.backend.on("POST", "/rest/v1/rpc/workspace_update_member_role")
-            .reply(200, rowsAnswer({membershipRowJSON(31, 1, 4, "Owner")}));
-        fixture.backend.on("GET", "/rest/v1/profiles").reply(200, rowsAnswer({profileRowJSON(4, "Dana")}));
+            .reply(200, rowsAnswer({ membershipRowJSON(31, 1, 4, "Owner") }));
+        fixture.backend.on("GET", "/rest/v1/profiles").reply(200, rowsAnswer({ profileRowJSON(4, "Dana") }));
 
         const WorkspaceMember member
             = syncWait(fixture.client->updateMemberRole(testID(1), testID(4), WorkspaceRole::admin));
@@ -206,7 +208,7 @@ private Q_SLOTS:
         const QList<RecordedRequest> requests = fixture.backend.requests();
         QCOMPARE(requests.size(), 2);
         const nlohmann::ordered_json expected
-            = {{"workspace_id", bodyID(1)}, {"target_user_id", bodyID(4)}, {"target_role", "admin"}};
+            = { { "workspace_id", bodyID(1) }, { "target_user_id", bodyID(4) }, { "target_role", "admin" } };
         QCOMPARE(requests.at(0).body, QByteArray::fromStdString(expected.dump()));
         QCOMPARE(requests.at(1).queryItemValue(u"id"), u"in.("_s + filterID(4) + u')');
     }
@@ -215,7 +217,7 @@ private Q_SLOTS:
     {
         ChatDataCallFixture fixture;
         fixture.backend.on("POST", "/rest/v1/rpc/workspace_update_member_role")
-            .reply(200, rowsAnswer({membershipRowJSON(31, 1, 4, "member")}));
+            .reply(200, rowsAnswer({ membershipRowJSON(31, 1, 4, "member") }));
         fixture.backend.on("GET", "/rest/v1/profiles").reply(503, "unavailable");
 
         const WorkspaceMember member
@@ -247,16 +249,16 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         fixture.backend.on("POST", "/rest/v1/rpc/workspace_archived_manageable_by_current_user")
             .reply(200,
-                rowsAnswer({workspaceRowJSON(5, "beta", "2024-01-02T03:04:05Z"), workspaceRowJSON(2, "alpha"),
+                rowsAnswer({ workspaceRowJSON(5, "beta", "2024-01-02T03:04:05Z"), workspaceRowJSON(2, "alpha"),
                     workspaceRowJSON(4, "Alpha", "2024-01-02T03:04:05Z"), workspaceRowJSON(1, "alpha"),
-                    workspaceRowJSON(3, "beta")}));
+                    workspaceRowJSON(3, "beta") }));
 
         const QList<Workspace> workspaces = syncWait(fixture.client->archivedWorkspacesManageableByCurrentUser());
 
         // Every row is listed (none is filtered by its archive time); equal names go by id; the
         // spelling that differs only in case keeps its place among them.
         QCOMPARE(names(workspaces),
-            QStringList({u"alpha(1)"_s, u"alpha(2)"_s, u"Alpha(4)"_s, u"beta(3)"_s, u"beta(5)"_s}));
+            QStringList({ u"alpha(1)"_s, u"alpha(2)"_s, u"Alpha(4)"_s, u"beta(3)"_s, u"beta(5)"_s }));
     }
 };
 

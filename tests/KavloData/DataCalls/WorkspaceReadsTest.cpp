@@ -35,18 +35,18 @@ void scriptMembershipsOfUser(LoopbackBackend &backend)
 {
     backend.on("GET", "/rest/v1/workspace_memberships")
         .reply(200,
-            rowsAnswer({membershipRowJSON(21, 1, 9, "owner"), membershipRowJSON(22, 2, 9, " ADMIN "),
+            rowsAnswer({ membershipRowJSON(21, 1, 9, "owner"), membershipRowJSON(22, 2, 9, " ADMIN "),
                 membershipRowJSON(23, 3, 9), membershipRowJSON(24, 4, 9), membershipRowJSON(25, 5, 9),
-                membershipRowJSON(std::nullopt, 1, 9, std::nullopt)}));
+                membershipRowJSON(std::nullopt, 1, 9, std::nullopt) }));
     backend.on("GET", "/rest/v1/workspaces")
         .reply(200,
-            rowsAnswer({workspaceRowJSON(3, "alpha"), workspaceRowJSON(1, "beta"), workspaceRowJSON(2, "Alpha"),
-                workspaceRowJSON(5, "archived", "2024-01-02T03:04:05Z")}));
+            rowsAnswer({ workspaceRowJSON(3, "alpha"), workspaceRowJSON(1, "beta"), workspaceRowJSON(2, "Alpha"),
+                workspaceRowJSON(5, "archived", "2024-01-02T03:04:05Z") }));
 }
 
 MembershipRow membership(int user, std::optional<QString> role = std::nullopt)
 {
-    return MembershipRow {std::nullopt, testID(1), testID(user), std::move(role)};
+    return MembershipRow { std::nullopt, testID(1), testID(user), std::move(role) };
 }
 
 } // namespace
@@ -75,8 +75,8 @@ private Q_SLOTS:
 
         // Missing and archived workspaces are left out; beta is listed once per membership; the
         // two names equal but for case keep their membership order.
-        QCOMPARE(names(workspaces), QStringList({u"Alpha"_s, u"alpha"_s, u"beta"_s, u"beta"_s}));
-        QCOMPARE(ids(workspaces), QList<QUuid>({testID(2), testID(3), testID(1), testID(1)}));
+        QCOMPARE(names(workspaces), QStringList({ u"Alpha"_s, u"alpha"_s, u"beta"_s, u"beta"_s }));
+        QCOMPARE(ids(workspaces), QList<QUuid>({ testID(2), testID(3), testID(1), testID(1) }));
         const RecordedRequest read = fixture.backend.requests("GET", u"/rest/v1/workspaces").first();
         QCOMPARE(read.queryItemValue(u"id"),
             QStringLiteral("in.(%1,%2,%3,%4,%5)").arg(filterID(1), filterID(2), filterID(3), filterID(4), filterID(5)));
@@ -99,10 +99,10 @@ private Q_SLOTS:
             roles.append(membership.role);
             QCOMPARE(membership.userID(), testID(9));
         }
-        QCOMPARE(workspaceIDs, QList<QUuid>({testID(1), testID(1), testID(2), testID(3)}));
+        QCOMPARE(workspaceIDs, QList<QUuid>({ testID(1), testID(1), testID(2), testID(3) }));
         QCOMPARE(roles,
-            QList<WorkspaceRole>({WorkspaceRole::owner, WorkspaceRole::member, WorkspaceRole::admin,
-                WorkspaceRole::member}));
+            QList<WorkspaceRole>(
+                { WorkspaceRole::owner, WorkspaceRole::member, WorkspaceRole::admin, WorkspaceRole::member }));
         QCOMPARE(first.at(0).id(), testID(21));
         // The row without an id gets a new one on every read.
         QVERIFY(first.at(1).id() != second.at(1).id());
@@ -125,7 +125,8 @@ private Q_SLOTS:
     void malformedWorkspaceAnswerFailsWithDecodingError()
     {
         ChatDataCallFixture fixture;
-        fixture.backend.on("GET", "/rest/v1/workspace_memberships").reply(200, rowsAnswer({membershipRowJSON(21, 1, 9)}));
+        fixture.backend.on("GET", "/rest/v1/workspace_memberships")
+            .reply(200, rowsAnswer({ membershipRowJSON(21, 1, 9) }));
         // One row lacks its id: the whole answer fails, no partial list.
         fixture.backend.on("GET", "/rest/v1/workspaces")
             .reply(200, R"([{"id":")" + filterID(1).toUtf8() + R"(","name":"a"},{"name":"b"}])");
@@ -138,14 +139,15 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         fixture.backend.on("GET", "/rest/v1/workspace_memberships")
             .reply(200,
-                rowsAnswer({membershipRowJSON(31, 1, 7), membershipRowJSON(32, 1, 4), membershipRowJSON(33, 1, 5, "admin"),
-                    membershipRowJSON(34, 1, 6, "owner"), membershipRowJSON(35, 1, 8, "member")}));
+                rowsAnswer(
+                    { membershipRowJSON(31, 1, 7), membershipRowJSON(32, 1, 4), membershipRowJSON(33, 1, 5, "admin"),
+                        membershipRowJSON(34, 1, 6, "owner"), membershipRowJSON(35, 1, 8, "member") }));
         nlohmann::json titled = profileRowJSON(8, "Carl");
         titled["role_title"] = "CTO";
         fixture.backend.on("GET", "/rest/v1/profiles")
             .reply(200,
-                rowsAnswer({profileRowJSON(7, "bob"), profileRowJSON(4, "Bob"), profileRowJSON(5, "Zed"),
-                    profileRowJSON(6, "Yan"), titled}));
+                rowsAnswer({ profileRowJSON(7, "bob"), profileRowJSON(4, "Bob"), profileRowJSON(5, "Zed"),
+                    profileRowJSON(6, "Yan"), titled }));
 
         const QList<WorkspaceMember> members = syncWait(fixture.client->workspaceMembers(testID(1)));
 
@@ -157,9 +159,9 @@ private Q_SLOTS:
             titles.append(member.profile.roleTitle);
         }
         // Owner, admin, then members by name; "bob" and "Bob" tie and go by id.
-        QCOMPARE(order, QList<QUuid>({testID(6), testID(5), testID(4), testID(7), testID(8)}));
+        QCOMPARE(order, QList<QUuid>({ testID(6), testID(5), testID(4), testID(7), testID(8) }));
         // The role title is the workspace role, never the profile's own title.
-        QCOMPARE(titles, QStringList({u"Owner"_s, u"Admin"_s, u"Member"_s, u"Member"_s, u"Member"_s}));
+        QCOMPARE(titles, QStringList({ u"Owner"_s, u"Admin"_s, u"Member"_s, u"Member"_s, u"Member"_s }));
         const RecordedRequest profiles = fixture.backend.requests("GET", u"/rest/v1/profiles").first();
         QCOMPARE(profiles.queryItemValue(u"id"),
             QStringLiteral("in.(%1,%2,%3,%4,%5)").arg(filterID(7), filterID(4), filterID(5), filterID(6), filterID(8)));
@@ -185,7 +187,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, answer);
         ChatDataCallFixture fixture;
         fixture.backend.on("GET", "/rest/v1/workspace_memberships")
-            .reply(200, rowsAnswer({membershipRowJSON(31, 1, 4), membershipRowJSON(32, 1, 5, "admin")}));
+            .reply(200, rowsAnswer({ membershipRowJSON(31, 1, 4), membershipRowJSON(32, 1, 5, "admin") }));
         fixture.backend.on("GET", "/rest/v1/profiles").reply(status, answer);
 
         const QList<UserProfile> members = syncWait(fixture.client->members(testID(1)));

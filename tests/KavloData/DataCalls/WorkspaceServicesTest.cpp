@@ -1,11 +1,11 @@
 // The live authentication and profile services: the profile save's request and answer, and what
 // signing out leaves behind when the secret store fails.
 
+#include "KavloCore/Services/RepositoryOperationUnsupportedError.h"
 #include "KavloData/Supabase/Services/SupabaseAuthService.h"
 #include "KavloData/Supabase/Services/SupabaseProfileRepository.h"
 #include "KavloData/Supabase/Services/SupabaseWorkspaceRepository.h"
 #include "KavloData/Supabase/Session/SupabaseSessionStoreError.h"
-#include "KavloCore/Services/RepositoryOperationUnsupportedError.h"
 #include "tests/support/KavloTest.h"
 #include "tests/support/WorkspaceDataCallRows.h"
 
@@ -20,7 +20,9 @@ namespace {
 void scriptSignedInUser(LoopbackBackend &backend)
 {
     backend.on("GET", "/auth/v1/user")
-        .reply(200, jsonBytes({{"id", bodyID(4)}, {"email", "dana@example.com"}, {"user_metadata", {{"title", "Lead"}}}}));
+        .reply(200,
+            jsonBytes({ { "id", bodyID(4) }, { "email", "dana@example.com" },
+                { "user_metadata", { { "title", "Lead" } } } }));
 }
 
 nlohmann::json patchBody(const LoopbackBackend &backend)
@@ -42,7 +44,7 @@ private Q_SLOTS:
         nlohmann::json stored = profileRowJSON(4, "Dana Scully", "dana@example.com");
         stored["handle"] = "@dana";
         stored["profile_completed_at"] = "2023-11-14T22:13:20.123456Z";
-        fixture.backend.on("PATCH", "/rest/v1/profiles").reply(200, rowsAnswer({stored}));
+        fixture.backend.on("PATCH", "/rest/v1/profiles").reply(200, rowsAnswer({ stored }));
         SupabaseProfileRepository repository(fixture.client);
 
         const UserProfile user = syncWait(repository.updateCurrentUserProfile(ProfileUpdateDraft(
@@ -51,11 +53,11 @@ private Q_SLOTS:
         const QList<RecordedRequest> patches = fixture.backend.requests("PATCH", u"/rest/v1/profiles");
         QCOMPARE(patches.size(), 1);
         // Filters carry the id in lower case, though UUID text is upper case elsewhere.
-        QCOMPARE(patches.first().queryItems, QueryItemList({{u"id"_s, u"eq."_s + filterID(4)}}));
+        QCOMPARE(patches.first().queryItems, QueryItemList({ { u"id"_s, u"eq."_s + filterID(4) } }));
         QCOMPARE(patches.first().header("Prefer"), QByteArray("return=representation"));
-        const nlohmann::json expected = {{"display_name", "Dana Scully"}, {"handle", "@dana-s.-fbi"},
-            {"role_title", "Special Agent"}, {"status_line", "On the case"}, {"avatar_image_data", "aW1n"},
-            {"profile_completed_at", "2023-11-14T22:13:20.123456Z"}};
+        const nlohmann::json expected = { { "display_name", "Dana Scully" }, { "handle", "@dana-s.-fbi" },
+            { "role_title", "Special Agent" }, { "status_line", "On the case" }, { "avatar_image_data", "aW1n" },
+            { "profile_completed_at", "2023-11-14T22:13:20.123456Z" } };
         QCOMPARE(QString::fromStdString(patchBody(fixture.backend).dump()), QString::fromStdString(expected.dump()));
         // The saved user is the stored row over the auth user.
         QCOMPARE(user.id(), testID(4));
@@ -78,12 +80,12 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, text);
         ChatDataCallFixture fixture;
         scriptSignedInUser(fixture.backend);
-        fixture.backend.on("PATCH", "/rest/v1/profiles").reply(200, rowsAnswer({profileRowJSON(4, "Dana")}));
+        fixture.backend.on("PATCH", "/rest/v1/profiles").reply(200, rowsAnswer({ profileRowJSON(4, "Dana") }));
 
         syncWait(fixture.client->updateCurrentUserProfile(ProfileUpdateDraft(u"Dana"_s, u"dana"_s, text, text)));
 
         const nlohmann::json body = patchBody(fixture.backend);
-        for (const char *key : {"role_title", "status_line", "avatar_image_data"}) {
+        for (const char *key : { "role_title", "status_line", "avatar_image_data" }) {
             QVERIFY2(body.contains(key), key);
             QVERIFY2(body.at(key).is_null(), key);
         }
@@ -134,7 +136,7 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         fixture.backend.on("GET", "/rest/v1/workspace_memberships").reply(200, "[]");
         fixture.backend.on("POST", "/rest/v1/rpc/workspace_update_member_role")
-            .reply(200, rowsAnswer({membershipRowJSON(31, 1, 4, "admin")}));
+            .reply(200, rowsAnswer({ membershipRowJSON(31, 1, 4, "admin") }));
         fixture.backend.on("GET", "/rest/v1/profiles").reply(200, "[]");
         fixture.backend.on("POST", "/rest/v1/rpc/workspace_archived_manageable_by_current_user").reply(200, "[]");
         SupabaseWorkspaceRepository repository(fixture.client);
