@@ -1,0 +1,398 @@
+#include "KavloCore/Async/CancellationError.h"
+#include "KavloCore/Foundation/Uuid.h"
+#include "KavloData/Supabase/Client/NetworkTransportError.h"
+#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
+#include "tests/KavloData/Client/LiveClientFixture.h"
+#include "tests/support/KavloTest.h"
+
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include <stop_token>
+
+using namespace kavlo;
+using namespace kavlo::test;
+using Kind = SupabaseLiveError::Kind;
+
+
+namespace {
+
+const QUuid workspaceID = QUuid::fromString(QStringLiteral("{0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d}"));
+
+template <typename T>
+QCoro::Task<void> discardingValue(QCoro::Task<T> task)
+{
+    co_await task;
+}
+
+// Starts one client operation by name; the routes of `scriptBackend` let each of them succeed.
+QCoro::Task<void> startOperation(const QString &name, std::shared_ptr<SupabaseLiveClient> client)
+{
+    const SupabaseLiveClient::QueryItems orders {{QStringLiteral("order"), QStringLiteral("a.asc")},
+        {QStringLiteral("order"), QStringLiteral("b.desc")}, {QStringLiteral("order"), QStringLiteral("c")}};
+    const SupabaseLiveClient::QueryItems filters {{QStringLiteral("id"), QStringLiteral("eq.(1,2):*")},
+        {QStringLiteral("q"), QStringLiteral("a b+c&d=e")}};
+    const SupabaseLiveClient::Headers headers {{"Accept", "text/plain"}, {"Prefer", "return=representation"}};
+    if (name == u"sign in")
+        return discardingValue(client->signIn(QStringLiteral(" Ada@Example.com\n"), QStringLiteral(" pass word ")));
+    if (name == u"sign up")
+        return discardingValue(client->signUp(QStringLiteral("ada@example.com "), QStringLiteral("secret123")));
+    if (name == u"resend")
+        return discardingValue(client->resendSignUpConfirmation(QStringLiteral(" ada@example.com")));
+    if (name == u"current user")
+        return discardingValue(client->currentAuthUser());
+    if (name == u"profile")
+        return discardingValue(client->profile(QUuid::fromString(QString::fromLatin1(userID))));
+    if (name == u"upload")
+        return discardingValue(client->uploadStorageObject(QStringLiteral(" task-attachments "), QStringLiteral("/ws/a b+c.png/"),
+            QByteArrayLiteral("\x89PNG bytes"), QStringLiteral(" image/png ")));
+    if (name == u"signed link")
+        return discardingValue(client->signedDownloadURL(QStringLiteral(" "), QStringLiteral("x/y.pdf"), 10));
+    if (name == u"chat version")
+        return discardingValue(client->workspaceChatVersion(workspaceID));
+    if (name == u"patch with extra headers")
+        return discardingValue(client->performRequest(QStringLiteral("/rest/v1/profiles/"), QStringLiteral("PATCH"),
+            orders, QByteArrayLiteral("{\"x\":1}"), QStringLiteral("access-1"), headers));
+    if (name == u"delete without body")
+        return discardingValue(client->performRequest(QStringLiteral("rest/v1/rows"), QStringLiteral("DELETE"),
+            filters, std::nullopt, QStringLiteral("access-1")));
+    if (name == u"empty body, empty token")
+        return discardingValue(client->performRequest(
+            QStringLiteral("rest/v1/rpc/ping"), QStringLiteral("POST"), {}, QByteArray(), QString()));
+    qFatal("unknown operation");
+}
+
+void scriptBackend(LoopbackBackend &backend)
+{
+    backend.on("POST", "/auth/v1/token")
+        .withQueryItem("grant_type", "password")
+        .reply(ScriptedResponse::json(200, "{\"access_token\":\"new-access\",\"refresh_token\":\"new-refresh\"}"));
+    backend.on("GET", "/auth/v1/user").reply(ScriptedResponse::json(200, confirmedUserJSON()));
+    backend.on("GET", "/rest/v1/profiles").reply(ScriptedResponse::json(200, "[]"));
+    backend.on("POST", "/auth/v1/signup")
+        .reply(ScriptedResponse::json(200, "{\"id\":\"" + QByteArray(userID) + "\",\"email\":\"ada@example.com\"}"));
+    backend.on("POST", "/auth/v1/resend").reply(ScriptedResponse::json(200, "{}"));
+    backend.on("POST", "/storage/v1/object/task-attachments/ws/a b+c.png")
+        .reply(ScriptedResponse::json(200, "{\"Key\":\"k\"}"));
+    backend.on("POST", "/storage/v1/object/sign/message-attachments/x/y.pdf")
+        .reply(ScriptedResponse::json(200, "{\"signedURL\":\"/object/sign/message-attachments/x/y.pdf?token=t\"}"));
+    backend.on("POST", "/rest/v1/rpc/workspace_chat_version").reply(ScriptedResponse::json(200, "7"));
+    backend.on("PATCH", "/rest/v1/profiles").reply(ScriptedResponse::json(200, "[]"));
+    backend.on("DELETE", "/rest/v1/rows").reply(204);
+    backend.on("POST", "/rest/v1/rpc/ping").reply(204);
+}
+
+} // namespace
+
+class SupabaseLiveClientRequestTest final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void requestShapes_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("query"); // exactly as sent
+        QTest::addColumn<QByteArray>("accept");
+        QTest::addColumn<QByteArray>("authorization"); // empty: no header at all
+        QTest::addColumn<QByteArray>("contentType"); // empty: no header at all
+        QTest::addColumn<QByteArray>("body"); // JSON compared as JSON, else the raw bytes
+
+        const QByteArray json = "application/json";
+        const QByteArray bearer = "Bearer access-1";
+        QTest::newRow("password sign-in: trimmed e-mail, password as typed, no bearer although signed in")
+            << QStringLiteral("sign in") << QByteArray("POST") << QStringLiteral("/auth/v1/token")
+            << QByteArray("grant_type=password") << json << QByteArray() << json
+            << QByteArray("{\"email\":\"Ada@Example.com\",\"password\":\" pass word \"}");
+        QTest::newRow("sign-up") << QStringLiteral("sign up") << QByteArray("POST") << QStringLiteral("/auth/v1/signup")
+                                 << QByteArray() << json << QByteArray() << json << QByteArray("<redirect>");
+        QTest::newRow("resend") << QStringLiteral("resend") << QByteArray("POST") << QStringLiteral("/auth/v1/resend")
+                                << QByteArray() << json << QByteArray() << json << QByteArray("<redirect>");
+        QTest::newRow("current user") << QStringLiteral("current user") << QByteArray("GET")
+                                      << QStringLiteral("/auth/v1/user") << QByteArray() << json << bearer
+                                      << QByteArray() << QByteArray();
+        QTest::newRow("profile row: lower-case id filter")
+            << QStringLiteral("profile") << QByteArray("GET") << QStringLiteral("/rest/v1/profiles")
+            << (QByteArray("select=*&id=eq.") + userID + "&limit=1") << json << bearer << QByteArray() << QByteArray();
+        QTest::newRow("upload: trimmed bucket and type, encoded path, no upsert")
+            << QStringLiteral("upload") << QByteArray("POST")
+            << QStringLiteral("/storage/v1/object/task-attachments/ws/a b+c.png") << QByteArray() << json << bearer
+            << QByteArray("image/png") << QByteArray("\x89PNG bytes");
+        QTest::newRow("signing: blank bucket is message-attachments, lifetime raised to 60")
+            << QStringLiteral("signed link") << QByteArray("POST")
+            << QStringLiteral("/storage/v1/object/sign/message-attachments/x/y.pdf") << QByteArray() << json << bearer
+            << json << QByteArray("{\"expiresIn\":60}");
+        QTest::newRow("chat version: upper-case workspace id")
+            << QStringLiteral("chat version") << QByteArray("POST") << QStringLiteral("/rest/v1/rpc/workspace_chat_version")
+            << QByteArray() << json << bearer << json
+            << QByteArray("{\"workspace_id\":\"0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D\"}");
+        QTest::newRow("PATCH: one slash between base and path, repeated items in order, Accept replaced")
+            << QStringLiteral("patch with extra headers") << QByteArray("PATCH") << QStringLiteral("/rest/v1/profiles")
+            << QByteArray("order=a.asc&order=b.desc&order=c") << QByteArray("text/plain") << bearer << json
+            << QByteArray("{\"x\":1}");
+        QTest::newRow("DELETE: filter characters pass, others are encoded")
+            << QStringLiteral("delete without body") << QByteArray("DELETE") << QStringLiteral("/rest/v1/rows")
+            << QByteArray("id=eq.(1,2):*&q=a%20b%2Bc%26d%3De") << json << bearer << QByteArray() << QByteArray();
+        QTest::newRow("empty body still has a content type; empty token sends no bearer")
+            << QStringLiteral("empty body, empty token") << QByteArray("POST") << QStringLiteral("/rest/v1/rpc/ping")
+            << QByteArray() << json << QByteArray() << json << QByteArray();
+    }
+
+    void requestShapes()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, query);
+        QFETCH(QByteArray, accept);
+        QFETCH(QByteArray, authorization);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+
+        LiveClientFixture fixture;
+        scriptBackend(fixture.backend);
+        const auto client = fixture.makeSignedInClient();
+        const auto outcome = run(startOperation(operation, client));
+        QVERIFY2(!outcome->error, qPrintable(outcome->errorText()));
+
+        const auto requests = fixture.backend.requests(method, path);
+        QVERIFY(!requests.isEmpty());
+        const RecordedRequest request = requests.first();
+        QCOMPARE(request.rawQuery, query);
+        QCOMPARE(request.header("apikey"), QByteArray(anonKey));
+        QCOMPARE(request.headerValues("Accept"), QList<QByteArray>{accept});
+        QCOMPARE(request.hasHeader("Authorization"), !authorization.isEmpty());
+        QCOMPARE(request.header("Authorization"), authorization);
+        QCOMPARE(request.hasHeader("Content-Type"), !contentType.isEmpty());
+        QCOMPARE(request.headerValues("Content-Type").size(), contentType.isEmpty() ? 0 : 1);
+        QCOMPARE(request.header("Content-Type"), contentType);
+
+        if (body == "<redirect>") {
+            // The redirect target carries the challenge state: checked by the account tests.
+            const auto sent = nlohmann::json::parse(request.body.toStdString());
+            QCOMPARE(QString::fromStdString(sent.at("email").get<std::string>()), QStringLiteral("ada@example.com"));
+            return;
+        }
+        if (contentType == "application/json" && !body.isEmpty())
+            QCOMPARE(QByteArray::fromStdString(nlohmann::json::parse(request.body.toStdString()).dump()),
+                QByteArray::fromStdString(nlohmann::json::parse(body.toStdString()).dump()));
+        else
+            QCOMPARE(request.body, body);
+    }
+
+    void uploadTargetKeepsSlashesAndEncodesTheRest()
+    {
+        LiveClientFixture fixture;
+        scriptBackend(fixture.backend);
+        const auto client = fixture.makeSignedInClient();
+        QVERIFY(!run(startOperation(QStringLiteral("upload"), client))->error);
+        const auto requests = fixture.backend.requests("POST", u"/storage/v1/object/task-attachments/ws/a b+c.png");
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().target, QByteArray("/storage/v1/object/task-attachments/ws/a%20b%2Bc.png"));
+        QCOMPARE(requests.first().header("x-upsert"), QByteArray("false"));
+    }
+
+    void buildURL_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected"); // empty: none
+
+        QTest::newRow("one slash each side") << QStringLiteral("https://p.supabase.co/")
+                                             << QStringLiteral("/rest/v1/profiles/")
+                                             << QStringLiteral("https://p.supabase.co/rest/v1/profiles");
+        QTest::newRow("base without slash") << QStringLiteral("https://p.supabase.co")
+                                            << QStringLiteral("rest/v1/profiles")
+                                            << QStringLiteral("https://p.supabase.co/rest/v1/profiles");
+        QTest::newRow("two slashes lose one") << QStringLiteral("https://p.supabase.co/base//")
+                                              << QStringLiteral("rest/v1/x")
+                                              << QStringLiteral("https://p.supabase.co/base//rest/v1/x");
+        QTest::newRow("loopback http is allowed") << QStringLiteral("http://127.0.0.1:54321")
+                                                  << QStringLiteral("auth/v1/user")
+                                                  << QStringLiteral("http://127.0.0.1:54321/auth/v1/user");
+        QTest::newRow("remote http is refused") << QStringLiteral("http://p.supabase.co") << QStringLiteral("x")
+                                                << QString();
+        QTest::newRow("a path a URL may not hold") << QStringLiteral("https://p.supabase.co")
+                                                   << QStringLiteral("rest/v1/a b") << QString();
+    }
+
+    void buildURL()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        LiveClientFixture fixture;
+        KavloLiveConfiguration configuration = fixture.configuration();
+        configuration.supabaseURL = QUrl(base);
+        const auto client = fixture.makeClient(configuration);
+        const std::optional<QUrl> url = client->buildURL(path, {});
+        QCOMPARE(url.has_value(), !expected.isEmpty());
+        if (url) {
+            QCOMPARE(url->toString(QUrl::FullyEncoded), expected);
+            QVERIFY(!url->hasQuery());
+        }
+    }
+
+    void unconfiguredClientSendsNothing_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("no backend address") << QString() << QStringLiteral("k");
+        QTest::newRow("plain http to a remote host") << QStringLiteral("http://p.supabase.co") << QStringLiteral("k");
+        QTest::newRow("blank anonymous key") << QStringLiteral("<loopback>") << QStringLiteral(" \n");
+    }
+
+    void unconfiguredClientSendsNothing()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, key);
+        LiveClientFixture fixture;
+        fixture.saveSession(QStringLiteral("access-1"), QStringLiteral("refresh-1"));
+        KavloLiveConfiguration configuration = fixture.configuration();
+        configuration.supabaseURL.reset();
+        if (url == u"<loopback>")
+            configuration.supabaseURL = fixture.backend.baseUrl();
+        else if (!url.isEmpty())
+            configuration.supabaseURL = QUrl(url);
+        configuration.supabaseAnonKey = key;
+        const auto client = fixture.makeClient(configuration);
+
+        QCOMPARE(run(client->performRequest(QStringLiteral("rest/v1/x"), QStringLiteral("GET")))->liveErrorKind(),
+            Kind::missingConfiguration);
+        QCOMPARE(run(client->currentAuthUser())->liveErrorKind(), Kind::missingConfiguration);
+        QCOMPARE(run(client->realtimeConnectionContext())->liveErrorKind(), Kind::missingConfiguration);
+        QCOMPARE(run(client->signIn(QStringLiteral("a@b.c"), QStringLiteral("p")))->liveErrorKind(),
+            Kind::missingConfiguration);
+        QCOMPARE(run(client->completeAuthentication(QUrl(QStringLiteral("com.tovhal.kavlo://auth#access_token=a"))))
+                     ->liveErrorKind(),
+            Kind::missingConfiguration);
+        const auto restored = run(client->restoreSession());
+        QVERIFY(restored->value && restored->value->kind() == AuthSession::Kind::signedOut);
+        QCOMPARE(fixture.backend.requestCount(), 0);
+        // Nothing was signed out: the saved session is still there.
+        QVERIFY(fixture.savedSession().has_value());
+    }
+
+    void failedAnswers_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("description");
+
+        const int unauthorized = int(Kind::unauthorized);
+        const int requestFailed = int(Kind::requestFailed);
+        QTest::newRow("401 with an empty body")
+            << 401 << QByteArray() << unauthorized
+            << QStringLiteral("Your session is no longer valid. Please sign in again.");
+        QTest::newRow("403 JWT expired in capitals") << 403 << QByteArray("{\"message\":\"JWT EXPIRED\"}")
+                                                     << unauthorized << QStringLiteral("JWT EXPIRED");
+        QTest::newRow("404 with a session phrase is no refusal")
+            << 404 << QByteArray("{\"message\":\"JWT expired\"}") << requestFailed << QStringLiteral("JWT expired");
+        QTest::newRow("500 with a session phrase is no refusal")
+            << 500 << QByteArray("{\"message\":\"JWT expired\"}") << requestFailed << QStringLiteral("JWT expired");
+        QTest::newRow("400: error_description is read before error")
+            << 400 << QByteArray("{\"error\":\"invalid_grant\",\"error_description\":\"Invalid Refresh Token: Not Found\"}")
+            << unauthorized << QStringLiteral("Invalid Refresh Token: Not Found");
+        QTest::newRow("403 without a session phrase")
+            << 403 << QByteArray("{\"message\":\"  permission denied for table tasks \\n\"}") << requestFailed
+            << QStringLiteral("permission denied for table tasks");
+        QTest::newRow("msg only, with other members") << 422 << QByteArray("{\"code\":42,\"msg\":\"Too short\"}")
+                                                      << requestFailed << QStringLiteral("Too short");
+        QTest::newRow("blank fields give the whole body")
+            << 409 << QByteArray(" {\"message\":\" \",\"msg\":\"\"} ") << requestFailed
+            << QStringLiteral("{\"message\":\" \",\"msg\":\"\"}");
+        QTest::newRow("an object under error does not decode") << 400 << QByteArray("{\"error\":{\"code\":1}}")
+                                                               << requestFailed
+                                                               << QStringLiteral("{\"error\":{\"code\":1}}");
+        QTest::newRow("an HTML page gives its trimmed text")
+            << 502 << QByteArray("\n<html><body>Bad gateway</body></html>\n") << requestFailed
+            << QStringLiteral("<html><body>Bad gateway</body></html>");
+        QTest::newRow("500 with an empty body") << 500 << QByteArray() << requestFailed
+                                                << QStringLiteral("The request failed with status 500.");
+        QTest::newRow("bytes that are not UTF-8 give the empty message")
+            << 418 << QByteArray("\xff\xfe\xfd") << requestFailed << QStringLiteral("The request failed with status 418.");
+    }
+
+    void failedAnswers()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, kind);
+        QFETCH(QString, description);
+        LiveClientFixture fixture;
+        fixture.backend.on("GET", "/rest/v1/x").reply(ScriptedResponse {status, {}, body, false});
+        const auto client = fixture.makeSignedInClient();
+        const auto outcome = run(client->performRequest(
+            QStringLiteral("rest/v1/x"), QStringLiteral("GET"), {}, std::nullopt, QStringLiteral("access-1")));
+        const auto error = outcome->errorAs<SupabaseLiveError>();
+        QVERIFY(error);
+        QCOMPARE(int(error->kind()), kind);
+        QCOMPARE(error->description(), description);
+        if (error->kind() == Kind::requestFailed)
+            QCOMPARE(error->statusCode(), status);
+        // The pipeline itself never refreshes, retries or signs out.
+        QCOMPARE(fixture.backend.requestCount(), 1);
+        QVERIFY(fixture.savedSession().has_value());
+    }
+
+    void successfulAnswerBodyComesBackUntouched()
+    {
+        LiveClientFixture fixture;
+        fixture.backend.on("DELETE", "/rest/v1/rows").reply(204);
+        fixture.backend.on("GET", "/rest/v1/raw").reply(200, QByteArray("  not json \n"));
+        const auto client = fixture.makeSignedInClient();
+        const auto empty = run(client->performRequest(QStringLiteral("rest/v1/rows"), QStringLiteral("DELETE")));
+        QVERIFY(empty->value);
+        QVERIFY(empty->value->isEmpty());
+        const auto raw = run(client->performRequest(QStringLiteral("rest/v1/raw"), QStringLiteral("GET")));
+        QCOMPARE(raw->value, QByteArray("  not json \n"));
+    }
+
+    void transportFailuresPassThroughUnchanged()
+    {
+        LiveClientFixture fixture;
+        fixture.backend.on("GET", "/auth/v1/user").reply(ScriptedResponse::droppedConnection());
+        const auto client = fixture.makeSignedInClient();
+        const auto outcome = run(client->currentAuthUser());
+        QVERIFY(outcome->errorAs<NetworkTransportError>());
+        QVERIFY(!outcome->errorAs<SupabaseLiveError>());
+        // No refresh for a transport failure, and nothing is signed out.
+        QCOMPARE(fixture.backend.requests("POST", u"/auth/v1/token").size(), 0);
+        QVERIFY(fixture.savedSession().has_value());
+    }
+
+    void aStopRequestAbortsTheExchange()
+    {
+        LiveClientFixture fixture;
+        auto &route = fixture.backend.on("GET", "/rest/v1/slow").hold();
+        const auto client = fixture.makeSignedInClient();
+        std::stop_source stop;
+        const auto outcome = observe(client->performRequest(QStringLiteral("rest/v1/slow"), QStringLiteral("GET"), {},
+            std::nullopt, std::nullopt, {}, stop.get_token()));
+        QVERIFY(spinUntil([&] { return route.heldCount() == 1; }));
+        stop.request_stop();
+        QVERIFY(spinUntil([&] { return outcome->finished; }));
+        QVERIFY(outcome->errorAs<CancellationError>());
+        route.release();
+    }
+
+    void errorTextsNeverCarryTokens()
+    {
+        // A refused request's description comes from the body alone, whatever was sent.
+        LiveClientFixture fixture;
+        fixture.backend.on("GET", "/auth/v1/user").reply(ScriptedResponse::droppedConnection());
+        fixture.backend.on("GET", "/rest/v1/profiles").reply(500);
+        const auto client = fixture.makeSignedInClient(QStringLiteral("secret-access"), QStringLiteral("secret-refresh"));
+        for (const QString &text : {run(client->currentAuthUser())->errorText(),
+                 run(client->profile(QUuid::fromString(QString::fromLatin1(userID))))->errorText()}) {
+            QVERIFY(!text.isEmpty());
+            QVERIFY2(!text.contains(u"secret"), qPrintable(text));
+        }
+    }
+};
+
+KAVLO_TEST(SupabaseLiveClientRequestTest)
+#include "SupabaseLiveClientRequestTest.moc"

@@ -1,0 +1,368 @@
+#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
+#include "KavloData/Supabase/Session/KeychainSupabaseSessionStore.h"
+#include "KavloData/Supabase/Session/SupabaseSessionStoreError.h"
+#include "tests/KavloData/Client/LiveClientFixture.h"
+#include "tests/support/KavloTest.h"
+
+#include <QTest>
+
+using namespace kavlo;
+using namespace kavlo::test;
+using Kind = SupabaseLiveError::Kind;
+using Operation = InMemoryKeychainSessionSecurity::Operation;
+
+namespace {
+
+// Counts what happens to one authenticated call: how often its operation ran and how often the
+// backend refused it.
+struct CallCounters {
+    int runs = 0;
+    int refusals = 0;
+};
+
+QCoro::Task<QByteArray> fetchItems(std::shared_ptr<SupabaseLiveClient> client, std::shared_ptr<CallCounters> counters)
+{
+    auto operation = [client, counters](QString token) -> QCoro::Task<QByteArray> {
+        ++counters->runs;
+        try {
+            co_return co_await client->performRequest(
+                QStringLiteral("rest/v1/items"), QStringLiteral("GET"), {}, std::nullopt, token);
+        } catch (const SupabaseLiveError &) {
+            ++counters->refusals;
+            throw;
+        }
+    };
+    co_return co_await client->withAuthenticatedToken(std::move(operation));
+}
+
+bool bearerIs(const RecordedRequest &request, QByteArrayView token)
+{
+    return request.header("Authorization") == QByteArray("Bearer ") + token.toByteArray();
+}
+
+LoopbackRoute &itemsFor(LoopbackBackend &backend, const QByteArray &token)
+{
+    return backend.on("GET", "/rest/v1/items").matching([token](const RecordedRequest &r) { return bearerIs(r, token); });
+}
+
+LoopbackRoute &refreshRoute(LoopbackBackend &backend)
+{
+    return backend.on("POST", "/auth/v1/token").withQueryItem("grant_type", "refresh_token");
+}
+
+const ScriptedResponse refreshed
+    = ScriptedResponse::json(200, "{\"access_token\":\" access-2 \",\"refresh_token\":\"refresh-2\",\"token_type\":\"bearer\"}");
+
+std::optional<SupabaseSessionCredentials> credentials(const char *access, const char *refresh)
+{
+    return SupabaseSessionCredentials {QString::fromLatin1(access), QString::fromLatin1(refresh)};
+}
+
+} // namespace
+
+class SupabaseLiveClientSessionTest final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void twentyRefusedCallsShareOneRefreshAndEachRunsOnceMore()
+    {
+        LiveClientFixture fixture;
+        itemsFor(fixture.backend, "access-1").reply(401, "{\"message\":\"JWT expired\"}");
+        itemsFor(fixture.backend, "access-2").reply(ScriptedResponse::json(200, "[1]"));
+        auto &refresh = refreshRoute(fixture.backend).hold().reply(refreshed);
+        const auto client = fixture.makeSignedInClient();
+
+        constexpr int callCount = 20;
+        QList<std::shared_ptr<CallCounters>> counters;
+        QList<std::shared_ptr<Observed<QByteArray>>> calls;
+        for (int i = 0; i < callCount; ++i) {
+            counters.append(std::make_shared<CallCounters>());
+            calls.append(observe(fetchItems(client, counters.last())));
+        }
+        // Every call is refused while the one refresh is still out.
+        QVERIFY(spinUntil([&] {
+            return std::all_of(counters.begin(), counters.end(), [](const auto &c) { return c->refusals == 1; });
+        }));
+        QCOMPARE(refresh.heldCount(), 1);
+        refresh.release();
+
+        QVERIFY(spinUntil([&] { return std::all_of(calls.begin(), calls.end(), [](const auto &c) { return c->finished; }); }));
+        QCOMPARE(refresh.requestCount(), 1);
+        const RecordedRequest refreshRequest = refresh.requests().first();
+        QCOMPARE(refreshRequest.body, QByteArray("{\"refresh_token\":\"refresh-1\"}"));
+        QVERIFY(!refreshRequest.hasHeader("Authorization"));
+        for (int i = 0; i < callCount; ++i) {
+            QVERIFY2(!calls[i]->error, qPrintable(calls[i]->errorText()));
+            QCOMPARE(*calls[i]->value, QByteArray("[1]"));
+            QCOMPARE(counters[i]->runs, 2);
+        }
+        QCOMPARE(fixture.backend.requests("GET", u"/rest/v1/items").size(), 2 * callCount);
+        QCOMPARE(fixture.savedSession(), credentials("access-2", "refresh-2"));
+    }
+
+    void refusedRefreshSignsOut_data()
+    {
+        QTest::addColumn<ScriptedResponse>("answer");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("401") << ScriptedResponse {401, {}, {}, false} << int(Kind::unauthorized)
+                             << QStringLiteral("Your session is no longer valid. Please sign in again.");
+        QTest::newRow("400 naming an invalid refresh token")
+            << ScriptedResponse::json(400, "{\"error\":\"invalid_grant\",\"error_description\":\"Invalid Refresh Token: Already Used\"}")
+            << int(Kind::unauthorized) << QStringLiteral("Invalid Refresh Token: Already Used");
+        QTest::newRow("200 with a blank access token")
+            << ScriptedResponse::json(200, "{\"access_token\":\"  \",\"refresh_token\":\"refresh-2\"}")
+            << int(Kind::invalidResponse) << QStringLiteral("The server returned an invalid response.");
+    }
+
+    void refusedRefreshSignsOut()
+    {
+        QFETCH(ScriptedResponse, answer);
+        QFETCH(int, kind);
+        QFETCH(QString, description);
+        LiveClientFixture fixture;
+        itemsFor(fixture.backend, "access-1").reply(401);
+        auto &refresh = refreshRoute(fixture.backend).reply(answer);
+        const auto client = fixture.makeSignedInClient();
+
+        const auto counters = std::make_shared<CallCounters>();
+        const auto outcome = run(fetchItems(client, counters));
+        const auto error = outcome->errorAs<SupabaseLiveError>();
+        QVERIFY(error);
+        QCOMPARE(int(error->kind()), kind);
+        QCOMPARE(error->description(), description);
+        QCOMPARE(counters->runs, 1);
+        QCOMPARE(refresh.requestCount(), 1);
+        // Signed out: the saved session is gone, and the next call sends nothing.
+        QCOMPARE(fixture.savedSession(), std::nullopt);
+        const int sent = fixture.backend.requestCount();
+        QCOMPARE(run(fetchItems(client, counters))->liveErrorKind(), Kind::missingSession);
+        QCOMPARE(fixture.backend.requestCount(), sent);
+    }
+
+    void refreshFailingOtherwiseKeepsTheSession_data()
+    {
+        QTest::addColumn<ScriptedResponse>("answer");
+        QTest::newRow("500") << ScriptedResponse::json(500, "{\"message\":\"upstream timeout\"}");
+        QTest::newRow("200 with an empty body") << ScriptedResponse {200, {}, {}, false};
+    }
+
+    void refreshFailingOtherwiseKeepsTheSession()
+    {
+        QFETCH(ScriptedResponse, answer);
+        LiveClientFixture fixture;
+        itemsFor(fixture.backend, "access-1").reply(401);
+        auto &refresh = refreshRoute(fixture.backend).reply(answer);
+        const auto client = fixture.makeSignedInClient();
+
+        const auto counters = std::make_shared<CallCounters>();
+        const auto first = run(fetchItems(client, counters));
+        QVERIFY(first->error);
+        QVERIFY(!first->errorAs<SupabaseLiveError>() || first->liveErrorKind() == Kind::requestFailed);
+        QCOMPARE(fixture.savedSession(), credentials("access-1", "refresh-1"));
+        // The next refused call tries to refresh again.
+        QVERIFY(run(fetchItems(client, counters))->error);
+        QCOMPARE(refresh.requestCount(), 2);
+        QCOMPARE(counters->runs, 2);
+    }
+
+    void aSecondRefusalIsFinal()
+    {
+        LiveClientFixture fixture;
+        fixture.backend.on("GET", "/rest/v1/items").reply(401, "{\"msg\":\"still no\"}");
+        auto &refresh = refreshRoute(fixture.backend).reply(refreshed);
+        const auto client = fixture.makeSignedInClient();
+
+        const auto counters = std::make_shared<CallCounters>();
+        const auto outcome = run(fetchItems(client, counters));
+        QCOMPARE(outcome->liveErrorKind(), Kind::unauthorized);
+        QCOMPARE(outcome->errorText(), QStringLiteral("still no"));
+        QCOMPARE(counters->runs, 2);
+        QCOMPARE(refresh.requestCount(), 1);
+        // The refreshed tokens stay.
+        QCOMPARE(fixture.savedSession(), credentials("access-2", "refresh-2"));
+        QVERIFY(bearerIs(fixture.backend.requests("GET", u"/rest/v1/items").last(), "access-2"));
+    }
+
+    void otherFailuresAreNotRetried()
+    {
+        LiveClientFixture fixture;
+        fixture.backend.on("GET", "/rest/v1/items").reply(403, "{\"message\":\"permission denied\"}");
+        const auto client = fixture.makeSignedInClient();
+        const auto counters = std::make_shared<CallCounters>();
+        QCOMPARE(run(fetchItems(client, counters))->liveErrorKind(), Kind::requestFailed);
+        QCOMPARE(counters->runs, 1);
+        QCOMPARE(fixture.backend.requestCount(), 1);
+    }
+
+    void refusalWithoutRefreshTokenSignsOut()
+    {
+        LiveClientFixture fixture;
+        fixture.backend.on("GET", "/rest/v1/items").reply(401, "{\"message\":\"JWT expired\"}");
+        // A configured access token with no refresh token anywhere; an older saved item exists.
+        fixture.saveSession(QStringLiteral("old-access"), QString());
+        KavloLiveConfiguration configuration = fixture.configuration();
+        configuration.supabaseAccessToken = QStringLiteral(" configured-access ");
+        const auto client = fixture.makeClient(configuration);
+
+        const auto counters = std::make_shared<CallCounters>();
+        const auto outcome = run(fetchItems(client, counters));
+        QCOMPARE(outcome->liveErrorKind(), Kind::unauthorized);
+        QCOMPARE(outcome->errorText(), QStringLiteral("JWT expired"));
+        QVERIFY(bearerIs(fixture.backend.requests().first(), "configured-access"));
+        QCOMPARE(fixture.savedSession(), std::nullopt);
+        QCOMPARE(fixture.backend.requests("POST", u"/auth/v1/token").size(), 0);
+    }
+
+    void aMissingAccessTokenIsRefreshedBeforeTheCall()
+    {
+        LiveClientFixture fixture;
+        itemsFor(fixture.backend, "access-2").reply(ScriptedResponse::json(200, "[]"));
+        auto &refresh = refreshRoute(fixture.backend).reply(refreshed);
+        KavloLiveConfiguration configuration = fixture.configuration();
+        configuration.supabaseRefreshToken = QStringLiteral("refresh-1\n");
+        const auto client = fixture.makeClient(configuration);
+
+        const auto counters = std::make_shared<CallCounters>();
+        QVERIFY(!run(fetchItems(client, counters))->error);
+        QCOMPARE(refresh.requestCount(), 1);
+        QCOMPARE(refresh.requests().first().body, QByteArray("{\"refresh_token\":\"refresh-1\"}"));
+        QCOMPARE(counters->runs, 1);
+    }
+
+    void withoutAnyTokenNothingIsSent()
+    {
+        LiveClientFixture fixture;
+        const auto client = fixture.makeClient(fixture.configuration());
+        const auto counters = std::make_shared<CallCounters>();
+        QCOMPARE(run(fetchItems(client, counters))->liveErrorKind(), Kind::missingSession);
+        const auto token = run(client->currentAccessToken());
+        QVERIFY(token->value);
+        QCOMPARE(*token->value, std::nullopt);
+        QCOMPARE(counters->runs, 0);
+        QCOMPARE(fixture.backend.requestCount(), 0);
+    }
+
+    void configuredAndSavedTokensAreChosenIndependently()
+    {
+        LiveClientFixture fixture;
+        itemsFor(fixture.backend, "configured").reply(401);
+        auto &refresh = refreshRoute(fixture.backend).reply(refreshed);
+        fixture.saveSession(QStringLiteral("saved-access"), QStringLiteral(" saved-refresh "));
+        KavloLiveConfiguration configuration = fixture.configuration();
+        configuration.supabaseAccessToken = QStringLiteral("configured");
+        const auto client = fixture.makeClient(configuration);
+        QVERIFY(run(fetchItems(client, std::make_shared<CallCounters>()))->error);
+        QCOMPARE(refresh.requests().first().body, QByteArray("{\"refresh_token\":\"saved-refresh\"}"));
+    }
+
+    void anUnreadableSavedSessionCountsAsNone()
+    {
+        LiveClientFixture fixture;
+        fixture.sessions.keychain->failNext(Operation::copyMatching, KeychainStatus::internalComponent);
+        fixture.saveSession(QStringLiteral("saved-access"), QStringLiteral("saved-refresh"));
+        itemsFor(fixture.backend, "configured").reply(ScriptedResponse::json(200, "[]"));
+
+        KavloLiveConfiguration configuration = fixture.configuration();
+        configuration.supabaseAccessToken = QStringLiteral("configured");
+        QVERIFY(!run(fetchItems(fixture.makeClient(configuration), std::make_shared<CallCounters>()))->error);
+
+        fixture.sessions.keychain->failNext(Operation::copyMatching, KeychainStatus::internalComponent);
+        const auto unconfigured = fixture.makeClient(fixture.configuration());
+        QCOMPARE(run(fetchItems(unconfigured, std::make_shared<CallCounters>()))->liveErrorKind(), Kind::missingSession);
+        // Nothing was cleared.
+        QCOMPARE(fixture.savedSession(), credentials("saved-access", "saved-refresh"));
+    }
+
+    void aRefreshThatCannotBeSavedStillUsesTheNewToken()
+    {
+        LiveClientFixture fixture;
+        itemsFor(fixture.backend, "access-1").reply(401);
+        itemsFor(fixture.backend, "access-2").reply(ScriptedResponse::json(200, "[]"));
+        refreshRoute(fixture.backend).reply(refreshed);
+        const auto client = fixture.makeSignedInClient();
+        fixture.sessions.keychain->failNext(Operation::update, KeychainStatus::notAvailable,
+            QStringLiteral("The name org.freedesktop.secrets was not provided by any .service files"));
+
+        const auto counters = std::make_shared<CallCounters>();
+        const auto outcome = run(fetchItems(client, counters));
+        QVERIFY(outcome->errorAs<SupabaseSessionStoreError>());
+        QCOMPARE(outcome->errorText(),
+            QStringLiteral("Keychain request failed: The name org.freedesktop.secrets was not provided by any "
+                           ".service files (-25291)."));
+        QCOMPARE(counters->runs, 1);
+        // The old tokens stay saved; the new one is used by the next call.
+        QCOMPARE(fixture.savedSession(), credentials("access-1", "refresh-1"));
+        QVERIFY(!run(fetchItems(client, counters))->error);
+        QVERIFY(bearerIs(fixture.backend.requests("GET", u"/rest/v1/items").last(), "access-2"));
+    }
+
+    void aSignInDuringARefusedRefreshKeepsTheNewSession()
+    {
+        LiveClientFixture fixture;
+        itemsFor(fixture.backend, "access-1").reply(401);
+        auto &refresh = refreshRoute(fixture.backend).hold().reply(401);
+        fixture.backend.on("POST", "/auth/v1/token")
+            .withQueryItem("grant_type", "password")
+            .reply(ScriptedResponse::json(200,
+                "{\"access_token\":\"signed-in\",\"refresh_token\":\"signed-in-refresh\",\"user\":" + confirmedUserJSON() + "}"));
+        fixture.backend.on("GET", "/rest/v1/profiles").reply(ScriptedResponse::json(200, "[]"));
+        const auto client = fixture.makeSignedInClient();
+
+        const auto call = observe(fetchItems(client, std::make_shared<CallCounters>()));
+        QVERIFY(spinUntil([&] { return refresh.heldCount() == 1; }));
+        const auto signIn = run(client->signIn(QStringLiteral("ada@example.com"), QStringLiteral("pw")));
+        QVERIFY2(!signIn->error, qPrintable(signIn->errorText()));
+        refresh.release();
+        QVERIFY(spinUntil([&] { return call->finished; }));
+
+        QCOMPARE(call->liveErrorKind(), Kind::unauthorized);
+        QCOMPARE(fixture.savedSession(), credentials("signed-in", "signed-in-refresh"));
+        const auto token = run(client->currentAccessToken());
+        QVERIFY(token->value);
+        QCOMPARE(*token->value, std::optional<QString>(QStringLiteral("signed-in")));
+    }
+
+    void dropTheOwnerWhileARequestIsHeld()
+    {
+        LiveClientFixture fixture;
+        auto &user = fixture.backend.on("GET", "/auth/v1/user").hold().reply(ScriptedResponse::json(200, confirmedUserJSON()));
+        auto client = fixture.makeSignedInClient();
+        const std::weak_ptr<SupabaseLiveClient> watch = client;
+
+        const auto call = observe(client->currentAuthUser());
+        QVERIFY(spinUntil([&] { return user.heldCount() == 1; }));
+        client.reset(); // the service container goes away
+        QVERIFY(!watch.expired());
+        user.release();
+        QVERIFY(spinUntil([&] { return call->finished; }));
+        QVERIFY2(!call->error, qPrintable(call->errorText()));
+        QCOMPARE(call->value->email, std::optional<QString>(QStringLiteral("ada@example.com")));
+        QVERIFY(spinUntil([&] { return watch.expired(); }));
+    }
+
+    void dropTheOwnerWhileARefreshIsHeld()
+    {
+        LiveClientFixture fixture;
+        auto &refresh = refreshRoute(fixture.backend).hold().reply(refreshed);
+        KavloLiveConfiguration configuration = fixture.configuration();
+        configuration.supabaseRefreshToken = QStringLiteral("refresh-1");
+        auto client = fixture.makeClient(configuration);
+        const std::weak_ptr<SupabaseLiveClient> watch = client;
+
+        // Only the client's own coroutines hold it now.
+        const auto context = observe(client->realtimeConnectionContext());
+        QVERIFY(spinUntil([&] { return refresh.heldCount() == 1; }));
+        client.reset();
+        QVERIFY(!watch.expired());
+        refresh.release();
+        QVERIFY(spinUntil([&] { return context->finished; }));
+        QVERIFY2(!context->error, qPrintable(context->errorText()));
+        QCOMPARE(context->value->accessToken, QStringLiteral("access-2"));
+        QCOMPARE(fixture.savedSession(), credentials("access-2", "refresh-2"));
+        QVERIFY(spinUntil([&] { return watch.expired(); }));
+    }
+};
+
+KAVLO_TEST(SupabaseLiveClientSessionTest)
+#include "SupabaseLiveClientSessionTest.moc"
