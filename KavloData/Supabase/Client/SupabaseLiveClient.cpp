@@ -15,12 +15,11 @@
 #include "KavloData/Support/SupabaseCurrentUser.h"
 #include "KavloData/Support/URLAuthority.h"
 
+#include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
-
-#include <QCoro/QCoroNetworkReply>
 
 #include <algorithm>
 #include <array>
@@ -145,13 +144,13 @@ std::optional<SupabaseLiveClient::QueryItems> verificationQueryItems(const QUrl 
         return std::nullopt;
     SupabaseQueryItem tokenItem;
     if (const auto hash = parameters.find(QStringLiteral("token_hash")); hash != parameters.end())
-        tokenItem = {QStringLiteral("token_hash"), hash.value()};
+        tokenItem = { QStringLiteral("token_hash"), hash.value() };
     else if (const auto token = parameters.find(QStringLiteral("token")); token != parameters.end())
-        tokenItem = {QStringLiteral("token"), token.value()};
+        tokenItem = { QStringLiteral("token"), token.value() };
     else
         return std::nullopt;
-    return SupabaseLiveClient::QueryItems {tokenItem, {QStringLiteral("type"), type.value()},
-        {QStringLiteral("redirect_to"), redirectURL.toString(QUrl::FullyEncoded)}};
+    return SupabaseLiveClient::QueryItems { tokenItem, { QStringLiteral("type"), type.value() },
+        { QStringLiteral("redirect_to"), redirectURL.toString(QUrl::FullyEncoded) } };
 }
 
 } // namespace
@@ -262,7 +261,7 @@ QString SupabaseLiveClient::decodeErrorMessage(QByteArrayView body)
 {
     try {
         const auto payload = makeJSONDecoder().decode<SupabaseErrorPayload>(body);
-        for (const auto &candidate : {payload.message, payload.errorDescription, payload.error, payload.msg}) {
+        for (const auto &candidate : { payload.message, payload.errorDescription, payload.error, payload.msg }) {
             if (const auto text = nonEmpty(candidate))
                 return *text;
         }
@@ -285,10 +284,10 @@ bool SupabaseLiveClient::isSessionInvalid(int statusCode, const QString &message
     const QString normalized = message.trimmed().toLower();
     if (normalized.isEmpty())
         return false;
-    static const std::array<QString, 8> phrases = {QStringLiteral("invalid jwt"), QStringLiteral("jwt"),
+    static const std::array<QString, 8> phrases = { QStringLiteral("invalid jwt"), QStringLiteral("jwt"),
         QStringLiteral("token is expired"), QStringLiteral("unable to parse or verify signature"),
         QStringLiteral("invalid refresh token"), QStringLiteral("refresh token"), QStringLiteral("session_not_found"),
-        QStringLiteral("session not found")};
+        QStringLiteral("session not found") };
     return std::any_of(
         phrases.begin(), phrases.end(), [&](const QString &phrase) { return normalized.contains(phrase); });
 }
@@ -389,7 +388,7 @@ QCoro::Task<void> SupabaseLiveClient::performSessionRefresh(QString refreshToken
         RefreshSessionRequest request;
         request.refreshToken = refreshTokenSent;
         const QByteArray body = encodeWireBody(request);
-        const QueryItems query {{QStringLiteral("grant_type"), QStringLiteral("refresh_token")}};
+        const QueryItems query { { QStringLiteral("grant_type"), QStringLiteral("refresh_token") } };
         const QByteArray bytes
             = co_await self->performRequest(QStringLiteral("auth/v1/token"), QStringLiteral("POST"), query, body);
         const auto response = makeJSONDecoder().decode<RefreshSessionResponse>(QByteArrayView(bytes));
@@ -456,7 +455,7 @@ QUrl SupabaseLiveClient::appendingAuthState(const QString &state, const QUrl &ur
                 pieces.append(piece);
         }
     }
-    pieces.append(encodedQuery({{QStringLiteral("state"), state}}));
+    pieces.append(encodedQuery({ { QStringLiteral("state"), state } }));
     QUrl result = url;
     result.setQuery(pieces.join(u'&'), QUrl::StrictMode);
     return result.isValid() ? result : url;
@@ -469,7 +468,7 @@ std::optional<QUrl> SupabaseLiveClient::authenticationRedirectURLWithState()
         return std::nullopt;
     const QString state = lowercaseUUIDString(QUuid::createUuid());
     // Saved before the URL leaves the client: a link made for it must find it.
-    m_sessionStore->saveAuthCallbackChallenge({state, m_clock->now() + authCallbackChallengeLifetime});
+    m_sessionStore->saveAuthCallbackChallenge({ state, m_clock->now() + authCallbackChallengeLifetime });
     return appendingAuthState(state, *redirect);
 }
 
@@ -506,9 +505,9 @@ QCoro::Task<SupabaseAuthUser> SupabaseLiveClient::currentAuthUser()
 QCoro::Task<std::optional<ProfileRow>> SupabaseLiveClient::profile(QUuid userID)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
-    const QueryItems query {{QStringLiteral("select"), QStringLiteral("*")},
-        {QStringLiteral("id"), QStringLiteral("eq.") + lowercaseUUIDString(userID)},
-        {QStringLiteral("limit"), QStringLiteral("1")}};
+    const QueryItems query { { QStringLiteral("select"), QStringLiteral("*") },
+        { QStringLiteral("id"), QStringLiteral("eq.") + lowercaseUUIDString(userID) },
+        { QStringLiteral("limit"), QStringLiteral("1") } };
     auto operation = [self, query](QString token) -> QCoro::Task<std::optional<ProfileRow>> {
         const QByteArray bytes = co_await self->performRequest(
             QStringLiteral("rest/v1/profiles"), QStringLiteral("GET"), query, std::nullopt, token);
@@ -583,7 +582,7 @@ QCoro::Task<AuthSession> SupabaseLiveClient::signIn(QString email, QString passw
     request.email = trimmedEmail;
     request.password = password;
     const QByteArray body = encodeWireBody(request);
-    const QueryItems query {{QStringLiteral("grant_type"), QStringLiteral("password")}};
+    const QueryItems query { { QStringLiteral("grant_type"), QStringLiteral("password") } };
     const QByteArray bytes
         = co_await self->performRequest(QStringLiteral("auth/v1/token"), QStringLiteral("POST"), query, body);
     const auto response = makeJSONDecoder().decode<PasswordSignInResponse>(QByteArrayView(bytes));
@@ -653,12 +652,13 @@ QCoro::Task<void> SupabaseLiveClient::resendSignUpConfirmation(QString email)
         throw SupabaseLiveError::missingConfiguration();
     const QString trimmedEmail = email.trimmed();
     if (trimmedEmail.isEmpty())
-        throw SupabaseLiveError::requestFailed(400, QStringLiteral("Enter your email to resend the confirmation link."));
+        throw SupabaseLiveError::requestFailed(
+            400, QStringLiteral("Enter your email to resend the confirmation link."));
 
     ResendSignUpConfirmationRequest request;
     request.email = trimmedEmail;
     if (const std::optional<QUrl> redirect = self->authenticationRedirectURLWithState())
-        request.options = ResendSignUpConfirmationRequest::Options {redirect->toString(QUrl::FullyEncoded)};
+        request.options = ResendSignUpConfirmationRequest::Options { redirect->toString(QUrl::FullyEncoded) };
     co_await self->performRequest(
         QStringLiteral("auth/v1/resend"), QStringLiteral("POST"), {}, encodeWireBody(request));
 }
@@ -823,8 +823,8 @@ std::optional<QUrl> SupabaseLiveClient::buildRealtimeWebSocketURL() const
     const QString basePath = strippingSlashes(url.path(QUrl::FullyDecoded));
     const QString suffix = QStringLiteral("/realtime/v1/websocket");
     url.setPath(basePath.isEmpty() ? suffix : u'/' + basePath + suffix, QUrl::DecodedMode);
-    url.setQuery(encodedQuery({{QStringLiteral("apikey"), m_configuration.supabaseAnonKey},
-                     {QStringLiteral("vsn"), QStringLiteral("1.0.0")}}),
+    url.setQuery(encodedQuery({ { QStringLiteral("apikey"), m_configuration.supabaseAnonKey },
+                     { QStringLiteral("vsn"), QStringLiteral("1.0.0") } }),
         QUrl::StrictMode);
     if (!url.isValid() || url.isRelative())
         return std::nullopt;
@@ -881,7 +881,7 @@ QCoro::Task<void> SupabaseLiveClient::uploadStorageObject(
     const QString encodedPath = encodedStorageObjectPath(objectPath);
     const QString contentType = nonEmpty(mimeType).value_or(QStringLiteral("application/octet-stream"));
     const QString path = QStringLiteral("storage/v1/object/") + bucketName + u'/' + encodedPath;
-    const Headers headers {{"Content-Type", contentType.toUtf8()}, {"x-upsert", "false"}};
+    const Headers headers { { "Content-Type", contentType.toUtf8() }, { "x-upsert", "false" } };
     auto operation = [self, path, data, headers](QString token) -> QCoro::Task<QByteArray> {
         co_return co_await self->performRequest(path, QStringLiteral("POST"), {}, data, token, headers);
     };
@@ -895,8 +895,7 @@ QCoro::Task<QUrl> SupabaseLiveClient::signedDownloadURL(QString bucket, QString 
     const QString encodedPath = encodedStorageObjectPath(objectPath);
     const qint64 lifetime = std::max<qint64>(expiresInSeconds, 60);
 
-    auto operation
-        = [self, bucketName, encodedPath, lifetime](QString token) -> QCoro::Task<SignedStorageURLResponse> {
+    auto operation = [self, bucketName, encodedPath, lifetime](QString token) -> QCoro::Task<SignedStorageURLResponse> {
         const QString path = QStringLiteral("storage/v1/object/sign/") + bucketName + u'/' + encodedPath;
         // Encoded anew on each run.
         SignedStorageURLRequest request;
@@ -1003,8 +1002,8 @@ std::optional<qint64> SupabaseLiveClient::decodeWorkspaceChatVersionValue(const 
     if (!value.is_object())
         return std::nullopt;
 
-    static const std::array<QString, 5> wantedKeys = {QStringLiteral("workspace_chat_version"),
-        QStringLiteral("chat_version"), QStringLiteral("version"), QStringLiteral("value"), QStringLiteral("result")};
+    static const std::array<QString, 5> wantedKeys = { QStringLiteral("workspace_chat_version"),
+        QStringLiteral("chat_version"), QStringLiteral("version"), QStringLiteral("value"), QStringLiteral("result") };
     for (const QString &wanted : wantedKeys) {
         for (auto member = value.begin(); member != value.end(); ++member) {
             if (QString::fromStdString(member.key()).toLower() != wanted)

@@ -13,17 +13,15 @@ SupabaseLiveError::SupabaseLiveError(Kind kind, int statusCode, QString message,
 SupabaseLiveError SupabaseLiveError::unauthorized(QString message)
 {
     // Only a message with no characters at all falls back; blanks are shown as sent.
-    QString description = message.isEmpty()
-        ? QStringLiteral("Your session is no longer valid. Please sign in again.")
-        : message;
+    QString description
+        = message.isEmpty() ? QStringLiteral("Your session is no longer valid. Please sign in again.") : message;
     return SupabaseLiveError(Kind::unauthorized, 0, std::move(message), std::move(description));
 }
 
 SupabaseLiveError SupabaseLiveError::requestFailed(int statusCode, QString message)
 {
-    QString description = message.isEmpty()
-        ? QStringLiteral("The request failed with status %1.").arg(statusCode)
-        : message;
+    QString description
+        = message.isEmpty() ? QStringLiteral("The request failed with status %1.").arg(statusCode) : message;
     return SupabaseLiveError(Kind::requestFailed, statusCode, std::move(message), std::move(description));
 }
 

@@ -11,12 +11,11 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QCoro/QCoroTask>
 #include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QString>
 #include <QTest>
-
-#include <QCoro/QCoroTask>
 
 #include <exception>
 #include <functional>
@@ -34,12 +33,12 @@ inline constexpr char userID[] = "6f1c2d3e-4b5a-4c6d-8e7f-9a0b1c2d3e4f";
 inline QByteArray confirmedUserJSON(const char *email = "ada@example.com")
 {
     return QByteArrayLiteral("{\"id\":\"") + userID + QByteArrayLiteral("\",\"email\":\"") + email
-        + QByteArrayLiteral("\",\"email_confirmed_at\":\"2024-01-01T00:00:00Z\",\"user_metadata\":{\"full_name\":\"Ada L\"}}");
+        + QByteArrayLiteral(
+            "\",\"email_confirmed_at\":\"2024-01-01T00:00:00Z\",\"user_metadata\":{\"full_name\":\"Ada L\"}}");
 }
 
 // How a coroutine started by `observe` ended.
-template <typename T>
-struct Observed {
+template <typename T> struct Observed {
     using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 
     bool finished = false;
@@ -60,8 +59,7 @@ struct Observed {
     }
 
     //! The error as `E`, or none when there is no error or it is of another type.
-    template <typename E>
-    [[nodiscard]] std::optional<E> errorAs() const
+    template <typename E> [[nodiscard]] std::optional<E> errorAs() const
     {
         if (!error)
             return std::nullopt;
@@ -82,8 +80,7 @@ struct Observed {
 };
 
 namespace detail {
-template <typename T>
-QCoro::Task<void> observeInto(std::shared_ptr<Observed<T>> record, QCoro::Task<T> task)
+template <typename T> QCoro::Task<void> observeInto(std::shared_ptr<Observed<T>> record, QCoro::Task<T> task)
 {
     try {
         if constexpr (std::is_void_v<T>) {
@@ -100,8 +97,7 @@ QCoro::Task<void> observeInto(std::shared_ptr<Observed<T>> record, QCoro::Task<T
 } // namespace detail
 
 //! Starts awaiting `task` without blocking; the record tells how it ended.
-template <typename T>
-std::shared_ptr<Observed<T>> observe(QCoro::Task<T> task)
+template <typename T> std::shared_ptr<Observed<T>> observe(QCoro::Task<T> task)
 {
     auto record = std::make_shared<Observed<T>>();
     detail::observeInto(record, std::move(task));
@@ -121,8 +117,7 @@ inline bool spinUntil(const std::function<bool()> &done, int timeoutMs = kDefaul
 }
 
 //! Runs `task` to its end on the event loop; the record tells how it ended.
-template <typename T>
-std::shared_ptr<Observed<T>> run(QCoro::Task<T> task, int timeoutMs = kDefaultWaitMs)
+template <typename T> std::shared_ptr<Observed<T>> run(QCoro::Task<T> task, int timeoutMs = kDefaultWaitMs)
 {
     auto record = observe(std::move(task));
     if (!spinUntil([&] { return record->finished; }, timeoutMs))
@@ -155,7 +150,8 @@ public:
 
     //! A client that holds the given tokens as a saved session.
     [[nodiscard]] std::shared_ptr<SupabaseLiveClient> makeSignedInClient(
-        const QString &accessToken = QStringLiteral("access-1"), const QString &refreshToken = QStringLiteral("refresh-1"))
+        const QString &accessToken = QStringLiteral("access-1"),
+        const QString &refreshToken = QStringLiteral("refresh-1"))
     {
         saveSession(accessToken, refreshToken);
         return makeClient(configuration());
@@ -164,7 +160,7 @@ public:
     void saveSession(const QString &accessToken, const QString &refreshToken)
     {
         const auto store = sessions.makeStore(configuration());
-        const auto saved = run(store->save({accessToken, refreshToken}));
+        const auto saved = run(store->save({ accessToken, refreshToken }));
         QVERIFY(saved->finished && !saved->error);
     }
 

@@ -19,8 +19,8 @@ using Operation = InMemoryKeychainSessionSecurity::Operation;
 
 namespace {
 
-const QByteArray unconfirmedUser
-    = QByteArrayLiteral("{\"id\":\"") + userID + QByteArrayLiteral("\",\"email\":\" ada@example.com \",\"confirmed_at\":\"  \"}");
+const QByteArray unconfirmedUser = QByteArrayLiteral("{\"id\":\"") + userID
+    + QByteArrayLiteral("\",\"email\":\" ada@example.com \",\"confirmed_at\":\"  \"}");
 
 nlohmann::json bodyOf(const RecordedRequest &request)
 {
@@ -34,7 +34,7 @@ QString text(const nlohmann::json &json)
 
 std::optional<SupabaseSessionCredentials> credentials(const char *access, const char *refresh)
 {
-    return SupabaseSessionCredentials {QString::fromLatin1(access), QString::fromLatin1(refresh)};
+    return SupabaseSessionCredentials { QString::fromLatin1(access), QString::fromLatin1(refresh) };
 }
 
 void answerProfile(LoopbackBackend &backend, int status, QByteArray body)
@@ -64,9 +64,9 @@ private Q_SLOTS:
     {
         LiveClientFixture fixture;
         fixture.backend.on("GET", "/auth/v1/user").reply(ScriptedResponse::json(200, confirmedUserJSON()));
-        const nlohmann::json row = {{"id", userID}, {"display_name", " Ada Lovelace "}, {"handle", "@ADA"},
-            {"role_title", "Engineer"}, {"status_line", "Shipping"}, {"profile_completed_at", "2024-01-02"}};
-        answerProfile(fixture.backend, 200, QByteArray::fromStdString(nlohmann::json::array({row}).dump()));
+        const nlohmann::json row = { { "id", userID }, { "display_name", " Ada Lovelace " }, { "handle", "@ADA" },
+            { "role_title", "Engineer" }, { "status_line", "Shipping" }, { "profile_completed_at", "2024-01-02" } };
+        answerProfile(fixture.backend, 200, QByteArray::fromStdString(nlohmann::json::array({ row }).dump()));
         fixture.saveSession(QStringLiteral(" access-1 "), QStringLiteral("refresh-1"));
         const auto client = fixture.makeClient(fixture.configuration());
 
@@ -199,7 +199,8 @@ private Q_SLOTS:
         QFETCH(QString, reported);
         LiveClientFixture fixture;
         fixture.backend.on("POST", "/auth/v1/token")
-            .reply(ScriptedResponse::json(200, "{\"access_token\":\"a\",\"refresh_token\":\"r\",\"user\":" + user + "}"));
+            .reply(
+                ScriptedResponse::json(200, "{\"access_token\":\"a\",\"refresh_token\":\"r\",\"user\":" + user + "}"));
         const auto client = fixture.makeSignedInClient(QStringLiteral("old-access"), QStringLiteral("old-refresh"));
         fixture.sessions.keychain->clearCalls();
 
@@ -224,8 +225,8 @@ private Q_SLOTS:
             .reply(ScriptedResponse::json(200, "{\"access_token\":\"a\",\"user\":" + confirmedUserJSON() + "}"));
         const auto client = fixture.makeClient(fixture.configuration());
         // No Secret Service: the save fails, and the failure is the outcome of the sign-in.
-        fixture.sessions.keychain->failNext(Operation::update, KeychainStatus::notAvailable,
-            QStringLiteral("No keyring daemon"));
+        fixture.sessions.keychain->failNext(
+            Operation::update, KeychainStatus::notAvailable, QStringLiteral("No keyring daemon"));
         const auto outcome = run(client->signIn(QStringLiteral("ada@example.com"), QStringLiteral("pw")));
         QVERIFY(outcome->errorAs<SupabaseSessionStoreError>());
         QCOMPARE(outcome->errorText(), QStringLiteral("Keychain request failed: No keyring daemon (-25291)."));
@@ -236,7 +237,8 @@ private Q_SLOTS:
     {
         LiveClientFixture fixture;
         fixture.backend.on("POST", "/auth/v1/token")
-            .reply(ScriptedResponse::json(400, "{\"error\":\"invalid_grant\",\"error_description\":\"Invalid login credentials\"}"));
+            .reply(ScriptedResponse::json(
+                400, "{\"error\":\"invalid_grant\",\"error_description\":\"Invalid login credentials\"}"));
         const auto client = fixture.makeSignedInClient();
         const auto outcome = run(client->signIn(QStringLiteral("ada@example.com"), QStringLiteral("wrong")));
         QCOMPARE(outcome->liveErrorKind(), Kind::requestFailed);
@@ -297,14 +299,16 @@ private Q_SLOTS:
 
         const QByteArray user = confirmedUserJSON();
         QTest::newRow("tokens only in the session")
-            << ("{\"session\":{\"access_token\":\"s-access\",\"refresh_token\":\"s-refresh\"},\"user\":" + user + "}") << true
-            << QStringLiteral("s-access");
+            << ("{\"session\":{\"access_token\":\"s-access\",\"refresh_token\":\"s-refresh\"},\"user\":" + user + "}")
+            << true << QStringLiteral("s-access");
         QTest::newRow("blank top-level token falls back to the session's")
-            << ("{\"access_token\":\"  \",\"session\":{\"access_token\":\"s-access\"},\"refresh_token\":\"top-refresh\",\"user\":"
+            << ("{\"access_token\":\"  "
+                "\",\"session\":{\"access_token\":\"s-access\"},\"refresh_token\":\"top-refresh\",\"user\":"
                    + user + "}")
             << true << QStringLiteral("s-access");
         QTest::newRow("tokens but an unconfirmed user")
-            << ("{\"access_token\":\"a\",\"refresh_token\":\"r\",\"user\":" + unconfirmedUser + "}") << false << QString();
+            << ("{\"access_token\":\"a\",\"refresh_token\":\"r\",\"user\":" + unconfirmedUser + "}") << false
+            << QString();
         QTest::newRow("a bare user object") << confirmedUserJSON() << false << QString();
     }
 

@@ -24,7 +24,7 @@ public:
         backend.on("GET", "/auth/v1/user").reply(ScriptedResponse::json(200, confirmedUserJSON()));
         backend.on("GET", "/rest/v1/profiles").reply(ScriptedResponse::json(200, "[]"));
         saveSession(QStringLiteral("old-access"), QStringLiteral("old-refresh"));
-        store()->saveAuthCallbackChallenge({pendingState, clock->now() + 86400s});
+        store()->saveAuthCallbackChallenge({ pendingState, clock->now() + 86400s });
     }
 
     [[nodiscard]] std::unique_ptr<KeychainSupabaseSessionStore> store() const
@@ -57,7 +57,7 @@ QUrl link(const QString &text)
 
 std::optional<SupabaseSessionCredentials> credentials(const char *access, const char *refresh)
 {
-    return SupabaseSessionCredentials {QString::fromLatin1(access), QString::fromLatin1(refresh)};
+    return SupabaseSessionCredentials { QString::fromLatin1(access), QString::fromLatin1(refresh) };
 }
 
 } // namespace
@@ -78,7 +78,7 @@ private Q_SLOTS:
         QVERIFY2(!completed->error, qPrintable(completed->errorText()));
         QCOMPARE(completed->value->kind(), AuthSession::Kind::authenticated);
         QCOMPARE(completed->value->currentUser()->email, QStringLiteral("ada@example.com"));
-        QCOMPARE(fixture.userRequestTokens(), QList<QByteArray> {"Bearer link-access"});
+        QCOMPARE(fixture.userRequestTokens(), QList<QByteArray> { "Bearer link-access" });
         QCOMPARE(fixture.savedSession(), credentials("link-access", "link-refresh"));
         QVERIFY(!fixture.pendingChallenge());
 
@@ -96,13 +96,13 @@ private Q_SLOTS:
         KavloLiveConfiguration configuration = fixture.configuration();
         configuration.supabaseRedirectURL = QUrl(QStringLiteral("https://app.example.com/auth/"));
         const auto client = fixture.makeClient(configuration);
-        fixture.sessions.makeStore(configuration)->saveAuthCallbackChallenge({pendingState, fixture.clock->now()});
-        const auto completed = run(client->completeAuthentication(
-            link(QStringLiteral("https://APP.example.com:443/Auth?state=") + pendingState
-                + QStringLiteral("#access_token=link-access"))));
+        fixture.sessions.makeStore(configuration)->saveAuthCallbackChallenge({ pendingState, fixture.clock->now() });
+        const auto completed
+            = run(client->completeAuthentication(link(QStringLiteral("https://APP.example.com:443/Auth?state=")
+                + pendingState + QStringLiteral("#access_token=link-access"))));
         QVERIFY2(!completed->error, qPrintable(completed->errorText()));
         // A challenge whose time is exactly now still counts.
-        QCOMPARE(fixture.userRequestTokens(), QList<QByteArray> {"Bearer link-access"});
+        QCOMPARE(fixture.userRequestTokens(), QList<QByteArray> { "Bearer link-access" });
     }
 
     void aCallbackThatFailsTheStateCheckChangesNothing_data()
@@ -134,8 +134,8 @@ private Q_SLOTS:
 
         if (secondsLater == 0) {
             // The right link still works afterwards.
-            const auto completed = run(client->completeAuthentication(link(
-                QStringLiteral("com.tovhal.kavlo://auth#access_token=link-access&state=") + pendingState)));
+            const auto completed = run(client->completeAuthentication(
+                link(QStringLiteral("com.tovhal.kavlo://auth#access_token=link-access&state=") + pendingState)));
             QVERIFY2(!completed->error, qPrintable(completed->errorText()));
         }
     }
@@ -148,16 +148,16 @@ private Q_SLOTS:
         const int invalid = int(Kind::invalidAuthCallback);
         const QString useLink = QStringLiteral(
             "Use a confirmation link requested from this device, then paste the full link to complete sign-in.");
-        QTest::newRow("tokens on some web page") << QStringLiteral("https://evil.example/auth#access_token=a&state=")
-                + pendingState << invalid << useLink;
+        QTest::newRow("tokens on some web page")
+            << QStringLiteral("https://evil.example/auth#access_token=a&state=") + pendingState << invalid << useLink;
         QTest::newRow("tokens on the app scheme's join host")
             << QStringLiteral("com.tovhal.kavlo://join#access_token=a&state=") + pendingState << invalid << useLink;
         QTest::newRow("an error text beside tokens")
             << QStringLiteral("com.tovhal.kavlo://auth#access_token=a&error=access_denied&error_description="
                               "Email%20link%20is%20invalid%20or%20has%20expired")
             << int(Kind::requestFailed) << QStringLiteral("Email link is invalid or has expired");
-        QTest::newRow("only a refresh token") << QStringLiteral("com.tovhal.kavlo://auth?refresh_token=r&state=")
-                + pendingState << invalid << useLink;
+        QTest::newRow("only a refresh token")
+            << QStringLiteral("com.tovhal.kavlo://auth?refresh_token=r&state=") + pendingState << invalid << useLink;
         QTest::newRow("nothing recognised") << QStringLiteral("com.tovhal.kavlo://auth?x=1") << invalid << useLink;
         QTest::newRow("a verification link on another backend")
             << QStringLiteral("https://other.example/auth/v1/verify?token=t&type=signup") << invalid << useLink;
@@ -182,9 +182,10 @@ private Q_SLOTS:
     void theVerificationRedirectIsReadNotFollowed()
     {
         LinkFixture fixture;
-        auto &verify = fixture.backend.on("GET", "/auth/v1/verify")
-                           .reply(ScriptedResponse::redirect(303,
-                               "com.tovhal.kavlo://auth#access_token=v-access&refresh_token=v-refresh&state=unrelated"));
+        auto &verify
+            = fixture.backend.on("GET", "/auth/v1/verify")
+                  .reply(ScriptedResponse::redirect(
+                      303, "com.tovhal.kavlo://auth#access_token=v-access&refresh_token=v-refresh&state=unrelated"));
         const auto client = fixture.makeClient(fixture.configuration());
 
         const QUrl verification = fixture.backend.url("auth/v1/verify?token=abc&type=signup");
@@ -210,17 +211,16 @@ private Q_SLOTS:
         const QString useLink = QStringLiteral(
             "Use a confirmation link requested from this device, then paste the full link to complete sign-in.");
         QTest::newRow("redirect to a web page, though the body has an error")
-            << ScriptedResponse {302, {{"Location", "/landing#access_token=stolen"}}, "{\"msg\":\"nope\"}", false}
+            << ScriptedResponse { 302, { { "Location", "/landing#access_token=stolen" } }, "{\"msg\":\"nope\"}", false }
             << invalid << useLink;
-        QTest::newRow("redirect to the app with an error")
-            << ScriptedResponse::redirect(303,
-                   "com.tovhal.kavlo://auth#error=access_denied&error_code=otp_expired&error_description=Email%20link%"
-                   "20is%20invalid%20or%20has%20expired")
-            << int(Kind::requestFailed) << QStringLiteral("Email link is invalid or has expired");
+        QTest::newRow("redirect to the app with an error") << ScriptedResponse::redirect(303,
+            "com.tovhal.kavlo://auth#error=access_denied&error_code=otp_expired&error_description=Email%20link%"
+            "20is%20invalid%20or%20has%20expired") << int(Kind::requestFailed)
+                                                           << QStringLiteral("Email link is invalid or has expired");
         QTest::newRow("no redirect, an error body with 200")
             << ScriptedResponse::json(200, "{\"code\":403,\"msg\":\"Token has expired or is invalid\"}")
             << int(Kind::requestFailed) << QStringLiteral("Token has expired or is invalid");
-        QTest::newRow("no redirect, no error text") << ScriptedResponse {204, {}, {}, false} << invalid << useLink;
+        QTest::newRow("no redirect, no error text") << ScriptedResponse { 204, {}, {}, false } << invalid << useLink;
     }
 
     void verificationAnswers()
@@ -249,12 +249,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("linkQuery");
         QTest::addColumn<QString>("expectedState"); // empty: no state on the redirect target
         QTest::addColumn<int>("secondsLater");
-        QTest::newRow("pending challenge's state") << QStringLiteral("token=T&token_hash=H&type=signup") << pendingState
-                                                   << 0;
-        QTest::newRow("the link's own state") << QStringLiteral("token_hash=H&type=signup&state=mine")
-                                              << QStringLiteral("mine") << 0;
-        QTest::newRow("an expired challenge gives no state") << QStringLiteral("token_hash=H&type=signup") << QString()
-                                                             << 86401;
+        QTest::newRow("pending challenge's state")
+            << QStringLiteral("token=T&token_hash=H&type=signup") << pendingState << 0;
+        QTest::newRow("the link's own state")
+            << QStringLiteral("token_hash=H&type=signup&state=mine") << QStringLiteral("mine") << 0;
+        QTest::newRow("an expired challenge gives no state")
+            << QStringLiteral("token_hash=H&type=signup") << QString() << 86401;
     }
 
     void aForwardedVerificationLinkIsRebuiltOnTheBackend()
@@ -279,8 +279,8 @@ private Q_SLOTS:
         const QString redirect = expectedState.isEmpty()
             ? QStringLiteral("com.tovhal.kavlo://auth")
             : QStringLiteral("com.tovhal.kavlo://auth?state=") + expectedState;
-        const QueryItemList expected {{QStringLiteral("token_hash"), QStringLiteral("H")},
-            {QStringLiteral("type"), QStringLiteral("signup")}, {QStringLiteral("redirect_to"), redirect}};
+        const QueryItemList expected { { QStringLiteral("token_hash"), QStringLiteral("H") },
+            { QStringLiteral("type"), QStringLiteral("signup") }, { QStringLiteral("redirect_to"), redirect } };
         QCOMPARE(verify.requests().first().queryItems, expected);
     }
 
@@ -291,8 +291,8 @@ private Q_SLOTS:
         KavloLiveConfiguration configuration = fixture.configuration();
         configuration.supabaseRedirectURL.reset();
         const auto client = fixture.makeClient(configuration);
-        const auto outcome = run(client->completeAuthentication(
-            link(QStringLiteral("com.tovhal.kavlo://auth?token_hash=H&type=signup"))));
+        const auto outcome = run(
+            client->completeAuthentication(link(QStringLiteral("com.tovhal.kavlo://auth?token_hash=H&type=signup"))));
         QCOMPARE(outcome->liveErrorKind(), Kind::invalidAuthCallback);
         QCOMPARE(fixture.backend.requestCount(), 0);
     }
@@ -305,11 +305,12 @@ private Q_SLOTS:
         auto &refresh = fixture.backend.on("POST", "/auth/v1/token").reply(401);
         fixture.saveSession(QStringLiteral("old-access"), QStringLiteral("old-refresh"));
         fixture.sessions.makeStore(fixture.configuration())
-            ->saveAuthCallbackChallenge({pendingState, fixture.clock->now() + 60s});
+            ->saveAuthCallbackChallenge({ pendingState, fixture.clock->now() + 60s });
         const auto client = fixture.makeClient(fixture.configuration());
 
-        const auto outcome = run(client->completeAuthentication(link(
-            QStringLiteral("com.tovhal.kavlo://auth#access_token=a&refresh_token=link-refresh&state=") + pendingState)));
+        const auto outcome = run(client->completeAuthentication(
+            link(QStringLiteral("com.tovhal.kavlo://auth#access_token=a&refresh_token=link-refresh&state=")
+                + pendingState)));
         QCOMPARE(outcome->liveErrorKind(), Kind::unauthorized);
         // The link's refresh token was tried once, then everything was cleared.
         QCOMPARE(refresh.requests().first().body, QByteArray("{\"refresh_token\":\"link-refresh\"}"));
@@ -325,7 +326,7 @@ private Q_SLOTS:
         fixture.backend.on("GET", "/auth/v1/user").reply(ScriptedResponse::json(200, confirmedUserJSON()));
         fixture.backend.on("GET", "/rest/v1/profiles").reply(503);
         fixture.sessions.makeStore(fixture.configuration())
-            ->saveAuthCallbackChallenge({pendingState, fixture.clock->now() + 60s});
+            ->saveAuthCallbackChallenge({ pendingState, fixture.clock->now() + 60s });
         const auto client = fixture.makeClient(fixture.configuration());
         const auto completed = run(client->completeAuthentication(
             link(QStringLiteral("com.tovhal.kavlo://auth?access_token=a&state=") + pendingState)));

@@ -8,20 +8,17 @@
 #include <QTest>
 
 #include <nlohmann/json.hpp>
-
 #include <stop_token>
 
 using namespace kavlo;
 using namespace kavlo::test;
 using Kind = SupabaseLiveError::Kind;
 
-
 namespace {
 
 const QUuid workspaceID = QUuid::fromString(QStringLiteral("{0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d}"));
 
-template <typename T>
-QCoro::Task<void> discardingValue(QCoro::Task<T> task)
+template <typename T> QCoro::Task<void> discardingValue(QCoro::Task<T> task)
 {
     co_await task;
 }
@@ -29,11 +26,11 @@ QCoro::Task<void> discardingValue(QCoro::Task<T> task)
 // Starts one client operation by name; the routes of `scriptBackend` let each of them succeed.
 QCoro::Task<void> startOperation(const QString &name, std::shared_ptr<SupabaseLiveClient> client)
 {
-    const SupabaseLiveClient::QueryItems orders {{QStringLiteral("order"), QStringLiteral("a.asc")},
-        {QStringLiteral("order"), QStringLiteral("b.desc")}, {QStringLiteral("order"), QStringLiteral("c")}};
-    const SupabaseLiveClient::QueryItems filters {{QStringLiteral("id"), QStringLiteral("eq.(1,2):*")},
-        {QStringLiteral("q"), QStringLiteral("a b+c&d=e")}};
-    const SupabaseLiveClient::Headers headers {{"Accept", "text/plain"}, {"Prefer", "return=representation"}};
+    const SupabaseLiveClient::QueryItems orders { { QStringLiteral("order"), QStringLiteral("a.asc") },
+        { QStringLiteral("order"), QStringLiteral("b.desc") }, { QStringLiteral("order"), QStringLiteral("c") } };
+    const SupabaseLiveClient::QueryItems filters { { QStringLiteral("id"), QStringLiteral("eq.(1,2):*") },
+        { QStringLiteral("q"), QStringLiteral("a b+c&d=e") } };
+    const SupabaseLiveClient::Headers headers { { "Accept", "text/plain" }, { "Prefer", "return=representation" } };
     if (name == u"sign in")
         return discardingValue(client->signIn(QStringLiteral(" Ada@Example.com\n"), QStringLiteral(" pass word ")));
     if (name == u"sign up")
@@ -45,8 +42,8 @@ QCoro::Task<void> startOperation(const QString &name, std::shared_ptr<SupabaseLi
     if (name == u"profile")
         return discardingValue(client->profile(QUuid::fromString(QString::fromLatin1(userID))));
     if (name == u"upload")
-        return discardingValue(client->uploadStorageObject(QStringLiteral(" task-attachments "), QStringLiteral("/ws/a b+c.png/"),
-            QByteArrayLiteral("\x89PNG bytes"), QStringLiteral(" image/png ")));
+        return discardingValue(client->uploadStorageObject(QStringLiteral(" task-attachments "),
+            QStringLiteral("/ws/a b+c.png/"), QByteArrayLiteral("\x89PNG bytes"), QStringLiteral(" image/png ")));
     if (name == u"signed link")
         return discardingValue(client->signedDownloadURL(QStringLiteral(" "), QStringLiteral("x/y.pdf"), 10));
     if (name == u"chat version")
@@ -55,8 +52,8 @@ QCoro::Task<void> startOperation(const QString &name, std::shared_ptr<SupabaseLi
         return discardingValue(client->performRequest(QStringLiteral("/rest/v1/profiles/"), QStringLiteral("PATCH"),
             orders, QByteArrayLiteral("{\"x\":1}"), QStringLiteral("access-1"), headers));
     if (name == u"delete without body")
-        return discardingValue(client->performRequest(QStringLiteral("rest/v1/rows"), QStringLiteral("DELETE"),
-            filters, std::nullopt, QStringLiteral("access-1")));
+        return discardingValue(client->performRequest(QStringLiteral("rest/v1/rows"), QStringLiteral("DELETE"), filters,
+            std::nullopt, QStringLiteral("access-1")));
     if (name == u"empty body, empty token")
         return discardingValue(client->performRequest(
             QStringLiteral("rest/v1/rpc/ping"), QStringLiteral("POST"), {}, QByteArray(), QString()));
@@ -125,8 +122,8 @@ private Q_SLOTS:
             << QStringLiteral("/storage/v1/object/sign/message-attachments/x/y.pdf") << QByteArray() << json << bearer
             << json << QByteArray("{\"expiresIn\":60}");
         QTest::newRow("chat version: upper-case workspace id")
-            << QStringLiteral("chat version") << QByteArray("POST") << QStringLiteral("/rest/v1/rpc/workspace_chat_version")
-            << QByteArray() << json << bearer << json
+            << QStringLiteral("chat version") << QByteArray("POST")
+            << QStringLiteral("/rest/v1/rpc/workspace_chat_version") << QByteArray() << json << bearer << json
             << QByteArray("{\"workspace_id\":\"0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D\"}");
         QTest::newRow("PATCH: one slash between base and path, repeated items in order, Accept replaced")
             << QStringLiteral("patch with extra headers") << QByteArray("PATCH") << QStringLiteral("/rest/v1/profiles")
@@ -162,7 +159,7 @@ private Q_SLOTS:
         const RecordedRequest request = requests.first();
         QCOMPARE(request.rawQuery, query);
         QCOMPARE(request.header("apikey"), QByteArray(anonKey));
-        QCOMPARE(request.headerValues("Accept"), QList<QByteArray>{accept});
+        QCOMPARE(request.headerValues("Accept"), QList<QByteArray> { accept });
         QCOMPARE(request.hasHeader("Authorization"), !authorization.isEmpty());
         QCOMPARE(request.header("Authorization"), authorization);
         QCOMPARE(request.hasHeader("Content-Type"), !contentType.isEmpty());
@@ -200,22 +197,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected"); // empty: none
 
-        QTest::newRow("one slash each side") << QStringLiteral("https://p.supabase.co/")
-                                             << QStringLiteral("/rest/v1/profiles/")
-                                             << QStringLiteral("https://p.supabase.co/rest/v1/profiles");
-        QTest::newRow("base without slash") << QStringLiteral("https://p.supabase.co")
-                                            << QStringLiteral("rest/v1/profiles")
-                                            << QStringLiteral("https://p.supabase.co/rest/v1/profiles");
-        QTest::newRow("two slashes lose one") << QStringLiteral("https://p.supabase.co/base//")
-                                              << QStringLiteral("rest/v1/x")
-                                              << QStringLiteral("https://p.supabase.co/base//rest/v1/x");
-        QTest::newRow("loopback http is allowed") << QStringLiteral("http://127.0.0.1:54321")
-                                                  << QStringLiteral("auth/v1/user")
-                                                  << QStringLiteral("http://127.0.0.1:54321/auth/v1/user");
-        QTest::newRow("remote http is refused") << QStringLiteral("http://p.supabase.co") << QStringLiteral("x")
-                                                << QString();
-        QTest::newRow("a path a URL may not hold") << QStringLiteral("https://p.supabase.co")
-                                                   << QStringLiteral("rest/v1/a b") << QString();
+        QTest::newRow("one slash each side")
+            << QStringLiteral("https://p.supabase.co/") << QStringLiteral("/rest/v1/profiles/")
+            << QStringLiteral("https://p.supabase.co/rest/v1/profiles");
+        QTest::newRow("base without slash")
+            << QStringLiteral("https://p.supabase.co") << QStringLiteral("rest/v1/profiles")
+            << QStringLiteral("https://p.supabase.co/rest/v1/profiles");
+        QTest::newRow("two slashes lose one")
+            << QStringLiteral("https://p.supabase.co/base//") << QStringLiteral("rest/v1/x")
+            << QStringLiteral("https://p.supabase.co/base//rest/v1/x");
+        QTest::newRow("loopback http is allowed")
+            << QStringLiteral("http://127.0.0.1:54321") << QStringLiteral("auth/v1/user")
+            << QStringLiteral("http://127.0.0.1:54321/auth/v1/user");
+        QTest::newRow("remote http is refused")
+            << QStringLiteral("http://p.supabase.co") << QStringLiteral("x") << QString();
+        QTest::newRow("a path a URL may not hold")
+            << QStringLiteral("https://p.supabase.co") << QStringLiteral("rest/v1/a b") << QString();
     }
 
     void buildURL()
@@ -287,33 +284,35 @@ private Q_SLOTS:
         QTest::newRow("401 with an empty body")
             << 401 << QByteArray() << unauthorized
             << QStringLiteral("Your session is no longer valid. Please sign in again.");
-        QTest::newRow("403 JWT expired in capitals") << 403 << QByteArray("{\"message\":\"JWT EXPIRED\"}")
-                                                     << unauthorized << QStringLiteral("JWT EXPIRED");
+        QTest::newRow("403 JWT expired in capitals")
+            << 403 << QByteArray("{\"message\":\"JWT EXPIRED\"}") << unauthorized << QStringLiteral("JWT EXPIRED");
         QTest::newRow("404 with a session phrase is no refusal")
             << 404 << QByteArray("{\"message\":\"JWT expired\"}") << requestFailed << QStringLiteral("JWT expired");
         QTest::newRow("500 with a session phrase is no refusal")
             << 500 << QByteArray("{\"message\":\"JWT expired\"}") << requestFailed << QStringLiteral("JWT expired");
         QTest::newRow("400: error_description is read before error")
-            << 400 << QByteArray("{\"error\":\"invalid_grant\",\"error_description\":\"Invalid Refresh Token: Not Found\"}")
+            << 400
+            << QByteArray("{\"error\":\"invalid_grant\",\"error_description\":\"Invalid Refresh Token: Not Found\"}")
             << unauthorized << QStringLiteral("Invalid Refresh Token: Not Found");
         QTest::newRow("403 without a session phrase")
             << 403 << QByteArray("{\"message\":\"  permission denied for table tasks \\n\"}") << requestFailed
             << QStringLiteral("permission denied for table tasks");
-        QTest::newRow("msg only, with other members") << 422 << QByteArray("{\"code\":42,\"msg\":\"Too short\"}")
-                                                      << requestFailed << QStringLiteral("Too short");
+        QTest::newRow("msg only, with other members")
+            << 422 << QByteArray("{\"code\":42,\"msg\":\"Too short\"}") << requestFailed << QStringLiteral("Too short");
         QTest::newRow("blank fields give the whole body")
             << 409 << QByteArray(" {\"message\":\" \",\"msg\":\"\"} ") << requestFailed
             << QStringLiteral("{\"message\":\" \",\"msg\":\"\"}");
-        QTest::newRow("an object under error does not decode") << 400 << QByteArray("{\"error\":{\"code\":1}}")
-                                                               << requestFailed
-                                                               << QStringLiteral("{\"error\":{\"code\":1}}");
+        QTest::newRow("an object under error does not decode")
+            << 400 << QByteArray("{\"error\":{\"code\":1}}") << requestFailed
+            << QStringLiteral("{\"error\":{\"code\":1}}");
         QTest::newRow("an HTML page gives its trimmed text")
             << 502 << QByteArray("\n<html><body>Bad gateway</body></html>\n") << requestFailed
             << QStringLiteral("<html><body>Bad gateway</body></html>");
-        QTest::newRow("500 with an empty body") << 500 << QByteArray() << requestFailed
-                                                << QStringLiteral("The request failed with status 500.");
+        QTest::newRow("500 with an empty body")
+            << 500 << QByteArray() << requestFailed << QStringLiteral("The request failed with status 500.");
         QTest::newRow("bytes that are not UTF-8 give the empty message")
-            << 418 << QByteArray("\xff\xfe\xfd") << requestFailed << QStringLiteral("The request failed with status 418.");
+            << 418 << QByteArray("\xff\xfe\xfd") << requestFailed
+            << QStringLiteral("The request failed with status 418.");
     }
 
     void failedAnswers()
@@ -323,7 +322,7 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(QString, description);
         LiveClientFixture fixture;
-        fixture.backend.on("GET", "/rest/v1/x").reply(ScriptedResponse {status, {}, body, false});
+        fixture.backend.on("GET", "/rest/v1/x").reply(ScriptedResponse { status, {}, body, false });
         const auto client = fixture.makeSignedInClient();
         const auto outcome = run(client->performRequest(
             QStringLiteral("rest/v1/x"), QStringLiteral("GET"), {}, std::nullopt, QStringLiteral("access-1")));
@@ -385,9 +384,10 @@ private Q_SLOTS:
         LiveClientFixture fixture;
         fixture.backend.on("GET", "/auth/v1/user").reply(ScriptedResponse::droppedConnection());
         fixture.backend.on("GET", "/rest/v1/profiles").reply(500);
-        const auto client = fixture.makeSignedInClient(QStringLiteral("secret-access"), QStringLiteral("secret-refresh"));
-        for (const QString &text : {run(client->currentAuthUser())->errorText(),
-                 run(client->profile(QUuid::fromString(QString::fromLatin1(userID))))->errorText()}) {
+        const auto client
+            = fixture.makeSignedInClient(QStringLiteral("secret-access"), QStringLiteral("secret-refresh"));
+        for (const QString &text : { run(client->currentAuthUser())->errorText(),
+                 run(client->profile(QUuid::fromString(QString::fromLatin1(userID))))->errorText() }) {
             QVERIFY(!text.isEmpty());
             QVERIFY2(!text.contains(u"secret"), qPrintable(text));
         }

@@ -42,7 +42,9 @@ bool bearerIs(const RecordedRequest &request, QByteArrayView token)
 
 LoopbackRoute &itemsFor(LoopbackBackend &backend, const QByteArray &token)
 {
-    return backend.on("GET", "/rest/v1/items").matching([token](const RecordedRequest &r) { return bearerIs(r, token); });
+    return backend.on("GET", "/rest/v1/items").matching([token](const RecordedRequest &r) {
+        return bearerIs(r, token);
+    });
 }
 
 LoopbackRoute &refreshRoute(LoopbackBackend &backend)
@@ -50,12 +52,12 @@ LoopbackRoute &refreshRoute(LoopbackBackend &backend)
     return backend.on("POST", "/auth/v1/token").withQueryItem("grant_type", "refresh_token");
 }
 
-const ScriptedResponse refreshed
-    = ScriptedResponse::json(200, "{\"access_token\":\" access-2 \",\"refresh_token\":\"refresh-2\",\"token_type\":\"bearer\"}");
+const ScriptedResponse refreshed = ScriptedResponse::json(
+    200, "{\"access_token\":\" access-2 \",\"refresh_token\":\"refresh-2\",\"token_type\":\"bearer\"}");
 
 std::optional<SupabaseSessionCredentials> credentials(const char *access, const char *refresh)
 {
-    return SupabaseSessionCredentials {QString::fromLatin1(access), QString::fromLatin1(refresh)};
+    return SupabaseSessionCredentials { QString::fromLatin1(access), QString::fromLatin1(refresh) };
 }
 
 } // namespace
@@ -86,7 +88,8 @@ private Q_SLOTS:
         QCOMPARE(refresh.heldCount(), 1);
         refresh.release();
 
-        QVERIFY(spinUntil([&] { return std::all_of(calls.begin(), calls.end(), [](const auto &c) { return c->finished; }); }));
+        QVERIFY(spinUntil(
+            [&] { return std::all_of(calls.begin(), calls.end(), [](const auto &c) { return c->finished; }); }));
         QCOMPARE(refresh.requestCount(), 1);
         const RecordedRequest refreshRequest = refresh.requests().first();
         QCOMPARE(refreshRequest.body, QByteArray("{\"refresh_token\":\"refresh-1\"}"));
@@ -105,10 +108,11 @@ private Q_SLOTS:
         QTest::addColumn<ScriptedResponse>("answer");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("description");
-        QTest::newRow("401") << ScriptedResponse {401, {}, {}, false} << int(Kind::unauthorized)
+        QTest::newRow("401") << ScriptedResponse { 401, {}, {}, false } << int(Kind::unauthorized)
                              << QStringLiteral("Your session is no longer valid. Please sign in again.");
         QTest::newRow("400 naming an invalid refresh token")
-            << ScriptedResponse::json(400, "{\"error\":\"invalid_grant\",\"error_description\":\"Invalid Refresh Token: Already Used\"}")
+            << ScriptedResponse::json(
+                   400, "{\"error\":\"invalid_grant\",\"error_description\":\"Invalid Refresh Token: Already Used\"}")
             << int(Kind::unauthorized) << QStringLiteral("Invalid Refresh Token: Already Used");
         QTest::newRow("200 with a blank access token")
             << ScriptedResponse::json(200, "{\"access_token\":\"  \",\"refresh_token\":\"refresh-2\"}")
@@ -144,7 +148,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<ScriptedResponse>("answer");
         QTest::newRow("500") << ScriptedResponse::json(500, "{\"message\":\"upstream timeout\"}");
-        QTest::newRow("200 with an empty body") << ScriptedResponse {200, {}, {}, false};
+        QTest::newRow("200 with an empty body") << ScriptedResponse { 200, {}, {}, false };
     }
 
     void refreshFailingOtherwiseKeepsTheSession()
@@ -269,7 +273,8 @@ private Q_SLOTS:
 
         fixture.sessions.keychain->failNext(Operation::copyMatching, KeychainStatus::internalComponent);
         const auto unconfigured = fixture.makeClient(fixture.configuration());
-        QCOMPARE(run(fetchItems(unconfigured, std::make_shared<CallCounters>()))->liveErrorKind(), Kind::missingSession);
+        QCOMPARE(
+            run(fetchItems(unconfigured, std::make_shared<CallCounters>()))->liveErrorKind(), Kind::missingSession);
         // Nothing was cleared.
         QCOMPARE(fixture.savedSession(), credentials("saved-access", "saved-refresh"));
     }
@@ -305,7 +310,8 @@ private Q_SLOTS:
         fixture.backend.on("POST", "/auth/v1/token")
             .withQueryItem("grant_type", "password")
             .reply(ScriptedResponse::json(200,
-                "{\"access_token\":\"signed-in\",\"refresh_token\":\"signed-in-refresh\",\"user\":" + confirmedUserJSON() + "}"));
+                "{\"access_token\":\"signed-in\",\"refresh_token\":\"signed-in-refresh\",\"user\":"
+                    + confirmedUserJSON() + "}"));
         fixture.backend.on("GET", "/rest/v1/profiles").reply(ScriptedResponse::json(200, "[]"));
         const auto client = fixture.makeSignedInClient();
 
@@ -326,7 +332,8 @@ private Q_SLOTS:
     void dropTheOwnerWhileARequestIsHeld()
     {
         LiveClientFixture fixture;
-        auto &user = fixture.backend.on("GET", "/auth/v1/user").hold().reply(ScriptedResponse::json(200, confirmedUserJSON()));
+        auto &user
+            = fixture.backend.on("GET", "/auth/v1/user").hold().reply(ScriptedResponse::json(200, confirmedUserJSON()));
         auto client = fixture.makeSignedInClient();
         const std::weak_ptr<SupabaseLiveClient> watch = client;
 

@@ -32,8 +32,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("encoded"); // empty: invalidURL
         QTest::newRow("outer slashes go") << QStringLiteral("//ws/c/file.png/") << QStringLiteral("ws/c/file.png");
         QTest::newRow("space and plus") << QStringLiteral("ws/a b+c.png") << QStringLiteral("ws/a%20b%2Bc.png");
-        QTest::newRow("non-ASCII letters as UTF-8 bytes") << QStringLiteral("ws/Straße.txt")
-                                                          << QStringLiteral("ws/Stra%C3%9Fe.txt");
+        QTest::newRow("non-ASCII letters as UTF-8 bytes")
+            << QStringLiteral("ws/Straße.txt") << QStringLiteral("ws/Stra%C3%9Fe.txt");
         QTest::newRow("already encoded is encoded again") << QStringLiteral("ws/a%20b") << QStringLiteral("ws/a%2520b");
         QTest::newRow("unreserved characters pass") << QStringLiteral("a-b_c.d~e") << QStringLiteral("a-b_c.d~e");
         QTest::newRow("slashes inside outer blanks survive") << QStringLiteral(" /name/ ") << QStringLiteral("/name/");
@@ -59,15 +59,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("expected"); // empty: none
-        QTest::newRow("https without a path") << QStringLiteral("https://p.supabase.co")
-                                              << QStringLiteral("wss://p.supabase.co/realtime/v1/websocket?apikey=anon-key&vsn=1.0.0");
-        QTest::newRow("a path of only a slash") << QStringLiteral("https://p.supabase.co/")
-                                                << QStringLiteral("wss://p.supabase.co/realtime/v1/websocket?apikey=anon-key&vsn=1.0.0");
+        QTest::newRow("https without a path")
+            << QStringLiteral("https://p.supabase.co")
+            << QStringLiteral("wss://p.supabase.co/realtime/v1/websocket?apikey=anon-key&vsn=1.0.0");
+        QTest::newRow("a path of only a slash")
+            << QStringLiteral("https://p.supabase.co/")
+            << QStringLiteral("wss://p.supabase.co/realtime/v1/websocket?apikey=anon-key&vsn=1.0.0");
         QTest::newRow("port and base path kept, query dropped")
             << QStringLiteral("HTTPS://p.supabase.co:8443/api/v2/?x=1")
             << QStringLiteral("wss://p.supabase.co:8443/api/v2/realtime/v1/websocket?apikey=anon-key&vsn=1.0.0");
-        QTest::newRow("loopback http becomes ws") << QStringLiteral("http://127.0.0.1:54321")
-                                                  << QStringLiteral("ws://127.0.0.1:54321/realtime/v1/websocket?apikey=anon-key&vsn=1.0.0");
+        QTest::newRow("loopback http becomes ws")
+            << QStringLiteral("http://127.0.0.1:54321")
+            << QStringLiteral("ws://127.0.0.1:54321/realtime/v1/websocket?apikey=anon-key&vsn=1.0.0");
         QTest::newRow("remote http is not allowed") << QStringLiteral("http://p.supabase.co") << QString();
     }
 
@@ -177,7 +180,8 @@ private Q_SLOTS:
         LiveClientFixture fixture;
         KavloLiveConfiguration unconfigured;
         const auto client = fixture.makeClient(unconfigured);
-        const auto outcome = run(client->uploadStorageObject(QStringLiteral("b"), QStringLiteral("//"), "x", std::nullopt));
+        const auto outcome
+            = run(client->uploadStorageObject(QStringLiteral("b"), QStringLiteral("//"), "x", std::nullopt));
         QCOMPARE(outcome->liveErrorKind(), Kind::invalidURL);
         QCOMPARE(fixture.backend.requestCount(), 0);
     }
@@ -192,13 +196,13 @@ private Q_SLOTS:
         const auto client = fixture.makeSignedInClient();
 
         const QByteArray bytes("\x00\x01\x02 file", 8);
-        const auto outcome
-            = run(client->uploadStorageObject(QStringLiteral(" "), QStringLiteral("ws/file.bin"), bytes, QStringLiteral(" ")));
+        const auto outcome = run(client->uploadStorageObject(
+            QStringLiteral(" "), QStringLiteral("ws/file.bin"), bytes, QStringLiteral(" ")));
         QVERIFY2(!outcome->error, qPrintable(outcome->errorText()));
         QCOMPARE(upload.requestCount(), 2);
         for (const RecordedRequest &request : upload.requests()) {
             QCOMPARE(request.body, bytes);
-            QCOMPARE(request.headerValues("Content-Type"), QList<QByteArray> {"application/octet-stream"});
+            QCOMPARE(request.headerValues("Content-Type"), QList<QByteArray> { "application/octet-stream" });
         }
         QCOMPARE(upload.requests().last().header("Authorization"), QByteArray("Bearer access-2"));
     }
@@ -217,8 +221,8 @@ private Q_SLOTS:
         QTest::newRow("letters") << QByteArray("\"abc\"") << qint64(-1);
         QTest::newRow("an empty object") << QByteArray("{}") << qint64(-1);
         QTest::newRow("an empty array") << QByteArray("[]") << qint64(-1);
-        QTest::newRow("a named member in any letter case") << QByteArray("{\"Chat_Version\":\"5\",\"other\":1}")
-                                                          << qint64(5);
+        QTest::newRow("a named member in any letter case")
+            << QByteArray("{\"Chat_Version\":\"5\",\"other\":1}") << qint64(5);
         QTest::newRow("wanted names in their order") << QByteArray("{\"value\":2,\"version\":3}") << qint64(3);
         QTest::newRow("the only readable member") << QByteArray("{\"a\":\"x\",\"b\":11}") << qint64(11);
         QTest::newRow("two readable members") << QByteArray("{\"a\":1,\"b\":2}") << qint64(-1);
