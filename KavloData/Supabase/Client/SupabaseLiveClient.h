@@ -4,7 +4,6 @@
 
 #include "KavloCore/Services/AuthSession.h"
 #include "KavloCore/Services/SignUpResult.h"
-// (after the domain headers: see the note on CanonicalText.h's qHash lookup in the report)
 #include "KavloCore/Async/Clock.h"
 #include "KavloCore/Async/SharedTask.h"
 #include "KavloCore/Foundation/JsonCoding.h"
