@@ -101,7 +101,9 @@ qint64 fromJson<qint64>(const Json &json)
     if (json.is_number_float()) {
         // A float that is exactly a whole number in range is that number; anything else is not.
         const double value = json.get<double>();
-        if (std::isfinite(value) && std::trunc(value) == value && value >= -9223372036854775808.0
+        // Strictly inside the range: the parser reads a literal just below -2^63 as a double that
+        // rounds to exactly -2^63, so the bound itself cannot be trusted to be in range.
+        if (std::isfinite(value) && std::trunc(value) == value && value > -9223372036854775808.0
             && value < 9223372036854775808.0)
             return qint64(value);
         throwCorrupted(QStringLiteral("The number does not fit a whole number"));

@@ -27,7 +27,10 @@ namespace kavlo::detail {
 template <typename Event>
 [[nodiscard]] AsyncStream<Event> relayMockStoreEvents(std::shared_ptr<KavloMockStore> store, AsyncStream<Event> source)
 {
-    auto [stream, continuation] = AsyncStream<Event>::makeStream();
+    // Named members rather than a structured binding: clang 14 (the fuzz build) cannot capture one.
+    auto made = AsyncStream<Event>::makeStream();
+    auto &stream = made.first;
+    auto &continuation = made.second;
     // std::function needs a copyable body; the store's stream itself is move-only.
     auto shared = std::make_shared<AsyncStream<Event>>(std::move(source));
     const TaskHandle relay = TaskHandle::start([store = std::move(store), source = std::move(shared), continuation](

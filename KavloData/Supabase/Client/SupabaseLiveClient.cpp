@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace kavlo {
 
@@ -978,6 +979,19 @@ std::optional<qint64> SupabaseLiveClient::decodeWorkspaceChatVersionResponse(QBy
 
 std::optional<qint64> SupabaseLiveClient::decodeWorkspaceChatVersionValue(const Json &value)
 {
+    return decodeWorkspaceChatVersionValue(value, 0);
+}
+
+// Every value is examined once: an object's members are read first and the wanted names then
+// pick among the results, since examining a wanted member again for the single-member rule
+// doubles the work at each level, so that a hostile answer of a few hundred bytes nested a few
+// dozen deep would hold the event loop for hours. Nesting deeper than any real answer holds no
+// version, which also keeps the recursion off the end of the stack.
+std::optional<qint64> SupabaseLiveClient::decodeWorkspaceChatVersionValue(const Json &value, int depth)
+{
+    constexpr int maximumNesting = 32;
+    if (depth > maximumNesting)
+        return std::nullopt;
     if (value.is_number_integer()) {
         if (value.is_number_unsigned()
             && value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
@@ -986,7 +1000,8 @@ std::optional<qint64> SupabaseLiveClient::decodeWorkspaceChatVersionValue(const 
     }
     if (value.is_number_float()) {
         const double number = std::trunc(value.get<double>());
-        if (!std::isfinite(number) || number >= 9223372036854775808.0)
+        // Outside the signed 64-bit range, on either side, there is no version.
+        if (!std::isfinite(number) || number >= 9223372036854775808.0 || number < -9223372036854775808.0)
             return std::nullopt;
         return number < 0 ? 0 : qint64(number);
     }
@@ -994,7 +1009,7 @@ std::optional<qint64> SupabaseLiveClient::decodeWorkspaceChatVersionValue(const 
         return parseNonNegativeInt64(QString::fromStdString(value.get<std::string>()));
     if (value.is_array()) {
         for (const Json &element : value) {
-            if (const auto version = decodeWorkspaceChatVersionValue(element))
+            if (const auto version = decodeWorkspaceChatVersionValue(element, depth + 1))
                 return version;
         }
         return std::nullopt;
@@ -1002,28 +1017,35 @@ std::optional<qint64> SupabaseLiveClient::decodeWorkspaceChatVersionValue(const 
     if (!value.is_object())
         return std::nullopt;
 
-    static const std::array<QString, 5> wantedKeys = { QStringLiteral("workspace_chat_version"),
-        QStringLiteral("chat_version"), QStringLiteral("version"), QStringLiteral("value"), QStringLiteral("result") };
+    struct Member {
+        QString lowerCasedName;
+        std::optional<qint64> version;
+    };
+    std::vector<Member> members;
+    members.reserve(value.size());
+    for (auto member = value.begin(); member != value.end(); ++member)
+        members.push_back({QString::fromStdString(member.key()).toLower(),
+            decodeWorkspaceChatVersionValue(member.value(), depth + 1)});
+
+    static const std::array<QString, 5> wantedKeys = {QStringLiteral("workspace_chat_version"),
+        QStringLiteral("chat_version"), QStringLiteral("version"), QStringLiteral("value"), QStringLiteral("result")};
     for (const QString &wanted : wantedKeys) {
-        for (auto member = value.begin(); member != value.end(); ++member) {
-            if (QString::fromStdString(member.key()).toLower() != wanted)
-                continue;
-            if (const auto version = decodeWorkspaceChatVersionValue(member.value()))
-                return version;
-            break;
-        }
+        const auto found = std::find_if(
+            members.begin(), members.end(), [&](const Member &member) { return member.lowerCasedName == wanted; });
+        if (found != members.end() && found->version)
+            return found->version;
     }
     // Otherwise a single readable member decides; two or more make the answer ambiguous, so the
     // order in which the members are examined cannot change the outcome.
-    std::optional<qint64> found;
-    for (const Json &member : value) {
-        if (const auto version = decodeWorkspaceChatVersionValue(member)) {
-            if (found)
-                return std::nullopt;
-            found = version;
-        }
+    std::optional<qint64> single;
+    for (const Member &member : members) {
+        if (!member.version)
+            continue;
+        if (single)
+            return std::nullopt;
+        single = member.version;
     }
-    return found;
+    return single;
 }
 
 } // namespace kavlo

@@ -419,6 +419,7 @@ public:
 
 private:
     [[nodiscard]] static std::optional<qint64> decodeWorkspaceChatVersionValue(const Json &value);
+    [[nodiscard]] static std::optional<qint64> decodeWorkspaceChatVersionValue(const Json &value, int depth);
 
     SupabaseLiveClient(KavloLiveConfiguration configuration, std::shared_ptr<QNetworkAccessManager> urlSession,
         std::shared_ptr<SupabaseSessionStore> sessionStore, std::shared_ptr<Clock> clock);

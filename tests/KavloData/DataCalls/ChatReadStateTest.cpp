@@ -350,7 +350,14 @@ private Q_SLOTS:
         QTest::newRow("far beyond 64 bits") << QByteArray("99999999999999999999") << qint64(-1);
         QTest::newRow("beyond 64 bits, quoted") << QByteArray(R"("9223372036854775808")") << qint64(-1);
         QTest::newRow("beyond 64 bits, inside") << QByteArray(R"({"version": 1e30})") << qint64(-1);
+        QTest::newRow("beyond 64 bits below zero, inside") << QByteArray(R"([-1e30])") << qint64(-1);
         QTest::newRow("beyond a double") << QByteArray("1e400") << qint64(-1);
+        // Hostile nesting: neither the stack nor the time may grow with it beyond bounds.
+        QTest::newRow("lists nested 100000 deep") << (QByteArray(100'000, '[') + QByteArray(100'000, ']')) << qint64(-1);
+        QByteArray wanted;
+        for (int i = 0; i < 60; ++i)
+            wanted += R"({"version":)";
+        QTest::newRow("wanted members nested 60 deep") << (wanted + R"("none")" + QByteArray(60, '}')) << qint64(-1);
         QTest::newRow("not UTF-8") << QByteArray("\xff\xfe"
                                                  "12")
                                    << qint64(-1);
