@@ -12,6 +12,7 @@
 #include "KavloData/Supabase/Session/SupabaseConfirmationLinks.h"
 #include "KavloData/Supabase/Wire/SearchNotificationRecords.h"
 #include "KavloData/Supabase/Wire/WireDecoder.h"
+#include "KavloData/Support/DotSegments.h"
 #include "KavloData/Support/SupabaseCurrentUser.h"
 #include "KavloData/Support/URLAuthority.h"
 
@@ -836,6 +837,9 @@ bool SupabaseLiveClient::isTrustedSignedStorageDownloadURL(const QUrl &url) cons
 {
     const std::optional<QUrl> base = validatedSupabaseBaseURL();
     if (!base || !matchesURLAuthority(url, *base))
+        return false;
+    // A dot segment could lead the backend out of storage after the prefix test below.
+    if (hasDotSegment(url))
         return false;
     // The storage path starts at the root of the authority, whatever base path is configured.
     const QString path = strippingSlashes(url.path(QUrl::FullyDecoded)).toLower();

@@ -6,8 +6,8 @@
 #include "KavloData/Supabase/Client/SupabaseLiveError.h"
 #include "KavloData/Supabase/Services/AttachmentKindResolution.h"
 #include "KavloData/Supabase/Wire/WireCoding.h"
+#include "KavloData/Support/DotSegments.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <utility>
@@ -15,25 +15,6 @@
 namespace kavlo {
 
 namespace {
-
-//! Whether a path has a "." or ".." segment. Separators are "/" and "\" (some servers read a
-//! backslash as one), in the path as written and in its percent-decoded form.
-bool hasDotSegment(const QString &path)
-{
-    for (const QString &segment : path.split(QRegularExpression(QStringLiteral(R"([/\\])")))) {
-        if (segment == u"." || segment == u"..")
-            return true;
-    }
-    return false;
-}
-
-//! A signed link must stay inside the storage folder it names: a dot segment would let the
-//! backend resolve it to some other address of the same host, which the prefix test alone
-//! cannot see (".." may also arrive percent-encoded).
-bool isFreeOfDotSegments(const QUrl &url)
-{
-    return !hasDotSegment(url.path(QUrl::FullyEncoded)) && !hasDotSegment(url.path(QUrl::FullyDecoded));
-}
 
 } // namespace
 
@@ -124,10 +105,8 @@ QCoro::Task<QUrl> SupabaseUploadService::signedLink(std::optional<QString> stora
     if (!path->startsWith(lowercaseUUIDString(workspaceID) + u'/') || hasDotSegment(*path))
         throw SupabaseLiveError::requestFailed(
             403, QStringLiteral("Attachment does not belong to the active workspace."));
-    const QUrl url = co_await client->signedDownloadURL(bucket, *path, lifetime);
-    if (!isFreeOfDotSegments(url))
-        throw SupabaseLiveError::invalidURL();
-    co_return url;
+    // The client refuses a signed link that is not plainly inside this backend's storage.
+    co_return co_await client->signedDownloadURL(bucket, *path, lifetime);
 }
 
 } // namespace kavlo

@@ -122,6 +122,15 @@ private Q_SLOTS:
         QTest::newRow("another host") << QStringLiteral("https://evil.example/storage/v1/x") << false;
         QTest::newRow("another scheme") << QStringLiteral("http://p.supabase.co/storage/v1/x") << false;
         QTest::newRow("another port") << QStringLiteral("https://p.supabase.co:8443/storage/v1/x") << false;
+        QTest::newRow("traversal out of storage")
+            << QStringLiteral("https://p.supabase.co/storage/v1/../../rest/v1/profiles") << false;
+        QTest::newRow("encoded traversal")
+            << QStringLiteral("https://p.supabase.co/storage/v1/%2e%2e/%2E%2E/rest/v1/x") << false;
+        QTest::newRow("encoded slash traversal")
+            << QStringLiteral("https://p.supabase.co/storage/v1/object/..%2F..%2Frest") << false;
+        QTest::newRow("backslash traversal")
+            << QStringLiteral("https://p.supabase.co/storage/v1/object/..%5C..%5Crest") << false;
+        QTest::newRow("dots inside a name") << QStringLiteral("https://p.supabase.co/storage/v1/object/a..b.png") << true;
     }
 
     void signedLinksAreTrustedOnlyInThisBackendsStorage()

@@ -1,0 +1,18 @@
+#pragma once
+//! Whether a storage path or link holds a "." or ".." segment, which could lead the backend out
+//! of the folder a prefix test approved.
+
+#include <QString>
+
+class QUrl;
+
+namespace kavlo {
+
+//! Separators are "/" and "\" (some servers read a backslash as one).
+[[nodiscard]] bool hasDotSegment(const QString &path);
+
+//! Checks the link's path as written and in its percent-decoded form, since ".." may also arrive
+//! encoded.
+[[nodiscard]] bool hasDotSegment(const QUrl &url);
+
+} // namespace kavlo
