@@ -19,22 +19,19 @@ namespace kavlo {
     return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
 }
 
-template <typename T>
-[[nodiscard]] bool canonicallyEqual(const T &a, const T &b)
+template <typename T> [[nodiscard]] bool canonicallyEqual(const T &a, const T &b)
 {
     return a == b;
 }
 
-template <typename T>
-[[nodiscard]] bool canonicallyEqual(const std::optional<T> &a, const std::optional<T> &b)
+template <typename T> [[nodiscard]] bool canonicallyEqual(const std::optional<T> &a, const std::optional<T> &b)
 {
     if (a.has_value() != b.has_value())
         return false;
     return !a || canonicallyEqual(*a, *b);
 }
 
-template <typename T>
-[[nodiscard]] bool canonicallyEqual(const QList<T> &a, const QList<T> &b)
+template <typename T> [[nodiscard]] bool canonicallyEqual(const QList<T> &a, const QList<T> &b)
 {
     if (a.size() != b.size())
         return false;
@@ -54,22 +51,19 @@ template <typename T>
     return qHash(text.normalized(QString::NormalizationForm_C), seed);
 }
 
-template <typename T>
-[[nodiscard]] size_t canonicalHash(const T &value, size_t seed)
+template <typename T> [[nodiscard]] size_t canonicalHash(const T &value, size_t seed)
 {
     using ::qHash;
     return qHash(value, seed);
 }
 
-template <typename T>
-[[nodiscard]] size_t canonicalHash(const std::optional<T> &value, size_t seed)
+template <typename T> [[nodiscard]] size_t canonicalHash(const std::optional<T> &value, size_t seed)
 {
     using ::qHash;
     return value ? canonicalHash(*value, qHash(true, seed)) : qHash(false, seed);
 }
 
-template <typename T>
-[[nodiscard]] size_t canonicalHash(const QList<T> &list, size_t seed)
+template <typename T> [[nodiscard]] size_t canonicalHash(const QList<T> &list, size_t seed)
 {
     using ::qHash;
     seed = qHash(list.size(), seed);
@@ -80,28 +74,27 @@ template <typename T>
 
 //! Equality of records, field after field in declaration order:
 //!     return fieldsEqual(a.id, b.id, a.name, b.name, ...);
-template <typename... Pairs>
-[[nodiscard]] bool fieldsEqual(const Pairs &...);
+template <typename... Pairs> [[nodiscard]] bool fieldsEqual(const Pairs &...);
 
 namespace detail {
-inline bool fieldsEqualImpl() { return true; }
-template <typename T, typename... Rest>
-bool fieldsEqualImpl(const T &a, const T &b, const Rest &...rest)
+inline bool fieldsEqualImpl()
+{
+    return true;
+}
+template <typename T, typename... Rest> bool fieldsEqualImpl(const T &a, const T &b, const Rest &...rest)
 {
     return canonicallyEqual(a, b) && fieldsEqualImpl(rest...);
 }
 } // namespace detail
 
-template <typename... Pairs>
-bool fieldsEqual(const Pairs &...pairs)
+template <typename... Pairs> bool fieldsEqual(const Pairs &...pairs)
 {
     static_assert(sizeof...(Pairs) % 2 == 0, "fieldsEqual takes pairs of fields");
     return detail::fieldsEqualImpl(pairs...);
 }
 
 //! The hash of a record over the same fields in the same order: `fieldsHash(seed, a.id, a.name)`.
-template <typename... Fields>
-[[nodiscard]] size_t fieldsHash(size_t seed, const Fields &...fields)
+template <typename... Fields> [[nodiscard]] size_t fieldsHash(size_t seed, const Fields &...fields)
 {
     ((seed = canonicalHash(fields, seed)), ...);
     return seed;

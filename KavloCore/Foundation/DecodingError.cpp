@@ -21,7 +21,8 @@ QString describe(DecodingError::Kind kind, const QStringList &path, const QStrin
         what = QStringLiteral("is not valid");
         break;
     }
-    const QString where = path.isEmpty() ? QStringLiteral("The value") : QStringLiteral("The field \"%1\"").arg(path.join(u'.'));
+    const QString where
+        = path.isEmpty() ? QStringLiteral("The value") : QStringLiteral("The field \"%1\"").arg(path.join(u'.'));
     QString text = QStringLiteral("The data couldn't be read. %1 %2").arg(where, what);
     if (!detail.isEmpty())
         text += QStringLiteral(": ") + detail;

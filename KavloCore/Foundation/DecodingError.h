@@ -10,10 +10,10 @@ namespace kavlo {
 class DecodingError final : public KavloError {
 public:
     enum class Kind {
-        KeyNotFound,    // a required key is absent
-        ValueNotFound,  // a required value is null
-        TypeMismatch,   // a value of the wrong JSON kind
-        DataCorrupted,  // the right kind, but an unusable value (unknown raw value, bad text)
+        KeyNotFound, // a required key is absent
+        ValueNotFound, // a required value is null
+        TypeMismatch, // a value of the wrong JSON kind
+        DataCorrupted, // the right kind, but an unusable value (unknown raw value, bad text)
     };
 
     DecodingError(Kind kind, QStringList codingPath, QString debugDescription);

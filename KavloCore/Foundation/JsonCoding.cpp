@@ -70,16 +70,14 @@ Json toJson(const QByteArray &bytes)
     return bytes.toBase64().toStdString();
 }
 
-template <>
-QString fromJson<QString>(const Json &json)
+template <> QString fromJson<QString>(const Json &json)
 {
     if (!json.is_string())
         throwMismatch("a string", json);
     return QString::fromStdString(json.get_ref<const std::string &>());
 }
 
-template <>
-QUuid fromJson<QUuid>(const Json &json)
+template <> QUuid fromJson<QUuid>(const Json &json)
 {
     const QString text = fromJson<QString>(json);
     if (const auto uuid = parseUUID(text))
@@ -87,8 +85,7 @@ QUuid fromJson<QUuid>(const Json &json)
     throwCorrupted(QStringLiteral("Attempted to decode a UUID from invalid text"));
 }
 
-template <>
-qint64 fromJson<qint64>(const Json &json)
+template <> qint64 fromJson<qint64>(const Json &json)
 {
     if (json.is_number_integer() && !json.is_number_unsigned())
         return json.get<std::int64_t>();
@@ -111,8 +108,7 @@ qint64 fromJson<qint64>(const Json &json)
     throwMismatch("a number", json);
 }
 
-template <>
-int fromJson<int>(const Json &json)
+template <> int fromJson<int>(const Json &json)
 {
     const qint64 value = fromJson<qint64>(json);
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
@@ -120,22 +116,19 @@ int fromJson<int>(const Json &json)
     return int(value);
 }
 
-template <>
-bool fromJson<bool>(const Json &json)
+template <> bool fromJson<bool>(const Json &json)
 {
     if (!json.is_boolean())
         throwMismatch("a boolean", json);
     return json.get<bool>();
 }
 
-template <>
-Timestamp fromJson<Timestamp>(const Json &json)
+template <> Timestamp fromJson<Timestamp>(const Json &json)
 {
     return Timestamp::fromMicrosecondsSinceEpoch(fromJson<qint64>(json));
 }
 
-template <>
-QByteArray fromJson<QByteArray>(const Json &json)
+template <> QByteArray fromJson<QByteArray>(const Json &json)
 {
     const QByteArray text = fromJson<QString>(json).toLatin1();
     auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
@@ -167,8 +160,8 @@ TaggedObject readTaggedObject(const Json &json, std::initializer_list<const char
         caseName = name;
     }
     if (matches != 1)
-        throw DecodingError(DecodingError::Kind::TypeMismatch, {},
-            QStringLiteral("Invalid number of keys found, expected one."));
+        throw DecodingError(
+            DecodingError::Kind::TypeMismatch, {}, QStringLiteral("Invalid number of keys found, expected one."));
     if (!payload->is_object()) {
         try {
             throwMismatch("an object", *payload);
@@ -176,7 +169,7 @@ TaggedObject readTaggedObject(const Json &json, std::initializer_list<const char
             throw error.prefixed(QString::fromUtf8(caseName));
         }
     }
-    return TaggedObject{QString::fromUtf8(caseName), *payload};
+    return TaggedObject { QString::fromUtf8(caseName), *payload };
 }
 
 Json makeTaggedObject(const char *caseName, Json payload)

@@ -18,9 +18,8 @@
 #include <QString>
 #include <QUuid>
 
-#include <nlohmann/json.hpp>
-
 #include <initializer_list>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -30,8 +29,7 @@ namespace kavlo {
 using Json = nlohmann::json;
 
 //! Decodes a value of a domain type; each type provides an explicit specialisation.
-template <typename T>
-T fromJson(const Json &json);
+template <typename T> T fromJson(const Json &json);
 
 // Encoders of the field kinds. Times are written as whole microseconds since 1970 (lossless, and
 // the domain form is read back only by this code); bytes as base-64 text.
@@ -39,30 +37,31 @@ T fromJson(const Json &json);
 [[nodiscard]] Json toJson(const QUuid &uuid); // upper-case, hyphenated
 [[nodiscard]] Json toJson(Timestamp time);
 [[nodiscard]] Json toJson(const QByteArray &bytes);
-[[nodiscard]] inline Json toJson(bool flag) { return flag; }
-[[nodiscard]] inline Json toJson(int number) { return number; }
-[[nodiscard]] inline Json toJson(qint64 number) { return number; }
+[[nodiscard]] inline Json toJson(bool flag)
+{
+    return flag;
+}
+[[nodiscard]] inline Json toJson(int number)
+{
+    return number;
+}
+[[nodiscard]] inline Json toJson(qint64 number)
+{
+    return number;
+}
 
-template <>
-QString fromJson<QString>(const Json &json);
-template <>
-QUuid fromJson<QUuid>(const Json &json);
-template <>
-Timestamp fromJson<Timestamp>(const Json &json);
-template <>
-QByteArray fromJson<QByteArray>(const Json &json);
-template <>
-bool fromJson<bool>(const Json &json);
-template <>
-int fromJson<int>(const Json &json);
-template <>
-qint64 fromJson<qint64>(const Json &json);
+template <> QString fromJson<QString>(const Json &json);
+template <> QUuid fromJson<QUuid>(const Json &json);
+template <> Timestamp fromJson<Timestamp>(const Json &json);
+template <> QByteArray fromJson<QByteArray>(const Json &json);
+template <> bool fromJson<bool>(const Json &json);
+template <> int fromJson<int>(const Json &json);
+template <> qint64 fromJson<qint64>(const Json &json);
 
 namespace detail {
-template <typename T>
-struct IsQList : std::false_type { };
-template <typename T>
-struct IsQList<QList<T>> : std::true_type {
+template <typename T> struct IsQList : std::false_type {
+};
+template <typename T> struct IsQList<QList<T>> : std::true_type {
     using Element = T;
 };
 
@@ -71,11 +70,9 @@ struct IsQList<QList<T>> : std::true_type {
 } // namespace detail
 
 // Forward declaration: decodeValue() reads enumerations by their raw value.
-template <typename E, typename FromRaw>
-[[nodiscard]] E decodeRawValue(const Json &json, FromRaw fromRawValue);
+template <typename E, typename FromRaw> [[nodiscard]] E decodeRawValue(const Json &json, FromRaw fromRawValue);
 
-template <typename T>
-[[nodiscard]] Json encodeValue(const T &value)
+template <typename T> [[nodiscard]] Json encodeValue(const T &value)
 {
     if constexpr (RawValueEnum<T>) {
         return toRawValue(value).toStdString();
@@ -89,8 +86,7 @@ template <typename T>
     }
 }
 
-template <typename T>
-[[nodiscard]] T decodeValue(const Json &json)
+template <typename T> [[nodiscard]] T decodeValue(const Json &json)
 {
     if constexpr (detail::IsQList<T>::value) {
         using Element = typename detail::IsQList<T>::Element;
@@ -102,7 +98,7 @@ template <typename T>
         qsizetype index = 0;
         for (const auto &element : json) {
             if (element.is_null())
-                throw DecodingError(DecodingError::Kind::ValueNotFound, {QStringLiteral("Index %1").arg(index)},
+                throw DecodingError(DecodingError::Kind::ValueNotFound, { QStringLiteral("Index %1").arg(index) },
                     QStringLiteral("Expected a value but found null"));
             try {
                 list.append(decodeValue<Element>(element));
@@ -122,14 +118,12 @@ template <typename T>
 //! Builds a record's JSON object: required fields always, optional fields only when present.
 class JsonObjectWriter final {
 public:
-    template <typename T>
-    JsonObjectWriter &field(const char *key, const T &value)
+    template <typename T> JsonObjectWriter &field(const char *key, const T &value)
     {
         m_object[key] = encodeValue(value);
         return *this;
     }
-    template <typename T>
-    JsonObjectWriter &field(const char *key, const std::optional<T> &value)
+    template <typename T> JsonObjectWriter &field(const char *key, const std::optional<T> &value)
     {
         if (value)
             m_object[key] = encodeValue(*value);
@@ -150,21 +144,19 @@ public:
     // The reader refers to the object it reads; it must not outlive it.
     explicit JsonObjectReader(Json &&) = delete;
 
-    template <typename T>
-    [[nodiscard]] T required(const char *key) const
+    template <typename T> [[nodiscard]] T required(const char *key) const
     {
         const auto found = m_json.find(key);
         if (found == m_json.end())
-            throw DecodingError(DecodingError::Kind::KeyNotFound, {QString::fromUtf8(key)},
+            throw DecodingError(DecodingError::Kind::KeyNotFound, { QString::fromUtf8(key) },
                 QStringLiteral("No value associated with key \"%1\"").arg(QString::fromUtf8(key)));
         if (found->is_null())
-            throw DecodingError(DecodingError::Kind::ValueNotFound, {QString::fromUtf8(key)},
+            throw DecodingError(DecodingError::Kind::ValueNotFound, { QString::fromUtf8(key) },
                 QStringLiteral("Expected a value but found null"));
         return decodeAt<T>(key, *found);
     }
 
-    template <typename T>
-    [[nodiscard]] std::optional<T> optional(const char *key) const
+    template <typename T> [[nodiscard]] std::optional<T> optional(const char *key) const
     {
         const auto found = m_json.find(key);
         if (found == m_json.end() || found->is_null())
@@ -173,8 +165,7 @@ public:
     }
 
 private:
-    template <typename T>
-    static T decodeAt(const char *key, const Json &value)
+    template <typename T> static T decodeAt(const char *key, const Json &value)
     {
         try {
             return decodeValue<T>(value);
@@ -188,8 +179,7 @@ private:
 
 //! Decodes an enumeration with raw value texts: the exact text of a case (letter case included),
 //! found through the enumeration's `fromRawValue(QStringView)`.
-template <typename E, typename FromRaw>
-E decodeRawValue(const Json &json, FromRaw fromRawValue)
+template <typename E, typename FromRaw> E decodeRawValue(const Json &json, FromRaw fromRawValue)
 {
     if (!json.is_string())
         throw DecodingError(DecodingError::Kind::TypeMismatch, {},

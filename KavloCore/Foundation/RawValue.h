@@ -16,16 +16,17 @@
 namespace kavlo {
 
 //! Every case of `E`, in declared order; each enumeration specialises it.
-template <typename E>
-inline constexpr std::array<E, 0> allCases{};
+template <typename E> inline constexpr std::array<E, 0> allCases {};
 
 template <typename E>
-concept RawValueEnum = std::is_enum_v<E> && requires(E value) {
-    { toRawValue(value) } -> std::convertible_to<QString>;
+concept RawValueEnum = std::is_enum_v<E> && requires(E value)
+{
+    {
+        toRawValue(value)
+        } -> std::convertible_to<QString>;
 };
 
-template <RawValueEnum E>
-[[nodiscard]] std::optional<E> fromRawValue(QStringView text)
+template <RawValueEnum E> [[nodiscard]] std::optional<E> fromRawValue(QStringView text)
 {
     for (const E value : allCases<E>) {
         if (toRawValue(value) == text)

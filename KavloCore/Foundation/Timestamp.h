@@ -39,14 +39,12 @@ public:
     //! For display only (see the class comment).
     [[nodiscard]] QDateTime toDateTime() const;
 
-    template <typename Rep, typename Period>
-    constexpr Timestamp &operator+=(std::chrono::duration<Rep, Period> d)
+    template <typename Rep, typename Period> constexpr Timestamp &operator+=(std::chrono::duration<Rep, Period> d)
     {
         m_micros += std::chrono::duration_cast<Duration>(d).count();
         return *this;
     }
-    template <typename Rep, typename Period>
-    constexpr Timestamp &operator-=(std::chrono::duration<Rep, Period> d)
+    template <typename Rep, typename Period> constexpr Timestamp &operator-=(std::chrono::duration<Rep, Period> d)
     {
         m_micros -= std::chrono::duration_cast<Duration>(d).count();
         return *this;

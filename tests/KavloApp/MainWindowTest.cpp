@@ -27,11 +27,12 @@ private Q_SLOTS:
     void versionOptionPrintsAndExits()
     {
         QProcess process;
-        process.start(QStringLiteral(KAVLO_EXECUTABLE), {QStringLiteral("--version")});
+        process.start(QStringLiteral(KAVLO_EXECUTABLE), { QStringLiteral("--version") });
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
-        QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).trimmed(), QStringLiteral("Kavlo ") + kavlo::kavloVersion());
+        QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
+            QStringLiteral("Kavlo ") + kavlo::kavloVersion());
     }
 };
 

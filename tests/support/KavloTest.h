@@ -18,6 +18,6 @@ int registerTestClass(const char *name, TestFactory factory);
 
 } // namespace kavlo::test
 
-#define KAVLO_TEST(Class)                                                                        \
-    [[maybe_unused]] static const int kavloTestRegistration_##Class =                            \
-        ::kavlo::test::registerTestClass(#Class, [] { return std::unique_ptr<QObject>(new Class); });
+#define KAVLO_TEST(Class)                                                                                              \
+    [[maybe_unused]] static const int kavloTestRegistration_##Class                                                    \
+        = ::kavlo::test::registerTestClass(#Class, [] { return std::unique_ptr<QObject>(new Class); });

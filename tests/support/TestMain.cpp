@@ -45,7 +45,7 @@ int main(int argc, char **argv)
             qCritical("No test class named %s", argv[1]);
             return 2;
         }
-        std::vector<char *> args{argv[0]};
+        std::vector<char *> args { argv[0] };
         args.insert(args.end(), argv + 2, argv + argc);
         auto test = found->second();
         return QTest::qExec(test.get(), int(args.size()), args.data());

@@ -1028,11 +1028,11 @@ std::optional<qint64> SupabaseLiveClient::decodeWorkspaceChatVersionValue(const 
     std::vector<Member> members;
     members.reserve(value.size());
     for (auto member = value.begin(); member != value.end(); ++member)
-        members.push_back({QString::fromStdString(member.key()).toLower(),
-            decodeWorkspaceChatVersionValue(member.value(), depth + 1)});
+        members.push_back({ QString::fromStdString(member.key()).toLower(),
+            decodeWorkspaceChatVersionValue(member.value(), depth + 1) });
 
-    static const std::array<QString, 5> wantedKeys = {QStringLiteral("workspace_chat_version"),
-        QStringLiteral("chat_version"), QStringLiteral("version"), QStringLiteral("value"), QStringLiteral("result")};
+    static const std::array<QString, 5> wantedKeys = { QStringLiteral("workspace_chat_version"),
+        QStringLiteral("chat_version"), QStringLiteral("version"), QStringLiteral("value"), QStringLiteral("result") };
     for (const QString &wanted : wantedKeys) {
         const auto found = std::find_if(
             members.begin(), members.end(), [&](const Member &member) { return member.lowerCasedName == wanted; });

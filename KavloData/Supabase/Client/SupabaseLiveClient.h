@@ -2,45 +2,44 @@
 //! The one client of the live backend: session tokens, sign-in, the request pipeline with the
 //! single-flight token refresh, confirmation links, realtime and storage addressing.
 
-#include "KavloCore/Services/AuthSession.h"
-#include "KavloCore/Services/SignUpResult.h"
 #include "KavloCore/Async/Clock.h"
 #include "KavloCore/Async/SharedTask.h"
-#include "KavloCore/Foundation/JsonCoding.h"
-#include "KavloData/Services/KavloLiveConfiguration.h"
-#include "KavloData/Supabase/Client/SupabaseLiveError.h"
-#include "KavloData/Supabase/Client/SupabaseRealtimeConnectionContext.h"
-#include "KavloData/Supabase/Session/SupabaseSessionStore.h"
-#include "KavloData/Supabase/Wire/AuthRecords.h"
-#include "KavloData/Supabase/Wire/ConversationRecords.h"
-#include "KavloData/Supabase/Wire/MessageRecords.h"
-#include "KavloData/Supabase/Client/MessageRowsPage.h"
 #include "KavloCore/Domain/ChannelDraft.h"
 #include "KavloCore/Domain/MessageDraft.h"
-#include "KavloData/Supabase/Wire/ProfileWorkspaceRecords.h"
 #include "KavloCore/Domain/ProfileUpdateDraft.h"
+#include "KavloCore/Domain/ProjectDraft.h"
+#include "KavloCore/Domain/Task.h"
+#include "KavloCore/Domain/TaskAttachment.h"
+#include "KavloCore/Domain/TaskDraft.h"
 #include "KavloCore/Domain/UserProfile.h"
 #include "KavloCore/Domain/Workspace.h"
 #include "KavloCore/Domain/WorkspaceMember.h"
 #include "KavloCore/Domain/WorkspaceMembership.h"
 #include "KavloCore/Domain/WorkspaceRole.h"
 #include "KavloCore/Domain/WorkspaceSetupDraft.h"
-#include "KavloCore/Domain/ProjectDraft.h"
-#include "KavloCore/Domain/Task.h"
-#include "KavloCore/Domain/TaskAttachment.h"
-#include "KavloCore/Domain/TaskDraft.h"
-#include "KavloData/Supabase/Wire/TaskRecords.h"
+#include "KavloCore/Foundation/JsonCoding.h"
+#include "KavloCore/Services/AuthSession.h"
+#include "KavloCore/Services/SignUpResult.h"
+#include "KavloData/Services/KavloLiveConfiguration.h"
+#include "KavloData/Supabase/Client/MessageRowsPage.h"
+#include "KavloData/Supabase/Client/SupabaseLiveError.h"
+#include "KavloData/Supabase/Client/SupabaseRealtimeConnectionContext.h"
+#include "KavloData/Supabase/Session/SupabaseSessionStore.h"
+#include "KavloData/Supabase/Wire/AuthRecords.h"
+#include "KavloData/Supabase/Wire/ConversationRecords.h"
+#include "KavloData/Supabase/Wire/MessageRecords.h"
+#include "KavloData/Supabase/Wire/ProfileWorkspaceRecords.h"
 #include "KavloData/Supabase/Wire/SearchNotificationRecords.h"
+#include "KavloData/Supabase/Wire/TaskRecords.h"
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
-
-#include <QCoro/QCoroTask>
 
 #include <concepts>
 #include <exception>
@@ -424,8 +423,8 @@ private:
     SupabaseLiveClient(KavloLiveConfiguration configuration, std::shared_ptr<QNetworkAccessManager> urlSession,
         std::shared_ptr<SupabaseSessionStore> sessionStore, std::shared_ptr<Clock> clock);
 
-    static QCoro::Task<void> loadSavedSession(std::weak_ptr<SupabaseLiveClient> client,
-        std::shared_ptr<SupabaseSessionStore> store);
+    static QCoro::Task<void> loadSavedSession(
+        std::weak_ptr<SupabaseLiveClient> client, std::shared_ptr<SupabaseSessionStore> store);
     //! Waits until the saved session has been read at start (at once afterwards).
     QCoro::Task<void> awaitSavedSession();
 

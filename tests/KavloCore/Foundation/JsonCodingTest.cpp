@@ -1,4 +1,5 @@
 #include "KavloCore/Foundation/JsonCoding.h"
+
 #include "tests/support/KavloTest.h"
 
 #include <QTest>
@@ -16,8 +17,7 @@ QString toRawValue(Colour colour)
 
 } // namespace
 
-template <>
-inline constexpr std::array<Colour, 2> kavlo::allCases<Colour> = {Colour::red, Colour::darkBlue};
+template <> inline constexpr std::array<Colour, 2> kavlo::allCases<Colour> = { Colour::red, Colour::darkBlue };
 
 class JsonCodingTest final : public QObject {
     Q_OBJECT
@@ -27,7 +27,8 @@ private Q_SLOTS:
     {
         QCOMPARE(fromRawValue<Colour>(u"dark_blue"), std::optional(Colour::darkBlue));
         QCOMPARE(fromRawValue<Colour>(u"Red"), std::nullopt);
-        QCOMPARE(encodeValue(QList<Colour>{Colour::red, Colour::darkBlue}).dump(), std::string(R"(["red","dark_blue"])"));
+        QCOMPARE(
+            encodeValue(QList<Colour> { Colour::red, Colour::darkBlue }).dump(), std::string(R"(["red","dark_blue"])"));
         QCOMPARE(decodeValue<Colour>(Json("red")), Colour::red);
     }
 
@@ -37,13 +38,21 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QStringList>("path");
         using K = DecodingError::Kind;
-        QTest::newRow("missing key") << QByteArray(R"({"colours":[]})") << int(K::KeyNotFound) << QStringList{u"id"_qs};
-        QTest::newRow("null required") << QByteArray(R"({"id":null,"colours":[]})") << int(K::ValueNotFound) << QStringList{u"id"_qs};
-        QTest::newRow("lower-case-only uuid ok, bad text fails") << QByteArray(R"({"id":"nope","colours":[]})") << int(K::DataCorrupted) << QStringList{u"id"_qs};
-        QTest::newRow("unknown raw value in list") << QByteArray(R"({"id":"00000000-0000-0000-0000-000000000000","colours":["red","blue"]})") << int(K::DataCorrupted) << QStringList{u"colours"_qs, u"Index 1"_qs};
-        QTest::newRow("number for enum") << QByteArray(R"({"id":"00000000-0000-0000-0000-000000000000","colours":[1]})") << int(K::TypeMismatch) << QStringList{u"colours"_qs, u"Index 0"_qs};
-        QTest::newRow("whole number out of range") << QByteArray(R"({"id":"00000000-0000-0000-0000-000000000000","colours":[],"count":9223372036854775808})") << int(K::DataCorrupted) << QStringList{u"count"_qs};
-        QTest::newRow("not an object") << QByteArray(R"("text")") << int(K::TypeMismatch) << QStringList{};
+        QTest::newRow("missing key") << QByteArray(R"({"colours":[]})") << int(K::KeyNotFound)
+                                     << QStringList { u"id"_qs };
+        QTest::newRow("null required") << QByteArray(R"({"id":null,"colours":[]})") << int(K::ValueNotFound)
+                                       << QStringList { u"id"_qs };
+        QTest::newRow("lower-case-only uuid ok, bad text fails")
+            << QByteArray(R"({"id":"nope","colours":[]})") << int(K::DataCorrupted) << QStringList { u"id"_qs };
+        QTest::newRow("unknown raw value in list")
+            << QByteArray(R"({"id":"00000000-0000-0000-0000-000000000000","colours":["red","blue"]})")
+            << int(K::DataCorrupted) << QStringList { u"colours"_qs, u"Index 1"_qs };
+        QTest::newRow("number for enum") << QByteArray(R"({"id":"00000000-0000-0000-0000-000000000000","colours":[1]})")
+                                         << int(K::TypeMismatch) << QStringList { u"colours"_qs, u"Index 0"_qs };
+        QTest::newRow("whole number out of range")
+            << QByteArray(R"({"id":"00000000-0000-0000-0000-000000000000","colours":[],"count":9223372036854775808})")
+            << int(K::DataCorrupted) << QStringList { u"count"_qs };
+        QTest::newRow("not an object") << QByteArray(R"("text")") << int(K::TypeMismatch) << QStringList {};
     }
     void decodingFailuresNameTheField()
     {
@@ -66,7 +75,7 @@ private Q_SLOTS:
     void optionalFieldsAreLeftOutNotNull()
     {
         JsonObjectWriter writer;
-        writer.field("name", QStringLiteral("x")).field("note", std::optional<QString>{});
+        writer.field("name", QStringLiteral("x")).field("note", std::optional<QString> {});
         const Json object = writer.take();
         QCOMPARE(object.dump(), std::string(R"({"name":"x"})"));
         const Json value = Json::parse(R"({"note":null})");
@@ -91,7 +100,7 @@ private Q_SLOTS:
         QFETCH(QString, caseName);
         const Json value = Json::parse(json.toStdString());
         try {
-            const TaggedObject tagged = readTaggedObject(value, {"dashboard", "task"});
+            const TaggedObject tagged = readTaggedObject(value, { "dashboard", "task" });
             QCOMPARE(tagged.caseName, caseName);
         } catch (const DecodingError &error) {
             QVERIFY2(caseName.isEmpty(), qPrintable(error.description()));

@@ -20,7 +20,7 @@ private Q_SLOTS:
         const auto c = b + 1us;
         QVERIFY(a < b && b < c);
         QCOMPARE(c - a, 2us);
-        QSet<Timestamp> set{a, b, c, Timestamp::fromMicrosecondsSinceEpoch(0)};
+        QSet<Timestamp> set { a, b, c, Timestamp::fromMicrosecondsSinceEpoch(0) };
         QCOMPARE(set.size(), 3);
     }
 

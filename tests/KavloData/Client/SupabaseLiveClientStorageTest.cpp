@@ -130,7 +130,8 @@ private Q_SLOTS:
             << QStringLiteral("https://p.supabase.co/storage/v1/object/..%2F..%2Frest") << false;
         QTest::newRow("backslash traversal")
             << QStringLiteral("https://p.supabase.co/storage/v1/object/..%5C..%5Crest") << false;
-        QTest::newRow("dots inside a name") << QStringLiteral("https://p.supabase.co/storage/v1/object/a..b.png") << true;
+        QTest::newRow("dots inside a name")
+            << QStringLiteral("https://p.supabase.co/storage/v1/object/a..b.png") << true;
     }
 
     void signedLinksAreTrustedOnlyInThisBackendsStorage()

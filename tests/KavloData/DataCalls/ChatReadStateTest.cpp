@@ -353,7 +353,8 @@ private Q_SLOTS:
         QTest::newRow("beyond 64 bits below zero, inside") << QByteArray(R"([-1e30])") << qint64(-1);
         QTest::newRow("beyond a double") << QByteArray("1e400") << qint64(-1);
         // Hostile nesting: neither the stack nor the time may grow with it beyond bounds.
-        QTest::newRow("lists nested 100000 deep") << (QByteArray(100'000, '[') + QByteArray(100'000, ']')) << qint64(-1);
+        QTest::newRow("lists nested 100000 deep")
+            << (QByteArray(100'000, '[') + QByteArray(100'000, ']')) << qint64(-1);
         QByteArray wanted;
         for (int i = 0; i < 60; ++i)
             wanted += R"({"version":)";
