@@ -1,0 +1,164 @@
+import QtQuick
+import QtQuick.Controls as Controls
+import Kavlo.DesignSystem
+
+// The push button of every screen: six variants, three sizes, a standard or toolbar-group context
+// (taken from the nearest ancestor that declares `kavloButtonContext`), hover growth, a loading
+// indicator, and the disabled look.
+//
+// Disable it with `isEnabled: false` rather than `enabled: false`: a disabled Qt Quick item receives no
+// hover, and the button's help text (its tooltip, saying why it is disabled) must still show.
+Item {
+    id: button
+
+    property string label
+    property string variant: "primary"
+    property string size: "medium"
+    property string icon
+    property string trailingIcon
+    property string accessibilityLabel
+    property bool isLoading: false
+    property bool isEnabled: true
+    property string help
+
+    // Called on each click while enabled and not loading.
+    signal action()
+
+    readonly property bool isHovered: hover.hovered
+    readonly property bool effectiveEnabled: enabled && isEnabled
+    readonly property string buttonContext: {
+        for (let item = parent; item; item = item.parent) {
+            if (item.kavloButtonContext !== undefined)
+                return item.kavloButtonContext;
+        }
+        return "standard";
+    }
+
+    function trigger() {
+        if (effectiveEnabled && !isLoading)
+            action();
+    }
+
+    implicitHeight: style.height
+    implicitWidth: Math.max(style.minimumWidth, content.implicitWidth + 2 * style.horizontalPadding)
+    opacity: style.opacity
+    scale: style.scale
+    activeFocusOnTab: effectiveEnabled && !isLoading
+
+    Behavior on scale {
+        NumberAnimation {
+            duration: KavloTokens.fastDuration
+            easing.type: Easing.BezierSpline
+            easing.bezierCurve: KavloTokens.fastBezier
+        }
+    }
+
+    Accessible.role: Accessible.Button
+    Accessible.name: style.accessibleName
+    Accessible.description: help
+    Accessible.focusable: true
+    Accessible.onPressAction: trigger()
+    Keys.onSpacePressed: trigger()
+    Keys.onReturnPressed: trigger()
+    Keys.onEnterPressed: trigger()
+
+    KavloButtonStyle {
+        id: style
+        variant: button.variant
+        size: button.size
+        context: button.buttonContext
+        hovered: button.isHovered
+        enabled: button.effectiveEnabled
+        label: button.label
+        icon: button.icon
+        accessibilityLabel: button.accessibilityLabel
+    }
+
+    Item {
+        id: surface
+        objectName: "buttonSurface"
+        anchors.fill: parent
+        visible: style.hasSurface
+        readonly property real radius: style.shape === "roundedRectangle" ? style.cornerRadius : Math.min(width, height) / 2
+
+        KavloShadow {
+            anchors.fill: parent
+            cornerRadius: surface.radius
+            color: style.shadowColor
+            blurRadius: style.shadowRadius
+            offsetY: style.shadowY
+        }
+        KavloGlassSurface {
+            anchors.fill: parent
+            role: style.hasSurface ? style.surfaceRole : "window"
+            shape: style.shape
+            cornerRadius: style.cornerRadius
+        }
+        KavloHighlightStrokes {
+            anchors.fill: parent
+            cornerRadius: surface.radius
+            edgeWidth: style.edgeLineWidth
+            rimWidth: 1.4
+            edgeColors: style.edgeStops
+            rimColors: style.topStops
+        }
+    }
+
+    Row {
+        id: content
+        anchors.centerIn: parent
+        spacing: 8
+
+        KavloSpinner {
+            objectName: "buttonSpinner"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: button.isLoading
+            width: style.symbolPointSize + 2
+            height: width
+            tint: style.progressTint
+        }
+        KavloIcon {
+            objectName: "buttonIcon"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !button.isLoading && button.icon !== ""
+            symbol: button.icon
+            pointSize: style.symbolPointSize
+            color: style.contentColor
+        }
+        KavloText {
+            objectName: "buttonLabel"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: style.showsLabel
+            text: button.label
+            textStyle: style.labelStyle
+            tracking: style.labelTracking
+            color: style.contentColor
+            Behavior on color {
+                ColorAnimation {
+                    duration: KavloTokens.fastDuration
+                }
+            }
+        }
+        KavloIcon {
+            objectName: "buttonTrailingIcon"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !button.isLoading && button.trailingIcon !== ""
+            symbol: button.trailingIcon
+            pointSize: style.symbolPointSize
+            color: style.contentColor
+        }
+    }
+
+    HoverHandler {
+        id: hover
+        cursorShape: button.effectiveEnabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+    }
+    TapHandler {
+        enabled: button.effectiveEnabled && !button.isLoading
+        onTapped: button.action()
+    }
+
+    Controls.ToolTip.visible: hover.hovered && help !== ""
+    Controls.ToolTip.text: help
+    Controls.ToolTip.delay: 500
+}

@@ -1,0 +1,294 @@
+#include "KavloDesignSystem/KavloButton/KavloButtonStyle.h"
+
+#include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
+
+#include <QLoggingCategory>
+
+namespace kavlo {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcButton, "kavlo.ui")
+
+template <typename Enum, std::size_t N>
+std::optional<Enum> fromTable(QStringView raw, const std::array<std::pair<const char16_t *, Enum>, N> &table)
+{
+    for (const auto &[name, value] : table) {
+        if (raw == QStringView(name))
+            return value;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<KavloButtonVariant> kavloButtonVariantFromRawValue(QStringView raw)
+{
+    using V = KavloButtonVariant;
+    static constexpr std::array<std::pair<const char16_t *, V>, 6> table { {
+        { u"primary", V::primary },
+        { u"secondary", V::secondary },
+        { u"ghost", V::ghost },
+        { u"destructive", V::destructive },
+        { u"icon", V::icon },
+        { u"pill", V::pill },
+    } };
+    return fromTable(raw, table);
+}
+
+std::optional<KavloButtonSize> kavloButtonSizeFromRawValue(QStringView raw)
+{
+    using S = KavloButtonSize;
+    static constexpr std::array<std::pair<const char16_t *, S>, 3> table { {
+        { u"small", S::small },
+        { u"medium", S::medium },
+        { u"large", S::large },
+    } };
+    return fromTable(raw, table);
+}
+
+std::optional<KavloButtonContext> kavloButtonContextFromRawValue(QStringView raw)
+{
+    using C = KavloButtonContext;
+    static constexpr std::array<std::pair<const char16_t *, C>, 2> table { {
+        { u"standard", C::standard },
+        { u"toolbarGroup", C::toolbarGroup },
+    } };
+    return fromTable(raw, table);
+}
+
+QString toRawValue(KavloControlShape shape)
+{
+    switch (shape) {
+    case KavloControlShape::roundedRectangle:
+        return QStringLiteral("roundedRectangle");
+    case KavloControlShape::circle:
+        return QStringLiteral("circle");
+    case KavloControlShape::capsule:
+        return QStringLiteral("capsule");
+    }
+    return {};
+}
+
+KavloButtonMetrics kavloButtonMetrics(KavloButtonVariant variant, KavloButtonSize size, KavloButtonContext context)
+{
+    const bool group = context == KavloButtonContext::toolbarGroup;
+    KavloButtonMetrics metrics;
+    switch (size) {
+    case KavloButtonSize::small:
+        metrics = { KavloTextStyle::caption1, 0.2, 12, group ? 28.0 : 30.0, group ? 8.0 : 10.0, 0 };
+        break;
+    case KavloButtonSize::medium:
+        metrics = { KavloTextStyle::subheadline, 0, 14, group ? 32.0 : 38.0, group ? 10.0 : 12.0, 0 };
+        break;
+    case KavloButtonSize::large:
+        metrics = { KavloTextStyle::bodyBold, 0, 16, group ? 38.0 : 46.0, group ? 12.0 : 16.0, 0 };
+        break;
+    }
+    if (variant == KavloButtonVariant::icon) {
+        metrics.horizontalPadding = 0;
+        metrics.minimumWidth = metrics.height;
+    }
+    return metrics;
+}
+
+KavloButtonLook kavloButtonLook(
+    const KavloThemeProtocol &theme, KavloButtonVariant variant, KavloButtonContext context, bool hovered)
+{
+    using V = KavloButtonVariant;
+    using R = KavloSurfaceRole;
+    const bool dark = theme.isDark();
+    const bool group = context == KavloButtonContext::toolbarGroup;
+    KavloButtonLook look;
+
+    const auto white = KavloColorValue::white(1.0);
+    switch (variant) {
+    case V::primary:
+        look.contentColor = theme.foreground(R::selection);
+        look.progressTint = white;
+        break;
+    case V::secondary:
+        look.contentColor = theme.textPrimary();
+        look.progressTint = theme.textPrimary();
+        break;
+    case V::ghost:
+        look.contentColor = hovered ? theme.textPrimary() : theme.textSecondary();
+        look.progressTint = look.contentColor;
+        break;
+    case V::destructive:
+        look.contentColor = theme.error();
+        look.progressTint = theme.error();
+        break;
+    case V::icon:
+        look.contentColor = theme.textPrimary();
+        look.progressTint = hovered ? theme.textPrimary() : theme.textSecondary();
+        break;
+    case V::pill:
+        look.contentColor = theme.textPrimary();
+        look.progressTint = white;
+        break;
+    }
+
+    look.shape = variant == V::pill ? KavloControlShape::capsule
+        : variant == V::icon        ? KavloControlShape::circle
+                                    : KavloControlShape::roundedRectangle;
+    look.cornerRadius = 12;
+
+    if (group) {
+        // Inside a toolbar group the buttons choose a calmer surface of their own, and even a ghost
+        // button stands on one.
+        if (variant == V::primary)
+            look.surfaceRole = R::selection;
+        else if (variant == V::pill)
+            look.surfaceRole = R::pill;
+        else
+            look.surfaceRole = hovered ? R::pill : R::chrome;
+        look.intensity = hovered ? 1.0 : 0.68;
+        look.shadowOpacity = dark ? (hovered ? 0.14 : 0.08) : (hovered ? 0.06 : 0.03);
+        look.shadowRadius = hovered ? 9 : 4;
+        look.shadowY = hovered ? 5 : 2;
+    } else {
+        if (variant == V::ghost && !hovered)
+            look.surfaceRole = std::nullopt;
+        else if (variant == V::primary)
+            look.surfaceRole = R::selection;
+        else if (variant == V::ghost)
+            look.surfaceRole = R::chrome;
+        else
+            look.surfaceRole = R::pill;
+        look.intensity = hovered ? 1.0 : 0.92;
+        look.shadowOpacity = dark ? (hovered ? 0.16 : 0.12) : (hovered ? 0.08 : 0.05);
+        look.shadowRadius = hovered ? 12 : 8;
+        look.shadowY = hovered ? 7 : 4;
+    }
+    if (!look.surfaceRole) {
+        look.intensity = 0;
+        look.shadowOpacity = 0;
+        look.shadowRadius = 0;
+        look.shadowY = 0;
+    }
+
+    const double k = look.intensity;
+    look.edgeLineWidth = hovered ? 1.15 : 1.0;
+    look.edgeStops = {
+        theme.glassHighlightPrimary().withFactor(k * (dark ? 0.72 : 0.82)),
+        theme.glassHighlightSecondary().withFactor(k * (dark ? 0.34 : 0.28)),
+        KavloColorValue::black(k * (dark ? 0.24 : 0.08)),
+    };
+    look.topStop = theme.glassHighlightPrimary().withFactor(k * (dark ? 0.65 : 0.78));
+    return look;
+}
+
+QString kavloButtonAccessibilityLabel(const QString &accessibilityLabel, const QString &label, const QString &icon)
+{
+    if (!accessibilityLabel.isEmpty())
+        return accessibilityLabel;
+    if (!label.isEmpty())
+        return label;
+    if (!icon.isEmpty())
+        return QString(icon).replace(QLatin1Char('.'), QLatin1Char(' '));
+    return QStringLiteral("Button");
+}
+
+double kavloButtonScale(KavloButtonContext context, bool hovered, bool enabled)
+{
+    if (!hovered || !enabled)
+        return 1.0;
+    return context == KavloButtonContext::toolbarGroup ? 1.02 : 1.01;
+}
+
+KavloButtonStyle::KavloButtonStyle(QObject *parent)
+    : QObject(parent)
+{
+    connect(KavloThemeObject::instance(), &KavloThemeObject::themeChanged, this, &KavloButtonStyle::recompute);
+    recompute();
+}
+
+#define KAVLO_BUTTON_SETTER(Setter, member, Type)                                                                      \
+    void KavloButtonStyle::Setter(Type value)                                                                          \
+    {                                                                                                                  \
+        if (member == value)                                                                                           \
+            return;                                                                                                    \
+        member = value;                                                                                                \
+        recompute();                                                                                                   \
+    }
+
+KAVLO_BUTTON_SETTER(setVariant, m_variant, const QString &)
+KAVLO_BUTTON_SETTER(setSize, m_size, const QString &)
+KAVLO_BUTTON_SETTER(setContext, m_context, const QString &)
+KAVLO_BUTTON_SETTER(setHovered, m_hovered, bool)
+KAVLO_BUTTON_SETTER(setEnabled, m_enabled, bool)
+KAVLO_BUTTON_SETTER(setLabel, m_label, const QString &)
+KAVLO_BUTTON_SETTER(setIcon, m_icon, const QString &)
+KAVLO_BUTTON_SETTER(setAccessibilityLabel, m_accessibilityLabel, const QString &)
+
+#undef KAVLO_BUTTON_SETTER
+
+KavloButtonVariant KavloButtonStyle::parsedVariant() const
+{
+    if (const auto variant = kavloButtonVariantFromRawValue(m_variant))
+        return *variant;
+    qCWarning(lcButton, "[KavloButton] unknown variant \"%s\"", qPrintable(m_variant));
+    return KavloButtonVariant::primary;
+}
+
+KavloButtonContext KavloButtonStyle::parsedContext() const
+{
+    return kavloButtonContextFromRawValue(m_context).value_or(KavloButtonContext::standard);
+}
+
+void KavloButtonStyle::recompute()
+{
+    const auto size = kavloButtonSizeFromRawValue(m_size).value_or(KavloButtonSize::medium);
+    const auto &theme = KavloThemeObject::instance()->theme();
+    m_metrics = kavloButtonMetrics(parsedVariant(), size, parsedContext());
+    m_look = kavloButtonLook(theme, parsedVariant(), parsedContext(), m_hovered);
+    emit changed();
+}
+
+bool KavloButtonStyle::showsLabel() const
+{
+    return !m_label.isEmpty() && parsedVariant() != KavloButtonVariant::icon;
+}
+
+QColor KavloButtonStyle::contentColor() const
+{
+    return KavloThemeObject::instance()->resolve(m_look.contentColor);
+}
+
+QColor KavloButtonStyle::progressTint() const
+{
+    return KavloThemeObject::instance()->resolve(m_look.progressTint);
+}
+
+QString KavloButtonStyle::surfaceRole() const
+{
+    return m_look.surfaceRole ? toRawValue(*m_look.surfaceRole) : QString();
+}
+
+QColor KavloButtonStyle::shadowColor() const
+{
+    return QColor::fromRgbF(0, 0, 0, float(m_look.shadowOpacity));
+}
+
+QVariantList KavloButtonStyle::edgeStops() const
+{
+    const auto *theme = KavloThemeObject::instance();
+    QVariantList stops;
+    for (const auto &stop : m_look.edgeStops)
+        stops.append(QVariant::fromValue(theme->resolve(stop)));
+    return stops;
+}
+
+QVariantList KavloButtonStyle::topStops() const
+{
+    const auto *theme = KavloThemeObject::instance();
+    return { QVariant::fromValue(theme->resolve(m_look.topStop)), QVariant::fromValue(QColor(255, 255, 255, 0)) };
+}
+
+double KavloButtonStyle::scale() const
+{
+    return kavloButtonScale(parsedContext(), m_hovered, m_enabled);
+}
+
+} // namespace kavlo

@@ -1,0 +1,173 @@
+#pragma once
+//! The button's metrics and looks per variant, size, context and hover, and its accessibility label.
+
+#include "KavloDesignSystem/KavloTheme/KavloColorValue.h"
+#include "KavloDesignSystem/KavloTheme/KavloSurfaceRole.h"
+#include "KavloDesignSystem/KavloTheme/KavloThemeProtocol.h"
+#include "KavloDesignSystem/Tokens/KavloTypography.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <array>
+#include <optional>
+
+namespace kavlo {
+
+enum class KavloButtonVariant { primary, secondary, ghost, destructive, icon, pill };
+enum class KavloButtonSize { small, medium, large };
+//! Where a button stands: anywhere (`standard`) or inside a toolbar action group.
+enum class KavloButtonContext { standard, toolbarGroup };
+enum class KavloControlShape { roundedRectangle, circle, capsule };
+
+[[nodiscard]] std::optional<KavloButtonVariant> kavloButtonVariantFromRawValue(QStringView raw);
+[[nodiscard]] std::optional<KavloButtonSize> kavloButtonSizeFromRawValue(QStringView raw);
+[[nodiscard]] std::optional<KavloButtonContext> kavloButtonContextFromRawValue(QStringView raw);
+[[nodiscard]] QString toRawValue(KavloControlShape shape);
+
+struct KavloButtonMetrics {
+    KavloTextStyle labelStyle = KavloTextStyle::subheadline;
+    double labelTracking = 0;
+    double symbolPointSize = 14;
+    double height = 38;
+    double horizontalPadding = 12;
+    double minimumWidth = 0; //!< the height for icon buttons, so they are never narrower than high
+
+    friend bool operator==(const KavloButtonMetrics &, const KavloButtonMetrics &) = default;
+};
+
+[[nodiscard]] KavloButtonMetrics kavloButtonMetrics(
+    KavloButtonVariant variant, KavloButtonSize size, KavloButtonContext context);
+
+//! What the button draws for a variant, context and hover state in a theme.
+struct KavloButtonLook {
+    KavloColorValue contentColor; //!< text and symbols
+    KavloColorValue progressTint; //!< the loading indicator
+    std::optional<KavloSurfaceRole> surfaceRole; //!< none: no surface at all (a resting ghost button)
+    KavloControlShape shape = KavloControlShape::roundedRectangle;
+    double cornerRadius = 12;
+    double intensity = 0; //!< k of the highlights
+    double shadowOpacity = 0; //!< of black
+    double shadowRadius = 0;
+    double shadowY = 0;
+    double edgeLineWidth = 1;
+    std::array<KavloColorValue, 3> edgeStops {}; //!< diagonal gradient of the edge highlight
+    KavloColorValue topStop; //!< top highlight, fading to clear downwards
+
+    friend bool operator==(const KavloButtonLook &, const KavloButtonLook &) = default;
+};
+
+[[nodiscard]] KavloButtonLook kavloButtonLook(
+    const KavloThemeProtocol &theme, KavloButtonVariant variant, KavloButtonContext context, bool hovered);
+
+//! The label read by assistive technologies: the accessibility label, else the label, else the icon's
+//! name with every "." read as a space, else "Button". Empty texts count as absent.
+[[nodiscard]] QString kavloButtonAccessibilityLabel(
+    const QString &accessibilityLabel, const QString &label, const QString &icon);
+
+//! 1.01 (standard) or 1.02 (toolbar group) while hovered and enabled; 1 otherwise.
+[[nodiscard]] double kavloButtonScale(KavloButtonContext context, bool hovered, bool enabled);
+
+//! The button's look for QML: set the inputs, bind to the outputs (which change together with `changed`).
+class KavloButtonStyle : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString variant READ variant WRITE setVariant NOTIFY changed)
+    Q_PROPERTY(QString size READ size WRITE setSize NOTIFY changed)
+    Q_PROPERTY(QString context READ context WRITE setContext NOTIFY changed)
+    Q_PROPERTY(bool hovered READ hovered WRITE setHovered NOTIFY changed)
+    Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY changed)
+    Q_PROPERTY(QString label READ label WRITE setLabel NOTIFY changed)
+    Q_PROPERTY(QString icon READ icon WRITE setIcon NOTIFY changed)
+    Q_PROPERTY(QString accessibilityLabel READ accessibilityLabel WRITE setAccessibilityLabel NOTIFY changed)
+
+    Q_PROPERTY(double height READ height NOTIFY changed)
+    Q_PROPERTY(double horizontalPadding READ horizontalPadding NOTIFY changed)
+    Q_PROPERTY(double minimumWidth READ minimumWidth NOTIFY changed)
+    Q_PROPERTY(QString labelStyle READ labelStyle NOTIFY changed)
+    Q_PROPERTY(double labelTracking READ labelTracking NOTIFY changed)
+    Q_PROPERTY(double symbolPointSize READ symbolPointSize NOTIFY changed)
+    Q_PROPERTY(bool showsLabel READ showsLabel NOTIFY changed)
+    Q_PROPERTY(QColor contentColor READ contentColor NOTIFY changed)
+    Q_PROPERTY(QColor progressTint READ progressTint NOTIFY changed)
+    Q_PROPERTY(bool hasSurface READ hasSurface NOTIFY changed)
+    Q_PROPERTY(QString surfaceRole READ surfaceRole NOTIFY changed)
+    Q_PROPERTY(double cornerRadius READ cornerRadius NOTIFY changed)
+    Q_PROPERTY(QString shape READ shape NOTIFY changed)
+    Q_PROPERTY(QColor shadowColor READ shadowColor NOTIFY changed)
+    Q_PROPERTY(double shadowRadius READ shadowRadius NOTIFY changed)
+    Q_PROPERTY(double shadowY READ shadowY NOTIFY changed)
+    Q_PROPERTY(double edgeLineWidth READ edgeLineWidth NOTIFY changed)
+    Q_PROPERTY(QVariantList edgeStops READ edgeStops NOTIFY changed)
+    Q_PROPERTY(QVariantList topStops READ topStops NOTIFY changed)
+    Q_PROPERTY(double scale READ scale NOTIFY changed)
+    Q_PROPERTY(double opacity READ opacity NOTIFY changed)
+    Q_PROPERTY(QString accessibleName READ accessibleName NOTIFY changed)
+
+public:
+    explicit KavloButtonStyle(QObject *parent = nullptr);
+
+    QString variant() const { return m_variant; }
+    void setVariant(const QString &variant);
+    QString size() const { return m_size; }
+    void setSize(const QString &size);
+    QString context() const { return m_context; }
+    void setContext(const QString &context);
+    bool hovered() const { return m_hovered; }
+    void setHovered(bool hovered);
+    bool enabled() const { return m_enabled; }
+    void setEnabled(bool enabled);
+    QString label() const { return m_label; }
+    void setLabel(const QString &label);
+    QString icon() const { return m_icon; }
+    void setIcon(const QString &icon);
+    QString accessibilityLabel() const { return m_accessibilityLabel; }
+    void setAccessibilityLabel(const QString &label);
+
+    double height() const { return m_metrics.height; }
+    double horizontalPadding() const { return m_metrics.horizontalPadding; }
+    double minimumWidth() const { return m_metrics.minimumWidth; }
+    QString labelStyle() const { return toRawValue(m_metrics.labelStyle); }
+    double labelTracking() const { return m_metrics.labelTracking; }
+    double symbolPointSize() const { return m_metrics.symbolPointSize; }
+    bool showsLabel() const;
+    QColor contentColor() const;
+    QColor progressTint() const;
+    bool hasSurface() const { return m_look.surfaceRole.has_value(); }
+    QString surfaceRole() const;
+    double cornerRadius() const { return m_look.cornerRadius; }
+    QString shape() const { return toRawValue(m_look.shape); }
+    QColor shadowColor() const;
+    double shadowRadius() const { return m_look.shadowRadius; }
+    double shadowY() const { return m_look.shadowY; }
+    double edgeLineWidth() const { return m_look.edgeLineWidth; }
+    QVariantList edgeStops() const;
+    QVariantList topStops() const;
+    double scale() const;
+    double opacity() const { return m_enabled ? 1.0 : 0.45; }
+    QString accessibleName() const { return kavloButtonAccessibilityLabel(m_accessibilityLabel, m_label, m_icon); }
+
+signals:
+    void changed();
+
+private:
+    void recompute();
+    KavloButtonVariant parsedVariant() const;
+    KavloButtonContext parsedContext() const;
+
+    QString m_variant = QStringLiteral("primary");
+    QString m_size = QStringLiteral("medium");
+    QString m_context = QStringLiteral("standard");
+    bool m_hovered = false;
+    bool m_enabled = true;
+    QString m_label;
+    QString m_icon;
+    QString m_accessibilityLabel;
+    KavloButtonMetrics m_metrics;
+    KavloButtonLook m_look;
+};
+
+} // namespace kavlo

@@ -1,0 +1,146 @@
+import QtQuick
+import Kavlo.DesignSystem
+
+// One chat message: a caption with author and time, and a glass card with the body (mentions in the
+// accent colour), an optional linked-task pill, the attachments and the reply count. The current
+// user's messages sit at the trailing edge on the outgoing surface, all others at the leading edge.
+// Every text is drawn exactly as written.
+Item {
+    id: bubble
+
+    property string author
+    property string bodyText
+    // KavloMessageSegment values or {text, isMention} objects, in reading order
+    property var bodySegments: []
+    property string timestamp
+    property bool isCurrentUser: false
+    // [{symbol, title}, ...]
+    property var attachments: []
+    // a string, or undefined/null when the message links no task
+    property var linkedTaskTitle: undefined
+    property int replyCount: 0
+
+    readonly property bool hasLinkedTask: linkedTaskTitle !== undefined && linkedTaskTitle !== null
+    readonly property real cardPadding: 12
+    // The body takes the width it is offered up to 460 points; a pill or attachment title that is wider
+    // widens the card up to the row's width.
+    readonly property real cardWidth: Math.min(width, Math.max(460, extras.implicitWidth) + 2 * cardPadding)
+
+    implicitWidth: 460 + 2 * cardPadding
+    implicitHeight: column.implicitHeight
+
+    Column {
+        id: column
+        spacing: 4
+        anchors.left: bubble.isCurrentUser ? undefined : parent.left
+        anchors.right: bubble.isCurrentUser ? parent.right : undefined
+
+        KavloText {
+            objectName: "bubbleCaption"
+            anchors.left: bubble.isCurrentUser ? undefined : parent.left
+            anchors.right: bubble.isCurrentUser ? parent.right : undefined
+            text: bubble.author + " \u00B7 " + bubble.timestamp
+            textStyle: "caption1"
+            color: KavloTheme.textTertiary
+        }
+
+        Item {
+            id: card
+            objectName: "bubbleCard"
+            width: bubble.cardWidth
+            height: cardColumn.implicitHeight + 2 * bubble.cardPadding
+
+            KavloGlassSurface {
+                objectName: "bubbleSurface"
+                anchors.fill: parent
+                role: bubble.isCurrentUser ? "messageOutgoing" : "messageIncoming"
+                cornerRadius: KavloTokens.radius.bubble
+            }
+
+            Column {
+                id: cardColumn
+                x: bubble.cardPadding
+                y: bubble.cardPadding
+                width: card.width - 2 * bubble.cardPadding
+                spacing: 8
+
+                TextEdit {
+                    id: body
+                    objectName: "bubbleBody"
+                    width: Math.min(parent.width, 460)
+                    readOnly: true
+                    selectByMouse: true
+                    textFormat: TextEdit.PlainText
+                    wrapMode: TextEdit.Wrap
+                    font: KavloTokens.font("body")
+                    color: KavloTheme.textPrimary
+                    selectionColor: KavloTheme.accentSoftTint
+                    selectedTextColor: KavloTheme.textPrimary
+
+                    KavloMessageText {
+                        objectName: "bubbleRuns"
+                        document: body.textDocument
+                        segments: bubble.bodySegments
+                        bodyText: bubble.bodyText
+                        plainColor: KavloTheme.textPrimary
+                        mentionColor: KavloTheme.accentTint
+                        lineHeight: KavloTokens.lineHeight("body")
+                    }
+                }
+
+                Column {
+                    id: extras
+                    spacing: 8
+                    visible: bubble.hasLinkedTask || bubble.attachments.length > 0 || bubble.replyCount >= 1
+
+                    KavloGlassPill {
+                        objectName: "bubbleLinkedTask"
+                        visible: bubble.hasLinkedTask
+                        role: "pill"
+                        horizontalPadding: 8
+                        verticalPadding: 4
+                        KavloText {
+                            text: "Linked task: " + (bubble.hasLinkedTask ? bubble.linkedTaskTitle : "")
+                            textStyle: "caption1"
+                            color: KavloTheme.textSecondary
+                        }
+                    }
+
+                    Column {
+                        objectName: "bubbleAttachments"
+                        visible: bubble.attachments.length > 0
+                        topPadding: 4
+                        spacing: 4
+                        Repeater {
+                            model: bubble.attachments
+                            Row {
+                                required property var modelData
+                                spacing: 6
+                                KavloIcon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    symbol: parent.modelData.symbol
+                                    pointSize: 11
+                                    color: KavloTheme.textSecondary
+                                }
+                                KavloText {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: parent.modelData.title
+                                    textStyle: "caption1"
+                                    color: KavloTheme.textSecondary
+                                }
+                            }
+                        }
+                    }
+
+                    KavloText {
+                        objectName: "bubbleReplies"
+                        visible: bubble.replyCount >= 1
+                        text: bubble.replyCount + " thread replies"
+                        textStyle: "caption1"
+                        color: KavloTheme.textSecondary
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,84 @@
+import QtQuick
+import QtQuick.Layouts
+import Kavlo.DesignSystem
+
+// The header bar of a screen: eyebrow, title and subtitle on the leading side, the actions at the
+// trailing end (in a toolbar action group when `groupsActions` is true).
+Item {
+    id: toolbar
+
+    property string eyebrow
+    property string title
+    property string subtitle
+    property string role: "header"
+    property bool groupsActions: true
+    default property alias actions: actionsHolder.data
+
+    implicitWidth: layout.implicitWidth + 32
+    implicitHeight: layout.implicitHeight + 24
+
+    KavloGlassSurface {
+        anchors.fill: parent
+        role: toolbar.role
+        cornerRadius: KavloTokens.radius.toolbar
+    }
+    RowLayout {
+        id: layout
+        x: 16
+        y: 12
+        width: toolbar.width - 32
+        height: toolbar.height - 24
+        spacing: 16
+
+        Column {
+            objectName: "toolbarTitleBlock"
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 4
+            KavloText {
+                objectName: "toolbarEyebrow"
+                visible: toolbar.eyebrow !== ""
+                text: toolbar.eyebrow.toUpperCase()
+                textStyle: "caption1"
+                tracking: 0.4
+                color: KavloTheme.textTertiary
+            }
+            KavloText {
+                objectName: "toolbarTitle"
+                text: toolbar.title
+                textStyle: "title2"
+            }
+            KavloText {
+                objectName: "toolbarSubtitle"
+                visible: toolbar.subtitle !== ""
+                text: toolbar.subtitle
+                textStyle: "callout"
+                color: KavloTheme.textSecondary
+            }
+        }
+        Item {
+            Layout.fillWidth: true
+            Layout.minimumWidth: 16
+        }
+        KavloToolbarActionGroup {
+            id: group
+            objectName: "toolbarActionGroup"
+            Layout.alignment: Qt.AlignVCenter
+            visible: toolbar.groupsActions
+            spacing: 4
+        }
+        Item {
+            id: plainActions
+            Layout.alignment: Qt.AlignVCenter
+            visible: !toolbar.groupsActions
+            implicitWidth: visible ? actionsHolder.implicitWidth : 0
+            implicitHeight: visible ? actionsHolder.implicitHeight : 0
+        }
+    }
+    // The caller's actions move into the group, or stand alone without the group's pill, highlight,
+    // shadow and button context.
+    Row {
+        id: actionsHolder
+        parent: toolbar.groupsActions ? group.contentRow : plainActions
+        spacing: 4
+    }
+}

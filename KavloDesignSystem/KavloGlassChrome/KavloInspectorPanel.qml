@@ -1,0 +1,40 @@
+import QtQuick
+import Kavlo.DesignSystem
+
+// A scrolling side column at most 320 points wide; its content scrolls vertically without indicators.
+Item {
+    id: panel
+
+    default property alias content: column.data
+
+    implicitWidth: 320
+    implicitHeight: 480
+
+    KavloGlassSurface {
+        anchors.fill: parent
+        role: "inspector"
+        cornerRadius: KavloTokens.radius.panel
+    }
+    Flickable {
+        id: flick
+        objectName: "inspectorScroll"
+        anchors.fill: parent
+        anchors.topMargin: 4
+        anchors.bottomMargin: 4
+        // Qt Quick clips to rectangles only; the 4-point inset keeps scrolled content off the
+        // rounded corners.
+        clip: true
+        contentWidth: width
+        contentHeight: column.implicitHeight + 32
+        boundsBehavior: Flickable.StopAtBounds
+        flickableDirection: Flickable.VerticalFlick
+
+        Column {
+            id: column
+            x: 16
+            y: 16
+            width: flick.width - 32
+            spacing: 16
+        }
+    }
+}

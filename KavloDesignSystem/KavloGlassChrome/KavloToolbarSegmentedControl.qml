@@ -1,0 +1,136 @@
+import QtQuick
+import Kavlo.DesignSystem
+
+// The segmented picker of toolbars and forms: an optional title and divider, then one glass segment
+// per option in a row that scrolls sideways when it does not fit. `selection` is the caller's value;
+// each click emits `activated(option)` (also for the segment already selected) and the caller writes
+// it into its state. Segments are told apart by position, so equal options are separate segments.
+Item {
+    id: control
+
+    property string title
+    property var selection
+    property var options: []
+    property real minSegmentWidth: 72
+    // A function from an option to its label; by default the option as text.
+    property var label: function (option) { return String(option); }
+    // The position of the segment under the pointer, or -1.
+    property int hoveredOptionIndex: -1
+
+    signal activated(var option)
+
+    implicitWidth: row.implicitWidth
+    implicitHeight: Math.max(34, row.implicitHeight)
+
+    Row {
+        id: row
+        anchors.verticalCenter: parent.verticalCenter
+        width: control.width
+        spacing: 4
+
+        KavloText {
+            objectName: "segmentedTitle"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: control.title !== ""
+            leftPadding: 2
+            text: control.title
+            textStyle: "subheadline"
+            color: KavloTheme.textSecondary
+        }
+        Item {
+            objectName: "segmentedDivider"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: control.title !== ""
+            width: 1 + 2
+            height: 18
+            Rectangle {
+                width: 1
+                height: 18
+                color: {
+                    KavloTheme.isDark;
+                    return KavloTheme.withOpacity(KavloTheme.border("chrome"), KavloTheme.isDark ? 0.72 : 0.5);
+                }
+            }
+        }
+        Flickable {
+            id: strip
+            objectName: "segmentedStrip"
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(0, row.width - (control.title !== "" ? x : 0))
+            height: segments.implicitHeight
+            contentWidth: segments.implicitWidth
+            contentHeight: segments.implicitHeight
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            interactive: contentWidth > width
+            clip: contentWidth > width
+
+            Row {
+                id: segments
+                spacing: 2
+                Repeater {
+                    model: control.options
+                    delegate: Item {
+                        id: segment
+
+                        required property var modelData
+                        required property int index
+                        readonly property bool isSelected: control.selection === modelData
+                        readonly property bool isHovered: control.hoveredOptionIndex === index
+                        readonly property string text: control.label(modelData)
+
+                        objectName: "segment" + index
+                        implicitWidth: Math.max(control.minSegmentWidth, labelText.implicitWidth + 24)
+                        implicitHeight: 34
+                        scale: isHovered ? 1.015 : 1
+                        Behavior on scale {
+                            NumberAnimation {
+                                duration: KavloTokens.fastDuration
+                                easing.type: Easing.BezierSpline
+                                easing.bezierCurve: KavloTokens.fastBezier
+                            }
+                        }
+
+                        Accessible.role: Accessible.Button
+                        Accessible.name: text
+                        Accessible.checkable: true
+                        Accessible.checked: isSelected
+                        Accessible.selected: isSelected
+                        Accessible.onPressAction: control.activated(modelData)
+
+                        KavloSegmentBackground {
+                            anchors.fill: parent
+                            visible: segment.isSelected || segment.isHovered
+                            selected: segment.isSelected
+                        }
+                        KavloText {
+                            id: labelText
+                            anchors.centerIn: parent
+                            width: Math.min(implicitWidth, parent.width - 24)
+                            text: segment.text
+                            textStyle: "bodyBold"
+                            color: segment.isSelected || segment.isHovered ? KavloTheme.textPrimary : KavloTheme.textSecondary
+                            maximumLineCount: 1
+                            elide: Text.ElideRight
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: Math.floor(15 * 0.85)
+                        }
+                        HoverHandler {
+                            // A leave clears the hover only if it still points here, so an entry into the neighbour
+                            // that arrived first stays in force.
+                            onHoveredChanged: {
+                                if (hovered)
+                                    control.hoveredOptionIndex = segment.index;
+                                else if (control.hoveredOptionIndex === segment.index)
+                                    control.hoveredOptionIndex = -1;
+                            }
+                        }
+                        TapHandler {
+                            onTapped: control.activated(segment.modelData)
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

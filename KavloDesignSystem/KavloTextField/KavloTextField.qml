@@ -1,0 +1,146 @@
+import QtQuick
+import Kavlo.DesignSystem
+
+// The single-line text input of the forms: a floating label once there is text or focus, an optional
+// leading symbol, plain or masked entry, and an error or help line underneath. `text` is the edited
+// text (every edit lands there); pass `error` to show a validation failure and clear it to hide it.
+Item {
+    id: field
+
+    property string placeholder
+    property alias text: input.text
+    property string icon
+    property string error
+    property string helperText
+    property bool isSecure: false
+    // "glass" or "solid"
+    property string surfaceStyle: "glass"
+    readonly property bool isFocused: input.activeFocus
+    readonly property bool isHovered: hover.hovered
+
+    implicitWidth: 280
+    implicitHeight: column.implicitHeight
+
+    KavloTextFieldStyle {
+        id: style
+        error: field.error
+        helperText: field.helperText
+        placeholder: field.placeholder
+        focused: field.isFocused
+        hovered: field.isHovered
+        hasText: input.text.length > 0
+        surfaceStyle: field.surfaceStyle
+    }
+
+    Column {
+        id: column
+        width: field.width
+        spacing: 4
+
+        KavloText {
+            objectName: "floatingLabel"
+            visible: style.showsFloatingLabel
+            text: style.floatingLabel
+            textStyle: "caption1"
+            tracking: 0.4
+            color: style.labelColor
+        }
+
+        Item {
+            id: inputRow
+            width: field.width
+            height: 48
+
+            KavloGlassSurface {
+                anchors.fill: parent
+                visible: style.usesGlass
+                role: "overlay"
+                cornerRadius: 12
+            }
+            Rectangle {
+                anchors.fill: parent
+                visible: !style.usesGlass
+                radius: 12
+                color: style.solidFill
+            }
+
+            Row {
+                anchors.fill: parent
+                anchors.leftMargin: 12
+                anchors.rightMargin: 12
+                spacing: 8
+
+                KavloIcon {
+                    objectName: "fieldIcon"
+                    visible: field.icon !== ""
+                    width: 18
+                    height: parent.height
+                    symbol: field.icon
+                    pointSize: 14
+                    color: style.iconColor
+                }
+                Item {
+                    width: parent.width - (field.icon !== "" ? 18 + parent.spacing : 0)
+                    height: parent.height
+
+                    TextInput {
+                        id: input
+                        objectName: "fieldInput"
+                        anchors.fill: parent
+                        verticalAlignment: TextInput.AlignVCenter
+                        clip: true
+                        echoMode: field.isSecure ? TextInput.Password : TextInput.Normal
+                        color: KavloTheme.textPrimary
+                        selectionColor: KavloTheme.accentSoftTint
+                        selectedTextColor: KavloTheme.textPrimary
+                        font: KavloTokens.font("body")
+                        selectByMouse: true
+                        Accessible.role: Accessible.EditableText
+                        Accessible.name: field.placeholder
+                        Accessible.passwordEdit: field.isSecure
+                    }
+                    KavloText {
+                        objectName: "inFieldPlaceholder"
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: input.text.length === 0 && style.inFieldPlaceholder !== ""
+                        text: style.inFieldPlaceholder
+                        textStyle: "body"
+                        color: KavloTheme.textTertiary
+                        Accessible.ignored: true
+                    }
+                }
+            }
+
+            // Centred on the rounded edge: half of the line inside, half outside.
+            Rectangle {
+                objectName: "fieldBorder"
+                anchors.fill: parent
+                anchors.margins: -border.width / 2
+                radius: 12 + border.width / 2
+                color: "transparent"
+                border.color: style.borderColor
+                border.width: style.borderWidth
+            }
+
+            HoverHandler {
+                id: hover
+                cursorShape: Qt.IBeamCursor
+            }
+            TapHandler {
+                onTapped: input.forceActiveFocus()
+            }
+        }
+
+        KavloText {
+            objectName: "fieldFooter"
+            visible: style.showsFooter
+            width: field.width
+            text: style.footerText
+            textStyle: "caption1"
+            color: style.footerColor
+            wrapMode: Text.Wrap
+            lineHeightMode: Text.ProportionalHeight
+            lineHeight: 1
+        }
+    }
+}

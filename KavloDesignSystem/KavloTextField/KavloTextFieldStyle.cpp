@@ -1,0 +1,141 @@
+#include "KavloDesignSystem/KavloTextField/KavloTextFieldStyle.h"
+
+#include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
+
+namespace kavlo {
+
+std::optional<KavloTextFieldSurfaceStyle> kavloTextFieldSurfaceStyleFromRawValue(QStringView raw)
+{
+    if (raw == u"glass")
+        return KavloTextFieldSurfaceStyle::glass;
+    if (raw == u"solid")
+        return KavloTextFieldSurfaceStyle::solid;
+    return std::nullopt;
+}
+
+KavloTextFieldLook kavloTextFieldLook(const KavloThemeProtocol &theme, const KavloTextFieldState &state)
+{
+    const bool solid = state.surfaceStyle == KavloTextFieldSurfaceStyle::solid;
+    KavloTextFieldLook look;
+    if (state.hasError) {
+        look.labelColor = theme.error();
+        look.iconColor = theme.error();
+        look.borderColor = theme.error().withFactor(0.55);
+    } else if (state.focused) {
+        look.labelColor = theme.accent().emphasisTint;
+        look.iconColor = theme.accent().emphasisTint;
+        look.borderColor = theme.accent().tint.withFactor(0.75);
+    } else {
+        look.labelColor = theme.textSecondary();
+        look.iconColor = theme.textTertiary();
+        const auto base = solid ? theme.border(KavloSurfaceRole::content) : theme.border(KavloSurfaceRole::overlay);
+        const double factor = solid ? (state.hovered ? 0.52 : 0.34) : (state.hovered ? 1.0 : 0.70);
+        look.borderColor = base.withFactor(factor);
+    }
+    look.borderWidth = state.focused ? 1.2 : 1.0;
+    look.showsFloatingLabel = state.hasText || state.focused;
+    look.showsInFieldPlaceholder = !look.showsFloatingLabel;
+    look.solidFill = theme.isDark() ? KavloColorValue::rgbF(0.14, 0.15, 0.17, 0.76)
+                                    : KavloColorValue::rgbF(0.97, 0.972, 0.976, 0.84);
+    return look;
+}
+
+KavloTextFieldStyle::KavloTextFieldStyle(QObject *parent)
+    : QObject(parent)
+{
+    connect(KavloThemeObject::instance(), &KavloThemeObject::themeChanged, this, &KavloTextFieldStyle::recompute);
+    recompute();
+}
+
+void KavloTextFieldStyle::setError(const QString &error)
+{
+    if (error == m_error)
+        return;
+    m_error = error;
+    recompute();
+}
+
+void KavloTextFieldStyle::setHelperText(const QString &text)
+{
+    if (text == m_helperText)
+        return;
+    m_helperText = text;
+    recompute();
+}
+
+void KavloTextFieldStyle::setPlaceholder(const QString &text)
+{
+    if (text == m_placeholder)
+        return;
+    m_placeholder = text;
+    recompute();
+}
+
+void KavloTextFieldStyle::setFocused(bool focused)
+{
+    if (focused == m_state.focused)
+        return;
+    m_state.focused = focused;
+    recompute();
+}
+
+void KavloTextFieldStyle::setHovered(bool hovered)
+{
+    if (hovered == m_state.hovered)
+        return;
+    m_state.hovered = hovered;
+    recompute();
+}
+
+void KavloTextFieldStyle::setHasText(bool hasText)
+{
+    if (hasText == m_state.hasText)
+        return;
+    m_state.hasText = hasText;
+    recompute();
+}
+
+void KavloTextFieldStyle::setSurfaceStyle(const QString &style)
+{
+    if (style == m_surfaceStyle)
+        return;
+    m_surfaceStyle = style;
+    recompute();
+}
+
+void KavloTextFieldStyle::recompute()
+{
+    m_state.hasError = !m_error.isEmpty();
+    m_state.surfaceStyle
+        = kavloTextFieldSurfaceStyleFromRawValue(m_surfaceStyle).value_or(KavloTextFieldSurfaceStyle::glass);
+    m_look = kavloTextFieldLook(KavloThemeObject::instance()->theme(), m_state);
+    emit changed();
+}
+
+QColor KavloTextFieldStyle::labelColor() const
+{
+    return KavloThemeObject::instance()->resolve(m_look.labelColor);
+}
+
+QColor KavloTextFieldStyle::iconColor() const
+{
+    return KavloThemeObject::instance()->resolve(m_look.iconColor);
+}
+
+QColor KavloTextFieldStyle::borderColor() const
+{
+    return KavloThemeObject::instance()->resolve(m_look.borderColor);
+}
+
+QColor KavloTextFieldStyle::footerColor() const
+{
+    const auto *theme = KavloThemeObject::instance();
+    return m_error.isEmpty() ? theme->textTertiary() : theme->error();
+}
+
+QColor KavloTextFieldStyle::solidFill() const
+{
+    return KavloThemeObject::instance()->resolve(m_look.solidFill);
+}
+
+} // namespace kavlo

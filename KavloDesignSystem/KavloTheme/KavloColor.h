@@ -1,0 +1,149 @@
+#pragma once
+//! The palette: every named colour of both modes, the role lookups, and the appearance-following colours.
+
+#include "KavloDesignSystem/KavloTheme/KavloColorValue.h"
+#include "KavloDesignSystem/KavloTheme/KavloSceneBackground.h"
+#include "KavloDesignSystem/KavloTheme/KavloSurfaceRole.h"
+#include "KavloDesignSystem/KavloTheme/KavloThemeMode.h"
+
+#include <optional>
+
+namespace kavlo {
+
+//! A colour pair that picks its value from the appearance it is drawn in: the dark value when the
+//! appearance's best match is dark, the light value for light and for an appearance that matches neither.
+struct KavloDynamicColor {
+    KavloColorValue light;
+    KavloColorValue dark;
+
+    friend bool operator==(const KavloDynamicColor &, const KavloDynamicColor &) = default;
+
+    [[nodiscard]] constexpr KavloColorValue resolve(std::optional<KavloThemeMode> bestMatch) const
+    {
+        return bestMatch == KavloThemeMode::dark ? dark : light;
+    }
+};
+
+namespace KavloColor {
+
+using C = KavloColorValue;
+
+namespace Accent {
+inline constexpr C tint = C::accent();
+inline constexpr C emphasis = C::accent();
+inline constexpr C softLight = C::accent(0.12);
+inline constexpr C softDark = C::accent(0.16);
+} // namespace Accent
+
+namespace Scene {
+inline constexpr C topLight = C::rgb(246, 242, 237);
+inline constexpr C topDark = C::rgb(10, 13, 18);
+inline constexpr C middleLight = C::rgb(238, 240, 246);
+inline constexpr C middleDark = C::rgb(15, 19, 26);
+inline constexpr C bottomLight = C::rgb(229, 236, 244);
+inline constexpr C bottomDark = C::rgb(20, 25, 34);
+inline constexpr C orbWarmLight = C::accent(0.11);
+inline constexpr C orbWarmDark = C::accent(0.045);
+inline constexpr C orbCoolLight = C::rgb(127, 168, 255, 0.11);
+inline constexpr C orbCoolDark = C::rgb(127, 168, 255, 0.055);
+} // namespace Scene
+
+namespace Text {
+inline constexpr C primaryLight = C::rgb(23, 25, 30);
+inline constexpr C primaryDark = C::rgb(244, 247, 251);
+inline constexpr C secondaryLight = C::rgb(85, 92, 104);
+inline constexpr C secondaryDark = C::rgb(194, 202, 213);
+inline constexpr C tertiaryLight = C::rgb(120, 127, 140);
+inline constexpr C tertiaryDark = C::rgb(152, 161, 174);
+inline constexpr C mutedLight = C::rgb(156, 164, 178);
+inline constexpr C mutedDark = C::rgb(109, 118, 131);
+} // namespace Text
+
+//! Surface fills: light fills are white with an opacity, dark fills RGB colours with an opacity (the
+//! dark selection, white at 0.13, excepted).
+namespace Surface {
+inline constexpr C window = C::clear();
+inline constexpr C sidebarLight = C::white(0.13);
+inline constexpr C sidebarDark = C::rgb(19, 27, 37, 0.82);
+inline constexpr C headerLight = C::white(0.14);
+inline constexpr C headerDark = C::rgb(35, 49, 61, 0.68);
+inline constexpr C chromeLight = C::white(0.15);
+inline constexpr C chromeDark = C::rgb(36, 50, 65, 0.62);
+inline constexpr C pillLight = C::white(0.22);
+inline constexpr C pillDark = C::rgb(39, 54, 69, 0.68);
+inline constexpr C elevatedLight = C::white(0.18);
+inline constexpr C elevatedDark = C::rgb(39, 55, 70, 0.66);
+inline constexpr C selectionLight = C::white(0.18);
+inline constexpr C selectionDark = C::white(0.13);
+inline constexpr C overlayLight = C::white(0.18);
+inline constexpr C overlayDark = C::rgb(39, 55, 70, 0.70);
+inline constexpr C inspectorLight = C::white(0.18);
+inline constexpr C inspectorDark = C::rgb(39, 55, 70, 0.70);
+inline constexpr C composerLight = C::white(0.18);
+inline constexpr C composerDark = C::rgb(39, 55, 70, 0.70);
+inline constexpr C contentLight = C::white(0.72);
+inline constexpr C contentDark = C::rgb(43, 61, 73, 0.72);
+inline constexpr C messageIncomingLight = C::white(0.24);
+inline constexpr C messageIncomingDark = C::rgb(45, 66, 86, 0.68);
+inline constexpr C messageOutgoingLight = C::white(0.24);
+inline constexpr C messageOutgoingDark = C::rgb(45, 66, 86, 0.68);
+inline constexpr C taskCardLight = C::white(0.74);
+inline constexpr C taskCardDark = C::rgb(48, 66, 79, 0.76);
+} // namespace Surface
+
+namespace Border {
+inline constexpr C chromeLight = C::white(0.18);
+inline constexpr C chromeDark = C::white(0.12);
+inline constexpr C contentLight = C::white(0.22);
+inline constexpr C contentDark = C::white(0.12);
+inline constexpr C selectionLight = C::white(0.32);
+inline constexpr C selectionDark = C::white(0.34);
+} // namespace Border
+
+namespace Highlight {
+inline constexpr C primaryLight = C::white(0.22);
+inline constexpr C primaryDark = C::white(0.06);
+inline constexpr C secondaryLight = C::white(0.08);
+inline constexpr C secondaryDark = C::white(0.015);
+} // namespace Highlight
+
+namespace Backdrop {
+inline constexpr C scrimLight = C::black(0.08);
+inline constexpr C scrimDark = C::black(0.42);
+} // namespace Backdrop
+
+inline constexpr C success = C::rgb(45, 187, 132);
+inline constexpr C warning = C::rgb(212, 138, 27);
+inline constexpr C error = C::rgb(208, 91, 91);
+inline constexpr C info = C::rgb(77, 128, 239);
+
+// Appearance-following colours: each is the palette's own light/dark pair, resolved when drawn.
+inline constexpr KavloDynamicColor backgroundPrimary { Surface::contentLight, Surface::contentDark };
+inline constexpr KavloDynamicColor backgroundSecondary { Surface::elevatedLight, Surface::elevatedDark };
+inline constexpr KavloDynamicColor backgroundTertiary { Surface::sidebarLight, Surface::sidebarDark };
+inline constexpr KavloDynamicColor backgroundElevated { Surface::elevatedLight, Surface::elevatedDark };
+inline constexpr KavloDynamicColor backgroundChrome { Surface::chromeLight, Surface::chromeDark };
+inline constexpr KavloDynamicColor textInverse { Text::primaryLight, Text::primaryDark };
+inline constexpr KavloDynamicColor borderPrimary { Border::contentLight, Border::contentDark };
+inline constexpr KavloDynamicColor borderSecondary { Border::chromeLight, Border::chromeDark };
+inline constexpr KavloDynamicColor interactiveDisabled { Border::chromeLight, Border::chromeDark };
+
+inline constexpr C interactive = Accent::tint;
+inline constexpr C borderFocused = Accent::tint;
+inline constexpr C interactiveHover = Accent::emphasis;
+inline constexpr C interactivePressed = Accent::emphasis;
+
+[[nodiscard]] KavloSceneBackground sceneBackground(KavloThemeMode mode);
+[[nodiscard]] KavloColorValue accentSoft(KavloThemeMode mode);
+[[nodiscard]] KavloColorValue textPrimary(KavloThemeMode mode);
+[[nodiscard]] KavloColorValue textSecondary(KavloThemeMode mode);
+[[nodiscard]] KavloColorValue textTertiary(KavloThemeMode mode);
+[[nodiscard]] KavloColorValue textMuted(KavloThemeMode mode);
+[[nodiscard]] KavloColorValue backdropScrim(KavloThemeMode mode);
+[[nodiscard]] KavloColorValue fill(KavloSurfaceRole role, KavloThemeMode mode);
+[[nodiscard]] KavloColorValue border(KavloSurfaceRole role, KavloThemeMode mode);
+[[nodiscard]] KavloColorValue foreground(KavloSurfaceRole role, KavloThemeMode mode);
+
+} // namespace KavloColor
+
+} // namespace kavlo

@@ -1,0 +1,68 @@
+import QtQuick
+import Kavlo.DesignSystem
+
+// The glass surface of a role behind a view: fill it into the view (anchors.fill) as its background.
+// Back to front: shadow, glass (with its tint), overlay fill, outline. The window role draws nothing.
+Item {
+    id: surface
+
+    property string role: "window"
+    // "roundedRectangle" (with cornerRadius), "circle" or "capsule"
+    property string shape: "roundedRectangle"
+    property real cornerRadius: 0
+
+    readonly property real effectiveRadius: shape === "roundedRectangle"
+        ? Math.min(cornerRadius, Math.min(width, height) / 2)
+        : Math.min(width, height) / 2
+    readonly property var look: {
+        KavloTheme.isDark;
+        KavloTheme.accent;
+        return KavloTheme.glassSurface(role);
+    }
+
+    KavloShadow {
+        anchors.fill: parent
+        cornerRadius: surface.effectiveRadius
+        color: surface.look.shadowColor
+        blurRadius: surface.look.shadowRadius
+        offsetX: surface.look.shadowX
+        offsetY: surface.look.shadowY
+    }
+    Rectangle {
+        anchors.fill: parent
+        visible: surface.look.drawsGlass
+        radius: surface.effectiveRadius
+        color: surface.look.glassFill
+    }
+    Rectangle {
+        anchors.fill: parent
+        visible: surface.look.drawsGlass
+        radius: surface.effectiveRadius
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: surface.look.sheenTop }
+            GradientStop { position: 1.0; color: surface.look.sheenBottom }
+        }
+    }
+    Rectangle {
+        anchors.fill: parent
+        visible: surface.look.hasTint
+        radius: surface.effectiveRadius
+        color: surface.look.tint
+    }
+    Rectangle {
+        anchors.fill: parent
+        visible: surface.look.overlayFill.a > 0
+        radius: surface.effectiveRadius
+        color: surface.look.overlayFill
+    }
+    // The outline is centred on the shape's edge: half of it inside, half outside.
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: -surface.look.borderWidth / 2
+        visible: surface.look.border.a > 0
+        radius: surface.effectiveRadius + surface.look.borderWidth / 2
+        color: "transparent"
+        border.color: surface.look.border
+        border.width: surface.look.borderWidth
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+//! What a glass surface of a role draws in a theme: glass, tint, overlay fill, border and shadow.
+
+#include "KavloDesignSystem/KavloTheme/KavloColorValue.h"
+#include "KavloDesignSystem/KavloTheme/KavloSurfaceRole.h"
+#include "KavloDesignSystem/KavloTheme/KavloThemeProtocol.h"
+#include "KavloDesignSystem/KavloTheme/ShadowStyle.h"
+
+#include <optional>
+
+namespace kavlo {
+
+//! Qt has no glass material, so the regular glass stands in as the role's translucent fill under a faint
+//! top-to-bottom sheen of the theme's two glass highlights; no backdrop blur. Everything else (tint,
+//! overlay fill, border, shadow) is the surface's own per-role values.
+struct KavloGlassSurfaceStyle {
+    bool drawsGlass = false; //!< false only for the window role, which draws nothing visible
+    KavloColorValue glassFill; //!< the stand-in for the regular glass
+    KavloColorValue sheenTop;
+    KavloColorValue sheenBottom;
+    std::optional<KavloColorValue> tint; //!< tinted glass: the tint colour, factor applied
+    double overlayOpacity = 0; //!< the overlay factor of the role and mode
+    KavloColorValue overlayFill; //!< overlay colour with `overlayOpacity` applied (clear when 0)
+    KavloColorValue border; //!< `border(for: role)` with the border factor applied
+    double borderWidth = 1;
+    ShadowStyle shadow;
+
+    friend bool operator==(const KavloGlassSurfaceStyle &, const KavloGlassSurfaceStyle &) = default;
+
+    [[nodiscard]] static KavloGlassSurfaceStyle make(const KavloThemeProtocol &theme, KavloSurfaceRole role);
+};
+
+} // namespace kavlo

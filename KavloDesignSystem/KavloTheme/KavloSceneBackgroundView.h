@@ -1,0 +1,53 @@
+#pragma once
+//! The window's backdrop: a diagonal three-colour gradient, two blurred orbs, and in dark mode a shade.
+
+#include "KavloDesignSystem/KavloTheme/KavloSceneBackground.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+namespace kavlo {
+
+//! Where the layers of the backdrop go in a space of a given size.
+struct KavloSceneLayout {
+    struct Orb {
+        QPointF center;
+        double diameter = 0;
+        double blurRadius = 0;
+    };
+    Orb orbA;
+    Orb orbB;
+    int layerCount = 3; //!< gradient, two orbs, and the dark shade in dark mode
+};
+
+//! Orb sizes follow the width (a diameter never exceeds the height); offsets from the centre follow the
+//! width horizontally and the height vertically.
+[[nodiscard]] KavloSceneLayout kavloSceneLayout(QSizeF size, bool dark);
+
+//! Draws the backdrop into an image of `pixelSize`, standing for a space of `logicalSize`. Everything in
+//! it is soft, so the view renders it at a quarter of the window's size and lets the GPU stretch it.
+[[nodiscard]] QImage kavloRenderScene(
+    QSizeF logicalSize, QSize pixelSize, bool dark, const KavloSceneBackground &colors, const QColor &accent);
+
+class KavloSceneBackgroundView : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+
+public:
+    explicit KavloSceneBackgroundView(QQuickItem *parent = nullptr);
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
+private:
+    QImage m_image;
+    QSize m_imageLogicalSize;
+    bool m_imageDark = false;
+    QColor m_imageAccent;
+};
+
+} // namespace kavlo

@@ -1,0 +1,171 @@
+#include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
+
+#include "KavloDesignSystem/KavloTheme/KavloColor.h"
+#include "KavloDesignSystem/KavloTheme/KavloGlassSurfaceStyle.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QJSEngine>
+#include <QLoggingCategory>
+#include <QPalette>
+
+namespace kavlo {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcTheme, "kavlo.ui")
+
+KavloSurfaceRole roleOrWindow(const QString &raw)
+{
+    if (const auto role = kavloSurfaceRoleFromRawValue(raw))
+        return *role;
+    qCWarning(lcTheme, "[KavloTheme] unknown surface role \"%s\"", qPrintable(raw));
+    return KavloSurfaceRole::window;
+}
+
+} // namespace
+
+bool kavloPaletteIsDark(const QColor &window, const QColor &windowText)
+{
+    return window.lightnessF() < windowText.lightnessF();
+}
+
+QColor kavloAccentFromHighlight(const QColor &highlight)
+{
+    if (!highlight.isValid() || highlight.alpha() == 0)
+        return KavloColor::info.resolved(QColor());
+    return highlight.toRgb();
+}
+
+KavloThemeObject *KavloThemeObject::instance()
+{
+    static KavloThemeObject *object = [] {
+        auto *created = new KavloThemeObject;
+        // Parented to the application so it goes with it; QML engines never own it.
+        if (auto *app = QCoreApplication::instance())
+            created->setParent(app);
+        return created;
+    }();
+    return object;
+}
+
+KavloThemeObject *KavloThemeObject::create(QQmlEngine *, QJSEngine *)
+{
+    auto *object = instance();
+    QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
+    return object;
+}
+
+KavloThemeObject::KavloThemeObject()
+{
+    if (auto *app = QCoreApplication::instance())
+        app->installEventFilter(this);
+    refresh();
+}
+
+QString KavloThemeObject::modeName() const
+{
+    return isDark() ? QStringLiteral("dark") : QStringLiteral("light");
+}
+
+void KavloThemeObject::setModeOverride(const QString &mode)
+{
+    const QString normalized = mode == QLatin1String("light") || mode == QLatin1String("dark") ? mode : QString();
+    if (!mode.isEmpty() && normalized.isEmpty())
+        qCWarning(lcTheme, "[KavloTheme] unknown mode \"%s\"; following the system", qPrintable(mode));
+    if (normalized == m_modeOverride)
+        return;
+    m_modeOverride = normalized;
+    refresh();
+}
+
+void KavloThemeObject::setAccentOverride(const QColor &color)
+{
+    if (color == m_accentOverride)
+        return;
+    m_accentOverride = color;
+    refresh();
+}
+
+bool KavloThemeObject::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+        refresh();
+    return QObject::eventFilter(watched, event);
+}
+
+void KavloThemeObject::refresh()
+{
+    const QPalette palette
+        = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::palette() : QPalette();
+    bool dark = kavloPaletteIsDark(palette.color(QPalette::Window), palette.color(QPalette::WindowText));
+    if (m_modeOverride == QLatin1String("dark"))
+        dark = true;
+    else if (m_modeOverride == QLatin1String("light"))
+        dark = false;
+    const QColor accent = m_accentOverride.isValid() ? m_accentOverride.toRgb()
+                                                     : kavloAccentFromHighlight(palette.color(QPalette::Highlight));
+    const auto theme = KavloLiquidGlassTheme::fromColorScheme(dark);
+    const bool changed = theme.mode() != m_theme.mode() || accent != m_accent;
+    m_theme = theme;
+    m_accent = accent;
+    if (changed)
+        emit themeChanged();
+}
+
+QColor KavloThemeObject::fill(const QString &role) const
+{
+    return resolve(m_theme.fill(roleOrWindow(role)));
+}
+
+QColor KavloThemeObject::border(const QString &role) const
+{
+    return resolve(m_theme.border(roleOrWindow(role)));
+}
+
+QColor KavloThemeObject::foreground(const QString &role) const
+{
+    return resolve(m_theme.foreground(roleOrWindow(role)));
+}
+
+QVariantMap KavloThemeObject::shadow(const QString &role) const
+{
+    const auto style = m_theme.shadow(roleOrWindow(role));
+    return {
+        { QStringLiteral("color"), resolve(style.color()) },
+        { QStringLiteral("radius"), style.radius() },
+        { QStringLiteral("x"), style.x() },
+        { QStringLiteral("y"), style.y() },
+    };
+}
+
+QVariantMap KavloThemeObject::glassSurface(const QString &role) const
+{
+    const auto style = KavloGlassSurfaceStyle::make(m_theme, roleOrWindow(role));
+    const auto transparent = QColor(0, 0, 0, 0);
+    return {
+        { QStringLiteral("drawsGlass"), style.drawsGlass },
+        { QStringLiteral("glassFill"), style.drawsGlass ? resolve(style.glassFill) : transparent },
+        { QStringLiteral("sheenTop"), style.drawsGlass ? resolve(style.sheenTop) : transparent },
+        { QStringLiteral("sheenBottom"), style.drawsGlass ? resolve(style.sheenBottom) : transparent },
+        { QStringLiteral("hasTint"), style.tint.has_value() },
+        { QStringLiteral("tint"), style.tint ? resolve(*style.tint) : transparent },
+        { QStringLiteral("overlayFill"), resolve(style.overlayFill) },
+        { QStringLiteral("border"), resolve(style.border) },
+        { QStringLiteral("borderWidth"), style.borderWidth },
+        { QStringLiteral("shadowColor"), resolve(style.shadow.color()) },
+        { QStringLiteral("shadowRadius"), style.shadow.radius() },
+        { QStringLiteral("shadowX"), style.shadow.x() },
+        { QStringLiteral("shadowY"), style.shadow.y() },
+    };
+}
+
+QColor KavloThemeObject::withOpacity(const QColor &color, double factor) const
+{
+    QColor result = color;
+    result.setAlphaF(float(color.alphaF() * factor));
+    return result;
+}
+
+} // namespace kavlo

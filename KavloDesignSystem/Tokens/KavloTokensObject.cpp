@@ -1,0 +1,146 @@
+#include "KavloDesignSystem/Tokens/KavloTokensObject.h"
+
+#include "KavloDesignSystem/KavloFonts.h"
+#include "KavloDesignSystem/Tokens/KavloAnimation.h"
+#include "KavloDesignSystem/Tokens/KavloRadius.h"
+#include "KavloDesignSystem/Tokens/KavloSpacing.h"
+#include "KavloDesignSystem/Tokens/KavloTypography.h"
+
+#include <QLoggingCategory>
+
+namespace kavlo {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcTokens, "kavlo.ui")
+
+KavloTextStyle styleOrBody(const QString &name)
+{
+    if (const auto style = kavloTextStyleFromRawValue(name))
+        return *style;
+    qCWarning(lcTokens, "[KavloTokens] unknown text style \"%s\"", qPrintable(name));
+    return KavloTextStyle::body;
+}
+
+KavloAnimationCurve animationOrFast(const QString &name)
+{
+    if (name == QLatin1String("instant"))
+        return KavloAnimation::instant;
+    if (name == QLatin1String("normal"))
+        return KavloAnimation::normal;
+    if (name == QLatin1String("slow"))
+        return KavloAnimation::slow;
+    if (name == QLatin1String("expressive"))
+        return KavloAnimation::expressive;
+    if (name == QLatin1String("bounce"))
+        return KavloAnimation::bounce;
+    if (name != QLatin1String("fast"))
+        qCWarning(lcTokens, "[KavloTokens] unknown animation \"%s\"", qPrintable(name));
+    return KavloAnimation::fast;
+}
+
+QVariantList toVariantList(const QList<qreal> &points)
+{
+    // Qt's Bézier spline takes (c1, c2, end) triples; the end of the single segment is (1, 1).
+    return { points[0], points[1], points[2], points[3], 1.0, 1.0 };
+}
+
+} // namespace
+
+KavloTokensObject::KavloTokensObject(QObject *parent)
+    : QObject(parent)
+{
+    KavloFonts::ensureLoaded();
+    using namespace KavloRadius;
+    m_radius = {
+        { QStringLiteral("none"), none },
+        { QStringLiteral("sm"), sm },
+        { QStringLiteral("md"), md },
+        { QStringLiteral("badge"), badge },
+        { QStringLiteral("lg"), lg },
+        { QStringLiteral("xl"), xl },
+        { QStringLiteral("group"), group },
+        { QStringLiteral("toolbar"), toolbar },
+        { QStringLiteral("bubble"), bubble },
+        { QStringLiteral("panel"), panel },
+        { QStringLiteral("hero"), hero },
+        { QStringLiteral("full"), full },
+        { QStringLiteral("control"), control },
+        { QStringLiteral("selection"), KavloRadius::selection },
+    };
+    namespace S = KavloSpacing;
+    m_spacing = {
+        { QStringLiteral("xxs"), S::xxs },
+        { QStringLiteral("micro"), S::micro },
+        { QStringLiteral("xs"), S::xs },
+        { QStringLiteral("tight"), S::tight },
+        { QStringLiteral("badge"), S::badge },
+        { QStringLiteral("sm"), S::sm },
+        { QStringLiteral("compact"), S::compact },
+        { QStringLiteral("md"), S::md },
+        { QStringLiteral("comfortable"), S::comfortable },
+        { QStringLiteral("base"), S::base },
+        { QStringLiteral("section"), S::section },
+        { QStringLiteral("panel"), S::panel },
+        { QStringLiteral("overlay"), S::overlay },
+        { QStringLiteral("lg"), S::lg },
+        { QStringLiteral("xl"), S::xl },
+        { QStringLiteral("xxl"), S::xxl },
+        { QStringLiteral("xxxl"), S::xxxl },
+        { QStringLiteral("xxxxl"), S::xxxxl },
+    };
+}
+
+QString KavloTokensObject::iconFamily() const
+{
+    return KavloFonts::iconFamily();
+}
+
+int KavloTokensObject::fastDuration() const
+{
+    return KavloAnimation::fast.milliseconds();
+}
+
+QVariantList KavloTokensObject::fastBezier() const
+{
+    return toVariantList(KavloAnimation::fast.bezierControlPoints());
+}
+
+QFont KavloTokensObject::font(const QString &style) const
+{
+    return kavloFont(styleOrBody(style));
+}
+
+double KavloTokensObject::lineHeight(const QString &style) const
+{
+    return kavlo::lineHeight(styleOrBody(style));
+}
+
+double KavloTokensObject::tracking(const QString &style) const
+{
+    return kavlo::tracking(styleOrBody(style));
+}
+
+QFont KavloTokensObject::systemFont(double pointSize, const QString &weight) const
+{
+    KavloFontWeight parsed = KavloFontWeight::regular;
+    if (weight == QLatin1String("medium"))
+        parsed = KavloFontWeight::medium;
+    else if (weight == QLatin1String("semibold"))
+        parsed = KavloFontWeight::semibold;
+    else if (weight == QLatin1String("bold"))
+        parsed = KavloFontWeight::bold;
+    return KavloFontToken { pointSize, parsed }.font();
+}
+
+int KavloTokensObject::animationDuration(const QString &name) const
+{
+    return animationOrFast(name).milliseconds();
+}
+
+QVariantList KavloTokensObject::animationBezier(const QString &name) const
+{
+    return toVariantList(animationOrFast(name).bezierControlPoints());
+}
+
+} // namespace kavlo

@@ -1,0 +1,49 @@
+#pragma once
+//! The tokens as QML reads them: `KavloTokens.radius.bubble`, `KavloTokens.font("body")`, ...
+
+#include <QFont>
+#include <QObject>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+namespace kavlo {
+
+class KavloTokensObject : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(KavloTokens)
+    QML_SINGLETON
+    Q_PROPERTY(QVariantMap radius READ radius CONSTANT)
+    Q_PROPERTY(QVariantMap spacing READ spacing CONSTANT)
+    Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
+    Q_PROPERTY(int fastDuration READ fastDuration CONSTANT)
+    Q_PROPERTY(QVariantList fastBezier READ fastBezier CONSTANT)
+
+public:
+    explicit KavloTokensObject(QObject *parent = nullptr);
+
+    QVariantMap radius() const { return m_radius; }
+    QVariantMap spacing() const { return m_spacing; }
+    QString iconFamily() const;
+    int fastDuration() const;
+    QVariantList fastBezier() const;
+
+    //! A text style by its case name ("body", "caption1", ...), as a font with its letter spacing. An
+    //! unknown name is logged and answers as `body`.
+    Q_INVOKABLE QFont font(const QString &style) const;
+    Q_INVOKABLE double lineHeight(const QString &style) const;
+    Q_INVOKABLE double tracking(const QString &style) const;
+    //! The system font at a point size and weight ("regular", "medium", "semibold", "bold"): symbols
+    //! and the few texts that name a size instead of a style.
+    Q_INVOKABLE QFont systemFont(double pointSize, const QString &weight) const;
+    //! A named animation ("instant", "fast", "normal", "slow", "expressive", "bounce"): its length in
+    //! milliseconds and its Bézier control points for `easing.bezierCurve`.
+    Q_INVOKABLE int animationDuration(const QString &name) const;
+    Q_INVOKABLE QVariantList animationBezier(const QString &name) const;
+
+private:
+    QVariantMap m_radius;
+    QVariantMap m_spacing;
+};
+
+} // namespace kavlo
