@@ -40,7 +40,7 @@ Item {
     }
 
     implicitHeight: style.height
-    implicitWidth: Math.max(style.minimumWidth, content.implicitWidth + 2 * style.horizontalPadding)
+    implicitWidth: Math.max(style.minimumWidth, buttonLabel.implicitWidth + 2 * style.horizontalPadding)
     opacity: style.opacity
     scale: style.scale
     activeFocusOnTab: effectiveEnabled && !isLoading
@@ -74,8 +74,10 @@ Item {
         accessibilityLabel: button.accessibilityLabel
     }
 
+    // NativeButtonSurfaceModifier: the raised look, or inside a toolbar group the toolbar-group look
+    // (KavloButtonStyle chooses the role, shape and strengths of either).
     Item {
-        id: surface
+        id: nativeButtonSurface
         objectName: "buttonSurface"
         anchors.fill: parent
         visible: style.hasSurface
@@ -83,7 +85,7 @@ Item {
 
         KavloShadow {
             anchors.fill: parent
-            cornerRadius: surface.radius
+            cornerRadius: nativeButtonSurface.radius
             color: style.shadowColor
             blurRadius: style.shadowRadius
             offsetY: style.shadowY
@@ -96,7 +98,7 @@ Item {
         }
         KavloHighlightStrokes {
             anchors.fill: parent
-            cornerRadius: surface.radius
+            cornerRadius: nativeButtonSurface.radius
             edgeWidth: style.edgeLineWidth
             rimWidth: 1.4
             edgeColors: style.edgeStops
@@ -105,7 +107,7 @@ Item {
     }
 
     Row {
-        id: content
+        id: buttonLabel
         anchors.centerIn: parent
         spacing: 8
 
@@ -115,7 +117,7 @@ Item {
             visible: button.isLoading
             width: style.symbolPointSize + 2
             height: width
-            tint: style.progressTint
+            tint: style.foregroundColor
         }
         KavloIcon {
             objectName: "buttonIcon"
@@ -123,7 +125,7 @@ Item {
             visible: !button.isLoading && button.icon !== ""
             symbol: button.icon
             pointSize: style.symbolPointSize
-            color: style.contentColor
+            color: style.nativeForegroundColor
         }
         KavloText {
             objectName: "buttonLabel"
@@ -132,7 +134,7 @@ Item {
             text: button.label
             textStyle: style.labelStyle
             tracking: style.labelTracking
-            color: style.contentColor
+            color: style.nativeForegroundColor
             Behavior on color {
                 ColorAnimation {
                     duration: KavloTokens.fastDuration
@@ -145,7 +147,7 @@ Item {
             visible: !button.isLoading && button.trailingIcon !== ""
             symbol: button.trailingIcon
             pointSize: style.symbolPointSize
-            color: style.contentColor
+            color: style.nativeForegroundColor
         }
     }
 

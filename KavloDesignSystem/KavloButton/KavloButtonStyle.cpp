@@ -92,6 +92,47 @@ KavloButtonMetrics kavloButtonMetrics(KavloButtonVariant variant, KavloButtonSiz
     return metrics;
 }
 
+namespace detail {
+
+// The raised look of the standard context; a ghost button at rest has no surface at all.
+void raisedControl(KavloButtonLook &look, KavloButtonVariant variant, bool hovered, bool dark)
+{
+    using V = KavloButtonVariant;
+    using R = KavloSurfaceRole;
+    if (variant == V::ghost && !hovered)
+        look.surfaceRole = std::nullopt;
+    else if (variant == V::primary)
+        look.surfaceRole = R::selection;
+    else if (variant == V::ghost)
+        look.surfaceRole = R::chrome;
+    else
+        look.surfaceRole = R::pill;
+    look.intensity = hovered ? 1.0 : 0.92;
+    look.shadowOpacity = dark ? (hovered ? 0.16 : 0.12) : (hovered ? 0.08 : 0.05);
+    look.shadowRadius = hovered ? 12 : 8;
+    look.shadowY = hovered ? 7 : 4;
+}
+
+// Inside a toolbar group the buttons choose a calmer surface of their own, and even a ghost button
+// stands on one.
+void toolbarGroupControl(KavloButtonLook &look, KavloButtonVariant variant, bool hovered, bool dark)
+{
+    using V = KavloButtonVariant;
+    using R = KavloSurfaceRole;
+    if (variant == V::primary)
+        look.surfaceRole = R::selection;
+    else if (variant == V::pill)
+        look.surfaceRole = R::pill;
+    else
+        look.surfaceRole = hovered ? R::pill : R::chrome;
+    look.intensity = hovered ? 1.0 : 0.68;
+    look.shadowOpacity = dark ? (hovered ? 0.14 : 0.08) : (hovered ? 0.06 : 0.03);
+    look.shadowRadius = hovered ? 9 : 4;
+    look.shadowY = hovered ? 5 : 2;
+}
+
+} // namespace detail
+
 KavloButtonLook kavloButtonLook(
     const KavloThemeProtocol &theme, KavloButtonVariant variant, KavloButtonContext context, bool hovered)
 {
@@ -104,28 +145,28 @@ KavloButtonLook kavloButtonLook(
     const auto white = KavloColorValue::white(1.0);
     switch (variant) {
     case V::primary:
-        look.contentColor = theme.foreground(R::selection);
-        look.progressTint = white;
+        look.nativeForegroundColor = theme.foreground(R::selection);
+        look.foregroundColor = white;
         break;
     case V::secondary:
-        look.contentColor = theme.textPrimary();
-        look.progressTint = theme.textPrimary();
+        look.nativeForegroundColor = theme.textPrimary();
+        look.foregroundColor = theme.textPrimary();
         break;
     case V::ghost:
-        look.contentColor = hovered ? theme.textPrimary() : theme.textSecondary();
-        look.progressTint = look.contentColor;
+        look.nativeForegroundColor = hovered ? theme.textPrimary() : theme.textSecondary();
+        look.foregroundColor = look.nativeForegroundColor;
         break;
     case V::destructive:
-        look.contentColor = theme.error();
-        look.progressTint = theme.error();
+        look.nativeForegroundColor = theme.error();
+        look.foregroundColor = theme.error();
         break;
     case V::icon:
-        look.contentColor = theme.textPrimary();
-        look.progressTint = hovered ? theme.textPrimary() : theme.textSecondary();
+        look.nativeForegroundColor = theme.textPrimary();
+        look.foregroundColor = hovered ? theme.textPrimary() : theme.textSecondary();
         break;
     case V::pill:
-        look.contentColor = theme.textPrimary();
-        look.progressTint = white;
+        look.nativeForegroundColor = theme.textPrimary();
+        look.foregroundColor = white;
         break;
     }
 
@@ -134,33 +175,10 @@ KavloButtonLook kavloButtonLook(
                                     : KavloControlShape::roundedRectangle;
     look.cornerRadius = 12;
 
-    if (group) {
-        // Inside a toolbar group the buttons choose a calmer surface of their own, and even a ghost
-        // button stands on one.
-        if (variant == V::primary)
-            look.surfaceRole = R::selection;
-        else if (variant == V::pill)
-            look.surfaceRole = R::pill;
-        else
-            look.surfaceRole = hovered ? R::pill : R::chrome;
-        look.intensity = hovered ? 1.0 : 0.68;
-        look.shadowOpacity = dark ? (hovered ? 0.14 : 0.08) : (hovered ? 0.06 : 0.03);
-        look.shadowRadius = hovered ? 9 : 4;
-        look.shadowY = hovered ? 5 : 2;
-    } else {
-        if (variant == V::ghost && !hovered)
-            look.surfaceRole = std::nullopt;
-        else if (variant == V::primary)
-            look.surfaceRole = R::selection;
-        else if (variant == V::ghost)
-            look.surfaceRole = R::chrome;
-        else
-            look.surfaceRole = R::pill;
-        look.intensity = hovered ? 1.0 : 0.92;
-        look.shadowOpacity = dark ? (hovered ? 0.16 : 0.12) : (hovered ? 0.08 : 0.05);
-        look.shadowRadius = hovered ? 12 : 8;
-        look.shadowY = hovered ? 7 : 4;
-    }
+    if (group)
+        detail::toolbarGroupControl(look, variant, hovered, dark);
+    else
+        detail::raisedControl(look, variant, hovered, dark);
     if (!look.surfaceRole) {
         look.intensity = 0;
         look.shadowOpacity = 0;
@@ -251,14 +269,14 @@ bool KavloButtonStyle::showsLabel() const
     return !m_label.isEmpty() && parsedVariant() != KavloButtonVariant::icon;
 }
 
-QColor KavloButtonStyle::contentColor() const
+QColor KavloButtonStyle::nativeForegroundColor() const
 {
-    return KavloThemeObject::instance()->resolve(m_look.contentColor);
+    return KavloThemeObject::instance()->resolve(m_look.nativeForegroundColor);
 }
 
-QColor KavloButtonStyle::progressTint() const
+QColor KavloButtonStyle::foregroundColor() const
 {
-    return KavloThemeObject::instance()->resolve(m_look.progressTint);
+    return KavloThemeObject::instance()->resolve(m_look.foregroundColor);
 }
 
 QString KavloButtonStyle::surfaceRole() const

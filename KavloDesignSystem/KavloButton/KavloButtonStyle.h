@@ -44,8 +44,8 @@ struct KavloButtonMetrics {
 
 //! What the button draws for a variant, context and hover state in a theme.
 struct KavloButtonLook {
-    KavloColorValue contentColor; //!< text and symbols
-    KavloColorValue progressTint; //!< the loading indicator
+    KavloColorValue nativeForegroundColor; //!< text and symbols
+    KavloColorValue foregroundColor; //!< the loading indicator
     std::optional<KavloSurfaceRole> surfaceRole; //!< none: no surface at all (a resting ghost button)
     KavloControlShape shape = KavloControlShape::roundedRectangle;
     double cornerRadius = 12;
@@ -91,8 +91,8 @@ class KavloButtonStyle : public QObject {
     Q_PROPERTY(double labelTracking READ labelTracking NOTIFY changed)
     Q_PROPERTY(double symbolPointSize READ symbolPointSize NOTIFY changed)
     Q_PROPERTY(bool showsLabel READ showsLabel NOTIFY changed)
-    Q_PROPERTY(QColor contentColor READ contentColor NOTIFY changed)
-    Q_PROPERTY(QColor progressTint READ progressTint NOTIFY changed)
+    Q_PROPERTY(QColor nativeForegroundColor READ nativeForegroundColor NOTIFY changed)
+    Q_PROPERTY(QColor foregroundColor READ foregroundColor NOTIFY changed)
     Q_PROPERTY(bool hasSurface READ hasSurface NOTIFY changed)
     Q_PROPERTY(QString surfaceRole READ surfaceRole NOTIFY changed)
     Q_PROPERTY(double cornerRadius READ cornerRadius NOTIFY changed)
@@ -134,8 +134,8 @@ public:
     double labelTracking() const { return m_metrics.labelTracking; }
     double symbolPointSize() const { return m_metrics.symbolPointSize; }
     bool showsLabel() const;
-    QColor contentColor() const;
-    QColor progressTint() const;
+    QColor nativeForegroundColor() const;
+    QColor foregroundColor() const;
     bool hasSurface() const { return m_look.surfaceRole.has_value(); }
     QString surfaceRole() const;
     double cornerRadius() const { return m_look.cornerRadius; }

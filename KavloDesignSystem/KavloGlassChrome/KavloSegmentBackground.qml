@@ -21,6 +21,7 @@ Item {
         role: background.selected ? "selection" : "chrome"
         cornerRadius: 12
     }
+    // segmentEdgeHighlight and segmentTopHighlight, at the background's intensity
     KavloHighlightStrokes {
         anchors.fill: parent
         cornerRadius: 12

@@ -19,6 +19,10 @@ Item {
 
     signal activated(var option)
 
+    function segmentForeground(isSelected, isHovered) {
+        return isSelected || isHovered ? KavloTheme.textPrimary : KavloTheme.textSecondary;
+    }
+
     implicitWidth: row.implicitWidth
     implicitHeight: Math.max(34, row.implicitHeight)
 
@@ -70,6 +74,7 @@ Item {
                 spacing: 2
                 Repeater {
                     model: control.options
+                    // segmentButton: one segment for the option at `index`
                     delegate: Item {
                         id: segment
 
@@ -99,9 +104,16 @@ Item {
                         Accessible.onPressAction: control.activated(modelData)
 
                         KavloSegmentBackground {
+                            id: selectedSegmentSurface
                             anchors.fill: parent
-                            visible: segment.isSelected || segment.isHovered
-                            selected: segment.isSelected
+                            visible: segment.isSelected
+                            selected: true
+                        }
+                        KavloSegmentBackground {
+                            id: hoveredSegmentSurface
+                            anchors.fill: parent
+                            visible: segment.isHovered && !segment.isSelected
+                            selected: false
                         }
                         KavloText {
                             id: labelText
@@ -109,7 +121,7 @@ Item {
                             width: Math.min(implicitWidth, parent.width - 24)
                             text: segment.text
                             textStyle: "bodyBold"
-                            color: segment.isSelected || segment.isHovered ? KavloTheme.textPrimary : KavloTheme.textSecondary
+                            color: control.segmentForeground(segment.isSelected, segment.isHovered)
                             maximumLineCount: 1
                             elide: Text.ElideRight
                             fontSizeMode: Text.HorizontalFit

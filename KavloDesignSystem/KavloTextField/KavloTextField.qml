@@ -8,14 +8,14 @@ Item {
     id: field
 
     property string placeholder
-    property alias text: input.text
+    property alias text: inputField.text
     property string icon
     property string error
     property string helperText
     property bool isSecure: false
     // "glass" or "solid"
     property string surfaceStyle: "glass"
-    readonly property bool isFocused: input.activeFocus
+    readonly property bool isFocused: inputField.activeFocus
     readonly property bool isHovered: hover.hovered
 
     implicitWidth: 280
@@ -28,7 +28,7 @@ Item {
         placeholder: field.placeholder
         focused: field.isFocused
         hovered: field.isHovered
-        hasText: input.text.length > 0
+        hasText: inputField.text.length > 0
         surfaceStyle: field.surfaceStyle
     }
 
@@ -51,6 +51,7 @@ Item {
             width: field.width
             height: 48
 
+            // fieldBackground: glass of the overlay role, or the solid fill
             KavloGlassSurface {
                 anchors.fill: parent
                 visible: style.usesGlass
@@ -84,7 +85,7 @@ Item {
                     height: parent.height
 
                     TextInput {
-                        id: input
+                        id: inputField
                         objectName: "fieldInput"
                         anchors.fill: parent
                         verticalAlignment: TextInput.AlignVCenter
@@ -102,7 +103,7 @@ Item {
                     KavloText {
                         objectName: "inFieldPlaceholder"
                         anchors.verticalCenter: parent.verticalCenter
-                        visible: input.text.length === 0 && style.inFieldPlaceholder !== ""
+                        visible: inputField.text.length === 0 && style.inFieldPlaceholder !== ""
                         text: style.inFieldPlaceholder
                         textStyle: "body"
                         color: KavloTheme.textTertiary
@@ -113,6 +114,7 @@ Item {
 
             // Centred on the rounded edge: half of the line inside, half outside.
             Rectangle {
+                id: borderOverlay
                 objectName: "fieldBorder"
                 anchors.fill: parent
                 anchors.margins: -border.width / 2
@@ -127,7 +129,7 @@ Item {
                 cursorShape: Qt.IBeamCursor
             }
             TapHandler {
-                onTapped: input.forceActiveFocus()
+                onTapped: inputField.forceActiveFocus()
             }
         }
 

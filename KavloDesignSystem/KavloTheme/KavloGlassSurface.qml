@@ -2,7 +2,8 @@ import QtQuick
 import Kavlo.DesignSystem
 
 // The glass surface of a role behind a view: fill it into the view (anchors.fill) as its background.
-// Back to front: shadow, glass (with its tint), overlay fill, outline. The window role draws nothing.
+// Back to front: shadow, glass (with its tint), overlay fill, outline. The window role draws its
+// fallback surface instead: a clear fill at opacity 0 and a clear outline, i.e. nothing.
 Item {
     id: surface
 
@@ -28,41 +29,48 @@ Item {
         offsetX: surface.look.shadowX
         offsetY: surface.look.shadowY
     }
-    Rectangle {
+    // The stand-in for the platform's glass: the role's fill under a faint sheen, then the tint.
+    Item {
+        id: nativeSurface
         anchors.fill: parent
         visible: surface.look.drawsGlass
-        radius: surface.effectiveRadius
-        color: surface.look.glassFill
-    }
-    Rectangle {
-        anchors.fill: parent
-        visible: surface.look.drawsGlass
-        radius: surface.effectiveRadius
-        gradient: Gradient {
-            GradientStop { position: 0.0; color: surface.look.sheenTop }
-            GradientStop { position: 1.0; color: surface.look.sheenBottom }
+
+        Rectangle {
+            anchors.fill: parent
+            radius: surface.effectiveRadius
+            color: surface.look.glassFill
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: surface.effectiveRadius
+            gradient: Gradient {
+                GradientStop { position: 0.0; color: surface.look.sheenTop }
+                GradientStop { position: 1.0; color: surface.look.sheenBottom }
+            }
+        }
+        Rectangle {
+            anchors.fill: parent
+            visible: surface.look.hasTint
+            radius: surface.effectiveRadius
+            color: surface.look.tint
         }
     }
     Rectangle {
+        id: nativeOverlayFill
         anchors.fill: parent
-        visible: surface.look.hasTint
+        visible: surface.look.nativeOverlayOpacity > 0
         radius: surface.effectiveRadius
-        color: surface.look.tint
-    }
-    Rectangle {
-        anchors.fill: parent
-        visible: surface.look.overlayFill.a > 0
-        radius: surface.effectiveRadius
-        color: surface.look.overlayFill
+        color: surface.look.nativeOverlayFill
     }
     // The outline is centred on the shape's edge: half of it inside, half outside.
     Rectangle {
+        id: nativeBorder
         anchors.fill: parent
         anchors.margins: -surface.look.borderWidth / 2
-        visible: surface.look.border.a > 0
+        visible: surface.look.nativeBorder.a > 0
         radius: surface.effectiveRadius + surface.look.borderWidth / 2
         color: "transparent"
-        border.color: surface.look.border
+        border.color: surface.look.nativeBorder
         border.width: surface.look.borderWidth
     }
 }

@@ -42,8 +42,8 @@ KavloGlassSurfaceStyle KavloGlassSurfaceStyle::make(const KavloThemeProtocol &th
     style.shadow = theme.shadow(role);
     if (role == KavloSurfaceRole::window) {
         // The fallback surface: clear fill at opacity 0 and a clear outline, i.e. nothing to see.
-        style.overlayFill = theme.fill(role).withFactor(0);
-        style.border = theme.border(role);
+        style.nativeOverlayFill = theme.fill(role).withFactor(0);
+        style.nativeBorder = theme.border(role);
         return style;
     }
     style.drawsGlass = true;
@@ -55,14 +55,14 @@ KavloGlassSurfaceStyle KavloGlassSurfaceStyle::make(const KavloThemeProtocol &th
     else if (role == KavloSurfaceRole::messageIncoming || role == KavloSurfaceRole::messageOutgoing)
         style.tint = theme.fill(role).withFactor(dark ? 0.22 : 0.12);
 
-    style.overlayOpacity = overlayOpacityOf(role, dark);
+    style.nativeOverlayOpacity = overlayOpacityOf(role, dark);
     // Only incoming messages lay pure white over their glass; every other role lays its own fill.
     const KavloColorValue overlayColor
         = role == KavloSurfaceRole::messageIncoming ? KavloColorValue::white(1.0) : theme.fill(role);
-    style.overlayFill = overlayColor.withFactor(style.overlayOpacity);
+    style.nativeOverlayFill = overlayColor.withFactor(style.nativeOverlayOpacity);
 
     const bool isSelection = role == KavloSurfaceRole::selection;
-    style.border = theme.border(role).withFactor(isSelection ? 0.78 : 0.44);
+    style.nativeBorder = theme.border(role).withFactor(isSelection ? 0.78 : 0.44);
     style.borderWidth = isSelection ? 1.2 : 1.0;
     return style;
 }

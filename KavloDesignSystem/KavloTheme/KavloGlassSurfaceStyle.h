@@ -19,9 +19,9 @@ struct KavloGlassSurfaceStyle {
     KavloColorValue sheenTop;
     KavloColorValue sheenBottom;
     std::optional<KavloColorValue> tint; //!< tinted glass: the tint colour, factor applied
-    double overlayOpacity = 0; //!< the overlay factor of the role and mode
-    KavloColorValue overlayFill; //!< overlay colour with `overlayOpacity` applied (clear when 0)
-    KavloColorValue border; //!< `border(for: role)` with the border factor applied
+    double nativeOverlayOpacity = 0; //!< the overlay factor of the role and mode
+    KavloColorValue nativeOverlayFill; //!< overlay colour with `nativeOverlayOpacity` applied (clear when 0)
+    KavloColorValue nativeBorder; //!< `border(for: role)` with the border factor applied
     double borderWidth = 1;
     ShadowStyle shadow;
 

@@ -13,6 +13,7 @@ Item {
     property var rimColors: []
 
     KavloGlassStroke {
+        id: edgeHighlight
         anchors.fill: parent
         cornerRadius: strokes.cornerRadius
         lineWidth: strokes.edgeWidth
@@ -20,6 +21,7 @@ Item {
         colors: strokes.edgeColors
     }
     KavloGlassStroke {
+        id: topHighlight
         anchors.fill: parent
         cornerRadius: strokes.cornerRadius
         lineWidth: strokes.rimWidth

@@ -96,7 +96,8 @@ public:
     //! {color, radius, x, y} of the role's shadow.
     Q_INVOKABLE QVariantMap shadow(const QString &role) const;
     //! The resolved glass surface of a role: drawsGlass, glassFill, sheenTop, sheenBottom, hasTint,
-    //! tint, overlayFill, border, borderWidth, shadowColor, shadowRadius, shadowX, shadowY.
+    //! tint, nativeOverlayOpacity, nativeOverlayFill, nativeBorder, borderWidth, shadowColor, shadowRadius, shadowX,
+    //! shadowY.
     Q_INVOKABLE QVariantMap glassSurface(const QString &role) const;
     //! A colour with its opacity multiplied by `factor` (how the Parts apply an opacity to a theme colour).
     Q_INVOKABLE QColor withOpacity(const QColor &color, double factor) const;

@@ -76,12 +76,15 @@ struct Page {
 void bubblePageCold(benchmark::State &state)
 {
     Page page;
+    const qint64 before = kavlo::KavloBlurCache::renderCount();
     for (auto _ : state) {
         state.PauseTiming();
         kavlo::KavloBlurCache::clear();
         state.ResumeTiming();
         page.buildAndDraw();
     }
+    state.counters["blurredPerPage"]
+        = double(kavlo::KavloBlurCache::renderCount() - before) / double(state.iterations());
     state.SetLabel("50 bubbles, shadows blurred anew");
 }
 
@@ -89,8 +92,11 @@ void bubblePageWarm(benchmark::State &state)
 {
     Page page;
     page.buildAndDraw(); // fills the cache
+    const qint64 before = kavlo::KavloBlurCache::renderCount();
     for (auto _ : state)
         page.buildAndDraw();
+    state.counters["blurredPerPage"]
+        = double(kavlo::KavloBlurCache::renderCount() - before) / double(state.iterations());
     state.SetLabel("50 bubbles, shadows from the cache");
 }
 

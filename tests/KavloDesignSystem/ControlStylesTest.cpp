@@ -135,17 +135,17 @@ private Q_SLOTS:
         using Ctx = KavloButtonContext;
         // A primary button's indicator is white while its label uses the selection foreground.
         const auto primary = kavloButtonLook(darkTheme, V::primary, Ctx::standard, false);
-        QVERIFY(near(primary.contentColor, darkTheme.foreground(R::selection)));
-        QVERIFY(near(primary.progressTint, C::white(1)));
+        QVERIFY(near(primary.nativeForegroundColor, darkTheme.foreground(R::selection)));
+        QVERIFY(near(primary.foregroundColor, C::white(1)));
         const auto ghost = kavloButtonLook(lightTheme, V::ghost, Ctx::standard, false);
-        QVERIFY(near(ghost.contentColor, lightTheme.textSecondary()));
-        QVERIFY(
-            near(kavloButtonLook(lightTheme, V::ghost, Ctx::standard, true).contentColor, lightTheme.textPrimary()));
-        QVERIFY(
-            near(kavloButtonLook(lightTheme, V::destructive, Ctx::standard, false).contentColor, lightTheme.error()));
+        QVERIFY(near(ghost.nativeForegroundColor, lightTheme.textSecondary()));
+        QVERIFY(near(kavloButtonLook(lightTheme, V::ghost, Ctx::standard, true).nativeForegroundColor,
+            lightTheme.textPrimary()));
+        QVERIFY(near(kavloButtonLook(lightTheme, V::destructive, Ctx::standard, false).nativeForegroundColor,
+            lightTheme.error()));
         const auto icon = kavloButtonLook(lightTheme, V::icon, Ctx::standard, false);
-        QVERIFY(near(icon.contentColor, lightTheme.textPrimary()));
-        QVERIFY(near(icon.progressTint, lightTheme.textSecondary()));
+        QVERIFY(near(icon.nativeForegroundColor, lightTheme.textPrimary()));
+        QVERIFY(near(icon.foregroundColor, lightTheme.textSecondary()));
         // Highlight and shadow strengths by mode, hovered and at rest.
         const auto restingDark = kavloButtonLook(darkTheme, V::secondary, Ctx::standard, false);
         QCOMPARE(restingDark.shadowOpacity, 0.12);

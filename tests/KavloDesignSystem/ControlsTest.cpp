@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QBuffer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -61,6 +62,9 @@ class ControlsTest final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A QML error, type error or binding loop in any control fails the test that shows it.
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML"))); }
+
     void buttonAccessibilityReadsTheLabelChain_data()
     {
         QTest::addColumn<QString>("properties");
@@ -274,6 +278,52 @@ Item {
         QCOMPARE(fixture.root->property("dismissals").toInt(), 2);
         // The panel never clears or trims the text itself.
         QCOMPARE(panel->property("query").toString(), QStringLiteral("<b>launch</b>"));
+    }
+
+    void textFieldFloatsItsLabelAndMasksSecureEntry()
+    {
+        QuickFixture fixture(R"(
+import QtQuick
+import Kavlo.DesignSystem
+Column {
+    width: 400
+    KavloTextField { objectName: "email"; width: 300; placeholder: "Email"; icon: "envelope" }
+    KavloTextField { objectName: "password"; width: 300; placeholder: "Password"; isSecure: true; text: "hunter22" }
+}
+)");
+        QVERIFY(fixture.exposed);
+        auto *email = fixture.find(QStringLiteral("email"));
+        auto *label = email->findChild<QQuickItem *>(QStringLiteral("floatingLabel"));
+        auto *inField = email->findChild<QQuickItem *>(QStringLiteral("inFieldPlaceholder"));
+        auto *input = email->findChild<QQuickItem *>(QStringLiteral("fieldInput"));
+        QVERIFY(label && inField && input);
+        QVERIFY(!label->isVisible());
+        QVERIFY(inField->isVisible());
+
+        input->forceActiveFocus();
+        QTRY_VERIFY(label->isVisible());
+        QCOMPARE(label->property("text").toString(), QStringLiteral("EMAIL"));
+        QVERIFY(!inField->isVisible());
+        QCOMPARE(email->findChild<QQuickItem *>(QStringLiteral("fieldBorder"))
+                     ->property("border")
+                     .value<QObject *>()
+                     ->property("width")
+                     .toDouble(),
+            1.2);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(input);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Email"));
+
+        // Typed text lands in the field's text; a secure field masks what it shows.
+        for (const char character : QByteArrayLiteral("mira@kavlo.app"))
+            QTest::keyClick(&fixture.window, character);
+        QCOMPARE(email->property("text").toString(), QStringLiteral("mira@kavlo.app"));
+        auto *password = fixture.find(QStringLiteral("password"));
+        auto *secret = password->findChild<QQuickItem *>(QStringLiteral("fieldInput"));
+        QCOMPARE(secret->property("displayText").toString().contains(QStringLiteral("hunter")), false);
+        QCOMPARE(secret->property("text").toString(), QStringLiteral("hunter22"));
+        // Text without focus keeps the floating label.
+        QVERIFY(password->findChild<QQuickItem *>(QStringLiteral("floatingLabel"))->isVisible());
     }
 
     void profileAvatarFallsBackOnBytesThatAreNoImage()

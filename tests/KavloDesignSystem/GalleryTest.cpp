@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace kavlo;
@@ -89,6 +90,7 @@ private Q_SLOTS:
     void everyControlInBothModes()
     {
         QFETCH(QString, mode);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML")));
         const bool dark = mode == QLatin1String("dark");
         QuickFixture fixture(galleryQml(), QSize(1360, 1560), mode);
         QVERIFY(fixture.root);
@@ -129,7 +131,7 @@ private Q_SLOTS:
         expected = over(expected,
             mix(look.value(QStringLiteral("sheenTop")).value<QColor>(),
                 look.value(QStringLiteral("sheenBottom")).value<QColor>(), 0.5));
-        expected = over(expected, look.value(QStringLiteral("overlayFill")).value<QColor>());
+        expected = over(expected, look.value(QStringLiteral("nativeOverlayFill")).value<QColor>());
         QVERIFY2(close(shot.pixelColor(cx, cy), expected, 5, &why), why);
 
         // An overlay surface casts its shadow below itself; further down the scene is untouched.

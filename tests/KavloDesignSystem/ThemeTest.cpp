@@ -118,8 +118,8 @@ private Q_SLOTS:
         QCOMPARE(style.tint.has_value(), tinted);
         if (tinted)
             QVERIFY(near(*style.tint, tint));
-        QVERIFY(near(style.overlayFill, overlay));
-        QVERIFY(near(style.border, border));
+        QVERIFY(near(style.nativeOverlayFill, overlay));
+        QVERIFY(near(style.nativeBorder, border));
         QCOMPARE(style.borderWidth, borderWidth);
         QCOMPARE(style.shadow, theme.shadow(R(role)));
     }
@@ -130,8 +130,8 @@ private Q_SLOTS:
             const auto style = KavloGlassSurfaceStyle::make(KavloLiquidGlassTheme(mode), R::window);
             QVERIFY(!style.drawsGlass);
             QVERIFY(!style.tint);
-            QCOMPARE(style.overlayFill.opacity, 0.0);
-            QCOMPARE(style.border.opacity, 0.0);
+            QCOMPARE(style.nativeOverlayFill.opacity, 0.0);
+            QCOMPARE(style.nativeBorder.opacity, 0.0);
             QCOMPARE(style.shadow, KavloShadow::flat);
         }
     }
