@@ -28,12 +28,14 @@ Item {
             model: Math.max(0, skeleton.rows)
             Item {
                 required property int index
+                objectName: "skeletonBar" + index
+                readonly property string role: index % 2 === 0 ? "elevated" : "chrome"
                 width: index === 0 ? bars.width : Math.min(bars.width, 460)
                 height: index === 0 ? 54 : 18
                 anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
                 KavloGlassSurface {
                     anchors.fill: parent
-                    role: parent.index % 2 === 0 ? "elevated" : "chrome"
+                    role: parent.role
                     cornerRadius: 14
                 }
             }

@@ -10,17 +10,26 @@ Item {
     implicitWidth: 320
     implicitHeight: 480
 
-    KavloGlassSurface {
-        anchors.fill: parent
-        role: "inspector"
-        cornerRadius: KavloTokens.radius.panel
+    // Never wider than 320 points, pinned to the leading edge of whatever it is given.
+    Item {
+        id: frame
+        objectName: "inspectorFrame"
+        width: Math.min(panel.width, 320)
+        height: panel.height
+
+        KavloGlassSurface {
+            anchors.fill: parent
+            role: "inspector"
+            cornerRadius: KavloTokens.radius.panel
+        }
     }
     Flickable {
         id: flick
         objectName: "inspectorScroll"
-        anchors.fill: parent
-        anchors.topMargin: 4
-        anchors.bottomMargin: 4
+        x: 0
+        y: 4
+        width: frame.width
+        height: Math.max(0, panel.height - 8)
         // Qt Quick clips to rectangles only; the 4-point inset keeps scrolled content off the
         // rounded corners.
         clip: true

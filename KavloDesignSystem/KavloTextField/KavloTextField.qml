@@ -44,6 +44,11 @@ Item {
             textStyle: "caption1"
             tracking: 0.4
             color: style.labelColor
+            Behavior on color {
+                ColorAnimation {
+                    duration: KavloTokens.fastDuration
+                }
+            }
         }
 
         Item {
@@ -122,6 +127,13 @@ Item {
                 color: "transparent"
                 border.color: style.borderColor
                 border.width: style.borderWidth
+                Behavior on border.width {
+                    NumberAnimation {
+                        duration: KavloTokens.fastDuration
+                        easing.type: Easing.BezierSpline
+                        easing.bezierCurve: KavloTokens.fastBezier
+                    }
+                }
             }
 
             HoverHandler {

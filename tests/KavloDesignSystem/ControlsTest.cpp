@@ -304,12 +304,9 @@ Column {
         QTRY_VERIFY(label->isVisible());
         QCOMPARE(label->property("text").toString(), QStringLiteral("EMAIL"));
         QVERIFY(!inField->isVisible());
-        QCOMPARE(email->findChild<QQuickItem *>(QStringLiteral("fieldBorder"))
-                     ->property("border")
-                     .value<QObject *>()
-                     ->property("width")
-                     .toDouble(),
-            1.2);
+        auto *border
+            = email->findChild<QQuickItem *>(QStringLiteral("fieldBorder"))->property("border").value<QObject *>();
+        QTRY_COMPARE(border->property("width").toDouble(), 1.2);
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(input);
         QVERIFY(accessible);
         QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Email"));
