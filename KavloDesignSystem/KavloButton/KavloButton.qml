@@ -2,9 +2,10 @@ import QtQuick
 import QtQuick.Controls as Controls
 import Kavlo.DesignSystem
 
-// The push button of every screen: six variants, three sizes, a standard or toolbar-group context
-// (taken from the nearest ancestor that declares `kavloButtonContext`), hover growth, a loading
-// indicator, and the disabled look.
+// The push button of every screen: six variants, three sizes, a standard or toolbar-group context,
+// hover growth, a loading indicator, and the disabled look. The context is the environment value
+// `kavloButtonContext` (KavloButtonContextKey, default "standard"): the nearest ancestor that
+// declares a `kavloButtonContext` property decides it.
 //
 // Disable it with `isEnabled: false` rather than `enabled: false`: a disabled Qt Quick item receives no
 // hover, and the button's help text (its tooltip, saying why it is disabled) must still show.

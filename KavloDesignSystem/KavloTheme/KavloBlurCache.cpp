@@ -1,6 +1,8 @@
 #include "KavloDesignSystem/KavloTheme/KavloBlurCache.h"
 
 #include <QCache>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -32,6 +34,14 @@ QCache<Key, KavloShadowPatch> &cache()
     // Cost in bytes; 48 MB holds far more shapes than a window shows at once.
     static QCache<Key, KavloShadowPatch> patches(48 * 1024 * 1024);
     return patches;
+}
+
+// Items ask for their images while the scene graph synchronises, which a threaded render loop does
+// on its render thread; windows of one process share the cache.
+QMutex &cacheMutex()
+{
+    static QMutex mutex;
+    return mutex;
 }
 
 qint64 &renders()
@@ -109,6 +119,7 @@ KavloShadowPatch shadowPatch(QSize size, double cornerRadius, double blurRadius,
     const QSize shape(std::min(width, uniformAfter), std::min(height, uniformAfter));
 
     const Key key { shape.width(), shape.height(), radius, int(std::lround(blurRadius * 8)), color.rgba() };
+    QMutexLocker locker(&cacheMutex());
     if (const auto *hit = cache().object(key))
         return *hit;
 
@@ -143,11 +154,13 @@ KavloShadowPatch shadowPatch(QSize size, double cornerRadius, double blurRadius,
 
 void clear()
 {
+    QMutexLocker locker(&cacheMutex());
     cache().clear();
 }
 
 qint64 renderCount()
 {
+    QMutexLocker locker(&cacheMutex());
     return renders();
 }
 

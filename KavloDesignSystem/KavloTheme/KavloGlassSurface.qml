@@ -1,7 +1,9 @@
 import QtQuick
 import Kavlo.DesignSystem
 
-// The glass surface of a role behind a view: fill it into the view (anchors.fill) as its background.
+// KavloGlassSurfaceModifier, i.e. kavloGlassSurface(role, in: shape) and
+// kavloGlassSurface(role, cornerRadius:): the glass surface of a role behind a view. Fill it into the
+// view (anchors.fill) as its background.
 // Back to front: shadow, glass (with its tint), overlay fill, outline. The window role draws its
 // fallback surface instead: a clear fill at opacity 0 and a clear outline, i.e. nothing.
 Item {
@@ -62,6 +64,7 @@ Item {
         radius: surface.effectiveRadius
         color: surface.look.nativeOverlayFill
     }
+    // The window role's fallbackBackgroundSurface is this item with everything clear and flat.
     // The outline is centred on the shape's edge: half of it inside, half outside.
     Rectangle {
         id: nativeBorder

@@ -42,7 +42,8 @@ KavloGlassSurfaceStyle KavloGlassSurfaceStyle::make(const KavloThemeProtocol &th
     style.shadow = theme.shadow(role);
     if (role == KavloSurfaceRole::window) {
         // The fallback surface: clear fill at opacity 0 and a clear outline, i.e. nothing to see.
-        style.nativeOverlayFill = theme.fill(role).withFactor(0);
+        style.nativeOverlayOpacity = fallbackOverlayOpacity;
+        style.nativeOverlayFill = theme.fill(role).withFactor(fallbackOverlayOpacity);
         style.nativeBorder = theme.border(role);
         return style;
     }

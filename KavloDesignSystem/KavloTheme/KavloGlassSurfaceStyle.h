@@ -27,6 +27,9 @@ struct KavloGlassSurfaceStyle {
 
     friend bool operator==(const KavloGlassSurfaceStyle &, const KavloGlassSurfaceStyle &) = default;
 
+    //! The window role's overlay opacity in both modes: its fallback surface shows nothing.
+    static constexpr double fallbackOverlayOpacity = 0;
+
     [[nodiscard]] static KavloGlassSurfaceStyle make(const KavloThemeProtocol &theme, KavloSurfaceRole role);
 };
 

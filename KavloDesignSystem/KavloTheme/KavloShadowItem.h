@@ -7,6 +7,8 @@
 
 namespace kavlo {
 
+//! QML's `KavloShadow`, standing for `kavloShadow(_:)` and its KavloShadowStyleModifier: callers pass
+//! the values a ShadowStyle resolves to for the current scheme (ShadowStyle::resolved).
 //! Give it the geometry of the shape that casts the shadow (usually `anchors.fill` of the surface); it
 //! draws outside its own bounds by the blur's reach plus the offset. The blurred image is rendered once
 //! per shape, blur and colour (see KavloBlurCache), and uploaded again only when one of them changes;

@@ -1,7 +1,8 @@
 import QtQuick
 import Kavlo.DesignSystem
 
-// Text in one of the named text styles. Always plain text: whatever a user or the backend wrote is
+// Text in one of the named text styles (the design's kavloFont(_:) and its KavloFontModifier): the
+// style's font, its tracking as letter spacing, and its line height. Always plain text: whatever a user or the backend wrote is
 // shown as written, never read as markup.
 Text {
     id: text

@@ -61,7 +61,7 @@ KavloThemeObject::KavloThemeObject()
 {
     if (auto *app = QCoreApplication::instance())
         app->installEventFilter(this);
-    refresh();
+    kavloAdaptiveTheme();
 }
 
 QString KavloThemeObject::modeName() const
@@ -77,7 +77,7 @@ void KavloThemeObject::setModeOverride(const QString &mode)
     if (normalized == m_modeOverride)
         return;
     m_modeOverride = normalized;
-    refresh();
+    kavloAdaptiveTheme();
 }
 
 void KavloThemeObject::setAccentOverride(const QColor &color)
@@ -85,17 +85,17 @@ void KavloThemeObject::setAccentOverride(const QColor &color)
     if (color == m_accentOverride)
         return;
     m_accentOverride = color;
-    refresh();
+    kavloAdaptiveTheme();
 }
 
 bool KavloThemeObject::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
-        refresh();
+        kavloAdaptiveTheme();
     return QObject::eventFilter(watched, event);
 }
 
-void KavloThemeObject::refresh()
+void KavloThemeObject::kavloAdaptiveTheme()
 {
     const QPalette palette
         = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::palette() : QPalette();

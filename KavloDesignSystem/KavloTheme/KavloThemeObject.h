@@ -13,7 +13,9 @@ class QJSEngine;
 
 namespace kavlo {
 
-//! One instance per process, shared by every QML engine. The mode follows the application palette (a
+//! The theme every view reads (the environment value `kavloTheme` of the design; with no system
+//! palette to go by it is the light theme, as `KavloThemeKey`'s default is). One instance per process,
+//! shared by every QML engine. The mode follows the application palette (a
 //! dark window colour means a dark appearance) and the accent is the palette's highlight, with the
 //! palette's `info` blue when the highlight is unusable; both can be fixed by `modeOverride` and
 //! `accentOverride` so tests and screenshots are deterministic. Colours are resolved for the current
@@ -110,7 +112,9 @@ protected:
 
 private:
     KavloThemeObject();
-    void refresh();
+    //! Chooses the light or dark theme from the system appearance, as `kavloAdaptiveTheme()` does
+    //! at the window root; run again whenever the application palette changes.
+    void kavloAdaptiveTheme();
 
     KavloLiquidGlassTheme m_theme;
     QColor m_accent;
