@@ -323,6 +323,34 @@ Column {
         QVERIFY(password->findChild<QQuickItem *>(QStringLiteral("floatingLabel"))->isVisible());
     }
 
+    void switchingTheModeRedrawsEveryBinding()
+    {
+        QuickFixture fixture(R"(
+import QtQuick
+import Kavlo.DesignSystem
+Column {
+    KavloText { objectName: "text"; text: "Hello" }
+    KavloGlassSurface { objectName: "surface"; width: 100; height: 40; role: "sidebar"; cornerRadius: 12 }
+    KavloButton { objectName: "button"; variant: "secondary"; label: "Save" }
+}
+)");
+        auto *theme = KavloThemeObject::instance();
+        auto *text = fixture.find(QStringLiteral("text"));
+        auto *surface = fixture.find(QStringLiteral("surface"));
+        auto *label = fixture.find(QStringLiteral("buttonLabel"));
+        const auto glassFill
+            = [&] { return surface->property("look").toMap().value(QStringLiteral("glassFill")).value<QColor>(); };
+        QCOMPARE(text->property("color").value<QColor>(), theme->textPrimary());
+        QCOMPARE(glassFill(), theme->fill(QStringLiteral("sidebar")));
+        const QColor lightText = theme->textPrimary();
+
+        theme->setModeOverride(QStringLiteral("dark"));
+        QVERIFY(theme->textPrimary() != lightText);
+        QCOMPARE(text->property("color").value<QColor>(), theme->textPrimary());
+        QCOMPARE(glassFill(), theme->fill(QStringLiteral("sidebar")));
+        QTRY_COMPARE(label->property("color").value<QColor>(), theme->textPrimary());
+    }
+
     void profileAvatarFallsBackOnBytesThatAreNoImage()
     {
         QuickFixture fixture(R"(
