@@ -1,6 +1,5 @@
 #include "KavloData/Supabase/Conversations/RealtimeMessageRowReader.h"
 
-#include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Supabase/Wire/WireDecoder.h"
 #include "KavloData/Supabase/Wire/WireTimestamp.h"
 
@@ -18,9 +17,14 @@ namespace {
 struct FlatValue {
     enum class Kind { absent, text, integer, boolean, null };
     Kind kind = Kind::absent;
-    std::string text;
+    // A text without escapes stays a view into the bytes; only an escaped one is copied.
+    std::string_view raw;
+    std::string unescaped;
+    bool escaped = false;
     qint64 integer = 0;
     bool boolean = false;
+
+    [[nodiscard]] std::string_view text() const { return escaped ? std::string_view(unescaped) : raw; }
 };
 
 enum Field { id, conversationID, authorID, body, parentMessageID, replyCount, isEdited, createdAt, updatedAt, count };
@@ -46,12 +50,13 @@ public:
         if (take('}'))
             return atEnd();
         std::array<bool, count> seenKnown {};
-        std::string key;
+        FlatValue keyText;
         FlatValue value;
         for (;;) {
             skipBlanks();
-            if (!readText(key))
+            if (!readText(keyText))
                 return false;
+            const std::string_view key = keyText.text();
             skipBlanks();
             if (!take(':'))
                 return false;
@@ -69,7 +74,7 @@ public:
             } else if (std::find(m_otherKeys.cbegin(), m_otherKeys.cend(), key) != m_otherKeys.cend()) {
                 return false;
             } else {
-                m_otherKeys.push_back(key);
+                m_otherKeys.emplace_back(key);
             }
             value = FlatValue {};
             skipBlanks();
@@ -117,7 +122,7 @@ private:
         switch (*m_at) {
         case '"':
             value.kind = FlatValue::Kind::text;
-            return readText(value.text);
+            return readText(value);
         case 't':
             value.kind = FlatValue::Kind::boolean;
             value.boolean = true;
@@ -154,26 +159,35 @@ private:
         return true;
     }
 
-    bool readText(std::string &text)
+    bool readText(FlatValue &value)
     {
-        text.clear();
+        value.escaped = false;
+        value.unescaped.clear();
         if (!take('"'))
             return false;
+        const char *const start = m_at;
         const char *run = m_at;
+        bool ascii = true;
         while (m_at != m_end) {
             const unsigned char c = static_cast<unsigned char>(*m_at);
             if (c == '"') {
-                text.append(run, m_at);
+                if (value.escaped) {
+                    value.unescaped.append(run, m_at);
+                } else {
+                    value.raw = std::string_view(start, std::size_t(m_at - start));
+                }
                 ++m_at;
-                return isValidUtf8(text);
+                return ascii || isValidUtf8(value.text());
             }
             if (c < 0x20)
                 return false; // a control character must be escaped
             if (c != '\\') {
+                ascii = ascii && c < 0x80;
                 ++m_at;
                 continue;
             }
-            text.append(run, m_at);
+            value.escaped = true;
+            value.unescaped.append(run, m_at);
             ++m_at;
             if (m_at == m_end)
                 return false;
@@ -181,22 +195,22 @@ private:
             case '"':
             case '\\':
             case '/':
-                text.push_back(*m_at);
+                value.unescaped.push_back(*m_at);
                 break;
             case 'b':
-                text.push_back('\b');
+                value.unescaped.push_back('\b');
                 break;
             case 'f':
-                text.push_back('\f');
+                value.unescaped.push_back('\f');
                 break;
             case 'n':
-                text.push_back('\n');
+                value.unescaped.push_back('\n');
                 break;
             case 'r':
-                text.push_back('\r');
+                value.unescaped.push_back('\r');
                 break;
             case 't':
-                text.push_back('\t');
+                value.unescaped.push_back('\t');
                 break;
             default:
                 return false; // "\u" and anything unknown
@@ -253,23 +267,53 @@ private:
     std::vector<std::string> m_otherKeys;
 };
 
-QString qtext(const std::string &text)
+QString qtext(std::string_view text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+//! The same 36-character form `parseUUID` reads (hyphens at 8, 13, 18 and 23, hexadecimal digits
+//! of either case elsewhere), read straight from the bytes.
 std::optional<QUuid> uuidOf(const FlatValue &value)
 {
     if (value.kind != FlatValue::Kind::text)
         return std::nullopt;
-    return parseUUID(qtext(value.text));
+    const std::string_view text = value.text();
+    if (text.size() != 36)
+        return std::nullopt;
+    std::array<uchar, 16> bytes {};
+    std::size_t nibble = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (text[i] != '-')
+                return std::nullopt;
+            continue;
+        }
+        const int digit = hexValue(text[i]);
+        if (digit < 0)
+            return std::nullopt;
+        bytes[nibble / 2] = uchar((bytes[nibble / 2] << 4) | digit);
+        ++nibble;
+    }
+    return QUuid::fromRfc4122(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
 }
 
 std::optional<Timestamp> timeOf(const FlatValue &value)
 {
     if (value.kind != FlatValue::Kind::text)
         return std::nullopt;
-    return parseISO8601Date(qtext(value.text));
+    return parseISO8601Date(qtext(value.text()));
 }
 
 } // namespace
@@ -288,7 +332,7 @@ std::optional<MessageRow> readFlatMessageRow(QByteArrayView bytes)
     row.id = *rowID;
     row.conversationID = *conversation;
     row.authorID = *author;
-    row.body = qtext(fields[body].text);
+    row.body = qtext(fields[body].text());
     const FlatValue &parent = fields[parentMessageID];
     if (parent.kind != FlatValue::Kind::absent && parent.kind != FlatValue::Kind::null) {
         const std::optional<QUuid> parentID = uuidOf(parent);
