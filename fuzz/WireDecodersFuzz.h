@@ -5,6 +5,7 @@
 // behaviour. On top of that it checks the properties a decoded value must keep: texts survive
 // being written into a body, and a read time is written back as text that reads as the same time.
 
+#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 #include "KavloData/Supabase/Wire/AuthRecords.h"
 #include "KavloData/Supabase/Wire/ConversationRecords.h"
 #include "KavloData/Supabase/Wire/MessageRecords.h"
@@ -17,6 +18,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -157,8 +159,24 @@ template <typename... T> void decodeAsEach(const Json &json)
     (decodeAs<T>(json), ...);
 }
 
+// The client's readers of answers that hold no record. Each must end in a value for any bytes,
+// quickly: they run on the event loop.
+inline void exerciseAnswerReaders(QByteArrayView bytes)
+{
+    const QString message = SupabaseLiveClient::decodeErrorMessage(bytes);
+    require(message.size() <= SupabaseLiveClient::maximumErrorMessageLength + 1, "error texts are cut");
+    require(std::none_of(message.begin(), message.end(),
+                [](QChar c) { return c.category() == QChar::Other_Control || c == u'\n'; }),
+        "error texts hold no control characters");
+    if (const auto version = SupabaseLiveClient::decodeWorkspaceChatVersionResponse(bytes))
+        require(*version >= 0, "chat versions are never negative");
+    (void)SupabaseLiveClient::decodeStringResponse(bytes);
+}
+
 inline void exerciseWireDecoders(QByteArrayView bytes)
 {
+    exerciseAnswerReaders(bytes);
+
     // Text the backend sends outside JSON (a chat version, a timestamp in a filter echo).
     const QString text = QString::fromUtf8(bytes);
     if (const auto time = parseISO8601Date(text))

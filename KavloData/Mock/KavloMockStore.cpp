@@ -286,37 +286,4 @@ void KavloMockStore::emitTaskEvent(const TaskEvent &event, QUuid workspaceID)
     emitTo(m_taskEventContinuationsByWorkspace, event, workspaceID);
 }
 
-void KavloMockStore::registerConversationEventContinuation(
-    const AsyncStream<ConversationEvent>::Continuation &continuation, QUuid id, QUuid workspaceID)
-{
-    registerContinuation(m_conversationEventContinuationsByWorkspace, continuation, id, workspaceID);
-}
-
-void KavloMockStore::removeConversationEventContinuation(QUuid id, QUuid workspaceID)
-{
-    removeContinuation(m_conversationEventContinuationsByWorkspace, id, workspaceID);
-}
-
-void KavloMockStore::registerTaskEventContinuation(
-    const AsyncStream<TaskEvent>::Continuation &continuation, QUuid id, QUuid workspaceID)
-{
-    registerContinuation(m_taskEventContinuationsByWorkspace, continuation, id, workspaceID);
-}
-
-void KavloMockStore::removeTaskEventContinuation(QUuid id, QUuid workspaceID)
-{
-    removeContinuation(m_taskEventContinuationsByWorkspace, id, workspaceID);
-}
-
-void KavloMockStore::registerNotificationEventContinuation(
-    const AsyncStream<NotificationEvent>::Continuation &continuation, QUuid id, QUuid workspaceID)
-{
-    registerContinuation(m_notificationEventContinuationsByWorkspace, continuation, id, workspaceID);
-}
-
-void KavloMockStore::removeNotificationEventContinuation(QUuid id, QUuid workspaceID)
-{
-    removeContinuation(m_notificationEventContinuationsByWorkspace, id, workspaceID);
-}
-
 } // namespace kavlo

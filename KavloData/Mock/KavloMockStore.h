@@ -278,21 +278,14 @@ private:
     //! listing the user), else null.
     [[nodiscard]] const Conversation *readableConversation(QUuid conversationID) const;
     void appendConversation(Conversation conversation);
+    //! The conversation as the listing shows it: a public channel lists the workspace's members.
+    [[nodiscard]] Conversation listedConversation(Conversation conversation) const;
     //! The user ids of the workspace's memberships, in stored order.
     [[nodiscard]] QList<QUuid> memberIDs(QUuid workspaceID) const;
 
     // --- Emission and the subscriber registry -------------------------------------------------
     void emitConversationEvent(const ConversationEvent &event, QUuid workspaceID);
     void emitTaskEvent(const TaskEvent &event, QUuid workspaceID);
-    void registerConversationEventContinuation(
-        const AsyncStream<ConversationEvent>::Continuation &continuation, QUuid id, QUuid workspaceID);
-    void removeConversationEventContinuation(QUuid id, QUuid workspaceID);
-    void registerTaskEventContinuation(
-        const AsyncStream<TaskEvent>::Continuation &continuation, QUuid id, QUuid workspaceID);
-    void removeTaskEventContinuation(QUuid id, QUuid workspaceID);
-    void registerNotificationEventContinuation(
-        const AsyncStream<NotificationEvent>::Continuation &continuation, QUuid id, QUuid workspaceID);
-    void removeNotificationEventContinuation(QUuid id, QUuid workspaceID);
     template <typename Event>
     [[nodiscard]] AsyncStream<Event> openSubscription(
         QUuid workspaceID, Subscribers<Event> KavloMockStore::*subscribers);

@@ -65,19 +65,23 @@ QList<Conversation> KavloMockStore::conversations(QUuid workspaceID) const
 {
     if (!canAccessWorkspace(workspaceID))
         throw MockAccessError::workspaceAccessDenied();
-    const QList<QUuid> members = memberIDs(workspaceID);
     QList<Conversation> result;
-    for (Conversation conversation : accessibleConversations(workspaceID)) {
+    for (const Conversation &conversation : accessibleConversations(workspaceID)) {
         if (conversation.archivedAt)
             continue;
-        // A public channel is open to everyone in the workspace, whoever joined after it was made.
-        if (conversation.kind == ConversationKind::channel && !conversation.isPrivate)
-            conversation.participantIDs = members;
-        result.append(std::move(conversation));
+        result.append(listedConversation(conversation));
     }
     std::stable_sort(result.begin(), result.end(),
         [](const Conversation &a, const Conversation &b) { return a.lastActivityAt > b.lastActivityAt; });
     return result;
+}
+
+Conversation KavloMockStore::listedConversation(Conversation conversation) const
+{
+    // A public channel is open to everyone in the workspace, whoever joined after it was made.
+    if (conversation.kind == ConversationKind::channel && !conversation.isPrivate)
+        conversation.participantIDs = memberIDs(conversation.workspaceID());
+    return conversation;
 }
 
 QList<Conversation> KavloMockStore::archivedChannels(QUuid workspaceID) const
@@ -208,7 +212,7 @@ Conversation KavloMockStore::restoreChannel(QUuid channelID, QUuid workspaceID)
     Conversation &restored = (*list)[position];
     restored.archivedAt.reset(); // activity, unread count and participants stay as stored
     const Conversation result = restored;
-    emitConversationEvent(ConversationEvent::conversationUpserted(result), workspaceID);
+    emitConversationEvent(ConversationEvent::conversationUpserted(listedConversation(result)), workspaceID);
     return result;
 }
 
@@ -245,9 +249,13 @@ std::optional<Conversation> KavloMockStore::directMessageConversation(QUuid memb
 {
     if (!canAccessWorkspace(workspaceID))
         return std::nullopt; // conversations() would refuse the workspace
+    // Nobody has a direct message with themselves: any conversation holding the current user would
+    // match, so the current user's own entry leads nowhere.
+    if (memberID == m_currentUserID)
+        return std::nullopt;
+    const QSet<QUuid> pair { m_currentUserID, memberID };
     for (const Conversation &conversation : conversations(workspaceID)) {
-        if (conversation.kind == ConversationKind::directMessage
-            && conversation.participantIDs.contains(m_currentUserID) && conversation.participantIDs.contains(memberID))
+        if (conversation.kind == ConversationKind::directMessage && toSet(conversation.participantIDs) == pair)
             return conversation;
     }
     return std::nullopt;

@@ -151,7 +151,7 @@ Message KavloMockStore::sendMessage(const MessageDraft &draft, QUuid conversatio
     // Any send, a thread reply included, moves the conversation to the top and counts as read.
     conversation->lastActivityAt = message.createdAt;
     conversation->unreadCount = 0;
-    emitConversationEvent(ConversationEvent::conversationUpserted(*conversation), workspaceID);
+    emitConversationEvent(ConversationEvent::conversationUpserted(listedConversation(*conversation)), workspaceID);
     emitConversationEvent(ConversationEvent::messageCreated(message), workspaceID);
     return message;
 }

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <utility>
 
 namespace kavlo {
@@ -27,29 +28,34 @@ struct SupabaseDataCall {
     std::optional<QByteArray> body;
     SupabaseLiveClient::Headers headers;
 
-    //! Sends the call for the signed-in user and returns the body of its 2xx answer.
+    //! Sends the call for the signed-in user and returns the body of its 2xx answer. A stop
+    //! request on `stopToken` aborts the exchange in flight and fails the call with
+    //! `CancellationError`; no further request is sent for it.
     //
     // WORKAROUND: not a coroutine itself. GCC 12 destroys a lambda temporary made inside a
     // co_await expression twice, which here released the request's shared data while the request
     // still used it (ASan: heap-use-after-free). A plain function hands the operation over without
     // a co_await; the wrapper keeps the client and the operation alive. Remove once the compiler
     // is past GCC 12.
-    [[nodiscard]] static QCoro::Task<QByteArray> send(std::shared_ptr<SupabaseLiveClient> client, SupabaseDataCall call)
+    [[nodiscard]] static QCoro::Task<QByteArray> send(
+        std::shared_ptr<SupabaseLiveClient> client, SupabaseDataCall call, std::stop_token stopToken = {})
     {
         SupabaseLiveClient &target = *client;
         return target.withAuthenticatedToken(
-            [client = std::move(client), call = std::move(call)](QString token) -> QCoro::Task<QByteArray> {
+            [client = std::move(client), call = std::move(call), stopToken](QString token) -> QCoro::Task<QByteArray> {
                 co_return co_await client->performRequest(
-                    call.path, call.method, call.queryItems, call.body, token, call.headers);
-            });
+                    call.path, call.method, call.queryItems, call.body, token, call.headers, stopToken);
+            },
+            stopToken);
     }
 
     //! Sends the call and reads its answer as `T` (a row list, a record, a plain value). A decoding
     //! failure fails the call; it is never retried.
     template <typename T>
-    [[nodiscard]] static QCoro::Task<T> decoded(std::shared_ptr<SupabaseLiveClient> client, SupabaseDataCall call)
+    [[nodiscard]] static QCoro::Task<T> decoded(
+        std::shared_ptr<SupabaseLiveClient> client, SupabaseDataCall call, std::stop_token stopToken = {})
     {
-        const QByteArray bytes = co_await send(std::move(client), std::move(call));
+        const QByteArray bytes = co_await send(std::move(client), std::move(call), std::move(stopToken));
         co_return makeJSONDecoder().decode<T>(QByteArrayView(bytes));
     }
 };

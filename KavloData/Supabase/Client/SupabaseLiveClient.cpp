@@ -7,6 +7,7 @@
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Services/AuthServiceError.h"
 #include "KavloData/Supabase/Client/NetworkTransportError.h"
+#include "KavloData/Supabase/Client/SupabaseErrorBody.h"
 #include "KavloData/Supabase/Session/KeychainSupabaseSessionStore.h"
 #include "KavloData/Supabase/Session/SupabaseAuthCallbackPayload.h"
 #include "KavloData/Supabase/Session/SupabaseConfirmationLinks.h"
@@ -20,6 +21,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -52,6 +54,14 @@ std::optional<QString> nonEmpty(const std::optional<QString> &text)
     return text ? nonEmpty(*text) : std::nullopt;
 }
 
+//! The token trimmed, or empty when it holds a character no token has (such a token could forge
+//! request headers).
+QString usableToken(const QString &token)
+{
+    const QString trimmed = token.trimmed();
+    return SupabaseLiveClient::isWellFormedToken(trimmed) ? trimmed : QString();
+}
+
 QString strippingSlashes(QString text)
 {
     qsizetype start = 0;
@@ -81,15 +91,56 @@ struct ReplyDeleter {
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
 };
 
-// Sends one request and waits for its answer without blocking the loop. A stop request aborts
-// the exchange with `CancellationError`; a failure to exchange at all is a
-// `NetworkTransportError`; an answer without an HTTP status is `invalidResponse`. Any HTTP status,
-// 4xx and 5xx included (for which Qt also sets an error), is an answer.
-QCoro::Task<HttpAnswer> exchange(std::shared_ptr<QNetworkAccessManager> network, QNetworkRequest request,
-    QByteArray verb, std::optional<QByteArray> body, std::stop_token stopToken)
+// What ended an exchange other than its answer, as seen by the watchers of one reply.
+struct ExchangeWatch {
+    QPointer<QNetworkReply> reply;
+    bool deadlinePassed = false;
+    bool answerTooLarge = false;
+
+    void abortBecause(bool ExchangeWatch::*reason)
+    {
+        if (!reply || reply->isFinished())
+            return;
+        this->*reason = true;
+        reply->abort();
+    }
+};
+
+// Aborts the exchange once the overall deadline has passed on the client's clock, however the
+// answer trickles in (the transfer timeout only measures silence). Ends quietly when the exchange
+// ends first and stops it.
+QCoro::Task<void> abortAtDeadline(
+    std::shared_ptr<Clock> clock, std::shared_ptr<ExchangeWatch> watch, std::stop_token exchangeEnded)
+{
+    try {
+        co_await clock->sleep(SupabaseLiveClient::requestDeadline, exchangeEnded);
+    } catch (const CancellationError &) {
+        co_return;
+    }
+    watch->abortBecause(&ExchangeWatch::deadlinePassed);
+}
+
+// Sends one request and waits for its answer without blocking the loop.
+//
+// - A stop request on `stopToken` aborts the exchange with `CancellationError`.
+// - No redirect is followed: the redirect answer itself is the answer. Following one would send
+//   the bearer token, the key and a sign-in's password to wherever the backend (or anyone in
+//   between) points.
+// - An answer larger than `maximumAnswerBytes` is refused as `invalidResponse`: early by its
+//   announced length, else as soon as the bytes read pass the cap.
+// - An exchange still running at `requestDeadline` is aborted as a time-out, as is one that Qt's
+//   transfer timeout ends (which Qt 6.4 reports as a cancellation).
+// - A failure to exchange at all is a `NetworkTransportError`; an answer without an HTTP status is
+//   `invalidResponse`. Any HTTP status, 4xx and 5xx included (for which Qt also sets an error), is
+//   an answer.
+QCoro::Task<HttpAnswer> exchange(std::shared_ptr<QNetworkAccessManager> network, std::shared_ptr<Clock> clock,
+    QNetworkRequest request, QByteArray verb, std::optional<QByteArray> body, std::stop_token stopToken)
 {
     if (stopToken.stop_requested())
         throw CancellationError();
+
+    request.setTransferTimeout(requestTimeoutMilliseconds);
+    SupabaseRedirectBlockingDelegate::attach(request);
 
     QNetworkReply *sent = nullptr;
     if (verb == "GET" && !body)
@@ -104,19 +155,44 @@ QCoro::Task<HttpAnswer> exchange(std::shared_ptr<QNetworkAccessManager> network,
         sent = network->sendCustomRequest(request, verb);
     const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(sent);
 
+    const auto watch = std::make_shared<ExchangeWatch>();
+    watch->reply = reply.get();
+    const auto checkAnnouncedLength = [watch] {
+        const QVariant length = watch->reply ? watch->reply->header(QNetworkRequest::ContentLengthHeader) : QVariant();
+        if (length.isValid() && length.toLongLong() > SupabaseLiveClient::maximumAnswerBytes)
+            watch->abortBecause(&ExchangeWatch::answerTooLarge);
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), checkAnnouncedLength);
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), [watch](qint64 received, qint64) {
+        if (received > SupabaseLiveClient::maximumAnswerBytes)
+            watch->abortBecause(&ExchangeWatch::answerTooLarge);
+    });
+
     {
+        std::stop_source exchangeEnded;
+        abortAtDeadline(clock, watch, exchangeEnded.get_token());
         const auto abort = [raw = reply.get()] { raw->abort(); };
         std::optional<std::stop_callback<decltype(abort)>> onStop;
         if (stopToken.stop_possible())
             onStop.emplace(stopToken, abort);
         if (!reply->isFinished())
             co_await qCoro(reply.get()).waitForFinished();
+        exchangeEnded.request_stop();
     }
     if (stopToken.stop_requested())
         throw CancellationError();
+    if (watch->answerTooLarge)
+        throw SupabaseLiveError::invalidResponse();
+    const QNetworkReply::NetworkError error = reply->error();
+    // Nobody asked to cancel, so a cancelled transfer ran out of time.
+    if (watch->deadlinePassed || error == QNetworkReply::OperationCanceledError)
+        throw NetworkTransportError(QNetworkReply::TimeoutError);
+    // An answer that came complete in a single read never passed through the length check above.
+    checkAnnouncedLength();
+    if (watch->answerTooLarge || reply->bytesAvailable() > SupabaseLiveClient::maximumAnswerBytes)
+        throw SupabaseLiveError::invalidResponse();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = reply->error();
     if (!status.isValid()) {
         if (error != QNetworkReply::NoError)
             throw NetworkTransportError(error);
@@ -172,8 +248,8 @@ SupabaseLiveClient::SupabaseLiveClient(KavloLiveConfiguration configuration,
     , m_sessionStore(std::move(sessionStore))
     , m_clock(std::move(clock))
     // Configured tokens come first; a blank one is filled from the saved session once it is read.
-    , m_accessToken(m_configuration.supabaseAccessToken.trimmed())
-    , m_refreshToken(m_configuration.supabaseRefreshToken.trimmed())
+    , m_accessToken(usableToken(m_configuration.supabaseAccessToken))
+    , m_refreshToken(usableToken(m_configuration.supabaseRefreshToken))
 {
 }
 
@@ -208,9 +284,9 @@ QCoro::Task<void> SupabaseLiveClient::loadSavedSession(
     if (!self || !saved)
         co_return;
     if (self->m_accessToken.isEmpty())
-        self->m_accessToken = saved->accessToken.trimmed();
+        self->m_accessToken = usableToken(saved->accessToken);
     if (self->m_refreshToken.isEmpty())
-        self->m_refreshToken = saved->refreshToken.trimmed();
+        self->m_refreshToken = usableToken(saved->refreshToken);
 }
 
 QCoro::Task<void> SupabaseLiveClient::awaitSavedSession()
@@ -259,41 +335,6 @@ std::optional<QUrl> SupabaseLiveClient::buildURL(const QString &path, const Quer
     return url;
 }
 
-QString SupabaseLiveClient::decodeErrorMessage(QByteArrayView body)
-{
-    try {
-        const auto payload = makeJSONDecoder().decode<SupabaseErrorPayload>(body);
-        for (const auto &candidate : { payload.message, payload.errorDescription, payload.error, payload.msg }) {
-            if (const auto text = nonEmpty(candidate))
-                return *text;
-        }
-    } catch (const DecodingError &) {
-        // Not the error record: the body's own text is the message.
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(body);
-    if (decoder.hasError())
-        return {};
-    return text.trimmed();
-}
-
-bool SupabaseLiveClient::isSessionInvalid(int statusCode, const QString &message)
-{
-    if (statusCode == 401)
-        return true;
-    if (statusCode != 400 && statusCode != 403)
-        return false;
-    const QString normalized = message.trimmed().toLower();
-    if (normalized.isEmpty())
-        return false;
-    static const std::array<QString, 8> phrases = { QStringLiteral("invalid jwt"), QStringLiteral("jwt"),
-        QStringLiteral("token is expired"), QStringLiteral("unable to parse or verify signature"),
-        QStringLiteral("invalid refresh token"), QStringLiteral("refresh token"), QStringLiteral("session_not_found"),
-        QStringLiteral("session not found") };
-    return std::any_of(
-        phrases.begin(), phrases.end(), [&](const QString &phrase) { return normalized.contains(phrase); });
-}
-
 QCoro::Task<QByteArray> SupabaseLiveClient::performRequest(QString path, QString method, QueryItems queryItems,
     std::optional<QByteArray> body, std::optional<QString> accessToken, Headers headers, std::stop_token stopToken)
 {
@@ -305,24 +346,28 @@ QCoro::Task<QByteArray> SupabaseLiveClient::performRequest(QString path, QString
         throw SupabaseLiveError::invalidURL();
 
     QNetworkRequest request(*url);
-    request.setTransferTimeout(requestTimeoutMilliseconds);
     request.setRawHeader("apikey", m_configuration.supabaseAnonKey.toUtf8());
     request.setRawHeader("Accept", "application/json");
-    if (accessToken && !accessToken->isEmpty())
+    if (accessToken && !accessToken->isEmpty()) {
+        // A token is checked where it comes in; this only keeps a header from ever being forged.
+        if (!isWellFormedToken(*accessToken))
+            throw SupabaseLiveError::missingSession();
         request.setRawHeader("Authorization", "Bearer " + accessToken->toUtf8());
+    }
     if (body)
         request.setRawHeader("Content-Type", "application/json");
     for (auto header = headers.cbegin(); header != headers.cend(); ++header)
         request.setRawHeader(header.key(), header.value());
 
-    const HttpAnswer answer
-        = co_await exchange(self->m_urlSession, std::move(request), method.toLatin1(), std::move(body), stopToken);
+    const HttpAnswer answer = co_await exchange(self->m_urlSession, self->m_clock, std::move(request),
+        method.toLatin1(), std::move(body), std::move(stopToken));
     if (answer.statusCode >= 200 && answer.statusCode <= 299)
         co_return answer.body;
-    QString message = decodeErrorMessage(answer.body);
-    if (isSessionInvalid(answer.statusCode, message))
-        throw SupabaseLiveError::unauthorized(std::move(message));
-    throw SupabaseLiveError::requestFailed(answer.statusCode, std::move(message));
+    // Anything else, a redirect included, is a refusal.
+    SupabaseErrorBody error = readSupabaseErrorBody(answer.body);
+    if (isSessionInvalid(answer.statusCode, error.message, error.errorCode))
+        throw SupabaseLiveError::unauthorized(std::move(error.message));
+    throw SupabaseLiveError::requestFailed(answer.statusCode, std::move(error.message), std::move(error.errorCode));
 }
 
 // --- Session tokens and the single-flight refresh --------------------------------------------------
@@ -384,8 +429,14 @@ QCoro::Task<void> SupabaseLiveClient::refreshSession()
 QCoro::Task<void> SupabaseLiveClient::performSessionRefresh(QString refreshTokenSent)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const quint64 generation = self->m_sessionGeneration;
+    // A sign-out (or another sign-in) while the refresh was out makes its outcome stale: the new
+    // tokens must neither bring the old session back nor be saved, and its refusal must not end
+    // the new session.
+    const auto superseded
+        = [&] { return self->m_sessionGeneration != generation || self->m_refreshToken != refreshTokenSent; };
     std::optional<SupabaseLiveError> refusal;
-    bool emptyAccessToken = false;
+    bool invalidAnswer = false;
     try {
         RefreshSessionRequest request;
         request.refreshToken = refreshTokenSent;
@@ -393,14 +444,24 @@ QCoro::Task<void> SupabaseLiveClient::performSessionRefresh(QString refreshToken
         const QueryItems query { { QStringLiteral("grant_type"), QStringLiteral("refresh_token") } };
         const QByteArray bytes
             = co_await self->performRequest(QStringLiteral("auth/v1/token"), QStringLiteral("POST"), query, body);
-        const auto response = makeJSONDecoder().decode<RefreshSessionResponse>(QByteArrayView(bytes));
-        const QString accessToken = response.accessToken.trimmed();
-        if (accessToken.isEmpty()) {
-            emptyAccessToken = true;
+        std::optional<RefreshSessionResponse> response;
+        try {
+            response = makeJSONDecoder().decode<RefreshSessionResponse>(QByteArrayView(bytes));
+        } catch (const DecodingError &) {
+            // Numeric or null tokens, a list: no session came back.
+        }
+        const QString accessToken = response ? response->accessToken.trimmed() : QString();
+        const QString refreshToken = response && response->refreshToken ? response->refreshToken->trimmed() : QString();
+        if (superseded()) {
+            qCInfo(lcNet) << "[KavloAuth] A session refresh finished after the session changed; its result is dropped.";
+            co_return;
+        }
+        if (!isWellFormedToken(accessToken) || (!refreshToken.isEmpty() && !isWellFormedToken(refreshToken))) {
+            invalidAnswer = true;
         } else {
             self->m_accessToken = accessToken;
-            if (const auto refreshToken = nonEmpty(response.refreshToken))
-                self->m_refreshToken = *refreshToken;
+            if (!refreshToken.isEmpty())
+                self->m_refreshToken = refreshToken;
             // A failed save is reported, but the new tokens stay in use.
             co_await self->persistSession();
             co_return;
@@ -410,13 +471,14 @@ QCoro::Task<void> SupabaseLiveClient::performSessionRefresh(QString refreshToken
             throw;
         refusal = error;
     }
-    // The backend refused the refresh token (or answered without a token). Sign out, unless a
-    // sign-in meanwhile brought a session of its own, which must survive this old refusal.
-    if (self->m_refreshToken == refreshTokenSent) {
+    // The backend refused the refresh token (or answered without a usable token). Sign out, unless
+    // the session changed meanwhile: a sign-in brought a session of its own, which must survive
+    // this old refusal, or a sign-out already happened.
+    if (!superseded()) {
         qCInfo(lcNet) << "[KavloAuth] The session refresh was refused; signing out.";
         co_await self->clearSession();
     }
-    if (emptyAccessToken)
+    if (invalidAnswer)
         throw SupabaseLiveError::invalidResponse();
     throw *refusal;
 }
@@ -433,10 +495,28 @@ QCoro::Task<void> SupabaseLiveClient::persistSession()
     co_await self->m_sessionStore->save(std::move(credentials));
 }
 
+void SupabaseLiveClient::adoptSession(QString accessToken, QString refreshToken)
+{
+    // A refresh of the session held before is stale from here on.
+    ++m_sessionGeneration;
+    m_accessToken = std::move(accessToken);
+    m_refreshToken = std::move(refreshToken);
+}
+
+bool SupabaseLiveClient::isEmailNotConfirmedRefusal(const SupabaseLiveError &error)
+{
+    if (error.kind() != SupabaseLiveError::Kind::requestFailed || error.statusCode() < 400 || error.statusCode() > 499)
+        return false;
+    // The current form names it by code; the older "invalid_grant" form only in its wording.
+    return error.errorCode().compare(u"email_not_confirmed", Qt::CaseInsensitive) == 0
+        || error.message().trimmed().compare(u"Email not confirmed", Qt::CaseInsensitive) == 0;
+}
+
 QCoro::Task<void> SupabaseLiveClient::clearSession()
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     co_await self->awaitSavedSession();
+    ++self->m_sessionGeneration;
     self->m_accessToken.clear();
     self->m_refreshToken.clear();
     co_await self->m_sessionStore->clear();
@@ -493,32 +573,32 @@ void SupabaseLiveClient::verifyAuthCallbackState(const std::optional<QString> &s
 
 // --- Accounts ---------------------------------------------------------------------------------------
 
-QCoro::Task<SupabaseAuthUser> SupabaseLiveClient::currentAuthUser()
+QCoro::Task<SupabaseAuthUser> SupabaseLiveClient::currentAuthUser(std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
-    auto operation = [self](QString token) -> QCoro::Task<SupabaseAuthUser> {
+    auto operation = [self, stopToken](QString token) -> QCoro::Task<SupabaseAuthUser> {
         const QByteArray bytes = co_await self->performRequest(
-            QStringLiteral("auth/v1/user"), QStringLiteral("GET"), {}, std::nullopt, token);
+            QStringLiteral("auth/v1/user"), QStringLiteral("GET"), {}, std::nullopt, token, {}, stopToken);
         co_return makeJSONDecoder().decode<SupabaseAuthUser>(QByteArrayView(bytes));
     };
-    co_return co_await self->withAuthenticatedToken(std::move(operation));
+    co_return co_await self->withAuthenticatedToken(std::move(operation), stopToken);
 }
 
-QCoro::Task<std::optional<ProfileRow>> SupabaseLiveClient::profile(QUuid userID)
+QCoro::Task<std::optional<ProfileRow>> SupabaseLiveClient::profile(QUuid userID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     const QueryItems query { { QStringLiteral("select"), QStringLiteral("*") },
         { QStringLiteral("id"), QStringLiteral("eq.") + lowercaseUUIDString(userID) },
         { QStringLiteral("limit"), QStringLiteral("1") } };
-    auto operation = [self, query](QString token) -> QCoro::Task<std::optional<ProfileRow>> {
+    auto operation = [self, query, stopToken](QString token) -> QCoro::Task<std::optional<ProfileRow>> {
         const QByteArray bytes = co_await self->performRequest(
-            QStringLiteral("rest/v1/profiles"), QStringLiteral("GET"), query, std::nullopt, token);
+            QStringLiteral("rest/v1/profiles"), QStringLiteral("GET"), query, std::nullopt, token, {}, stopToken);
         const auto rows = makeJSONDecoder().decode<QList<ProfileRow>>(QByteArrayView(bytes));
         if (rows.isEmpty())
             co_return std::nullopt;
         co_return rows.first();
     };
-    co_return co_await self->withAuthenticatedToken(std::move(operation));
+    co_return co_await self->withAuthenticatedToken(std::move(operation), stopToken);
 }
 
 QCoro::Task<std::optional<ProfileRow>> SupabaseLiveClient::profileIgnoringFailure(QUuid userID)
@@ -562,7 +642,8 @@ QCoro::Task<AuthSession> SupabaseLiveClient::restoreSession()
     } catch (const SupabaseLiveError &error) {
         using Kind = SupabaseLiveError::Kind;
         sessionIsOver = error.kind() == Kind::unauthorized || error.kind() == Kind::missingSession
-            || (error.kind() == Kind::requestFailed && isSessionInvalid(error.statusCode(), error.message()));
+            || (error.kind() == Kind::requestFailed
+                && isSessionInvalid(error.statusCode(), error.message(), error.errorCode()));
         if (!sessionIsOver)
             throw;
     }
@@ -585,12 +666,24 @@ QCoro::Task<AuthSession> SupabaseLiveClient::signIn(QString email, QString passw
     request.password = password;
     const QByteArray body = encodeWireBody(request);
     const QueryItems query { { QStringLiteral("grant_type"), QStringLiteral("password") } };
-    const QByteArray bytes
-        = co_await self->performRequest(QStringLiteral("auth/v1/token"), QStringLiteral("POST"), query, body);
+    QByteArray bytes;
+    bool confirmationRequired = false;
+    try {
+        bytes = co_await self->performRequest(QStringLiteral("auth/v1/token"), QStringLiteral("POST"), query, body);
+    } catch (const SupabaseLiveError &error) {
+        if (!isEmailNotConfirmedRefusal(error))
+            throw;
+        confirmationRequired = true;
+    }
+    if (confirmationRequired)
+        throw AuthServiceError::emailConfirmationRequired(trimmedEmail);
     const auto response = makeJSONDecoder().decode<PasswordSignInResponse>(QByteArrayView(bytes));
+    const QString accessToken = response.accessToken.trimmed();
+    const QString refreshToken = response.refreshToken ? response.refreshToken->trimmed() : QString();
+    if (!isWellFormedToken(accessToken) || (!refreshToken.isEmpty() && !isWellFormedToken(refreshToken)))
+        throw SupabaseLiveError::invalidResponse();
 
-    self->m_accessToken = response.accessToken.trimmed();
-    self->m_refreshToken = response.refreshToken ? response.refreshToken->trimmed() : QString();
+    self->adoptSession(accessToken, refreshToken);
     co_await self->persistSession();
 
     // WORKAROUND: g++ 12 destroys temporaries twice when a conditional expression holds a
@@ -630,13 +723,16 @@ QCoro::Task<SignUpResult> SupabaseLiveClient::signUp(QString email, QString pass
     const SupabaseAuthUser &user = *response.user;
 
     const std::optional<QString> accessToken = response.resolvedAccessToken();
+    const QString refreshToken = response.resolvedRefreshToken().value_or(QString());
+    if ((accessToken && !isWellFormedToken(*accessToken))
+        || (!refreshToken.isEmpty() && !isWellFormedToken(refreshToken)))
+        throw SupabaseLiveError::invalidResponse();
     if (!accessToken) {
         // Any session held before the sign-up goes too; the challenge just made stays pending.
         co_await self->clearSession();
         co_return SignUpResult::confirmationRequired(reportedEmail(user, email));
     }
-    self->m_accessToken = *accessToken;
-    self->m_refreshToken = response.resolvedRefreshToken().value_or(QString());
+    self->adoptSession(*accessToken, refreshToken);
     if (!user.isConfirmed()) {
         co_await self->clearSession();
         co_return SignUpResult::confirmationRequired(reportedEmail(user, email));
@@ -684,8 +780,11 @@ QCoro::Task<AuthSession> SupabaseLiveClient::completeAuthentication(QUrl url)
     const SupabaseAuthCallbackPayload payload(resolved.url);
     self->verifyAuthCallbackState(payload.state, resolved.requiresMatchingState);
 
-    self->m_accessToken = payload.accessToken;
-    self->m_refreshToken = payload.refreshToken.value_or(QString());
+    const QString linkRefreshToken = payload.refreshToken.value_or(QString()).trimmed();
+    if (!isWellFormedToken(payload.accessToken.trimmed())
+        || (!linkRefreshToken.isEmpty() && !isWellFormedToken(linkRefreshToken)))
+        throw SupabaseLiveError::invalidAuthCallback();
+    self->adoptSession(payload.accessToken.trimmed(), linkRefreshToken);
 
     // From here a failure leaves nobody signed in: the link's tokens are not trusted until they
     // have loaded their user, and any session held before the link is gone already.
@@ -782,11 +881,10 @@ QCoro::Task<QUrl> SupabaseLiveClient::resolvedSupabaseVerificationCallbackURL(QU
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     QNetworkRequest request(url);
-    request.setTransferTimeout(requestTimeoutMilliseconds);
     request.setRawHeader("Accept", "application/json");
     SupabaseRedirectBlockingDelegate::attach(request);
-    const HttpAnswer answer
-        = co_await exchange(self->m_urlSession, std::move(request), QByteArrayLiteral("GET"), std::nullopt, {});
+    const HttpAnswer answer = co_await exchange(
+        self->m_urlSession, self->m_clock, std::move(request), QByteArrayLiteral("GET"), std::nullopt, {});
 
     // Any status is read on: the redirect is the expected answer, and an error may come as 200.
     const QString location = QString::fromUtf8(answer.location).trimmed();
@@ -838,6 +936,10 @@ bool SupabaseLiveClient::isTrustedSignedStorageDownloadURL(const QUrl &url) cons
     const std::optional<QUrl> base = validatedSupabaseBaseURL();
     if (!base || !matchesURLAuthority(url, *base))
         return false;
+    // User info has no business in a storage link; some clients would send it as credentials to
+    // whatever host a parser other than Qt's reads out of the link.
+    if (!url.userInfo().isEmpty() || url.authority(QUrl::FullyEncoded).contains(u'@'))
+        return false;
     // A dot segment could lead the backend out of storage after the prefix test below.
     if (hasDotSegment(url))
         return false;
@@ -852,9 +954,27 @@ QString SupabaseLiveClient::encodedStorageObjectPath(const QString &path)
     const QString stripped = strippingSlashes(path).trimmed();
     if (stripped.isEmpty() || !stripped.isValidUtf16())
         throw SupabaseLiveError::invalidURL();
+    // "." and ".." pass the encoding below unchanged, and the backend would resolve them out of
+    // the bucket's folder (or out of storage); every caller is covered by refusing them here.
+    if (hasDotSegment(stripped))
+        throw SupabaseLiveError::invalidURL();
     // Unreserved characters and "/" pass, so folder levels stay path segments; "%" is encoded,
     // so an already-encoded path is encoded again.
     return QString::fromLatin1(QUrl::toPercentEncoding(stripped, QByteArrayLiteral("/")));
+}
+
+QString SupabaseLiveClient::encodedStorageBucket(const QString &bucket)
+{
+    // The bucket comes from stored attachment records, which any member can write, so it is
+    // never trusted to shape the request path: one plain segment or nothing.
+    const QString name = nonEmpty(bucket).value_or(defaultStorageBucket);
+    const bool plain = std::all_of(name.begin(), name.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.'
+            || c == u'_' || c == u'-';
+    });
+    if (!plain || name == u"." || name == u"..")
+        throw SupabaseLiveError::invalidURL();
+    return QString::fromLatin1(QUrl::toPercentEncoding(name));
 }
 
 QCoro::Task<SupabaseRealtimeConnectionContext> SupabaseLiveClient::realtimeConnectionContext()
@@ -878,38 +998,41 @@ QCoro::Task<SupabaseRealtimeConnectionContext> SupabaseLiveClient::realtimeConne
 // --- Operations through the authenticated wrapper ------------------------------------------------------------
 
 QCoro::Task<void> SupabaseLiveClient::uploadStorageObject(
-    QString bucket, QString objectPath, QByteArray data, std::optional<QString> mimeType)
+    QString bucket, QString objectPath, QByteArray data, std::optional<QString> mimeType, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
-    const QString bucketName = nonEmpty(bucket).value_or(defaultStorageBucket);
     // Before anything else, even the configuration check: an unusable path is never sent.
+    const QString bucketName = encodedStorageBucket(bucket);
     const QString encodedPath = encodedStorageObjectPath(objectPath);
     const QString contentType = nonEmpty(mimeType).value_or(QStringLiteral("application/octet-stream"));
     const QString path = QStringLiteral("storage/v1/object/") + bucketName + u'/' + encodedPath;
     const Headers headers { { "Content-Type", contentType.toUtf8() }, { "x-upsert", "false" } };
-    auto operation = [self, path, data, headers](QString token) -> QCoro::Task<QByteArray> {
-        co_return co_await self->performRequest(path, QStringLiteral("POST"), {}, data, token, headers);
+    auto operation = [self, path, data, headers, stopToken](QString token) -> QCoro::Task<QByteArray> {
+        co_return co_await self->performRequest(path, QStringLiteral("POST"), {}, data, token, headers, stopToken);
     };
-    co_await self->withAuthenticatedToken(std::move(operation));
+    co_await self->withAuthenticatedToken(std::move(operation), stopToken);
 }
 
-QCoro::Task<QUrl> SupabaseLiveClient::signedDownloadURL(QString bucket, QString objectPath, qint64 expiresInSeconds)
+QCoro::Task<QUrl> SupabaseLiveClient::signedDownloadURL(
+    QString bucket, QString objectPath, qint64 expiresInSeconds, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
-    const QString bucketName = nonEmpty(bucket).value_or(defaultStorageBucket);
+    const QString bucketName = encodedStorageBucket(bucket);
     const QString encodedPath = encodedStorageObjectPath(objectPath);
     const qint64 lifetime = std::max<qint64>(expiresInSeconds, 60);
 
-    auto operation = [self, bucketName, encodedPath, lifetime](QString token) -> QCoro::Task<SignedStorageURLResponse> {
+    auto operation
+        = [self, bucketName, encodedPath, lifetime, stopToken](QString token) -> QCoro::Task<SignedStorageURLResponse> {
         const QString path = QStringLiteral("storage/v1/object/sign/") + bucketName + u'/' + encodedPath;
         // Encoded anew on each run.
         SignedStorageURLRequest request;
         request.expiresIn = lifetime;
         const QByteArray body = encodeWireBody(request);
-        const QByteArray bytes = co_await self->performRequest(path, QStringLiteral("POST"), {}, body, token);
+        const QByteArray bytes
+            = co_await self->performRequest(path, QStringLiteral("POST"), {}, body, token, {}, stopToken);
         co_return makeJSONDecoder().decode<SignedStorageURLResponse>(QByteArrayView(bytes));
     };
-    const SignedStorageURLResponse response = co_await self->withAuthenticatedToken(std::move(operation));
+    const SignedStorageURLResponse response = co_await self->withAuthenticatedToken(std::move(operation), stopToken);
 
     const std::optional<QString> link = response.resolvedSignedURL();
     if (!link)
@@ -933,123 +1056,22 @@ QCoro::Task<QUrl> SupabaseLiveClient::signedDownloadURL(QString bucket, QString 
     co_return url;
 }
 
-QCoro::Task<qint64> SupabaseLiveClient::workspaceChatVersion(QUuid workspaceID)
+QCoro::Task<qint64> SupabaseLiveClient::workspaceChatVersion(QUuid workspaceID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     // Encoded once: both runs of the operation send these same bytes.
     WorkspaceChatVersionRequest request;
     request.workspaceID = workspaceID;
     const QByteArray body = encodeWireBody(request);
-    auto operation = [self, body](QString token) -> QCoro::Task<qint64> {
-        const QByteArray bytes = co_await self->performRequest(
-            QStringLiteral("rest/v1/rpc/workspace_chat_version"), QStringLiteral("POST"), {}, body, token);
+    auto operation = [self, body, stopToken](QString token) -> QCoro::Task<qint64> {
+        const QByteArray bytes = co_await self->performRequest(QStringLiteral("rest/v1/rpc/workspace_chat_version"),
+            QStringLiteral("POST"), {}, body, token, {}, stopToken);
         const std::optional<qint64> version = decodeWorkspaceChatVersionResponse(QByteArrayView(bytes));
         if (!version)
             throw SupabaseLiveError::invalidResponse();
         co_return *version;
     };
-    co_return co_await self->withAuthenticatedToken(std::move(operation));
-}
-
-std::optional<qint64> SupabaseLiveClient::parseNonNegativeInt64(QStringView text)
-{
-    return kavlo::parseNonNegativeInt64(text);
-}
-
-std::optional<qint64> SupabaseLiveClient::decodeWorkspaceChatVersionResponse(QByteArrayView bytes)
-{
-    const Json json = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (!json.is_discarded()) {
-        if (json.is_number()) {
-            try {
-                return std::max<qint64>(fromJson<qint64>(json), 0);
-            } catch (const DecodingError &) {
-                // Not a whole number in range: read as text below.
-            }
-        } else if (json.is_string()) {
-            if (const auto value = parseNonNegativeInt64(QString::fromStdString(json.get<std::string>())))
-                return value;
-        } else if (json.is_array() || json.is_object()) {
-            // A structured answer is searched; when that finds nothing, the answer is unreadable.
-            return decodeWorkspaceChatVersionValue(json);
-        }
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        text.clear();
-    return parseNonNegativeInt64(text);
-}
-
-std::optional<qint64> SupabaseLiveClient::decodeWorkspaceChatVersionValue(const Json &value)
-{
-    return decodeWorkspaceChatVersionValue(value, 0);
-}
-
-// Every value is examined once: an object's members are read first and the wanted names then
-// pick among the results, since examining a wanted member again for the single-member rule
-// doubles the work at each level, so that a hostile answer of a few hundred bytes nested a few
-// dozen deep would hold the event loop for hours. Nesting deeper than any real answer holds no
-// version, which also keeps the recursion off the end of the stack.
-std::optional<qint64> SupabaseLiveClient::decodeWorkspaceChatVersionValue(const Json &value, int depth)
-{
-    constexpr int maximumNesting = 32;
-    if (depth > maximumNesting)
-        return std::nullopt;
-    if (value.is_number_integer()) {
-        if (value.is_number_unsigned()
-            && value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
-            return std::nullopt;
-        return std::max<qint64>(value.get<std::int64_t>(), 0);
-    }
-    if (value.is_number_float()) {
-        const double number = std::trunc(value.get<double>());
-        // Outside the signed 64-bit range, on either side, there is no version.
-        if (!std::isfinite(number) || number >= 9223372036854775808.0 || number < -9223372036854775808.0)
-            return std::nullopt;
-        return number < 0 ? 0 : qint64(number);
-    }
-    if (value.is_string())
-        return parseNonNegativeInt64(QString::fromStdString(value.get<std::string>()));
-    if (value.is_array()) {
-        for (const Json &element : value) {
-            if (const auto version = decodeWorkspaceChatVersionValue(element, depth + 1))
-                return version;
-        }
-        return std::nullopt;
-    }
-    if (!value.is_object())
-        return std::nullopt;
-
-    struct Member {
-        QString lowerCasedName;
-        std::optional<qint64> version;
-    };
-    std::vector<Member> members;
-    members.reserve(value.size());
-    for (auto member = value.begin(); member != value.end(); ++member)
-        members.push_back({ QString::fromStdString(member.key()).toLower(),
-            decodeWorkspaceChatVersionValue(member.value(), depth + 1) });
-
-    static const std::array<QString, 5> wantedKeys = { QStringLiteral("workspace_chat_version"),
-        QStringLiteral("chat_version"), QStringLiteral("version"), QStringLiteral("value"), QStringLiteral("result") };
-    for (const QString &wanted : wantedKeys) {
-        const auto found = std::find_if(
-            members.begin(), members.end(), [&](const Member &member) { return member.lowerCasedName == wanted; });
-        if (found != members.end() && found->version)
-            return found->version;
-    }
-    // Otherwise a single readable member decides; two or more make the answer ambiguous, so the
-    // order in which the members are examined cannot change the outcome.
-    std::optional<qint64> single;
-    for (const Member &member : members) {
-        if (!member.version)
-            continue;
-        if (single)
-            return std::nullopt;
-        single = member.version;
-    }
-    return single;
+    co_return co_await self->withAuthenticatedToken(std::move(operation), stopToken);
 }
 
 } // namespace kavlo

@@ -2,6 +2,7 @@
 //! The one client of the live backend: session tokens, sign-in, the request pipeline with the
 //! single-flight token refresh, confirmation links, realtime and storage addressing.
 
+#include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Async/Clock.h"
 #include "KavloCore/Async/SharedTask.h"
 #include "KavloCore/Domain/ChannelDraft.h"
@@ -41,6 +42,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <chrono>
 #include <concepts>
 #include <exception>
 #include <memory>
@@ -72,9 +74,10 @@ struct ResolvedAuthenticationCallback {
 };
 
 // Refuses every redirect of the one request it is attached to, so the redirect answer itself
-// (status, "Location", body) is delivered instead of being followed. The backend's verification
-// link answers with a redirect whose "Location" carries the new session; following it would hand
-// the tokens to whatever the redirect points at.
+// (status, "Location", body) is delivered instead of being followed. Every backend request has it:
+// following a redirect would carry the bearer token, the key or a sign-in's password to wherever
+// it points. The backend's verification link answers with a redirect whose "Location" carries the
+// new session, which the client reads itself.
 class SupabaseRedirectBlockingDelegate final {
 public:
     SupabaseRedirectBlockingDelegate() = delete;
@@ -98,6 +101,14 @@ public:
 class SupabaseLiveClient final : public std::enable_shared_from_this<SupabaseLiveClient> {
 public:
     using QueryItems = QList<SupabaseQueryItem>;
+
+    //! The largest answer read from the backend, in bytes; a larger one is `invalidResponse`.
+    static constexpr qint64 maximumAnswerBytes = 32 * 1024 * 1024;
+    //! How long any one exchange may take overall, on the client's clock; besides it, a transfer
+    //! that stays silent for a minute ends too. Either is a time-out.
+    static constexpr std::chrono::seconds requestDeadline { 120 };
+    //! The longest error text taken from an answer, in UTF-16 code units (a longer one is cut).
+    static constexpr qsizetype maximumErrorMessageLength = 500;
     //! Extra request headers; each replaces a standard header of the same name.
     using Headers = QMap<QByteArray, QByteArray>;
 
@@ -124,10 +135,12 @@ public:
     //! token (none or empty sends no "Authorization"), and extra headers applied last.
     //!
     //! Returns the body of a 2xx answer as it came. Fails with `missingConfiguration` (nothing
-    //! sent), `invalidURL`, `invalidResponse` (not an HTTP answer), `unauthorized` (the answer
-    //! means the session is no longer valid) or `requestFailed` (any other status), and with
-    //! `NetworkTransportError` when no answer came. A stop request on `stopToken` aborts the
-    //! exchange with `CancellationError`. Never retries; changes no token.
+    //! sent), `invalidURL`, `invalidResponse` (not an HTTP answer, or one larger than
+    //! `maximumAnswerBytes`), `unauthorized` (the answer means the session is no longer valid) or
+    //! `requestFailed` (any other status, a redirect included: none is followed), and with
+    //! `NetworkTransportError` when no answer came (a time-out when `requestDeadline` passes). A
+    //! stop request on `stopToken` aborts the exchange with `CancellationError`. Never retries;
+    //! changes no token.
     QCoro::Task<QByteArray> performRequest(QString path, QString method, QueryItems queryItems = {},
         std::optional<QByteArray> body = std::nullopt, std::optional<QString> accessToken = std::nullopt,
         Headers headers = {}, std::stop_token stopToken = {});
@@ -141,6 +154,11 @@ public:
     //! with the new token; its second outcome is final. Without a refresh token the session is
     //! cleared and `unauthorized` passed on. Every other failure passes through unchanged.
     //!
+    //! A stop request on `stopToken` fails the call with `CancellationError` before the operation
+    //! runs and before its second run; the operation itself passes the same token to
+    //! `performRequest`, so an exchange in flight is aborted too. A refresh shared with other
+    //! calls is never cancelled by one of them.
+    //!
     //! The operation may run twice, so it must hold its inputs by value and send the same request
     //! both times. It is a callable `(QString accessToken) -> QCoro::Task<T>`; it is kept alive
     //! by this call for as long as the call runs.
@@ -149,7 +167,7 @@ public:
     //! inside an expression that holds a co_await. Name the operation first and pass it with
     //! `std::move(operation)`; likewise build query items and headers in named locals.
     template <typename Operation>
-    auto withAuthenticatedToken(Operation operation)
+    auto withAuthenticatedToken(Operation operation, std::stop_token stopToken = {})
         -> QCoro::Task<typename std::invoke_result_t<Operation &, QString>::value_type>;
 
     //! The request URL: the allowed backend base, exactly one "/", the path without outer "/",
@@ -159,11 +177,17 @@ public:
     //! The configured backend address when `KavloLiveConfiguration::isAllowedSupabaseURL` accepts it.
     [[nodiscard]] std::optional<QUrl> validatedSupabaseBaseURL() const;
     //! The error text of a failed answer's body: the first non-blank of "message",
-    //! "error_description", "error", "msg" (trimmed), else the whole body as UTF-8 text, trimmed
-    //! (empty when it is not UTF-8).
+    //! "error_description", "error", "msg", else the whole body as UTF-8 text (empty when it is
+    //! not UTF-8); control characters turned into spaces, trimmed, and cut to
+    //! `maximumErrorMessageLength` (ending in "…" when cut).
     [[nodiscard]] static QString decodeErrorMessage(QByteArrayView body);
     //! 401 always; 400 and 403 when the message names one of the session phrases.
     [[nodiscard]] static bool isSessionInvalid(int statusCode, const QString &message);
+    //! The same, and also 400 and 403 when the answer's error code says the session is gone.
+    [[nodiscard]] static bool isSessionInvalid(int statusCode, const QString &message, const QString &errorCode);
+    //! Whether a token holds only characters a token may hold (the JSON Web Token alphabet and
+    //! plain base64's), so it can go into a request header as it is.
+    [[nodiscard]] static bool isWellFormedToken(QStringView token);
 
     //! The access token, trimmed; refreshes first when only a refresh token is held. None when
     //! there is no token at all (no failure).
@@ -177,8 +201,10 @@ public:
     //! The user of the held tokens, or `signedOut` when there is no usable session (which then
     //! is cleared). Other failures (no network, a 5xx) are thrown and keep the saved session.
     QCoro::Task<AuthSession> restoreSession();
-    //! Password sign-in. An account whose address is not confirmed fails with
-    //! `AuthServiceError::emailConfirmationRequired` and leaves nothing saved.
+    //! Password sign-in. An account whose address is not confirmed (an answered user without a
+    //! confirmation, or the backend's refusal saying so) fails with
+    //! `AuthServiceError::emailConfirmationRequired` and leaves nothing saved. Tokens outside the
+    //! token alphabet are an `invalidResponse`.
     QCoro::Task<AuthSession> signIn(QString email, QString password);
     QCoro::Task<SignUpResult> signUp(QString email, QString password);
     QCoro::Task<void> resendSignUpConfirmation(QString email);
@@ -188,9 +214,9 @@ public:
     QCoro::Task<AuthSession> completeAuthentication(QUrl url);
 
     //! GET "auth/v1/user" for the signed-in user.
-    QCoro::Task<SupabaseAuthUser> currentAuthUser();
+    QCoro::Task<SupabaseAuthUser> currentAuthUser(std::stop_token stopToken = {});
     //! The profile row of `userID`, or none.
-    QCoro::Task<std::optional<ProfileRow>> profile(QUuid userID);
+    QCoro::Task<std::optional<ProfileRow>> profile(QUuid userID, std::stop_token stopToken = {});
 
     // --- Realtime and storage -------------------------------------------------------------------
 
@@ -199,20 +225,25 @@ public:
     //! "wss://host[:port][/base]/realtime/v1/websocket?apikey=<key>&vsn=1.0.0" (ws for a loopback
     //! http backend); none when no allowed backend address is configured.
     [[nodiscard]] std::optional<QUrl> buildRealtimeWebSocketURL() const;
-    //! Whether a signed download link points into the configured backend's storage.
+    //! Whether a signed download link points into the configured backend's storage: same scheme,
+    //! host and port, no user info, no dot segment, and a path under "storage/v1".
     [[nodiscard]] bool isTrustedSignedStorageDownloadURL(const QUrl &url) const;
     //! The object path without outer "/" and blanks, percent-encoded except for letters, digits,
-    //! "-._~" and "/". Throws `invalidURL` when nothing is left.
+    //! "-._~" and "/". Throws `invalidURL` when nothing is left or a segment is "." or "..".
     [[nodiscard]] static QString encodedStorageObjectPath(const QString &path);
+    //! The bucket as one path segment: trimmed ("message-attachments" when blank), and only when it
+    //! is made of letters, digits, ".", "_" and "-" and is not "." or ".."; else throws `invalidURL`.
+    [[nodiscard]] static QString encodedStorageBucket(const QString &bucket);
 
     //! Uploads `data` as a new object (never replacing one) into `bucket`.
-    QCoro::Task<void> uploadStorageObject(
-        QString bucket, QString objectPath, QByteArray data, std::optional<QString> mimeType);
+    QCoro::Task<void> uploadStorageObject(QString bucket, QString objectPath, QByteArray data,
+        std::optional<QString> mimeType, std::stop_token stopToken = {});
     //! A signed download link of one object, valid at least 60 s, checked to point into this
     //! backend's storage.
-    QCoro::Task<QUrl> signedDownloadURL(QString bucket, QString objectPath, qint64 expiresInSeconds);
+    QCoro::Task<QUrl> signedDownloadURL(
+        QString bucket, QString objectPath, qint64 expiresInSeconds, std::stop_token stopToken = {});
     //! The workspace's chat version (at least 0).
-    QCoro::Task<qint64> workspaceChatVersion(QUuid workspaceID);
+    QCoro::Task<qint64> workspaceChatVersion(QUuid workspaceID, std::stop_token stopToken = {});
     //! The version in an answer of "workspace_chat_version", read tolerantly; none when unreadable.
     [[nodiscard]] static std::optional<qint64> decodeWorkspaceChatVersionResponse(QByteArrayView bytes);
     //! The same on one parsed JSON value. (A template only so that bytes never convert to JSON.)
@@ -233,24 +264,24 @@ public:
 
     // Workspace, membership and profile calls
     //! The membership rows of one user ("user_id" filter).
-    QCoro::Task<QList<MembershipRow>> membershipRowsForUserID(QUuid userID);
+    QCoro::Task<QList<MembershipRow>> membershipRowsForUserID(QUuid userID, std::stop_token stopToken = {});
     //! The membership rows of one workspace ("workspace_id" filter).
-    QCoro::Task<QList<MembershipRow>> membershipRows(QUuid workspaceID);
+    QCoro::Task<QList<MembershipRow>> membershipRows(QUuid workspaceID, std::stop_token stopToken = {});
     //! The workspace rows of `ids` (de-duplicated); no request for none.
-    QCoro::Task<QList<WorkspaceRow>> workspaceRows(QList<QUuid> ids);
+    QCoro::Task<QList<WorkspaceRow>> workspaceRows(QList<QUuid> ids, std::stop_token stopToken = {});
     //! The profile rows of `ids` (de-duplicated); no request for none. Never fails: any failure
     //! gives the empty list.
-    QCoro::Task<QList<ProfileRow>> bestEffortProfiles(QList<QUuid> ids);
+    QCoro::Task<QList<ProfileRow>> bestEffortProfiles(QList<QUuid> ids, std::stop_token stopToken = {});
     //! The user's workspaces that are not archived, once per membership, by name.
-    QCoro::Task<QList<Workspace>> workspaces(QUuid userID);
+    QCoro::Task<QList<Workspace>> workspaces(QUuid userID, std::stop_token stopToken = {});
     //! The user's memberships of workspaces that are not archived, by workspace id.
-    QCoro::Task<QList<WorkspaceMembership>> memberships(QUuid userID);
+    QCoro::Task<QList<WorkspaceMembership>> memberships(QUuid userID, std::stop_token stopToken = {});
     //! The profiles of the workspace's members, owners first, then admins, then by name.
-    QCoro::Task<QList<UserProfile>> members(QUuid workspaceID);
+    QCoro::Task<QList<UserProfile>> members(QUuid workspaceID, std::stop_token stopToken = {});
     //! The same members with their roles.
-    QCoro::Task<QList<WorkspaceMember>> workspaceMembers(QUuid workspaceID);
+    QCoro::Task<QList<WorkspaceMember>> workspaceMembers(QUuid workspaceID, std::stop_token stopToken = {});
     //! Saves the draft as the signed-in user's profile, marked complete now; the user as stored.
-    QCoro::Task<UserProfile> updateCurrentUserProfile(ProfileUpdateDraft draft);
+    QCoro::Task<UserProfile> updateCurrentUserProfile(ProfileUpdateDraft draft, std::stop_token stopToken = {});
     //! A workspace row with the defaults for the texts the backend left blank.
     [[nodiscard]] static Workspace makeWorkspace(const WorkspaceRow &row);
     //! A member's profile from the membership and, when there is one, the profile row.
@@ -259,21 +290,22 @@ public:
 
     // Workspace administration calls
     //! A new workspace from the setup form.
-    QCoro::Task<Workspace> createWorkspace(WorkspaceSetupDraft draft);
+    QCoro::Task<Workspace> createWorkspace(WorkspaceSetupDraft draft, std::stop_token stopToken = {});
     //! The workspace joined with the token (outer blanks removed, nothing else changed).
-    QCoro::Task<Workspace> joinWorkspace(QString inviteToken);
+    QCoro::Task<Workspace> joinWorkspace(QString inviteToken, std::stop_token stopToken = {});
     //! The workspace's invite token; none when the answer holds no text.
-    QCoro::Task<std::optional<QString>> inviteToken(QUuid workspaceID);
+    QCoro::Task<std::optional<QString>> inviteToken(QUuid workspaceID, std::stop_token stopToken = {});
     //! The member with the role the backend stored.
-    QCoro::Task<WorkspaceMember> updateMemberRole(QUuid workspaceID, QUuid memberID, WorkspaceRole role);
-    QCoro::Task<void> removeMember(QUuid workspaceID, QUuid memberID);
+    QCoro::Task<WorkspaceMember> updateMemberRole(
+        QUuid workspaceID, QUuid memberID, WorkspaceRole role, std::stop_token stopToken = {});
+    QCoro::Task<void> removeMember(QUuid workspaceID, QUuid memberID, std::stop_token stopToken = {});
     //! The signed-in user leaves the workspace.
-    QCoro::Task<void> leaveWorkspace(QUuid workspaceID);
+    QCoro::Task<void> leaveWorkspace(QUuid workspaceID, std::stop_token stopToken = {});
     //! Archives or restores, as `path` ("rest/v1/rpc/workspace_archive" or "..._restore") says;
     //! the workspace as it is afterwards.
-    QCoro::Task<Workspace> mutateWorkspaceLifecycle(QString path, QUuid workspaceID);
+    QCoro::Task<Workspace> mutateWorkspaceLifecycle(QString path, QUuid workspaceID, std::stop_token stopToken = {});
     //! Every archived workspace the signed-in user may manage, by name, then by id for equal names.
-    QCoro::Task<QList<Workspace>> archivedWorkspacesManageableByCurrentUser();
+    QCoro::Task<QList<Workspace>> archivedWorkspacesManageableByCurrentUser(std::stop_token stopToken = {});
     //! The text of a procedure answer that carries one: a JSON string as it is, the text found in
     //! a JSON list or object (empty when none), else the body's own text trimmed (empty when it
     //! is not UTF-8). Never fails.
@@ -290,122 +322,149 @@ public:
 
     // Project and task calls
     //! The workspace's projects by name.
-    QCoro::Task<QList<ProjectRow>> projectRows(QUuid workspaceID);
-    QCoro::Task<ProjectRow> createProject(QUuid workspaceID, ProjectDraft draft);
-    QCoro::Task<ProjectRow> updateProject(QUuid projectID, QUuid workspaceID, ProjectDraft draft);
-    QCoro::Task<void> deleteProject(QUuid projectID, QUuid workspaceID);
+    QCoro::Task<QList<ProjectRow>> projectRows(QUuid workspaceID, std::stop_token stopToken = {});
+    QCoro::Task<ProjectRow> createProject(QUuid workspaceID, ProjectDraft draft, std::stop_token stopToken = {});
+    QCoro::Task<ProjectRow> updateProject(
+        QUuid projectID, QUuid workspaceID, ProjectDraft draft, std::stop_token stopToken = {});
+    QCoro::Task<void> deleteProject(QUuid projectID, QUuid workspaceID, std::stop_token stopToken = {});
     //! The workspace's tasks: by due date (undated last), most recently updated, then id.
-    QCoro::Task<QList<TaskRow>> taskRows(QUuid workspaceID);
+    QCoro::Task<QList<TaskRow>> taskRows(QUuid workspaceID, std::stop_token stopToken = {});
     //! One task of the workspace, or none.
-    QCoro::Task<std::optional<TaskRow>> taskRow(QUuid workspaceID, QUuid taskID);
+    QCoro::Task<std::optional<TaskRow>> taskRow(QUuid workspaceID, QUuid taskID, std::stop_token stopToken = {});
     //! The subtasks of the tasks (de-duplicated) by position, creation, id; no request for none.
-    QCoro::Task<QList<TaskSubtaskRow>> taskSubtaskRows(QList<QUuid> taskIDs);
+    QCoro::Task<QList<TaskSubtaskRow>> taskSubtaskRows(QList<QUuid> taskIDs, std::stop_token stopToken = {});
     //! The task's attachment records, newest first.
-    QCoro::Task<QList<TaskAttachmentRow>> taskAttachmentRows(QUuid taskID, QUuid workspaceID);
+    QCoro::Task<QList<TaskAttachmentRow>> taskAttachmentRows(
+        QUuid taskID, QUuid workspaceID, std::stop_token stopToken = {});
     //! The task's newest activity, at most `limit` entries (at least one is asked for).
-    QCoro::Task<QList<TaskActivityEventRow>> taskActivityRows(QUuid taskID, QUuid workspaceID, qint64 limit);
+    QCoro::Task<QList<TaskActivityEventRow>> taskActivityRows(
+        QUuid taskID, QUuid workspaceID, qint64 limit, std::stop_token stopToken = {});
     //! The task as stored, its subtasks saved with it.
-    QCoro::Task<TaskRow> createTask(TaskDraft draft);
-    QCoro::Task<TaskRow> updateTask(kavlo::Task task);
-    QCoro::Task<void> deleteTask(QUuid taskID, QUuid workspaceID);
+    QCoro::Task<TaskRow> createTask(TaskDraft draft, std::stop_token stopToken = {});
+    QCoro::Task<TaskRow> updateTask(kavlo::Task task, std::stop_token stopToken = {});
+    QCoro::Task<void> deleteTask(QUuid taskID, QUuid workspaceID, std::stop_token stopToken = {});
     //! Records an uploaded file for the task. Without a storage object path it fails with
     //! `requestFailed` 400 before any request.
-    QCoro::Task<TaskAttachmentRow> insertTaskAttachment(TaskAttachment attachment, QUuid taskID, QUuid workspaceID);
+    QCoro::Task<TaskAttachmentRow> insertTaskAttachment(
+        TaskAttachment attachment, QUuid taskID, QUuid workspaceID, std::stop_token stopToken = {});
 
     // Search, notification and push-device calls
     //! The workspace's recent items, in the procedure's order.
-    QCoro::Task<QList<WorkspaceSearchRow>> workspaceRecentSearchRows(QUuid workspaceID, qint64 limit);
+    QCoro::Task<QList<WorkspaceSearchRow>> workspaceRecentSearchRows(
+        QUuid workspaceID, qint64 limit, std::stop_token stopToken = {});
     //! The workspace's items matching `query`, in the procedure's order.
-    QCoro::Task<QList<WorkspaceSearchRow>> workspaceSearchRows(QString query, QUuid workspaceID, qint64 limit);
+    QCoro::Task<QList<WorkspaceSearchRow>> workspaceSearchRows(
+        QString query, QUuid workspaceID, qint64 limit, std::stop_token stopToken = {});
     //! The user's notifications in the workspace: unread first, then newest, then id; at most
     //! `limit` (at least one is asked for).
-    QCoro::Task<QList<NotificationRow>> notificationRows(QUuid workspaceID, qint64 limit);
-    QCoro::Task<void> markAllNotificationsRead(QUuid workspaceID);
+    QCoro::Task<QList<NotificationRow>> notificationRows(
+        QUuid workspaceID, qint64 limit, std::stop_token stopToken = {});
+    QCoro::Task<void> markAllNotificationsRead(QUuid workspaceID, std::stop_token stopToken = {});
     //! Marks read the notifications that lead to one destination (kind trimmed and lower-cased).
     QCoro::Task<void> markNotificationsRead(
-        QUuid workspaceID, QString destinationKind, std::optional<QUuid> destinationID);
+        QUuid workspaceID, QString destinationKind, std::optional<QUuid> destinationID, std::stop_token stopToken = {});
     //! Registers the device for push; absent optional values are left out of the body.
     QCoro::Task<void> upsertNotificationDevice(QString token, QString platform, std::optional<QString> appBundleID,
-        std::optional<QUuid> workspaceID, bool pushEnabled);
+        std::optional<QUuid> workspaceID, bool pushEnabled, std::stop_token stopToken = {});
 
     // Conversation and channel calls
     //! "create_channel" with the draft's name and topic trimmed and its members de-duplicated.
-    QCoro::Task<ConversationRow> createChannel(QUuid workspaceID, ChannelDraft draft);
+    QCoro::Task<ConversationRow> createChannel(QUuid workspaceID, ChannelDraft draft, std::stop_token stopToken = {});
     //! "update_channel": the channel's new name, topic, privacy and members, as for create.
-    QCoro::Task<ConversationRow> updateChannel(QUuid channelID, QUuid workspaceID, ChannelDraft draft);
+    QCoro::Task<ConversationRow> updateChannel(
+        QUuid channelID, QUuid workspaceID, ChannelDraft draft, std::stop_token stopToken = {});
     //! "open_direct_message" with the participants de-duplicated (the caller decides whether the
     //! signed-in user is among them).
-    QCoro::Task<ConversationRow> openDirectMessage(QUuid workspaceID, QList<QUuid> participantIDs);
-    QCoro::Task<ConversationRow> archiveChannel(QUuid channelID, QUuid workspaceID);
-    QCoro::Task<ConversationRow> restoreChannel(QUuid channelID, QUuid workspaceID);
+    QCoro::Task<ConversationRow> openDirectMessage(
+        QUuid workspaceID, QList<QUuid> participantIDs, std::stop_token stopToken = {});
+    QCoro::Task<ConversationRow> archiveChannel(QUuid channelID, QUuid workspaceID, std::stop_token stopToken = {});
+    QCoro::Task<ConversationRow> restoreChannel(QUuid channelID, QUuid workspaceID, std::stop_token stopToken = {});
     //! The workspace's unarchived channels and direct messages, most recently active first.
-    QCoro::Task<QList<ConversationRow>> conversationRows(QUuid workspaceID);
+    QCoro::Task<QList<ConversationRow>> conversationRows(QUuid workspaceID, std::stop_token stopToken = {});
     //! The workspace's archived channels (never a direct message), most recently archived first.
-    QCoro::Task<QList<ConversationRow>> archivedChannelRows(QUuid workspaceID);
+    QCoro::Task<QList<ConversationRow>> archivedChannelRows(QUuid workspaceID, std::stop_token stopToken = {});
     //! The unarchived conversation of the workspace, or none.
-    QCoro::Task<std::optional<ConversationRow>> conversationRow(QUuid workspaceID, QUuid conversationID);
+    QCoro::Task<std::optional<ConversationRow>> conversationRow(
+        QUuid workspaceID, QUuid conversationID, std::stop_token stopToken = {});
     //! The members of the listed conversations; no request for an empty list.
-    QCoro::Task<QList<ConversationMembershipRow>> conversationMembershipRows(QList<QUuid> conversationIDs);
+    QCoro::Task<QList<ConversationMembershipRow>> conversationMembershipRows(
+        QList<QUuid> conversationIDs, std::stop_token stopToken = {});
     //! The user's read markers of the listed conversations; no request for an empty list.
-    QCoro::Task<QList<ConversationReadRow>> conversationReadRows(QList<QUuid> conversationIDs, QUuid userID);
+    QCoro::Task<QList<ConversationReadRow>> conversationReadRows(
+        QList<QUuid> conversationIDs, QUuid userID, std::stop_token stopToken = {});
 
     // Message reads and pages
     //! Every message of the conversation, roots and replies, oldest first.
-    QCoro::Task<QList<MessageRow>> messageRows(QUuid conversationID);
+    QCoro::Task<QList<MessageRow>> messageRows(QUuid conversationID, std::stop_token stopToken = {});
     //! The message when it lies in the conversation, else none.
-    QCoro::Task<std::optional<MessageRow>> messageRow(QUuid conversationID, QUuid messageID);
+    QCoro::Task<std::optional<MessageRow>> messageRow(
+        QUuid conversationID, QUuid messageID, std::stop_token stopToken = {});
     //! The message in whatever conversation it lies, or none.
-    QCoro::Task<std::optional<MessageRow>> messageRow(QUuid messageID);
+    QCoro::Task<std::optional<MessageRow>> messageRow(QUuid messageID, std::stop_token stopToken = {});
     //! One page, newest first: the thread roots (no `parentMessageID`) or the replies of one root,
     //! created strictly before `before` when given. `limit` is at least 1. Rows sharing the
     //! creation time of the first row left out are never split across two pages.
-    QCoro::Task<MessageRowsPage> messageRowsPage(
-        QUuid conversationID, std::optional<QUuid> parentMessageID, std::optional<Timestamp> before, qint64 limit);
+    QCoro::Task<MessageRowsPage> messageRowsPage(QUuid conversationID, std::optional<QUuid> parentMessageID,
+        std::optional<Timestamp> before, qint64 limit, std::stop_token stopToken = {});
     //! The messages of the listed conversations created at or after `time`, oldest first.
-    QCoro::Task<QList<MessageRow>> messageRowsCreatedAtOrAfter(QList<QUuid> conversationIDs, Timestamp time);
+    QCoro::Task<QList<MessageRow>> messageRowsCreatedAtOrAfter(
+        QList<QUuid> conversationIDs, Timestamp time, std::stop_token stopToken = {});
     //! The messages of the listed conversations changed at or after `time`, earliest change first.
-    QCoro::Task<QList<MessageRow>> messageRowsUpdatedAtOrAfter(QList<QUuid> conversationIDs, Timestamp time);
+    QCoro::Task<QList<MessageRow>> messageRowsUpdatedAtOrAfter(
+        QList<QUuid> conversationIDs, Timestamp time, std::stop_token stopToken = {});
     //! The creation time of the conversation's newest message, or none.
-    QCoro::Task<std::optional<Timestamp>> latestMessageCreatedAt(QUuid conversationID);
+    QCoro::Task<std::optional<Timestamp>> latestMessageCreatedAt(QUuid conversationID, std::stop_token stopToken = {});
     //! The newest creation time over the listed conversations, or none (no request for none).
-    QCoro::Task<std::optional<Timestamp>> latestMessageCreatedAt(QList<QUuid> conversationIDs);
+    QCoro::Task<std::optional<Timestamp>> latestMessageCreatedAt(
+        QList<QUuid> conversationIDs, std::stop_token stopToken = {});
     //! The newest change time over the listed conversations, or none (no request for none).
-    QCoro::Task<std::optional<Timestamp>> latestMessageUpdatedAt(QList<QUuid> conversationIDs);
+    QCoro::Task<std::optional<Timestamp>> latestMessageUpdatedAt(
+        QList<QUuid> conversationIDs, std::stop_token stopToken = {});
     //! The ids of the messages created at exactly `time` (to the microsecond), ascending.
-    QCoro::Task<QList<QUuid>> messageIDsCreatedAt(QList<QUuid> conversationIDs, Timestamp time);
+    QCoro::Task<QList<QUuid>> messageIDsCreatedAt(
+        QList<QUuid> conversationIDs, Timestamp time, std::stop_token stopToken = {});
     //! The ids of the messages changed at exactly `time` (to the microsecond), ascending.
-    QCoro::Task<QList<QUuid>> messageIDsUpdatedAt(QList<QUuid> conversationIDs, Timestamp time);
-    QCoro::Task<QList<MessageMentionRow>> messageMentionRows(QList<QUuid> messageIDs);
+    QCoro::Task<QList<QUuid>> messageIDsUpdatedAt(
+        QList<QUuid> conversationIDs, Timestamp time, std::stop_token stopToken = {});
+    QCoro::Task<QList<MessageMentionRow>> messageMentionRows(QList<QUuid> messageIDs, std::stop_token stopToken = {});
     //! The mention rows, or none at all when the read fails in any way.
-    QCoro::Task<QList<MessageMentionRow>> messageMentionRowsBestEffort(QList<QUuid> messageIDs);
+    QCoro::Task<QList<MessageMentionRow>> messageMentionRowsBestEffort(
+        QList<QUuid> messageIDs, std::stop_token stopToken = {});
     //! The attachment rows, oldest first.
-    QCoro::Task<QList<MessageAttachmentRow>> messageAttachmentRows(QList<QUuid> messageIDs);
+    QCoro::Task<QList<MessageAttachmentRow>> messageAttachmentRows(
+        QList<QUuid> messageIDs, std::stop_token stopToken = {});
     //! The attachment rows, or none at all when the read fails in any way.
-    QCoro::Task<QList<MessageAttachmentRow>> messageAttachmentRowsBestEffort(QList<QUuid> messageIDs);
+    QCoro::Task<QList<MessageAttachmentRow>> messageAttachmentRowsBestEffort(
+        QList<QUuid> messageIDs, std::stop_token stopToken = {});
 
     // Message send
     //! Stores the message with its mentions and attachments and marks the conversation read for
     //! its author, in one procedure call. Attachments without a storage path are left out; when
     //! none is left, fails with status 400 before sending anything.
-    QCoro::Task<MessageRow> sendMessageAndMarkReadAtomically(MessageDraft draft, QUuid conversationID, QUuid authorID);
+    QCoro::Task<MessageRow> sendMessageAndMarkReadAtomically(
+        MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken = {});
     //! The same as separate writes, for a backend without the procedure: message, mentions, read
-    //! marker, attachments. It never reports a failure while the message stays stored, so a retry
-    //! cannot store a second copy: see the definition for what each step does on failure.
-    QCoro::Task<MessageRow> sendMessageAndMarkReadLegacy(MessageDraft draft, QUuid conversationID, QUuid authorID);
+    //! marker, attachments. Once the message is stored it stays: a failed mention or attachment
+    //! insert ends the send with `MessageSendIncompleteError`, which carries the stored message;
+    //! a failed read marker is not reported.
+    QCoro::Task<MessageRow> sendMessageAndMarkReadLegacy(
+        MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken = {});
 
     // Read markers, typing state and unread counts
     //! Sets the user's read marker, falling back to the table when the procedure fails with a
     //! 4xx or 5xx status.
-    QCoro::Task<void> upsertConversationRead(QUuid conversationID, QUuid userID, Timestamp lastReadAt);
+    QCoro::Task<void> upsertConversationRead(
+        QUuid conversationID, QUuid userID, Timestamp lastReadAt, std::stop_token stopToken = {});
     //! Sets or clears the user's typing state, falling back to the table like the read marker.
-    QCoro::Task<void> setTypingState(QUuid conversationID, QUuid userID, bool isTyping, qint64 ttlSeconds);
+    QCoro::Task<void> setTypingState(
+        QUuid conversationID, QUuid userID, bool isTyping, qint64 ttlSeconds, std::stop_token stopToken = {});
     //! Unread messages of other authors per conversation, 0 for every listed one the backend
     //! leaves out. On a backend without the procedure, counted one conversation at a time (four
     //! at once) after the read times given here.
-    QCoro::Task<QHash<QUuid, qint64>> unreadMessageCounts(
-        QList<QUuid> conversationIDs, QHash<QUuid, Timestamp> readTimestampsByConversation, QUuid excludingAuthorID);
+    QCoro::Task<QHash<QUuid, qint64>> unreadMessageCounts(QList<QUuid> conversationIDs,
+        QHash<QUuid, Timestamp> readTimestampsByConversation, QUuid excludingAuthorID, std::stop_token stopToken = {});
     QCoro::Task<qint64> unreadMessageCount(
-        QUuid conversationID, std::optional<Timestamp> since, QUuid excludingAuthorID);
+        QUuid conversationID, std::optional<Timestamp> since, QUuid excludingAuthorID, std::stop_token stopToken = {});
 
     // Missing-procedure probes
     // Whether a refused request means this backend lacks the procedure or table, so the caller
@@ -433,6 +492,9 @@ private:
     QCoro::Task<QString> recoverFromRefusal(SupabaseLiveError refusal);
     QCoro::Task<void> refreshSession();
     QCoro::Task<void> performSessionRefresh(QString refreshTokenSent);
+    //! Holds the tokens of a new session; a refresh of the session before it is stale from now.
+    void adoptSession(QString accessToken, QString refreshToken);
+    [[nodiscard]] static bool isEmailNotConfirmedRefusal(const SupabaseLiveError &error);
     QCoro::Task<void> persistSession();
 
     //! The profile row, with any failure counted as none.
@@ -454,6 +516,9 @@ private:
     std::shared_ptr<Clock> m_clock;
     QString m_accessToken;
     QString m_refreshToken;
+    //! Counts the sessions held: a sign-out and every new session bump it, so a refresh that
+    //! finds another generation when it comes back drops its outcome.
+    quint64 m_sessionGeneration = 0;
     //! The refresh in flight; only `refreshSession` sets and resets it.
     std::shared_ptr<SharedTask<void>> m_refreshSessionTask;
     //! The read of the saved session at start.
@@ -461,16 +526,20 @@ private:
 };
 
 template <typename Operation>
-auto SupabaseLiveClient::withAuthenticatedToken(Operation operation)
+auto SupabaseLiveClient::withAuthenticatedToken(Operation operation, std::stop_token stopToken)
     -> QCoro::Task<typename std::invoke_result_t<Operation &, QString>::value_type>
 {
     // Held for the whole call: the client outlives every operation it runs.
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     if (!self->m_configuration.isSupabaseConfigured())
         throw SupabaseLiveError::missingConfiguration();
+    if (stopToken.stop_requested())
+        throw CancellationError();
     const std::optional<QString> token = co_await self->currentAccessToken();
     if (!token)
         throw SupabaseLiveError::missingSession();
+    if (stopToken.stop_requested())
+        throw CancellationError();
 
     // No co_await may sit in a handler, so the refusal is carried out of it.
     std::optional<SupabaseLiveError> refusal;
@@ -482,6 +551,8 @@ auto SupabaseLiveClient::withAuthenticatedToken(Operation operation)
         refusal = error;
     }
     const QString retryToken = co_await self->recoverFromRefusal(std::move(*refusal));
+    if (stopToken.stop_requested())
+        throw CancellationError();
     co_return co_await operation(retryToken);
 }
 

@@ -19,12 +19,12 @@ QString eq(const QUuid &id)
 
 //! A procedure that answers the conversation it created or changed: one row required.
 QCoro::Task<ConversationRow> conversationProcedure(
-    std::shared_ptr<SupabaseLiveClient> client, QString procedure, QByteArray body)
+    std::shared_ptr<SupabaseLiveClient> client, QString procedure, QByteArray body, std::stop_token stopToken)
 {
     SupabaseDataCall call { QStringLiteral("rest/v1/rpc/") + procedure, QStringLiteral("POST"), {}, std::move(body),
         {} };
     const QList<ConversationRow> rows
-        = co_await SupabaseDataCall::decoded<QList<ConversationRow>>(std::move(client), std::move(call));
+        = co_await SupabaseDataCall::decoded<QList<ConversationRow>>(std::move(client), std::move(call), stopToken);
     co_return firstRowRequired(rows);
 }
 
@@ -33,44 +33,52 @@ QCoro::Task<ConversationRow> conversationProcedure(
 // The backend validates the drafts: a blank name, an empty member list and the like reach it as
 // they are and come back as its refusal.
 
-QCoro::Task<ConversationRow> SupabaseLiveClient::createChannel(QUuid workspaceID, ChannelDraft draft)
+QCoro::Task<ConversationRow> SupabaseLiveClient::createChannel(
+    QUuid workspaceID, ChannelDraft draft, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     const CreateChannelRequest request { workspaceID, draft.name.trimmed(), draft.topic.trimmed(), draft.isPrivate,
         uniqued(draft.memberIDs) };
-    co_return co_await conversationProcedure(self, QStringLiteral("create_channel"), encodeWireBody(request));
+    co_return co_await conversationProcedure(
+        self, QStringLiteral("create_channel"), encodeWireBody(request), stopToken);
 }
 
-QCoro::Task<ConversationRow> SupabaseLiveClient::updateChannel(QUuid channelID, QUuid workspaceID, ChannelDraft draft)
+QCoro::Task<ConversationRow> SupabaseLiveClient::updateChannel(
+    QUuid channelID, QUuid workspaceID, ChannelDraft draft, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     const UpdateChannelRequest request { workspaceID, channelID, draft.name.trimmed(), draft.topic.trimmed(),
         draft.isPrivate, uniqued(draft.memberIDs) };
-    co_return co_await conversationProcedure(self, QStringLiteral("update_channel"), encodeWireBody(request));
+    co_return co_await conversationProcedure(
+        self, QStringLiteral("update_channel"), encodeWireBody(request), stopToken);
 }
 
-QCoro::Task<ConversationRow> SupabaseLiveClient::openDirectMessage(QUuid workspaceID, QList<QUuid> participantIDs)
+QCoro::Task<ConversationRow> SupabaseLiveClient::openDirectMessage(
+    QUuid workspaceID, QList<QUuid> participantIDs, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     const OpenDirectMessageRequest request { workspaceID, uniqued(participantIDs) };
-    co_return co_await conversationProcedure(self, QStringLiteral("open_direct_message"), encodeWireBody(request));
+    co_return co_await conversationProcedure(
+        self, QStringLiteral("open_direct_message"), encodeWireBody(request), stopToken);
 }
 
-QCoro::Task<ConversationRow> SupabaseLiveClient::archiveChannel(QUuid channelID, QUuid workspaceID)
+QCoro::Task<ConversationRow> SupabaseLiveClient::archiveChannel(
+    QUuid channelID, QUuid workspaceID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
-    co_return co_await conversationProcedure(
-        self, QStringLiteral("archive_channel"), encodeWireBody(ChannelLifecycleRequest { workspaceID, channelID }));
+    co_return co_await conversationProcedure(self, QStringLiteral("archive_channel"),
+        encodeWireBody(ChannelLifecycleRequest { workspaceID, channelID }), stopToken);
 }
 
-QCoro::Task<ConversationRow> SupabaseLiveClient::restoreChannel(QUuid channelID, QUuid workspaceID)
+QCoro::Task<ConversationRow> SupabaseLiveClient::restoreChannel(
+    QUuid channelID, QUuid workspaceID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
-    co_return co_await conversationProcedure(
-        self, QStringLiteral("restore_channel"), encodeWireBody(ChannelLifecycleRequest { workspaceID, channelID }));
+    co_return co_await conversationProcedure(self, QStringLiteral("restore_channel"),
+        encodeWireBody(ChannelLifecycleRequest { workspaceID, channelID }), stopToken);
 }
 
-QCoro::Task<QList<ConversationRow>> SupabaseLiveClient::conversationRows(QUuid workspaceID)
+QCoro::Task<QList<ConversationRow>> SupabaseLiveClient::conversationRows(QUuid workspaceID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     SupabaseDataCall call { conversationsPath, QStringLiteral("GET"),
@@ -78,10 +86,11 @@ QCoro::Task<QList<ConversationRow>> SupabaseLiveClient::conversationRows(QUuid w
             { QStringLiteral("archived_at"), QStringLiteral("is.null") },
             { QStringLiteral("order"), QStringLiteral("last_activity_at.desc") } },
         std::nullopt, {} };
-    co_return co_await SupabaseDataCall::decoded<QList<ConversationRow>>(self, std::move(call));
+    co_return co_await SupabaseDataCall::decoded<QList<ConversationRow>>(self, std::move(call), stopToken);
 }
 
-QCoro::Task<QList<ConversationRow>> SupabaseLiveClient::archivedChannelRows(QUuid workspaceID)
+QCoro::Task<QList<ConversationRow>> SupabaseLiveClient::archivedChannelRows(
+    QUuid workspaceID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     SupabaseDataCall call { conversationsPath, QStringLiteral("GET"),
@@ -90,10 +99,11 @@ QCoro::Task<QList<ConversationRow>> SupabaseLiveClient::archivedChannelRows(QUui
             { QStringLiteral("archived_at"), QStringLiteral("not.is.null") },
             { QStringLiteral("order"), QStringLiteral("archived_at.desc") } },
         std::nullopt, {} };
-    co_return co_await SupabaseDataCall::decoded<QList<ConversationRow>>(self, std::move(call));
+    co_return co_await SupabaseDataCall::decoded<QList<ConversationRow>>(self, std::move(call), stopToken);
 }
 
-QCoro::Task<std::optional<ConversationRow>> SupabaseLiveClient::conversationRow(QUuid workspaceID, QUuid conversationID)
+QCoro::Task<std::optional<ConversationRow>> SupabaseLiveClient::conversationRow(
+    QUuid workspaceID, QUuid conversationID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     SupabaseDataCall call { conversationsPath, QStringLiteral("GET"),
@@ -102,12 +112,12 @@ QCoro::Task<std::optional<ConversationRow>> SupabaseLiveClient::conversationRow(
             { QStringLiteral("limit"), QStringLiteral("1") } },
         std::nullopt, {} };
     const QList<ConversationRow> rows
-        = co_await SupabaseDataCall::decoded<QList<ConversationRow>>(self, std::move(call));
+        = co_await SupabaseDataCall::decoded<QList<ConversationRow>>(self, std::move(call), stopToken);
     co_return firstRow(rows);
 }
 
 QCoro::Task<QList<ConversationMembershipRow>> SupabaseLiveClient::conversationMembershipRows(
-    QList<QUuid> conversationIDs)
+    QList<QUuid> conversationIDs, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     const QList<QUuid> ids = uniqued(conversationIDs);
@@ -116,11 +126,11 @@ QCoro::Task<QList<ConversationMembershipRow>> SupabaseLiveClient::conversationMe
     SupabaseDataCall call { QStringLiteral("rest/v1/conversation_memberships"), QStringLiteral("GET"),
         { { QStringLiteral("select"), QStringLiteral("*") }, { QStringLiteral("conversation_id"), inFilter(ids) } },
         std::nullopt, {} };
-    co_return co_await SupabaseDataCall::decoded<QList<ConversationMembershipRow>>(self, std::move(call));
+    co_return co_await SupabaseDataCall::decoded<QList<ConversationMembershipRow>>(self, std::move(call), stopToken);
 }
 
 QCoro::Task<QList<ConversationReadRow>> SupabaseLiveClient::conversationReadRows(
-    QList<QUuid> conversationIDs, QUuid userID)
+    QList<QUuid> conversationIDs, QUuid userID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     const QList<QUuid> ids = uniqued(conversationIDs);
@@ -130,7 +140,7 @@ QCoro::Task<QList<ConversationReadRow>> SupabaseLiveClient::conversationReadRows
         { { QStringLiteral("select"), QStringLiteral("*") }, { QStringLiteral("conversation_id"), inFilter(ids) },
             { QStringLiteral("user_id"), eq(userID) } },
         std::nullopt, {} };
-    co_return co_await SupabaseDataCall::decoded<QList<ConversationReadRow>>(self, std::move(call));
+    co_return co_await SupabaseDataCall::decoded<QList<ConversationReadRow>>(self, std::move(call), stopToken);
 }
 
 } // namespace kavlo

@@ -4,6 +4,7 @@
 #include "KavloCore/Foundation/Logging.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Supabase/Client/DataCallConventions.h"
+#include "KavloData/Supabase/Client/MessageSendIncompleteError.h"
 #include "KavloData/Supabase/Client/SupabaseDataCall.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 
@@ -64,17 +65,18 @@ QList<AttachmentEntry> attachmentEntries(const QList<MessageAttachment> &attachm
 
 // --- Steps of the older path -------------------------------------------------------------------
 
-QCoro::Task<MessageRow> insertMessage(
-    std::shared_ptr<SupabaseLiveClient> client, MessageDraft draft, QUuid conversationID, QUuid authorID)
+QCoro::Task<MessageRow> insertMessage(std::shared_ptr<SupabaseLiveClient> client, MessageDraft draft,
+    QUuid conversationID, QUuid authorID, std::stop_token stopToken)
 {
     const MessageInsertRequest request { conversationID, authorID, draft.body.trimmed(), draft.replyToMessageID };
     SupabaseDataCall call { messagesPath, QStringLiteral("POST"), {}, encodeWireBody(request), returnRepresentation };
-    const QList<MessageRow> rows = co_await SupabaseDataCall::decoded<QList<MessageRow>>(client, std::move(call));
+    const QList<MessageRow> rows
+        = co_await SupabaseDataCall::decoded<QList<MessageRow>>(client, std::move(call), stopToken);
     co_return firstRowRequired(rows);
 }
 
-QCoro::Task<void> insertMessageMentions(
-    std::shared_ptr<SupabaseLiveClient> client, QUuid messageID, QUuid conversationID, QList<QUuid> mentionedUserIDs)
+QCoro::Task<void> insertMessageMentions(std::shared_ptr<SupabaseLiveClient> client, QUuid messageID,
+    QUuid conversationID, QList<QUuid> mentionedUserIDs, std::stop_token stopToken)
 {
     const QList<QUuid> userIDs = uniqued(mentionedUserIDs);
     if (userIDs.isEmpty())
@@ -85,11 +87,11 @@ QCoro::Task<void> insertMessageMentions(
         rows.append(MessageMentionInsertRequest { messageID, conversationID, userID });
     SupabaseDataCall call { QStringLiteral("rest/v1/message_mentions"), QStringLiteral("POST"), {},
         encodeWireBody(rows), mergeDuplicates };
-    co_await SupabaseDataCall::decoded<QList<MessageMentionRow>>(client, std::move(call));
+    co_await SupabaseDataCall::decoded<QList<MessageMentionRow>>(client, std::move(call), stopToken);
 }
 
 QCoro::Task<void> insertMessageAttachments(std::shared_ptr<SupabaseLiveClient> client, QUuid messageID,
-    QUuid conversationID, QList<AttachmentEntry> attachments)
+    QUuid conversationID, QList<AttachmentEntry> attachments, std::stop_token stopToken)
 {
     QList<MessageAttachmentInsertRequest> rows;
     rows.reserve(attachments.size());
@@ -99,32 +101,13 @@ QCoro::Task<void> insertMessageAttachments(std::shared_ptr<SupabaseLiveClient> c
     }
     SupabaseDataCall call { QStringLiteral("rest/v1/message_attachments"), QStringLiteral("POST"), {},
         encodeWireBody(rows), returnRepresentation };
-    co_await SupabaseDataCall::decoded<QList<MessageAttachmentRow>>(client, std::move(call));
-}
-
-//! Deletes the stored message again. True only when the backend confirms that the row is gone: a
-//! delete it does not allow answers an empty list rather than a refusal.
-QCoro::Task<bool> withdrawMessage(std::shared_ptr<SupabaseLiveClient> client, MessageRow stored)
-{
-    SupabaseDataCall call { messagesPath, QStringLiteral("DELETE"),
-        { { QStringLiteral("id"), QStringLiteral("eq.") + lowercaseUUIDString(stored.id) },
-            { QStringLiteral("conversation_id"), QStringLiteral("eq.") + lowercaseUUIDString(stored.conversationID) } },
-        std::nullopt, returnRepresentation };
-    try {
-        const QList<IdentifierRow> deleted
-            = co_await SupabaseDataCall::decoded<QList<IdentifierRow>>(client, std::move(call));
-        co_return std::any_of(
-            deleted.begin(), deleted.end(), [&](const IdentifierRow &row) { return row.id == stored.id; });
-    } catch (...) {
-        // Whatever the failure, the message may still be there.
-    }
-    co_return false;
+    co_await SupabaseDataCall::decoded<QList<MessageAttachmentRow>>(client, std::move(call), stopToken);
 }
 
 } // namespace
 
 QCoro::Task<MessageRow> SupabaseLiveClient::sendMessageAndMarkReadAtomically(
-    MessageDraft draft, QUuid conversationID, QUuid authorID)
+    MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     QList<SendMessageAttachmentRPCPayload> payloads;
@@ -136,69 +119,71 @@ QCoro::Task<MessageRow> SupabaseLiveClient::sendMessageAndMarkReadAtomically(
         draft.replyToMessageID, uniqued(draft.mentionedUserIDs), payloads };
     SupabaseDataCall call { QStringLiteral("rest/v1/rpc/send_message_and_mark_read"), QStringLiteral("POST"), {},
         encodeWireBody(request), returnRepresentation };
-    const QList<MessageRow> rows = co_await SupabaseDataCall::decoded<QList<MessageRow>>(self, std::move(call));
+    const QList<MessageRow> rows
+        = co_await SupabaseDataCall::decoded<QList<MessageRow>>(self, std::move(call), stopToken);
     co_return firstRowRequired(rows);
 }
 
-// The separate writes cannot be one transaction, and a send reported as failed is sent again by
-// the user: were the message left stored after a failure, the retry would store a second copy. So
-// once the message row exists, a failure either takes the message back or is not reported:
+// The separate writes cannot be one transaction. Once the message row exists it stays: other
+// members may have seen it already, and a delete would not reach them, leaving them a message the
+// author no longer has. So:
 //
 // - attachments are checked before the first write, as the atomic path does, so a draft whose
 //   attachments all lack a stored file fails with nothing written;
 // - a failed mention insert (other than a backend without the mentions table, which skips the
-//   mentions) deletes the message and reports the failure; the mentions are part of what was sent;
+//   mentions) or attachment insert does not stop the remaining steps; at the end the send fails
+//   with `MessageSendIncompleteError`, which carries the stored message and names what was not
+//   recorded, so the caller shows the message as sent and never offers a retry that would store a
+//   second copy;
 // - a failed read marker is not reported: it only records that the author has read up to their
-//   own message, and the next read of the conversation sets it again;
-// - a failed attachment insert deletes the message and reports the failure, as for the mentions;
-// - when that delete is not confirmed the message is still stored, so the send goes on with the
-//   remaining steps and returns the stored message as sent.
+//   own message, and the next read of the conversation sets it again.
 QCoro::Task<MessageRow> SupabaseLiveClient::sendMessageAndMarkReadLegacy(
-    MessageDraft draft, QUuid conversationID, QUuid authorID)
+    MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     const QList<AttachmentEntry> attachments = attachmentEntries(draft.attachments, authorID);
 
-    const MessageRow stored = co_await insertMessage(self, draft, conversationID, authorID);
+    const MessageRow stored = co_await insertMessage(self, draft, conversationID, authorID, stopToken);
 
-    std::exception_ptr failure;
+    std::exception_ptr firstFailure;
+    bool mentionsMissing = false;
     if (!draft.mentionedUserIDs.isEmpty()) {
         try {
-            co_await insertMessageMentions(self, stored.id, conversationID, draft.mentionedUserIDs);
+            co_await insertMessageMentions(self, stored.id, conversationID, draft.mentionedUserIDs, stopToken);
         } catch (const SupabaseLiveError &error) {
-            if (!isMessageMentionsRelationUnavailable(error))
-                failure = std::current_exception();
+            if (!isMessageMentionsRelationUnavailable(error)) {
+                mentionsMissing = true;
+                firstFailure = std::current_exception();
+            }
         } catch (...) {
-            failure = std::current_exception();
+            mentionsMissing = true;
+            firstFailure = std::current_exception();
         }
     }
-    if (failure) {
-        if (co_await withdrawMessage(self, stored))
-            std::rethrow_exception(failure);
-        qCWarning(lcNet) << "[KavloSend] The mentions of message" << lowercaseUUIDString(stored.id)
-                         << "could not be stored nor the message withdrawn; it is kept as sent.";
-        failure = nullptr;
+
+    if (!stopToken.stop_requested()) {
+        try {
+            co_await self->upsertConversationRead(conversationID, authorID, stored.createdAt, stopToken);
+        } catch (...) {
+            qCWarning(lcNet) << "[KavloSend] The read marker after message" << lowercaseUUIDString(stored.id)
+                             << "could not be set; it is set again when the conversation is next read.";
+        }
     }
 
-    try {
-        co_await self->upsertConversationRead(conversationID, authorID, stored.createdAt);
-    } catch (...) {
-        qCWarning(lcNet) << "[KavloSend] The read marker after message" << lowercaseUUIDString(stored.id)
-                         << "could not be set; it is set again when the conversation is next read.";
-    }
-
+    bool attachmentsMissing = false;
     if (!attachments.isEmpty()) {
         try {
-            co_await insertMessageAttachments(self, stored.id, conversationID, attachments);
+            co_await insertMessageAttachments(self, stored.id, conversationID, attachments, stopToken);
         } catch (...) {
-            failure = std::current_exception();
+            attachmentsMissing = true;
+            if (!firstFailure)
+                firstFailure = std::current_exception();
         }
     }
-    if (failure) {
-        if (co_await withdrawMessage(self, stored))
-            std::rethrow_exception(failure);
-        qCWarning(lcNet) << "[KavloSend] The attachments of message" << lowercaseUUIDString(stored.id)
-                         << "could not be stored nor the message withdrawn; it is kept as sent.";
+    if (mentionsMissing || attachmentsMissing) {
+        qCWarning(lcNet) << "[KavloSend] Message" << lowercaseUUIDString(stored.id) << "is stored without its"
+                         << (mentionsMissing ? "mentions" : "") << (attachmentsMissing ? "attachments" : "");
+        throw MessageSendIncompleteError(stored, mentionsMissing, attachmentsMissing, firstFailure);
     }
     co_return stored;
 }

@@ -1,6 +1,7 @@
 // Message reads of the live client: whole conversations, single messages, timeline and thread
 // pages, what changed since a point in time, and the mentions and attachments of messages.
 
+#include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Supabase/Client/DataCallConventions.h"
 #include "KavloData/Supabase/Client/SupabaseDataCall.h"
@@ -47,6 +48,8 @@ template <typename Row> QCoro::Task<QList<Row>> rowsBestEffort(QCoro::Task<QList
 {
     try {
         co_return co_await std::move(read);
+    } catch (const CancellationError &) {
+        throw;
     } catch (...) {
         // Mentions and attachments decorate messages; a backend without them, or any failure,
         // leaves the messages bare rather than failing their read.
@@ -56,31 +59,34 @@ template <typename Row> QCoro::Task<QList<Row>> rowsBestEffort(QCoro::Task<QList
 
 } // namespace
 
-QCoro::Task<QList<MessageRow>> SupabaseLiveClient::messageRows(QUuid conversationID)
+QCoro::Task<QList<MessageRow>> SupabaseLiveClient::messageRows(QUuid conversationID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     SupabaseDataCall call = messagesRead({ item(QStringLiteral("select"), QStringLiteral("*")),
         item(QStringLiteral("conversation_id"), eq(conversationID)),
         item(QStringLiteral("order"), QStringLiteral("created_at.asc")) });
-    co_return co_await SupabaseDataCall::decoded<QList<MessageRow>>(self, std::move(call));
+    co_return co_await SupabaseDataCall::decoded<QList<MessageRow>>(self, std::move(call), stopToken);
 }
 
-QCoro::Task<std::optional<MessageRow>> SupabaseLiveClient::messageRow(QUuid conversationID, QUuid messageID)
+QCoro::Task<std::optional<MessageRow>> SupabaseLiveClient::messageRow(
+    QUuid conversationID, QUuid messageID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     SupabaseDataCall call = messagesRead({ item(QStringLiteral("select"), QStringLiteral("*")),
         item(QStringLiteral("conversation_id"), eq(conversationID)), item(QStringLiteral("id"), eq(messageID)),
         item(QStringLiteral("limit"), QStringLiteral("1")) });
-    const QList<MessageRow> rows = co_await SupabaseDataCall::decoded<QList<MessageRow>>(self, std::move(call));
+    const QList<MessageRow> rows
+        = co_await SupabaseDataCall::decoded<QList<MessageRow>>(self, std::move(call), stopToken);
     co_return firstRow(rows);
 }
 
-QCoro::Task<std::optional<MessageRow>> SupabaseLiveClient::messageRow(QUuid messageID)
+QCoro::Task<std::optional<MessageRow>> SupabaseLiveClient::messageRow(QUuid messageID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     SupabaseDataCall call = messagesRead({ item(QStringLiteral("select"), QStringLiteral("*")),
         item(QStringLiteral("id"), eq(messageID)), item(QStringLiteral("limit"), QStringLiteral("1")) });
-    const QList<MessageRow> rows = co_await SupabaseDataCall::decoded<QList<MessageRow>>(self, std::move(call));
+    const QList<MessageRow> rows
+        = co_await SupabaseDataCall::decoded<QList<MessageRow>>(self, std::move(call), stopToken);
     co_return firstRow(rows);
 }
 
@@ -94,11 +100,12 @@ QCoro::Task<std::optional<MessageRow>> SupabaseLiveClient::messageRow(QUuid mess
 // with the page's last rows, those rows are left out too and come with the next page. Only when
 // that would leave nothing (the whole page is one group) does the page grow instead: it holds the
 // whole group, however large, and one more read tells whether older rows exist.
-QCoro::Task<MessageRowsPage> SupabaseLiveClient::messageRowsPage(
-    QUuid conversationID, std::optional<QUuid> parentMessageID, std::optional<Timestamp> before, qint64 limit)
+QCoro::Task<MessageRowsPage> SupabaseLiveClient::messageRowsPage(QUuid conversationID,
+    std::optional<QUuid> parentMessageID, std::optional<Timestamp> before, qint64 limit, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
-    const qint64 pageSize = std::clamp<qint64>(limit, 1, std::numeric_limits<qint32>::max() - 1);
+    // One row more than the page is asked for, so the largest page leaves room for it.
+    const qint64 pageSize = std::clamp<qint64>(limit, 1, std::numeric_limits<qint64>::max() - 1);
 
     QueryItems queryItems { item(QStringLiteral("select"), QStringLiteral("*")),
         item(QStringLiteral("conversation_id"), eq(conversationID)), item(QStringLiteral("order"), newestFirst),
@@ -106,7 +113,8 @@ QCoro::Task<MessageRowsPage> SupabaseLiveClient::messageRowsPage(
     if (before)
         queryItems.append(item(QStringLiteral("created_at"), timestampFilter(u"lt.", *before)));
     SupabaseDataCall pageRead = messagesRead(std::move(queryItems));
-    const QList<MessageRow> fetched = co_await SupabaseDataCall::decoded<QList<MessageRow>>(self, std::move(pageRead));
+    const QList<MessageRow> fetched
+        = co_await SupabaseDataCall::decoded<QList<MessageRow>>(self, std::move(pageRead), stopToken);
     if (fetched.size() <= pageSize)
         co_return MessageRowsPage { fetched, false };
 
@@ -120,20 +128,21 @@ QCoro::Task<MessageRowsPage> SupabaseLiveClient::messageRowsPage(
     SupabaseDataCall groupRead = messagesRead({ item(QStringLiteral("select"), QStringLiteral("*")),
         item(QStringLiteral("conversation_id"), eq(conversationID)), item(QStringLiteral("order"), newestFirst),
         parentFilter(parentMessageID), item(QStringLiteral("created_at"), timestampFilter(u"eq.", boundary)) });
-    const QList<MessageRow> group = co_await SupabaseDataCall::decoded<QList<MessageRow>>(self, std::move(groupRead));
+    const QList<MessageRow> group
+        = co_await SupabaseDataCall::decoded<QList<MessageRow>>(self, std::move(groupRead), stopToken);
     SupabaseDataCall olderRead = messagesRead({ item(QStringLiteral("select"), QStringLiteral("id")),
         item(QStringLiteral("conversation_id"), eq(conversationID)), item(QStringLiteral("order"), newestFirst),
         item(QStringLiteral("limit"), QStringLiteral("1")), parentFilter(parentMessageID),
         item(QStringLiteral("created_at"), timestampFilter(u"lt.", boundary)) });
     const QList<IdentifierRow> older
-        = co_await SupabaseDataCall::decoded<QList<IdentifierRow>>(self, std::move(olderRead));
+        = co_await SupabaseDataCall::decoded<QList<IdentifierRow>>(self, std::move(olderRead), stopToken);
     // Should the group have gone in the meantime, the rows already read still make a page whose
     // cursor skips nothing.
     co_return MessageRowsPage { group.isEmpty() ? fetched.first(pageSize) : group, !older.isEmpty() };
 }
 
 QCoro::Task<QList<MessageRow>> SupabaseLiveClient::messageRowsCreatedAtOrAfter(
-    QList<QUuid> conversationIDs, Timestamp time)
+    QList<QUuid> conversationIDs, Timestamp time, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     const QList<QUuid> ids = uniqued(conversationIDs);
@@ -143,11 +152,11 @@ QCoro::Task<QList<MessageRow>> SupabaseLiveClient::messageRowsCreatedAtOrAfter(
         { item(QStringLiteral("select"), QStringLiteral("*")), item(QStringLiteral("conversation_id"), inFilter(ids)),
             item(QStringLiteral("created_at"), timestampFilter(u"gte.", time)),
             item(QStringLiteral("order"), QStringLiteral("created_at.asc,id.asc")) });
-    co_return co_await SupabaseDataCall::decoded<QList<MessageRow>>(self, std::move(call));
+    co_return co_await SupabaseDataCall::decoded<QList<MessageRow>>(self, std::move(call), stopToken);
 }
 
 QCoro::Task<QList<MessageRow>> SupabaseLiveClient::messageRowsUpdatedAtOrAfter(
-    QList<QUuid> conversationIDs, Timestamp time)
+    QList<QUuid> conversationIDs, Timestamp time, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     const QList<QUuid> ids = uniqued(conversationIDs);
@@ -157,10 +166,11 @@ QCoro::Task<QList<MessageRow>> SupabaseLiveClient::messageRowsUpdatedAtOrAfter(
         { item(QStringLiteral("select"), QStringLiteral("*")), item(QStringLiteral("conversation_id"), inFilter(ids)),
             item(QStringLiteral("updated_at"), timestampFilter(u"gte.", time)),
             item(QStringLiteral("order"), QStringLiteral("updated_at.asc,id.asc")) });
-    co_return co_await SupabaseDataCall::decoded<QList<MessageRow>>(self, std::move(call));
+    co_return co_await SupabaseDataCall::decoded<QList<MessageRow>>(self, std::move(call), stopToken);
 }
 
-QCoro::Task<std::optional<Timestamp>> SupabaseLiveClient::latestMessageCreatedAt(QUuid conversationID)
+QCoro::Task<std::optional<Timestamp>> SupabaseLiveClient::latestMessageCreatedAt(
+    QUuid conversationID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     SupabaseDataCall call = messagesRead({ item(QStringLiteral("select"), QStringLiteral("created_at")),
@@ -168,13 +178,14 @@ QCoro::Task<std::optional<Timestamp>> SupabaseLiveClient::latestMessageCreatedAt
         item(QStringLiteral("order"), QStringLiteral("created_at.desc")),
         item(QStringLiteral("limit"), QStringLiteral("1")) });
     const QList<MessageTimestampRow> rows
-        = co_await SupabaseDataCall::decoded<QList<MessageTimestampRow>>(self, std::move(call));
+        = co_await SupabaseDataCall::decoded<QList<MessageTimestampRow>>(self, std::move(call), stopToken);
     if (rows.isEmpty())
         co_return std::nullopt;
     co_return rows.first().createdAt;
 }
 
-QCoro::Task<std::optional<Timestamp>> SupabaseLiveClient::latestMessageCreatedAt(QList<QUuid> conversationIDs)
+QCoro::Task<std::optional<Timestamp>> SupabaseLiveClient::latestMessageCreatedAt(
+    QList<QUuid> conversationIDs, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     const QList<QUuid> ids = uniqued(conversationIDs);
@@ -184,13 +195,14 @@ QCoro::Task<std::optional<Timestamp>> SupabaseLiveClient::latestMessageCreatedAt
         item(QStringLiteral("conversation_id"), inFilter(ids)), item(QStringLiteral("order"), newestFirst),
         item(QStringLiteral("limit"), QStringLiteral("1")) });
     const QList<MessageTimestampRow> rows
-        = co_await SupabaseDataCall::decoded<QList<MessageTimestampRow>>(self, std::move(call));
+        = co_await SupabaseDataCall::decoded<QList<MessageTimestampRow>>(self, std::move(call), stopToken);
     if (rows.isEmpty())
         co_return std::nullopt;
     co_return rows.first().createdAt;
 }
 
-QCoro::Task<std::optional<Timestamp>> SupabaseLiveClient::latestMessageUpdatedAt(QList<QUuid> conversationIDs)
+QCoro::Task<std::optional<Timestamp>> SupabaseLiveClient::latestMessageUpdatedAt(
+    QList<QUuid> conversationIDs, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     const QList<QUuid> ids = uniqued(conversationIDs);
@@ -201,7 +213,7 @@ QCoro::Task<std::optional<Timestamp>> SupabaseLiveClient::latestMessageUpdatedAt
         item(QStringLiteral("order"), QStringLiteral("updated_at.desc,id.desc")),
         item(QStringLiteral("limit"), QStringLiteral("1")) });
     const QList<MessageUpdateTimestampRow> rows
-        = co_await SupabaseDataCall::decoded<QList<MessageUpdateTimestampRow>>(self, std::move(call));
+        = co_await SupabaseDataCall::decoded<QList<MessageUpdateTimestampRow>>(self, std::move(call), stopToken);
     if (rows.isEmpty())
         co_return std::nullopt;
     co_return rows.first().updatedAt;
@@ -209,8 +221,8 @@ QCoro::Task<std::optional<Timestamp>> SupabaseLiveClient::latestMessageUpdatedAt
 
 namespace {
 
-QCoro::Task<QList<QUuid>> messageIDsAt(
-    std::shared_ptr<SupabaseLiveClient> client, QList<QUuid> conversationIDs, QString column, Timestamp time)
+QCoro::Task<QList<QUuid>> messageIDsAt(std::shared_ptr<SupabaseLiveClient> client, QList<QUuid> conversationIDs,
+    QString column, Timestamp time, std::stop_token stopToken)
 {
     const QList<QUuid> ids = uniqued(conversationIDs);
     if (ids.isEmpty())
@@ -219,7 +231,7 @@ QCoro::Task<QList<QUuid>> messageIDsAt(
         { item(QStringLiteral("select"), QStringLiteral("id")), item(QStringLiteral("conversation_id"), inFilter(ids)),
             item(column, timestampFilter(u"eq.", time)), item(QStringLiteral("order"), QStringLiteral("id.asc")) });
     const QList<IdentifierRow> rows
-        = co_await SupabaseDataCall::decoded<QList<IdentifierRow>>(std::move(client), std::move(call));
+        = co_await SupabaseDataCall::decoded<QList<IdentifierRow>>(std::move(client), std::move(call), stopToken);
     QList<QUuid> messageIDs;
     messageIDs.reserve(rows.size());
     for (const IdentifierRow &row : rows)
@@ -229,19 +241,22 @@ QCoro::Task<QList<QUuid>> messageIDsAt(
 
 } // namespace
 
-QCoro::Task<QList<QUuid>> SupabaseLiveClient::messageIDsCreatedAt(QList<QUuid> conversationIDs, Timestamp time)
+QCoro::Task<QList<QUuid>> SupabaseLiveClient::messageIDsCreatedAt(
+    QList<QUuid> conversationIDs, Timestamp time, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
-    co_return co_await messageIDsAt(self, std::move(conversationIDs), QStringLiteral("created_at"), time);
+    co_return co_await messageIDsAt(self, std::move(conversationIDs), QStringLiteral("created_at"), time, stopToken);
 }
 
-QCoro::Task<QList<QUuid>> SupabaseLiveClient::messageIDsUpdatedAt(QList<QUuid> conversationIDs, Timestamp time)
+QCoro::Task<QList<QUuid>> SupabaseLiveClient::messageIDsUpdatedAt(
+    QList<QUuid> conversationIDs, Timestamp time, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
-    co_return co_await messageIDsAt(self, std::move(conversationIDs), QStringLiteral("updated_at"), time);
+    co_return co_await messageIDsAt(self, std::move(conversationIDs), QStringLiteral("updated_at"), time, stopToken);
 }
 
-QCoro::Task<QList<MessageMentionRow>> SupabaseLiveClient::messageMentionRows(QList<QUuid> messageIDs)
+QCoro::Task<QList<MessageMentionRow>> SupabaseLiveClient::messageMentionRows(
+    QList<QUuid> messageIDs, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     const QList<QUuid> ids = uniqued(messageIDs);
@@ -250,19 +265,21 @@ QCoro::Task<QList<MessageMentionRow>> SupabaseLiveClient::messageMentionRows(QLi
     SupabaseDataCall call { QStringLiteral("rest/v1/message_mentions"), QStringLiteral("GET"),
         { item(QStringLiteral("select"), QStringLiteral("*")), item(QStringLiteral("message_id"), inFilter(ids)) },
         std::nullopt, {} };
-    co_return co_await SupabaseDataCall::decoded<QList<MessageMentionRow>>(self, std::move(call));
+    co_return co_await SupabaseDataCall::decoded<QList<MessageMentionRow>>(self, std::move(call), stopToken);
 }
 
-QCoro::Task<QList<MessageMentionRow>> SupabaseLiveClient::messageMentionRowsBestEffort(QList<QUuid> messageIDs)
+QCoro::Task<QList<MessageMentionRow>> SupabaseLiveClient::messageMentionRowsBestEffort(
+    QList<QUuid> messageIDs, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     const QList<QUuid> ids = uniqued(messageIDs);
     if (ids.isEmpty())
         co_return QList<MessageMentionRow> {};
-    co_return co_await rowsBestEffort(self->messageMentionRows(ids));
+    co_return co_await rowsBestEffort(self->messageMentionRows(ids, stopToken));
 }
 
-QCoro::Task<QList<MessageAttachmentRow>> SupabaseLiveClient::messageAttachmentRows(QList<QUuid> messageIDs)
+QCoro::Task<QList<MessageAttachmentRow>> SupabaseLiveClient::messageAttachmentRows(
+    QList<QUuid> messageIDs, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     const QList<QUuid> ids = uniqued(messageIDs);
@@ -272,16 +289,17 @@ QCoro::Task<QList<MessageAttachmentRow>> SupabaseLiveClient::messageAttachmentRo
         { item(QStringLiteral("select"), QStringLiteral("*")), item(QStringLiteral("message_id"), inFilter(ids)),
             item(QStringLiteral("order"), QStringLiteral("created_at.asc,id.asc")) },
         std::nullopt, {} };
-    co_return co_await SupabaseDataCall::decoded<QList<MessageAttachmentRow>>(self, std::move(call));
+    co_return co_await SupabaseDataCall::decoded<QList<MessageAttachmentRow>>(self, std::move(call), stopToken);
 }
 
-QCoro::Task<QList<MessageAttachmentRow>> SupabaseLiveClient::messageAttachmentRowsBestEffort(QList<QUuid> messageIDs)
+QCoro::Task<QList<MessageAttachmentRow>> SupabaseLiveClient::messageAttachmentRowsBestEffort(
+    QList<QUuid> messageIDs, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     const QList<QUuid> ids = uniqued(messageIDs);
     if (ids.isEmpty())
         co_return QList<MessageAttachmentRow> {};
-    co_return co_await rowsBestEffort(self->messageAttachmentRows(ids));
+    co_return co_await rowsBestEffort(self->messageAttachmentRows(ids, stopToken));
 }
 
 } // namespace kavlo

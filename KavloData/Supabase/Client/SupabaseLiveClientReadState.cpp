@@ -58,7 +58,7 @@ Timestamp typingExpiry(Timestamp now, qint64 ttlSeconds)
 // --- Unread counts on a backend without the procedure ----------------------------------------------
 
 QCoro::Task<qint64> legacyUnreadMessageCount(std::shared_ptr<SupabaseLiveClient> client, QUuid conversationID,
-    std::optional<Timestamp> since, QUuid excludingAuthorID)
+    std::optional<Timestamp> since, QUuid excludingAuthorID, std::stop_token stopToken)
 {
     SupabaseLiveClient::QueryItems queryItems { { QStringLiteral("select"), QStringLiteral("id") },
         { QStringLiteral("conversation_id"), eq(conversationID) },
@@ -67,7 +67,8 @@ QCoro::Task<qint64> legacyUnreadMessageCount(std::shared_ptr<SupabaseLiveClient>
         queryItems.append({ QStringLiteral("created_at"), QStringLiteral("gt.") + iso8601Timestamp(*since) });
     SupabaseDataCall call { QStringLiteral("rest/v1/messages"), QStringLiteral("GET"), std::move(queryItems),
         std::nullopt, {} };
-    const QList<IdentifierRow> rows = co_await SupabaseDataCall::decoded<QList<IdentifierRow>>(client, std::move(call));
+    const QList<IdentifierRow> rows
+        = co_await SupabaseDataCall::decoded<QList<IdentifierRow>>(client, std::move(call), stopToken);
     co_return qint64(rows.size());
 }
 
@@ -78,6 +79,7 @@ struct LegacyCountRun {
     QList<QUuid> conversationIDs;
     QHash<QUuid, Timestamp> readTimestampsByConversation;
     QUuid excludingAuthorID;
+    std::stop_token stopToken;
     qsizetype nextIndex = 0;
     QHash<QUuid, qint64> counts;
     std::exception_ptr firstFailure;
@@ -92,8 +94,8 @@ QCoro::Task<void> legacyCountWorker(std::shared_ptr<SupabaseLiveClient> client, 
             found != run->readTimestampsByConversation.cend())
             since = *found;
         try {
-            const qint64 count
-                = co_await legacyUnreadMessageCount(client, conversationID, since, run->excludingAuthorID);
+            const qint64 count = co_await legacyUnreadMessageCount(
+                client, conversationID, since, run->excludingAuthorID, run->stopToken);
             run->counts.insert(conversationID, count);
         } catch (...) {
             if (!run->firstFailure)
@@ -103,12 +105,14 @@ QCoro::Task<void> legacyCountWorker(std::shared_ptr<SupabaseLiveClient> client, 
 }
 
 QCoro::Task<QHash<QUuid, qint64>> legacyUnreadMessageCounts(std::shared_ptr<SupabaseLiveClient> client,
-    QList<QUuid> conversationIDs, QHash<QUuid, Timestamp> readTimestampsByConversation, QUuid excludingAuthorID)
+    QList<QUuid> conversationIDs, QHash<QUuid, Timestamp> readTimestampsByConversation, QUuid excludingAuthorID,
+    std::stop_token stopToken)
 {
     const auto run = std::make_shared<LegacyCountRun>();
     run->conversationIDs = std::move(conversationIDs);
     run->readTimestampsByConversation = std::move(readTimestampsByConversation);
     run->excludingAuthorID = excludingAuthorID;
+    run->stopToken = std::move(stopToken);
 
     std::vector<QCoro::Task<void>> workers;
     const qsizetype workerCount = std::min(run->conversationIDs.size(), legacyCountWindow);
@@ -122,14 +126,15 @@ QCoro::Task<QHash<QUuid, qint64>> legacyUnreadMessageCounts(std::shared_ptr<Supa
 
 } // namespace
 
-QCoro::Task<void> SupabaseLiveClient::upsertConversationRead(QUuid conversationID, QUuid userID, Timestamp lastReadAt)
+QCoro::Task<void> SupabaseLiveClient::upsertConversationRead(
+    QUuid conversationID, QUuid userID, Timestamp lastReadAt, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     const QString readAt = iso8601Timestamp(lastReadAt);
     try {
         SupabaseDataCall call { QStringLiteral("rest/v1/rpc/mark_conversation_read"), QStringLiteral("POST"), {},
             encodeWireBody(ConversationReadRPCRequest { conversationID, userID, readAt }), returnRepresentation };
-        co_await SupabaseDataCall::decoded<QList<ConversationReadRow>>(self, std::move(call));
+        co_await SupabaseDataCall::decoded<QList<ConversationReadRow>>(self, std::move(call), stopToken);
         co_return;
     } catch (const SupabaseLiveError &error) {
         if (!isMarkConversationReadRPCUnavailable(error) && !isRefusedWithErrorStatus(error))
@@ -138,11 +143,11 @@ QCoro::Task<void> SupabaseLiveClient::upsertConversationRead(QUuid conversationI
     SupabaseDataCall fallback { QStringLiteral("rest/v1/conversation_reads"), QStringLiteral("POST"),
         { { QStringLiteral("on_conflict"), readerConflictTarget } },
         encodeWireBody(ConversationReadUpsertRequest { conversationID, userID, readAt }), mergeDuplicates };
-    co_await SupabaseDataCall::decoded<QList<ConversationReadRow>>(self, std::move(fallback));
+    co_await SupabaseDataCall::decoded<QList<ConversationReadRow>>(self, std::move(fallback), stopToken);
 }
 
 QCoro::Task<void> SupabaseLiveClient::setTypingState(
-    QUuid conversationID, QUuid userID, bool isTyping, qint64 ttlSeconds)
+    QUuid conversationID, QUuid userID, bool isTyping, qint64 ttlSeconds, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     const QString flag = typingFlag(isTyping);
@@ -151,7 +156,7 @@ QCoro::Task<void> SupabaseLiveClient::setTypingState(
         // The procedure takes the lifetime as given and the user from the session.
         SupabaseDataCall call { QStringLiteral("rest/v1/rpc/set_typing_state"), QStringLiteral("POST"), {},
             encodeWireBody(SetTypingStateRPCRequest { conversationID, isTyping, ttlSeconds }), {} };
-        co_await SupabaseDataCall::send(self, std::move(call));
+        co_await SupabaseDataCall::send(self, std::move(call), stopToken);
         logKavloTypingDataLayer(QStringLiteral("set_typing_state RPC succeeded (isTyping=%1 ttlSeconds=%2)")
                                     .arg(flag, QString::number(ttlSeconds)));
         co_return;
@@ -169,19 +174,19 @@ QCoro::Task<void> SupabaseLiveClient::setTypingState(
             iso8601Timestamp(typingExpiry(now, ttlSeconds)), iso8601Timestamp(now) };
         SupabaseDataCall upsert { typingStatesPath, QStringLiteral("POST"),
             { { QStringLiteral("on_conflict"), readerConflictTarget } }, encodeWireBody(request), mergeDuplicates };
-        co_await SupabaseDataCall::decoded<QList<ConversationTypingStateRow>>(self, std::move(upsert));
+        co_await SupabaseDataCall::decoded<QList<ConversationTypingStateRow>>(self, std::move(upsert), stopToken);
     } else {
         SupabaseDataCall remove { typingStatesPath, QStringLiteral("DELETE"),
             { { QStringLiteral("conversation_id"), eq(conversationID) }, { QStringLiteral("user_id"), eq(userID) } },
             std::nullopt, returnRepresentation };
-        co_await SupabaseDataCall::decoded<QList<ConversationTypingStateRow>>(self, std::move(remove));
+        co_await SupabaseDataCall::decoded<QList<ConversationTypingStateRow>>(self, std::move(remove), stopToken);
     }
     logKavloTypingDataLayer(
         QStringLiteral("set_typing_state fallback relation mutation succeeded (isTyping=%1)").arg(flag));
 }
 
-QCoro::Task<QHash<QUuid, qint64>> SupabaseLiveClient::unreadMessageCounts(
-    QList<QUuid> conversationIDs, QHash<QUuid, Timestamp> readTimestampsByConversation, QUuid excludingAuthorID)
+QCoro::Task<QHash<QUuid, qint64>> SupabaseLiveClient::unreadMessageCounts(QList<QUuid> conversationIDs,
+    QHash<QUuid, Timestamp> readTimestampsByConversation, QUuid excludingAuthorID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     const QList<QUuid> ids = uniqued(conversationIDs);
@@ -192,7 +197,7 @@ QCoro::Task<QHash<QUuid, qint64>> SupabaseLiveClient::unreadMessageCounts(
         SupabaseDataCall call { QStringLiteral("rest/v1/rpc/unread_message_counts"), QStringLiteral("POST"), {},
             encodeWireBody(UnreadMessageCountsRequest(ids, excludingAuthorID)), {} };
         const QList<UnreadMessageCountRow> rows
-            = co_await SupabaseDataCall::decoded<QList<UnreadMessageCountRow>>(self, std::move(call));
+            = co_await SupabaseDataCall::decoded<QList<UnreadMessageCountRow>>(self, std::move(call), stopToken);
         QHash<QUuid, qint64> counts;
         counts.reserve(ids.size());
         for (const QUuid &id : ids)
@@ -204,11 +209,12 @@ QCoro::Task<QHash<QUuid, qint64>> SupabaseLiveClient::unreadMessageCounts(
         if (!isUnreadMessageCountsRPCUnavailable(error))
             throw;
     }
-    co_return co_await legacyUnreadMessageCounts(self, ids, std::move(readTimestampsByConversation), excludingAuthorID);
+    co_return co_await legacyUnreadMessageCounts(
+        self, ids, std::move(readTimestampsByConversation), excludingAuthorID, stopToken);
 }
 
 QCoro::Task<qint64> SupabaseLiveClient::unreadMessageCount(
-    QUuid conversationID, std::optional<Timestamp> since, QUuid excludingAuthorID)
+    QUuid conversationID, std::optional<Timestamp> since, QUuid excludingAuthorID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     QHash<QUuid, Timestamp> readTimestamps;
@@ -217,7 +223,7 @@ QCoro::Task<qint64> SupabaseLiveClient::unreadMessageCount(
     // Built before the wait: GCC 12 rejects a braced list inside a co_await expression.
     QList<QUuid> conversationIDs { conversationID };
     const QHash<QUuid, qint64> counts
-        = co_await self->unreadMessageCounts(std::move(conversationIDs), readTimestamps, excludingAuthorID);
+        = co_await self->unreadMessageCounts(std::move(conversationIDs), readTimestamps, excludingAuthorID, stopToken);
     co_return counts.value(conversationID, 0);
 }
 

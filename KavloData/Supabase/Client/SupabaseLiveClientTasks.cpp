@@ -59,15 +59,15 @@ QString limitText(qint64 limit)
 
 // --- Reads ----------------------------------------------------------------------------------------
 
-QCoro::Task<QList<ProjectRow>> SupabaseLiveClient::projectRows(QUuid workspaceID)
+QCoro::Task<QList<ProjectRow>> SupabaseLiveClient::projectRows(QUuid workspaceID, std::stop_token stopToken)
 {
     SupabaseDataCall call = read(QStringLiteral("projects"),
         { selectAll, equalTo(QStringLiteral("workspace_id"), workspaceID),
             item(QStringLiteral("order"), QStringLiteral("name.asc")) });
-    co_return co_await SupabaseDataCall::decoded<QList<ProjectRow>>(shared_from_this(), std::move(call));
+    co_return co_await SupabaseDataCall::decoded<QList<ProjectRow>>(shared_from_this(), std::move(call), stopToken);
 }
 
-QCoro::Task<QList<TaskRow>> SupabaseLiveClient::taskRows(QUuid workspaceID)
+QCoro::Task<QList<TaskRow>> SupabaseLiveClient::taskRows(QUuid workspaceID, std::stop_token stopToken)
 {
     // Three separate "order" items: due date (undated last), most recently updated, id.
     SupabaseDataCall call = read(QStringLiteral("tasks"),
@@ -75,19 +75,21 @@ QCoro::Task<QList<TaskRow>> SupabaseLiveClient::taskRows(QUuid workspaceID)
             item(QStringLiteral("order"), QStringLiteral("due_date.asc.nullslast")),
             item(QStringLiteral("order"), QStringLiteral("updated_at.desc")),
             item(QStringLiteral("order"), QStringLiteral("id.asc")) });
-    co_return co_await SupabaseDataCall::decoded<QList<TaskRow>>(shared_from_this(), std::move(call));
+    co_return co_await SupabaseDataCall::decoded<QList<TaskRow>>(shared_from_this(), std::move(call), stopToken);
 }
 
-QCoro::Task<std::optional<TaskRow>> SupabaseLiveClient::taskRow(QUuid workspaceID, QUuid taskID)
+QCoro::Task<std::optional<TaskRow>> SupabaseLiveClient::taskRow(
+    QUuid workspaceID, QUuid taskID, std::stop_token stopToken)
 {
     SupabaseDataCall call = read(QStringLiteral("tasks"),
         { selectAll, equalTo(QStringLiteral("workspace_id"), workspaceID), equalTo(QStringLiteral("id"), taskID),
             item(QStringLiteral("limit"), QStringLiteral("1")) });
-    const QList<TaskRow> rows = co_await SupabaseDataCall::decoded<QList<TaskRow>>(shared_from_this(), std::move(call));
+    const QList<TaskRow> rows
+        = co_await SupabaseDataCall::decoded<QList<TaskRow>>(shared_from_this(), std::move(call), stopToken);
     co_return firstRow(rows);
 }
 
-QCoro::Task<QList<TaskSubtaskRow>> SupabaseLiveClient::taskSubtaskRows(QList<QUuid> taskIDs)
+QCoro::Task<QList<TaskSubtaskRow>> SupabaseLiveClient::taskSubtaskRows(QList<QUuid> taskIDs, std::stop_token stopToken)
 {
     const QList<QUuid> ids = uniqued(taskIDs);
     if (ids.isEmpty())
@@ -97,81 +99,88 @@ QCoro::Task<QList<TaskSubtaskRow>> SupabaseLiveClient::taskSubtaskRows(QList<QUu
             item(QStringLiteral("order"), QStringLiteral("position.asc")),
             item(QStringLiteral("order"), QStringLiteral("created_at.asc")),
             item(QStringLiteral("order"), QStringLiteral("id.asc")) });
-    co_return co_await SupabaseDataCall::decoded<QList<TaskSubtaskRow>>(shared_from_this(), std::move(call));
+    co_return co_await SupabaseDataCall::decoded<QList<TaskSubtaskRow>>(shared_from_this(), std::move(call), stopToken);
 }
 
-QCoro::Task<QList<TaskAttachmentRow>> SupabaseLiveClient::taskAttachmentRows(QUuid taskID, QUuid workspaceID)
+QCoro::Task<QList<TaskAttachmentRow>> SupabaseLiveClient::taskAttachmentRows(
+    QUuid taskID, QUuid workspaceID, std::stop_token stopToken)
 {
     SupabaseDataCall call = read(QStringLiteral("task_attachments"),
         { selectAll, equalTo(QStringLiteral("workspace_id"), workspaceID), equalTo(QStringLiteral("task_id"), taskID),
             item(QStringLiteral("order"), QStringLiteral("created_at.desc,id.desc")) });
-    co_return co_await SupabaseDataCall::decoded<QList<TaskAttachmentRow>>(shared_from_this(), std::move(call));
+    co_return co_await SupabaseDataCall::decoded<QList<TaskAttachmentRow>>(
+        shared_from_this(), std::move(call), stopToken);
 }
 
 QCoro::Task<QList<TaskActivityEventRow>> SupabaseLiveClient::taskActivityRows(
-    QUuid taskID, QUuid workspaceID, qint64 limit)
+    QUuid taskID, QUuid workspaceID, qint64 limit, std::stop_token stopToken)
 {
     SupabaseDataCall call = read(QStringLiteral("task_activity_events"),
         { selectAll, equalTo(QStringLiteral("workspace_id"), workspaceID), equalTo(QStringLiteral("task_id"), taskID),
             item(QStringLiteral("order"), QStringLiteral("created_at.desc,id.desc")),
             item(QStringLiteral("limit"), limitText(limit)) });
-    co_return co_await SupabaseDataCall::decoded<QList<TaskActivityEventRow>>(shared_from_this(), std::move(call));
+    co_return co_await SupabaseDataCall::decoded<QList<TaskActivityEventRow>>(
+        shared_from_this(), std::move(call), stopToken);
 }
 
 // --- Changes --------------------------------------------------------------------------------------
 
-QCoro::Task<ProjectRow> SupabaseLiveClient::createProject(QUuid workspaceID, ProjectDraft draft)
+QCoro::Task<ProjectRow> SupabaseLiveClient::createProject(
+    QUuid workspaceID, ProjectDraft draft, std::stop_token stopToken)
 {
     SupabaseDataCall call = procedureCall(
         QStringLiteral("create_project"), encodeWireBody(CreateProjectRPCRequest::make(workspaceID, draft)));
     const QList<ProjectRow> rows
-        = co_await SupabaseDataCall::decoded<QList<ProjectRow>>(shared_from_this(), std::move(call));
+        = co_await SupabaseDataCall::decoded<QList<ProjectRow>>(shared_from_this(), std::move(call), stopToken);
     co_return firstRowRequired(rows);
 }
 
-QCoro::Task<ProjectRow> SupabaseLiveClient::updateProject(QUuid projectID, QUuid workspaceID, ProjectDraft draft)
+QCoro::Task<ProjectRow> SupabaseLiveClient::updateProject(
+    QUuid projectID, QUuid workspaceID, ProjectDraft draft, std::stop_token stopToken)
 {
     SupabaseDataCall call = procedureCall(
         QStringLiteral("update_project"), encodeWireBody(UpdateProjectRPCRequest::make(projectID, workspaceID, draft)));
     const QList<ProjectRow> rows
-        = co_await SupabaseDataCall::decoded<QList<ProjectRow>>(shared_from_this(), std::move(call));
+        = co_await SupabaseDataCall::decoded<QList<ProjectRow>>(shared_from_this(), std::move(call), stopToken);
     co_return firstRowRequired(rows);
 }
 
-QCoro::Task<void> SupabaseLiveClient::deleteProject(QUuid projectID, QUuid workspaceID)
+QCoro::Task<void> SupabaseLiveClient::deleteProject(QUuid projectID, QUuid workspaceID, std::stop_token stopToken)
 {
     SupabaseDataCall call = procedureCall(
         QStringLiteral("delete_project"), encodeWireBody(DeleteProjectRPCRequest { projectID, workspaceID }));
     // Any successful answer, an empty one included, is success.
-    co_await SupabaseDataCall::send(shared_from_this(), std::move(call));
+    co_await SupabaseDataCall::send(shared_from_this(), std::move(call), stopToken);
 }
 
-QCoro::Task<TaskRow> SupabaseLiveClient::createTask(TaskDraft draft)
+QCoro::Task<TaskRow> SupabaseLiveClient::createTask(TaskDraft draft, std::stop_token stopToken)
 {
     SupabaseDataCall call
         = procedureCall(QStringLiteral("create_task"), encodeWireBody(CreateTaskRPCRequest::make(draft)));
-    const QList<TaskRow> rows = co_await SupabaseDataCall::decoded<QList<TaskRow>>(shared_from_this(), std::move(call));
+    const QList<TaskRow> rows
+        = co_await SupabaseDataCall::decoded<QList<TaskRow>>(shared_from_this(), std::move(call), stopToken);
     co_return firstRowRequired(rows);
 }
 
-QCoro::Task<TaskRow> SupabaseLiveClient::updateTask(Task task)
+QCoro::Task<TaskRow> SupabaseLiveClient::updateTask(Task task, std::stop_token stopToken)
 {
     // The whole subtask list goes with the task, so the two are saved in one step.
     SupabaseDataCall call
         = procedureCall(QStringLiteral("update_task"), encodeWireBody(UpdateTaskRPCRequest::make(task)));
-    const QList<TaskRow> rows = co_await SupabaseDataCall::decoded<QList<TaskRow>>(shared_from_this(), std::move(call));
+    const QList<TaskRow> rows
+        = co_await SupabaseDataCall::decoded<QList<TaskRow>>(shared_from_this(), std::move(call), stopToken);
     co_return firstRowRequired(rows);
 }
 
-QCoro::Task<void> SupabaseLiveClient::deleteTask(QUuid taskID, QUuid workspaceID)
+QCoro::Task<void> SupabaseLiveClient::deleteTask(QUuid taskID, QUuid workspaceID, std::stop_token stopToken)
 {
     SupabaseDataCall call
         = procedureCall(QStringLiteral("delete_task"), encodeWireBody(DeleteTaskRPCRequest { taskID, workspaceID }));
-    co_await SupabaseDataCall::send(shared_from_this(), std::move(call));
+    co_await SupabaseDataCall::send(shared_from_this(), std::move(call), stopToken);
 }
 
 QCoro::Task<TaskAttachmentRow> SupabaseLiveClient::insertTaskAttachment(
-    TaskAttachment attachment, QUuid taskID, QUuid workspaceID)
+    TaskAttachment attachment, QUuid taskID, QUuid workspaceID, std::stop_token stopToken)
 {
     // A record without its stored file would list an attachment nobody can open.
     if (!trimmedNonEmpty(attachment.storageObjectPath))
@@ -182,7 +191,7 @@ QCoro::Task<TaskAttachmentRow> SupabaseLiveClient::insertTaskAttachment(
     call.body = encodeWireBody(TaskAttachmentInsertRequest::make(workspaceID, taskID, attachment));
     call.headers = { { "Prefer", "return=representation" } };
     const QList<TaskAttachmentRow> rows
-        = co_await SupabaseDataCall::decoded<QList<TaskAttachmentRow>>(shared_from_this(), std::move(call));
+        = co_await SupabaseDataCall::decoded<QList<TaskAttachmentRow>>(shared_from_this(), std::move(call), stopToken);
     co_return firstRowRequired(rows);
 }
 

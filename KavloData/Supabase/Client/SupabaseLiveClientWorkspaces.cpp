@@ -1,6 +1,7 @@
 // Workspace, membership and profile calls of the live client, and the save of the signed-in
 // user's profile.
 
+#include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Input/UserProfileHandleFormatter.h"
 #include "KavloCore/Input/WorkspaceSlugFormatter.h"
@@ -79,25 +80,25 @@ QList<QUuid> workspaceIDs(const QList<MembershipRow> &rows)
 
 // --- Row reads ------------------------------------------------------------------------------------------
 
-QCoro::Task<QList<MembershipRow>> SupabaseLiveClient::membershipRowsForUserID(QUuid userID)
+QCoro::Task<QList<MembershipRow>> SupabaseLiveClient::membershipRowsForUserID(QUuid userID, std::stop_token stopToken)
 {
     SupabaseDataCall call;
     call.path = membershipsPath;
     call.queryItems = { { QStringLiteral("select"), QStringLiteral("*") },
         { QStringLiteral("user_id"), QStringLiteral("eq.") + lowercaseUUIDString(userID) } };
-    co_return co_await SupabaseDataCall::decoded<QList<MembershipRow>>(shared_from_this(), std::move(call));
+    co_return co_await SupabaseDataCall::decoded<QList<MembershipRow>>(shared_from_this(), std::move(call), stopToken);
 }
 
-QCoro::Task<QList<MembershipRow>> SupabaseLiveClient::membershipRows(QUuid workspaceID)
+QCoro::Task<QList<MembershipRow>> SupabaseLiveClient::membershipRows(QUuid workspaceID, std::stop_token stopToken)
 {
     SupabaseDataCall call;
     call.path = membershipsPath;
     call.queryItems = { { QStringLiteral("select"), QStringLiteral("*") },
         { QStringLiteral("workspace_id"), QStringLiteral("eq.") + lowercaseUUIDString(workspaceID) } };
-    co_return co_await SupabaseDataCall::decoded<QList<MembershipRow>>(shared_from_this(), std::move(call));
+    co_return co_await SupabaseDataCall::decoded<QList<MembershipRow>>(shared_from_this(), std::move(call), stopToken);
 }
 
-QCoro::Task<QList<WorkspaceRow>> SupabaseLiveClient::workspaceRows(QList<QUuid> ids)
+QCoro::Task<QList<WorkspaceRow>> SupabaseLiveClient::workspaceRows(QList<QUuid> ids, std::stop_token stopToken)
 {
     const QList<QUuid> wanted = uniqued(ids);
     if (wanted.isEmpty())
@@ -105,10 +106,10 @@ QCoro::Task<QList<WorkspaceRow>> SupabaseLiveClient::workspaceRows(QList<QUuid> 
     SupabaseDataCall call;
     call.path = workspacesPath;
     call.queryItems = { { QStringLiteral("select"), QStringLiteral("*") }, { QStringLiteral("id"), inFilter(wanted) } };
-    co_return co_await SupabaseDataCall::decoded<QList<WorkspaceRow>>(shared_from_this(), std::move(call));
+    co_return co_await SupabaseDataCall::decoded<QList<WorkspaceRow>>(shared_from_this(), std::move(call), stopToken);
 }
 
-QCoro::Task<QList<ProfileRow>> SupabaseLiveClient::bestEffortProfiles(QList<QUuid> ids)
+QCoro::Task<QList<ProfileRow>> SupabaseLiveClient::bestEffortProfiles(QList<QUuid> ids, std::stop_token stopToken)
 {
     const QList<QUuid> wanted = uniqued(ids);
     if (wanted.isEmpty())
@@ -117,25 +118,28 @@ QCoro::Task<QList<ProfileRow>> SupabaseLiveClient::bestEffortProfiles(QList<QUui
     call.path = profilesPath;
     call.queryItems = { { QStringLiteral("select"), QStringLiteral("*") }, { QStringLiteral("id"), inFilter(wanted) } };
     try {
-        co_return co_await SupabaseDataCall::decoded<QList<ProfileRow>>(shared_from_this(), std::move(call));
+        co_return co_await SupabaseDataCall::decoded<QList<ProfileRow>>(shared_from_this(), std::move(call), stopToken);
+    } catch (const CancellationError &) {
+        // The caller gave up on the whole read.
+        throw;
     } catch (...) {
         // Profiles only decorate members, who are then shown from their defaults. Every failure
-        // counts, the session's and a cancellation's included.
+        // counts, the session's included.
     }
     co_return QList<ProfileRow> {};
 }
 
 // --- Composite reads --------------------------------------------------------------------------------
 
-QCoro::Task<QList<Workspace>> SupabaseLiveClient::workspaces(QUuid userID)
+QCoro::Task<QList<Workspace>> SupabaseLiveClient::workspaces(QUuid userID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
-    const QList<MembershipRow> memberships = co_await self->membershipRowsForUserID(userID);
+    const QList<MembershipRow> memberships = co_await self->membershipRowsForUserID(userID, stopToken);
     const QList<QUuid> ids = workspaceIDs(memberships);
     // No membership, no second request.
     QList<WorkspaceRow> rows;
     if (!ids.isEmpty())
-        rows = co_await self->workspaceRows(ids);
+        rows = co_await self->workspaceRows(ids, stopToken);
     const QHash<QUuid, WorkspaceRow> byID = indexedByID(rows);
 
     QList<Workspace> result;
@@ -151,14 +155,14 @@ QCoro::Task<QList<Workspace>> SupabaseLiveClient::workspaces(QUuid userID)
     co_return result;
 }
 
-QCoro::Task<QList<WorkspaceMembership>> SupabaseLiveClient::memberships(QUuid userID)
+QCoro::Task<QList<WorkspaceMembership>> SupabaseLiveClient::memberships(QUuid userID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
-    const QList<MembershipRow> rows = co_await self->membershipRowsForUserID(userID);
+    const QList<MembershipRow> rows = co_await self->membershipRowsForUserID(userID, stopToken);
     const QList<QUuid> ids = workspaceIDs(rows);
     QList<WorkspaceRow> workspaceRows;
     if (!ids.isEmpty())
-        workspaceRows = co_await self->workspaceRows(ids);
+        workspaceRows = co_await self->workspaceRows(ids, stopToken);
     QSet<QUuid> activeIDs;
     for (const auto &[id, row] : indexedByID(workspaceRows).asKeyValueRange()) {
         if (!row.archivedAt)
@@ -208,22 +212,22 @@ QList<QUuid> userIDs(const QList<MembershipRow> &rows)
 
 } // namespace
 
-QCoro::Task<QList<UserProfile>> SupabaseLiveClient::members(QUuid workspaceID)
+QCoro::Task<QList<UserProfile>> SupabaseLiveClient::members(QUuid workspaceID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
-    const QList<MembershipRow> rows = co_await self->membershipRows(workspaceID);
-    const QList<ProfileRow> profiles = co_await self->bestEffortProfiles(userIDs(rows));
+    const QList<MembershipRow> rows = co_await self->membershipRows(workspaceID, stopToken);
+    const QList<ProfileRow> profiles = co_await self->bestEffortProfiles(userIDs(rows), stopToken);
     QList<UserProfile> result;
     for (auto &member : memberProfiles(rows, profiles))
         result.append(std::move(member.second));
     co_return result;
 }
 
-QCoro::Task<QList<WorkspaceMember>> SupabaseLiveClient::workspaceMembers(QUuid workspaceID)
+QCoro::Task<QList<WorkspaceMember>> SupabaseLiveClient::workspaceMembers(QUuid workspaceID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
-    const QList<MembershipRow> rows = co_await self->membershipRows(workspaceID);
-    const QList<ProfileRow> profiles = co_await self->bestEffortProfiles(userIDs(rows));
+    const QList<MembershipRow> rows = co_await self->membershipRows(workspaceID, stopToken);
+    const QList<ProfileRow> profiles = co_await self->bestEffortProfiles(userIDs(rows), stopToken);
     QList<WorkspaceMember> result;
     for (auto &member : memberProfiles(rows, profiles))
         result.append(WorkspaceMember(std::move(member.second), member.first));
@@ -235,7 +239,11 @@ QCoro::Task<QList<WorkspaceMember>> SupabaseLiveClient::workspaceMembers(QUuid w
 Workspace SupabaseLiveClient::makeWorkspace(const WorkspaceRow &row)
 {
     const QString name = trimmedNonEmpty(row.name).value_or(QStringLiteral("Workspace ") + shortID(row.id));
-    const QString slug = trimmedNonEmpty(row.slug).value_or(WorkspaceSlugFormatter::normalize(name));
+    // A stored slug is normalised like a typed one; one that normalises to nothing gives way to
+    // the name's.
+    QString slug = row.slug ? WorkspaceSlugFormatter::normalize(*row.slug) : QString();
+    if (slug.isEmpty())
+        slug = WorkspaceSlugFormatter::normalize(name);
     const QString tagline = trimmedNonEmpty(row.tagline)
                                 .value_or(QStringLiteral("Stay aligned across chat, tasks, and workspace updates."));
     const QString heroTitle = trimmedNonEmpty(row.heroTitle).value_or(name + QStringLiteral(" overview"));
@@ -267,10 +275,11 @@ UserProfile SupabaseLiveClient::makeMemberProfile(
 
 // --- Profile save ---------------------------------------------------------------------------------
 
-QCoro::Task<UserProfile> SupabaseLiveClient::updateCurrentUserProfile(ProfileUpdateDraft draft)
+QCoro::Task<UserProfile> SupabaseLiveClient::updateCurrentUserProfile(
+    ProfileUpdateDraft draft, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
-    const SupabaseAuthUser user = co_await self->currentAuthUser();
+    const SupabaseAuthUser user = co_await self->currentAuthUser(stopToken);
 
     SupabaseDataCall call;
     call.path = profilesPath;
@@ -279,7 +288,8 @@ QCoro::Task<UserProfile> SupabaseLiveClient::updateCurrentUserProfile(ProfileUpd
     // Every save marks the profile complete as of now, also when it was complete before.
     call.body = encodeWireBody(ProfileUpdateRequest::make(draft, self->m_clock->now()));
     call.headers = { { "Prefer", "return=representation" } };
-    const QList<ProfileRow> rows = co_await SupabaseDataCall::decoded<QList<ProfileRow>>(self, std::move(call));
+    const QList<ProfileRow> rows
+        = co_await SupabaseDataCall::decoded<QList<ProfileRow>>(self, std::move(call), stopToken);
     co_return makeCurrentUser(user, firstRowRequired(rows));
 }
 

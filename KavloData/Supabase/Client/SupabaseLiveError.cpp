@@ -25,6 +25,13 @@ SupabaseLiveError SupabaseLiveError::requestFailed(int statusCode, QString messa
     return SupabaseLiveError(Kind::requestFailed, statusCode, std::move(message), std::move(description));
 }
 
+SupabaseLiveError SupabaseLiveError::requestFailed(int statusCode, QString message, QString errorCode)
+{
+    SupabaseLiveError error = requestFailed(statusCode, std::move(message));
+    error.m_errorCode = std::move(errorCode);
+    return error;
+}
+
 SupabaseLiveError SupabaseLiveError::missingConfiguration()
 {
     return SupabaseLiveError(

@@ -33,6 +33,8 @@ public:
 
     [[nodiscard]] static SupabaseLiveError unauthorized(QString message);
     [[nodiscard]] static SupabaseLiveError requestFailed(int statusCode, QString message);
+    //! The same with the machine-readable code the answer carried ("error_code" or "code").
+    [[nodiscard]] static SupabaseLiveError requestFailed(int statusCode, QString message, QString errorCode);
     [[nodiscard]] static SupabaseLiveError missingConfiguration();
     [[nodiscard]] static SupabaseLiveError missingSession();
     [[nodiscard]] static SupabaseLiveError invalidURL();
@@ -44,6 +46,8 @@ public:
     [[nodiscard]] int statusCode() const noexcept { return m_statusCode; }
     //! The payload of `unauthorized` and `requestFailed` as given (possibly empty); empty otherwise.
     [[nodiscard]] const QString &message() const noexcept { return m_message; }
+    //! The answer's error code for `requestFailed` when it carried one; empty otherwise.
+    [[nodiscard]] const QString &errorCode() const noexcept { return m_errorCode; }
 
 private:
     SupabaseLiveError(Kind kind, int statusCode, QString message, QString description);
@@ -51,6 +55,7 @@ private:
     Kind m_kind;
     int m_statusCode;
     QString m_message;
+    QString m_errorCode;
 };
 
 } // namespace kavlo

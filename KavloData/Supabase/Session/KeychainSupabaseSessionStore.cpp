@@ -281,7 +281,10 @@ QCoro::Task<void> KeychainSupabaseSessionStore::clear()
     const TurnRelease release(state);
 
     const KeychainCallStatus removed = co_await state->keychain->remove(State::itemQuery(state->currentAccount()));
-    if (removed.status == KeychainStatus::success || removed.status == KeychainStatus::itemNotFound)
+    // No secret store at all (no Secret Service on the session bus) holds no session either: a
+    // first start on such a desktop signs out quietly instead of failing. A save still fails.
+    if (removed.status == KeychainStatus::success || removed.status == KeychainStatus::itemNotFound
+        || removed.status == KeychainStatus::notAvailable)
         co_return;
     if (removed.status == KeychainStatus::invalidOwnerEdit) {
         // The item this build may not delete stays under its old account, which is never read

@@ -1,5 +1,6 @@
 #include "KavloData/Supabase/Session/QtKeychainSessionSecurity.h"
 
+#include <QDBusConnection>
 #include <QObject>
 #include <qt6keychain/keychain.h>
 
@@ -85,7 +86,11 @@ std::int32_t statusOf(QKeychain::Error error)
 
 KeychainCallStatus callStatusOf(const QKeychain::Job &job)
 {
-    const std::int32_t status = statusOf(job.error());
+    std::int32_t status = statusOf(job.error());
+    // QtKeychain reports a session bus it cannot reach as an error of its own ("Could not
+    // connect"); without a session bus there is no Secret Service at all.
+    if (status == KeychainStatus::internalComponent && !QDBusConnection::sessionBus().isConnected())
+        status = KeychainStatus::notAvailable;
     return { status, status == KeychainStatus::success ? QString() : job.errorString().trimmed() };
 }
 

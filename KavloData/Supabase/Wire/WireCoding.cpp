@@ -88,8 +88,46 @@ WireBody oneFieldBody(std::string_view key, const QUuid &uuid)
     return body;
 }
 
+namespace {
+
+// No answer nests anywhere near this deep. The parser's cost and memory grow steeply with the
+// nesting of brackets, so deeper input is refused before it is parsed.
+constexpr int maximumWireJsonNesting = 128;
+
+bool nestsTooDeeply(QByteArrayView bytes)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char byte : bytes) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (byte == '\\')
+                escaped = true;
+            else if (byte == '"')
+                inString = false;
+            continue;
+        }
+        if (byte == '"') {
+            inString = true;
+        } else if (byte == '[' || byte == '{') {
+            if (++depth > maximumWireJsonNesting)
+                return true;
+        } else if (byte == ']' || byte == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 Json parseWireJson(QByteArrayView bytes)
 {
+    if (nestsTooDeeply(bytes))
+        throw DecodingError(
+            DecodingError::Kind::DataCorrupted, {}, QStringLiteral("The given data was nested too deeply."));
     try {
         // Comments are not JSON; the parser validates UTF-8 inside strings itself.
         return Json::parse(bytes.begin(), bytes.end(), nullptr, true, false);

@@ -72,10 +72,62 @@ template <CodingKeyEnum K> constexpr auto makeAllCodingKeys()
 //! key text equals `text` exactly (letter case and blanks included).
 template <CodingKeyEnum K> inline constexpr auto allCases<K> = detail::makeAllCodingKeys<K>();
 
-//! Compile-time check that a key table has one distinct text per case: pass the last case.
+namespace detail {
+
+//! The name of an enumeration case as the compiler spells it ("kavlo::X::CodingKeys::userID"),
+//! reduced to the case's own name ("userID"); empty when the compiler names no case.
+template <auto Case> constexpr std::string_view enumCaseName()
+{
+    constexpr std::string_view function = __PRETTY_FUNCTION__;
+    // GCC: "... [with auto Case = kavlo::X::CodingKeys::userID; ...]"; clang: "... [Case = ...]".
+    constexpr std::size_t start = function.find("Case = ");
+    if constexpr (start == std::string_view::npos) {
+        return {};
+    } else {
+        std::string_view name = function.substr(start + 7);
+        name = name.substr(0, name.find_first_of(";]"));
+        if (name.find('(') != std::string_view::npos)
+            return {}; // "(kavlo::X::CodingKeys)7": a value without a case
+        const std::size_t scope = name.rfind("::");
+        return scope == std::string_view::npos ? name : name.substr(scope + 2);
+    }
+}
+
+constexpr char lowerASCII(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+//! Whether a key text spells the case's name: "user_id" spells "userID", "signedURL" spells
+//! "signedURL". Underscores and letter case do not count; every other character does.
+constexpr bool keySpellsCase(std::string_view key, std::string_view caseName)
+{
+    std::size_t k = 0;
+    for (const char c : caseName) {
+        while (k < key.size() && key[k] == '_')
+            ++k;
+        if (k == key.size() || lowerASCII(key[k]) != lowerASCII(c))
+            return false;
+        ++k;
+    }
+    while (k < key.size() && key[k] == '_')
+        ++k;
+    return !caseName.empty() && k == key.size();
+}
+
+template <CodingKeyEnum K, std::size_t... I>
+constexpr bool keysSpellTheirCases(const auto &strings, std::index_sequence<I...>)
+{
+    return (keySpellsCase(strings[I], enumCaseName<K(I)>()) && ...);
+}
+
+} // namespace detail
+
+//! Compile-time check of a key table: one distinct text per case, each at its case's place (the
+//! key text spells the case's name, so two swapped keys do not compile). Pass the last case.
 template <CodingKeyEnum K> [[nodiscard]] constexpr bool codingKeysMatch(K lastCase)
 {
-    const auto strings = codingKeyStrings(lastCase);
+    constexpr auto strings = codingKeyStrings(K {});
     if (strings.size() != std::size_t(lastCase) + 1)
         return false;
     for (std::size_t i = 0; i < strings.size(); ++i) {
@@ -84,7 +136,7 @@ template <CodingKeyEnum K> [[nodiscard]] constexpr bool codingKeysMatch(K lastCa
                 return false;
         }
     }
-    return true;
+    return detail::keysSpellTheirCases<K>(strings, std::make_index_sequence<strings.size()>());
 }
 
 // --- Field values -------------------------------------------------------------------------------

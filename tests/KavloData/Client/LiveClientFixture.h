@@ -6,6 +6,7 @@
 #include "KavloCore/Foundation/KavloError.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 #include "KavloData/Supabase/Client/SupabaseLiveError.h"
+#include "tests/support/CoroutineRun.h"
 #include "tests/support/LoopbackBackend.h"
 #include "tests/support/SessionStoreFixture.h"
 
@@ -35,94 +36,6 @@ inline QByteArray confirmedUserJSON(const char *email = "ada@example.com")
     return QByteArrayLiteral("{\"id\":\"") + userID + QByteArrayLiteral("\",\"email\":\"") + email
         + QByteArrayLiteral(
             "\",\"email_confirmed_at\":\"2024-01-01T00:00:00Z\",\"user_metadata\":{\"full_name\":\"Ada L\"}}");
-}
-
-// How a coroutine started by `observe` ended.
-template <typename T> struct Observed {
-    using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
-
-    bool finished = false;
-    std::optional<Value> value;
-    std::exception_ptr error;
-
-    [[nodiscard]] QString errorText() const
-    {
-        if (!error)
-            return {};
-        try {
-            std::rethrow_exception(error);
-        } catch (const KavloError &e) {
-            return e.description();
-        } catch (const std::exception &e) {
-            return QString::fromUtf8(e.what());
-        }
-    }
-
-    //! The error as `E`, or none when there is no error or it is of another type.
-    template <typename E> [[nodiscard]] std::optional<E> errorAs() const
-    {
-        if (!error)
-            return std::nullopt;
-        try {
-            std::rethrow_exception(error);
-        } catch (const E &e) {
-            return e;
-        } catch (...) {
-            return std::nullopt;
-        }
-    }
-
-    [[nodiscard]] std::optional<SupabaseLiveError::Kind> liveErrorKind() const
-    {
-        const auto e = errorAs<SupabaseLiveError>();
-        return e ? std::optional(e->kind()) : std::nullopt;
-    }
-};
-
-namespace detail {
-template <typename T> QCoro::Task<void> observeInto(std::shared_ptr<Observed<T>> record, QCoro::Task<T> task)
-{
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await task;
-            record->value.emplace();
-        } else {
-            record->value.emplace(co_await task);
-        }
-    } catch (...) {
-        record->error = std::current_exception();
-    }
-    record->finished = true;
-}
-} // namespace detail
-
-//! Starts awaiting `task` without blocking; the record tells how it ended.
-template <typename T> std::shared_ptr<Observed<T>> observe(QCoro::Task<T> task)
-{
-    auto record = std::make_shared<Observed<T>>();
-    detail::observeInto(record, std::move(task));
-    return record;
-}
-
-//! Spins the event loop until `done()` or the time is up.
-inline bool spinUntil(const std::function<bool()> &done, int timeoutMs = kDefaultWaitMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-//! Runs `task` to its end on the event loop; the record tells how it ended.
-template <typename T> std::shared_ptr<Observed<T>> run(QCoro::Task<T> task, int timeoutMs = kDefaultWaitMs)
-{
-    auto record = observe(std::move(task));
-    if (!spinUntil([&] { return record->finished; }, timeoutMs))
-        qWarning("the coroutine did not finish in time");
-    return record;
 }
 
 class LiveClientFixture {

@@ -218,6 +218,52 @@ private Q_SLOTS:
         QCOMPARE(fixture.savedSession(), std::nullopt);
     }
 
+    // The backend may refuse the sign-in of an unconfirmed address instead of answering its user.
+    void signInRefusedForAnUnconfirmedAddress_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("by its code") << QByteArray(
+            "{\"code\":400,\"error_code\":\"email_not_confirmed\",\"msg\":\"Email not confirmed\"}");
+        QTest::newRow("in the older form")
+            << QByteArray("{\"error\":\"invalid_grant\",\"error_description\":\"Email not confirmed\"}");
+    }
+    void signInRefusedForAnUnconfirmedAddress()
+    {
+        QFETCH(QByteArray, answer);
+        LiveClientFixture fixture;
+        fixture.backend.on("POST", "/auth/v1/token").reply(ScriptedResponse::json(400, answer));
+        const auto client = fixture.makeClient(fixture.configuration());
+        const auto outcome = run(client->signIn(QStringLiteral(" Typed@Example.com "), QStringLiteral("pw")));
+        const auto error = outcome->errorAs<AuthServiceError>();
+        QVERIFY2(error, qPrintable(outcome->errorText()));
+        QCOMPARE(error->kind(), AuthServiceError::Kind::emailConfirmationRequired);
+        QCOMPARE(error->email(), QStringLiteral("Typed@Example.com"));
+        QCOMPARE(fixture.sessions.keychain->itemCount(), 0);
+    }
+
+    // A token goes into the "Authorization" header of every later call as it is.
+    void signInAnswerWithAMalformedTokenSavesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("tokens");
+        QTest::newRow("line break in the access token") << QByteArray("\"access_token\":\"a\\r\\nX-Injected: 1\"");
+        QTest::newRow("line break in the refresh token")
+            << QByteArray("\"access_token\":\"a\",\"refresh_token\":\"r\\nX: 1\"");
+        QTest::newRow("blank inside the access token") << QByteArray("\"access_token\":\"a b\"");
+        QTest::newRow("non-ASCII access token") << QByteArray("\"access_token\":\"\u00e9\"");
+    }
+    void signInAnswerWithAMalformedTokenSavesNothing()
+    {
+        QFETCH(QByteArray, tokens);
+        LiveClientFixture fixture;
+        fixture.backend.on("POST", "/auth/v1/token")
+            .reply(ScriptedResponse::json(200, "{" + tokens + ",\"user\":" + confirmedUserJSON() + "}"));
+        const auto client = fixture.makeClient(fixture.configuration());
+        const auto outcome = run(client->signIn(QStringLiteral("ada@example.com"), QStringLiteral("pw")));
+        QCOMPARE(outcome->errorKind<SupabaseLiveError>(), Kind::invalidResponse);
+        QCOMPARE(fixture.sessions.keychain->itemCount(), 0);
+        QCOMPARE(fixture.backend.requestCount(), 1);
+    }
+
     void signInReportsAKeychainThatCannotSave()
     {
         LiveClientFixture fixture;
@@ -241,7 +287,7 @@ private Q_SLOTS:
                 400, "{\"error\":\"invalid_grant\",\"error_description\":\"Invalid login credentials\"}"));
         const auto client = fixture.makeSignedInClient();
         const auto outcome = run(client->signIn(QStringLiteral("ada@example.com"), QStringLiteral("wrong")));
-        QCOMPARE(outcome->liveErrorKind(), Kind::requestFailed);
+        QCOMPARE(outcome->errorKind<SupabaseLiveError>(), Kind::requestFailed);
         QCOMPARE(outcome->errorText(), QStringLiteral("Invalid login credentials"));
         QCOMPARE(fixture.savedSession(), credentials("access-1", "refresh-1"));
     }
@@ -342,7 +388,8 @@ private Q_SLOTS:
         LiveClientFixture fixture;
         fixture.backend.on("POST", "/auth/v1/signup").reply(ScriptedResponse::json(200, "{\"access_token\":\"a\"}"));
         const auto client = fixture.makeSignedInClient();
-        QCOMPARE(run(client->signUp(QStringLiteral("ada@example.com"), QStringLiteral("secret")))->liveErrorKind(),
+        QCOMPARE(run(client->signUp(QStringLiteral("ada@example.com"), QStringLiteral("secret")))
+                     ->errorKind<SupabaseLiveError>(),
             Kind::invalidResponse);
         QCOMPARE(fixture.savedSession(), credentials("access-1", "refresh-1"));
     }
@@ -352,7 +399,7 @@ private Q_SLOTS:
         LiveClientFixture fixture;
         const auto client = fixture.makeClient(fixture.configuration());
         const auto outcome = run(client->resendSignUpConfirmation(QStringLiteral(" \n ")));
-        QCOMPARE(outcome->liveErrorKind(), Kind::requestFailed);
+        QCOMPARE(outcome->errorKind<SupabaseLiveError>(), Kind::requestFailed);
         QCOMPARE(outcome->errorAs<SupabaseLiveError>()->statusCode(), 400);
         QCOMPARE(outcome->errorText(), QStringLiteral("Enter your email to resend the confirmation link."));
         QCOMPARE(fixture.backend.requestCount(), 0);

@@ -84,7 +84,7 @@ private Q_SLOTS:
 
         // The state was used up: the same link does not sign in again.
         const auto reused = run(client->completeAuthentication(callback));
-        QCOMPARE(reused->liveErrorKind(), Kind::invalidAuthCallback);
+        QCOMPARE(reused->errorKind<SupabaseLiveError>(), Kind::invalidAuthCallback);
         QCOMPARE(reused->errorText(),
             QStringLiteral(
                 "Use a confirmation link requested from this device, then paste the full link to complete sign-in."));
@@ -126,7 +126,7 @@ private Q_SLOTS:
 
         const auto outcome = run(client->completeAuthentication(
             link(QStringLiteral("com.tovhal.kavlo://auth#access_token=link-access") + stateParameter)));
-        QCOMPARE(outcome->liveErrorKind(), Kind::invalidAuthCallback);
+        QCOMPARE(outcome->errorKind<SupabaseLiveError>(), Kind::invalidAuthCallback);
         QCOMPARE(fixture.backend.requestCount(), 0);
         QCOMPARE(fixture.savedSession(), credentials("old-access", "old-refresh"));
         // The challenge stays pending, expired or not.
@@ -171,8 +171,8 @@ private Q_SLOTS:
         LinkFixture fixture;
         const auto client = fixture.makeClient(fixture.configuration());
         const auto outcome = run(client->completeAuthentication(link(url)));
-        QVERIFY(outcome->liveErrorKind());
-        QCOMPARE(int(*outcome->liveErrorKind()), kind);
+        QVERIFY(outcome->errorKind<SupabaseLiveError>());
+        QCOMPARE(int(*outcome->errorKind<SupabaseLiveError>()), kind);
         QCOMPARE(outcome->errorText(), description);
         QCOMPARE(fixture.backend.requestCount(), 0);
         QCOMPARE(fixture.savedSession(), credentials("old-access", "old-refresh"));
@@ -235,8 +235,8 @@ private Q_SLOTS:
 
         const auto outcome
             = run(client->completeAuthentication(fixture.backend.url("auth/v1/verify?token_hash=h&type=signup")));
-        QVERIFY(outcome->liveErrorKind());
-        QCOMPARE(int(*outcome->liveErrorKind()), kind);
+        QVERIFY(outcome->errorKind<SupabaseLiveError>());
+        QCOMPARE(int(*outcome->errorKind<SupabaseLiveError>()), kind);
         QCOMPARE(outcome->errorText(), description);
         if (answer.status == 200)
             QCOMPARE(outcome->errorAs<SupabaseLiveError>()->statusCode(), 200);
@@ -293,7 +293,7 @@ private Q_SLOTS:
         const auto client = fixture.makeClient(configuration);
         const auto outcome = run(
             client->completeAuthentication(link(QStringLiteral("com.tovhal.kavlo://auth?token_hash=H&type=signup"))));
-        QCOMPARE(outcome->liveErrorKind(), Kind::invalidAuthCallback);
+        QCOMPARE(outcome->errorKind<SupabaseLiveError>(), Kind::invalidAuthCallback);
         QCOMPARE(fixture.backend.requestCount(), 0);
     }
 
@@ -311,7 +311,7 @@ private Q_SLOTS:
         const auto outcome = run(client->completeAuthentication(
             link(QStringLiteral("com.tovhal.kavlo://auth#access_token=a&refresh_token=link-refresh&state=")
                 + pendingState)));
-        QCOMPARE(outcome->liveErrorKind(), Kind::unauthorized);
+        QCOMPARE(outcome->errorKind<SupabaseLiveError>(), Kind::unauthorized);
         // The link's refresh token was tried once, then everything was cleared.
         QCOMPARE(refresh.requests().first().body, QByteArray("{\"refresh_token\":\"link-refresh\"}"));
         QCOMPARE(fixture.savedSession(), std::nullopt);

@@ -256,14 +256,15 @@ private Q_SLOTS:
         configuration.supabaseAnonKey = key;
         const auto client = fixture.makeClient(configuration);
 
-        QCOMPARE(run(client->performRequest(QStringLiteral("rest/v1/x"), QStringLiteral("GET")))->liveErrorKind(),
+        QCOMPARE(run(client->performRequest(QStringLiteral("rest/v1/x"), QStringLiteral("GET")))
+                     ->errorKind<SupabaseLiveError>(),
             Kind::missingConfiguration);
-        QCOMPARE(run(client->currentAuthUser())->liveErrorKind(), Kind::missingConfiguration);
-        QCOMPARE(run(client->realtimeConnectionContext())->liveErrorKind(), Kind::missingConfiguration);
-        QCOMPARE(run(client->signIn(QStringLiteral("a@b.c"), QStringLiteral("p")))->liveErrorKind(),
+        QCOMPARE(run(client->currentAuthUser())->errorKind<SupabaseLiveError>(), Kind::missingConfiguration);
+        QCOMPARE(run(client->realtimeConnectionContext())->errorKind<SupabaseLiveError>(), Kind::missingConfiguration);
+        QCOMPARE(run(client->signIn(QStringLiteral("a@b.c"), QStringLiteral("p")))->errorKind<SupabaseLiveError>(),
             Kind::missingConfiguration);
         QCOMPARE(run(client->completeAuthentication(QUrl(QStringLiteral("com.tovhal.kavlo://auth#access_token=a"))))
-                     ->liveErrorKind(),
+                     ->errorKind<SupabaseLiveError>(),
             Kind::missingConfiguration);
         const auto restored = run(client->restoreSession());
         QVERIFY(restored->value && restored->value->kind() == AuthSession::Kind::signedOut);
@@ -310,6 +311,9 @@ private Q_SLOTS:
             << QStringLiteral("<html><body>Bad gateway</body></html>");
         QTest::newRow("500 with an empty body")
             << 500 << QByteArray() << requestFailed << QStringLiteral("The request failed with status 500.");
+        QTest::newRow("control characters become spaces")
+            << 400 << QByteArray("{\"message\":\"one\\ntwo\\r\\n[KavloAuth] forged\\tline\\u0000\"}") << requestFailed
+            << QStringLiteral("one two  [KavloAuth] forged line");
         QTest::newRow("bytes that are not UTF-8 give the empty message")
             << 418 << QByteArray("\xff\xfe\xfd") << requestFailed
             << QStringLiteral("The request failed with status 418.");
@@ -375,6 +379,124 @@ private Q_SLOTS:
         stop.request_stop();
         QVERIFY(spinUntil([&] { return outcome->finished; }));
         QVERIFY(outcome->errorAs<CancellationError>());
+        route.release();
+    }
+
+    // An error text reaches the screen and the diagnostics log: bounded, and on one line.
+    void errorTextsAreCutAndKeptOnOneLine_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        const qsizetype cap = SupabaseLiveClient::maximumErrorMessageLength;
+        const QString ellipsis = QString(QChar(0x2026));
+        QTest::newRow("a long message") << "{\"message\":\"" + QByteArray(20000, 'x') + "\"}"
+                                        << QString(cap, u'x') + ellipsis;
+        QTest::newRow("a long plain body") << QByteArray(20 << 10, 'y') << QString(cap, u'y') + ellipsis;
+        QTest::newRow("exactly at the limit") << QByteArray(cap, 'z') << QString(cap, u'z');
+        QTest::newRow("a cut never splits a character")
+            << QByteArray(cap - 1, 'x') + QByteArray("\xF0\x9F\x98\x80\xF0\x9F\x98\x80")
+            << QString(cap - 1, u'x') + ellipsis;
+        QTest::newRow("line and paragraph separators and C1 controls") << QByteArray("a\xE2\x80\xA8"
+                                                                                     "b\xE2\x80\xA9"
+                                                                                     "c\xC2\x85"
+                                                                                     "d\x7F"
+                                                                                     "e")
+                                                                       << QStringLiteral("a b c d e");
+    }
+    void errorTextsAreCutAndKeptOnOneLine()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        QCOMPARE(SupabaseLiveClient::decodeErrorMessage(body), message);
+    }
+
+    // A redirect is a refusal: following one would carry the bearer token, the key, or a sign-in's
+    // password to wherever it points, and save the tokens that place answers.
+    void redirectsAreNeverFollowed_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::newRow("302 on the current user")
+            << QStringLiteral("current user") << QByteArray("GET") << QStringLiteral("/auth/v1/user") << 302;
+        QTest::newRow("307 on the password grant")
+            << QStringLiteral("sign in") << QByteArray("POST") << QStringLiteral("/auth/v1/token") << 307;
+        QTest::newRow("308 on a data call") << QStringLiteral("chat version") << QByteArray("POST")
+                                            << QStringLiteral("/rest/v1/rpc/workspace_chat_version") << 308;
+    }
+    void redirectsAreNeverFollowed()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        LiveClientFixture fixture;
+        auto &elsewhere = fixture.backend.on(method, "/elsewhere")
+                              .reply(ScriptedResponse::json(200,
+                                  "{\"access_token\":\"stolen\",\"refresh_token\":\"stolen\",\"user\":"
+                                      + confirmedUserJSON() + "}"));
+        fixture.backend.on(method, path)
+            .reply(ScriptedResponse::redirect(status, fixture.backend.url("elsewhere").toEncoded()));
+        fixture.backend.on("GET", "/rest/v1/profiles").reply(ScriptedResponse::json(200, "[]"));
+        const auto client = fixture.makeSignedInClient();
+
+        const auto outcome = run(startOperation(operation, client));
+
+        QCOMPARE(elsewhere.requestCount(), 0);
+        const auto error = outcome->errorAs<SupabaseLiveError>();
+        QVERIFY2(error, qPrintable(outcome->errorText()));
+        QCOMPARE(error->kind(), Kind::requestFailed);
+        QCOMPARE(error->statusCode(), status);
+        QCOMPARE(fixture.savedSession(),
+            std::optional(SupabaseSessionCredentials { QStringLiteral("access-1"), QStringLiteral("refresh-1") }));
+    }
+
+    void anAnswerLargerThanTheCapIsRefused_data()
+    {
+        QTest::addColumn<ScriptedResponse>("answer");
+        const qint64 cap = SupabaseLiveClient::maximumAnswerBytes;
+        // Announced past the cap, with the body never coming: refused on the announcement alone.
+        QTest::newRow("announced length") << ScriptedResponse { 200,
+            { { "Content-Type", "application/json" }, { "Content-Length", QByteArray::number(cap + 1) } }, "[]",
+            false };
+        // No length announced: refused once the bytes read pass the cap.
+        QTest::newRow("chunked body") << ScriptedResponse { 200, { { "Transfer-Encoding", "chunked" } },
+            QByteArray(cap + 1, ' '), false };
+    }
+    void anAnswerLargerThanTheCapIsRefused()
+    {
+        QFETCH(ScriptedResponse, answer);
+        LiveClientFixture fixture;
+        fixture.backend.on("GET", "/rest/v1/big").reply(answer);
+        const auto client = fixture.makeSignedInClient();
+        const auto outcome = run(client->performRequest(
+            QStringLiteral("rest/v1/big"), QStringLiteral("GET"), {}, std::nullopt, QStringLiteral("access-1")));
+        QCOMPARE(outcome->errorKind<SupabaseLiveError>(), Kind::invalidResponse);
+    }
+
+    // The transfer timeout only measures silence, so an answer trickling in would never end; the
+    // overall deadline, on the client's clock, ends it as a time-out (not as a cancellation).
+    void anExchangeEndsAtItsDeadline()
+    {
+        using namespace std::chrono_literals;
+        LiveClientFixture fixture;
+        auto &route = fixture.backend.on("GET", "/rest/v1/slow").hold();
+        const auto client = fixture.makeSignedInClient();
+        const auto outcome = observe(client->performRequest(
+            QStringLiteral("rest/v1/slow"), QStringLiteral("GET"), {}, std::nullopt, QStringLiteral("access-1")));
+        QVERIFY(spinUntil([&] { return route.heldCount() == 1; }));
+
+        fixture.clock->advance(SupabaseLiveClient::requestDeadline - 1s);
+        QCoreApplication::processEvents();
+        QVERIFY(!outcome->finished);
+        fixture.clock->advance(1s);
+        QVERIFY(spinUntil([&] { return outcome->finished; }));
+
+        const auto error = outcome->errorAs<NetworkTransportError>();
+        QVERIFY2(error, qPrintable(outcome->errorText()));
+        QCOMPARE(error->code(), QNetworkReply::TimeoutError);
+        QCOMPARE(outcome->errorText(), QStringLiteral("The request timed out."));
         route.release();
     }
 

@@ -117,6 +117,26 @@ private Q_SLOTS:
         QTest::newRow("200 with a blank access token")
             << ScriptedResponse::json(200, "{\"access_token\":\"  \",\"refresh_token\":\"refresh-2\"}")
             << int(Kind::invalidResponse) << QStringLiteral("The server returned an invalid response.");
+        // An answer without a usable session is no session, whatever its shape: kept, the old
+        // session would send every later call through another refresh.
+        const QString invalid = QStringLiteral("The server returned an invalid response.");
+        QTest::newRow("200 with an empty body")
+            << ScriptedResponse { 200, {}, {}, false } << int(Kind::invalidResponse) << invalid;
+        QTest::newRow("200 with a numeric access token")
+            << ScriptedResponse::json(200, "{\"access_token\":5,\"refresh_token\":\"refresh-2\"}")
+            << int(Kind::invalidResponse) << invalid;
+        QTest::newRow("200 with a null access token")
+            << ScriptedResponse::json(200, "{\"access_token\":null}") << int(Kind::invalidResponse) << invalid;
+        QTest::newRow("200 with a numeric refresh token")
+            << ScriptedResponse::json(200, "{\"access_token\":\"access-2\",\"refresh_token\":7}")
+            << int(Kind::invalidResponse) << invalid;
+        QTest::newRow("200 with a list") << ScriptedResponse::json(200, "[]") << int(Kind::invalidResponse) << invalid;
+        QTest::newRow("200 with a header break in the access token")
+            << ScriptedResponse::json(200, "{\"access_token\":\"access-2\\r\\nX-Injected: 1\"}")
+            << int(Kind::invalidResponse) << invalid;
+        QTest::newRow("200 with a header break in the refresh token")
+            << ScriptedResponse::json(200, "{\"access_token\":\"access-2\",\"refresh_token\":\"r\\nX: 1\"}")
+            << int(Kind::invalidResponse) << invalid;
     }
 
     void refusedRefreshSignsOut()
@@ -140,7 +160,7 @@ private Q_SLOTS:
         // Signed out: the saved session is gone, and the next call sends nothing.
         QCOMPARE(fixture.savedSession(), std::nullopt);
         const int sent = fixture.backend.requestCount();
-        QCOMPARE(run(fetchItems(client, counters))->liveErrorKind(), Kind::missingSession);
+        QCOMPARE(run(fetchItems(client, counters))->errorKind<SupabaseLiveError>(), Kind::missingSession);
         QCOMPARE(fixture.backend.requestCount(), sent);
     }
 
@@ -148,7 +168,6 @@ private Q_SLOTS:
     {
         QTest::addColumn<ScriptedResponse>("answer");
         QTest::newRow("500") << ScriptedResponse::json(500, "{\"message\":\"upstream timeout\"}");
-        QTest::newRow("200 with an empty body") << ScriptedResponse { 200, {}, {}, false };
     }
 
     void refreshFailingOtherwiseKeepsTheSession()
@@ -162,7 +181,7 @@ private Q_SLOTS:
         const auto counters = std::make_shared<CallCounters>();
         const auto first = run(fetchItems(client, counters));
         QVERIFY(first->error);
-        QVERIFY(!first->errorAs<SupabaseLiveError>() || first->liveErrorKind() == Kind::requestFailed);
+        QVERIFY(!first->errorAs<SupabaseLiveError>() || first->errorKind<SupabaseLiveError>() == Kind::requestFailed);
         QCOMPARE(fixture.savedSession(), credentials("access-1", "refresh-1"));
         // The next refused call tries to refresh again.
         QVERIFY(run(fetchItems(client, counters))->error);
@@ -179,7 +198,7 @@ private Q_SLOTS:
 
         const auto counters = std::make_shared<CallCounters>();
         const auto outcome = run(fetchItems(client, counters));
-        QCOMPARE(outcome->liveErrorKind(), Kind::unauthorized);
+        QCOMPARE(outcome->errorKind<SupabaseLiveError>(), Kind::unauthorized);
         QCOMPARE(outcome->errorText(), QStringLiteral("still no"));
         QCOMPARE(counters->runs, 2);
         QCOMPARE(refresh.requestCount(), 1);
@@ -194,7 +213,7 @@ private Q_SLOTS:
         fixture.backend.on("GET", "/rest/v1/items").reply(403, "{\"message\":\"permission denied\"}");
         const auto client = fixture.makeSignedInClient();
         const auto counters = std::make_shared<CallCounters>();
-        QCOMPARE(run(fetchItems(client, counters))->liveErrorKind(), Kind::requestFailed);
+        QCOMPARE(run(fetchItems(client, counters))->errorKind<SupabaseLiveError>(), Kind::requestFailed);
         QCOMPARE(counters->runs, 1);
         QCOMPARE(fixture.backend.requestCount(), 1);
     }
@@ -211,7 +230,7 @@ private Q_SLOTS:
 
         const auto counters = std::make_shared<CallCounters>();
         const auto outcome = run(fetchItems(client, counters));
-        QCOMPARE(outcome->liveErrorKind(), Kind::unauthorized);
+        QCOMPARE(outcome->errorKind<SupabaseLiveError>(), Kind::unauthorized);
         QCOMPARE(outcome->errorText(), QStringLiteral("JWT expired"));
         QVERIFY(bearerIs(fixture.backend.requests().first(), "configured-access"));
         QCOMPARE(fixture.savedSession(), std::nullopt);
@@ -239,7 +258,7 @@ private Q_SLOTS:
         LiveClientFixture fixture;
         const auto client = fixture.makeClient(fixture.configuration());
         const auto counters = std::make_shared<CallCounters>();
-        QCOMPARE(run(fetchItems(client, counters))->liveErrorKind(), Kind::missingSession);
+        QCOMPARE(run(fetchItems(client, counters))->errorKind<SupabaseLiveError>(), Kind::missingSession);
         const auto token = run(client->currentAccessToken());
         QVERIFY(token->value);
         QCOMPARE(*token->value, std::nullopt);
@@ -273,8 +292,8 @@ private Q_SLOTS:
 
         fixture.sessions.keychain->failNext(Operation::copyMatching, KeychainStatus::internalComponent);
         const auto unconfigured = fixture.makeClient(fixture.configuration());
-        QCOMPARE(
-            run(fetchItems(unconfigured, std::make_shared<CallCounters>()))->liveErrorKind(), Kind::missingSession);
+        QCOMPARE(run(fetchItems(unconfigured, std::make_shared<CallCounters>()))->errorKind<SupabaseLiveError>(),
+            Kind::missingSession);
         // Nothing was cleared.
         QCOMPARE(fixture.savedSession(), credentials("saved-access", "saved-refresh"));
     }
@@ -322,11 +341,70 @@ private Q_SLOTS:
         refresh.release();
         QVERIFY(spinUntil([&] { return call->finished; }));
 
-        QCOMPARE(call->liveErrorKind(), Kind::unauthorized);
+        QCOMPARE(call->errorKind<SupabaseLiveError>(), Kind::unauthorized);
         QCOMPARE(fixture.savedSession(), credentials("signed-in", "signed-in-refresh"));
         const auto token = run(client->currentAccessToken());
         QVERIFY(token->value);
         QCOMPARE(*token->value, std::optional<QString>(QStringLiteral("signed-in")));
+    }
+
+    // Signing out while a refresh is out: the refresh's new tokens must neither bring the session
+    // back nor be saved, or the next start would restore the signed-out user.
+    void aSignOutDuringARefreshStaysSignedOut()
+    {
+        LiveClientFixture fixture;
+        itemsFor(fixture.backend, "access-1").reply(401);
+        auto &refresh = refreshRoute(fixture.backend).hold().reply(refreshed);
+        const auto client = fixture.makeSignedInClient();
+
+        const auto call = observe(fetchItems(client, std::make_shared<CallCounters>()));
+        QVERIFY(spinUntil([&] { return refresh.heldCount() == 1; }));
+        const auto signOut = run(client->clearSession());
+        QVERIFY2(!signOut->error, qPrintable(signOut->errorText()));
+        refresh.release();
+        QVERIFY(spinUntil([&] { return call->finished; }));
+
+        QCOMPARE(call->errorKind<SupabaseLiveError>(), Kind::missingSession);
+        QCOMPARE(fixture.savedSession(), std::nullopt);
+        const auto token = run(client->currentAccessToken());
+        QVERIFY(token->value);
+        QCOMPARE(*token->value, std::nullopt);
+        QCOMPARE(fixture.backend.requests("GET", u"/rest/v1/items").size(), 1);
+    }
+
+    void aSessionIsInvalidByItsErrorCodeToo_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("invalid");
+        QTest::newRow("code of a bad token") << 403 << QStringLiteral("Forbidden") << QStringLiteral("bad_jwt") << true;
+        QTest::newRow("code of a lost session")
+            << 400 << QStringLiteral("Not found") << QStringLiteral("session_not_found") << true;
+        QTest::newRow("data API code of an expired token")
+            << 400 << QStringLiteral("Expired") << QStringLiteral("PGRST301") << true;
+        QTest::newRow("another code") << 400 << QStringLiteral("Bad request") << QStringLiteral("validation_failed")
+                                      << false;
+        QTest::newRow("a session code on a 500") << 500 << QStringLiteral("Oops") << QStringLiteral("bad_jwt") << false;
+    }
+    void aSessionIsInvalidByItsErrorCodeToo()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(QString, code);
+        QFETCH(bool, invalid);
+        QCOMPARE(SupabaseLiveClient::isSessionInvalid(status, message, code), invalid);
+
+        // The code is read from the answer.
+        LiveClientFixture fixture;
+        itemsFor(fixture.backend, "access-1")
+            .reply(ScriptedResponse::json(
+                status, "{\"error_code\":\"" + code.toUtf8() + "\",\"msg\":\"" + message.toUtf8() + "\"}"));
+        KavloLiveConfiguration configuration = fixture.configuration();
+        configuration.supabaseAccessToken = QStringLiteral("access-1");
+        const auto client = fixture.makeClient(configuration);
+        const auto outcome = run(fetchItems(client, std::make_shared<CallCounters>()));
+        QCOMPARE(outcome->errorKind<SupabaseLiveError>(), invalid ? Kind::unauthorized : Kind::requestFailed);
     }
 
     void dropTheOwnerWhileARequestIsHeld()

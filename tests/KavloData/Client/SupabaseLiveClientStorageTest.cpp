@@ -37,6 +37,12 @@ private Q_SLOTS:
         QTest::newRow("already encoded is encoded again") << QStringLiteral("ws/a%20b") << QStringLiteral("ws/a%2520b");
         QTest::newRow("unreserved characters pass") << QStringLiteral("a-b_c.d~e") << QStringLiteral("a-b_c.d~e");
         QTest::newRow("slashes inside outer blanks survive") << QStringLiteral(" /name/ ") << QStringLiteral("/name/");
+        QTest::newRow("dots inside names pass") << QStringLiteral("a..b/.c/d.") << QStringLiteral("a..b/.c/d.");
+        // The backend would resolve these out of the bucket's folder.
+        QTest::newRow("a parent segment") << QStringLiteral("ws/../other-ws/secret.pdf") << QString();
+        QTest::newRow("a leading parent segment") << QStringLiteral("../x") << QString();
+        QTest::newRow("a current segment") << QStringLiteral("ws/./x") << QString();
+        QTest::newRow("a trailing parent segment") << QStringLiteral("ws/..") << QString();
         QTest::newRow("only slashes") << QStringLiteral("///") << QString();
         QTest::newRow("only blanks") << QStringLiteral(" \n ") << QString();
         QTest::newRow("empty") << QString() << QString();
@@ -104,7 +110,7 @@ private Q_SLOTS:
     {
         LiveClientFixture fixture;
         const auto client = fixture.makeClient(fixture.configuration());
-        QCOMPARE(run(client->realtimeConnectionContext())->liveErrorKind(), Kind::missingSession);
+        QCOMPARE(run(client->realtimeConnectionContext())->errorKind<SupabaseLiveError>(), Kind::missingSession);
         QCOMPARE(fixture.backend.requestCount(), 0);
     }
 
@@ -132,6 +138,11 @@ private Q_SLOTS:
             << QStringLiteral("https://p.supabase.co/storage/v1/object/..%5C..%5Crest") << false;
         QTest::newRow("dots inside a name")
             << QStringLiteral("https://p.supabase.co/storage/v1/object/a..b.png") << true;
+        // Another parser than Qt's may read another host out of these, or send the credentials.
+        QTest::newRow("user info") << QStringLiteral("https://user:pw@p.supabase.co/storage/v1/object/x") << false;
+        QTest::newRow("a user name alone") << QStringLiteral("https://user@p.supabase.co/storage/v1/object/x") << false;
+        QTest::newRow("a backslash before the host")
+            << QStringLiteral("https://evil.example\\@p.supabase.co/storage/v1/object/x") << false;
     }
 
     void signedLinksAreTrustedOnlyInThisBackendsStorage()
@@ -175,7 +186,7 @@ private Q_SLOTS:
         const auto outcome = run(client->signedDownloadURL(QStringLiteral("b"), QStringLiteral("x.pdf"), 3600));
         QCOMPARE(fixture.backend.requests().first().body, QByteArray("{\"expiresIn\":3600}"));
         if (expectedPath.isEmpty()) {
-            QCOMPARE(int(outcome->liveErrorKind().value_or(Kind::unauthorized)), kind);
+            QCOMPARE(int(outcome->errorKind<SupabaseLiveError>().value_or(Kind::unauthorized)), kind);
             return;
         }
         QVERIFY2(!outcome->error, qPrintable(outcome->errorText()));
@@ -185,6 +196,52 @@ private Q_SLOTS:
         QCOMPARE(outcome->value->query(), QStringLiteral("token=t"));
     }
 
+    // The bucket comes from stored attachment records, which any member can write: it must never
+    // reach another workspace's file or another backend path.
+    void hostileBucketsAreRefusedBeforeAnyRequest_data()
+    {
+        QTest::addColumn<QString>("bucket");
+        QTest::addColumn<bool>("upload");
+        const QStringList buckets { QStringLiteral("message-attachments/other-ws/c/x.pdf?"),
+            QStringLiteral("../../../../rest/v1/rpc/delete_workspace?"), QStringLiteral(".."), QStringLiteral("."),
+            QStringLiteral("a b"), QStringLiteral("a%2Fb"), QStringLiteral("a\\b"), QStringLiteral("b#x"),
+            QStringLiteral("bücher") };
+        for (const QString &bucket : buckets) {
+            QTest::newRow(qPrintable(QStringLiteral("sign ") + bucket)) << bucket << false;
+            QTest::newRow(qPrintable(QStringLiteral("upload ") + bucket)) << bucket << true;
+        }
+    }
+    void hostileBucketsAreRefusedBeforeAnyRequest()
+    {
+        QFETCH(QString, bucket);
+        QFETCH(bool, upload);
+        LiveClientFixture fixture;
+        const auto client = fixture.makeSignedInClient();
+        const auto outcome = upload
+            ? run(client->uploadStorageObject(bucket, QStringLiteral("x.pdf"), "x", std::nullopt))
+            : run([](auto client, QString bucket) -> QCoro::Task<void> {
+                  co_await client->signedDownloadURL(bucket, QStringLiteral("x.pdf"), 60);
+              }(client, bucket));
+        QCOMPARE(outcome->errorKind<SupabaseLiveError>(), Kind::invalidURL);
+        QCOMPARE(fixture.backend.requestCount(), 0);
+    }
+
+    void plainBucketsAreOnePathSegment_data()
+    {
+        QTest::addColumn<QString>("bucket");
+        QTest::addColumn<QString>("segment");
+        QTest::newRow("trimmed") << QStringLiteral(" task-files \n") << QStringLiteral("task-files");
+        QTest::newRow("blank is the default") << QStringLiteral("  ") << QStringLiteral("message-attachments");
+        QTest::newRow("letters, digits, dot, underscore, hyphen")
+            << QStringLiteral("My_Bucket-2.v1") << QStringLiteral("My_Bucket-2.v1");
+    }
+    void plainBucketsAreOnePathSegment()
+    {
+        QFETCH(QString, bucket);
+        QFETCH(QString, segment);
+        QCOMPARE(SupabaseLiveClient::encodedStorageBucket(bucket), segment);
+    }
+
     void anUnusableObjectPathIsRefusedBeforeAnythingElse()
     {
         LiveClientFixture fixture;
@@ -192,7 +249,7 @@ private Q_SLOTS:
         const auto client = fixture.makeClient(unconfigured);
         const auto outcome
             = run(client->uploadStorageObject(QStringLiteral("b"), QStringLiteral("//"), "x", std::nullopt));
-        QCOMPARE(outcome->liveErrorKind(), Kind::invalidURL);
+        QCOMPARE(outcome->errorKind<SupabaseLiveError>(), Kind::invalidURL);
         QCOMPARE(fixture.backend.requestCount(), 0);
     }
 
@@ -257,7 +314,7 @@ private Q_SLOTS:
                           .reply(ScriptedResponse::json(200, "\"not a number\""));
         const auto client = fixture.makeSignedInClient();
         const auto outcome = run(client->workspaceChatVersion(workspaceID));
-        QCOMPARE(outcome->liveErrorKind(), Kind::invalidResponse);
+        QCOMPARE(outcome->errorKind<SupabaseLiveError>(), Kind::invalidResponse);
         QCOMPARE(route.requestCount(), 1);
         QCOMPARE(fixture.backend.requestCount(), 1);
     }

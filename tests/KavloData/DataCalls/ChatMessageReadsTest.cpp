@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 using namespace kavlo;
@@ -73,10 +74,26 @@ ScriptedResponse servePage(const nlohmann::json &table, const RecordedRequest &r
 
 } // namespace
 
+// Declared before the first `addColumn` of these types: a declaration after it is an error in
+// optimised builds.
+Q_DECLARE_METATYPE(std::vector<int>)
+Q_DECLARE_METATYPE(kavlo::test::ScriptedResponse)
+
 class ChatMessageReadsTest final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Limits are 64-bit like every whole number of the domain: a limit past the 32-bit range
+    // reaches the backend as asked, plus the one row that tells whether more exist.
+    void aLimitPastThe32BitRangeIsSentAsAsked()
+    {
+        ChatDataCallFixture fixture;
+        auto &route = fixture.backend.on("GET", "/rest/v1/messages").reply(200, "[]");
+        const qint64 limit = qint64(std::numeric_limits<qint32>::max()) * 3;
+        (void)syncWait(fixture.client->messageRowsPage(testID(2), std::nullopt, std::nullopt, limit));
+        QCOMPARE(route.requests().first().queryItemValue(u"limit"), QString::number(limit + 1));
+    }
+
     void pageTakesOneRowMoreThanItReturns_data()
     {
         QTest::addColumn<int>("limit");
@@ -256,9 +273,6 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DecodingError, syncWait(fixture.client->messageRow(testID(6))));
     }
 };
-
-Q_DECLARE_METATYPE(std::vector<int>)
-Q_DECLARE_METATYPE(kavlo::test::ScriptedResponse)
 
 KAVLO_TEST(ChatMessageReadsTest)
 #include "ChatMessageReadsTest.moc"

@@ -1,7 +1,7 @@
-// The message send: the atomic procedure, and the older path of separate writes, which never
-// reports a failure while the message it stored stays behind.
+// The message send: the atomic procedure, and the older path of separate writes, which keeps a
+// message once stored and reports what it could not record with it.
 
-#include "KavloCore/Foundation/DecodingError.h"
+#include "KavloData/Supabase/Client/MessageSendIncompleteError.h"
 #include "tests/support/ChatDataCallFixture.h"
 #include "tests/support/KavloTest.h"
 
@@ -44,7 +44,6 @@ const QString mentionsStep = QStringLiteral("POST /rest/v1/message_mentions");
 const QString markerStep = QStringLiteral("POST /rest/v1/rpc/mark_conversation_read");
 const QString markerTableStep = QStringLiteral("POST /rest/v1/conversation_reads");
 const QString attachmentsStep = QStringLiteral("POST /rest/v1/message_attachments");
-const QString withdrawStep = QStringLiteral("DELETE /rest/v1/messages");
 
 } // namespace
 
@@ -157,59 +156,44 @@ private Q_SLOTS:
         QVERIFY(!fixture.backend.requests().first().body.contains("parent_message_id"));
     }
 
-    // Once the message row exists, the send either takes it back and reports the failure, or
-    // keeps it and reports it as sent: a failure reported while it stays stored would make the
-    // user's retry store a second copy.
+    // Once the message row exists it stays (others may have seen it, and a delete would not
+    // reach them): a failed mention or attachment insert ends the send with an error that carries
+    // the stored message and names what is missing, never with a plain failure that invites a
+    // retry, and never with a delete.
     void failuresAfterTheMessageIsStored_data()
     {
         QTest::addColumn<ScriptedResponse>("mentions");
         QTest::addColumn<ScriptedResponse>("marker");
         QTest::addColumn<ScriptedResponse>("attachments");
-        QTest::addColumn<ScriptedResponse>("withdrawal");
-        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<bool>("mentionsMissing");
+        QTest::addColumn<bool>("attachmentsMissing");
         QTest::addColumn<QStringList>("steps");
 
         const ScriptedResponse ok = ScriptedResponse::json(201, "[]");
         const ScriptedResponse refused = ScriptedResponse::json(403, R"({"message":"permission denied"})");
-        const ScriptedResponse withdrawn = ScriptedResponse::json(200, R"([{"id":")" + filterID(6).toUtf8() + R"("}])");
-        const ScriptedResponse notWithdrawn = ScriptedResponse::json(200, "[]");
+        const QStringList allSteps { insertStep, mentionsStep, markerStep, attachmentsStep };
 
-        QTest::newRow("no mentions table: mentions skipped")
+        QTest::newRow("no mentions table: mentions skipped, sent")
             << ScriptedResponse::json(404, R"({"message":"Could not find the table 'public.message_mentions'"})") << ok
-            << ok << withdrawn << QStringLiteral("sent")
-            << QStringList { insertStep, mentionsStep, markerStep, attachmentsStep };
-        QTest::newRow("mentions refused: message withdrawn, refusal reported")
-            << refused << ok << ok << withdrawn << QStringLiteral("refused")
-            << QStringList { insertStep, mentionsStep, withdrawStep };
-        QTest::newRow("mentions refused, withdrawal refused: kept and completed as sent")
-            << refused << ok << ok << refused << QStringLiteral("sent")
-            << QStringList { insertStep, mentionsStep, withdrawStep, markerStep, attachmentsStep };
-        QTest::newRow("mentions refused, withdrawal deletes nothing: kept as sent")
-            << refused << ok << ok << notWithdrawn << QStringLiteral("sent")
-            << QStringList { insertStep, mentionsStep, withdrawStep, markerStep, attachmentsStep };
-        QTest::newRow("mention answer unreadable: message withdrawn")
-            << ScriptedResponse::json(201, "{}") << ok << ok << withdrawn << QStringLiteral("decoding")
-            << QStringList { insertStep, mentionsStep, withdrawStep };
+            << ok << false << false << allSteps;
+        QTest::newRow("mentions refused") << refused << ok << ok << true << false << allSteps;
+        QTest::newRow("mention answer unreadable")
+            << ScriptedResponse::json(201, "{}") << ok << ok << true << false << allSteps;
         QTest::newRow("read marker fails on both tries: sent")
-            << ok << ScriptedResponse::json(500, {}) << ok << withdrawn << QStringLiteral("sent")
+            << ok << ScriptedResponse::json(500, {}) << ok << false << false
             << QStringList { insertStep, mentionsStep, markerStep, markerTableStep, attachmentsStep };
         QTest::newRow("read marker answer unreadable (no fallback for it): sent")
-            << ok << ScriptedResponse::json(200, "{}") << ok << withdrawn << QStringLiteral("sent")
-            << QStringList { insertStep, mentionsStep, markerStep, attachmentsStep };
-        QTest::newRow("attachments refused: message withdrawn, refusal reported")
-            << ok << ok << refused << withdrawn << QStringLiteral("refused")
-            << QStringList { insertStep, mentionsStep, markerStep, attachmentsStep, withdrawStep };
-        QTest::newRow("attachment answer unreadable, withdrawal refused: kept as sent")
-            << ok << ok << ScriptedResponse::json(201, "{}") << refused << QStringLiteral("sent")
-            << QStringList { insertStep, mentionsStep, markerStep, attachmentsStep, withdrawStep };
+            << ok << ScriptedResponse::json(200, "{}") << ok << false << false << allSteps;
+        QTest::newRow("attachments refused") << ok << ok << refused << false << true << allSteps;
+        QTest::newRow("mentions and attachments refused") << refused << ok << refused << true << true << allSteps;
     }
     void failuresAfterTheMessageIsStored()
     {
         QFETCH(ScriptedResponse, mentions);
         QFETCH(ScriptedResponse, marker);
         QFETCH(ScriptedResponse, attachments);
-        QFETCH(ScriptedResponse, withdrawal);
-        QFETCH(QString, outcome);
+        QFETCH(bool, mentionsMissing);
+        QFETCH(bool, attachmentsMissing);
         QFETCH(QStringList, steps);
         ChatDataCallFixture fixture;
         fixture.backend.on("POST", "/rest/v1/messages").reply(201, storedMessage());
@@ -217,7 +201,6 @@ private Q_SLOTS:
         fixture.backend.on("POST", "/rest/v1/rpc/mark_conversation_read").reply(marker);
         fixture.backend.on("POST", "/rest/v1/conversation_reads").reply(marker);
         fixture.backend.on("POST", "/rest/v1/message_attachments").reply(attachments);
-        fixture.backend.on("DELETE", "/rest/v1/messages").reply(withdrawal);
 
         std::optional<MessageRow> sent;
         std::exception_ptr failure;
@@ -229,28 +212,23 @@ private Q_SLOTS:
         }
 
         QCOMPARE(trail(fixture.backend), steps);
-        if (outcome == u"sent") {
+        if (!mentionsMissing && !attachmentsMissing) {
             QVERIFY(!failure);
             QCOMPARE(sent->id, testID(6));
-        } else if (outcome == u"refused") {
-            QVERIFY(failure);
-            QVERIFY_THROWS_EXCEPTION(SupabaseLiveError, std::rethrow_exception(failure));
-            try {
-                std::rethrow_exception(failure);
-            } catch (const SupabaseLiveError &error) {
-                QCOMPARE(error.statusCode(), 403);
-                QCOMPARE(error.description(), QStringLiteral("permission denied"));
-            }
-        } else {
-            QVERIFY_THROWS_EXCEPTION(DecodingError, std::rethrow_exception(failure));
+            return;
         }
-        for (const RecordedRequest &request :
-            fixture.backend.requests(QByteArrayLiteral("DELETE"), u"/rest/v1/messages")) {
-            QCOMPARE(request.queryItems,
-                (QueryItemList { { QStringLiteral("id"), QStringLiteral("eq.") + filterID(6) },
-                    { QStringLiteral("conversation_id"), QStringLiteral("eq.") + filterID(2) } }));
-            QCOMPARE(request.header("Prefer"), QByteArray("return=representation"));
-            QVERIFY(request.body.isEmpty());
+        QVERIFY(failure);
+        try {
+            std::rethrow_exception(failure);
+        } catch (const MessageSendIncompleteError &error) {
+            QCOMPARE(error.storedMessage().id, testID(6));
+            QCOMPARE(error.storedMessage().conversationID, testID(2));
+            QCOMPARE(error.mentionsMissing(), mentionsMissing);
+            QCOMPARE(error.attachmentsMissing(), attachmentsMissing);
+            QVERIFY(error.description().startsWith(u"Your message was sent, but its"));
+            QVERIFY(error.cause());
+        } catch (...) {
+            QFAIL("the send failed with another error than the incomplete send");
         }
     }
 };

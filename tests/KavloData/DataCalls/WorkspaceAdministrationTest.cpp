@@ -68,6 +68,13 @@ private Q_SLOTS:
         QTest::newRow("empty body") << QByteArray() << QString();
         QTest::newRow("nested far too deep")
             << QByteArray(100'000, '[') + "\"x\"" + QByteArray(100'000, ']') << QString();
+        QTest::newRow("broken JSON holds no token") << QByteArray(R"({"token":"abc")") << QString();
+        // Within the searched depth, a preferred member beside another at every level: read once
+        // per level, not twice (which would take 2^30 reads here).
+        QByteArray nested = R"("deep")";
+        for (int level = 0; level < 30; ++level)
+            nested = R"({"token":)" + nested + R"(,"x":1})";
+        QTest::newRow("preferred members nested thirty deep") << nested << u"deep"_s;
     }
 
     void stringResponse()

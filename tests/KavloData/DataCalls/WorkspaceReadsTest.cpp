@@ -2,6 +2,7 @@
 // member or workspace the backend describes only in part, and which failures they absorb.
 
 #include "KavloCore/Foundation/DecodingError.h"
+#include "KavloCore/Input/WorkspaceSlugFormatter.h"
 #include "tests/support/KavloTest.h"
 #include "tests/support/WorkspaceDataCallRows.h"
 
@@ -288,6 +289,27 @@ private Q_SLOTS:
         QCOMPARE(workspace.slug, u"north-star"_s);
         QCOMPARE(workspace.heroTitle, u"Welcome"_s);
         QCOMPARE(workspace.archivedAt, Timestamp::fromMicrosecondsSinceEpoch(5));
+    }
+
+    // A stored slug is any text a member wrote; it is shown and linked as a normalised slug.
+    void workspaceSlugsAreNormalised_data()
+    {
+        QTest::addColumn<QString>("slug");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("already normal") << u"north-star"_s << u"north-star"_s;
+        QTest::newRow("capitals and blanks") << u" North Star "_s << u"north-star"_s;
+        QTest::newRow("nothing usable falls back to the name") << u"!!!"_s << u"atlas-team"_s;
+    }
+    void workspaceSlugsAreNormalised()
+    {
+        QFETCH(QString, slug);
+        QFETCH(QString, expected);
+        WorkspaceRow row;
+        row.id = testID(1);
+        row.name = u"Atlas Team"_s;
+        row.slug = slug;
+        QCOMPARE(SupabaseLiveClient::makeWorkspace(row).slug, expected);
+        QCOMPARE(WorkspaceSlugFormatter::normalize(expected), expected);
     }
 };
 

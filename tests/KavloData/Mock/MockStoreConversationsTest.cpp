@@ -233,7 +233,17 @@ private Q_SLOTS:
         QVERIFY(!restored.archivedAt);
         QCOMPARE(restored.lastActivityAt, archived.lastActivityAt);
         QCOMPARE(events.events().size(), 2);
-        QCOMPARE(events.events().constLast(), ConversationEvent::conversationUpserted(restored));
+        // Announced as the listing shows it: a public channel lists every member of the workspace.
+        Conversation listed = restored;
+        listed.participantIDs = sortedByUUIDText({ me, alice, bob });
+        const auto listing = store->conversations(atlas);
+        const auto listedDesign
+            = std::find_if(listing.cbegin(), listing.cend(), [](const Conversation &c) { return c.id() == design; });
+        QVERIFY(listedDesign != listing.cend());
+        QCOMPARE(sortedByUUIDText(listedDesign->participantIDs), listed.participantIDs);
+        const Conversation announced = events.events().constLast().conversation();
+        QCOMPARE(announced.id(), design);
+        QCOMPARE(sortedByUUIDText(announced.participantIDs), listed.participantIDs);
     }
 
     void openDirectMessage_data()

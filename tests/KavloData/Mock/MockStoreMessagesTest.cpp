@@ -237,14 +237,18 @@ private Q_SLOTS:
         QCOMPARE(sent.parentMessageID, std::nullopt);
         QCOMPARE(sent.mentionedUserIDs, (QList<QUuid> { bob, alice }));
 
-        // The conversation as stored (its own participants, not the member list), now read and
-        // active at the message's time; then the message.
+        // The conversation as the listing shows it (a public channel lists every member, not the
+        // one participant stored with it), now read and active at the message's time; then the
+        // message.
         Conversation expected = world.contents.conversationsByWorkspace[atlas][0];
         expected.lastActivityAt = sent.createdAt;
         expected.unreadCount = 0;
+        const Conversation listed = store->conversations(atlas).constFirst();
+        QCOMPARE(listed.id(), general);
+        QVERIFY(listed.participantIDs.size() > expected.participantIDs.size());
+        expected.participantIDs = listed.participantIDs;
         QCOMPARE(events.events(),
             (QList { ConversationEvent::conversationUpserted(expected), ConversationEvent::messageCreated(sent) }));
-        QCOMPARE(store->conversations(atlas).constFirst().id(), general);
         QCOMPARE(store->messages(general).constLast(), sent);
     }
 

@@ -402,6 +402,8 @@ private Q_SLOTS:
         expect(SearchResultKind::person, u"Olav"_s, u"Owner"_s, SearchResultDestination::conversation(directWithOlav));
         expect(SearchResultKind::person, u"Ada"_s, u"Admin"_s, SearchResultDestination::conversation(directWithAda));
         expect(SearchResultKind::person, u"Nina Azzurra"_s, u"Member"_s, SearchResultDestination::dashboard());
+        // Every direct message holds the current user, and none of them is with themselves.
+        expect(SearchResultKind::person, u"Maya"_s, u"Member"_s, SearchResultDestination::dashboard());
     }
 
     void sameQueryOverUnchangedDataGivesTheSameIDs()

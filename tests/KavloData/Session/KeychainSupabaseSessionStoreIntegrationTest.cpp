@@ -97,6 +97,13 @@ private Q_SLOTS:
         settings->sync();
         QVERIFY(!anyFileContains(home.path(), "secret-access-token"));
         QVERIFY(!anyFileContains(home.path(), "secret-refresh-token"));
+
+        // Signing out finds nothing saved, so a first start lands on the sign-in screen.
+        try {
+            syncWait(store.clear());
+        } catch (const SupabaseSessionStoreError &error) {
+            QFAIL(qPrintable(QStringLiteral("clearing without a Secret Service failed: ") + error.description()));
+        }
     }
 
     void sessionRoundTripsThroughTheSecretService()
@@ -118,19 +125,32 @@ private Q_SLOTS:
         }
         QCOMPARE(nothing, std::optional<SupabaseSessionCredentials>());
 
-        const SupabaseSessionCredentials first { QStringLiteral("access-1"), QStringLiteral("refresh-1") };
-        syncWait(store.save(first));
-        QCOMPARE(syncWait(store.load()), std::optional(first));
+        // A Secret Service can answer reads yet refuse writes (one without a "login" collection,
+        // say): such a store is reported as the reason for a skip, or a failure where one is
+        // required, and never escapes the test function, which would end the whole run.
+        std::optional<QString> unusable;
+        try {
+            const SupabaseSessionCredentials first { QStringLiteral("access-1"), QStringLiteral("refresh-1") };
+            syncWait(store.save(first));
+            QCOMPARE(syncWait(store.load()), std::optional(first));
 
-        // A second save replaces the item's data in place.
-        const SupabaseSessionCredentials second { QStringLiteral("access-2"), QStringLiteral("refresh-2") };
-        syncWait(store.save(second));
-        QCOMPARE(syncWait(store.load()), std::optional(second));
+            // A second save replaces the item's data in place.
+            const SupabaseSessionCredentials second { QStringLiteral("access-2"), QStringLiteral("refresh-2") };
+            syncWait(store.save(second));
+            QCOMPARE(syncWait(store.load()), std::optional(second));
 
-        syncWait(store.clear());
-        QCOMPARE(syncWait(store.load()), std::optional<SupabaseSessionCredentials>());
-        // Clearing again, with nothing saved, succeeds.
-        syncWait(store.clear());
+            syncWait(store.clear());
+            QCOMPARE(syncWait(store.load()), std::optional<SupabaseSessionCredentials>());
+            // Clearing again, with nothing saved, succeeds.
+            syncWait(store.clear());
+        } catch (const SupabaseSessionStoreError &error) {
+            unusable = error.description();
+        }
+        if (unusable) {
+            if (qEnvironmentVariableIsSet("KAVLO_REQUIRE_SECRET_SERVICE"))
+                QFAIL(qPrintable(QStringLiteral("The Secret Service refused the session: ") + *unusable));
+            QSKIP(qPrintable(QStringLiteral("The Secret Service refused the session: ") + *unusable));
+        }
 
         settings->sync();
         QVERIFY(!anyFileContains(directory.path(), "access-2"));

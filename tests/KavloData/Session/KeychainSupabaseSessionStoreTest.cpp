@@ -302,6 +302,25 @@ private Q_SLOTS:
         QCOMPARE(store->currentAccount(), base);
     }
 
+    // Without any secret store (no Secret Service on the session bus) nothing can be saved, so
+    // nothing is: a first start signs out into the sign-in screen instead of failing. Saving
+    // still reports the missing store.
+    void clearWithoutASecretStoreFindsNothingSaved()
+    {
+        SessionStoreFixture fixture;
+        fixture.keychain->failNext(
+            Operation::remove, KeychainStatus::notAvailable, QStringLiteral("No keychain service available"));
+        fixture.keychain->failNext(
+            Operation::update, KeychainStatus::notAvailable, QStringLiteral("No keychain service available"));
+        const auto store = fixture.makeStore(backend());
+        syncWait(store->clear());
+        QCOMPARE(store->currentAccount(), base);
+        const auto error = expectThrow<SupabaseSessionStoreError>([&] {
+            syncWait(store->save({ QStringLiteral("a"), QStringLiteral("r") }));
+        });
+        QCOMPARE(error.status(), std::optional<std::int32_t>(KeychainStatus::notAvailable));
+    }
+
     void counterWrittenFromOutside_data()
     {
         QTest::addColumn<qlonglong>("counter");

@@ -14,6 +14,38 @@ using Kind = DecodingError::Kind;
 
 namespace {
 
+// Key tables the compile-time check must refuse: each has one distinct text per case, but two
+// keys sit at each other's case.
+struct SwappedKeys {
+    enum class CodingKeys { workspaceID, userID };
+    friend constexpr std::array<std::string_view, 2> codingKeyStrings(CodingKeys)
+    {
+        return { "user_id", "workspace_id" };
+    }
+};
+struct MisspelledKey {
+    enum class CodingKeys { createdAt, updatedAt };
+    friend constexpr std::array<std::string_view, 2> codingKeyStrings(CodingKeys)
+    {
+        return { "created_at", "updated" };
+    }
+};
+struct MatchingKeys {
+    enum class CodingKeys { id, signedURL, workspaceID, createdAt };
+    friend constexpr std::array<std::string_view, 4> codingKeyStrings(CodingKeys)
+    {
+        return { "id", "signedURL", "workspace_id", "created_at" };
+    }
+};
+static_assert(!codingKeysMatch(SwappedKeys::CodingKeys::userID));
+static_assert(!codingKeysMatch(MisspelledKey::CodingKeys::updatedAt));
+static_assert(codingKeysMatch(MatchingKeys::CodingKeys::createdAt));
+
+QByteArray nested(int depth)
+{
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
 // A valid message row; the tests below break one field at a time.
 const QByteArray messageRow = QByteArrayLiteral("{\"id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\","
                                                 "\"conversation_id\":\"0E984725-C51C-4BF4-9960-E1C80E27ABA0\","
@@ -153,6 +185,23 @@ private Q_SLOTS:
         QCOMPARE(error->debugDescription(), u"Invalid ISO8601 date: 2024-03-05"_qs);
         // The description a screen or log would show names the field.
         QVERIFY(error->description().contains(u"Index 0.archived_at"));
+    }
+
+    // Parsing cost grows steeply with nesting: no answer nests this deep, so it is refused before
+    // it is parsed. Brackets inside texts do not count.
+    void deeplyNestedAnswersAreRefused()
+    {
+        QVERIFY(parseWireJson(nested(100)).is_array());
+        QVERIFY(parseWireJson("[\"" + QByteArray(1000, '[') + "\"]").is_array());
+        QVERIFY(parseWireJson("[\"\\\"" + QByteArray(1000, '{') + "\"]").is_array());
+        for (const QByteArray &bytes : { nested(200), QByteArray(4 << 20, '[') }) {
+            try {
+                (void)parseWireJson(bytes);
+                QFAIL("a deeply nested answer was parsed");
+            } catch (const DecodingError &error) {
+                QCOMPARE(error.kind(), Kind::DataCorrupted);
+            }
+        }
     }
 
     void codingKeysAreLookedUpExactly()

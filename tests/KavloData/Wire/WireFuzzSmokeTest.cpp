@@ -58,6 +58,19 @@ private Q_SLOTS:
             << QByteArray("{\"id\":" + uuid + ",\"user_metadata\":{\"title\":{\"x\":1}}}");
         QTest::newRow("workspace answer of nulls") << QByteArray("[null,null]");
         QTest::newRow("huge string") << QByteArray("\"" + QByteArray(1 << 20, 'x') + "\"");
+        // A preferred member beside another at every level: a reader that reads the preferred one
+        // twice does twice the work per level, 2^30 times the work here.
+        QByteArray doubling = "\"t\"";
+        for (int level = 0; level < 30; ++level)
+            doubling = "{\"token\":" + doubling + ",\"x\":1}";
+        QTest::newRow("nested preferred members") << doubling;
+        QByteArray versions = "1";
+        for (int level = 0; level < 30; ++level)
+            versions = "{\"version\":" + versions + ",\"x\":1}";
+        QTest::newRow("nested version members") << versions;
+        QTest::newRow("an error text of control characters")
+            << QByteArray("{\"message\":\"a\\u0000b\\nc\\rd\\u001be\\u2028f\\u0085\"}");
+        QTest::newRow("a long error text") << QByteArray(1 << 20, 'e');
     }
     void hostileAnswersEndInARecordOrADecodingError()
     {
