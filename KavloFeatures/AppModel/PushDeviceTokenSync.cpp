@@ -15,7 +15,7 @@ PushDeviceTokenSync::PushDeviceTokenSync(Host host)
 
 void PushDeviceTokenSync::handleRegisteredRemoteNotificationDeviceToken(const QByteArray &deviceToken)
 {
-    m_latestPushDeviceTokenHex = QString::fromLatin1(deviceToken.toHex());
+    m_latestPushDeviceTokenHex = hexEncodedLowercased(deviceToken);
     schedulePushDeviceTokenSyncIfNeeded(true);
 }
 

@@ -15,6 +15,12 @@
 
 namespace kavlo {
 
+//! The bytes, each as two lower-case hexadecimal digits, without separators.
+[[nodiscard]] inline QString hexEncodedLowercased(const QByteArray &data)
+{
+    return QString::fromLatin1(data.toHex());
+}
+
 // Each scheduling cancels the running upload, so the newest request wins. An upload that was
 // cancelled ends silently: it neither records what it sent nor shows "Push sync failed", since a
 // newer upload (or a cleared workspace) has taken its place.
