@@ -1,6 +1,5 @@
 #include "KavloFeatures/AppModel/AccountFormRules.h"
 
-#include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Input/TextCharacters.h"
 #include "KavloCore/Input/UserProfileHandleFormatter.h"
 
@@ -85,37 +84,34 @@ ProfileUpdateDraft profileUpdateDraft(const ProfileDrafts &drafts)
         optionalText(drafts.roleTitle), optionalText(drafts.statusLine), drafts.avatarImageData);
 }
 
-QString emailLocalPart(const QString &email)
+QString workspaceOwnerFallbackName(const QString &email)
 {
-    const QString trimmed = email.trimmed();
-    return trimmed.section(u'@', 0, 0).trimmed();
+    const QStringList pieces = email.split(u'@', Qt::SkipEmptyParts);
+    QString name = pieces.isEmpty() ? QStringLiteral("My") : pieces.first();
+    static const QRegularExpression separators(QStringLiteral("[._-]+"));
+    name.replace(separators, QStringLiteral(" "));
+    name = name.trimmed();
+    if (name.isEmpty())
+        return QStringLiteral("My");
+    QStringList words;
+    for (const QString &word : name.split(u' ', Qt::SkipEmptyParts))
+        words.append(word.left(1).toUpper() + word.mid(1).toLower());
+    return words.join(u' ');
 }
 
 QString suggestedWorkspaceSetupName(const QString &displayName, const QString &email)
 {
     QString base = displayName.trimmed();
-    if (base.isEmpty()) {
-        static const QRegularExpression separators(QStringLiteral("[._-]+"));
-        QString spaced = emailLocalPart(email);
-        spaced.replace(separators, QStringLiteral(" "));
-        QStringList words;
-        for (const QString &word : spaced.split(u' ', Qt::SkipEmptyParts))
-            words.append(word.left(1).toUpper() + word.mid(1).toLower());
-        base = words.isEmpty() ? QStringLiteral("My") : words.join(u' ');
-    }
+    if (base.isEmpty())
+        base = workspaceOwnerFallbackName(email);
     return base + (base.endsWith(u's') ? QStringLiteral("' Workspace") : QStringLiteral("'s Workspace"));
 }
 
 QString suggestedProfileHandle(const QString &displayName, const QString &email, const std::optional<QUuid> &fallbackID)
 {
-    const QString idPrefix = lowercaseUUIDString(fallbackID.value_or(QUuid())).left(8);
-    QString source = displayName.trimmed();
-    if (source.isEmpty())
-        source = emailLocalPart(email);
-    if (source.isEmpty())
-        source = idPrefix;
-    const QString handle = UserProfileHandleFormatter::normalize(source);
-    return handle.isEmpty() ? QStringLiteral("@") + idPrefix : handle;
+    const QString preferred = displayName.trimmed();
+    return UserProfileHandleFormatter::suggested(
+        preferred.isEmpty() ? std::nullopt : std::optional(preferred), email, fallbackID.value_or(QUuid()));
 }
 
 } // namespace kavlo::AccountFormRules

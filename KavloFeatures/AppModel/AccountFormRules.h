@@ -40,15 +40,17 @@ struct ProfileDrafts {
 //! The update a save sends: trimmed name, normalised handle, blank role and headline as none.
 [[nodiscard]] ProfileUpdateDraft profileUpdateDraft(const ProfileDrafts &drafts);
 
-//! The e-mail address's local part, trimmed ("" for an empty address).
-[[nodiscard]] QString emailLocalPart(const QString &email);
+//! A workspace owner's name from an e-mail address: the first non-empty piece before or between
+//! "@" signs, runs of ".", "_" and "-" read as spaces, each word capitalised; "My" when nothing is
+//! left.
+[[nodiscard]] QString workspaceOwnerFallbackName(const QString &email);
 
-//! The trimmed display name, else a name from the e-mail's local part, with "'s Workspace" (or
-//! "' Workspace" after a final "s").
+//! The trimmed display name, else `workspaceOwnerFallbackName` of the e-mail, with "'s Workspace"
+//! (or "' Workspace" after a final lower-case "s").
 [[nodiscard]] QString suggestedWorkspaceSetupName(const QString &displayName, const QString &email);
 
-//! The normalised handle of the first non-empty of the trimmed name, the e-mail's local part and
-//! the first 8 characters of the id; "@" and those 8 characters when nothing usable remains.
+//! The handle suggested for the trimmed name, else the e-mail's local part, else the first 8
+//! characters of the id (the all-zero id when none is given).
 [[nodiscard]] QString suggestedProfileHandle(
     const QString &displayName, const QString &email, const std::optional<QUuid> &fallbackID);
 

@@ -44,7 +44,7 @@ QCoro::Task<void> PushDeviceTokenSync::syncPushDeviceTokenIfPossible(bool force,
     const QString token = m_latestPushDeviceTokenHex.value_or(QString()).trimmed();
     if (!workspaceID || token.isEmpty())
         co_return;
-    const std::shared_ptr<NotificationDeviceTokenRegistrar> registrar = m_host.registrar();
+    const std::shared_ptr<LiveNotificationControls> registrar = m_host.registrar();
     if (!registrar)
         co_return;
     const bool pushEnabled = m_host.pushNotificationsEnabled();

@@ -2,7 +2,7 @@
 //! The push device token and its upload to the live backend, one upload at a time.
 
 #include "KavloCore/Async/TaskHandle.h"
-#include "KavloCore/Services/NotificationDeviceTokenRegistrar.h"
+#include "KavloData/Supabase/Repositories/LiveNotificationControls.h"
 #include "KavloFeatures/AppModel/ModelTaskScope.h"
 #include "KavloFeatures/AppModel/ToastState.h"
 
@@ -32,7 +32,7 @@ public:
         std::function<std::optional<QUuid>()> selectedWorkspaceID;
         std::function<bool()> pushNotificationsEnabled;
         //! The notification repository's registration interface; none when it cannot send pushes.
-        std::function<std::shared_ptr<NotificationDeviceTokenRegistrar>()> registrar;
+        std::function<std::shared_ptr<LiveNotificationControls>()> registrar;
         std::function<std::optional<QString>()> appBundleID;
         std::function<void(ToastState)> showToast;
     };

@@ -215,10 +215,33 @@ private slots:
                                  << ""
                                  << "My's Workspace"
                                  << "@00000000";
-        QTest::newRow("empty local part") << ""
-                                          << "@ex.com"
-                                          << "My's Workspace"
-                                          << "@00000000";
+        QTest::newRow("capital S") << "ANDERS"
+                                   << ""
+                                   << "ANDERS's Workspace"
+                                   << "@anders";
+    }
+
+    void ownerFallbackNames_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("dotted") << "jane.doe@example.com"
+                                << "Jane Doe";
+        QTest::newRow("mixed separators") << "sam_o-neil@example.com"
+                                          << "Sam O Neil";
+        QTest::newRow("nothing before the at sign") << "@example"
+                                                    << "Example";
+        QTest::newRow("empty") << ""
+                               << "My";
+        QTest::newRow("only dots") << "...@example.com"
+                                   << "My";
+    }
+
+    void ownerFallbackNames()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, expected);
+        QCOMPARE(AccountFormRules::workspaceOwnerFallbackName(email), expected);
     }
 
     void suggestions()

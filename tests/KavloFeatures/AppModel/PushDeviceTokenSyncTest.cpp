@@ -12,7 +12,7 @@ using namespace kavlo;
 
 namespace {
 
-class RecordingRegistrar final : public NotificationDeviceTokenRegistrar {
+class RecordingRegistrar final : public LiveNotificationControls {
 public:
     struct Call {
         QString token;
@@ -28,6 +28,8 @@ public:
         calls.append({ token, workspaceID, pushEnabled, gate });
         co_await gate->wait();
     }
+
+    QCoro::Task<> markRead(QUuid, SearchResultDestination) override { co_return; }
 
     QList<Call> calls;
 };
@@ -50,7 +52,7 @@ private slots:
             [] { return true; },
             [this] { return workspaceID; },
             [this] { return pushEnabled; },
-            [this] { return std::static_pointer_cast<NotificationDeviceTokenRegistrar>(registrar); },
+            [this] { return std::static_pointer_cast<LiveNotificationControls>(registrar); },
             [] { return std::optional<QString>(QStringLiteral("com.tovhal.kavlo")); },
             [this](ToastState toast) { toasts.append(toast); },
         });
