@@ -49,6 +49,17 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
           [] { return MainBundle::identifier(); },
           [this](ToastState toast) { setToast(std::move(toast)); },
       })
+    , m_routing(PushNotificationRouting::Host {
+          [this] { return isWorkspaceReady(); },
+          [this](SearchResultDestination destination, QUuid workspaceID) {
+              return navigate(std::move(destination), workspaceID);
+          },
+          [this](const QUrl &url) { handleIncomingURL(url); },
+          [this](const QString &event, const KavloTelemetryProperties &properties) { track(event, properties); },
+          [this](const std::exception &error, const QString &context, const KavloTelemetryProperties &properties) {
+              m_telemetry->capture(error, context, properties);
+          },
+      })
 {
     connect(&m_toasts, &ToastPresenter::toastChanged, this, &KavloAppModel::toastChanged);
     connect(&m_search, &WorkspaceSearch::searchQueryChanged, this, &KavloAppModel::searchQueryChanged);

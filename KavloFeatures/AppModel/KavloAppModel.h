@@ -29,6 +29,7 @@
 #include "KavloFeatures/AppModel/KavloAppPhase.h"
 #include "KavloFeatures/AppModel/ModelTaskScope.h"
 #include "KavloFeatures/AppModel/PushDeviceTokenSync.h"
+#include "KavloFeatures/AppModel/PushNotificationRouting.h"
 #include "KavloFeatures/AppModel/SidebarSelection.h"
 #include "KavloFeatures/AppModel/ToastPresenter.h"
 #include "KavloFeatures/AppModel/ToastState.h"
@@ -316,11 +317,11 @@ public:
     }
     [[nodiscard]] const std::optional<PendingNotificationRoute> &pendingNotificationRoute() const noexcept
     {
-        return m_pendingNotificationRoute;
+        return m_routing.pendingNotificationRoute();
     }
     [[nodiscard]] const std::optional<PendingNotificationRoute> &applyingPendingNotificationRoute() const noexcept
     {
-        return m_applyingPendingNotificationRoute;
+        return m_routing.applyingPendingNotificationRoute();
     }
     [[nodiscard]] const std::optional<QString> &latestPushDeviceTokenHex() const noexcept
     {
@@ -430,7 +431,7 @@ public:
     void handleRemoteNotificationRegistrationFailure(const std::exception_ptr &error);
     void handleIncomingRemoteNotificationPayload(const QVariantMap &payload);
     void handleIncomingRemoteNotificationPayload(const QVariantHash &payload);
-    void applyPendingNotificationRouteIfPossible();
+    void applyPendingNotificationRouteIfPossible() { m_routing.applyPendingNotificationRouteIfPossible(); }
 
     // Service mode, capabilities and preview fallback.
     [[nodiscard]] bool isWorkspaceReady() const;
@@ -665,8 +666,6 @@ private:
     std::optional<QUuid> m_activeThreadRootMessageID;
     std::optional<QString> m_pendingWorkspaceInviteToken;
     bool m_shouldAutoJoinPendingWorkspaceInvite = false;
-    std::optional<PendingNotificationRoute> m_pendingNotificationRoute;
-    std::optional<PendingNotificationRoute> m_applyingPendingNotificationRoute;
     std::chrono::microseconds m_typingIndicatorTTL;
     std::chrono::microseconds m_typingHeartbeatInterval;
     std::chrono::microseconds m_typingInactivityTimeout;
@@ -729,6 +728,7 @@ private:
     ToastPresenter m_toasts;
     WorkspaceSearch m_search;
     PushDeviceTokenSync m_pushSync;
+    PushNotificationRouting m_routing;
     // Last: cancels every task the model started before the state they touch goes.
     ModelTaskScope m_jobs;
 };

@@ -1,10 +1,8 @@
 // Links the model is handed (sign-in callbacks, confirmation links, invite links) and push
 // notifications (device tokens, registration failures, payloads and their routes).
 
-#include "KavloCore/Foundation/Uuid.h"
 #include "KavloFeatures/AppModel/AuthenticationLinks.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
-#include "KavloFeatures/AppModel/NotificationPayload.h"
 
 #include <QPointer>
 
@@ -180,47 +178,7 @@ void KavloAppModel::handleIncomingRemoteNotificationPayload(const QVariantHash &
 
 void KavloAppModel::handleIncomingRemoteNotificationPayload(const QVariantMap &payload)
 {
-    const QVariantMap normalized = NotificationPayload::normalizedNotificationPayload(payload);
-    if (const std::optional<PendingNotificationRoute> route
-        = NotificationPayload::resolvedNotificationRoute(normalized)) {
-        m_pendingNotificationRoute = route;
-        applyPendingNotificationRouteIfPossible();
-        track(QStringLiteral("notification_route_resolved"),
-            { { QStringLiteral("workspace_id"), lowercaseUUIDString(route->workspaceID) },
-                { QStringLiteral("destination"), NotificationPayload::destinationName(route->destination) } });
-        return;
-    }
-    if (const std::optional<QUrl> link = NotificationPayload::deepLink(normalized)) {
-        handleIncomingURL(*link);
-        track(QStringLiteral("notification_route_deep_link_fallback"),
-            { { QStringLiteral("host"), AuthenticationLinks::telemetryHost(*link) } });
-        return;
-    }
-    capture(std::make_exception_ptr(NotificationRouteParseError::missingRouteFields()),
-        QStringLiteral("notification_route_parse_failed"),
-        { { QStringLiteral("payload_keys"), NotificationPayload::payloadKeys(normalized) } });
-}
-
-void KavloAppModel::applyPendingNotificationRouteIfPossible()
-{
-    if (!m_pendingNotificationRoute || m_appPhase != KavloAppPhase::ready)
-        return;
-    if (m_applyingPendingNotificationRoute == m_pendingNotificationRoute)
-        return;
-    const PendingNotificationRoute route = *m_pendingNotificationRoute;
-    m_applyingPendingNotificationRoute = route;
-    QPointer<KavloAppModel> self(this);
-    startTask([self, route](std::stop_token) -> QCoro::Task<void> {
-        if (!self)
-            co_return;
-        const bool opened = co_await self->navigate(route.destination, route.workspaceID);
-        if (!self)
-            co_return;
-        if (self->m_applyingPendingNotificationRoute == route)
-            self->m_applyingPendingNotificationRoute.reset();
-        if (opened && self->m_pendingNotificationRoute == route)
-            self->m_pendingNotificationRoute.reset();
-    });
+    m_routing.handleIncomingRemoteNotificationPayload(payload);
 }
 
 } // namespace kavlo

@@ -364,8 +364,7 @@ void KavloAppModel::clearWorkspaceData(bool clearIdentity)
     clearWorkspaceCollections();
     if (!clearIdentity)
         return;
-    m_applyingPendingNotificationRoute.reset();
-    m_pendingNotificationRoute.reset();
+    m_routing.clearRoutes();
     setCurrentUser(std::nullopt);
     rebuildMemberIndex();
     setProfileDisplayName(QString());
