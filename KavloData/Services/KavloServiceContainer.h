@@ -3,24 +3,50 @@
 //! the capabilities, the eight services and the telemetry.
 
 #include "KavloData/Services/KavloLiveConfiguration.h"
+#include "KavloData/Services/KavloScaffoldSessionMode.h"
 #include "KavloData/Services/KavloServiceCapabilities.h"
 #include "KavloData/Services/KavloServiceMode.h"
 
 #include <memory>
 #include <optional>
 
+class QNetworkAccessManager;
+class QSettings;
+
 namespace kavlo {
 
 class AuthService;
 class Clock;
 class ConversationRepository;
+class CrashReportingClient;
 class KavloTelemetry;
+class KeychainSessionSecurity;
 class NotificationRepository;
+class ProcessInfo;
 class ProfileRepository;
 class SearchRepository;
 class TaskRepository;
 class UploadService;
 class WorkspaceRepository;
+
+//! What the live assembly connects to. Every member left empty takes its production default, so
+//! the program passes nothing and tests point the services at the loopback double, an in-memory
+//! secret store and a temporary settings file. Nothing is contacted while the services are built.
+struct KavloLiveServiceDependencies {
+    //! The network manager shared by the live client, its services and the realtime transports.
+    //! Default: a new manager.
+    std::shared_ptr<QNetworkAccessManager> urlSession;
+    //! The secret store of the saved session. Default: the platform's (QtKeychain).
+    std::shared_ptr<KeychainSessionSecurity> keychain;
+    //! Where the session store keeps its non-secret state. Default: the application's settings.
+    std::shared_ptr<QSettings> settings;
+    //! The analytics provider's own network manager. Default: a new one, used by nothing else.
+    std::shared_ptr<QNetworkAccessManager> analyticsSession;
+    //! The crash-reporting client. Default: the process-wide local client.
+    std::shared_ptr<CrashReportingClient> crashReportingClient;
+    //! The clock of the live services' timers and of the scaffold store. Default: the system clock.
+    std::shared_ptr<Clock> clock;
+};
 
 // A value: copies share the same service objects (and through them one store, client or scaffold),
 // which live until the last copy goes. A different set of services means a new container; nothing
@@ -39,6 +65,17 @@ public:
     //! member, all capabilities, no-op telemetry. Every call makes an independent store. The clock
     //! (default: the system clock) is the store's and the upload service's.
     [[nodiscard]] static KavloServiceContainer preview(std::shared_ptr<Clock> clock = nullptr);
+
+    //! The container the settings of `processInfo` choose: the preview container unless
+    //! `KAVLO_APP_MODE` names the live mode, then `liveScaffold`. Builds without waiting, throwing
+    //! or touching the network.
+    [[nodiscard]] static KavloServiceContainer makeDefault(
+        const ProcessInfo &processInfo, KavloLiveServiceDependencies dependencies = {});
+
+    //! The live mode: the backend services, or the local scaffold services when there are no
+    //! session tokens and `sessionMode` asks for a signed-in user without a workspace.
+    [[nodiscard]] static KavloServiceContainer liveScaffold(const KavloLiveConfiguration &configuration,
+        KavloScaffoldSessionMode sessionMode, KavloLiveServiceDependencies dependencies = {});
 
     [[nodiscard]] KavloServiceMode mode() const noexcept { return m_mode; }
     //! Absent in the preview container, present in both live containers.

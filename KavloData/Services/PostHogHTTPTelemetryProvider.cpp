@@ -47,11 +47,10 @@ std::shared_ptr<PostHogHTTPTelemetryProvider> PostHogHTTPTelemetryProvider::crea
     const std::optional<QUrl> host = configuration.postHogHTTPSHost();
     if (!host)
         return nullptr;
-    if (!session) {
+    // A manager of its own keeps its cookies in memory only and has no disk cache, so nothing of
+    // the analytics session outlives the run.
+    if (!session)
         session = std::make_shared<QNetworkAccessManager>();
-        // Nothing of the session is kept between runs: no cookies, no cache.
-        session->setCookieJar(nullptr);
-    }
     if (!clock)
         clock = std::make_shared<SystemClock>();
     return std::shared_ptr<PostHogHTTPTelemetryProvider>(
