@@ -1,8 +1,7 @@
 #include "KavloApp/KavloApplication.h"
 
 #include "KavloCore/Foundation/Logging.h"
-#include "KavloData/Services/KavloServiceContainer.h"
-#include "KavloData/Services/ProcessInfo.h"
+#include "KavloFeatures/AppModel/KavloAppModel.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -48,13 +47,14 @@ int runKavlo(int argc, char **argv)
     parser.addVersionOption();
     parser.process(app);
 
-    // The settings are read once, here, and decide the backend for the whole run. The container
-    // is built before the window loads and lives until the program ends; the application model
-    // takes it over. Building it opens no connection.
-    const KavloServiceContainer services = KavloServiceContainer::makeDefault(ProcessInfo::processInfo());
-    qCInfo(lcServices).noquote() << summary(services.mode());
+    // The program's one model. The settings are read once, here, and decide the backend for the
+    // whole run; building the services opens no connection, and the model's first bootstrap starts
+    // as soon as the event loop runs.
+    const std::unique_ptr<KavloAppModel> model = KavloAppModel::systemDefault();
+    qCInfo(lcServices).noquote() << summary(model->serviceMode());
 
     QQmlApplicationEngine engine;
+    engine.setInitialProperties({ { QStringLiteral("appModel"), QVariant::fromValue(model.get()) } });
     if (!loadMainWindow(engine))
         return 1;
     return QGuiApplication::exec();

@@ -1,9 +1,7 @@
 #include "KavloFeatures/AppModel/KavloAppModel.h"
 
-#include "KavloCore/Async/SystemClock.h"
 #include "KavloCore/Foundation/KavloError.h"
 #include "KavloCore/Foundation/Uuid.h"
-#include "KavloData/Services/ProcessInfo.h"
 #include "KavloData/Support/MainBundle.h"
 
 #include <QPointer>

@@ -172,9 +172,10 @@ public:
         QObject *parent = nullptr);
     ~KavloAppModel() override;
 
-    //! The program's one model: the container chosen from the settings, the standard durations, a
-    //! system clock, and the first bootstrap started.
-    [[nodiscard]] static std::unique_ptr<KavloAppModel> systemDefault();
+    //! The program's one model: the container the process settings choose, the standard durations,
+    //! and its first bootstrap started. The program passes no dependencies (the production ones);
+    //! tests point the live services at the loopback double and an in-memory secret store.
+    [[nodiscard]] static std::unique_ptr<KavloAppModel> systemDefault(KavloLiveServiceDependencies dependencies = {});
 
     // Observable state.
     [[nodiscard]] KavloAppPhase appPhase() const noexcept { return m_appPhase; }
