@@ -24,7 +24,7 @@
 #include "KavloData/Services/KavloServiceContainer.h"
 #include "KavloData/Services/KavloTelemetry.h"
 #include "KavloFeatures/AppModel/AuthenticationMode.h"
-#include "KavloFeatures/AppModel/ChatComposerSheet.h"
+#include "KavloFeatures/AppModel/ChatEngineSharedTypes.h"
 #include "KavloFeatures/AppModel/KavloAppModelTypes.h"
 #include "KavloFeatures/AppModel/KavloAppPhase.h"
 #include "KavloFeatures/AppModel/ModelTaskScope.h"
