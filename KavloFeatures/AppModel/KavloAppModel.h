@@ -651,6 +651,7 @@ private:
     void applyServiceContainer(KavloServiceContainer services);
     void handleSelectedTaskIDChange(const std::optional<QUuid> &previousTaskID, const std::optional<QUuid> &nextTaskID);
     void refreshSelectedTaskSupplementalData(bool clearExisting);
+    void repairSelectedTask();
 
     // Chat engine seams (see the .cpp).
     void clearTypingState(const QUuid &conversationID);
