@@ -373,13 +373,7 @@ void KavloAppModel::clearWorkspaceData(bool clearIdentity)
     m_routing.clearRoutes();
     setCurrentUser(std::nullopt);
     rebuildMemberIndex();
-    setProfileDisplayName(QString());
-    setProfileHandle(QString());
-    setProfileRoleTitle(QString());
-    setProfileStatusLine(QString());
-    setProfileEmail(QString());
-    setProfileAvatarImageData(std::nullopt);
-    setProfileSaveErrorMessage(std::nullopt);
+    m_profileForm.clear();
     resetWorkspaceSetupState(true);
 }
 
