@@ -56,10 +56,12 @@
 namespace kavlo {
 
 // The facade the screens bind to. Its state and rules live in parts behind it: the toast
-// (ToastPresenter), the search panel (WorkspaceSearch), the push token upload (PushDeviceTokenSync),
-// the link and payload readers (AuthenticationLinks, NotificationPayload) and the form rules
-// (AccountFormRules); the session, phase and workspace loading are the model's own, spread over
-// one source file per feature (KavloAppModel*.cpp).
+// (ToastPresenter), the sign-in form (AuthenticationForm), the profile drafts (ProfileDraftForm),
+// the search panel (WorkspaceSearch), the push token upload (PushDeviceTokenSync), push routing
+// (PushNotificationRouting), the link and payload readers (AuthenticationLinks,
+// NotificationPayload) and the form rules (AccountFormRules). The phase machine and workspace
+// loading, which write across all of them, are the model's own, one source file per feature
+// (KavloAppModel*.cpp).
 //
 // Observable properties notify only when the value changes, except `liveConfiguration` and
 // `presentedChatComposerSheet`, which notify on every assignment. Assigning `toast`,
