@@ -108,6 +108,7 @@ public:
     IdleTasks tasks;
     IdleNotifications notifications;
     IdleUploads uploads;
+    NoOpKavloTelemetry noTelemetry;
 
     KavloAppPhase appPhase() const override { return KavloAppPhase::ready; }
     std::optional<QUuid> selectedWorkspaceID() const override { return workspace; }
@@ -119,11 +120,9 @@ public:
     TaskRepository &taskRepository() override { return tasks; }
     NotificationRepository &notificationRepository() override { return notifications; }
     bool supportsNotifications() const override { return false; }
-    NotificationDestinationReadMarker *notificationDestinationReadMarker() override { return nullptr; }
+    LiveNotificationControls *liveNotificationControls() override { return nullptr; }
+    KavloTelemetry &telemetry() override { return noTelemetry; }
     void showToast(const ChatToast &) override { }
-    void track(const QString &, const TelemetryProperties &) override { }
-    void captureError(const std::exception_ptr &, const QString &, const TelemetryProperties &) override { }
-    ChatErrorMetadata errorMetadata(const std::exception_ptr &) const override { return {}; }
     QCoro::Task<bool> reloadWorkspace(std::optional<QUuid>) override { co_return false; }
     bool hasUnreadNotification(const SearchResultDestination &, const QUuid &) const override { return false; }
     void markNotificationsReadLocally(const SearchResultDestination &, const QUuid &) override { }

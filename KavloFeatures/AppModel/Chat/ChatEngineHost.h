@@ -6,6 +6,7 @@
 #include "KavloCore/Domain/NotificationItem.h"
 #include "KavloCore/Domain/SearchResultDestination.h"
 #include "KavloCore/Domain/TaskEvent.h"
+#include "KavloData/Services/KavloTelemetry.h"
 #include "KavloFeatures/AppModel/Chat/PendingComposerAttachmentDraft.h"
 #include "KavloFeatures/AppModel/KavloAppPhase.h"
 
@@ -22,7 +23,7 @@
 namespace kavlo {
 
 class ConversationRepository;
-class NotificationDestinationReadMarker;
+class LiveNotificationControls;
 class NotificationRepository;
 class TaskRepository;
 class UploadService;
@@ -36,14 +37,6 @@ struct ChatToast {
 
     friend bool operator==(const ChatToast &, const ChatToast &) = default;
 };
-
-//! The domain and code an error reports to telemetry.
-struct ChatErrorMetadata {
-    QString domain;
-    qint64 code = 0;
-};
-
-using TelemetryProperties = QMap<QString, QString>;
 
 // Every call comes from the main thread. Repositories are read when an operation starts, so an
 // operation keeps using the container that was current when it began.
@@ -62,23 +55,18 @@ public:
     //! The selected conversation went away: select the dashboard.
     virtual void selectDashboard() = 0;
 
-    // The services of the current container (never null; the notification marker is null unless
-    // the notification repository is the live backend's).
+    // The services of the current container (never null; the live notification controls are null
+    // unless the notification repository is the live backend's).
     [[nodiscard]] virtual ConversationRepository &conversationRepository() = 0;
     [[nodiscard]] virtual UploadService &uploadService() = 0;
     [[nodiscard]] virtual TaskRepository &taskRepository() = 0;
     [[nodiscard]] virtual NotificationRepository &notificationRepository() = 0;
     [[nodiscard]] virtual bool supportsNotifications() const = 0;
-    [[nodiscard]] virtual NotificationDestinationReadMarker *notificationDestinationReadMarker() = 0;
+    [[nodiscard]] virtual LiveNotificationControls *liveNotificationControls() = 0;
+    [[nodiscard]] virtual KavloTelemetry &telemetry() = 0;
 
     // Feedback.
     virtual void showToast(const ChatToast &toast) = 0;
-    virtual void track(const QString &event, const TelemetryProperties &properties) = 0;
-    virtual void captureError(
-        const std::exception_ptr &error, const QString &context, const TelemetryProperties &properties)
-        = 0;
-    //! The domain and code of an error, as the telemetry reports them.
-    [[nodiscard]] virtual ChatErrorMetadata errorMetadata(const std::exception_ptr &error) const = 0;
 
     // The rest of the model.
     //! Reloads a workspace without committing the selection and without deferring (an empty id
@@ -98,5 +86,10 @@ public:
     //! on the global thread pool.
     virtual void deleteStagedFiles(const QList<PendingComposerAttachmentDraft> &drafts);
 };
+
+//! Reports a stored error through the telemetry (which takes the error itself); a thrown value
+//! that is no `std::exception` is reported by its description, which is then empty.
+void captureError(KavloTelemetry &telemetry, const std::exception_ptr &error, const QString &context,
+    const KavloTelemetryProperties &properties);
 
 } // namespace kavlo

@@ -3,9 +3,9 @@
 
 #include "KavloCore/Services/ConversationRepository.h"
 #include "KavloCore/Services/NotificationRepository.h"
+#include "KavloData/Supabase/Repositories/LiveNotificationControls.h"
 #include "KavloFeatures/AppModel/Chat/ChatEngine.h"
 #include "KavloFeatures/AppModel/Chat/ChatFailureClassifier.h"
-#include "KavloFeatures/AppModel/Chat/NotificationDestinationReadMarker.h"
 
 #include <QPointer>
 
@@ -106,7 +106,7 @@ QCoro::Task<void> ChatEngine::syncNotificationReadState(
 {
     if (!m_host.supportsNotifications())
         co_return;
-    NotificationDestinationReadMarker *marker = m_host.notificationDestinationReadMarker();
+    LiveNotificationControls *marker = m_host.liveNotificationControls();
     if (!marker)
         co_return;
     const QString key = notificationReadStateSyncKey(destination, workspaceID);

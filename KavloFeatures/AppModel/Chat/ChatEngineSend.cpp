@@ -281,7 +281,7 @@ void ChatEngine::handleSendFailure(const QUuid &localMessageID, const std::excep
     const ChangeScope scope(*this);
     const PendingMessageSend send = *found;
     if (!send.attachmentUploadDrafts.isEmpty()) {
-        m_host.captureError(error, QStringLiteral("message_attachment_upload_failed"),
+        captureError(m_host.telemetry(), error, QStringLiteral("message_attachment_upload_failed"),
             { { QStringLiteral("workspace_id"), lowercaseUUIDString(send.workspaceID) },
                 { QStringLiteral("conversation_id"), lowercaseUUIDString(send.conversationID) },
                 { QStringLiteral("attachment_count"), QString::number(send.attachmentUploadDrafts.size()) } });

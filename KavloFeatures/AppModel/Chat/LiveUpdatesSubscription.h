@@ -7,6 +7,7 @@
 #include "KavloCore/Async/Clock.h"
 #include "KavloCore/Async/TaskHandle.h"
 #include "KavloCore/Foundation/Uuid.h"
+#include "KavloData/Services/KavloErrorIdentity.h"
 #include "KavloFeatures/AppModel/Chat/ChatEngineErrors.h"
 #include "KavloFeatures/AppModel/Chat/ChatEngineHost.h"
 #include "KavloFeatures/AppModel/Chat/ChatFailureClassifier.h"
@@ -79,7 +80,7 @@ public:
     //! The banner's Retry: reports the manual retry and starts at once.
     void retry(const QUuid &workspaceID)
     {
-        m_host.track(QStringLiteral("realtime_stream_manual_retry"), baseProperties(workspaceID));
+        m_host.telemetry().track(QStringLiteral("realtime_stream_manual_retry"), baseProperties(workspaceID));
         start(workspaceID);
     }
 
@@ -111,17 +112,17 @@ public:
         QString detail = errorDescription(error).trimmed();
         if (detail.isEmpty())
             detail = QStringLiteral("Connection interrupted.");
-        const ChatErrorMetadata metadata = m_host.errorMetadata(error);
-        const QString reasonCode = liveUpdatesReasonCode(isCancellation(error), metadata.domain, metadata.code);
+        const KavloErrorIdentity identity = errorIdentity(error);
+        const QString reasonCode = liveUpdatesReasonCode(isCancellation(error), identity.domain, identity.code);
         const bool wasPaused = m_pauseDetail.has_value();
         setPauseDetail(detail);
-        TelemetryProperties properties = baseProperties(workspaceID);
+        KavloTelemetryProperties properties = baseProperties(workspaceID);
         properties.insert(QStringLiteral("reason_code"), reasonCode);
-        m_host.track(QStringLiteral("realtime_stream_disconnected"), properties);
-        m_host.captureError(error,
+        m_host.telemetry().track(QStringLiteral("realtime_stream_disconnected"), properties);
+        captureError(m_host.telemetry(), error,
             QStringLiteral("realtime_") + toRawValue(m_stream) + QStringLiteral("_stream_disconnected"), properties);
         if (!wasPaused)
-            m_host.track(QStringLiteral("realtime_fallback_started"), properties);
+            m_host.telemetry().track(QStringLiteral("realtime_fallback_started"), properties);
     }
 
     void resume(const QUuid &workspaceID)
@@ -129,12 +130,12 @@ public:
         if (!m_pauseDetail)
             return;
         setPauseDetail(std::nullopt);
-        m_host.track(QStringLiteral("realtime_stream_resubscribed"), baseProperties(workspaceID));
-        m_host.track(QStringLiteral("realtime_fallback_stopped"), baseProperties(workspaceID));
+        m_host.telemetry().track(QStringLiteral("realtime_stream_resubscribed"), baseProperties(workspaceID));
+        m_host.telemetry().track(QStringLiteral("realtime_fallback_stopped"), baseProperties(workspaceID));
     }
 
 private:
-    [[nodiscard]] TelemetryProperties baseProperties(const QUuid &workspaceID) const
+    [[nodiscard]] KavloTelemetryProperties baseProperties(const QUuid &workspaceID) const
     {
         return { { QStringLiteral("stream"), toRawValue(m_stream) },
             { QStringLiteral("workspace_id"), lowercaseUUIDString(workspaceID) } };
@@ -183,7 +184,8 @@ private:
         co_await self->m_clock.sleep(delay, stop);
         if (!self->isOpen(workspaceID))
             co_return;
-        self->m_host.track(QStringLiteral("realtime_stream_resubscribe_attempt"), self->baseProperties(workspaceID));
+        self->m_host.telemetry().track(
+            QStringLiteral("realtime_stream_resubscribe_attempt"), self->baseProperties(workspaceID));
         self->start(workspaceID);
     }
 

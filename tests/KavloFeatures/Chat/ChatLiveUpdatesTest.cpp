@@ -29,8 +29,8 @@ private slots:
                 (ChatToast { QStringLiteral("Live updates paused"), QStringLiteral(" Socket closed.\n Reconnecting..."),
                     QStringLiteral("bolt.horizontal.circle"), std::chrono::seconds(6) }));
             QCOMPARE(f.host.captured.last().context, QStringLiteral("realtime_chat_stream_disconnected"));
-            QCOMPARE(
-                f.host.captured.last().properties.value(QStringLiteral("reason_code")), QStringLiteral("kavlo_test_7"));
+            QCOMPARE(f.host.captured.last().properties.value(QStringLiteral("reason_code")),
+                QStringLiteral("kavlo::test::backenderror_0"));
             f.clock.advance(2s);
             settle();
             QVERIFY(!f.engine->liveUpdatesPauseDetail(LiveUpdatesStream::chat));

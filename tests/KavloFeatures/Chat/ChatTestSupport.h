@@ -9,8 +9,8 @@
 #include "KavloCore/Services/NotificationRepository.h"
 #include "KavloCore/Services/TaskRepository.h"
 #include "KavloCore/Services/UploadService.h"
+#include "KavloData/Supabase/Repositories/LiveNotificationControls.h"
 #include "KavloFeatures/AppModel/Chat/ChatEngineHost.h"
-#include "KavloFeatures/AppModel/Chat/NotificationDestinationReadMarker.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -209,7 +209,7 @@ private:
     static QCoro::Task<> waitDone(Gate<Done> &gate) { co_await gate.wait(); }
 };
 
-class FakeDestinationReadMarker final : public NotificationDestinationReadMarker {
+class FakeLiveNotificationControls final : public LiveNotificationControls {
 public:
     Gate<Done> marks;
     QList<SearchResultDestination> requests;
@@ -219,17 +219,39 @@ public:
         requests.append(destination);
         co_await marks.wait();
     }
+    QCoro::Task<> registerDeviceToken(QString, std::optional<QUuid>, bool, std::optional<QString>) override
+    {
+        throw std::logic_error("unused");
+    }
 };
 
 struct Tracked {
     QString event;
-    TelemetryProperties properties;
+    KavloTelemetryProperties properties;
 };
 
 struct Captured {
     QString description;
     QString context;
-    TelemetryProperties properties;
+    KavloTelemetryProperties properties;
+};
+
+class RecordingTelemetry final : public KavloTelemetry {
+public:
+    QList<Tracked> tracked;
+    QList<Captured> captured;
+
+    void identify(std::optional<QUuid>, std::optional<QUuid>) override { }
+    void track(const QString &event, const KavloTelemetryProperties &properties) override
+    {
+        tracked.append({ event, properties });
+    }
+    void capture(
+        const std::exception &error, const QString &context, const KavloTelemetryProperties &properties) override
+    {
+        const auto *kavloError = dynamic_cast<const KavloError *>(&error);
+        captured.append({ kavloError ? kavloError->description() : QString(), context, properties });
+    }
 };
 
 class FakeChatHost final : public ChatEngineHost {
@@ -245,11 +267,12 @@ public:
     FakeUploadService uploads;
     FakeTaskRepository tasks;
     FakeNotificationRepository notificationRepository_;
-    FakeDestinationReadMarker marker;
+    FakeLiveNotificationControls marker;
+    RecordingTelemetry recorder;
+    QList<Tracked> &tracked = recorder.tracked;
+    QList<Captured> &captured = recorder.captured;
 
     QList<ChatToast> toasts;
-    QList<Tracked> tracked;
-    QList<Captured> captured;
     QList<std::optional<QUuid>> reloads;
     Gate<bool> reloadGate;
     QList<SearchResultDestination> unreadDestinations; // what hasUnreadNotification answers true for
@@ -271,31 +294,9 @@ public:
     TaskRepository &taskRepository() override { return tasks; }
     NotificationRepository &notificationRepository() override { return notificationRepository_; }
     bool supportsNotifications() const override { return notificationsSupported; }
-    NotificationDestinationReadMarker *notificationDestinationReadMarker() override
-    {
-        return liveNotifications ? &marker : nullptr;
-    }
+    LiveNotificationControls *liveNotificationControls() override { return liveNotifications ? &marker : nullptr; }
+    KavloTelemetry &telemetry() override { return recorder; }
     void showToast(const ChatToast &toast) override { toasts.append(toast); }
-    void track(const QString &event, const TelemetryProperties &properties) override
-    {
-        tracked.append({ event, properties });
-    }
-    void captureError(
-        const std::exception_ptr &error, const QString &context, const TelemetryProperties &properties) override
-    {
-        QString description;
-        try {
-            std::rethrow_exception(error);
-        } catch (const KavloError &kavloError) {
-            description = kavloError.description();
-        } catch (...) {
-        }
-        captured.append({ description, context, properties });
-    }
-    ChatErrorMetadata errorMetadata(const std::exception_ptr &) const override
-    {
-        return { QStringLiteral("Kavlo.Test"), 7 };
-    }
     QCoro::Task<bool> reloadWorkspace(std::optional<QUuid> id) override
     {
         reloads.append(id);
