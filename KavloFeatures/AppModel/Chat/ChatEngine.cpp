@@ -314,8 +314,23 @@ void ChatEngine::clearWorkspace()
 
 void ChatEngine::startLiveUpdates(const QUuid &workspaceID)
 {
+    startConversationEventsSubscription(workspaceID);
+    startTaskEventsSubscription(workspaceID);
+    startNotificationEventsSubscription(workspaceID);
+}
+
+void ChatEngine::startConversationEventsSubscription(const QUuid &workspaceID)
+{
     m_chatSubscription->start(workspaceID);
+}
+
+void ChatEngine::startTaskEventsSubscription(const QUuid &workspaceID)
+{
     m_taskSubscription->start(workspaceID);
+}
+
+void ChatEngine::startNotificationEventsSubscription(const QUuid &workspaceID)
+{
     if (m_host.supportsNotifications())
         m_notificationSubscription->start(workspaceID);
 }

@@ -73,6 +73,11 @@ public:
     void clearWorkspace();
     //! Starts the chat, task and notification streams of the workspace, in that order.
     void startLiveUpdates(const QUuid &workspaceID);
+    //! (Re)starts one consumer; starting the chat stream drops the events queued by the last one.
+    void startConversationEventsSubscription(const QUuid &workspaceID);
+    void startTaskEventsSubscription(const QUuid &workspaceID);
+    //! Does nothing when the container does not support notifications.
+    void startNotificationEventsSubscription(const QUuid &workspaceID);
 
     // Conversations.
     [[nodiscard]] ConversationListModel *conversations() const noexcept { return m_conversations; }
@@ -159,6 +164,10 @@ public:
     // Live updates.
     [[nodiscard]] std::optional<QString> liveUpdatesPauseDetail(LiveUpdatesStream stream) const;
     void retryLiveUpdates(LiveUpdatesStream stream);
+    //! The Retry actions of the paused banners.
+    void retryChatLiveUpdates() { retryLiveUpdates(LiveUpdatesStream::chat); }
+    void retryTaskLiveUpdates() { retryLiveUpdates(LiveUpdatesStream::tasks); }
+    void retryNotificationLiveUpdates() { retryLiveUpdates(LiveUpdatesStream::notifications); }
 
     // Render invalidation: ids whose rendered rows are stale.
     [[nodiscard]] const QSet<QUuid> &dirtyConversationRenderConversationIDs() const noexcept

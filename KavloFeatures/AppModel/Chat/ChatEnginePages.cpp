@@ -25,6 +25,15 @@ std::optional<Timestamp> advancedCursor(std::optional<Timestamp> cursor, const Q
     return cursor;
 }
 
+// A cancelled request is no failure the user should read about: the loading flag is cleared and
+// the last error text stays as it was.
+std::optional<QString> pageErrorMessage(const std::exception_ptr &failure)
+{
+    if (isCancellation(failure))
+        return std::nullopt;
+    return errorDescription(failure);
+}
+
 } // namespace
 
 const MessageTimeline *ChatEngine::messages(const QUuid &conversationID) const
@@ -126,7 +135,7 @@ QCoro::Task<void> ChatEngine::runOlderPage(QUuid conversationID, std::optional<T
     if (failure) {
         ConversationPaginationState state = messagePagination(conversationID);
         state.isLoadingOlderMessages = false;
-        state.loadErrorMessage = errorDescription(failure);
+        state.loadErrorMessage = pageErrorMessage(failure);
         setMessagePagination(conversationID, state);
         co_return;
     }
@@ -175,7 +184,7 @@ QCoro::Task<void> ChatEngine::runConversationFirstPage(QUuid conversationID)
     if (failure) {
         ConversationPaginationState state = messagePagination(conversationID);
         state.isLoadingOlderMessages = false;
-        state.loadErrorMessage = errorDescription(failure);
+        state.loadErrorMessage = pageErrorMessage(failure);
         setMessagePagination(conversationID, state);
         co_return;
     }
@@ -271,7 +280,7 @@ QCoro::Task<void> ChatEngine::runThreadFirstPage(QUuid conversationID, QUuid roo
     if (failure) {
         ConversationPaginationState state = threadPagination(rootMessageID);
         state.isLoadingOlderMessages = false;
-        state.loadErrorMessage = errorDescription(failure);
+        state.loadErrorMessage = pageErrorMessage(failure);
         setThreadPagination(rootMessageID, state);
         co_return;
     }
@@ -327,7 +336,7 @@ QCoro::Task<void> ChatEngine::runOlderThreadPage(
     ConversationPaginationState state = threadPagination(rootMessageID);
     state.isLoadingOlderMessages = false;
     if (failure) {
-        state.loadErrorMessage = errorDescription(failure);
+        state.loadErrorMessage = pageErrorMessage(failure);
         setThreadPagination(rootMessageID, state);
         co_return;
     }

@@ -70,6 +70,8 @@ QCoro::Task<void> ChatEngine::runReadStateSync(QUuid conversationID, QUuid userI
 void ChatEngine::handleConversationReadStateFailure(
     const std::exception_ptr &error, const QUuid &conversationID, bool shouldShowToast)
 {
+    if (isCancellation(error))
+        return;
     if (isConversationReadStatePolicyError(error)) {
         m_readStateSyncSuppressedConversationIDs.insert(conversationID);
         refreshConversationAccessIfNeeded(conversationID);
@@ -122,7 +124,7 @@ QCoro::Task<void> ChatEngine::syncNotificationReadState(
     }
     if (!self)
         co_return;
-    if (failure && shouldShowToast) {
+    if (failure && shouldShowToast && !isCancellation(failure)) {
         m_host.showToast({ QStringLiteral("Notification update failed"), errorDescription(failure),
             QStringLiteral("bell"), std::chrono::seconds(8) });
     }
@@ -163,7 +165,7 @@ QCoro::Task<void> ChatEngine::runMarkNotificationsRead(QUuid workspaceID)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || m_host.selectedWorkspaceID() != workspaceID)
+    if (!self || m_host.selectedWorkspaceID() != workspaceID || isCancellation(failure))
         co_return;
     m_host.showToast({ QStringLiteral("Notification update failed"), errorDescription(failure), QStringLiteral("bell"),
         std::chrono::seconds(8) });

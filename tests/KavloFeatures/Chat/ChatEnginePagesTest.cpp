@@ -1,3 +1,4 @@
+#include "KavloCore/Async/CancellationError.h"
 #include "tests/KavloFeatures/Chat/ChatEngineFixture.h"
 #include "tests/support/KavloTest.h"
 
@@ -53,6 +54,20 @@ private slots:
         settle();
         QVERIFY(!f.engine->messagePagination(f.random.id()).loadErrorMessage);
         QVERIFY(f.engine->isFirstPageLoaded(f.random.id()));
+    }
+
+    // A request cancelled underneath (the live client aborts on shutdown) is not shown as an error.
+    void aCancelledPageIsNoError()
+    {
+        ChatEngineFixture f;
+        f.engine->hydrateConversationMessagesIfNeeded(f.random.id());
+        settle();
+        f.host.conversations.pages.fail(std::make_exception_ptr(CancellationError()));
+        settle();
+        const ConversationPaginationState state = f.engine->messagePagination(f.random.id());
+        QVERIFY(!state.loadErrorMessage);
+        QVERIFY(!state.isLoadingOlderMessages);
+        QVERIFY(f.host.toasts.isEmpty());
     }
 
     void loadedOrUnknownConversationsAreNotFetched()

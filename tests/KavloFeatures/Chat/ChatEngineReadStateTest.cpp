@@ -1,3 +1,4 @@
+#include "KavloCore/Async/CancellationError.h"
 #include "tests/KavloFeatures/Chat/ChatEngineFixture.h"
 #include "tests/support/KavloTest.h"
 
@@ -84,6 +85,7 @@ private slots:
             << QStringLiteral("The network connection was lost.") << true << false << 1 << 0 << false;
         QTest::newRow("network error, from an arriving message")
             << QStringLiteral("The network connection was lost.") << false << false << 0 << 0 << false;
+        QTest::newRow("cancelled") << QString() << true << false << 0 << 0 << false;
     }
     void failedMarks()
     {
@@ -96,7 +98,8 @@ private slots:
         ChatEngineFixture f;
         f.engine->syncConversationReadState(f.general.id(), showToast);
         settle();
-        f.host.conversations.readMarks.fail(backendError(error));
+        f.host.conversations.readMarks.fail(
+            error.isEmpty() ? std::make_exception_ptr(CancellationError()) : backendError(error));
         settle();
         QCOMPARE(f.engine->readStateSyncSuppressedConversationIDs().contains(f.general.id()), suppressed);
         QCOMPARE(f.host.toasts.size(), toasts);
