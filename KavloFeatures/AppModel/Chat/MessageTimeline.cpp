@@ -145,9 +145,15 @@ void MessageTimeline::noteRemoved(const Message &message)
 void MessageTimeline::rebaseRoot(Message &root)
 {
     // The root came from outside this list: its count is the backend's and covers what was seen.
-    ReplyTally &tally = m_tallies[root.id()];
-    tally.base = root.replyCount;
-    tally.seen.clear();
+    // Most messages have no replies; they get no tally until one arrives.
+    const auto tally = m_tallies.find(root.id());
+    if (tally == m_tallies.end()) {
+        if (root.replyCount != 0)
+            m_tallies.insert(root.id(), ReplyTally { root.replyCount, {} });
+        return;
+    }
+    tally->base = root.replyCount;
+    tally->seen.clear();
 }
 
 void MessageTimeline::writeRootCount(const QUuid &rootID)
