@@ -1,5 +1,8 @@
 #include "KavloApp/KavloApplication.h"
 
+#include "KavloCore/Foundation/Logging.h"
+#include "KavloFeatures/AppModel/KavloAppModel.h"
+
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -44,7 +47,14 @@ int runKavlo(int argc, char **argv)
     parser.addVersionOption();
     parser.process(app);
 
+    // The program's one model. The settings are read once, here, and decide the backend for the
+    // whole run; building the services opens no connection, and the model's first bootstrap starts
+    // as soon as the event loop runs.
+    const std::unique_ptr<KavloAppModel> model = KavloAppModel::systemDefault();
+    qCInfo(lcServices).noquote() << summary(model->serviceMode());
+
     QQmlApplicationEngine engine;
+    engine.setInitialProperties({ { QStringLiteral("appModel"), QVariant::fromValue(model.get()) } });
     if (!loadMainWindow(engine))
         return 1;
     return QGuiApplication::exec();

@@ -11,6 +11,9 @@ ApplicationWindow {
     height: 820
     visible: true
 
+    // The application model the program hands over; the screens bind to it.
+    property QtObject appModel: null
+
     // Placeholder until the workspace shell replaces it.
     Label {
         anchors.centerIn: parent

@@ -1,0 +1,52 @@
+#pragma once
+//! The in-app notification list of the live backend, its read markers, its change stream, and the
+//! push device registration.
+
+#include "KavloCore/Services/NotificationRepository.h"
+#include "KavloData/Supabase/Repositories/LiveNotificationControls.h"
+#include "KavloData/Supabase/Wire/SearchNotificationRecords.h"
+
+#include <QList>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+namespace kavlo {
+
+class SupabaseLiveClient;
+
+// A thin layer over the shared client: the list (at most `listLimit`, unread first), both read
+// markers and the device registration forward to its data calls. Rows of an unknown type, or with a
+// conversation or task destination that names no id, are left out without error. Errors of the
+// client pass through unchanged.
+class SupabaseNotificationRepository final : public NotificationRepository, public LiveNotificationControls {
+public:
+    //! The number of notifications the list asks for.
+    static constexpr qint64 listLimit = 200;
+
+    explicit SupabaseNotificationRepository(std::shared_ptr<SupabaseLiveClient> client);
+    ~SupabaseNotificationRepository() override;
+
+    [[nodiscard]] const std::shared_ptr<SupabaseLiveClient> &client() const noexcept { return m_client; }
+
+    QCoro::Task<QList<NotificationItem>> notifications(QUuid workspaceID) override;
+    QCoro::Task<> markAllRead(QUuid workspaceID) override;
+    AsyncStream<NotificationEvent> notificationEvents(QUuid workspaceID) override;
+
+    using LiveNotificationControls::registerDeviceToken;
+    QCoro::Task<> markRead(QUuid workspaceID, SearchResultDestination destination) override;
+    QCoro::Task<> registerDeviceToken(
+        QString token, std::optional<QUuid> workspaceID, bool pushEnabled, std::optional<QString> appBundleID) override;
+
+    //! The row as an item: none when its type or destination does not resolve. Title
+    //! "Notification" when blank, body "" when absent, unread when not read.
+    [[nodiscard]] static std::optional<NotificationItem> makeNotificationItem(const NotificationRow &row);
+    //! The usable rows as items: unread first, then newest first, then id text order.
+    [[nodiscard]] static QList<NotificationItem> normalizeNotificationRows(const QList<NotificationRow> &rows);
+
+private:
+    std::shared_ptr<SupabaseLiveClient> m_client;
+};
+
+} // namespace kavlo

@@ -1,0 +1,571 @@
+#include "KavloFeatures/AppModel/KavloAppModel.h"
+
+#include "KavloCore/Foundation/KavloError.h"
+#include "KavloCore/Foundation/Uuid.h"
+#include "KavloData/Support/MainBundle.h"
+
+#include <QPointer>
+
+namespace kavlo {
+
+using namespace std::chrono_literals;
+
+KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
+    std::chrono::microseconds toastDismissDelay, std::chrono::microseconds typingIndicatorTTL,
+    std::chrono::microseconds typingHeartbeatInterval, std::chrono::microseconds typingInactivityTimeout,
+    std::chrono::microseconds messageSendTimeout, std::chrono::microseconds conversationEventsResubscribeDelay,
+    std::chrono::microseconds taskEventsResubscribeDelay, std::chrono::microseconds notificationEventsResubscribeDelay,
+    std::shared_ptr<Clock> clock, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_telemetry(m_services.telemetry())
+    , m_clock(std::move(clock))
+    , m_typingIndicatorTTL(typingIndicatorTTL)
+    , m_typingHeartbeatInterval(typingHeartbeatInterval)
+    , m_typingInactivityTimeout(typingInactivityTimeout)
+    , m_messageSendTimeout(messageSendTimeout)
+    , m_conversationEventsResubscribeDelay(conversationEventsResubscribeDelay)
+    , m_taskEventsResubscribeDelay(taskEventsResubscribeDelay)
+    , m_notificationEventsResubscribeDelay(notificationEventsResubscribeDelay)
+    , m_serviceMode(m_services.mode())
+    , m_liveConfiguration(m_services.liveConfiguration())
+    , m_toasts(*m_clock, toastDismissDelay)
+    , m_search(*m_clock,
+          WorkspaceSearch::Host {
+              [this] { return isWorkspaceReady(); },
+              [this] { return supportsWorkspaceSearch(); },
+              [this] { return m_selectedWorkspaceID; },
+              [this] { return m_services.searchRepository(); },
+              [this](ToastState toast) { setToast(std::move(toast)); },
+          })
+    , m_pushSync(PushDeviceTokenSync::Host {
+          [this] { return m_serviceMode == KavloServiceMode::liveScaffold; },
+          [this] { return supportsNotifications(); },
+          [this] { return m_selectedWorkspaceID; },
+          [this] { return m_pushNotificationsEnabled; },
+          [this] { return std::dynamic_pointer_cast<LiveNotificationControls>(m_services.notificationRepository()); },
+          [] { return MainBundle::identifier(); },
+          [this](ToastState toast) { setToast(std::move(toast)); },
+      })
+    , m_routing(PushNotificationRouting::Host {
+          [this] { return isWorkspaceReady(); },
+          [this](SearchResultDestination destination, QUuid workspaceID) {
+              return navigate(std::move(destination), workspaceID);
+          },
+          [this](const QUrl &url) { handleIncomingURL(url); },
+          [this](const QString &event, const KavloTelemetryProperties &properties) { track(event, properties); },
+          [this](const std::exception &error, const QString &context, const KavloTelemetryProperties &properties) {
+              m_telemetry->capture(error, context, properties);
+          },
+      })
+{
+    connect(&m_toasts, &ToastPresenter::toastChanged, this, &KavloAppModel::toastChanged);
+    connect(&m_search, &WorkspaceSearch::searchQueryChanged, this, &KavloAppModel::searchQueryChanged);
+    connect(&m_search, &WorkspaceSearch::isSearchPresentedChanged, this, &KavloAppModel::isSearchPresentedChanged);
+    if (autoBootstrap) {
+        QPointer<KavloAppModel> self(this);
+        startTask([self](std::stop_token) -> QCoro::Task<void> {
+            if (self)
+                co_await self->bootstrap();
+        });
+    }
+}
+
+KavloAppModel::~KavloAppModel()
+{
+    // Tasks first: their unwinding may still read the state below.
+    m_jobs.cancelAll();
+    m_deferredWorkspaceHydrationTask.cancel();
+    m_openTaskSourceTask.cancel();
+    stopLiveUpdateStreams();
+}
+
+// MARK: Properties
+
+void KavloAppModel::setAppPhase(KavloAppPhase value)
+{
+    if (assignIfChanged(m_appPhase, value))
+        emit appPhaseChanged();
+}
+
+void KavloAppModel::setServiceMode(KavloServiceMode value)
+{
+    if (assignIfChanged(m_serviceMode, value))
+        emit serviceModeChanged();
+}
+
+void KavloAppModel::setBootstrapErrorMessage(const std::optional<QString> &value)
+{
+    if (assignIfChanged(m_bootstrapErrorMessage, value))
+        emit bootstrapErrorMessageChanged();
+}
+
+void KavloAppModel::setIsBootstrapping(bool value)
+{
+    if (assignIfChanged(m_isBootstrapping, value))
+        emit isBootstrappingChanged();
+}
+
+void KavloAppModel::setCurrentUser(const std::optional<UserProfile> &value)
+{
+    if (assignIfChanged(m_currentUser, value))
+        emit currentUserChanged();
+}
+
+void KavloAppModel::setWorkspaces(const QList<Workspace> &value)
+{
+    if (assignIfChanged(m_workspaces, value))
+        emit workspacesChanged();
+}
+
+void KavloAppModel::setMemberships(const QList<WorkspaceMembership> &value)
+{
+    if (assignIfChanged(m_memberships, value))
+        emit membershipsChanged();
+}
+
+void KavloAppModel::setWorkspaceMembers(const QList<WorkspaceMember> &value)
+{
+    if (assignIfChanged(m_workspaceMembers, value))
+        emit workspaceMembersChanged();
+}
+
+void KavloAppModel::setMembers(const QList<UserProfile> &value)
+{
+    if (assignIfChanged(m_members, value))
+        emit membersChanged();
+}
+
+void KavloAppModel::setConversations(const QList<Conversation> &value)
+{
+    if (assignIfChanged(m_conversations, value))
+        emit conversationsChanged();
+}
+
+void KavloAppModel::setProjects(const QList<Project> &value)
+{
+    if (assignIfChanged(m_projects, value))
+        emit projectsChanged();
+}
+
+void KavloAppModel::setTasks(const QList<Task> &value)
+{
+    if (assignIfChanged(m_tasks, value))
+        emit tasksChanged();
+}
+
+void KavloAppModel::setNotifications(const QList<NotificationItem> &value)
+{
+    if (assignIfChanged(m_notifications, value))
+        emit notificationsChanged();
+}
+
+void KavloAppModel::setSelectedWorkspaceInviteToken(const std::optional<QString> &value)
+{
+    if (assignIfChanged(m_selectedWorkspaceInviteToken, value))
+        emit selectedWorkspaceInviteTokenChanged();
+}
+
+void KavloAppModel::setSelectedWorkspaceID(const std::optional<QUuid> &value)
+{
+    if (assignIfChanged(m_selectedWorkspaceID, value))
+        emit selectedWorkspaceIDChanged();
+}
+
+void KavloAppModel::setSelection(const SidebarSelection &value)
+{
+    if (assignIfChanged(m_selection, value))
+        emit selectionChanged();
+}
+
+void KavloAppModel::setIsNotificationsPresented(bool value)
+{
+    if (assignIfChanged(m_isNotificationsPresented, value))
+        emit isNotificationsPresentedChanged();
+}
+
+void KavloAppModel::setCompactSidebarEnabled(bool value)
+{
+    if (assignIfChanged(m_compactSidebarEnabled, value))
+        emit compactSidebarEnabledChanged();
+}
+
+void KavloAppModel::setAuthenticationMode(AuthenticationMode value)
+{
+    if (assignIfChanged(m_authenticationMode, value))
+        emit authenticationModeChanged();
+}
+
+void KavloAppModel::setAuthEmail(const QString &value)
+{
+    if (assignIfChanged(m_authEmail, value))
+        emit authEmailChanged();
+}
+
+void KavloAppModel::setAuthPassword(const QString &value)
+{
+    if (assignIfChanged(m_authPassword, value))
+        emit authPasswordChanged();
+}
+
+void KavloAppModel::setAuthPasswordConfirmation(const QString &value)
+{
+    if (assignIfChanged(m_authPasswordConfirmation, value))
+        emit authPasswordConfirmationChanged();
+}
+
+void KavloAppModel::setAuthConfirmationLink(const QString &value)
+{
+    if (assignIfChanged(m_authConfirmationLink, value))
+        emit authConfirmationLinkChanged();
+}
+
+void KavloAppModel::setAuthErrorMessage(const std::optional<QString> &value)
+{
+    if (assignIfChanged(m_authErrorMessage, value))
+        emit authErrorMessageChanged();
+}
+
+void KavloAppModel::setAuthNoticeMessage(const std::optional<QString> &value)
+{
+    if (assignIfChanged(m_authNoticeMessage, value))
+        emit authNoticeMessageChanged();
+}
+
+void KavloAppModel::setIsAuthenticating(bool value)
+{
+    if (assignIfChanged(m_isAuthenticating, value))
+        emit isAuthenticatingChanged();
+}
+
+void KavloAppModel::setIsResendingSignUpConfirmation(bool value)
+{
+    if (assignIfChanged(m_isResendingSignUpConfirmation, value))
+        emit isResendingSignUpConfirmationChanged();
+}
+
+void KavloAppModel::setIsCompletingAuthenticationLink(bool value)
+{
+    if (assignIfChanged(m_isCompletingAuthenticationLink, value))
+        emit isCompletingAuthenticationLinkChanged();
+}
+
+void KavloAppModel::setIsSigningOut(bool value)
+{
+    if (assignIfChanged(m_isSigningOut, value))
+        emit isSigningOutChanged();
+}
+
+void KavloAppModel::setIsAwaitingSignUpConfirmation(bool value)
+{
+    if (assignIfChanged(m_isAwaitingSignUpConfirmation, value))
+        emit isAwaitingSignUpConfirmationChanged();
+}
+
+void KavloAppModel::setWorkspaceSetupMode(WorkspaceSetupMode value)
+{
+    if (assignIfChanged(m_workspaceSetupMode, value))
+        emit workspaceSetupModeChanged();
+}
+
+void KavloAppModel::setWorkspaceSetupName(const QString &value)
+{
+    if (assignIfChanged(m_workspaceSetupName, value))
+        emit workspaceSetupNameChanged();
+}
+
+void KavloAppModel::setWorkspaceSetupSlug(const QString &value)
+{
+    if (assignIfChanged(m_workspaceSetupSlug, value))
+        emit workspaceSetupSlugChanged();
+}
+
+void KavloAppModel::setWorkspaceSetupJoinToken(const QString &value)
+{
+    if (assignIfChanged(m_workspaceSetupJoinToken, value))
+        emit workspaceSetupJoinTokenChanged();
+}
+
+void KavloAppModel::setWorkspaceSetupErrorMessage(const std::optional<QString> &value)
+{
+    if (assignIfChanged(m_workspaceSetupErrorMessage, value))
+        emit workspaceSetupErrorMessageChanged();
+}
+
+void KavloAppModel::setWorkspaceInviteTokenErrorMessage(const std::optional<QString> &value)
+{
+    if (assignIfChanged(m_workspaceInviteTokenErrorMessage, value))
+        emit workspaceInviteTokenErrorMessageChanged();
+}
+
+void KavloAppModel::setIsSettingUpWorkspace(bool value)
+{
+    if (assignIfChanged(m_isSettingUpWorkspace, value))
+        emit isSettingUpWorkspaceChanged();
+}
+
+void KavloAppModel::setIsRefreshingWorkspaceInviteToken(bool value)
+{
+    if (assignIfChanged(m_isRefreshingWorkspaceInviteToken, value))
+        emit isRefreshingWorkspaceInviteTokenChanged();
+}
+
+void KavloAppModel::setProfileDisplayName(const QString &value)
+{
+    if (assignIfChanged(m_profileDisplayName, value))
+        emit profileDisplayNameChanged();
+}
+
+void KavloAppModel::setProfileHandle(const QString &value)
+{
+    if (assignIfChanged(m_profileHandle, value))
+        emit profileHandleChanged();
+}
+
+void KavloAppModel::setProfileRoleTitle(const QString &value)
+{
+    if (assignIfChanged(m_profileRoleTitle, value))
+        emit profileRoleTitleChanged();
+}
+
+void KavloAppModel::setProfileStatusLine(const QString &value)
+{
+    if (assignIfChanged(m_profileStatusLine, value))
+        emit profileStatusLineChanged();
+}
+
+void KavloAppModel::setProfileEmail(const QString &value)
+{
+    if (assignIfChanged(m_profileEmail, value))
+        emit profileEmailChanged();
+}
+
+void KavloAppModel::setProfileAvatarImageData(const std::optional<QByteArray> &value)
+{
+    if (assignIfChanged(m_profileAvatarImageData, value))
+        emit profileAvatarImageDataChanged();
+}
+
+void KavloAppModel::setProfileSaveErrorMessage(const std::optional<QString> &value)
+{
+    if (assignIfChanged(m_profileSaveErrorMessage, value))
+        emit profileSaveErrorMessageChanged();
+}
+
+void KavloAppModel::setIsSavingProfile(bool value)
+{
+    if (assignIfChanged(m_isSavingProfile, value))
+        emit isSavingProfileChanged();
+}
+
+void KavloAppModel::setChatLiveUpdatesPauseDetail(const std::optional<QString> &value)
+{
+    if (assignIfChanged(m_chatLiveUpdatesPauseDetail, value))
+        emit chatLiveUpdatesPauseDetailChanged();
+}
+
+void KavloAppModel::setTaskLiveUpdatesPauseDetail(const std::optional<QString> &value)
+{
+    if (assignIfChanged(m_taskLiveUpdatesPauseDetail, value))
+        emit taskLiveUpdatesPauseDetailChanged();
+}
+
+void KavloAppModel::setNotificationLiveUpdatesPauseDetail(const std::optional<QString> &value)
+{
+    if (assignIfChanged(m_notificationLiveUpdatesPauseDetail, value))
+        emit notificationLiveUpdatesPauseDetailChanged();
+}
+
+void KavloAppModel::setLiveConfiguration(const std::optional<KavloLiveConfiguration> &value)
+{
+    // The configuration has no equality: every assignment tells its readers.
+    m_liveConfiguration = value;
+    emit liveConfigurationChanged();
+}
+
+void KavloAppModel::setPushNotificationsEnabled(bool value)
+{
+    if (assignIfChanged(m_pushNotificationsEnabled, value))
+        emit pushNotificationsEnabledChanged();
+    m_pushSync.schedulePushDeviceTokenSyncIfNeeded(false);
+}
+
+void KavloAppModel::setSelectedTaskID(const std::optional<QUuid> &value)
+{
+    const std::optional<QUuid> previous = m_selectedTaskID;
+    if (assignIfChanged(m_selectedTaskID, value))
+        emit selectedTaskIDChanged();
+    handleSelectedTaskIDChange(previous, m_selectedTaskID);
+}
+
+void KavloAppModel::setPresentedChatComposerSheet(std::optional<ChatComposerSheet> sheet)
+{
+    // A sheet has no equality: presenting the one on screen presents it again.
+    m_presentedChatComposerSheet = std::move(sheet);
+    emit presentedChatComposerSheetChanged();
+}
+
+void KavloAppModel::setPendingChatDeepLinkFocusTarget(std::optional<ChatDeepLinkFocusTarget> target)
+{
+    if (assignIfChanged(m_pendingChatDeepLinkFocusTarget, target))
+        emit pendingChatDeepLinkFocusTargetChanged();
+}
+
+void KavloAppModel::setActiveThreadRootMessageID(std::optional<QUuid> rootMessageID)
+{
+    if (assignIfChanged(m_activeThreadRootMessageID, rootMessageID))
+        emit activeThreadRootMessageIDChanged();
+}
+
+void KavloAppModel::handleSelectedTaskIDChange(
+    const std::optional<QUuid> &previousTaskID, const std::optional<QUuid> &nextTaskID)
+{
+    if (previousTaskID == nextTaskID)
+        return;
+    refreshSelectedTaskSupplementalData(true);
+}
+
+void KavloAppModel::refreshSelectedTaskSupplementalData(bool clearExisting)
+{
+    // Every refresh moves the counter, so an older load of the selected task's attachments and
+    // activity is dropped when it answers. The loads themselves belong to the task inspector.
+    Q_UNUSED(clearExisting)
+    ++m_selectedTaskSupplementalLoadGeneration;
+}
+
+// MARK: Telemetry and toasts
+
+void KavloAppModel::identify(const std::optional<QUuid> &userID, const std::optional<QUuid> &workspaceID)
+{
+    m_telemetry->identify(userID, workspaceID);
+}
+
+void KavloAppModel::track(const QString &event, const QMap<QString, QString> &properties)
+{
+    m_telemetry->track(event, properties);
+}
+
+void KavloAppModel::capture(
+    const std::exception_ptr &error, const QString &context, const QMap<QString, QString> &properties)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        m_telemetry->capture(e, context, properties);
+    } catch (...) {
+        // Only exceptions carry what telemetry reports.
+    }
+}
+
+QString KavloAppModel::telemetryMode() const
+{
+    return m_serviceMode == KavloServiceMode::liveScaffold ? QStringLiteral("live_scaffold")
+                                                           : QStringLiteral("preview");
+}
+
+QString KavloAppModel::describe(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const KavloError &e) {
+        return e.description();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Something went wrong.");
+    }
+}
+
+void KavloAppModel::showToast(
+    const QString &title, const QString &detail, const QString &symbol, ToastDismissBehavior dismissBehavior)
+{
+    setToast(ToastState { title, detail, symbol, dismissBehavior });
+}
+
+// MARK: Service mode, capabilities and preview fallback
+
+bool KavloAppModel::isWorkspaceReady() const
+{
+    return m_appPhase == KavloAppPhase::ready;
+}
+
+bool KavloAppModel::canSwitchToPreviewFallback() const
+{
+    return m_serviceMode == KavloServiceMode::liveScaffold && m_liveConfiguration
+        && m_liveConfiguration->allowsPreviewFallback;
+}
+
+bool KavloAppModel::canSignInWithSupabase() const
+{
+    return m_serviceMode == KavloServiceMode::liveScaffold && m_liveConfiguration
+        && m_liveConfiguration->isSupabaseConfigured();
+}
+
+bool KavloAppModel::canSignOut() const
+{
+    return m_serviceMode == KavloServiceMode::liveScaffold && m_currentUser && !m_isSigningOut;
+}
+
+bool KavloAppModel::supportsWorkspaceSearch() const
+{
+    return m_services.capabilities().supportsWorkspaceSearch;
+}
+
+bool KavloAppModel::supportsNotifications() const
+{
+    return m_services.capabilities().supportsNotifications;
+}
+
+bool KavloAppModel::supportsTaskMutation() const
+{
+    return m_services.capabilities().supportsTaskMutation;
+}
+
+bool KavloAppModel::canManagePushNotifications() const
+{
+    return m_serviceMode == KavloServiceMode::liveScaffold && supportsNotifications() && isWorkspaceReady()
+        && m_selectedWorkspaceID;
+}
+
+bool KavloAppModel::canCreateTaskFromMessage() const
+{
+    return isWorkspaceReady() && supportsTaskMutation() && m_selectedWorkspaceID && !m_projects.isEmpty();
+}
+
+QString KavloAppModel::serviceStatusSummary() const
+{
+    if (m_serviceMode == KavloServiceMode::liveScaffold && m_liveConfiguration)
+        return m_liveConfiguration->statusSummary();
+    return summary(m_serviceMode);
+}
+
+void KavloAppModel::usePreviewFallback()
+{
+    if (!canSwitchToPreviewFallback())
+        return;
+    applyServiceContainer(KavloServiceContainer::preview());
+}
+
+void KavloAppModel::applyServiceContainer(KavloServiceContainer services)
+{
+    m_services = std::move(services);
+    m_telemetry = m_services.telemetry();
+    setServiceMode(m_services.mode());
+    setLiveConfiguration(m_services.liveConfiguration());
+    setBootstrapErrorMessage(std::nullopt);
+    setIsCompletingAuthenticationLink(false);
+    setAuthErrorMessage(std::nullopt);
+    setAuthNoticeMessage(std::nullopt);
+    setIsAwaitingSignUpConfirmation(false);
+    setAuthConfirmationLink(QString());
+    dismissTransientChrome();
+    clearWorkspaceData(true);
+    setToast(std::nullopt);
+    QPointer<KavloAppModel> self(this);
+    startTask([self](std::stop_token) -> QCoro::Task<void> {
+        if (self)
+            co_await self->bootstrap();
+    });
+}
+
+} // namespace kavlo

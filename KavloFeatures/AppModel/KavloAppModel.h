@@ -1,0 +1,737 @@
+#pragma once
+//! The application model: the one object that holds the client's state and runs its operations.
+
+#include "KavloCore/Async/Clock.h"
+#include "KavloCore/Async/TaskHandle.h"
+#include "KavloCore/Domain/Conversation.h"
+#include "KavloCore/Domain/Message.h"
+#include "KavloCore/Domain/NotificationItem.h"
+#include "KavloCore/Domain/Project.h"
+#include "KavloCore/Domain/SearchResultDestination.h"
+#include "KavloCore/Domain/Task.h"
+#include "KavloCore/Domain/UserProfile.h"
+#include "KavloCore/Domain/Workspace.h"
+#include "KavloCore/Domain/WorkspaceMember.h"
+#include "KavloCore/Domain/WorkspaceMembership.h"
+#include "KavloCore/Services/AuthService.h"
+#include "KavloCore/Services/ConversationRepository.h"
+#include "KavloCore/Services/NotificationRepository.h"
+#include "KavloCore/Services/ProfileRepository.h"
+#include "KavloCore/Services/SearchRepository.h"
+#include "KavloCore/Services/TaskRepository.h"
+#include "KavloCore/Services/UploadService.h"
+#include "KavloCore/Services/WorkspaceRepository.h"
+#include "KavloData/Services/KavloServiceContainer.h"
+#include "KavloData/Services/KavloTelemetry.h"
+#include "KavloFeatures/AppModel/AuthenticationMode.h"
+#include "KavloFeatures/AppModel/ChatComposerSheet.h"
+#include "KavloFeatures/AppModel/KavloAppModelTypes.h"
+#include "KavloFeatures/AppModel/KavloAppPhase.h"
+#include "KavloFeatures/AppModel/ModelTaskScope.h"
+#include "KavloFeatures/AppModel/PushDeviceTokenSync.h"
+#include "KavloFeatures/AppModel/PushNotificationRouting.h"
+#include "KavloFeatures/AppModel/SidebarSelection.h"
+#include "KavloFeatures/AppModel/ToastPresenter.h"
+#include "KavloFeatures/AppModel/ToastState.h"
+#include "KavloFeatures/AppModel/WorkspaceSearch.h"
+#include "KavloFeatures/AppModel/WorkspaceSetupMode.h"
+#include "KavloFeatures/AppModel/WorkspaceSnapshot.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+#include <QVariantMap>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace kavlo {
+
+// The facade the screens bind to. Its state and rules live in parts behind it: the toast
+// (ToastPresenter), the search panel (WorkspaceSearch), the push token upload (PushDeviceTokenSync),
+// the link and payload readers (AuthenticationLinks, NotificationPayload) and the form rules
+// (AccountFormRules); the session, phase and workspace loading are the model's own, spread over
+// one source file per feature (KavloAppModel*.cpp).
+//
+// Observable properties notify only when the value changes, except `liveConfiguration` and
+// `presentedChatComposerSheet`, which notify on every assignment. Assigning `toast`,
+// `pushNotificationsEnabled` or `selectedTaskID` runs its follow-up on every assignment.
+//
+// Long work is cut off by generation counters: a bootstrap run, a workspace load, a search and a
+// request to open a task's source keep the counter value they set and drop their result when it
+// moved. Every task the model starts ends with it.
+class KavloAppModel final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(KavloAppPhase appPhase READ appPhase NOTIFY appPhaseChanged)
+    Q_PROPERTY(KavloServiceMode serviceMode READ serviceMode NOTIFY serviceModeChanged)
+    Q_PROPERTY(
+        std::optional<KavloLiveConfiguration> liveConfiguration READ liveConfiguration NOTIFY liveConfigurationChanged)
+    Q_PROPERTY(
+        std::optional<QString> bootstrapErrorMessage READ bootstrapErrorMessage NOTIFY bootstrapErrorMessageChanged)
+    Q_PROPERTY(bool isBootstrapping READ isBootstrapping NOTIFY isBootstrappingChanged)
+    Q_PROPERTY(std::optional<UserProfile> currentUser READ currentUser NOTIFY currentUserChanged)
+    Q_PROPERTY(QList<Workspace> workspaces READ workspaces NOTIFY workspacesChanged)
+    Q_PROPERTY(QList<WorkspaceMembership> memberships READ memberships NOTIFY membershipsChanged)
+    Q_PROPERTY(QList<WorkspaceMember> workspaceMembers READ workspaceMembers NOTIFY workspaceMembersChanged)
+    Q_PROPERTY(QList<UserProfile> members READ members NOTIFY membersChanged)
+    Q_PROPERTY(QList<Conversation> conversations READ conversations NOTIFY conversationsChanged)
+    Q_PROPERTY(QList<Project> projects READ projects NOTIFY projectsChanged)
+    Q_PROPERTY(QList<Task> tasks READ tasks NOTIFY tasksChanged)
+    Q_PROPERTY(QList<NotificationItem> notifications READ notifications NOTIFY notificationsChanged)
+    Q_PROPERTY(std::optional<QString> selectedWorkspaceInviteToken READ selectedWorkspaceInviteToken NOTIFY
+            selectedWorkspaceInviteTokenChanged)
+    Q_PROPERTY(std::optional<QUuid> selectedWorkspaceID READ selectedWorkspaceID WRITE setSelectedWorkspaceID NOTIFY
+            selectedWorkspaceIDChanged)
+    Q_PROPERTY(SidebarSelection selection READ selection WRITE setSelection NOTIFY selectionChanged)
+    Q_PROPERTY(bool isNotificationsPresented READ isNotificationsPresented WRITE setIsNotificationsPresented NOTIFY
+            isNotificationsPresentedChanged)
+    Q_PROPERTY(
+        std::optional<QUuid> selectedTaskID READ selectedTaskID WRITE setSelectedTaskID NOTIFY selectedTaskIDChanged)
+    Q_PROPERTY(bool pushNotificationsEnabled READ pushNotificationsEnabled WRITE setPushNotificationsEnabled NOTIFY
+            pushNotificationsEnabledChanged)
+    Q_PROPERTY(bool compactSidebarEnabled READ compactSidebarEnabled WRITE setCompactSidebarEnabled NOTIFY
+            compactSidebarEnabledChanged)
+    Q_PROPERTY(AuthenticationMode authenticationMode READ authenticationMode WRITE setAuthenticationMode NOTIFY
+            authenticationModeChanged)
+    Q_PROPERTY(QString authEmail READ authEmail WRITE setAuthEmail NOTIFY authEmailChanged)
+    Q_PROPERTY(QString authPassword READ authPassword WRITE setAuthPassword NOTIFY authPasswordChanged)
+    Q_PROPERTY(QString authPasswordConfirmation READ authPasswordConfirmation WRITE setAuthPasswordConfirmation NOTIFY
+            authPasswordConfirmationChanged)
+    Q_PROPERTY(QString authConfirmationLink READ authConfirmationLink WRITE setAuthConfirmationLink NOTIFY
+            authConfirmationLinkChanged)
+    Q_PROPERTY(std::optional<QString> authErrorMessage READ authErrorMessage NOTIFY authErrorMessageChanged)
+    Q_PROPERTY(std::optional<QString> authNoticeMessage READ authNoticeMessage NOTIFY authNoticeMessageChanged)
+    Q_PROPERTY(bool isAuthenticating READ isAuthenticating NOTIFY isAuthenticatingChanged)
+    Q_PROPERTY(bool isResendingSignUpConfirmation READ isResendingSignUpConfirmation NOTIFY
+            isResendingSignUpConfirmationChanged)
+    Q_PROPERTY(bool isCompletingAuthenticationLink READ isCompletingAuthenticationLink NOTIFY
+            isCompletingAuthenticationLinkChanged)
+    Q_PROPERTY(bool isSigningOut READ isSigningOut NOTIFY isSigningOutChanged)
+    Q_PROPERTY(
+        bool isAwaitingSignUpConfirmation READ isAwaitingSignUpConfirmation NOTIFY isAwaitingSignUpConfirmationChanged)
+    Q_PROPERTY(WorkspaceSetupMode workspaceSetupMode READ workspaceSetupMode WRITE setWorkspaceSetupMode NOTIFY
+            workspaceSetupModeChanged)
+    Q_PROPERTY(
+        QString workspaceSetupName READ workspaceSetupName WRITE setWorkspaceSetupName NOTIFY workspaceSetupNameChanged)
+    Q_PROPERTY(
+        QString workspaceSetupSlug READ workspaceSetupSlug WRITE setWorkspaceSetupSlug NOTIFY workspaceSetupSlugChanged)
+    Q_PROPERTY(QString workspaceSetupJoinToken READ workspaceSetupJoinToken WRITE setWorkspaceSetupJoinToken NOTIFY
+            workspaceSetupJoinTokenChanged)
+    Q_PROPERTY(std::optional<QString> workspaceSetupErrorMessage READ workspaceSetupErrorMessage NOTIFY
+            workspaceSetupErrorMessageChanged)
+    Q_PROPERTY(std::optional<QString> workspaceInviteTokenErrorMessage READ workspaceInviteTokenErrorMessage NOTIFY
+            workspaceInviteTokenErrorMessageChanged)
+    Q_PROPERTY(bool isSettingUpWorkspace READ isSettingUpWorkspace NOTIFY isSettingUpWorkspaceChanged)
+    Q_PROPERTY(bool isRefreshingWorkspaceInviteToken READ isRefreshingWorkspaceInviteToken NOTIFY
+            isRefreshingWorkspaceInviteTokenChanged)
+    Q_PROPERTY(QString profileDisplayName READ profileDisplayName NOTIFY profileDisplayNameChanged)
+    Q_PROPERTY(QString profileHandle READ profileHandle NOTIFY profileHandleChanged)
+    Q_PROPERTY(QString profileRoleTitle READ profileRoleTitle NOTIFY profileRoleTitleChanged)
+    Q_PROPERTY(QString profileStatusLine READ profileStatusLine NOTIFY profileStatusLineChanged)
+    Q_PROPERTY(QString profileEmail READ profileEmail NOTIFY profileEmailChanged)
+    Q_PROPERTY(std::optional<QByteArray> profileAvatarImageData READ profileAvatarImageData NOTIFY
+            profileAvatarImageDataChanged)
+    Q_PROPERTY(std::optional<QString> profileSaveErrorMessage READ profileSaveErrorMessage NOTIFY
+            profileSaveErrorMessageChanged)
+    Q_PROPERTY(bool isSavingProfile READ isSavingProfile NOTIFY isSavingProfileChanged)
+    Q_PROPERTY(std::optional<QString> chatLiveUpdatesPauseDetail READ chatLiveUpdatesPauseDetail NOTIFY
+            chatLiveUpdatesPauseDetailChanged)
+    Q_PROPERTY(std::optional<QString> taskLiveUpdatesPauseDetail READ taskLiveUpdatesPauseDetail NOTIFY
+            taskLiveUpdatesPauseDetailChanged)
+    Q_PROPERTY(std::optional<QString> notificationLiveUpdatesPauseDetail READ notificationLiveUpdatesPauseDetail NOTIFY
+            notificationLiveUpdatesPauseDetailChanged)
+    Q_PROPERTY(std::optional<ToastState> toast READ toast WRITE setToast NOTIFY toastChanged)
+    Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchQueryChanged)
+    Q_PROPERTY(bool isSearchPresented READ isSearchPresented WRITE setIsSearchPresented NOTIFY isSearchPresentedChanged)
+    Q_PROPERTY(kavlo::SearchResultsModel *searchResults READ searchResults CONSTANT)
+
+public:
+    using ChatDeepLinkFocusTarget = kavlo::ChatDeepLinkFocusTarget;
+    using PendingNotificationRoute = kavlo::PendingNotificationRoute;
+    using LiveUpdatesStream = kavlo::LiveUpdatesStream;
+    using NotificationRouteParseError = kavlo::NotificationRouteParseError;
+    using LiveUpdatesStreamEndedError = kavlo::LiveUpdatesStreamEndedError;
+    using MessageSendTimeoutError = kavlo::MessageSendTimeoutError;
+    using TaskEditorMutationError = kavlo::TaskEditorMutationError;
+    using ProjectEditorMutationError = kavlo::ProjectEditorMutationError;
+
+    //! Every duration is passed; none has a default. `clock` times the toasts, the search debounce
+    //! and every other wait of the model (a SystemClock in the program, a ManualClock in tests).
+    KavloAppModel(KavloServiceContainer services, bool autoBootstrap, std::chrono::microseconds toastDismissDelay,
+        std::chrono::microseconds typingIndicatorTTL, std::chrono::microseconds typingHeartbeatInterval,
+        std::chrono::microseconds typingInactivityTimeout, std::chrono::microseconds messageSendTimeout,
+        std::chrono::microseconds conversationEventsResubscribeDelay,
+        std::chrono::microseconds taskEventsResubscribeDelay,
+        std::chrono::microseconds notificationEventsResubscribeDelay, std::shared_ptr<Clock> clock,
+        QObject *parent = nullptr);
+    ~KavloAppModel() override;
+
+    //! The program's one model: the container the process settings choose, the standard durations,
+    //! and its first bootstrap started. The program passes no dependencies (the production ones);
+    //! tests point the live services at the loopback double and an in-memory secret store.
+    [[nodiscard]] static std::unique_ptr<KavloAppModel> systemDefault(KavloLiveServiceDependencies dependencies = {});
+
+    // Observable state.
+    [[nodiscard]] KavloAppPhase appPhase() const noexcept { return m_appPhase; }
+    [[nodiscard]] KavloServiceMode serviceMode() const noexcept { return m_serviceMode; }
+    [[nodiscard]] const std::optional<KavloLiveConfiguration> &liveConfiguration() const noexcept
+    {
+        return m_liveConfiguration;
+    }
+    [[nodiscard]] const std::optional<QString> &bootstrapErrorMessage() const noexcept
+    {
+        return m_bootstrapErrorMessage;
+    }
+    [[nodiscard]] bool isBootstrapping() const noexcept { return m_isBootstrapping; }
+    [[nodiscard]] const std::optional<UserProfile> &currentUser() const noexcept { return m_currentUser; }
+    [[nodiscard]] const QList<Workspace> &workspaces() const noexcept { return m_workspaces; }
+    [[nodiscard]] const QList<WorkspaceMembership> &memberships() const noexcept { return m_memberships; }
+    [[nodiscard]] const QList<WorkspaceMember> &workspaceMembers() const noexcept { return m_workspaceMembers; }
+    [[nodiscard]] const QList<UserProfile> &members() const noexcept { return m_members; }
+    [[nodiscard]] const QList<Conversation> &conversations() const noexcept { return m_conversations; }
+    [[nodiscard]] const QList<Project> &projects() const noexcept { return m_projects; }
+    [[nodiscard]] const QList<Task> &tasks() const noexcept { return m_tasks; }
+    [[nodiscard]] const QList<NotificationItem> &notifications() const noexcept { return m_notifications; }
+    [[nodiscard]] const std::optional<QString> &selectedWorkspaceInviteToken() const noexcept
+    {
+        return m_selectedWorkspaceInviteToken;
+    }
+    [[nodiscard]] const std::optional<QUuid> &selectedWorkspaceID() const noexcept { return m_selectedWorkspaceID; }
+    [[nodiscard]] const SidebarSelection &selection() const noexcept { return m_selection; }
+    [[nodiscard]] bool isNotificationsPresented() const noexcept { return m_isNotificationsPresented; }
+    [[nodiscard]] const std::optional<QUuid> &selectedTaskID() const noexcept { return m_selectedTaskID; }
+    [[nodiscard]] bool pushNotificationsEnabled() const noexcept { return m_pushNotificationsEnabled; }
+    [[nodiscard]] bool compactSidebarEnabled() const noexcept { return m_compactSidebarEnabled; }
+    [[nodiscard]] AuthenticationMode authenticationMode() const noexcept { return m_authenticationMode; }
+    [[nodiscard]] const QString &authEmail() const noexcept { return m_authEmail; }
+    [[nodiscard]] const QString &authPassword() const noexcept { return m_authPassword; }
+    [[nodiscard]] const QString &authPasswordConfirmation() const noexcept { return m_authPasswordConfirmation; }
+    [[nodiscard]] const QString &authConfirmationLink() const noexcept { return m_authConfirmationLink; }
+    [[nodiscard]] const std::optional<QString> &authErrorMessage() const noexcept { return m_authErrorMessage; }
+    [[nodiscard]] const std::optional<QString> &authNoticeMessage() const noexcept { return m_authNoticeMessage; }
+    [[nodiscard]] bool isAuthenticating() const noexcept { return m_isAuthenticating; }
+    [[nodiscard]] bool isResendingSignUpConfirmation() const noexcept { return m_isResendingSignUpConfirmation; }
+    [[nodiscard]] bool isCompletingAuthenticationLink() const noexcept { return m_isCompletingAuthenticationLink; }
+    [[nodiscard]] bool isSigningOut() const noexcept { return m_isSigningOut; }
+    [[nodiscard]] bool isAwaitingSignUpConfirmation() const noexcept { return m_isAwaitingSignUpConfirmation; }
+    [[nodiscard]] WorkspaceSetupMode workspaceSetupMode() const noexcept { return m_workspaceSetupMode; }
+    [[nodiscard]] const QString &workspaceSetupName() const noexcept { return m_workspaceSetupName; }
+    [[nodiscard]] const QString &workspaceSetupSlug() const noexcept { return m_workspaceSetupSlug; }
+    [[nodiscard]] const QString &workspaceSetupJoinToken() const noexcept { return m_workspaceSetupJoinToken; }
+    [[nodiscard]] const std::optional<QString> &workspaceSetupErrorMessage() const noexcept
+    {
+        return m_workspaceSetupErrorMessage;
+    }
+    [[nodiscard]] const std::optional<QString> &workspaceInviteTokenErrorMessage() const noexcept
+    {
+        return m_workspaceInviteTokenErrorMessage;
+    }
+    [[nodiscard]] bool isSettingUpWorkspace() const noexcept { return m_isSettingUpWorkspace; }
+    [[nodiscard]] bool isRefreshingWorkspaceInviteToken() const noexcept { return m_isRefreshingWorkspaceInviteToken; }
+    [[nodiscard]] const QString &profileDisplayName() const noexcept { return m_profileDisplayName; }
+    [[nodiscard]] const QString &profileHandle() const noexcept { return m_profileHandle; }
+    [[nodiscard]] const QString &profileRoleTitle() const noexcept { return m_profileRoleTitle; }
+    [[nodiscard]] const QString &profileStatusLine() const noexcept { return m_profileStatusLine; }
+    [[nodiscard]] const QString &profileEmail() const noexcept { return m_profileEmail; }
+    [[nodiscard]] const std::optional<QByteArray> &profileAvatarImageData() const noexcept
+    {
+        return m_profileAvatarImageData;
+    }
+    [[nodiscard]] const std::optional<QString> &profileSaveErrorMessage() const noexcept
+    {
+        return m_profileSaveErrorMessage;
+    }
+    [[nodiscard]] bool isSavingProfile() const noexcept { return m_isSavingProfile; }
+    [[nodiscard]] const std::optional<QString> &chatLiveUpdatesPauseDetail() const noexcept
+    {
+        return m_chatLiveUpdatesPauseDetail;
+    }
+    [[nodiscard]] const std::optional<QString> &taskLiveUpdatesPauseDetail() const noexcept
+    {
+        return m_taskLiveUpdatesPauseDetail;
+    }
+    [[nodiscard]] const std::optional<QString> &notificationLiveUpdatesPauseDetail() const noexcept
+    {
+        return m_notificationLiveUpdatesPauseDetail;
+    }
+    [[nodiscard]] const std::optional<ToastState> &toast() const noexcept { return m_toasts.toast(); }
+    void setToast(std::optional<ToastState> toast) { m_toasts.setToast(std::move(toast)); }
+    [[nodiscard]] const QString &searchQuery() const noexcept { return m_search.searchQuery(); }
+    void setSearchQuery(const QString &query) { m_search.setSearchQuery(query); }
+    [[nodiscard]] bool isSearchPresented() const noexcept { return m_search.isSearchPresented(); }
+    void setIsSearchPresented(bool presented) { m_search.setIsSearchPresented(presented); }
+    [[nodiscard]] SearchResultsModel *searchResults() noexcept { return m_search.searchResults(); }
+    [[nodiscard]] const std::optional<ChatComposerSheet> &presentedChatComposerSheet() const noexcept
+    {
+        return m_presentedChatComposerSheet;
+    }
+    void setPresentedChatComposerSheet(std::optional<ChatComposerSheet> sheet);
+    [[nodiscard]] const std::optional<ChatDeepLinkFocusTarget> &pendingChatDeepLinkFocusTarget() const noexcept
+    {
+        return m_pendingChatDeepLinkFocusTarget;
+    }
+    [[nodiscard]] const QHash<QUuid, QList<Message>> &messagesByConversation() const noexcept
+    {
+        return m_messagesByConversation;
+    }
+    [[nodiscard]] const std::optional<QUuid> &activeThreadRootMessageID() const noexcept
+    {
+        return m_activeThreadRootMessageID;
+    }
+
+    void setSelectedWorkspaceID(const std::optional<QUuid> &value);
+    void setSelection(const SidebarSelection &value);
+    void setIsNotificationsPresented(bool value);
+    void setSelectedTaskID(const std::optional<QUuid> &value);
+    void setPushNotificationsEnabled(bool value);
+    void setCompactSidebarEnabled(bool value);
+    void setAuthenticationMode(AuthenticationMode value);
+    void setAuthEmail(const QString &value);
+    void setAuthPassword(const QString &value);
+    void setAuthPasswordConfirmation(const QString &value);
+    void setAuthConfirmationLink(const QString &value);
+    void setWorkspaceSetupMode(WorkspaceSetupMode value);
+    void setWorkspaceSetupName(const QString &value);
+    void setWorkspaceSetupSlug(const QString &value);
+    void setWorkspaceSetupJoinToken(const QString &value);
+
+    // Internal state the tests and neighbouring parts read.
+    [[nodiscard]] const KavloServiceContainer &services() const noexcept { return m_services; }
+    [[nodiscard]] int bootstrapGeneration() const noexcept { return m_bootstrapGeneration; }
+    [[nodiscard]] int reloadGeneration() const noexcept { return m_reloadGeneration; }
+    [[nodiscard]] int searchGeneration() const noexcept { return m_search.searchGeneration(); }
+    [[nodiscard]] int openTaskSourceRequestGeneration() const noexcept { return m_openTaskSourceRequestGeneration; }
+    [[nodiscard]] const std::optional<QUuid> &openTaskSourceTaskID() const noexcept { return m_openTaskSourceTaskID; }
+    [[nodiscard]] const std::optional<QString> &pendingWorkspaceInviteToken() const noexcept
+    {
+        return m_pendingWorkspaceInviteToken;
+    }
+    [[nodiscard]] bool shouldAutoJoinPendingWorkspaceInvite() const noexcept
+    {
+        return m_shouldAutoJoinPendingWorkspaceInvite;
+    }
+    [[nodiscard]] const std::optional<PendingNotificationRoute> &pendingNotificationRoute() const noexcept
+    {
+        return m_routing.pendingNotificationRoute();
+    }
+    [[nodiscard]] const std::optional<PendingNotificationRoute> &applyingPendingNotificationRoute() const noexcept
+    {
+        return m_routing.applyingPendingNotificationRoute();
+    }
+    [[nodiscard]] const std::optional<QString> &latestPushDeviceTokenHex() const noexcept
+    {
+        return m_pushSync.latestPushDeviceTokenHex();
+    }
+    [[nodiscard]] const std::optional<QString> &lastSyncedPushDeviceTokenSignature() const noexcept
+    {
+        return m_pushSync.lastSyncedPushDeviceTokenSignature();
+    }
+    [[nodiscard]] const QHash<QUuid, UserProfile> &membersByID() const noexcept { return m_membersByID; }
+    [[nodiscard]] int selectedTaskSupplementalLoadGeneration() const noexcept
+    {
+        return m_selectedTaskSupplementalLoadGeneration;
+    }
+    [[nodiscard]] std::chrono::microseconds toastDismissDelay() const noexcept { return m_toasts.toastDismissDelay(); }
+    [[nodiscard]] std::chrono::microseconds typingIndicatorTTL() const noexcept { return m_typingIndicatorTTL; }
+    [[nodiscard]] std::chrono::microseconds typingHeartbeatInterval() const noexcept
+    {
+        return m_typingHeartbeatInterval;
+    }
+    [[nodiscard]] std::chrono::microseconds typingInactivityTimeout() const noexcept
+    {
+        return m_typingInactivityTimeout;
+    }
+    [[nodiscard]] std::chrono::microseconds messageSendTimeout() const noexcept { return m_messageSendTimeout; }
+    [[nodiscard]] std::chrono::microseconds conversationEventsResubscribeDelay() const noexcept
+    {
+        return m_conversationEventsResubscribeDelay;
+    }
+    [[nodiscard]] std::chrono::microseconds taskEventsResubscribeDelay() const noexcept
+    {
+        return m_taskEventsResubscribeDelay;
+    }
+    [[nodiscard]] std::chrono::microseconds notificationEventsResubscribeDelay() const noexcept
+    {
+        return m_notificationEventsResubscribeDelay;
+    }
+    static constexpr std::chrono::milliseconds conversationEventBatchDelay { 80 };
+    static constexpr int messagePageSize = 30;
+    static constexpr int taskActivityFeedLimit = 50;
+    static constexpr int workspaceSnapshotMessageLoadConcurrency = 6;
+    static constexpr int minimumSignUpPasswordLength = 8;
+
+    // Bootstrap and the phase machine.
+    //! Restores the session and settles the phase; never throws.
+    QCoro::Task<void> bootstrap();
+    Q_INVOKABLE void retryBootstrap();
+
+    // Workspace loading and clearing.
+    //! True exactly when this call installed a snapshot of that workspace.
+    QCoro::Task<bool> loadWorkspace(
+        std::optional<QUuid> workspaceID, bool commitSelectionOnSuccess, bool deferHeavyHydration);
+    void clearWorkspaceData(bool clearIdentity);
+    void dismissTransientChrome();
+    [[nodiscard]] std::optional<QUuid> resolvedSelectedWorkspaceID(const QList<Workspace> &workspaces) const;
+    void seedWorkspaceSetupDefaultsIfNeeded(const UserProfile &user);
+    QCoro::Task<WorkspaceSnapshot> workspacePrimarySnapshot(QUuid workspaceID);
+    QCoro::Task<WorkspaceSnapshot> workspaceSnapshot(QUuid workspaceID);
+    void apply(const WorkspaceSnapshot &snapshot);
+    QCoro::Task<void> hydrateDeferredWorkspaceDataIfNeeded(QUuid workspaceID, int expectedReloadGeneration);
+    void clearWorkspaceCollections();
+
+    // Toasts.
+    Q_INVOKABLE void dismissToast() { m_toasts.dismissToast(); }
+
+    // Sign-out.
+    Q_INVOKABLE void signOut();
+    Q_INVOKABLE void clearSavedSession();
+
+    // Profile editing.
+    [[nodiscard]] std::optional<QString> validateProfileDraft() const;
+    [[nodiscard]] bool canSubmitProfile() const;
+    [[nodiscard]] bool hasUnsavedProfileChanges() const;
+    Q_INVOKABLE void updateProfileDisplayName(const QString &displayName);
+    Q_INVOKABLE void updateProfileHandle(const QString &handle);
+    Q_INVOKABLE void updateProfileRoleTitle(const QString &roleTitle);
+    Q_INVOKABLE void updateProfileStatusLine(const QString &statusLine);
+    void updateProfileAvatarImageData(std::optional<QByteArray> imageData);
+    Q_INVOKABLE void rejectProfileAvatarImage(const QString &message);
+    Q_INVOKABLE void resetProfileDrafts();
+    void syncProfileDraftsFromCurrentUser();
+    Q_INVOKABLE void saveProfile();
+    [[nodiscard]] static QString suggestedWorkspaceSetupName(const QString &displayName, const QString &email);
+    [[nodiscard]] static QString suggestedProfileHandle(
+        const QString &displayName, const QString &email, const std::optional<QUuid> &fallbackID);
+
+    // Authentication actions and form rules.
+    [[nodiscard]] bool isAuthenticationActionInProgress() const;
+    [[nodiscard]] bool canSubmitAuthCredentials() const;
+    [[nodiscard]] bool canSubmitSignUp() const;
+    [[nodiscard]] bool canSubmitAuthConfirmationLink() const;
+    [[nodiscard]] bool canResendSignUpConfirmation() const;
+    [[nodiscard]] QString signUpPasswordHelperText() const;
+    void updateAuthenticationMode(AuthenticationMode mode);
+    Q_INVOKABLE void signInWithEmailPassword();
+    Q_INVOKABLE void signUpWithEmailPassword();
+    Q_INVOKABLE void resendSignUpConfirmationEmail();
+
+    // Confirmation links and incoming URLs.
+    Q_INVOKABLE void handleIncomingURL(const QUrl &url);
+    Q_INVOKABLE void handleIncomingAuthenticationURL(const QUrl &url) { handleIncomingURL(url); }
+    Q_INVOKABLE void completeAuthenticationFromPastedLink();
+
+    // Push registration and notification routing.
+    void handleRegisteredRemoteNotificationDeviceToken(const QByteArray &deviceToken);
+    //! `error` is the registration's failure; its description is shown.
+    void handleRemoteNotificationRegistrationFailure(const std::exception_ptr &error);
+    void handleIncomingRemoteNotificationPayload(const QVariantMap &payload);
+    void handleIncomingRemoteNotificationPayload(const QVariantHash &payload);
+    void applyPendingNotificationRouteIfPossible() { m_routing.applyPendingNotificationRouteIfPossible(); }
+
+    // Service mode, capabilities and preview fallback.
+    [[nodiscard]] bool isWorkspaceReady() const;
+    [[nodiscard]] bool canSwitchToPreviewFallback() const;
+    [[nodiscard]] bool canSignInWithSupabase() const;
+    [[nodiscard]] bool canSignOut() const;
+    [[nodiscard]] bool canClearSavedSession() const { return canSignOut(); }
+    [[nodiscard]] bool supportsWorkspaceSearch() const;
+    [[nodiscard]] bool supportsNotifications() const;
+    [[nodiscard]] bool supportsTaskMutation() const;
+    [[nodiscard]] bool canManagePushNotifications() const;
+    [[nodiscard]] bool canCreateTaskFromMessage() const;
+    [[nodiscard]] QString serviceStatusSummary() const;
+    Q_INVOKABLE void usePreviewFallback();
+
+    // Navigation, selection and search.
+    Q_INVOKABLE void navigateToDashboard();
+    Q_INVOKABLE void navigateToTasks();
+    Q_INVOKABLE void navigateToSettings();
+    [[nodiscard]] bool canOpenChatFromDashboard() const;
+    Q_INVOKABLE void openChatFromDashboard();
+    Q_INVOKABLE void selectConversation(const QUuid &conversationID) { selectConversation(conversationID, true); }
+    Q_INVOKABLE void presentSearch() { m_search.presentSearch(); }
+    QCoro::Task<void> refreshSearch() { return m_search.refreshSearch(); }
+    Q_INVOKABLE void dismissSearch() { m_search.dismissSearch(); }
+    Q_INVOKABLE void scheduleSearchRefresh() { m_search.scheduleSearchRefresh(); }
+    QCoro::Task<bool> navigate(SearchResultDestination destination, QUuid workspaceID);
+    void route(const SearchResultDestination &destination);
+    QCoro::Task<bool> navigateToConversationPreservingPendingFocus(QUuid conversationID, QUuid workspaceID);
+
+    // Opening a task's source message.
+    Q_INVOKABLE void openTaskSource(const QUuid &taskID);
+    QCoro::Task<std::optional<Message>> resolveTaskSourceMessage(QUuid messageID, QUuid conversationID);
+    void upsertTaskSourceLookupMessage(const Message &message, const QUuid &conversationID);
+    QCoro::Task<void> preloadTaskSourceThreadFocusMessage(QUuid conversationID, QUuid rootMessageID, QUuid messageID);
+    void applyTaskSourceConversationFallbackToast();
+
+    // Seams of the task and workspace features that this side needs.
+    Q_INVOKABLE void selectTask(const QUuid &taskID);
+    [[nodiscard]] std::optional<WorkspaceMembership> selectedMembership() const;
+    void rebuildMemberIndex();
+    void resetWorkspaceSetupState(bool clearFields);
+    void updateWorkspaceSetupName(const QString &name);
+    void updateWorkspaceSetupSlug(const QString &slug);
+    void updateWorkspaceSetupJoinToken(const QString &token);
+    void updateWorkspaceSetupMode(WorkspaceSetupMode mode);
+    [[nodiscard]] bool canJoinWorkspace() const;
+    //! Joins the workspace of `workspaceSetupJoinToken` in a task of its own.
+    Q_INVOKABLE void joinWorkspace();
+
+    // Seams of the chat engine that this side needs.
+    [[nodiscard]] QList<UserProfile> directMessageCandidates() const;
+    void closeThread();
+    void openThread(const QUuid &rootMessageID);
+    void presentNewChannelComposer();
+    void presentNewDirectMessageComposer();
+
+signals:
+    void appPhaseChanged();
+    void serviceModeChanged();
+    void liveConfigurationChanged();
+    void bootstrapErrorMessageChanged();
+    void isBootstrappingChanged();
+    void currentUserChanged();
+    void workspacesChanged();
+    void membershipsChanged();
+    void workspaceMembersChanged();
+    void membersChanged();
+    void conversationsChanged();
+    void projectsChanged();
+    void tasksChanged();
+    void notificationsChanged();
+    void selectedWorkspaceInviteTokenChanged();
+    void selectedWorkspaceIDChanged();
+    void selectionChanged();
+    void isNotificationsPresentedChanged();
+    void selectedTaskIDChanged();
+    void pushNotificationsEnabledChanged();
+    void compactSidebarEnabledChanged();
+    void authenticationModeChanged();
+    void authEmailChanged();
+    void authPasswordChanged();
+    void authPasswordConfirmationChanged();
+    void authConfirmationLinkChanged();
+    void authErrorMessageChanged();
+    void authNoticeMessageChanged();
+    void isAuthenticatingChanged();
+    void isResendingSignUpConfirmationChanged();
+    void isCompletingAuthenticationLinkChanged();
+    void isSigningOutChanged();
+    void isAwaitingSignUpConfirmationChanged();
+    void workspaceSetupModeChanged();
+    void workspaceSetupNameChanged();
+    void workspaceSetupSlugChanged();
+    void workspaceSetupJoinTokenChanged();
+    void workspaceSetupErrorMessageChanged();
+    void workspaceInviteTokenErrorMessageChanged();
+    void isSettingUpWorkspaceChanged();
+    void isRefreshingWorkspaceInviteTokenChanged();
+    void profileDisplayNameChanged();
+    void profileHandleChanged();
+    void profileRoleTitleChanged();
+    void profileStatusLineChanged();
+    void profileEmailChanged();
+    void profileAvatarImageDataChanged();
+    void profileSaveErrorMessageChanged();
+    void isSavingProfileChanged();
+    void chatLiveUpdatesPauseDetailChanged();
+    void taskLiveUpdatesPauseDetailChanged();
+    void notificationLiveUpdatesPauseDetailChanged();
+    void toastChanged();
+    void searchQueryChanged();
+    void isSearchPresentedChanged();
+    void presentedChatComposerSheetChanged();
+    void pendingChatDeepLinkFocusTargetChanged();
+    void messagesByConversationChanged();
+    void activeThreadRootMessageIDChanged();
+
+private:
+    void setAppPhase(KavloAppPhase value);
+    void setServiceMode(KavloServiceMode value);
+    void setLiveConfiguration(const std::optional<KavloLiveConfiguration> &value);
+    void setBootstrapErrorMessage(const std::optional<QString> &value);
+    void setIsBootstrapping(bool value);
+    void setCurrentUser(const std::optional<UserProfile> &value);
+    void setWorkspaces(const QList<Workspace> &value);
+    void setMemberships(const QList<WorkspaceMembership> &value);
+    void setWorkspaceMembers(const QList<WorkspaceMember> &value);
+    void setMembers(const QList<UserProfile> &value);
+    void setConversations(const QList<Conversation> &value);
+    void setProjects(const QList<Project> &value);
+    void setTasks(const QList<Task> &value);
+    void setNotifications(const QList<NotificationItem> &value);
+    void setSelectedWorkspaceInviteToken(const std::optional<QString> &value);
+    void setAuthErrorMessage(const std::optional<QString> &value);
+    void setAuthNoticeMessage(const std::optional<QString> &value);
+    void setIsAuthenticating(bool value);
+    void setIsResendingSignUpConfirmation(bool value);
+    void setIsCompletingAuthenticationLink(bool value);
+    void setIsSigningOut(bool value);
+    void setIsAwaitingSignUpConfirmation(bool value);
+    void setWorkspaceSetupErrorMessage(const std::optional<QString> &value);
+    void setWorkspaceInviteTokenErrorMessage(const std::optional<QString> &value);
+    void setIsSettingUpWorkspace(bool value);
+    void setIsRefreshingWorkspaceInviteToken(bool value);
+    void setProfileDisplayName(const QString &value);
+    void setProfileHandle(const QString &value);
+    void setProfileRoleTitle(const QString &value);
+    void setProfileStatusLine(const QString &value);
+    void setProfileEmail(const QString &value);
+    void setProfileAvatarImageData(const std::optional<QByteArray> &value);
+    void setProfileSaveErrorMessage(const std::optional<QString> &value);
+    void setIsSavingProfile(bool value);
+    void setChatLiveUpdatesPauseDetail(const std::optional<QString> &value);
+    void setTaskLiveUpdatesPauseDetail(const std::optional<QString> &value);
+    void setNotificationLiveUpdatesPauseDetail(const std::optional<QString> &value);
+    void setPendingChatDeepLinkFocusTarget(std::optional<ChatDeepLinkFocusTarget> target);
+    void setActiveThreadRootMessageID(std::optional<QUuid> rootMessageID);
+
+    //! Whether assigning `next` over `stored` changes anything observers can see (optional values:
+    //! both absent are equal, one absent differs, else the values compare).
+    template <typename T> static bool shouldNotifyObservers(const T &stored, const T &next)
+    {
+        return !(stored == next);
+    }
+    template <typename T> static bool assignIfChanged(T &member, const T &value)
+    {
+        if (!shouldNotifyObservers(member, value))
+            return false;
+        member = value;
+        return true;
+    }
+
+    // Telemetry, with ids as lower-case UUID text.
+    void identify(const std::optional<QUuid> &userID, const std::optional<QUuid> &workspaceID);
+    void track(const QString &event, const QMap<QString, QString> &properties = {});
+    void capture(
+        const std::exception_ptr &error, const QString &context, const QMap<QString, QString> &properties = {});
+    [[nodiscard]] QString telemetryMode() const;
+    [[nodiscard]] static QString describe(const std::exception_ptr &error);
+
+    void showToast(
+        const QString &title, const QString &detail, const QString &symbol, ToastDismissBehavior dismissBehavior);
+    void setSignedInUser(const UserProfile &user);
+    void applyPendingInviteToSetupForm();
+    void settleReady();
+    void startTask(TaskHandle::Body body) { m_jobs.start(std::move(body)); }
+
+    void transitionToTopLevelSelection(const SidebarSelection &selection);
+    void selectConversation(const QUuid &conversationID, bool clearPendingChatDeepLinkFocus);
+    void invalidateOpenTaskSourceRequest();
+    [[nodiscard]] std::optional<ChatComposerSheet> preferredDashboardChatComposerSheet() const;
+    QCoro::Task<void> openTaskSource(Task task, int requestGeneration, std::stop_token stopToken);
+
+    void handleAuthenticationCodeCallback(const QUrl &url);
+    void completeAuthentication(const QUrl &url);
+    void applyServiceContainer(KavloServiceContainer services);
+    void handleSelectedTaskIDChange(const std::optional<QUuid> &previousTaskID, const std::optional<QUuid> &nextTaskID);
+    void refreshSelectedTaskSupplementalData(bool clearExisting);
+
+    // Chat engine seams (see the .cpp).
+    void clearTypingState(const QUuid &conversationID);
+    void hydrateConversationMessagesIfNeeded(const QUuid &conversationID);
+    void markConversationReadLocally(const QUuid &conversationID);
+    void syncConversationReadState(const QUuid &conversationID, bool shouldShowToast);
+    void markAllConversationRenderStateDirty();
+    void startLiveUpdateStreams(const QUuid &workspaceID);
+    void stopLiveUpdateStreams();
+
+    KavloServiceContainer m_services;
+    std::shared_ptr<KavloTelemetry> m_telemetry;
+    std::shared_ptr<Clock> m_clock;
+    int m_bootstrapGeneration = 0;
+    int m_reloadGeneration = 0;
+    int m_openTaskSourceRequestGeneration = 0;
+    int m_selectedTaskSupplementalLoadGeneration = 0;
+    TaskHandle m_deferredWorkspaceHydrationTask;
+    TaskHandle m_openTaskSourceTask;
+    std::optional<QUuid> m_openTaskSourceTaskID;
+    TaskHandle m_conversationEventsTask;
+    TaskHandle m_conversationEventsResubscribeTask;
+    TaskHandle m_taskEventsTask;
+    TaskHandle m_taskEventsResubscribeTask;
+    TaskHandle m_notificationEventsTask;
+    TaskHandle m_notificationEventsResubscribeTask;
+    QHash<QUuid, UserProfile> m_membersByID;
+    QHash<QUuid, Task> m_tasksByID;
+    std::optional<ChatDeepLinkFocusTarget> m_pendingChatDeepLinkFocusTarget;
+    std::optional<ChatComposerSheet> m_presentedChatComposerSheet;
+    QHash<QUuid, QList<Message>> m_messagesByConversation;
+    QHash<QUuid, ConversationPaginationState> m_messagePaginationByConversation;
+    std::optional<QUuid> m_activeThreadRootMessageID;
+    std::optional<QString> m_pendingWorkspaceInviteToken;
+    bool m_shouldAutoJoinPendingWorkspaceInvite = false;
+    std::chrono::microseconds m_typingIndicatorTTL;
+    std::chrono::microseconds m_typingHeartbeatInterval;
+    std::chrono::microseconds m_typingInactivityTimeout;
+    std::chrono::microseconds m_messageSendTimeout;
+    std::chrono::microseconds m_conversationEventsResubscribeDelay;
+    std::chrono::microseconds m_taskEventsResubscribeDelay;
+    std::chrono::microseconds m_notificationEventsResubscribeDelay;
+    KavloAppPhase m_appPhase = KavloAppPhase::bootstrapping;
+    KavloServiceMode m_serviceMode = KavloServiceMode::preview;
+    std::optional<KavloLiveConfiguration> m_liveConfiguration;
+    std::optional<QString> m_bootstrapErrorMessage;
+    bool m_isBootstrapping = true;
+    std::optional<UserProfile> m_currentUser;
+    QList<Workspace> m_workspaces;
+    QList<WorkspaceMembership> m_memberships;
+    QList<WorkspaceMember> m_workspaceMembers;
+    QList<UserProfile> m_members;
+    QList<Conversation> m_conversations;
+    QList<Project> m_projects;
+    QList<Task> m_tasks;
+    QList<NotificationItem> m_notifications;
+    std::optional<QString> m_selectedWorkspaceInviteToken;
+    std::optional<QUuid> m_selectedWorkspaceID;
+    SidebarSelection m_selection;
+    bool m_isNotificationsPresented = false;
+    std::optional<QUuid> m_selectedTaskID;
+    bool m_pushNotificationsEnabled = true;
+    bool m_compactSidebarEnabled = false;
+    AuthenticationMode m_authenticationMode = AuthenticationMode::signIn;
+    QString m_authEmail {};
+    QString m_authPassword {};
+    QString m_authPasswordConfirmation {};
+    QString m_authConfirmationLink {};
+    std::optional<QString> m_authErrorMessage;
+    std::optional<QString> m_authNoticeMessage;
+    bool m_isAuthenticating = false;
+    bool m_isResendingSignUpConfirmation = false;
+    bool m_isCompletingAuthenticationLink = false;
+    bool m_isSigningOut = false;
+    bool m_isAwaitingSignUpConfirmation = false;
+    WorkspaceSetupMode m_workspaceSetupMode = WorkspaceSetupMode::create;
+    QString m_workspaceSetupName {};
+    QString m_workspaceSetupSlug {};
+    QString m_workspaceSetupJoinToken {};
+    std::optional<QString> m_workspaceSetupErrorMessage;
+    std::optional<QString> m_workspaceInviteTokenErrorMessage;
+    bool m_isSettingUpWorkspace = false;
+    bool m_isRefreshingWorkspaceInviteToken = false;
+    QString m_profileDisplayName {};
+    QString m_profileHandle {};
+    QString m_profileRoleTitle {};
+    QString m_profileStatusLine {};
+    QString m_profileEmail {};
+    std::optional<QByteArray> m_profileAvatarImageData;
+    std::optional<QString> m_profileSaveErrorMessage;
+    bool m_isSavingProfile = false;
+    std::optional<QString> m_chatLiveUpdatesPauseDetail;
+    std::optional<QString> m_taskLiveUpdatesPauseDetail;
+    std::optional<QString> m_notificationLiveUpdatesPauseDetail;
+    ToastPresenter m_toasts;
+    WorkspaceSearch m_search;
+    PushDeviceTokenSync m_pushSync;
+    PushNotificationRouting m_routing;
+    // Last: cancels every task the model started before the state they touch goes.
+    ModelTaskScope m_jobs;
+};
+
+} // namespace kavlo

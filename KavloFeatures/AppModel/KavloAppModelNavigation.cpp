@@ -1,0 +1,336 @@
+// Moving between the screens of a loaded workspace, routing to a destination in any workspace, and
+// opening the message a task was made from.
+
+#include "KavloFeatures/AppModel/KavloAppModel.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace kavlo {
+
+using namespace std::chrono_literals;
+
+// MARK: Top-level navigation and conversations
+
+void KavloAppModel::navigateToDashboard()
+{
+    if (isWorkspaceReady())
+        transitionToTopLevelSelection(SidebarSelection::dashboard());
+}
+
+void KavloAppModel::navigateToTasks()
+{
+    if (isWorkspaceReady())
+        transitionToTopLevelSelection(SidebarSelection::tasks());
+}
+
+void KavloAppModel::navigateToSettings()
+{
+    if (isWorkspaceReady())
+        transitionToTopLevelSelection(SidebarSelection::settings());
+}
+
+void KavloAppModel::transitionToTopLevelSelection(const SidebarSelection &selection)
+{
+    if (const auto conversationID = m_selection.conversationID())
+        clearTypingState(*conversationID);
+    invalidateOpenTaskSourceRequest();
+    setPendingChatDeepLinkFocusTarget(std::nullopt);
+    closeThread();
+    setSelection(selection);
+}
+
+void KavloAppModel::selectConversation(const QUuid &conversationID, bool clearPendingChatDeepLinkFocus)
+{
+    if (!isWorkspaceReady())
+        return;
+    const bool listed = std::any_of(m_conversations.cbegin(), m_conversations.cend(),
+        [&](const Conversation &conversation) { return conversation.id() == conversationID; });
+    if (!listed)
+        return;
+    if (const auto current = m_selection.conversationID(); current && *current != conversationID)
+        clearTypingState(*current);
+    if (clearPendingChatDeepLinkFocus) {
+        invalidateOpenTaskSourceRequest();
+        setPendingChatDeepLinkFocusTarget(std::nullopt);
+    }
+    closeThread();
+    setSelection(SidebarSelection::conversation(conversationID));
+    hydrateConversationMessagesIfNeeded(conversationID);
+    markConversationReadLocally(conversationID);
+    syncConversationReadState(conversationID, true);
+}
+
+void KavloAppModel::invalidateOpenTaskSourceRequest()
+{
+    ++m_openTaskSourceRequestGeneration;
+    m_openTaskSourceTask.cancel();
+    m_openTaskSourceTask = {};
+    m_openTaskSourceTaskID.reset();
+}
+
+std::optional<ChatComposerSheet> KavloAppModel::preferredDashboardChatComposerSheet() const
+{
+    if (const auto membership = selectedMembership();
+        membership && (membership->role == WorkspaceRole::owner || membership->role == WorkspaceRole::admin))
+        return ChatComposerSheet::newChannel();
+    if (!directMessageCandidates().isEmpty())
+        return ChatComposerSheet::newDirectMessage();
+    return std::nullopt;
+}
+
+bool KavloAppModel::canOpenChatFromDashboard() const
+{
+    return !m_conversations.isEmpty() || preferredDashboardChatComposerSheet().has_value();
+}
+
+void KavloAppModel::openChatFromDashboard()
+{
+    if (!isWorkspaceReady())
+        return;
+    if (!m_conversations.isEmpty()) {
+        selectConversation(m_conversations.first().id());
+        return;
+    }
+    const std::optional<ChatComposerSheet> sheet = preferredDashboardChatComposerSheet();
+    if (!sheet)
+        return;
+    if (sheet->kind() == ChatComposerSheet::Kind::newChannel)
+        presentNewChannelComposer();
+    else
+        presentNewDirectMessageComposer();
+}
+
+// MARK: Routing to a destination
+
+QCoro::Task<bool> KavloAppModel::navigate(SearchResultDestination destination, QUuid workspaceID)
+{
+    QPointer<KavloAppModel> self(this);
+    dismissSearch();
+    setIsNotificationsPresented(false);
+    if (m_selectedWorkspaceID == workspaceID) {
+        route(destination);
+        co_return true;
+    }
+    const bool loaded = co_await loadWorkspace(workspaceID, true, false);
+    if (!self || !loaded)
+        co_return false;
+    self->route(destination);
+    co_return true;
+}
+
+void KavloAppModel::route(const SearchResultDestination &destination)
+{
+    switch (destination.kind()) {
+    case SearchResultDestination::Kind::conversation:
+        selectConversation(*destination.conversationID(), true);
+        return;
+    case SearchResultDestination::Kind::task:
+        selectTask(*destination.taskID());
+        return;
+    case SearchResultDestination::Kind::dashboard:
+        transitionToTopLevelSelection(SidebarSelection::dashboard());
+        return;
+    case SearchResultDestination::Kind::settings:
+        transitionToTopLevelSelection(SidebarSelection::settings());
+        return;
+    }
+}
+
+QCoro::Task<bool> KavloAppModel::navigateToConversationPreservingPendingFocus(QUuid conversationID, QUuid workspaceID)
+{
+    QPointer<KavloAppModel> self(this);
+    dismissSearch();
+    setIsNotificationsPresented(false);
+    if (m_selectedWorkspaceID == workspaceID) {
+        selectConversation(conversationID, false);
+        co_return true;
+    }
+    const bool loaded = co_await loadWorkspace(workspaceID, true, false);
+    if (!self)
+        co_return false;
+    if (loaded)
+        self->selectConversation(conversationID, false);
+    co_return loaded;
+}
+
+// MARK: Opening a task's source message
+
+void KavloAppModel::openTaskSource(const QUuid &taskID)
+{
+    if (!isWorkspaceReady())
+        return;
+    const auto found
+        = std::find_if(m_tasks.cbegin(), m_tasks.cend(), [&](const Task &task) { return task.id() == taskID; });
+    if (found == m_tasks.cend() || !found->sourceConversationID)
+        return;
+    if (m_openTaskSourceTaskID == taskID && !m_openTaskSourceTask.isFinished())
+        return;
+    invalidateOpenTaskSourceRequest();
+    const int generation = m_openTaskSourceRequestGeneration;
+    m_openTaskSourceTaskID = taskID;
+    const Task task = *found;
+    QPointer<KavloAppModel> self(this);
+    m_openTaskSourceTask = m_jobs.start([self, task, generation](std::stop_token stop) -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        co_await self->openTaskSource(task, generation, stop);
+        if (self && self->m_openTaskSourceRequestGeneration == generation) {
+            self->m_openTaskSourceTask = {};
+            self->m_openTaskSourceTaskID.reset();
+        }
+    });
+}
+
+QCoro::Task<void> KavloAppModel::openTaskSource(Task task, int requestGeneration, std::stop_token stopToken)
+{
+    QPointer<KavloAppModel> self(this);
+    bool navigated = false;
+    // Stale once a newer request or a user move moved the counter, or once the workspace the
+    // navigation opened is no longer the open one.
+    const auto stale = [&] {
+        return !self || stopToken.stop_requested() || self->m_openTaskSourceRequestGeneration != requestGeneration
+            || (navigated && self->m_selectedWorkspaceID != task.workspaceID());
+    };
+    if (stale() || !task.sourceConversationID)
+        co_return;
+    const QUuid conversationID = *task.sourceConversationID;
+    std::optional<ChatDeepLinkFocusTarget> target;
+    if (task.sourceMessageID)
+        target = ChatDeepLinkFocusTarget::timeline(conversationID, *task.sourceMessageID);
+
+    // The lookup runs while the navigation is under way; its answer is awaited afterwards.
+    std::optional<QCoro::Task<std::optional<Message>>> lookup;
+    if (task.sourceMessageID)
+        lookup.emplace(resolveTaskSourceMessage(*task.sourceMessageID, conversationID));
+
+    setPendingChatDeepLinkFocusTarget(target);
+    const bool opened = co_await navigateToConversationPreservingPendingFocus(conversationID, task.workspaceID());
+    navigated = true;
+    if (!self || self->m_openTaskSourceRequestGeneration != requestGeneration || stopToken.stop_requested())
+        co_return;
+    if (!opened) {
+        self->setPendingChatDeepLinkFocusTarget(std::nullopt);
+        co_return;
+    }
+    if (stale())
+        co_return;
+    self->setPendingChatDeepLinkFocusTarget(target);
+    if (!task.sourceMessageID) {
+        self->applyTaskSourceConversationFallbackToast();
+        co_return;
+    }
+    const std::optional<Message> found = co_await std::move(*lookup);
+    if (!found) {
+        if (!stale())
+            self->applyTaskSourceConversationFallbackToast();
+        co_return;
+    }
+    if (stale())
+        co_return;
+    if (!found->parentMessageID) {
+        if (found->id() == *task.sourceMessageID)
+            self->setPendingChatDeepLinkFocusTarget(ChatDeepLinkFocusTarget::timeline(conversationID, found->id()));
+        co_return;
+    }
+    const QUuid rootID = *found->parentMessageID;
+    const auto rootLoaded = [&] {
+        const QList<Message> loaded = self->m_messagesByConversation.value(conversationID);
+        return std::any_of(
+            loaded.cbegin(), loaded.cend(), [&](const Message &message) { return message.id() == rootID; });
+    };
+    if (!rootLoaded()) {
+        std::optional<Message> root;
+        try {
+            const std::shared_ptr<ConversationRepository> repository = self->m_services.conversationRepository();
+            root = co_await repository->sourceLookupMessage(conversationID, rootID);
+        } catch (...) {
+            // The outcome is decided by whether the root is loaded below.
+        }
+        if (root && !stale())
+            self->upsertTaskSourceLookupMessage(*root, conversationID);
+    }
+    if (stale())
+        co_return;
+    if (rootLoaded()) {
+        self->setPendingChatDeepLinkFocusTarget(ChatDeepLinkFocusTarget::thread(conversationID, rootID, found->id()));
+        self->openThread(rootID);
+        co_await self->preloadTaskSourceThreadFocusMessage(conversationID, rootID, found->id());
+        co_return;
+    }
+    self->applyTaskSourceConversationFallbackToast();
+}
+
+QCoro::Task<std::optional<Message>> KavloAppModel::resolveTaskSourceMessage(QUuid messageID, QUuid conversationID)
+{
+    for (const Message &message : m_messagesByConversation.value(conversationID)) {
+        if (message.id() == messageID)
+            co_return std::optional<Message>(message);
+    }
+    QPointer<KavloAppModel> self(this);
+    const std::shared_ptr<ConversationRepository> repository = m_services.conversationRepository();
+    std::optional<Message> fetched;
+    try {
+        fetched = co_await repository->sourceLookupMessage(conversationID, messageID);
+    } catch (...) {
+        co_return std::optional<Message>();
+    }
+    if (!self || !fetched)
+        co_return std::optional<Message>();
+    self->upsertTaskSourceLookupMessage(*fetched, conversationID);
+    if (fetched->parentMessageID) {
+        const QUuid rootID = *fetched->parentMessageID;
+        const QList<Message> loaded = self->m_messagesByConversation.value(conversationID);
+        const bool rootLoaded = std::any_of(
+            loaded.cbegin(), loaded.cend(), [&](const Message &message) { return message.id() == rootID; });
+        if (!rootLoaded) {
+            std::optional<Message> root;
+            try {
+                root = co_await repository->sourceLookupMessage(conversationID, rootID);
+            } catch (...) {
+            }
+            if (self && root)
+                self->upsertTaskSourceLookupMessage(*root, conversationID);
+        }
+    }
+    co_return std::optional<Message>(fetched);
+}
+
+void KavloAppModel::upsertTaskSourceLookupMessage(const Message &message, const QUuid &conversationID)
+{
+    // Only timeline messages belong in the conversation's list; a thread reply is looked up for its
+    // root and focused inside the thread.
+    if (message.parentMessageID)
+        return;
+    QList<Message> &messages = m_messagesByConversation[conversationID];
+    messages.removeIf([&](const Message &existing) { return existing.id() == message.id(); });
+    const auto position
+        = std::lower_bound(messages.begin(), messages.end(), message, [](const Message &a, const Message &b) {
+              return a.createdAt < b.createdAt || (a.createdAt == b.createdAt && a.id() < b.id());
+          });
+    messages.insert(position, message);
+    markAllConversationRenderStateDirty();
+    emit messagesByConversationChanged();
+}
+
+QCoro::Task<void> KavloAppModel::preloadTaskSourceThreadFocusMessage(
+    QUuid conversationID, QUuid rootMessageID, QUuid messageID)
+{
+    // Loading the thread that holds the reply is the chat engine's thread pager.
+    Q_UNUSED(conversationID)
+    Q_UNUSED(rootMessageID)
+    Q_UNUSED(messageID)
+    co_return;
+}
+
+void KavloAppModel::applyTaskSourceConversationFallbackToast()
+{
+    closeThread();
+    setPendingChatDeepLinkFocusTarget(std::nullopt);
+    showToast(QStringLiteral("Source message unavailable"),
+        QStringLiteral("Opened the conversation, but the exact source message could not be found."),
+        QStringLiteral("exclamationmark.bubble"), ToastDismissBehavior::after(6s));
+}
+
+} // namespace kavlo

@@ -1,0 +1,619 @@
+// The session side of the model: bootstrap and the phase machine, sign-in, sign-up, sign-out and
+// profile editing.
+
+#include "KavloCore/Foundation/Uuid.h"
+#include "KavloCore/Input/UserProfileHandleFormatter.h"
+#include "KavloCore/Services/AuthServiceError.h"
+#include "KavloFeatures/AppModel/AccountFormRules.h"
+#include "KavloFeatures/AppModel/KavloAppModel.h"
+
+#include <QPointer>
+
+namespace kavlo {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString inviteSavedNotice = QStringLiteral("Invite saved. Sign in to join this workspace on this Mac.");
+const QString confirmationNotice
+    = QStringLiteral("Check your email for a confirmation link to finish setting up your account.");
+
+} // namespace
+
+// MARK: Bootstrap
+
+QCoro::Task<void> KavloAppModel::bootstrap()
+{
+    QPointer<KavloAppModel> self(this);
+    const int token = ++m_bootstrapGeneration;
+    track(QStringLiteral("bootstrap_started"), { { QStringLiteral("mode"), telemetryMode() } });
+    setIsBootstrapping(true);
+    setAppPhase(KavloAppPhase::bootstrapping);
+    setBootstrapErrorMessage(std::nullopt);
+    setAuthErrorMessage(std::nullopt);
+    setAuthNoticeMessage(std::nullopt);
+    setIsResendingSignUpConfirmation(false);
+    setIsAwaitingSignUpConfirmation(false);
+    setIsSettingUpWorkspace(false);
+    setIsSavingProfile(false);
+    setWorkspaceSetupErrorMessage(std::nullopt);
+    setProfileSaveErrorMessage(std::nullopt);
+    setToast(std::nullopt);
+    dismissTransientChrome();
+
+    const auto failRun = [self, token](std::exception_ptr error) {
+        if (!self || self->m_bootstrapGeneration != token)
+            return; // overtaken: the error is dropped
+        self->capture(
+            error, QStringLiteral("bootstrap_restore_session"), { { QStringLiteral("mode"), self->telemetryMode() } });
+        self->clearWorkspaceData(true);
+        self->setIsBootstrapping(false);
+        self->setAppPhase(KavloAppPhase::failed);
+        self->setBootstrapErrorMessage(describe(error));
+    };
+
+    std::optional<AuthSession> session;
+    try {
+        const std::shared_ptr<AuthService> auth = m_services.authService();
+        session = co_await auth->restoreSession();
+    } catch (...) {
+        failRun(std::current_exception());
+        co_return;
+    }
+    if (!self || self->m_bootstrapGeneration != token)
+        co_return;
+
+    if (session->kind() == AuthSession::Kind::signedOut || !session->currentUser()) {
+        identify(std::nullopt, std::nullopt);
+        track(QStringLiteral("auth_session_restored"), { { QStringLiteral("state"), QStringLiteral("signed_out") } });
+        clearWorkspaceData(true);
+        if (m_pendingWorkspaceInviteToken) {
+            setAuthenticationMode(AuthenticationMode::signIn);
+            applyPendingInviteToSetupForm();
+            setAuthNoticeMessage(inviteSavedNotice);
+        }
+        setIsBootstrapping(false);
+        setAppPhase(KavloAppPhase::authenticationRequired);
+        co_return;
+    }
+
+    const UserProfile user = *session->currentUser();
+    const QString userID = lowercaseUUIDString(user.id());
+    identify(user.id(), std::nullopt);
+    track(QStringLiteral("auth_session_restored"),
+        { { QStringLiteral("state"), QStringLiteral("authenticated") }, { QStringLiteral("user_id"), userID } });
+    setSignedInUser(user);
+
+    if (!user.isProfileComplete) {
+        track(QStringLiteral("bootstrap_profile_completion_required"), { { QStringLiteral("user_id"), userID } });
+        clearWorkspaceCollections();
+        setSignedInUser(user);
+        setIsBootstrapping(false);
+        setAppPhase(KavloAppPhase::profileCompletionRequired);
+        co_return;
+    }
+
+    // Both fetches run side by side; whatever happens, both are awaited before the run goes on.
+    const std::shared_ptr<WorkspaceRepository> repository = m_services.workspaceRepository();
+    QCoro::Task<QList<Workspace>> workspacesFetch = repository->workspaces(user.id());
+    QCoro::Task<QList<WorkspaceMembership>> membershipsFetch = repository->memberships(user.id());
+    QList<Workspace> fetchedWorkspaces;
+    QList<WorkspaceMembership> fetchedMemberships;
+    std::exception_ptr fetchError;
+    try {
+        fetchedWorkspaces = co_await std::move(workspacesFetch);
+    } catch (...) {
+        fetchError = std::current_exception();
+    }
+    try {
+        fetchedMemberships = co_await std::move(membershipsFetch);
+    } catch (...) {
+        if (!fetchError)
+            fetchError = std::current_exception();
+    }
+    if (fetchError) {
+        failRun(fetchError);
+        co_return;
+    }
+    if (!self || self->m_bootstrapGeneration != token)
+        co_return;
+    setWorkspaces(fetchedWorkspaces);
+    setMemberships(fetchedMemberships);
+
+    if (fetchedWorkspaces.isEmpty()) {
+        track(QStringLiteral("bootstrap_workspace_setup_required"), { { QStringLiteral("user_id"), userID } });
+        clearWorkspaceCollections();
+        setSignedInUser(user);
+        seedWorkspaceSetupDefaultsIfNeeded(user);
+        if (m_pendingWorkspaceInviteToken)
+            applyPendingInviteToSetupForm();
+        setAppPhase(KavloAppPhase::workspaceSetupRequired);
+        setIsBootstrapping(false);
+        if (m_shouldAutoJoinPendingWorkspaceInvite && m_pendingWorkspaceInviteToken) {
+            m_shouldAutoJoinPendingWorkspaceInvite = false;
+            joinWorkspace();
+        }
+        co_return;
+    }
+
+    const std::optional<QUuid> workspaceID = resolvedSelectedWorkspaceID(fetchedWorkspaces);
+    const bool loaded = co_await loadWorkspace(workspaceID, true, m_serviceMode == KavloServiceMode::liveScaffold);
+    if (!self || self->m_bootstrapGeneration != token)
+        co_return;
+    setIsBootstrapping(false);
+    if (loaded)
+        setAppPhase(KavloAppPhase::ready);
+    else
+        setAppPhase(KavloAppPhase::failed);
+    track(QStringLiteral("bootstrap_completed"),
+        { { QStringLiteral("result"), loaded ? QStringLiteral("ready") : QStringLiteral("failed") },
+            { QStringLiteral("workspace_id"),
+                workspaceID ? lowercaseUUIDString(*workspaceID) : QStringLiteral("none") } });
+    if (!loaded) {
+        if (!m_bootstrapErrorMessage)
+            setBootstrapErrorMessage(QStringLiteral("The workspace data could not be loaded."));
+        co_return;
+    }
+    settleReady();
+}
+
+void KavloAppModel::settleReady()
+{
+    // What waited for a ready workspace goes on now: an invite saved before sign-in, at the profile
+    // gate or after a failed start is joined, and a push route received meanwhile is opened. (The
+    // route is tried when the snapshot is applied too, but the phase only becomes ready after.)
+    if (m_shouldAutoJoinPendingWorkspaceInvite && m_pendingWorkspaceInviteToken) {
+        m_shouldAutoJoinPendingWorkspaceInvite = false;
+        applyPendingInviteToSetupForm();
+        joinWorkspace();
+    }
+    applyPendingNotificationRouteIfPossible();
+}
+
+void KavloAppModel::retryBootstrap()
+{
+    QPointer<KavloAppModel> self(this);
+    startTask([self](std::stop_token) -> QCoro::Task<void> {
+        if (self)
+            co_await self->bootstrap();
+    });
+}
+
+void KavloAppModel::setSignedInUser(const UserProfile &user)
+{
+    setCurrentUser(user);
+    rebuildMemberIndex();
+    markAllConversationRenderStateDirty();
+    setProfileDisplayName(user.displayName);
+    setProfileHandle(user.handle);
+    setProfileRoleTitle(user.roleTitle);
+    setProfileStatusLine(user.statusLine);
+    setProfileEmail(user.email);
+    setProfileAvatarImageData(user.avatarImageData);
+}
+
+void KavloAppModel::applyPendingInviteToSetupForm()
+{
+    if (!m_pendingWorkspaceInviteToken)
+        return;
+    setWorkspaceSetupMode(WorkspaceSetupMode::join);
+    setWorkspaceSetupJoinToken(*m_pendingWorkspaceInviteToken);
+    setWorkspaceSetupErrorMessage(std::nullopt);
+}
+
+// MARK: Sign-out
+
+void KavloAppModel::signOut()
+{
+    if (!canSignOut())
+        return;
+    setIsSigningOut(true);
+    QPointer<KavloAppModel> self(this);
+    const std::shared_ptr<AuthService> auth = m_services.authService();
+    startTask([self, auth](std::stop_token) -> QCoro::Task<void> {
+        std::exception_ptr failure;
+        try {
+            co_await auth->clearSavedSession();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            self->showToast(QStringLiteral("Unable to sign out"), describe(failure),
+                QStringLiteral("exclamationmark.triangle"), ToastDismissBehavior::after(8s));
+            self->setIsSigningOut(false);
+            co_return;
+        }
+        if (self->m_serviceMode != KavloServiceMode::liveScaffold) {
+            self->setIsSigningOut(false);
+            co_return;
+        }
+        ++self->m_bootstrapGeneration;
+        ++self->m_reloadGeneration;
+        self->setIsBootstrapping(false);
+        self->setIsAuthenticating(false);
+        self->setIsResendingSignUpConfirmation(false);
+        self->setIsCompletingAuthenticationLink(false);
+        self->setIsSettingUpWorkspace(false);
+        self->setIsSavingProfile(false);
+        self->setBootstrapErrorMessage(std::nullopt);
+        self->setAuthErrorMessage(std::nullopt);
+        self->setAuthNoticeMessage(std::nullopt);
+        self->setIsAwaitingSignUpConfirmation(false);
+        self->setAuthConfirmationLink(QString());
+        self->setWorkspaceSetupErrorMessage(std::nullopt);
+        self->setProfileSaveErrorMessage(std::nullopt);
+        self->dismissTransientChrome();
+        self->clearWorkspaceData(true);
+        if (self->m_pendingWorkspaceInviteToken) {
+            self->setAuthenticationMode(AuthenticationMode::signIn);
+            self->applyPendingInviteToSetupForm();
+            self->setAuthNoticeMessage(inviteSavedNotice);
+        }
+        self->setAuthPassword(QString());
+        self->setAuthPasswordConfirmation(QString());
+        self->setAuthenticationMode(AuthenticationMode::signIn);
+        self->setAppPhase(KavloAppPhase::authenticationRequired);
+        self->showToast(QStringLiteral("Signed out"), QStringLiteral("Your saved session was removed from this Mac."),
+            QStringLiteral("rectangle.portrait.and.arrow.right"), ToastDismissBehavior::after(3s));
+        self->setIsSigningOut(false);
+    });
+}
+
+void KavloAppModel::clearSavedSession()
+{
+    signOut();
+}
+
+// MARK: Authentication actions and form rules
+
+bool KavloAppModel::isAuthenticationActionInProgress() const
+{
+    return m_isAuthenticating || m_isResendingSignUpConfirmation || m_isCompletingAuthenticationLink;
+}
+
+bool KavloAppModel::canSubmitAuthCredentials() const
+{
+    return canSignInWithSupabase() && !m_authEmail.trimmed().isEmpty() && !m_authPassword.isEmpty()
+        && !isAuthenticationActionInProgress();
+}
+
+bool KavloAppModel::canSubmitSignUp() const
+{
+    return canSubmitAuthCredentials() && !m_authPasswordConfirmation.isEmpty();
+}
+
+bool KavloAppModel::canSubmitAuthConfirmationLink() const
+{
+    return canSignInWithSupabase() && !m_authConfirmationLink.trimmed().isEmpty()
+        && !isAuthenticationActionInProgress();
+}
+
+bool KavloAppModel::canResendSignUpConfirmation() const
+{
+    return canSignInWithSupabase() && !m_authEmail.trimmed().isEmpty() && !isAuthenticationActionInProgress();
+}
+
+QString KavloAppModel::signUpPasswordHelperText() const
+{
+    return AccountFormRules::signUpPasswordHelperText(minimumSignUpPasswordLength);
+}
+
+void KavloAppModel::updateAuthenticationMode(AuthenticationMode mode)
+{
+    setAuthenticationMode(mode);
+    setAuthErrorMessage(std::nullopt);
+    setAuthNoticeMessage(std::nullopt);
+    setIsAwaitingSignUpConfirmation(false);
+}
+
+void KavloAppModel::signInWithEmailPassword()
+{
+    if (!canSignInWithSupabase())
+        return;
+    const QString email = m_authEmail.trimmed();
+    const QString password = m_authPassword;
+    if (email.isEmpty() || password.isEmpty()) {
+        setAuthErrorMessage(QStringLiteral("Enter your email and password to sign in."));
+        return;
+    }
+    setIsAuthenticating(true);
+    setAuthErrorMessage(std::nullopt);
+    setAuthNoticeMessage(std::nullopt);
+    setBootstrapErrorMessage(std::nullopt);
+    setToast(std::nullopt);
+    setIsAwaitingSignUpConfirmation(false);
+    QPointer<KavloAppModel> self(this);
+    const std::shared_ptr<AuthService> auth = m_services.authService();
+    startTask([self, auth, email, password](std::stop_token) -> QCoro::Task<void> {
+        std::exception_ptr failure;
+        try {
+            co_await auth->signIn(email, password);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (!failure) {
+            self->track(QStringLiteral("auth_sign_in_succeeded"));
+            self->setAuthEmail(email);
+            self->setAuthPassword(QString());
+            self->setAuthPasswordConfirmation(QString());
+            self->setAuthConfirmationLink(QString());
+            co_await self->bootstrap();
+            if (self)
+                self->setIsAuthenticating(false);
+            co_return;
+        }
+        self->capture(failure, QStringLiteral("auth_sign_in_failed"));
+        try {
+            std::rethrow_exception(failure);
+        } catch (const AuthServiceError &error) {
+            self->setAuthenticationMode(AuthenticationMode::signIn);
+            self->setAuthEmail(error.email());
+            self->setAuthPassword(QString());
+            self->setAuthPasswordConfirmation(QString());
+            self->setIsAwaitingSignUpConfirmation(true);
+            self->setAuthNoticeMessage(error.description());
+        } catch (...) {
+            self->setAuthErrorMessage(describe(failure));
+        }
+        self->setIsAuthenticating(false);
+    });
+}
+
+void KavloAppModel::signUpWithEmailPassword()
+{
+    if (!canSignInWithSupabase())
+        return;
+    const QString email = m_authEmail.trimmed();
+    const QString password = m_authPassword;
+    if (const auto message = AccountFormRules::signUpValidationMessage(
+            email, password, m_authPasswordConfirmation, minimumSignUpPasswordLength)) {
+        setAuthErrorMessage(*message);
+        return;
+    }
+    setIsAuthenticating(true);
+    setAuthErrorMessage(std::nullopt);
+    setAuthNoticeMessage(std::nullopt);
+    setBootstrapErrorMessage(std::nullopt);
+    setToast(std::nullopt);
+    setIsAwaitingSignUpConfirmation(false);
+    QPointer<KavloAppModel> self(this);
+    const std::shared_ptr<AuthService> auth = m_services.authService();
+    startTask([self, auth, email, password](std::stop_token) -> QCoro::Task<void> {
+        std::optional<SignUpResult> result;
+        std::exception_ptr failure;
+        try {
+            result = co_await auth->signUp(email, password);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            self->capture(failure, QStringLiteral("auth_sign_up_failed"));
+            self->setAuthErrorMessage(describe(failure));
+            self->setIsAuthenticating(false);
+            co_return;
+        }
+        if (result->kind() == SignUpResult::Kind::confirmationRequired) {
+            self->track(QStringLiteral("auth_sign_up_confirmation_required"));
+            self->setAuthenticationMode(AuthenticationMode::signIn);
+            self->setAuthEmail(result->email().value_or(email));
+            self->setAuthPassword(QString());
+            self->setAuthPasswordConfirmation(QString());
+            self->setAuthConfirmationLink(QString());
+            self->setIsAwaitingSignUpConfirmation(true);
+            self->setAuthNoticeMessage(confirmationNotice);
+            self->setIsAuthenticating(false);
+            co_return;
+        }
+        self->track(QStringLiteral("auth_sign_up_authenticated"));
+        self->setAuthEmail(email);
+        self->setAuthPassword(QString());
+        self->setAuthPasswordConfirmation(QString());
+        self->setAuthConfirmationLink(QString());
+        self->setIsAwaitingSignUpConfirmation(false);
+        co_await self->bootstrap();
+        if (self)
+            self->setIsAuthenticating(false);
+    });
+}
+
+void KavloAppModel::resendSignUpConfirmationEmail()
+{
+    if (!canSignInWithSupabase())
+        return;
+    const QString email = m_authEmail.trimmed();
+    if (email.isEmpty()) {
+        setAuthErrorMessage(QStringLiteral("Enter your email to resend the confirmation link."));
+        return;
+    }
+    setIsResendingSignUpConfirmation(true);
+    setAuthErrorMessage(std::nullopt);
+    setBootstrapErrorMessage(std::nullopt);
+    setToast(std::nullopt);
+    QPointer<KavloAppModel> self(this);
+    const std::shared_ptr<AuthService> auth = m_services.authService();
+    startTask([self, auth, email](std::stop_token) -> QCoro::Task<void> {
+        std::exception_ptr failure;
+        try {
+            co_await auth->resendSignUpConfirmation(email);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            self->capture(failure, QStringLiteral("auth_confirmation_resend_failed"));
+            self->setAuthErrorMessage(describe(failure));
+            self->setIsResendingSignUpConfirmation(false);
+            co_return;
+        }
+        self->track(QStringLiteral("auth_confirmation_resend_succeeded"));
+        self->setAuthenticationMode(AuthenticationMode::signIn);
+        self->setAuthEmail(email);
+        self->setAuthConfirmationLink(QString());
+        self->setIsAwaitingSignUpConfirmation(true);
+        self->setAuthNoticeMessage(confirmationNotice);
+        self->setIsResendingSignUpConfirmation(false);
+    });
+}
+
+// MARK: Profile editing
+
+namespace {
+
+AccountFormRules::ProfileDrafts draftsOf(const QString &name, const QString &handle, const QString &role,
+    const QString &headline, const std::optional<QByteArray> &avatar)
+{
+    return { name, handle, role, headline, avatar };
+}
+
+} // namespace
+
+std::optional<QString> KavloAppModel::validateProfileDraft() const
+{
+    return AccountFormRules::validateProfileDraft(draftsOf(
+        m_profileDisplayName, m_profileHandle, m_profileRoleTitle, m_profileStatusLine, m_profileAvatarImageData));
+}
+
+bool KavloAppModel::canSubmitProfile() const
+{
+    return m_currentUser && !validateProfileDraft() && !m_isSavingProfile;
+}
+
+bool KavloAppModel::hasUnsavedProfileChanges() const
+{
+    if (!m_currentUser)
+        return false;
+    return AccountFormRules::hasUnsavedProfileChanges(
+        draftsOf(
+            m_profileDisplayName, m_profileHandle, m_profileRoleTitle, m_profileStatusLine, m_profileAvatarImageData),
+        *m_currentUser);
+}
+
+QString KavloAppModel::suggestedWorkspaceSetupName(const QString &displayName, const QString &email)
+{
+    return AccountFormRules::suggestedWorkspaceSetupName(displayName, email);
+}
+
+QString KavloAppModel::suggestedProfileHandle(
+    const QString &displayName, const QString &email, const std::optional<QUuid> &fallbackID)
+{
+    return AccountFormRules::suggestedProfileHandle(displayName, email, fallbackID);
+}
+
+void KavloAppModel::updateProfileDisplayName(const QString &displayName)
+{
+    const std::optional<QUuid> userID = m_currentUser ? std::optional(m_currentUser->id()) : std::nullopt;
+    const QString previousHandle = suggestedProfileHandle(m_profileDisplayName, m_profileEmail, userID);
+    const QString previousSetupName = suggestedWorkspaceSetupName(m_profileDisplayName, m_profileEmail);
+    setProfileDisplayName(displayName);
+    setProfileSaveErrorMessage(std::nullopt);
+    const QString nextHandle = suggestedProfileHandle(displayName, m_profileEmail, userID);
+    if (m_profileHandle.trimmed().isEmpty() || UserProfileHandleFormatter::normalize(m_profileHandle) == previousHandle)
+        setProfileHandle(nextHandle);
+    const QString nextSetupName = suggestedWorkspaceSetupName(displayName, m_profileEmail);
+    if (m_workspaceSetupName.trimmed().isEmpty() || m_workspaceSetupName == previousSetupName)
+        updateWorkspaceSetupName(nextSetupName);
+}
+
+void KavloAppModel::updateProfileHandle(const QString &handle)
+{
+    setProfileHandle(handle);
+    setProfileSaveErrorMessage(std::nullopt);
+}
+
+void KavloAppModel::updateProfileRoleTitle(const QString &roleTitle)
+{
+    setProfileRoleTitle(roleTitle);
+    setProfileSaveErrorMessage(std::nullopt);
+}
+
+void KavloAppModel::updateProfileStatusLine(const QString &statusLine)
+{
+    setProfileStatusLine(statusLine);
+    setProfileSaveErrorMessage(std::nullopt);
+}
+
+void KavloAppModel::updateProfileAvatarImageData(std::optional<QByteArray> imageData)
+{
+    setProfileAvatarImageData(imageData);
+    setProfileSaveErrorMessage(std::nullopt);
+}
+
+void KavloAppModel::rejectProfileAvatarImage(const QString &message)
+{
+    setProfileSaveErrorMessage(message);
+}
+
+void KavloAppModel::resetProfileDrafts()
+{
+    setProfileSaveErrorMessage(std::nullopt);
+    syncProfileDraftsFromCurrentUser();
+}
+
+void KavloAppModel::syncProfileDraftsFromCurrentUser()
+{
+    if (m_currentUser) {
+        const UserProfile user = *m_currentUser;
+        setProfileDisplayName(user.displayName);
+        setProfileHandle(user.handle);
+        setProfileRoleTitle(user.roleTitle);
+        setProfileStatusLine(user.statusLine);
+        setProfileEmail(user.email);
+        setProfileAvatarImageData(user.avatarImageData);
+        return;
+    }
+    setProfileDisplayName(QString());
+    setProfileHandle(QString());
+    setProfileRoleTitle(QString());
+    setProfileStatusLine(QString());
+    setProfileEmail(QString());
+    setProfileAvatarImageData(std::nullopt);
+    setProfileSaveErrorMessage(std::nullopt);
+}
+
+void KavloAppModel::saveProfile()
+{
+    if (!m_currentUser)
+        return;
+    if (const auto message = validateProfileDraft()) {
+        setProfileSaveErrorMessage(*message);
+        return;
+    }
+    const ProfileUpdateDraft draft = AccountFormRules::profileUpdateDraft(draftsOf(
+        m_profileDisplayName, m_profileHandle, m_profileRoleTitle, m_profileStatusLine, m_profileAvatarImageData));
+    setIsSavingProfile(true);
+    setProfileSaveErrorMessage(std::nullopt);
+    setBootstrapErrorMessage(std::nullopt);
+    setToast(std::nullopt);
+    QPointer<KavloAppModel> self(this);
+    const std::shared_ptr<ProfileRepository> repository = m_services.profileRepository();
+    startTask([self, repository, draft](std::stop_token) -> QCoro::Task<void> {
+        std::optional<UserProfile> saved;
+        std::exception_ptr failure;
+        try {
+            saved = co_await repository->updateCurrentUserProfile(draft);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            self->setProfileSaveErrorMessage(describe(failure));
+            self->setIsSavingProfile(false);
+            co_return;
+        }
+        self->setSignedInUser(*saved);
+        co_await self->bootstrap();
+        if (self)
+            self->setIsSavingProfile(false);
+    });
+}
+
+} // namespace kavlo

@@ -1,0 +1,55 @@
+#pragma once
+//! The one toast the model shows, and when it goes away by itself.
+
+#include <QMetaType>
+#include <QString>
+
+#include <chrono>
+
+namespace kavlo {
+
+class ToastDismissBehavior final {
+public:
+    enum class Kind { after, appDefault, persistent };
+
+    //! Cleared once `duration` has passed.
+    [[nodiscard]] static ToastDismissBehavior after(std::chrono::microseconds duration)
+    {
+        return ToastDismissBehavior(Kind::after, duration);
+    }
+    //! Cleared after the model's default delay.
+    [[nodiscard]] static ToastDismissBehavior appDefault() { return ToastDismissBehavior(Kind::appDefault, {}); }
+    //! Stays until replaced or dismissed.
+    [[nodiscard]] static ToastDismissBehavior persistent() { return ToastDismissBehavior(Kind::persistent, {}); }
+
+    [[nodiscard]] Kind kind() const noexcept { return m_kind; }
+    //! The delay of `after`; zero for the other cases.
+    [[nodiscard]] std::chrono::microseconds duration() const noexcept { return m_duration; }
+
+    friend bool operator==(const ToastDismissBehavior &, const ToastDismissBehavior &) = default;
+
+private:
+    ToastDismissBehavior(Kind kind, std::chrono::microseconds duration)
+        : m_kind(kind)
+        , m_duration(duration)
+    {
+    }
+
+    Kind m_kind;
+    std::chrono::microseconds m_duration;
+};
+
+// Two toasts are the same toast when all four fields are equal; a timed dismissal clears only the
+// toast it was started for.
+struct ToastState {
+    QString title;
+    QString detail;
+    QString symbol;
+    ToastDismissBehavior dismissBehavior = ToastDismissBehavior::appDefault();
+
+    friend bool operator==(const ToastState &, const ToastState &) = default;
+};
+
+} // namespace kavlo
+
+Q_DECLARE_METATYPE(kavlo::ToastState)

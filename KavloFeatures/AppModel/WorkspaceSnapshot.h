@@ -1,0 +1,44 @@
+#pragma once
+//! Everything one workspace load fetched, installed by the model in one step.
+
+#include "KavloCore/Domain/Conversation.h"
+#include "KavloCore/Domain/Message.h"
+#include "KavloCore/Domain/NotificationItem.h"
+#include "KavloCore/Domain/Project.h"
+#include "KavloCore/Domain/SearchResult.h"
+#include "KavloCore/Domain/Task.h"
+#include "KavloCore/Domain/WorkspaceMember.h"
+#include "KavloCore/Foundation/Timestamp.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace kavlo {
+
+//! The paging state of a timeline or thread.
+struct ConversationPaginationState {
+    bool hasOlderMessages = false;
+    bool isLoadingOlderMessages = false;
+    std::optional<Timestamp> oldestLoadedAt;
+    std::optional<QString> loadErrorMessage;
+
+    friend bool operator==(const ConversationPaginationState &, const ConversationPaginationState &) = default;
+};
+
+struct WorkspaceSnapshot {
+    QUuid workspaceID;
+    QList<WorkspaceMember> workspaceMembers;
+    QList<Conversation> conversations;
+    QHash<QUuid, QList<Message>> messagesByConversation;
+    QHash<QUuid, ConversationPaginationState> paginationByConversation;
+    QList<Project> projects;
+    QList<Task> tasks;
+    QList<NotificationItem> notifications;
+    QList<SearchResult> searchResults;
+};
+
+} // namespace kavlo

@@ -1,0 +1,122 @@
+#include "KavloCore/Async/ManualClock.h"
+#include "KavloData/Mock/MockDemoData.h"
+#include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "tests/support/KavloTest.h"
+#include "tests/support/LoopbackBackend.h"
+#include "tests/support/SessionStoreFixture.h"
+
+#include <QTest>
+
+using namespace kavlo;
+
+namespace {
+
+const QStringList settingKeys {
+    QStringLiteral("KAVLO_APP_MODE"),
+    QStringLiteral("KAVLO_SCAFFOLD_SESSION"),
+    QStringLiteral("KAVLO_SUPABASE_URL"),
+    QStringLiteral("KAVLO_SUPABASE_ANON_KEY"),
+    QStringLiteral("KAVLO_SUPABASE_ACCESS_TOKEN"),
+    QStringLiteral("KAVLO_SUPABASE_REFRESH_TOKEN"),
+    QStringLiteral("KAVLO_SUPABASE_REDIRECT_URL"),
+    QStringLiteral("KAVLO_ALLOW_PREVIEW_FALLBACK"),
+    QStringLiteral("KAVLO_POSTHOG_API_KEY"),
+    QStringLiteral("KAVLO_POSTHOG_HOST"),
+    QStringLiteral("KAVLO_CRASHLYTICS_ENABLED"),
+    QStringLiteral("KAVLO_FIREBASE_GOOGLE_SERVICE_INFO_PLIST"),
+};
+
+// Sets the given settings and unsets every other one, for as long as it lives.
+class ScopedSettings final {
+public:
+    explicit ScopedSettings(const QHash<QString, QString> &values)
+    {
+        for (const QString &key : settingKeys) {
+            const QByteArray name = key.toUtf8();
+            if (qEnvironmentVariableIsSet(name.constData()))
+                m_previous.insert(key, qEnvironmentVariable(name.constData()));
+            if (values.contains(key))
+                qputenv(name.constData(), values.value(key).toUtf8());
+            else
+                qunsetenv(name.constData());
+        }
+    }
+    ~ScopedSettings()
+    {
+        for (const QString &key : settingKeys) {
+            const QByteArray name = key.toUtf8();
+            if (m_previous.contains(key))
+                qputenv(name.constData(), m_previous.value(key).toUtf8());
+            else
+                qunsetenv(name.constData());
+        }
+    }
+
+private:
+    QHash<QString, QString> m_previous;
+};
+
+//! The phases the model moves through, starting with the one it was made in.
+void recordPhases(KavloAppModel &model, QList<KavloAppPhase> &phases)
+{
+    phases = { model.appPhase() };
+    QObject::connect(&model, &KavloAppModel::appPhaseChanged, &model, [&] { phases.append(model.appPhase()); });
+}
+
+//! The production assembly, with the saved session kept in a temporary store and time standing
+//! still, so nothing of the machine's user is read.
+KavloLiveServiceDependencies testDependencies(const test::SessionStoreFixture &session)
+{
+    KavloLiveServiceDependencies dependencies;
+    dependencies.keychain = session.keychain;
+    dependencies.settings = session.settings;
+    dependencies.clock = std::make_shared<ManualClock>();
+    return dependencies;
+}
+
+} // namespace
+
+class ModelBootTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void withoutSettingsTheDemoMemberIsSignedIn()
+    {
+        ScopedSettings settings({});
+        const test::SessionStoreFixture session;
+        const std::unique_ptr<KavloAppModel> model = KavloAppModel::systemDefault(testDependencies(session));
+        QList<KavloAppPhase> phases;
+        recordPhases(*model, phases);
+        QCOMPARE(model->serviceMode(), KavloServiceMode::preview);
+        QCOMPARE(model->appPhase(), KavloAppPhase::bootstrapping);
+        QTRY_COMPARE(model->appPhase(), KavloAppPhase::ready);
+        QCOMPARE(phases, (QList<KavloAppPhase> { KavloAppPhase::bootstrapping, KavloAppPhase::ready }));
+        QCOMPARE(model->currentUser()->id(), MockDemoData::Seed::tovhalID);
+        QCOMPARE(model->selectedWorkspaceID(), std::optional<QUuid>(MockDemoData::Seed::kavloWorkspaceID));
+        QVERIFY(!model->isBootstrapping());
+    }
+
+    void liveModeWithoutASavedSessionAsksForSignIn()
+    {
+        test::LoopbackBackend backend;
+        QVERIFY(backend.isListening());
+        ScopedSettings settings({
+            { QStringLiteral("KAVLO_APP_MODE"), QStringLiteral("live") },
+            { QStringLiteral("KAVLO_SUPABASE_URL"), backend.baseUrl().toString() },
+            { QStringLiteral("KAVLO_SUPABASE_ANON_KEY"), QStringLiteral("anon-key") },
+        });
+        const test::SessionStoreFixture session;
+        const std::unique_ptr<KavloAppModel> model = KavloAppModel::systemDefault(testDependencies(session));
+        QList<KavloAppPhase> phases;
+        recordPhases(*model, phases);
+        QCOMPARE(model->serviceMode(), KavloServiceMode::liveScaffold);
+        QTRY_COMPARE(model->appPhase(), KavloAppPhase::authenticationRequired);
+        QCOMPARE(
+            phases, (QList<KavloAppPhase> { KavloAppPhase::bootstrapping, KavloAppPhase::authenticationRequired }));
+        QVERIFY(!model->currentUser());
+        QVERIFY(model->canSignInWithSupabase());
+    }
+};
+
+KAVLO_TEST(ModelBootTest)
+#include "ModelBootTest.moc"

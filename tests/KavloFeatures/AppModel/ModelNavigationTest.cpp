@@ -1,0 +1,238 @@
+#include "KavloCore/Domain/TaskDraft.h"
+#include "KavloCore/Foundation/KavloError.h"
+#include "tests/KavloFeatures/Support/ModelHarness.h"
+#include "tests/support/KavloTest.h"
+#include "tests/support/SyncWait.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kavlo;
+using namespace kavlo::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The preview tasks, plus tasks the test adds to a workspace's list.
+class ListedTaskRepository final : public TaskRepository {
+public:
+    explicit ListedTaskRepository(std::shared_ptr<TaskRepository> inner)
+        : m_inner(std::move(inner))
+    {
+    }
+
+    QHash<QUuid, QList<Task>> extra;
+
+    QCoro::Task<QList<Project>> projects(QUuid workspaceID) override { return m_inner->projects(workspaceID); }
+    QCoro::Task<QList<Task>> tasks(QUuid workspaceID) override
+    {
+        QList<Task> listed = co_await m_inner->tasks(workspaceID);
+        listed.append(extra.value(workspaceID));
+        co_return QList<Task>(listed);
+    }
+    QCoro::Task<Task> update(Task task) override { return m_inner->update(std::move(task)); }
+    QCoro::Task<Task> createTask(TaskDraft draft) override { return m_inner->createTask(std::move(draft)); }
+    QCoro::Task<> deleteTask(QUuid taskID, QUuid workspaceID) override
+    {
+        return m_inner->deleteTask(taskID, workspaceID);
+    }
+    QCoro::Task<QList<TaskAttachment>> taskAttachments(QUuid taskID, QUuid workspaceID) override
+    {
+        return m_inner->taskAttachments(taskID, workspaceID);
+    }
+    QCoro::Task<TaskAttachment> persistTaskAttachment(
+        TaskAttachment attachment, QUuid taskID, QUuid workspaceID) override
+    {
+        return m_inner->persistTaskAttachment(std::move(attachment), taskID, workspaceID);
+    }
+    QCoro::Task<QList<TaskActivityEntry>> taskActivityEntries(QUuid taskID, QUuid workspaceID, int limit) override
+    {
+        return m_inner->taskActivityEntries(taskID, workspaceID, limit);
+    }
+    AsyncStream<TaskEvent> taskEvents(QUuid workspaceID) override { return m_inner->taskEvents(workspaceID); }
+
+private:
+    std::shared_ptr<TaskRepository> m_inner;
+};
+
+struct SourceHarness : ModelHarness {
+    std::shared_ptr<ListedTaskRepository> listed;
+
+    SourceHarness()
+    {
+        listed = std::make_shared<ListedTaskRepository>(tasks);
+        tasks = listed;
+    }
+
+    //! A task made from a message: stored in `taskWorkspace`, listed in Kavlo Studio's tasks.
+    QUuid addSourceTask(const QUuid &taskWorkspace, const QUuid &conversationID, std::optional<QUuid> messageID)
+    {
+        const Project anyProject = syncWait(tasks->projects(taskWorkspace)).first();
+        Task task = syncWait(
+            tasks->createTask(TaskDraft(taskWorkspace, anyProject.id(), QStringLiteral("From chat"), QString(),
+                std::nullopt, std::nullopt, TaskPriority::medium, TaskStatus::todo, {}, conversationID, messageID)));
+        if (taskWorkspace != Seed::kavloWorkspaceID)
+            listed->extra[Seed::kavloWorkspaceID].append(task);
+        return task.id();
+    }
+
+    QUuid firstMessage(const QUuid &conversationID)
+    {
+        return syncWait(conversations->messagesPage(conversationID, std::nullopt, 30)).messages.last().id();
+    }
+};
+
+} // namespace
+
+class ModelNavigationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void topLevelMovesEndASourceRequest()
+    {
+        SourceHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        const QUuid taskID
+            = harness.addSourceTask(Seed::kavloWorkspaceID, Seed::engineeringConversationID, std::nullopt);
+        harness.bootstrap();
+        model.selectConversation(Seed::designConversationID);
+        model.openTaskSource(taskID);
+        const int generation = model.openTaskSourceRequestGeneration();
+        model.navigateToTasks(); // before the request got its first turn
+        runPendingTurns();
+        QCOMPARE(model.selection(), SidebarSelection::tasks());
+        QVERIFY(model.openTaskSourceRequestGeneration() > generation);
+        QCOMPARE(model.pendingChatDeepLinkFocusTarget(), std::nullopt);
+        QCOMPARE(model.toast(), std::nullopt);
+    }
+
+    void navigationOutsideTheReadyPhaseDoesNothing()
+    {
+        SourceHarness harness;
+        KavloAppModel &model = harness.make();
+        model.navigateToTasks();
+        model.selectConversation(Seed::designConversationID);
+        QCOMPARE(model.selection(), SidebarSelection::dashboard());
+        harness.bootstrap();
+        model.selectConversation(QUuid::createUuid()); // not a conversation of the workspace
+        QCOMPARE(model.selection(), SidebarSelection::dashboard());
+    }
+
+    void aSourceMessageInTheOpenWorkspaceIsFocused()
+    {
+        SourceHarness harness;
+        KavloAppModel &model = harness.make();
+        const QUuid messageID = harness.firstMessage(Seed::designConversationID);
+        const QUuid taskID = harness.addSourceTask(Seed::kavloWorkspaceID, Seed::designConversationID, messageID);
+        harness.bootstrap();
+        model.openTaskSource(taskID);
+        runPendingTurns();
+        QCOMPARE(model.selection(), SidebarSelection::conversation(Seed::designConversationID));
+        QCOMPARE(model.pendingChatDeepLinkFocusTarget(),
+            std::optional(ChatDeepLinkFocusTarget::timeline(Seed::designConversationID, messageID)));
+        QCOMPARE(model.toast(), std::nullopt);
+        QCOMPARE(model.openTaskSourceTaskID(), std::nullopt);
+    }
+
+    void aSourceRequestSurvivesTheInstallItsNavigationCauses_data()
+    {
+        QTest::addColumn<bool>("withMessage");
+        QTest::newRow("message") << true;
+        QTest::newRow("no message: fallback toast") << false;
+    }
+
+    void aSourceRequestSurvivesTheInstallItsNavigationCauses()
+    {
+        QFETCH(bool, withMessage);
+        SourceHarness harness;
+        KavloAppModel &model = harness.make();
+        const std::optional<QUuid> messageID
+            = withMessage ? std::optional(harness.firstMessage(Seed::orrinGeneralID)) : std::nullopt;
+        const QUuid taskID = harness.addSourceTask(Seed::orrinWorkspaceID, Seed::orrinGeneralID, messageID);
+        harness.bootstrap();
+        QCOMPARE(model.selectedWorkspaceID(), std::optional<QUuid>(Seed::kavloWorkspaceID));
+        model.openTaskSource(taskID);
+        runPendingTurns();
+        QCOMPARE(model.selectedWorkspaceID(), std::optional<QUuid>(Seed::orrinWorkspaceID));
+        QCOMPARE(model.selection(), SidebarSelection::conversation(Seed::orrinGeneralID));
+        if (withMessage) {
+            QCOMPARE(model.pendingChatDeepLinkFocusTarget(),
+                std::optional(ChatDeepLinkFocusTarget::timeline(Seed::orrinGeneralID, *messageID)));
+            QCOMPARE(model.toast(), std::nullopt);
+        } else {
+            QCOMPARE(model.toast().value_or(ToastState {}).title, QStringLiteral("Source message unavailable"));
+            QCOMPARE(model.pendingChatDeepLinkFocusTarget(), std::nullopt);
+        }
+    }
+
+    void aMissingSourceMessageShowsTheFallback()
+    {
+        SourceHarness harness;
+        KavloAppModel &model = harness.make();
+        const QUuid taskID
+            = harness.addSourceTask(Seed::kavloWorkspaceID, Seed::designConversationID, QUuid::createUuid());
+        harness.bootstrap();
+        model.openTaskSource(taskID);
+        runPendingTurns();
+        QCOMPARE(model.selection(), SidebarSelection::conversation(Seed::designConversationID));
+        QCOMPARE(model.toast().value_or(ToastState {}).detail,
+            QStringLiteral("Opened the conversation, but the exact source message could not be found."));
+        QCOMPARE(model.toast().value_or(ToastState {}).dismissBehavior, ToastDismissBehavior::after(6s));
+        QCOMPARE(model.pendingChatDeepLinkFocusTarget(), std::nullopt);
+    }
+
+    void aFailedLoadOfTheTasksWorkspaceClearsTheTarget()
+    {
+        SourceHarness harness;
+        KavloAppModel &model = harness.make();
+        const QUuid messageID = harness.firstMessage(Seed::orrinGeneralID);
+        const QUuid taskID = harness.addSourceTask(Seed::orrinWorkspaceID, Seed::orrinGeneralID, messageID);
+        harness.bootstrap();
+        harness.workspaces->holds.held.insert(QStringLiteral("workspaceMembers"));
+        model.openTaskSource(taskID);
+        runPendingTurns();
+        QVERIFY(model.pendingChatDeepLinkFocusTarget().has_value()); // set while navigating
+        harness.workspaces->holds.next(QStringLiteral("workspaceMembers"))->fail(KavloError(QStringLiteral("Gone.")));
+        runPendingTurns();
+        QCOMPARE(model.pendingChatDeepLinkFocusTarget(), std::nullopt);
+        QCOMPARE(model.selectedWorkspaceID(), std::optional<QUuid>(Seed::kavloWorkspaceID));
+        QCOMPARE(model.toast().value_or(ToastState {}).title, QStringLiteral("Workspace reload failed"));
+    }
+
+    void followUpsRunOnEveryAssignment()
+    {
+        SourceHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        const QUuid selected = *model.selectedTaskID(); // the install selected the first task
+        const int generation = model.selectedTaskSupplementalLoadGeneration();
+        model.setSelectedTaskID(selected);
+        QCOMPARE(model.selectedTaskSupplementalLoadGeneration(), generation);
+        model.setSelectedTaskID(std::nullopt);
+        QCOMPARE(model.selectedTaskSupplementalLoadGeneration(), generation + 1);
+
+        QSignalSpy sheets(&model, &KavloAppModel::presentedChatComposerSheetChanged);
+        model.setPresentedChatComposerSheet(ChatComposerSheet::newChannel());
+        model.setPresentedChatComposerSheet(ChatComposerSheet::newChannel());
+        QCOMPARE(sheets.count(), 2);
+        QSignalSpy emails(&model, &KavloAppModel::authEmailChanged);
+        model.setAuthEmail(QStringLiteral("a@b.c"));
+        model.setAuthEmail(QStringLiteral("a@b.c"));
+        QCOMPARE(emails.count(), 1);
+    }
+
+    void theDashboardOpensTheFirstConversation()
+    {
+        SourceHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        QVERIFY(model.canOpenChatFromDashboard());
+        model.openChatFromDashboard();
+        QCOMPARE(model.selection(), SidebarSelection::conversation(model.conversations().first().id()));
+        QCOMPARE(model.conversations().first().unreadCount, 0);
+    }
+};
+
+KAVLO_TEST(ModelNavigationTest)
+#include "ModelNavigationTest.moc"

@@ -1,0 +1,302 @@
+#include "KavloCore/Foundation/KavloError.h"
+#include "KavloCore/Services/AuthServiceError.h"
+#include "tests/KavloFeatures/Support/ModelHarness.h"
+#include "tests/support/KavloTest.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kavlo;
+using namespace kavlo::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString confirmationNotice
+    = QStringLiteral("Check your email for a confirmation link to finish setting up your account.");
+
+} // namespace
+
+class ModelSessionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void previewOffersNoSignInAndNoSignOut()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        model.setAuthEmail(QStringLiteral("a@b.c"));
+        model.setAuthPassword(QStringLiteral("secret123"));
+        model.setAuthPasswordConfirmation(QStringLiteral("secret123"));
+        model.setAuthConfirmationLink(QStringLiteral("com.tovhal.kavlo://auth#access_token=t"));
+        QVERIFY(!model.canSubmitAuthCredentials());
+        QVERIFY(!model.canSubmitSignUp());
+        QVERIFY(!model.canSubmitAuthConfirmationLink());
+        QVERIFY(!model.canResendSignUpConfirmation());
+        QVERIFY(!model.canSignOut());
+        QVERIFY(!model.canSwitchToPreviewFallback());
+        QVERIFY(!model.canManagePushNotifications());
+        QVERIFY(model.canCreateTaskFromMessage());
+        model.signInWithEmailPassword();
+        model.signUpWithEmailPassword();
+        model.resendSignUpConfirmationEmail();
+        model.signOut();
+        runPendingTurns();
+        QVERIFY(!model.isAuthenticating());
+        QCOMPARE(model.authErrorMessage(), std::nullopt);
+        QCOMPARE(harness.auth->clearSavedSessionCalls, 0);
+        QCOMPARE(model.serviceStatusSummary(), QStringLiteral("Booting with the local preview repositories."));
+    }
+
+    void signingInKeepsTheBusyFlagThroughTheFirstLoad()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings());
+        harness.auth->restoreAnswer = [] { return AuthSession::signedOut(); };
+        harness.bootstrap();
+        QCOMPARE(model.appPhase(), KavloAppPhase::authenticationRequired);
+
+        model.setAuthEmail(QStringLiteral("  pelan@kavlo.app "));
+        model.setAuthPassword(QStringLiteral("launch-2026"));
+        QVERIFY(model.canSubmitAuthCredentials());
+        harness.auth->restoreAnswer = nullptr;
+        harness.workspaces->holds.held.insert(QStringLiteral("workspaceMembers"));
+        model.signInWithEmailPassword();
+        QVERIFY(model.isAuthenticating());
+        QVERIFY(!model.canSubmitAuthCredentials());
+        runPendingTurns();
+        QVERIFY(harness.telemetry->events.contains(QStringLiteral("auth_sign_in_succeeded")));
+        QCOMPARE(model.authEmail(), QStringLiteral("pelan@kavlo.app"));
+        QCOMPARE(model.authPassword(), QString());
+        QVERIFY(model.isAuthenticating()); // the bootstrap's first load is still running
+        harness.workspaces->holds.next(QStringLiteral("workspaceMembers"))->open({});
+        runPendingTurns();
+        QCOMPARE(model.appPhase(), KavloAppPhase::ready);
+        QVERIFY(!model.isAuthenticating());
+    }
+
+    void anUnconfirmedAddressGetsANoticeNotAnError()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings());
+        model.setAuthenticationMode(AuthenticationMode::signUp);
+        model.setAuthEmail(QStringLiteral("typed@kavlo.app"));
+        model.setAuthPassword(QStringLiteral("launch-2026"));
+        model.setAuthPasswordConfirmation(QStringLiteral("launch-2026"));
+        model.setAuthConfirmationLink(QStringLiteral("kept"));
+        harness.auth->holds.held.insert(QStringLiteral("signIn"));
+        model.signInWithEmailPassword();
+        runPendingTurns();
+        harness.auth->holds.next(QStringLiteral("signIn"))
+            ->fail(AuthServiceError::emailConfirmationRequired(QStringLiteral("pending@kavlo.app")));
+        QCOMPARE(model.authenticationMode(), AuthenticationMode::signIn);
+        QCOMPARE(model.authEmail(), QStringLiteral("pending@kavlo.app"));
+        QCOMPARE(model.authPassword(), QString());
+        QCOMPARE(model.authPasswordConfirmation(), QString());
+        QCOMPARE(model.authConfirmationLink(), QStringLiteral("kept"));
+        QVERIFY(model.isAwaitingSignUpConfirmation());
+        QCOMPARE(model.authNoticeMessage(), std::optional(confirmationNotice));
+        QCOMPARE(model.authErrorMessage(), std::nullopt);
+        QVERIFY(!model.isAuthenticating());
+        QCOMPARE(harness.telemetry->captures, QStringList { QStringLiteral("auth_sign_in_failed") });
+    }
+
+    void signUpChecksTheFormThenWaitsForTheConfirmation()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings());
+        model.setAuthEmail(QStringLiteral("new@kavlo.app"));
+        model.setAuthPassword(QStringLiteral("abc1234"));
+        model.setAuthPasswordConfirmation(QStringLiteral("abc1234"));
+        model.signUpWithEmailPassword();
+        QCOMPARE(model.authErrorMessage(), std::optional(QStringLiteral("Use a password with at least 8 characters.")));
+        QVERIFY(!model.isAuthenticating());
+
+        model.setAuthPassword(QStringLiteral("abcd1234"));
+        model.setAuthPasswordConfirmation(QStringLiteral("abcd1234"));
+        harness.auth->signUpAnswer = [] { return SignUpResult::confirmationRequired(QStringLiteral("new@kavlo.app")); };
+        model.signUpWithEmailPassword();
+        QCOMPARE(model.authErrorMessage(), std::nullopt);
+        runPendingTurns();
+        QVERIFY(model.isAwaitingSignUpConfirmation());
+        QCOMPARE(model.authNoticeMessage(), std::optional(confirmationNotice));
+        QCOMPARE(model.authPassword(), QString());
+        QCOMPARE(harness.auth->restoreCalls, 0); // no bootstrap follows
+
+        model.setAuthPassword(QStringLiteral("typed-again1"));
+        model.setAuthConfirmationLink(QStringLiteral("old link"));
+        model.resendSignUpConfirmationEmail();
+        runPendingTurns();
+        QCOMPARE(model.authPassword(), QStringLiteral("typed-again1"));
+        QCOMPARE(model.authConfirmationLink(), QString());
+        QVERIFY(model.isAwaitingSignUpConfirmation());
+        QVERIFY(harness.telemetry->events.contains(QStringLiteral("auth_confirmation_resend_succeeded")));
+    }
+
+    void aLinkWithoutTokenShowsItsErrorWithoutABackend()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        model.handleIncomingURL(QUrl(QStringLiteral("com.tovhal.kavlo://auth")));
+        QVERIFY(model.authErrorMessage()->startsWith(QStringLiteral("Kavlo opened this sign-in link")));
+        QVERIFY(model.isAwaitingSignUpConfirmation());
+        QCOMPARE(model.authConfirmationLink(), QStringLiteral("com.tovhal.kavlo://auth"));
+    }
+
+    void aCodeCallbackSignsInWhenTheFormIsFilled()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings());
+        const QUrl callback(QStringLiteral("com.tovhal.kavlo:auth#code=123"));
+        model.setAuthEmail(QStringLiteral("pelan@kavlo.app"));
+        model.handleIncomingURL(callback); // no password yet: the notice only
+        QCOMPARE(model.authNoticeMessage(),
+            std::optional(QStringLiteral("Email confirmed. Sign in with your password to open your workspace.")));
+        QCOMPARE(model.authConfirmationLink(), callback.toString());
+        QCOMPARE(harness.telemetry->lastProperties.value(QStringLiteral("auth_code_callback_received"))
+                     .value(QStringLiteral("host")),
+            QStringLiteral("unknown"));
+        QVERIFY(!model.isAuthenticating());
+
+        model.setAuthPassword(QStringLiteral("launch-2026"));
+        harness.auth->holds.held.insert(QStringLiteral("signIn"));
+        model.handleIncomingURL(callback);
+        QVERIFY(model.isAuthenticating());
+        runPendingTurns();
+        QCOMPARE(harness.auth->holds.count(QStringLiteral("signIn")), 1);
+    }
+
+    void signOutKeepsTheInviteAndTheAddress_data()
+    {
+        QTest::addColumn<bool>("withInvite");
+        QTest::newRow("invite saved") << true;
+        QTest::newRow("no invite") << false;
+    }
+
+    void signOutKeepsTheInviteAndTheAddress()
+    {
+        QFETCH(bool, withInvite);
+        ModelHarness harness;
+        KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings());
+        harness.bootstrap();
+        model.setAuthEmail(QStringLiteral("pelan@kavlo.app"));
+        model.setAuthPassword(QStringLiteral("launch-2026"));
+        if (withInvite) {
+            // Saved while the model was still starting another run: kept, not joined.
+            harness.auth->holds.held.insert(QStringLiteral("restoreSession"));
+            harness.bootstrap();
+            model.handleIncomingURL(QUrl(QStringLiteral("com.tovhal.kavlo://join?invite=abcdefghijklmnopqrstuvwx12")));
+            harness.auth->holds.held.clear();
+            harness.auth->holds.next(QStringLiteral("restoreSession"))->open({});
+            runPendingTurns();
+        }
+        QCOMPARE(model.appPhase(), KavloAppPhase::ready);
+        model.signOut();
+        model.signOut(); // the second finds a sign-out running
+        runPendingTurns();
+        QCOMPARE(harness.auth->clearSavedSessionCalls, 1);
+        QCOMPARE(model.appPhase(), KavloAppPhase::authenticationRequired);
+        QCOMPARE(model.authEmail(), QStringLiteral("pelan@kavlo.app"));
+        QCOMPARE(model.authPassword(), QString());
+        QCOMPARE(model.toast().value_or(ToastState {}).title, QStringLiteral("Signed out"));
+        QVERIFY(!model.isSigningOut());
+        QVERIFY(!model.currentUser());
+        QCOMPARE(model.workspaceSetupMode(), withInvite ? WorkspaceSetupMode::join : WorkspaceSetupMode::create);
+        QCOMPARE(model.authNoticeMessage().has_value(), withInvite);
+    }
+
+    void aRefusedSignOutKeepsTheUserSignedIn()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings());
+        harness.bootstrap();
+        harness.auth->holds.held.insert(QStringLiteral("clearSavedSession"));
+        model.signOut();
+        runPendingTurns();
+        QVERIFY(!model.canSignOut());
+        harness.auth->holds.next(QStringLiteral("clearSavedSession"))
+            ->fail(KavloError(QStringLiteral("Keychain locked.")));
+        QCOMPARE(model.toast().value_or(ToastState {}).title, QStringLiteral("Unable to sign out"));
+        QCOMPARE(model.toast().value_or(ToastState {}).detail, QStringLiteral("Keychain locked."));
+        QCOMPARE(model.appPhase(), KavloAppPhase::ready);
+        QVERIFY(model.canSignOut());
+    }
+
+    void theHandleFollowsTheNameUntilTheUserChoosesOne()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        UserProfile user = harness.store->currentUserProfile();
+        user.isProfileComplete = false;
+        user.displayName = QString();
+        user.handle = QString();
+        harness.auth->restoreAnswer = [user] { return AuthSession::authenticated(user); };
+        harness.bootstrap();
+        model.updateProfileDisplayName(QStringLiteral("Ada Lovelace"));
+        QCOMPARE(model.profileHandle(), QStringLiteral("@ada-lovelace"));
+        QCOMPARE(model.workspaceSetupName(), QStringLiteral("Ada Lovelace's Workspace"));
+        model.updateProfileDisplayName(QStringLiteral("Ada King"));
+        QCOMPARE(model.profileHandle(), QStringLiteral("@ada-king"));
+        model.updateProfileHandle(QStringLiteral("countess"));
+        model.updateProfileDisplayName(QStringLiteral("Augusta Ada King"));
+        QCOMPARE(model.profileHandle(), QStringLiteral("countess"));
+    }
+
+    void savingTheProfileLeavesTheGate()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        UserProfile user = harness.store->currentUserProfile();
+        user.isProfileComplete = false;
+        harness.auth->restoreAnswer = [user] { return AuthSession::authenticated(user); };
+        harness.bootstrap();
+        QCOMPARE(model.appPhase(), KavloAppPhase::profileCompletionRequired);
+        model.updateProfileDisplayName(QStringLiteral("   "));
+        model.saveProfile();
+        QCOMPARE(model.profileSaveErrorMessage(), std::optional(QStringLiteral("Enter your full name.")));
+        QVERIFY(!model.isSavingProfile());
+
+        model.updateProfileDisplayName(QStringLiteral("Pelan Tovhal"));
+        model.updateProfileRoleTitle(QStringLiteral(" Product lead "));
+        harness.auth->restoreAnswer = nullptr;
+        model.saveProfile();
+        QVERIFY(model.isSavingProfile());
+        runPendingTurns();
+        QCOMPARE(model.appPhase(), KavloAppPhase::ready);
+        QVERIFY(!model.isSavingProfile());
+        QCOMPARE(model.currentUser()->roleTitle, QStringLiteral("Product lead"));
+        QCOMPARE(model.profileRoleTitle(), QStringLiteral("Product lead"));
+        QVERIFY(!model.hasUnsavedProfileChanges());
+    }
+
+    void thePreviewFallbackReplacesTheContainer()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings(false));
+        model.usePreviewFallback();
+        QCOMPARE(model.serviceMode(), KavloServiceMode::liveScaffold);
+
+        ModelHarness allowed;
+        KavloAppModel &live = allowed.make(KavloServiceMode::liveScaffold, configuredLiveSettings(true));
+        allowed.auth->restoreAnswer = [] { return AuthSession::signedOut(); };
+        allowed.bootstrap();
+        live.setAuthEmail(QStringLiteral("typed@kavlo.app"));
+        live.handleIncomingURL(QUrl(QStringLiteral("com.tovhal.kavlo://auth")));
+        QSignalSpy configurationChanges(&live, &KavloAppModel::liveConfigurationChanged);
+        QVERIFY(live.canSwitchToPreviewFallback());
+        live.usePreviewFallback();
+        QCOMPARE(configurationChanges.count(), 1);
+        QCOMPARE(live.serviceMode(), KavloServiceMode::preview);
+        QVERIFY(!live.liveConfiguration());
+        QCOMPARE(live.authErrorMessage(), std::nullopt);
+        QCOMPARE(live.authEmail(), QStringLiteral("typed@kavlo.app"));
+        runPendingTurns();
+        QCOMPARE(live.appPhase(), KavloAppPhase::ready);
+        QVERIFY(live.currentUser().has_value());
+        QVERIFY(!live.canSwitchToPreviewFallback());
+    }
+};
+
+KAVLO_TEST(ModelSessionTest)
+#include "ModelSessionTest.moc"

@@ -1,0 +1,115 @@
+#include "KavloCore/Foundation/KavloError.h"
+#include "tests/KavloFeatures/Support/ModelHarness.h"
+#include "tests/support/KavloTest.h"
+#include "tests/support/SyncWait.h"
+
+#include <QTest>
+
+using namespace kavlo;
+using namespace kavlo::test;
+
+class ModelWorkspaceLoadTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aLoadWithoutWorkspaceOnlyClears()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        const int generation = model.reloadGeneration();
+        const QStringList lines = harness.telemetry->lines;
+        QVERIFY(!syncWait(model.loadWorkspace(std::nullopt, true, false)));
+        QCOMPARE(model.reloadGeneration(), generation);
+        QCOMPARE(model.selectedWorkspaceID(), std::nullopt);
+        QVERIFY(model.conversations().isEmpty());
+        QVERIFY(model.workspaces().isEmpty());
+        QVERIFY(model.currentUser().has_value()); // the identity stays
+        QCOMPARE(harness.telemetry->lines, lines);
+    }
+
+    void onlyTheLastStartedLoadInstalls()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        harness.workspaces->holds.held.insert(QStringLiteral("workspaceMembers"));
+        QCoro::Task<bool> first = model.loadWorkspace(Seed::orrinWorkspaceID, true, false);
+        QCoro::Task<bool> second = model.loadWorkspace(Seed::kavloWorkspaceID, true, false);
+        runPendingTurns();
+        harness.workspaces->holds.calls[1].gate->open({});
+        QVERIFY(syncWait(std::move(second)));
+        harness.workspaces->holds.calls[0].gate->open({});
+        QVERIFY(!syncWait(std::move(first)));
+        QCOMPARE(model.selectedWorkspaceID(), std::optional<QUuid>(Seed::kavloWorkspaceID));
+        QCOMPARE(model.conversations().first().workspaceID(), Seed::kavloWorkspaceID);
+    }
+
+    void aReloadOvertakenByASwitchReportsNothing_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("answer") << false;
+        QTest::newRow("failure") << true;
+    }
+
+    void aReloadOvertakenByASwitchReportsNothing()
+    {
+        QFETCH(bool, fails);
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        harness.workspaces->holds.held.insert(QStringLiteral("workspaceMembers"));
+        QCoro::Task<bool> reload = model.loadWorkspace(Seed::kavloWorkspaceID, false, false);
+        runPendingTurns();
+        harness.workspaces->holds.held.clear();
+        // The user switches meanwhile; a later load moves the generation on too, so the check on
+        // the selected workspace is what a same-generation reload relies on: make the switch by
+        // selection alone.
+        model.setSelectedWorkspaceID(Seed::orrinWorkspaceID);
+        const QStringList lines = harness.telemetry->lines;
+        auto gate = harness.workspaces->holds.calls[0].gate;
+        if (fails)
+            gate->fail(KavloError(QStringLiteral("Gone.")));
+        else
+            gate->open({});
+        QVERIFY(!syncWait(std::move(reload)));
+        QCOMPARE(model.selectedWorkspaceID(), std::optional<QUuid>(Seed::orrinWorkspaceID));
+        QCOMPARE(model.toast(), std::nullopt);
+        QCOMPARE(harness.telemetry->lines, lines);
+        QCOMPARE(model.conversations().first().workspaceID(), Seed::kavloWorkspaceID); // nothing new installed
+    }
+
+    void aFailedSwitchKeepsTheOpenWorkspace()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        harness.workspaces->holds.held.insert(QStringLiteral("workspaceMembers"));
+        QCoro::Task<bool> load = model.loadWorkspace(Seed::orrinWorkspaceID, true, false);
+        runPendingTurns();
+        harness.workspaces->holds.calls[0].gate->fail(KavloError(QStringLiteral("Members are unavailable.")));
+        QVERIFY(!syncWait(std::move(load)));
+        QCOMPARE(model.selectedWorkspaceID(), std::optional<QUuid>(Seed::kavloWorkspaceID));
+        QCOMPARE(model.bootstrapErrorMessage(), std::optional(QStringLiteral("Members are unavailable.")));
+        QCOMPARE(model.toast().value_or(ToastState {}).title, QStringLiteral("Workspace reload failed"));
+        QCOMPARE(harness.telemetry->captures.last(), QStringLiteral("workspace_load_failed"));
+        QCOMPARE(harness.telemetry->lastProperties.value(QStringLiteral("workspace_load_failed"))
+                     .value(QStringLiteral("commit_selection")),
+            QStringLiteral("1"));
+    }
+
+    void theDeferredCompletionOfAnOvertakenLoadWritesNothing()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings());
+        QVERIFY(syncWait(model.loadWorkspace(Seed::kavloWorkspaceID, true, true)));
+        QVERIFY(model.tasks().isEmpty()); // the heavy part has not run yet
+        QVERIFY(syncWait(model.loadWorkspace(Seed::orrinWorkspaceID, true, false)));
+        runPendingTurns();
+        for (const Task &task : model.tasks())
+            QCOMPARE(task.workspaceID(), Seed::orrinWorkspaceID);
+    }
+};
+
+KAVLO_TEST(ModelWorkspaceLoadTest)
+#include "ModelWorkspaceLoadTest.moc"

@@ -1,0 +1,64 @@
+#pragma once
+//! A workspace repository whose reads and joins the test can hold or make fail.
+
+#include "KavloCore/Services/WorkspaceRepository.h"
+#include "tests/KavloFeatures/Support/HeldCalls.h"
+
+#include <memory>
+
+namespace kavlo::test {
+
+// "workspaces", "memberships", "workspaceMembers" and "joinWorkspace" pass `holds` before they
+// reach the wrapped repository; everything else goes straight through.
+class HeldWorkspaceRepository final : public WorkspaceRepository {
+public:
+    explicit HeldWorkspaceRepository(std::shared_ptr<WorkspaceRepository> inner)
+        : m_inner(std::move(inner))
+    {
+    }
+
+    HeldCalls holds;
+    //! When set, workspaces() answers the empty list (a user without a workspace).
+    bool answerNoWorkspaces = false;
+    int joinCalls = 0;
+    QString lastJoinToken;
+
+    QCoro::Task<QList<Workspace>> workspaces(QUuid userID) override
+    {
+        co_await holds.pass(QStringLiteral("workspaces"));
+        if (answerNoWorkspaces)
+            co_return QList<Workspace>();
+        co_return co_await m_inner->workspaces(userID);
+    }
+    QCoro::Task<QList<WorkspaceMembership>> memberships(QUuid userID) override
+    {
+        co_await holds.pass(QStringLiteral("memberships"));
+        co_return co_await m_inner->memberships(userID);
+    }
+    QCoro::Task<QList<UserProfile>> members(QUuid workspaceID) override { return m_inner->members(workspaceID); }
+    QCoro::Task<QList<WorkspaceMember>> workspaceMembers(QUuid workspaceID) override
+    {
+        co_await holds.pass(QStringLiteral("workspaceMembers"));
+        co_return co_await m_inner->workspaceMembers(workspaceID);
+    }
+    QCoro::Task<std::optional<QString>> inviteToken(QUuid workspaceID) override
+    {
+        return m_inner->inviteToken(workspaceID);
+    }
+    QCoro::Task<Workspace> createWorkspace(WorkspaceSetupDraft draft) override
+    {
+        return m_inner->createWorkspace(std::move(draft));
+    }
+    QCoro::Task<Workspace> joinWorkspace(QString inviteToken) override
+    {
+        ++joinCalls;
+        lastJoinToken = inviteToken;
+        co_await holds.pass(QStringLiteral("joinWorkspace"));
+        co_return co_await m_inner->joinWorkspace(inviteToken);
+    }
+
+private:
+    std::shared_ptr<WorkspaceRepository> m_inner;
+};
+
+} // namespace kavlo::test

@@ -1,0 +1,127 @@
+#pragma once
+//! An application model over the preview backend on a ManualClock, with the sign-in service and
+//! the workspace repository wrapped so a test can hold their calls, and telemetry recorded.
+
+#include "KavloCore/Async/ManualClock.h"
+#include "KavloData/Mock/KavloMockStore.h"
+#include "KavloData/Mock/MockAuthService.h"
+#include "KavloData/Mock/MockConversationRepository.h"
+#include "KavloData/Mock/MockDemoData.h"
+#include "KavloData/Mock/MockNotificationRepository.h"
+#include "KavloData/Mock/MockProfileRepository.h"
+#include "KavloData/Mock/MockSearchRepository.h"
+#include "KavloData/Mock/MockTaskRepository.h"
+#include "KavloData/Mock/MockUploadService.h"
+#include "KavloData/Mock/MockWorkspaceRepository.h"
+#include "KavloData/Services/KavloServiceContainer.h"
+#include "KavloData/Services/KavloTelemetry.h"
+#include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "tests/KavloFeatures/Support/EventTurns.h"
+#include "tests/KavloFeatures/Support/HeldAuthService.h"
+#include "tests/KavloFeatures/Support/HeldWorkspaceRepository.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <memory>
+
+namespace kavlo::test {
+
+using Seed = MockDemoData::Seed;
+
+//! Every telemetry call, as "track name k=v,..." / "capture context: description" lines.
+class RecordingTelemetry final : public KavloTelemetry {
+public:
+    void identify(std::optional<QUuid> userID, std::optional<QUuid>) override
+    {
+        lines.append(QStringLiteral("identify ") + (userID ? userID->toString() : QStringLiteral("none")));
+    }
+    void track(const QString &event, const KavloTelemetryProperties &properties) override
+    {
+        events.append(event);
+        lines.append(QStringLiteral("track ") + event + u' ' + joined(properties));
+        lastProperties.insert(event, properties);
+    }
+    void capture(
+        const std::exception &error, const QString &context, const KavloTelemetryProperties &properties) override
+    {
+        captures.append(context);
+        lines.append(QStringLiteral("capture ") + context + QStringLiteral(": ") + QString::fromUtf8(error.what()));
+        lastProperties.insert(context, properties);
+    }
+
+    QStringList lines;
+    QStringList events;
+    QStringList captures;
+    QHash<QString, KavloTelemetryProperties> lastProperties;
+
+private:
+    static QString joined(const KavloTelemetryProperties &properties)
+    {
+        QStringList pairs;
+        for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+            pairs.append(it.key() + u'=' + it.value());
+        return pairs.join(u',');
+    }
+};
+
+//! A live configuration with a configured backend (which these tests never reach).
+inline KavloLiveConfiguration configuredLiveSettings(bool allowsPreviewFallback = false)
+{
+    KavloLiveConfiguration configuration;
+    configuration.supabaseURL = QUrl(QStringLiteral("https://proj.supabase.co"));
+    configuration.supabaseAnonKey = QStringLiteral("anon");
+    configuration.allowsPreviewFallback = allowsPreviewFallback;
+    return configuration;
+}
+
+struct ModelHarness {
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<KavloMockStore> store = KavloMockStore::preview(clock);
+    std::shared_ptr<HeldAuthService> auth = std::make_shared<HeldAuthService>(std::make_shared<MockAuthService>(store));
+    std::shared_ptr<HeldWorkspaceRepository> workspaces
+        = std::make_shared<HeldWorkspaceRepository>(std::make_shared<MockWorkspaceRepository>(store));
+    std::shared_ptr<ConversationRepository> conversations = std::make_shared<MockConversationRepository>(store);
+    std::shared_ptr<TaskRepository> tasks = std::make_shared<MockTaskRepository>(store);
+    std::shared_ptr<RecordingTelemetry> telemetry = std::make_shared<RecordingTelemetry>();
+    std::unique_ptr<KavloAppModel> model;
+    QList<KavloAppPhase> phases;
+
+    //! A container of the wrapped preview services; in live mode with `liveConfiguration`.
+    KavloServiceContainer container(KavloServiceMode mode, std::optional<KavloLiveConfiguration> liveConfiguration,
+        KavloServiceCapabilities capabilities = KavloServiceCapabilities(true, true, true))
+    {
+        return KavloServiceContainer(mode, std::move(liveConfiguration), capabilities, auth,
+            std::make_shared<MockProfileRepository>(store), workspaces, conversations, tasks,
+            std::make_shared<MockSearchRepository>(store), std::make_shared<MockNotificationRepository>(store),
+            std::make_shared<MockUploadService>(clock), telemetry);
+    }
+
+    //! Makes the model (no bootstrap yet) and records its phase, then each phase it moves to.
+    KavloAppModel &make(KavloServiceMode mode = KavloServiceMode::preview,
+        std::optional<KavloLiveConfiguration> liveConfiguration = std::nullopt)
+    {
+        using namespace std::chrono_literals;
+        model = std::make_unique<KavloAppModel>(
+            container(mode, std::move(liveConfiguration)), false, 4s, 6s, 2s, 3s, 20s, 2s, 2s, 2s, clock);
+        phases = { model->appPhase() };
+        QObject::connect(
+            model.get(), &KavloAppModel::appPhaseChanged, model.get(), [this] { phases.append(model->appPhase()); });
+        return *model;
+    }
+
+    //! Starts a bootstrap run and lets it go as far as it can.
+    void bootstrap()
+    {
+        model->retryBootstrap();
+        runPendingTurns();
+    }
+
+    ~ModelHarness()
+    {
+        model.reset();
+        runPendingTurns();
+    }
+};
+
+} // namespace kavlo::test
