@@ -1,5 +1,7 @@
 #include "KavloApp/SingleInstance.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -17,10 +19,11 @@ QString SingleInstance::defaultServerName()
     const QString configured = qEnvironmentVariable("KAVLO_INSTANCE_SOCKET");
     if (!configured.isEmpty())
         return configured;
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty())
-        user = QStringLiteral("user");
-    return QStringLiteral("kavlo-") + user;
+    // One instance per user and home folder: a run under another home (a test's private one) is a
+    // Kavlo of its own.
+    const QByteArray owner = qEnvironmentVariable("USER").toUtf8() + '\n' + QDir::homePath().toUtf8();
+    return QStringLiteral("kavlo-")
+        + QString::fromLatin1(QCryptographicHash::hash(owner, QCryptographicHash::Sha1).toHex().left(16));
 }
 
 bool SingleInstance::handOff(const QString &serverName, const std::optional<QUrl> &link, int timeoutMs)

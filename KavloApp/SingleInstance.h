@@ -26,7 +26,8 @@ class SingleInstance final : public QObject {
 public:
     static constexpr qsizetype maximumMessageSize = 16 * 1024;
 
-    //! The socket name: `KAVLO_INSTANCE_SOCKET` when set (tests use a private name), else one per user.
+    //! The socket name: `KAVLO_INSTANCE_SOCKET` when set (tests use a private name), else one per user
+    //! and home folder.
     [[nodiscard]] static QString defaultServerName();
 
     //! Asks a running instance to open `link` (or just to come forward). True when one took the

@@ -15,6 +15,24 @@ ApplicationWindow {
     visible: true
     color: KavloTheme.isDark ? "#0b0d12" : "#eef1f6"
 
+    // The menu bar, its menus and the pop-up pickers take their colours from the theme, so they
+    // follow light and dark with the rest of the window.
+    palette.window: KavloTheme.isDark ? "#161a21" : "#f4f6fa"
+    palette.windowText: KavloTheme.textPrimary
+    palette.button: KavloTheme.isDark ? "#161a21" : "#f4f6fa"
+    palette.buttonText: KavloTheme.textPrimary
+    palette.base: KavloTheme.isDark ? "#1c2028" : "#ffffff"
+    palette.text: KavloTheme.textPrimary
+    palette.highlight: KavloTheme.accent
+    palette.highlightedText: "#ffffff"
+    palette.mid: KavloTheme.isDark ? "#2a303a" : "#d9dee7"
+    palette.dark: KavloTheme.isDark ? "#2a303a" : "#c9d0db"
+    palette.light: KavloTheme.isDark ? "#222731" : "#ffffff"
+    palette.midlight: KavloTheme.isDark ? "#222731" : "#eef1f6"
+    palette.disabled.windowText: KavloTheme.textTertiary
+    palette.disabled.buttonText: KavloTheme.textTertiary
+    palette.disabled.text: KavloTheme.textTertiary
+
     // The application model the program hands over; the screens bind to it through `shell`.
     property QtObject appModel: null
     readonly property ShellModel shell: shellModel

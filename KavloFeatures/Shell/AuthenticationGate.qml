@@ -25,6 +25,8 @@ AppPhaseCard {
 
         KavloToolbarSegmentedControl {
             objectName: "authenticationModeControl"
+            // Two segments of at least 108 points, 2 apart; the labels are shorter than that.
+            width: 2 * 108 + 2
             options: ["signIn", "signUp"]
             selection: gate.shell.authenticationMode
             minSegmentWidth: 108
