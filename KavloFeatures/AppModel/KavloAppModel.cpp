@@ -60,6 +60,23 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
       })
 {
     connect(&m_toasts, &ToastPresenter::toastChanged, this, &KavloAppModel::toastChanged);
+    connect(
+        &m_authForm, &AuthenticationForm::authenticationModeChanged, this, &KavloAppModel::authenticationModeChanged);
+    connect(&m_authForm, &AuthenticationForm::authEmailChanged, this, &KavloAppModel::authEmailChanged);
+    connect(&m_authForm, &AuthenticationForm::authPasswordChanged, this, &KavloAppModel::authPasswordChanged);
+    connect(&m_authForm, &AuthenticationForm::authPasswordConfirmationChanged, this,
+        &KavloAppModel::authPasswordConfirmationChanged);
+    connect(&m_authForm, &AuthenticationForm::authConfirmationLinkChanged, this,
+        &KavloAppModel::authConfirmationLinkChanged);
+    connect(&m_authForm, &AuthenticationForm::authErrorMessageChanged, this, &KavloAppModel::authErrorMessageChanged);
+    connect(&m_authForm, &AuthenticationForm::authNoticeMessageChanged, this, &KavloAppModel::authNoticeMessageChanged);
+    connect(&m_authForm, &AuthenticationForm::isAuthenticatingChanged, this, &KavloAppModel::isAuthenticatingChanged);
+    connect(&m_authForm, &AuthenticationForm::isResendingSignUpConfirmationChanged, this,
+        &KavloAppModel::isResendingSignUpConfirmationChanged);
+    connect(&m_authForm, &AuthenticationForm::isCompletingAuthenticationLinkChanged, this,
+        &KavloAppModel::isCompletingAuthenticationLinkChanged);
+    connect(&m_authForm, &AuthenticationForm::isAwaitingSignUpConfirmationChanged, this,
+        &KavloAppModel::isAwaitingSignUpConfirmationChanged);
     connect(&m_search, &WorkspaceSearch::searchQueryChanged, this, &KavloAppModel::searchQueryChanged);
     connect(&m_search, &WorkspaceSearch::isSearchPresentedChanged, this, &KavloAppModel::isSearchPresentedChanged);
     if (autoBootstrap) {
@@ -192,62 +209,52 @@ void KavloAppModel::setCompactSidebarEnabled(bool value)
 
 void KavloAppModel::setAuthenticationMode(AuthenticationMode value)
 {
-    if (assignIfChanged(m_authenticationMode, value))
-        emit authenticationModeChanged();
+    m_authForm.setAuthenticationMode(value);
 }
 
 void KavloAppModel::setAuthEmail(const QString &value)
 {
-    if (assignIfChanged(m_authEmail, value))
-        emit authEmailChanged();
+    m_authForm.setAuthEmail(value);
 }
 
 void KavloAppModel::setAuthPassword(const QString &value)
 {
-    if (assignIfChanged(m_authPassword, value))
-        emit authPasswordChanged();
+    m_authForm.setAuthPassword(value);
 }
 
 void KavloAppModel::setAuthPasswordConfirmation(const QString &value)
 {
-    if (assignIfChanged(m_authPasswordConfirmation, value))
-        emit authPasswordConfirmationChanged();
+    m_authForm.setAuthPasswordConfirmation(value);
 }
 
 void KavloAppModel::setAuthConfirmationLink(const QString &value)
 {
-    if (assignIfChanged(m_authConfirmationLink, value))
-        emit authConfirmationLinkChanged();
+    m_authForm.setAuthConfirmationLink(value);
 }
 
 void KavloAppModel::setAuthErrorMessage(const std::optional<QString> &value)
 {
-    if (assignIfChanged(m_authErrorMessage, value))
-        emit authErrorMessageChanged();
+    m_authForm.setAuthErrorMessage(value);
 }
 
 void KavloAppModel::setAuthNoticeMessage(const std::optional<QString> &value)
 {
-    if (assignIfChanged(m_authNoticeMessage, value))
-        emit authNoticeMessageChanged();
+    m_authForm.setAuthNoticeMessage(value);
 }
 
 void KavloAppModel::setIsAuthenticating(bool value)
 {
-    if (assignIfChanged(m_isAuthenticating, value))
-        emit isAuthenticatingChanged();
+    m_authForm.setIsAuthenticating(value);
 }
 
 void KavloAppModel::setIsResendingSignUpConfirmation(bool value)
 {
-    if (assignIfChanged(m_isResendingSignUpConfirmation, value))
-        emit isResendingSignUpConfirmationChanged();
+    m_authForm.setIsResendingSignUpConfirmation(value);
 }
 
 void KavloAppModel::setIsCompletingAuthenticationLink(bool value)
 {
-    if (assignIfChanged(m_isCompletingAuthenticationLink, value))
-        emit isCompletingAuthenticationLinkChanged();
+    m_authForm.setIsCompletingAuthenticationLink(value);
 }
 
 void KavloAppModel::setIsSigningOut(bool value)
@@ -258,8 +265,7 @@ void KavloAppModel::setIsSigningOut(bool value)
 
 void KavloAppModel::setIsAwaitingSignUpConfirmation(bool value)
 {
-    if (assignIfChanged(m_isAwaitingSignUpConfirmation, value))
-        emit isAwaitingSignUpConfirmationChanged();
+    m_authForm.setIsAwaitingSignUpConfirmation(value);
 }
 
 void KavloAppModel::setWorkspaceSetupMode(WorkspaceSetupMode value)

@@ -23,8 +23,9 @@
 #include "KavloCore/Services/WorkspaceRepository.h"
 #include "KavloData/Services/KavloServiceContainer.h"
 #include "KavloData/Services/KavloTelemetry.h"
+#include "KavloFeatures/AppModel/AuthenticationForm.h"
 #include "KavloFeatures/AppModel/AuthenticationMode.h"
-#include "KavloFeatures/AppModel/ChatComposerSheet.h"
+#include "KavloFeatures/AppModel/ChatEngineSharedTypes.h"
 #include "KavloFeatures/AppModel/KavloAppModelTypes.h"
 #include "KavloFeatures/AppModel/KavloAppPhase.h"
 #include "KavloFeatures/AppModel/ModelTaskScope.h"
@@ -208,18 +209,36 @@ public:
     [[nodiscard]] const std::optional<QUuid> &selectedTaskID() const noexcept { return m_selectedTaskID; }
     [[nodiscard]] bool pushNotificationsEnabled() const noexcept { return m_pushNotificationsEnabled; }
     [[nodiscard]] bool compactSidebarEnabled() const noexcept { return m_compactSidebarEnabled; }
-    [[nodiscard]] AuthenticationMode authenticationMode() const noexcept { return m_authenticationMode; }
-    [[nodiscard]] const QString &authEmail() const noexcept { return m_authEmail; }
-    [[nodiscard]] const QString &authPassword() const noexcept { return m_authPassword; }
-    [[nodiscard]] const QString &authPasswordConfirmation() const noexcept { return m_authPasswordConfirmation; }
-    [[nodiscard]] const QString &authConfirmationLink() const noexcept { return m_authConfirmationLink; }
-    [[nodiscard]] const std::optional<QString> &authErrorMessage() const noexcept { return m_authErrorMessage; }
-    [[nodiscard]] const std::optional<QString> &authNoticeMessage() const noexcept { return m_authNoticeMessage; }
-    [[nodiscard]] bool isAuthenticating() const noexcept { return m_isAuthenticating; }
-    [[nodiscard]] bool isResendingSignUpConfirmation() const noexcept { return m_isResendingSignUpConfirmation; }
-    [[nodiscard]] bool isCompletingAuthenticationLink() const noexcept { return m_isCompletingAuthenticationLink; }
+    [[nodiscard]] AuthenticationMode authenticationMode() const noexcept { return m_authForm.authenticationMode(); }
+    [[nodiscard]] const QString &authEmail() const noexcept { return m_authForm.authEmail(); }
+    [[nodiscard]] const QString &authPassword() const noexcept { return m_authForm.authPassword(); }
+    [[nodiscard]] const QString &authPasswordConfirmation() const noexcept
+    {
+        return m_authForm.authPasswordConfirmation();
+    }
+    [[nodiscard]] const QString &authConfirmationLink() const noexcept { return m_authForm.authConfirmationLink(); }
+    [[nodiscard]] const std::optional<QString> &authErrorMessage() const noexcept
+    {
+        return m_authForm.authErrorMessage();
+    }
+    [[nodiscard]] const std::optional<QString> &authNoticeMessage() const noexcept
+    {
+        return m_authForm.authNoticeMessage();
+    }
+    [[nodiscard]] bool isAuthenticating() const noexcept { return m_authForm.isAuthenticating(); }
+    [[nodiscard]] bool isResendingSignUpConfirmation() const noexcept
+    {
+        return m_authForm.isResendingSignUpConfirmation();
+    }
+    [[nodiscard]] bool isCompletingAuthenticationLink() const noexcept
+    {
+        return m_authForm.isCompletingAuthenticationLink();
+    }
     [[nodiscard]] bool isSigningOut() const noexcept { return m_isSigningOut; }
-    [[nodiscard]] bool isAwaitingSignUpConfirmation() const noexcept { return m_isAwaitingSignUpConfirmation; }
+    [[nodiscard]] bool isAwaitingSignUpConfirmation() const noexcept
+    {
+        return m_authForm.isAwaitingSignUpConfirmation();
+    }
     [[nodiscard]] WorkspaceSetupMode workspaceSetupMode() const noexcept { return m_workspaceSetupMode; }
     [[nodiscard]] const QString &workspaceSetupName() const noexcept { return m_workspaceSetupName; }
     [[nodiscard]] const QString &workspaceSetupSlug() const noexcept { return m_workspaceSetupSlug; }
@@ -695,18 +714,7 @@ private:
     std::optional<QUuid> m_selectedTaskID;
     bool m_pushNotificationsEnabled = true;
     bool m_compactSidebarEnabled = false;
-    AuthenticationMode m_authenticationMode = AuthenticationMode::signIn;
-    QString m_authEmail {};
-    QString m_authPassword {};
-    QString m_authPasswordConfirmation {};
-    QString m_authConfirmationLink {};
-    std::optional<QString> m_authErrorMessage;
-    std::optional<QString> m_authNoticeMessage;
-    bool m_isAuthenticating = false;
-    bool m_isResendingSignUpConfirmation = false;
-    bool m_isCompletingAuthenticationLink = false;
     bool m_isSigningOut = false;
-    bool m_isAwaitingSignUpConfirmation = false;
     WorkspaceSetupMode m_workspaceSetupMode = WorkspaceSetupMode::create;
     QString m_workspaceSetupName {};
     QString m_workspaceSetupSlug {};
@@ -726,6 +734,7 @@ private:
     std::optional<QString> m_chatLiveUpdatesPauseDetail;
     std::optional<QString> m_taskLiveUpdatesPauseDetail;
     std::optional<QString> m_notificationLiveUpdatesPauseDetail;
+    AuthenticationForm m_authForm;
     ToastPresenter m_toasts;
     WorkspaceSearch m_search;
     PushDeviceTokenSync m_pushSync;

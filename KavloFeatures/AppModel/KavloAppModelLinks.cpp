@@ -90,7 +90,7 @@ void KavloAppModel::handleAuthenticationCodeCallback(const QUrl &url)
     setAuthNoticeMessage(QStringLiteral("Email confirmed. Sign in with your password to open your workspace."));
     track(QStringLiteral("auth_code_callback_received"),
         { { QStringLiteral("host"), AuthenticationLinks::telemetryHost(url) } });
-    if (!m_authEmail.trimmed().isEmpty() && !m_authPassword.isEmpty())
+    if (!m_authForm.authEmail().trimmed().isEmpty() && !m_authForm.authPassword().isEmpty())
         signInWithEmailPassword();
 }
 
@@ -137,7 +137,7 @@ void KavloAppModel::completeAuthenticationFromPastedLink()
 {
     using Kind = AuthenticationLinks::PastedLinkAction::Kind;
     const AuthenticationLinks::PastedLinkAction action
-        = AuthenticationLinks::classifyPastedConfirmationLink(m_authConfirmationLink, m_liveConfiguration);
+        = AuthenticationLinks::classifyPastedConfirmationLink(m_authForm.authConfirmationLink(), m_liveConfiguration);
     switch (action.kind) {
     case Kind::error:
         setAuthErrorMessage(action.errorMessage);

@@ -271,29 +271,27 @@ void KavloAppModel::clearSavedSession()
 
 bool KavloAppModel::isAuthenticationActionInProgress() const
 {
-    return m_isAuthenticating || m_isResendingSignUpConfirmation || m_isCompletingAuthenticationLink;
+    return m_authForm.isAuthenticationActionInProgress();
 }
 
 bool KavloAppModel::canSubmitAuthCredentials() const
 {
-    return canSignInWithSupabase() && !m_authEmail.trimmed().isEmpty() && !m_authPassword.isEmpty()
-        && !isAuthenticationActionInProgress();
+    return m_authForm.canSubmitAuthCredentials(canSignInWithSupabase());
 }
 
 bool KavloAppModel::canSubmitSignUp() const
 {
-    return canSubmitAuthCredentials() && !m_authPasswordConfirmation.isEmpty();
+    return m_authForm.canSubmitSignUp(canSignInWithSupabase());
 }
 
 bool KavloAppModel::canSubmitAuthConfirmationLink() const
 {
-    return canSignInWithSupabase() && !m_authConfirmationLink.trimmed().isEmpty()
-        && !isAuthenticationActionInProgress();
+    return m_authForm.canSubmitAuthConfirmationLink(canSignInWithSupabase());
 }
 
 bool KavloAppModel::canResendSignUpConfirmation() const
 {
-    return canSignInWithSupabase() && !m_authEmail.trimmed().isEmpty() && !isAuthenticationActionInProgress();
+    return m_authForm.canResendSignUpConfirmation(canSignInWithSupabase());
 }
 
 QString KavloAppModel::signUpPasswordHelperText() const
@@ -303,18 +301,15 @@ QString KavloAppModel::signUpPasswordHelperText() const
 
 void KavloAppModel::updateAuthenticationMode(AuthenticationMode mode)
 {
-    setAuthenticationMode(mode);
-    setAuthErrorMessage(std::nullopt);
-    setAuthNoticeMessage(std::nullopt);
-    setIsAwaitingSignUpConfirmation(false);
+    m_authForm.updateAuthenticationMode(mode);
 }
 
 void KavloAppModel::signInWithEmailPassword()
 {
     if (!canSignInWithSupabase())
         return;
-    const QString email = m_authEmail.trimmed();
-    const QString password = m_authPassword;
+    const QString email = m_authForm.authEmail().trimmed();
+    const QString password = m_authForm.authPassword();
     if (email.isEmpty() || password.isEmpty()) {
         setAuthErrorMessage(QStringLiteral("Enter your email and password to sign in."));
         return;
@@ -368,10 +363,10 @@ void KavloAppModel::signUpWithEmailPassword()
 {
     if (!canSignInWithSupabase())
         return;
-    const QString email = m_authEmail.trimmed();
-    const QString password = m_authPassword;
+    const QString email = m_authForm.authEmail().trimmed();
+    const QString password = m_authForm.authPassword();
     if (const auto message = AccountFormRules::signUpValidationMessage(
-            email, password, m_authPasswordConfirmation, minimumSignUpPasswordLength)) {
+            email, password, m_authForm.authPasswordConfirmation(), minimumSignUpPasswordLength)) {
         setAuthErrorMessage(*message);
         return;
     }
@@ -427,7 +422,7 @@ void KavloAppModel::resendSignUpConfirmationEmail()
 {
     if (!canSignInWithSupabase())
         return;
-    const QString email = m_authEmail.trimmed();
+    const QString email = m_authForm.authEmail().trimmed();
     if (email.isEmpty()) {
         setAuthErrorMessage(QStringLiteral("Enter your email to resend the confirmation link."));
         return;

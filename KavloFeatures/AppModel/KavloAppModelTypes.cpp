@@ -2,38 +2,7 @@
 
 namespace kavlo {
 
-QString toRawValue(LiveUpdatesStream stream)
-{
-    switch (stream) {
-    case LiveUpdatesStream::chat:
-        return QStringLiteral("chat");
-    case LiveUpdatesStream::tasks:
-        return QStringLiteral("tasks");
-    case LiveUpdatesStream::notifications:
-        return QStringLiteral("notifications");
-    }
-    Q_UNREACHABLE();
-    return {};
-}
-
-NotificationRouteParseError::NotificationRouteParseError()
-    : KavloError(QStringLiteral("Notification payload did not include a routable workspace destination."))
-{
-}
-
-NotificationRouteParseError NotificationRouteParseError::missingRouteFields()
-{
-    return NotificationRouteParseError();
-}
-
 namespace {
-
-QString streamEndedDescription(LiveUpdatesStream stream)
-{
-    // Built from the raw value each time: first letter upper case, the rest lower case.
-    const QString raw = toRawValue(stream);
-    return raw.left(1).toUpper() + raw.mid(1).toLower() + QStringLiteral(" live updates disconnected.");
-}
 
 QString taskEditorDescription(TaskEditorMutationError::Kind kind)
 {
@@ -62,27 +31,6 @@ QString projectEditorDescription(ProjectEditorMutationError::Kind kind)
 }
 
 } // namespace
-
-LiveUpdatesStreamEndedError::LiveUpdatesStreamEndedError(LiveUpdatesStream stream)
-    : KavloError(streamEndedDescription(stream))
-    , m_stream(stream)
-{
-}
-
-LiveUpdatesStreamEndedError LiveUpdatesStreamEndedError::streamEnded(LiveUpdatesStream stream)
-{
-    return LiveUpdatesStreamEndedError(stream);
-}
-
-MessageSendTimeoutError::MessageSendTimeoutError()
-    : KavloError(QStringLiteral("Message send timed out. Check your connection and retry."))
-{
-}
-
-MessageSendTimeoutError MessageSendTimeoutError::timedOut()
-{
-    return MessageSendTimeoutError();
-}
 
 TaskEditorMutationError::TaskEditorMutationError(Kind kind)
     : KavloError(taskEditorDescription(kind))

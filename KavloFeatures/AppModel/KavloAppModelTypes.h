@@ -1,17 +1,15 @@
 #pragma once
 //! The application model's own small types: the chat focus target of a deep link, a stored
-//! notification route, the names of the three change streams and the model's error texts.
+//! notification route and the editors' error texts.
 
 #include "KavloCore/Domain/SearchResultDestination.h"
 #include "KavloCore/Foundation/KavloError.h"
-#include "KavloCore/Foundation/RawValue.h"
+#include "KavloFeatures/AppModel/ChatEngineSharedTypes.h"
 
 #include <QHashFunctions>
 #include <QMetaType>
 #include <QString>
 #include <QUuid>
-
-#include <array>
 
 namespace kavlo {
 
@@ -66,60 +64,6 @@ struct PendingNotificationRoute {
 {
     return qHash(route.destination, ::qHash(route.workspaceID, seed));
 }
-
-//! One of the model's three change streams; the raw value names it in telemetry and messages.
-enum class LiveUpdatesStream { chat, tasks, notifications };
-
-template <>
-inline constexpr std::array<LiveUpdatesStream, 3> allCases<LiveUpdatesStream> = {
-    LiveUpdatesStream::chat,
-    LiveUpdatesStream::tasks,
-    LiveUpdatesStream::notifications,
-};
-
-//! "chat", "tasks" or "notifications".
-[[nodiscard]] QString toRawValue(LiveUpdatesStream stream);
-
-[[nodiscard]] inline size_t qHash(LiveUpdatesStream stream, size_t seed = 0)
-{
-    return ::qHash(toRawValue(stream), seed);
-}
-
-//! A push payload named neither a route nor a link; it is only reported to telemetry.
-class NotificationRouteParseError final : public KavloError {
-public:
-    enum class Kind { missingRouteFields };
-    [[nodiscard]] static NotificationRouteParseError missingRouteFields();
-    [[nodiscard]] Kind kind() const noexcept { return Kind::missingRouteFields; }
-
-private:
-    NotificationRouteParseError();
-};
-
-//! One of the change streams finished without an error ("Chat live updates disconnected.").
-class LiveUpdatesStreamEndedError final : public KavloError {
-public:
-    enum class Kind { streamEnded };
-    [[nodiscard]] static LiveUpdatesStreamEndedError streamEnded(LiveUpdatesStream stream);
-    [[nodiscard]] Kind kind() const noexcept { return Kind::streamEnded; }
-    [[nodiscard]] LiveUpdatesStream stream() const noexcept { return m_stream; }
-
-private:
-    explicit LiveUpdatesStreamEndedError(LiveUpdatesStream stream);
-    LiveUpdatesStream m_stream;
-};
-
-//! A message send was still running when the send timeout passed.
-class MessageSendTimeoutError final : public KavloError {
-public:
-    enum class Kind { timedOut };
-    [[nodiscard]] static MessageSendTimeoutError timedOut();
-    [[nodiscard]] Kind kind() const noexcept { return Kind::timedOut; }
-    friend bool operator==(const MessageSendTimeoutError &, const MessageSendTimeoutError &) noexcept { return true; }
-
-private:
-    MessageSendTimeoutError();
-};
 
 //! Saving the task editor was refused before anything was sent.
 class TaskEditorMutationError final : public KavloError {

@@ -29,7 +29,7 @@ void PushNotificationRouting::handleIncomingRemoteNotificationPayload(const QVar
             { { QStringLiteral("host"), AuthenticationLinks::telemetryHost(*link) } });
         return;
     }
-    m_host.capture(NotificationRouteParseError::missingRouteFields(), QStringLiteral("notification_route_parse_failed"),
+    m_host.capture(NotificationRouteParseError(), QStringLiteral("notification_route_parse_failed"),
         { { QStringLiteral("payload_keys"), NotificationPayload::payloadKeys(normalized) } });
 }
 

@@ -8,7 +8,7 @@
 #include "KavloCore/Domain/SearchResult.h"
 #include "KavloCore/Domain/Task.h"
 #include "KavloCore/Domain/WorkspaceMember.h"
-#include "KavloCore/Foundation/Timestamp.h"
+#include "KavloFeatures/AppModel/ChatEngineSharedTypes.h"
 
 #include <QHash>
 #include <QList>
@@ -18,16 +18,6 @@
 #include <optional>
 
 namespace kavlo {
-
-//! The paging state of a timeline or thread.
-struct ConversationPaginationState {
-    bool hasOlderMessages = false;
-    bool isLoadingOlderMessages = false;
-    std::optional<Timestamp> oldestLoadedAt;
-    std::optional<QString> loadErrorMessage;
-
-    friend bool operator==(const ConversationPaginationState &, const ConversationPaginationState &) = default;
-};
 
 struct WorkspaceSnapshot {
     QUuid workspaceID;

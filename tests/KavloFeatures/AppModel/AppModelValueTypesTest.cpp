@@ -55,15 +55,15 @@ private slots:
     {
         QTest::addColumn<QString>("description");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("chat ended") << LiveUpdatesStreamEndedError::streamEnded(LiveUpdatesStream::chat).description()
+        QTest::newRow("chat ended") << LiveUpdatesStreamEndedError(LiveUpdatesStream::chat).description()
                                     << QStringLiteral("Chat live updates disconnected.");
         QTest::newRow("notifications ended")
-            << LiveUpdatesStreamEndedError::streamEnded(LiveUpdatesStream::notifications).description()
+            << LiveUpdatesStreamEndedError(LiveUpdatesStream::notifications).description()
             << QStringLiteral("Notifications live updates disconnected.");
-        QTest::newRow("route") << NotificationRouteParseError::missingRouteFields().description()
+        QTest::newRow("route") << NotificationRouteParseError().description()
                                << QStringLiteral(
                                       "Notification payload did not include a routable workspace destination.");
-        QTest::newRow("send timeout") << MessageSendTimeoutError::timedOut().description()
+        QTest::newRow("send timeout") << MessageSendTimeoutError().description()
                                       << QStringLiteral("Message send timed out. Check your connection and retry.");
         QTest::newRow("project required") << TaskEditorMutationError::projectRequired().description()
                                           << QStringLiteral("Select a project to continue.");

@@ -4,6 +4,7 @@
 #include "tests/support/KavloTest.h"
 #include "tests/support/SyncWait.h"
 
+#include <QMetaProperty>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -220,6 +221,22 @@ private slots:
         model.setAuthEmail(QStringLiteral("a@b.c"));
         model.setAuthEmail(QStringLiteral("a@b.c"));
         QCOMPARE(emails.count(), 1);
+    }
+
+    void everyPropertyReadsThroughTheMetaObject()
+    {
+        // What the screens bind to must be readable without knowing the C++ type, and tell them
+        // when it changes.
+        SourceHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        const QMetaObject *meta = model.metaObject();
+        for (int index = meta->propertyOffset(); index < meta->propertyCount(); ++index) {
+            const QMetaProperty property = meta->property(index);
+            QVERIFY2(property.read(&model).isValid(), property.name());
+            QVERIFY2(property.hasNotifySignal() || property.isConstant(), property.name());
+        }
+        QVERIFY(meta->indexOfProperty("appPhase") >= meta->propertyOffset());
     }
 
     void theDashboardOpensTheFirstConversation()

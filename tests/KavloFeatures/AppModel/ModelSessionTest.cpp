@@ -1,5 +1,7 @@
 #include "KavloCore/Foundation/KavloError.h"
+#include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Services/AuthServiceError.h"
+#include "KavloData/Supabase/Repositories/LiveNotificationControls.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/support/KavloTest.h"
 
@@ -14,6 +16,38 @@ namespace {
 
 const QString confirmationNotice
     = QStringLiteral("Check your email for a confirmation link to finish setting up your account.");
+
+// The live backend's notification list with the push controls beside it.
+class RecordingNotificationControls final : public NotificationRepository, public LiveNotificationControls {
+public:
+    explicit RecordingNotificationControls(std::shared_ptr<NotificationRepository> inner)
+        : m_inner(std::move(inner))
+    {
+    }
+
+    QCoro::Task<QList<NotificationItem>> notifications(QUuid workspaceID) override
+    {
+        return m_inner->notifications(workspaceID);
+    }
+    QCoro::Task<> markAllRead(QUuid workspaceID) override { return m_inner->markAllRead(workspaceID); }
+    AsyncStream<NotificationEvent> notificationEvents(QUuid workspaceID) override
+    {
+        return m_inner->notificationEvents(workspaceID);
+    }
+    QCoro::Task<> markRead(QUuid, SearchResultDestination) override { co_return; }
+    QCoro::Task<> registerDeviceToken(
+        QString token, std::optional<QUuid> workspaceID, bool pushEnabled, std::optional<QString>) override
+    {
+        registrations.append(token + u' ' + (workspaceID ? lowercaseUUIDString(*workspaceID) : QStringLiteral("none"))
+            + (pushEnabled ? QStringLiteral(" 1") : QStringLiteral(" 0")));
+        co_return;
+    }
+
+    QStringList registrations;
+
+private:
+    std::shared_ptr<NotificationRepository> m_inner;
+};
 
 } // namespace
 
@@ -165,6 +199,70 @@ private slots:
         QVERIFY(model.isAuthenticating());
         runPendingTurns();
         QCOMPARE(harness.auth->holds.count(QStringLiteral("signIn")), 1);
+    }
+
+    void aPastedLinkCompletesTheSignIn_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("completed") << false;
+        QTest::newRow("refused") << true;
+    }
+
+    void aPastedLinkCompletesTheSignIn()
+    {
+        QFETCH(bool, fails);
+        ModelHarness harness;
+        KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings());
+        harness.auth->restoreAnswer = [] { return AuthSession::signedOut(); };
+        harness.bootstrap();
+        harness.auth->restoreAnswer = nullptr;
+        model.setAuthPassword(QStringLiteral("typed"));
+        model.setAuthConfirmationLink(QStringLiteral("  com.tovhal.kavlo://auth#access_token=t&refresh_token=r "));
+        QVERIFY(model.canSubmitAuthConfirmationLink());
+        harness.auth->holds.held.insert(QStringLiteral("completeAuthentication"));
+        model.completeAuthenticationFromPastedLink();
+        QVERIFY(model.isCompletingAuthenticationLink());
+        QVERIFY(!model.canSubmitAuthConfirmationLink());
+        runPendingTurns();
+        auto gate = harness.auth->holds.next(QStringLiteral("completeAuthentication"));
+        if (fails)
+            gate->fail(KavloError(QStringLiteral("The confirmation link has expired.")));
+        else
+            gate->open({});
+        runPendingTurns();
+        QVERIFY(!model.isCompletingAuthenticationLink());
+        if (fails) {
+            QCOMPARE(model.authErrorMessage(), std::optional(QStringLiteral("The confirmation link has expired.")));
+            QCOMPARE(harness.telemetry->captures.last(), QStringLiteral("auth_callback_failed"));
+            QCOMPARE(model.appPhase(), KavloAppPhase::authenticationRequired);
+            QCOMPARE(model.authPassword(), QStringLiteral("typed"));
+        } else {
+            QCOMPARE(model.appPhase(), KavloAppPhase::ready);
+            QCOMPARE(model.authConfirmationLink(), QString());
+            QCOMPARE(model.authPassword(), QString());
+            QCOMPARE(harness.telemetry->lastProperties.value(QStringLiteral("auth_callback_completed"))
+                         .value(QStringLiteral("host")),
+                QStringLiteral("auth"));
+        }
+    }
+
+    void theDeviceTokenReachesTheLiveNotificationControls()
+    {
+        ModelHarness harness;
+        auto controls = std::make_shared<RecordingNotificationControls>(harness.notifications);
+        harness.notifications = controls;
+        KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings());
+        model.handleRegisteredRemoteNotificationDeviceToken(QByteArray("\xde\xad", 2));
+        runPendingTurns();
+        QVERIFY(controls->registrations.isEmpty()); // no workspace yet
+        harness.bootstrap();
+        QCOMPARE(controls->registrations,
+            QStringList {
+                QStringLiteral("dead ") + lowercaseUUIDString(Seed::kavloWorkspaceID) + QStringLiteral(" 1") });
+        model.setPushNotificationsEnabled(false);
+        runPendingTurns();
+        QCOMPARE(controls->registrations.size(), 2);
+        QVERIFY(controls->registrations.last().endsWith(QStringLiteral(" 0")));
     }
 
     void signOutKeepsTheInviteAndTheAddress_data()

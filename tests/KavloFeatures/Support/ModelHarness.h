@@ -83,6 +83,7 @@ struct ModelHarness {
         = std::make_shared<HeldWorkspaceRepository>(std::make_shared<MockWorkspaceRepository>(store));
     std::shared_ptr<ConversationRepository> conversations = std::make_shared<MockConversationRepository>(store);
     std::shared_ptr<TaskRepository> tasks = std::make_shared<MockTaskRepository>(store);
+    std::shared_ptr<NotificationRepository> notifications = std::make_shared<MockNotificationRepository>(store);
     std::shared_ptr<RecordingTelemetry> telemetry = std::make_shared<RecordingTelemetry>();
     std::unique_ptr<KavloAppModel> model;
     QList<KavloAppPhase> phases;
@@ -93,8 +94,8 @@ struct ModelHarness {
     {
         return KavloServiceContainer(mode, std::move(liveConfiguration), capabilities, auth,
             std::make_shared<MockProfileRepository>(store), workspaces, conversations, tasks,
-            std::make_shared<MockSearchRepository>(store), std::make_shared<MockNotificationRepository>(store),
-            std::make_shared<MockUploadService>(clock), telemetry);
+            std::make_shared<MockSearchRepository>(store), notifications, std::make_shared<MockUploadService>(clock),
+            telemetry);
     }
 
     //! Makes the model (no bootstrap yet) and records its phase, then each phase it moves to.
