@@ -257,7 +257,7 @@ Item {
                     Rectangle {
                         width: parent.width
                         height: 1
-                        color: KavloTheme.withOpacity(KavloTheme.border("sidebar"), 0.8)
+                        color: KavloTheme.withOpacity(KavloTheme.textTertiary, 0.28)
                     }
                     Row {
                         objectName: "currentUser"

@@ -92,6 +92,8 @@ struct MainWindow {
     void grab(const QString &phase) const
     {
         QDir().mkpath(QStringLiteral("screenshots"));
+        // The pointer rests in the window's corner, so no row shows as hovered by accident.
+        QTest::mouseMove(window, QPoint(window->width() - 2, window->height() - 2));
         double luminance[2] = {};
         const QString modes[2] = { QStringLiteral("light"), QStringLiteral("dark") };
         for (int i = 0; i < 2; ++i) {
