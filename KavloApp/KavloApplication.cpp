@@ -1,6 +1,6 @@
 #include "KavloApp/KavloApplication.h"
 
-#include "KavloApp/KavloAppDelegate.h"
+#include "KavloApp/KavloMacApp.h"
 #include "KavloApp/KavloWindowRootView.h"
 #include "KavloApp/PushRelay.h"
 #include "KavloApp/SingleInstance.h"
@@ -75,11 +75,12 @@ int runKavlo(int argc, char **argv)
     // The program's one model. The settings are read once, here, and decide the backend for the
     // whole run; building the services opens no connection, and the model's first bootstrap starts
     // as soon as the event loop runs.
-    const std::unique_ptr<KavloAppModel> model = KavloAppModel::systemDefault();
+    KavloMacApp application(PushRelay::defaultCenter());
+    KavloAppModel *model = &application.model();
     qCInfo(lcServices).noquote() << summary(model->serviceMode());
 
     QQmlApplicationEngine engine;
-    if (!loadMainWindow(engine, model.get()))
+    if (!loadMainWindow(engine, model))
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
 
@@ -100,8 +101,7 @@ int runKavlo(int argc, char **argv)
         }
     });
 
-    KavloAppDelegate delegate(PushRelay::defaultCenter());
-    delegate.applicationDidFinishLaunching(window);
+    application.appDelegate().applicationDidFinishLaunching();
 
     std::unique_ptr<StartupProbe> probe;
     if (window && StartupProbe::isRequested())

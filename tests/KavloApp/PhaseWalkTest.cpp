@@ -1,4 +1,5 @@
 #include "KavloApp/KavloApplication.h"
+#include "KavloApp/KavloMacApp.h"
 #include "KavloCore/Foundation/KavloError.h"
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
@@ -99,6 +100,8 @@ struct MainWindow {
         for (int i = 0; i < 2; ++i) {
             KavloThemeObject::instance()->setModeOverride(modes[i]);
             runPendingTurns();
+            // Hover and selection changes fade over 0.2 s; the picture for review shows them settled.
+            QTest::qWait(260);
             const QImage shot = window->grabWindow();
             QVERIFY(!shot.isNull());
             QVERIFY(shot.save(QStringLiteral("screenshots/%1-%2.png").arg(phase, modes[i])));
@@ -232,6 +235,8 @@ private slots:
         MainWindow main;
         QVERIFY(main.load(model));
         QVERIFY(isShown(main.item(QStringLiteral("dashboardScreen"))));
+        // The focused window publishes its model to the menu commands.
+        QCOMPARE(FocusedValues::kavloAppModel(), &model);
 
         main.click(QStringLiteral("tasksRow"));
         QCOMPARE(model.selection(), SidebarSelection::tasks());

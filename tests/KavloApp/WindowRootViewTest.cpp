@@ -1,4 +1,4 @@
-#include "KavloApp/KavloAppDelegate.h"
+#include "KavloApp/KavloMacAppDelegate.h"
 #include "KavloApp/KavloWindowRootView.h"
 #include "KavloApp/PushRelay.h"
 #include "KavloCore/Foundation/KavloError.h"
@@ -91,7 +91,7 @@ private slots:
         harness.bootstrap();
         PushRelay relay;
         KavloWindowRootView rootView(model, relay);
-        KavloAppDelegate delegate(relay);
+        KavloMacAppDelegate delegate(relay);
         QVERIFY(!delegate.hasRemoteNotificationsEntitlement());
 
         QThread *deliveredOn = nullptr;
@@ -137,9 +137,9 @@ private slots:
 
     void theIconComesFromTheProgramsResources()
     {
-        QVERIFY(!QImage(KavloAppDelegate::applicationIconResource()).isNull());
+        QVERIFY(!QImage(KavloMacAppDelegate::applicationIconResource()).isNull());
         PushRelay relay;
-        KavloAppDelegate delegate(relay);
+        KavloMacAppDelegate delegate(relay);
         delegate.configureApplicationIcon();
         QVERIFY(!QGuiApplication::windowIcon().isNull());
     }
