@@ -60,7 +60,7 @@ int runKavlo(int argc, char **argv)
     parser.process(app);
     std::optional<QUrl> link;
     if (!parser.positionalArguments().isEmpty())
-        link = QUrl::fromUserInput(parser.positionalArguments().constFirst());
+        link = QUrl(parser.positionalArguments().constFirst(), QUrl::TolerantMode);
 
     // One running Kavlo per user: a second start hands its link over (or just raises the window).
     const QString instanceName = SingleInstance::defaultServerName();
