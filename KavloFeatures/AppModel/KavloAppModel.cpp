@@ -61,6 +61,18 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
 {
     connect(&m_toasts, &ToastPresenter::toastChanged, this, &KavloAppModel::toastChanged);
     connect(
+        &m_profileForm, &ProfileDraftForm::profileDisplayNameChanged, this, &KavloAppModel::profileDisplayNameChanged);
+    connect(&m_profileForm, &ProfileDraftForm::profileHandleChanged, this, &KavloAppModel::profileHandleChanged);
+    connect(&m_profileForm, &ProfileDraftForm::profileRoleTitleChanged, this, &KavloAppModel::profileRoleTitleChanged);
+    connect(
+        &m_profileForm, &ProfileDraftForm::profileStatusLineChanged, this, &KavloAppModel::profileStatusLineChanged);
+    connect(&m_profileForm, &ProfileDraftForm::profileEmailChanged, this, &KavloAppModel::profileEmailChanged);
+    connect(&m_profileForm, &ProfileDraftForm::profileAvatarImageDataChanged, this,
+        &KavloAppModel::profileAvatarImageDataChanged);
+    connect(&m_profileForm, &ProfileDraftForm::profileSaveErrorMessageChanged, this,
+        &KavloAppModel::profileSaveErrorMessageChanged);
+    connect(&m_profileForm, &ProfileDraftForm::isSavingProfileChanged, this, &KavloAppModel::isSavingProfileChanged);
+    connect(
         &m_authForm, &AuthenticationForm::authenticationModeChanged, this, &KavloAppModel::authenticationModeChanged);
     connect(&m_authForm, &AuthenticationForm::authEmailChanged, this, &KavloAppModel::authEmailChanged);
     connect(&m_authForm, &AuthenticationForm::authPasswordChanged, this, &KavloAppModel::authPasswordChanged);
@@ -318,50 +330,42 @@ void KavloAppModel::setIsRefreshingWorkspaceInviteToken(bool value)
 
 void KavloAppModel::setProfileDisplayName(const QString &value)
 {
-    if (assignIfChanged(m_profileDisplayName, value))
-        emit profileDisplayNameChanged();
+    m_profileForm.setProfileDisplayName(value);
 }
 
 void KavloAppModel::setProfileHandle(const QString &value)
 {
-    if (assignIfChanged(m_profileHandle, value))
-        emit profileHandleChanged();
+    m_profileForm.setProfileHandle(value);
 }
 
 void KavloAppModel::setProfileRoleTitle(const QString &value)
 {
-    if (assignIfChanged(m_profileRoleTitle, value))
-        emit profileRoleTitleChanged();
+    m_profileForm.setProfileRoleTitle(value);
 }
 
 void KavloAppModel::setProfileStatusLine(const QString &value)
 {
-    if (assignIfChanged(m_profileStatusLine, value))
-        emit profileStatusLineChanged();
+    m_profileForm.setProfileStatusLine(value);
 }
 
 void KavloAppModel::setProfileEmail(const QString &value)
 {
-    if (assignIfChanged(m_profileEmail, value))
-        emit profileEmailChanged();
+    m_profileForm.setProfileEmail(value);
 }
 
 void KavloAppModel::setProfileAvatarImageData(const std::optional<QByteArray> &value)
 {
-    if (assignIfChanged(m_profileAvatarImageData, value))
-        emit profileAvatarImageDataChanged();
+    m_profileForm.setProfileAvatarImageData(value);
 }
 
 void KavloAppModel::setProfileSaveErrorMessage(const std::optional<QString> &value)
 {
-    if (assignIfChanged(m_profileSaveErrorMessage, value))
-        emit profileSaveErrorMessageChanged();
+    m_profileForm.setProfileSaveErrorMessage(value);
 }
 
 void KavloAppModel::setIsSavingProfile(bool value)
 {
-    if (assignIfChanged(m_isSavingProfile, value))
-        emit isSavingProfileChanged();
+    m_profileForm.setIsSavingProfile(value);
 }
 
 void KavloAppModel::setChatLiveUpdatesPauseDetail(const std::optional<QString> &value)

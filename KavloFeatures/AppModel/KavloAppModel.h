@@ -29,6 +29,7 @@
 #include "KavloFeatures/AppModel/KavloAppModelTypes.h"
 #include "KavloFeatures/AppModel/KavloAppPhase.h"
 #include "KavloFeatures/AppModel/ModelTaskScope.h"
+#include "KavloFeatures/AppModel/ProfileDraftForm.h"
 #include "KavloFeatures/AppModel/PushDeviceTokenSync.h"
 #include "KavloFeatures/AppModel/PushNotificationRouting.h"
 #include "KavloFeatures/AppModel/SidebarSelection.h"
@@ -55,10 +56,12 @@
 namespace kavlo {
 
 // The facade the screens bind to. Its state and rules live in parts behind it: the toast
-// (ToastPresenter), the search panel (WorkspaceSearch), the push token upload (PushDeviceTokenSync),
-// the link and payload readers (AuthenticationLinks, NotificationPayload) and the form rules
-// (AccountFormRules); the session, phase and workspace loading are the model's own, spread over
-// one source file per feature (KavloAppModel*.cpp).
+// (ToastPresenter), the sign-in form (AuthenticationForm), the profile drafts (ProfileDraftForm),
+// the search panel (WorkspaceSearch), the push token upload (PushDeviceTokenSync), push routing
+// (PushNotificationRouting), the link and payload readers (AuthenticationLinks,
+// NotificationPayload) and the form rules (AccountFormRules). The phase machine and workspace
+// loading, which write across all of them, are the model's own, one source file per feature
+// (KavloAppModel*.cpp).
 //
 // Observable properties notify only when the value changes, except `liveConfiguration` and
 // `presentedChatComposerSheet`, which notify on every assignment. Assigning `toast`,
@@ -253,20 +256,20 @@ public:
     }
     [[nodiscard]] bool isSettingUpWorkspace() const noexcept { return m_isSettingUpWorkspace; }
     [[nodiscard]] bool isRefreshingWorkspaceInviteToken() const noexcept { return m_isRefreshingWorkspaceInviteToken; }
-    [[nodiscard]] const QString &profileDisplayName() const noexcept { return m_profileDisplayName; }
-    [[nodiscard]] const QString &profileHandle() const noexcept { return m_profileHandle; }
-    [[nodiscard]] const QString &profileRoleTitle() const noexcept { return m_profileRoleTitle; }
-    [[nodiscard]] const QString &profileStatusLine() const noexcept { return m_profileStatusLine; }
-    [[nodiscard]] const QString &profileEmail() const noexcept { return m_profileEmail; }
+    [[nodiscard]] const QString &profileDisplayName() const noexcept { return m_profileForm.profileDisplayName(); }
+    [[nodiscard]] const QString &profileHandle() const noexcept { return m_profileForm.profileHandle(); }
+    [[nodiscard]] const QString &profileRoleTitle() const noexcept { return m_profileForm.profileRoleTitle(); }
+    [[nodiscard]] const QString &profileStatusLine() const noexcept { return m_profileForm.profileStatusLine(); }
+    [[nodiscard]] const QString &profileEmail() const noexcept { return m_profileForm.profileEmail(); }
     [[nodiscard]] const std::optional<QByteArray> &profileAvatarImageData() const noexcept
     {
-        return m_profileAvatarImageData;
+        return m_profileForm.profileAvatarImageData();
     }
     [[nodiscard]] const std::optional<QString> &profileSaveErrorMessage() const noexcept
     {
-        return m_profileSaveErrorMessage;
+        return m_profileForm.profileSaveErrorMessage();
     }
-    [[nodiscard]] bool isSavingProfile() const noexcept { return m_isSavingProfile; }
+    [[nodiscard]] bool isSavingProfile() const noexcept { return m_profileForm.isSavingProfile(); }
     [[nodiscard]] const std::optional<QString> &chatLiveUpdatesPauseDetail() const noexcept
     {
         return m_chatLiveUpdatesPauseDetail;
@@ -651,6 +654,7 @@ private:
     void applyServiceContainer(KavloServiceContainer services);
     void handleSelectedTaskIDChange(const std::optional<QUuid> &previousTaskID, const std::optional<QUuid> &nextTaskID);
     void refreshSelectedTaskSupplementalData(bool clearExisting);
+    void repairSelectedTask();
 
     // Chat engine seams (see the .cpp).
     void clearTypingState(const QUuid &conversationID);
@@ -723,18 +727,11 @@ private:
     std::optional<QString> m_workspaceInviteTokenErrorMessage;
     bool m_isSettingUpWorkspace = false;
     bool m_isRefreshingWorkspaceInviteToken = false;
-    QString m_profileDisplayName {};
-    QString m_profileHandle {};
-    QString m_profileRoleTitle {};
-    QString m_profileStatusLine {};
-    QString m_profileEmail {};
-    std::optional<QByteArray> m_profileAvatarImageData;
-    std::optional<QString> m_profileSaveErrorMessage;
-    bool m_isSavingProfile = false;
     std::optional<QString> m_chatLiveUpdatesPauseDetail;
     std::optional<QString> m_taskLiveUpdatesPauseDetail;
     std::optional<QString> m_notificationLiveUpdatesPauseDetail;
     AuthenticationForm m_authForm;
+    ProfileDraftForm m_profileForm;
     ToastPresenter m_toasts;
     WorkspaceSearch m_search;
     PushDeviceTokenSync m_pushSync;

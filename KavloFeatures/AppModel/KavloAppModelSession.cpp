@@ -185,12 +185,7 @@ void KavloAppModel::setSignedInUser(const UserProfile &user)
     setCurrentUser(user);
     rebuildMemberIndex();
     markAllConversationRenderStateDirty();
-    setProfileDisplayName(user.displayName);
-    setProfileHandle(user.handle);
-    setProfileRoleTitle(user.roleTitle);
-    setProfileStatusLine(user.statusLine);
-    setProfileEmail(user.email);
-    setProfileAvatarImageData(user.avatarImageData);
+    m_profileForm.fill(user);
 }
 
 void KavloAppModel::applyPendingInviteToSetupForm()
@@ -460,35 +455,19 @@ void KavloAppModel::resendSignUpConfirmationEmail()
 
 // MARK: Profile editing
 
-namespace {
-
-AccountFormRules::ProfileDrafts draftsOf(const QString &name, const QString &handle, const QString &role,
-    const QString &headline, const std::optional<QByteArray> &avatar)
-{
-    return { name, handle, role, headline, avatar };
-}
-
-} // namespace
-
 std::optional<QString> KavloAppModel::validateProfileDraft() const
 {
-    return AccountFormRules::validateProfileDraft(draftsOf(
-        m_profileDisplayName, m_profileHandle, m_profileRoleTitle, m_profileStatusLine, m_profileAvatarImageData));
+    return m_profileForm.validate();
 }
 
 bool KavloAppModel::canSubmitProfile() const
 {
-    return m_currentUser && !validateProfileDraft() && !m_isSavingProfile;
+    return m_currentUser && !validateProfileDraft() && !isSavingProfile();
 }
 
 bool KavloAppModel::hasUnsavedProfileChanges() const
 {
-    if (!m_currentUser)
-        return false;
-    return AccountFormRules::hasUnsavedProfileChanges(
-        draftsOf(
-            m_profileDisplayName, m_profileHandle, m_profileRoleTitle, m_profileStatusLine, m_profileAvatarImageData),
-        *m_currentUser);
+    return m_currentUser && m_profileForm.hasUnsavedChanges(*m_currentUser);
 }
 
 QString KavloAppModel::suggestedWorkspaceSetupName(const QString &displayName, const QString &email)
@@ -505,14 +484,17 @@ QString KavloAppModel::suggestedProfileHandle(
 void KavloAppModel::updateProfileDisplayName(const QString &displayName)
 {
     const std::optional<QUuid> userID = m_currentUser ? std::optional(m_currentUser->id()) : std::nullopt;
-    const QString previousHandle = suggestedProfileHandle(m_profileDisplayName, m_profileEmail, userID);
-    const QString previousSetupName = suggestedWorkspaceSetupName(m_profileDisplayName, m_profileEmail);
+    const QString previousHandle
+        = suggestedProfileHandle(m_profileForm.profileDisplayName(), m_profileForm.profileEmail(), userID);
+    const QString previousSetupName
+        = suggestedWorkspaceSetupName(m_profileForm.profileDisplayName(), m_profileForm.profileEmail());
     setProfileDisplayName(displayName);
     setProfileSaveErrorMessage(std::nullopt);
-    const QString nextHandle = suggestedProfileHandle(displayName, m_profileEmail, userID);
-    if (m_profileHandle.trimmed().isEmpty() || UserProfileHandleFormatter::normalize(m_profileHandle) == previousHandle)
+    const QString nextHandle = suggestedProfileHandle(displayName, m_profileForm.profileEmail(), userID);
+    if (m_profileForm.profileHandle().trimmed().isEmpty()
+        || UserProfileHandleFormatter::normalize(m_profileForm.profileHandle()) == previousHandle)
         setProfileHandle(nextHandle);
-    const QString nextSetupName = suggestedWorkspaceSetupName(displayName, m_profileEmail);
+    const QString nextSetupName = suggestedWorkspaceSetupName(displayName, m_profileForm.profileEmail());
     if (m_workspaceSetupName.trimmed().isEmpty() || m_workspaceSetupName == previousSetupName)
         updateWorkspaceSetupName(nextSetupName);
 }
@@ -554,23 +536,10 @@ void KavloAppModel::resetProfileDrafts()
 
 void KavloAppModel::syncProfileDraftsFromCurrentUser()
 {
-    if (m_currentUser) {
-        const UserProfile user = *m_currentUser;
-        setProfileDisplayName(user.displayName);
-        setProfileHandle(user.handle);
-        setProfileRoleTitle(user.roleTitle);
-        setProfileStatusLine(user.statusLine);
-        setProfileEmail(user.email);
-        setProfileAvatarImageData(user.avatarImageData);
-        return;
-    }
-    setProfileDisplayName(QString());
-    setProfileHandle(QString());
-    setProfileRoleTitle(QString());
-    setProfileStatusLine(QString());
-    setProfileEmail(QString());
-    setProfileAvatarImageData(std::nullopt);
-    setProfileSaveErrorMessage(std::nullopt);
+    if (m_currentUser)
+        m_profileForm.fill(*m_currentUser);
+    else
+        m_profileForm.clear();
 }
 
 void KavloAppModel::saveProfile()
@@ -581,8 +550,7 @@ void KavloAppModel::saveProfile()
         setProfileSaveErrorMessage(*message);
         return;
     }
-    const ProfileUpdateDraft draft = AccountFormRules::profileUpdateDraft(draftsOf(
-        m_profileDisplayName, m_profileHandle, m_profileRoleTitle, m_profileStatusLine, m_profileAvatarImageData));
+    const ProfileUpdateDraft draft = AccountFormRules::profileUpdateDraft(m_profileForm.drafts());
     setIsSavingProfile(true);
     setProfileSaveErrorMessage(std::nullopt);
     setBootstrapErrorMessage(std::nullopt);

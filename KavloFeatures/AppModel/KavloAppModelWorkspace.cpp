@@ -227,6 +227,7 @@ QCoro::Task<void> KavloAppModel::hydrateDeferredWorkspaceDataIfNeeded(QUuid work
             self->m_tasksByID.clear();
             for (const Task &task : std::as_const(tasks))
                 self->m_tasksByID.insert(task.id(), task);
+            self->repairSelectedTask();
         }
     } catch (...) {
     }
@@ -306,14 +307,7 @@ void KavloAppModel::apply(const WorkspaceSnapshot &snapshot)
         if (!found)
             setActiveThreadRootMessageID(std::nullopt);
     }
-    // The selected task stays when it is still listed; otherwise the first task is selected. Its
-    // details load again either way.
-    std::optional<QUuid> selectedTask = m_selectedTaskID;
-    if (!selectedTask || !m_tasksByID.contains(*selectedTask))
-        selectedTask = m_tasks.isEmpty() ? std::nullopt : std::optional(m_tasks.first().id());
-    if (assignIfChanged(m_selectedTaskID, selectedTask))
-        emit selectedTaskIDChanged();
-    refreshSelectedTaskSupplementalData(true);
+    repairSelectedTask();
 
     rebuildMemberIndex();
     markAllConversationRenderStateDirty();
@@ -323,6 +317,18 @@ void KavloAppModel::apply(const WorkspaceSnapshot &snapshot)
     startLiveUpdateStreams(snapshot.workspaceID);
     m_pushSync.schedulePushDeviceTokenSyncIfNeeded(true);
     applyPendingNotificationRouteIfPossible();
+}
+
+void KavloAppModel::repairSelectedTask()
+{
+    // The selected task stays when it is still listed; otherwise the first task is selected. Its
+    // details load again either way.
+    std::optional<QUuid> selectedTask = m_selectedTaskID;
+    if (!selectedTask || !m_tasksByID.contains(*selectedTask))
+        selectedTask = m_tasks.isEmpty() ? std::nullopt : std::optional(m_tasks.first().id());
+    if (assignIfChanged(m_selectedTaskID, selectedTask))
+        emit selectedTaskIDChanged();
+    refreshSelectedTaskSupplementalData(true);
 }
 
 void KavloAppModel::clearWorkspaceCollections()
@@ -367,13 +373,7 @@ void KavloAppModel::clearWorkspaceData(bool clearIdentity)
     m_routing.clearRoutes();
     setCurrentUser(std::nullopt);
     rebuildMemberIndex();
-    setProfileDisplayName(QString());
-    setProfileHandle(QString());
-    setProfileRoleTitle(QString());
-    setProfileStatusLine(QString());
-    setProfileEmail(QString());
-    setProfileAvatarImageData(std::nullopt);
-    setProfileSaveErrorMessage(std::nullopt);
+    m_profileForm.clear();
     resetWorkspaceSetupState(true);
 }
 
