@@ -1,12 +1,19 @@
 #include "KavloApp/KavloApplication.h"
 
+#include "KavloApp/KavloMacApp.h"
+#include "KavloApp/KavloWindowRootView.h"
+#include "KavloApp/PushRelay.h"
+#include "KavloApp/SingleInstance.h"
+#include "KavloApp/StartupProbe.h"
 #include "KavloCore/Foundation/Logging.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/Shell/KavloShellModule.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QUrl>
 
 #include <cstdio>
@@ -18,8 +25,10 @@ QString kavloVersion()
     return QStringLiteral(KAVLO_VERSION);
 }
 
-bool loadMainWindow(QQmlApplicationEngine &engine)
+bool loadMainWindow(QQmlApplicationEngine &engine, QObject *appModel)
 {
+    initializeKavloShell(engine);
+    engine.setInitialProperties({ { QStringLiteral("appModel"), QVariant::fromValue(appModel) } });
     // Qt 6.4 has no loadFromModule(): load the module's file by its resource path.
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kavlo/App/qml/Main.qml")));
     return !engine.rootObjects().isEmpty();
@@ -39,24 +48,68 @@ int runKavlo(int argc, char **argv)
     QGuiApplication::setApplicationName(QStringLiteral("Kavlo"));
     QGuiApplication::setOrganizationName(QStringLiteral("Kavlo"));
     QGuiApplication::setApplicationVersion(kavloVersion());
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.tovhal.kavlo"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Team chat and task tracking in one window."));
     parser.addHelpOption();
     parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("link"),
+        QStringLiteral("A sign-in confirmation or invite link to open."), QStringLiteral("[link]"));
     parser.process(app);
+    std::optional<QUrl> link;
+    if (!parser.positionalArguments().isEmpty())
+        link = QUrl(parser.positionalArguments().constFirst(), QUrl::TolerantMode);
+
+    // One running Kavlo per user: a second start hands its link over (or just raises the window).
+    const QString instanceName = SingleInstance::defaultServerName();
+    if (SingleInstance::handOff(instanceName, link)) {
+        qCInfo(lcUi) << "[KavloShell] handed over to the running instance";
+        return 0;
+    }
+    SingleInstance instance(instanceName);
+    if (!instance.listen())
+        qCWarning(lcUi) << "[KavloShell] cannot listen for other starts; links from them are lost";
 
     // The program's one model. The settings are read once, here, and decide the backend for the
     // whole run; building the services opens no connection, and the model's first bootstrap starts
     // as soon as the event loop runs.
-    const std::unique_ptr<KavloAppModel> model = KavloAppModel::systemDefault();
+    KavloMacApp application(PushRelay::defaultCenter());
+    KavloAppModel *model = &application.model();
     qCInfo(lcServices).noquote() << summary(model->serviceMode());
 
     QQmlApplicationEngine engine;
-    engine.setInitialProperties({ { QStringLiteral("appModel"), QVariant::fromValue(model.get()) } });
-    if (!loadMainWindow(engine))
+    if (!loadMainWindow(engine, model))
         return 1;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+
+    KavloWindowRootView rootView(*model, PushRelay::defaultCenter());
+    QObject::connect(&instance, &SingleInstance::linkReceived, &rootView, [&rootView, window](const QUrl &url) {
+        qCInfo(lcUi) << "[KavloShell] received a link from another start";
+        rootView.openURL(url);
+        if (window) {
+            window->raise();
+            window->requestActivate();
+        }
+    });
+    QObject::connect(&instance, &SingleInstance::raiseRequested, window, [window] {
+        qCInfo(lcUi) << "[KavloShell] raised by another start";
+        if (window) {
+            window->raise();
+            window->requestActivate();
+        }
+    });
+
+    application.appDelegate().applicationDidFinishLaunching();
+
+    std::unique_ptr<StartupProbe> probe;
+    if (window && StartupProbe::isRequested())
+        probe = std::make_unique<StartupProbe>(*window, *model);
+
+    // A link given on the command line opens once the model runs.
+    if (link)
+        rootView.openURL(*link);
     return QGuiApplication::exec();
 }
 

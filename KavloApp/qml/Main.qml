@@ -1,6 +1,9 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
+import Kavlo.DesignSystem
+import Kavlo.Shell
 
+// The main window: the root view of the model's phase, and the menu bar with the workspace commands.
 ApplicationWindow {
     id: window
     objectName: "kavlo-main-window"
@@ -10,15 +13,92 @@ ApplicationWindow {
     width: 1280
     height: 820
     visible: true
+    color: KavloTheme.isDark ? "#0b0d12" : "#eef1f6"
 
-    // The application model the program hands over; the screens bind to it.
+    // The menu bar, its menus and the pop-up pickers take their colours from the theme, so they
+    // follow light and dark with the rest of the window.
+    palette.window: KavloTheme.isDark ? "#161a21" : "#f4f6fa"
+    palette.windowText: KavloTheme.textPrimary
+    palette.button: KavloTheme.isDark ? "#161a21" : "#f4f6fa"
+    palette.buttonText: KavloTheme.textPrimary
+    palette.base: KavloTheme.isDark ? "#1c2028" : "#ffffff"
+    palette.text: KavloTheme.textPrimary
+    palette.highlight: KavloTheme.accent
+    palette.highlightedText: "#ffffff"
+    palette.mid: KavloTheme.isDark ? "#2a303a" : "#d9dee7"
+    palette.dark: KavloTheme.isDark ? "#2a303a" : "#c9d0db"
+    palette.light: KavloTheme.isDark ? "#222731" : "#ffffff"
+    palette.midlight: KavloTheme.isDark ? "#222731" : "#eef1f6"
+    palette.disabled.windowText: KavloTheme.textTertiary
+    palette.disabled.buttonText: KavloTheme.textTertiary
+    palette.disabled.text: KavloTheme.textTertiary
+
+    // The application model the program hands over; the screens bind to it through `shell`.
     property QtObject appModel: null
+    readonly property ShellModel shell: shellModel
 
-    // Placeholder until the workspace shell replaces it.
-    Label {
-        anchors.centerIn: parent
-        text: "Kavlo"
-        textFormat: Text.PlainText
-        font.pixelSize: 28
+    ShellModel {
+        id: shellModel
+        model: window.appModel
+    }
+
+    // The workspace commands follow the File menu's item for new things, with Ctrl where the Mac has
+    // Command. Each is enabled by its rule and runs one model operation.
+    menuBar: MenuBar {
+        objectName: "menuBar"
+        Menu {
+            objectName: "fileMenu"
+            title: "&File"
+            MenuCommandItem {
+                commandIndex: 0
+            }
+            MenuCommandItem {
+                commandIndex: 1
+            }
+            MenuCommandItem {
+                commandIndex: 2
+            }
+            MenuCommandItem {
+                commandIndex: 3
+            }
+            MenuCommandItem {
+                commandIndex: 4
+            }
+            MenuCommandItem {
+                commandIndex: 5
+            }
+            MenuCommandItem {
+                commandIndex: 6
+            }
+            MenuCommandItem {
+                commandIndex: 7
+            }
+            MenuSeparator {}
+            MenuItem {
+                action: Action {
+                    text: "&Quit"
+                    shortcut: StandardKey.Quit
+                    onTriggered: Qt.quit()
+                }
+            }
+        }
+    }
+
+    component MenuCommandItem: MenuItem {
+        required property int commandIndex
+        readonly property var command: shellModel.menuCommands[commandIndex]
+
+        objectName: "menu-" + command.id
+        action: Action {
+            text: command.title
+            shortcut: command.shortcut
+            enabled: shellModel.menuEnabled[command.id] === true
+            onTriggered: shellModel.performMenuCommand(command.id)
+        }
+    }
+
+    KavloRootView {
+        anchors.fill: parent
+        shell: shellModel
     }
 }

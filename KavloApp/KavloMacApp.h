@@ -1,0 +1,32 @@
+#pragma once
+//! The application value: the delegate and the one model of the process.
+
+#include "KavloApp/KavloMacAppDelegate.h"
+#include "KavloFeatures/AppModel/KavloAppModel.h"
+
+#include <memory>
+
+namespace kavlo {
+
+class PushRelay;
+
+// Made once in main(): first the delegate, then the model by systemDefault(), which starts its own
+// bootstrap. The model lives until the process ends; windows come and go around it.
+class KavloMacApp final {
+public:
+    explicit KavloMacApp(PushRelay &relay);
+
+    [[nodiscard]] KavloMacAppDelegate &appDelegate() noexcept { return m_appDelegate; }
+    [[nodiscard]] KavloAppModel &model() noexcept { return *m_model; }
+
+private:
+    KavloMacAppDelegate m_appDelegate;
+    std::unique_ptr<KavloAppModel> m_model;
+};
+
+//! The model of the focused window (its `appModel`), or null when no window with a model is focused.
+struct FocusedValues {
+    [[nodiscard]] static KavloAppModel *kavloAppModel();
+};
+
+} // namespace kavlo

@@ -1,0 +1,148 @@
+#pragma once
+//! The window's view of the application model: the values the shell, gates, sidebar and menus show,
+//! in forms QML reads, and the one model operation behind each of their controls.
+
+#include "KavloCore/Async/TaskHandle.h"
+#include "KavloCore/Domain/Conversation.h"
+#include "KavloCore/Foundation/Timestamp.h"
+#include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/Shell/MenuCommandRules.h"
+#include "KavloFeatures/Shell/ShellGates.h"
+#include "KavloFeatures/Shell/SidebarConversationRows.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+namespace kavlo {
+
+// The model keeps the design's value types (optionals, UUIDs, lists of domain values); QML reads
+// strings, numbers and maps. This object converts once per change of the model and keeps no state of
+// its own: every control calls straight through to the model, and every rule it shows comes from the
+// tested presenters (ShellGates, MenuCommandRules, SidebarRowPresentation, SidebarDensity).
+//
+// One notification covers the derived values: they are cheap, recomputed together, and a change
+// that leaves a value equal leaves it unannounced. The conversation rows are list models of their own,
+// so an event that changes one conversation redraws one row.
+// Not final: QML derives its element wrapper from it.
+class ShellModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject *model READ model WRITE setModel NOTIFY modelChanged)
+    Q_PROPERTY(QString rootContent READ rootContent NOTIFY stateChanged)
+    Q_PROPERTY(QString appPhase READ appPhase NOTIFY stateChanged)
+    Q_PROPERTY(QVariantMap authenticationGate READ authenticationGate NOTIFY stateChanged)
+    Q_PROPERTY(QVariantMap failureGate READ failureGate NOTIFY stateChanged)
+    Q_PROPERTY(QVariantMap sidebar READ sidebar NOTIFY stateChanged)
+    Q_PROPERTY(QVariantMap density READ density NOTIFY stateChanged)
+    Q_PROPERTY(QVariantMap menuEnabled READ menuEnabled NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList menuCommands READ menuCommands CONSTANT)
+    Q_PROPERTY(QVariantList workspaceItems READ workspaceItems NOTIFY stateChanged)
+    Q_PROPERTY(int workspacePickerIndex READ workspacePickerIndex NOTIFY stateChanged)
+    Q_PROPERTY(bool compactSidebarEnabled READ compactSidebarEnabled NOTIFY stateChanged)
+    Q_PROPERTY(QString selection READ selection NOTIFY stateChanged)
+    Q_PROPERTY(QString authenticationMode READ authenticationMode NOTIFY stateChanged)
+    Q_PROPERTY(QString authEmail READ authEmail WRITE setAuthEmail NOTIFY stateChanged)
+    Q_PROPERTY(QString authPassword READ authPassword WRITE setAuthPassword NOTIFY stateChanged)
+    Q_PROPERTY(QString authPasswordConfirmation READ authPasswordConfirmation WRITE setAuthPasswordConfirmation NOTIFY
+            stateChanged)
+    Q_PROPERTY(QString authConfirmationLink READ authConfirmationLink WRITE setAuthConfirmationLink NOTIFY stateChanged)
+    Q_PROPERTY(kavlo::SidebarConversationRows *channelRows READ channelRows CONSTANT)
+    Q_PROPERTY(kavlo::SidebarConversationRows *directMessageRows READ directMessageRows CONSTANT)
+
+public:
+    explicit ShellModel(QObject *parent = nullptr);
+    ~ShellModel() override;
+
+    [[nodiscard]] QObject *model() const;
+    void setModel(QObject *model);
+    [[nodiscard]] KavloAppModel *appModel() const { return m_model.data(); }
+
+    //! The time the due-soon counter measures from; the system time unless a test sets it.
+    void setNow(std::function<Timestamp()> now);
+
+    [[nodiscard]] QString rootContent() const { return m_rootContent; }
+    [[nodiscard]] QString appPhase() const { return m_appPhase; }
+    [[nodiscard]] QVariantMap authenticationGate() const { return m_authenticationGate; }
+    [[nodiscard]] QVariantMap failureGate() const { return m_failureGate; }
+    [[nodiscard]] QVariantMap sidebar() const { return m_sidebar; }
+    [[nodiscard]] QVariantMap density() const { return m_density; }
+    [[nodiscard]] QVariantMap menuEnabled() const { return m_menuEnabled; }
+    [[nodiscard]] QVariantList menuCommands() const;
+    [[nodiscard]] QVariantList workspaceItems() const { return m_workspaceItems; }
+    [[nodiscard]] int workspacePickerIndex() const { return m_workspacePickerIndex; }
+    [[nodiscard]] bool compactSidebarEnabled() const { return m_compactSidebarEnabled; }
+    [[nodiscard]] QString selection() const { return m_selection; }
+    [[nodiscard]] QString authenticationMode() const { return m_authenticationMode; }
+    [[nodiscard]] QString authEmail() const { return m_authEmail; }
+    [[nodiscard]] QString authPassword() const { return m_authPassword; }
+    [[nodiscard]] QString authPasswordConfirmation() const { return m_authPasswordConfirmation; }
+    [[nodiscard]] QString authConfirmationLink() const { return m_authConfirmationLink; }
+    void setAuthEmail(const QString &value);
+    void setAuthPassword(const QString &value);
+    void setAuthPasswordConfirmation(const QString &value);
+    void setAuthConfirmationLink(const QString &value);
+    [[nodiscard]] SidebarConversationRows *channelRows() { return &m_channelRows; }
+    [[nodiscard]] SidebarConversationRows *directMessageRows() { return &m_directMessageRows; }
+
+    //! What the menu rules read of the model; `hasModel` is false without one.
+    [[nodiscard]] MenuCommandInputs menuCommandInputs() const;
+    [[nodiscard]] AuthenticationGateInputs authenticationGateInputs() const;
+
+    // The controls' actions. Each calls one model operation; the model checks its own rules again.
+    Q_INVOKABLE void chooseAuthenticationMode(const QString &mode);
+    Q_INVOKABLE void submitAuthentication();
+    Q_INVOKABLE void usePastedConfirmationLink();
+    Q_INVOKABLE void resendConfirmation();
+    //! The preview switch of every gate: acts only while the preview fallback is still allowed.
+    Q_INVOKABLE void openPreviewData();
+    Q_INVOKABLE void retryBootstrap();
+    Q_INVOKABLE void signOut();
+    Q_INVOKABLE void switchWorkspace(const QString &workspaceID);
+    Q_INVOKABLE void navigateToDashboard();
+    Q_INVOKABLE void navigateToTasks();
+    Q_INVOKABLE void navigateToSettings();
+    Q_INVOKABLE void presentNewChannelComposer();
+    Q_INVOKABLE void presentNewDirectMessageComposer();
+    Q_INVOKABLE void selectConversation(const QString &conversationID);
+    //! Runs a menu command by its id; nothing without a model or for an unknown id.
+    Q_INVOKABLE void performMenuCommand(const QString &commandID);
+
+signals:
+    void modelChanged();
+    void stateChanged();
+
+private:
+    Q_SLOT void refresh();
+    [[nodiscard]] bool canCreateChannels() const;
+    [[nodiscard]] QString directMessageTitle(const Conversation &conversation) const;
+
+    QPointer<KavloAppModel> m_model;
+    QList<QMetaObject::Connection> m_connections;
+    std::function<Timestamp()> m_now;
+    TaskHandle m_switchWorkspaceTask;
+    SidebarConversationRows m_channelRows;
+    SidebarConversationRows m_directMessageRows;
+    QString m_rootContent;
+    QString m_appPhase;
+    QVariantMap m_authenticationGate;
+    QVariantMap m_failureGate;
+    QVariantMap m_sidebar;
+    QVariantMap m_density;
+    QVariantMap m_menuEnabled;
+    QVariantList m_workspaceItems;
+    int m_workspacePickerIndex = -1;
+    bool m_compactSidebarEnabled = false;
+    QString m_selection;
+    QString m_authenticationMode;
+    QString m_authEmail;
+    QString m_authPassword;
+    QString m_authPasswordConfirmation;
+    QString m_authConfirmationLink;
+};
+
+} // namespace kavlo

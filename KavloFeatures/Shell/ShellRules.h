@@ -1,0 +1,31 @@
+#pragma once
+//! The shell's layout and text rules for QML: densities, row looks, accessibility texts and the
+//! choice among button arrangements.
+
+#include <QObject>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+namespace kavlo {
+
+class ShellRules : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    explicit ShellRules(QObject *parent = nullptr);
+
+    //! The regular set, used wherever no sidebar chose a density.
+    Q_INVOKABLE QVariantMap regularDensity() const;
+    Q_INVOKABLE QVariantMap rowLook(bool isSelected, bool isHovered) const;
+    Q_INVOKABLE QVariantMap rowHighlight(double intensity, bool isDark) const;
+    //! `badge` below 0 means no badge; an empty `subtitle` takes no part.
+    Q_INVOKABLE QString rowAccessibilityValue(const QString &subtitle, double badge, bool isSelected) const;
+    Q_INVOKABLE QString rowAccessibilityHint(const QString &title, bool isSelected) const;
+    Q_INVOKABLE double rowWidth(const QVariantList &itemWidths, double spacing) const;
+    Q_INVOKABLE int firstArrangementThatFits(const QVariantList &widths, double available) const;
+};
+
+} // namespace kavlo

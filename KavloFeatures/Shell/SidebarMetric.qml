@@ -1,0 +1,6 @@
+import QtQuick
+import Kavlo.Shell
+
+// One counter of the workspace cluster.
+DashboardSidebarMetricPill {
+}

@@ -1,0 +1,181 @@
+import QtQuick
+import Kavlo.DesignSystem
+import Kavlo.Shell
+
+// A selectable navigation row: symbol, title, optional subtitle and badge. Its look in each hover and
+// selection state, and its accessibility texts, come from the row presenter; hover and selection
+// changes animate over the design's fast duration. The background stays 4 points inside the row.
+Item {
+    id: row
+
+    property string title
+    property string subtitle
+    property bool hasSubtitle: false
+    property string symbol
+    // The count at the trailing edge; below 0 for none.
+    property real badge: -1
+    property bool isSelected: false
+    // A disabled row is shown and cannot be activated.
+    property bool isEnabled: true
+    property var density: ShellRules.regularDensity()
+
+    signal activated()
+
+    readonly property bool isHovered: hover.hovered
+    readonly property var look: ShellRules.rowLook(isSelected, isHovered)
+    readonly property var highlight: ShellRules.rowHighlight(look.highlightIntensity, KavloTheme.isDark)
+    readonly property bool showsSubtitle: density.showsRowSubtitles && hasSubtitle
+    readonly property string accessibilityValue: ShellRules.rowAccessibilityValue(hasSubtitle ? subtitle : "", badge, isSelected)
+    readonly property string accessibilityHint: ShellRules.rowAccessibilityHint(title, isSelected)
+
+    function namedColor(name) {
+        if (name === "accent")
+            return platformPalette.highlight;
+        return KavloTheme[name];
+    }
+
+    implicitHeight: Math.max(density.rowFrameMinHeight, texts.implicitHeight + 2 * density.rowVerticalPadding)
+    opacity: isEnabled ? 1 : 0.55
+
+    Accessible.role: Accessible.Button
+    Accessible.name: title
+    Accessible.description: accessibilityHint
+    Accessible.selectable: true
+    Accessible.selected: isSelected
+    Accessible.onPressAction: if (isEnabled) row.activated()
+
+    SystemPalette {
+        id: platformPalette
+        colorGroup: SystemPalette.Active
+    }
+
+    Item {
+        id: rowBackground
+        objectName: "rowBackground"
+        x: 4
+        width: row.width - 8
+        height: row.height
+        opacity: row.look.backgroundRole !== "" ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity {
+            NumberAnimation {
+                duration: KavloTokens.fastDuration
+                easing.type: Easing.BezierSpline
+                easing.bezierCurve: KavloTokens.fastBezier
+            }
+        }
+
+        KavloShadow {
+            anchors.fill: parent
+            cornerRadius: 16
+            color: Qt.rgba(0, 0, 0, KavloTheme.isDark ? row.look.shadowOpacityDark : row.look.shadowOpacityLight)
+            blurRadius: row.look.shadowRadius
+            offsetY: row.look.shadowY
+        }
+        KavloGlassSurface {
+            anchors.fill: parent
+            role: row.look.backgroundRole !== "" ? row.look.backgroundRole : "chrome"
+            cornerRadius: 16
+        }
+        KavloHighlightStrokes {
+            anchors.fill: parent
+            cornerRadius: 16
+            edgeWidth: 1
+            rimWidth: 1.2
+            edgeColors: [KavloTheme.withOpacity(KavloTheme.glassHighlightPrimary, row.highlight.edgePrimary),
+                KavloTheme.withOpacity(KavloTheme.glassHighlightSecondary, row.highlight.edgeSecondary),
+                Qt.rgba(0, 0, 0, row.highlight.edgeShade)]
+            rimColors: [KavloTheme.withOpacity(KavloTheme.glassHighlightPrimary, row.highlight.topPrimary),
+                Qt.rgba(0, 0, 0, 0)]
+        }
+    }
+
+    Row {
+        id: content
+        x: 4 + row.density.rowHorizontalPadding
+        width: row.width - 8 - 2 * row.density.rowHorizontalPadding
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 10
+
+        KavloIcon {
+            objectName: "rowIcon"
+            anchors.verticalCenter: parent.verticalCenter
+            width: row.density.rowIconWidth
+            symbol: row.symbol
+            pointSize: row.density.rowIconSize
+            font.weight: Font.DemiBold
+            color: row.namedColor(row.look.iconColor)
+            Behavior on color {
+                ColorAnimation {
+                    duration: KavloTokens.fastDuration
+                }
+            }
+        }
+        Column {
+            id: texts
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(0, content.width - row.density.rowIconWidth - content.spacing
+                - (badge.visible ? badge.width + content.spacing : 0))
+            spacing: row.showsSubtitle ? 2 : 0
+
+            KavloText {
+                objectName: "rowTitle"
+                width: parent.width
+                text: row.title
+                textStyle: "subheadline"
+                maximumLineCount: 1
+                elide: Text.ElideRight
+            }
+            KavloText {
+                objectName: "rowSubtitle"
+                visible: row.showsSubtitle
+                width: parent.width
+                text: row.subtitle
+                textStyle: "caption1"
+                color: KavloTheme.textSecondary
+                maximumLineCount: 1
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    Item {
+        id: badge
+        objectName: "rowBadge"
+        visible: row.badge >= 0
+        anchors.right: parent.right
+        anchors.rightMargin: 4 + row.density.rowHorizontalPadding
+        anchors.verticalCenter: parent.verticalCenter
+        width: badgeText.implicitWidth + 14
+        height: badgeText.implicitHeight + 8
+
+        KavloGlassSurface {
+            anchors.fill: parent
+            role: row.look.badgeRole
+            cornerRadius: row.look.badgeRadius
+        }
+        Rectangle {
+            anchors.fill: parent
+            visible: row.look.badgeOutline
+            radius: row.look.badgeRadius
+            color: "transparent"
+            border.width: 1
+            border.color: KavloTheme.withOpacity(KavloTheme.border("selection"), 0.72)
+        }
+        KavloText {
+            id: badgeText
+            anchors.centerIn: parent
+            text: row.badge >= 0 ? String(row.badge) : ""
+            textStyle: "caption1"
+            color: row.namedColor(row.look.badgeForeground)
+        }
+    }
+
+    HoverHandler {
+        id: hover
+        cursorShape: row.isEnabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+    }
+    TapHandler {
+        onTapped: if (row.isEnabled) row.activated()
+    }
+}

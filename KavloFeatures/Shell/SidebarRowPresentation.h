@@ -1,0 +1,60 @@
+#pragma once
+//! What a sidebar row shows besides its title: the texts read to assistive technology, the
+//! subtitles of the fixed rows, and its look in each hover and selection state.
+
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace kavlo {
+
+//! A row's colours, surfaces and shadow in one state. Colour names are theme members, except
+//! "accent", the platform accent colour; an empty `backgroundRole` means no background.
+struct SidebarRowLook {
+    QString iconColor;
+    QString badgeForeground;
+    QString badgeRole;
+    double badgeRadius = 12;
+    bool badgeOutline = false;
+    QString backgroundRole;
+    double highlightIntensity = 0;
+    double shadowOpacityLight = 0;
+    double shadowOpacityDark = 0;
+    double shadowRadius = 0;
+    double shadowY = 0;
+
+    [[nodiscard]] QVariantMap toVariantMap() const;
+    friend bool operator==(const SidebarRowLook &, const SidebarRowLook &) = default;
+};
+
+//! The opacity factors of a row's two highlight strokes at intensity `k`.
+struct SidebarRowHighlight {
+    double edgePrimary = 0; //!< times the theme's glassHighlightPrimary opacity
+    double edgeSecondary = 0; //!< times glassHighlightSecondary
+    double edgeShade = 0; //!< opacity of the black end of the edge gradient
+    double topPrimary = 0; //!< times glassHighlightPrimary, at the top of the rim
+
+    [[nodiscard]] QVariantMap toVariantMap() const;
+};
+
+namespace SidebarRowPresentation {
+
+[[nodiscard]] SidebarRowLook look(bool isSelected, bool isHovered);
+[[nodiscard]] SidebarRowHighlight highlight(double intensity, bool isDark);
+
+//! Subtitle, "<n> unread" for a positive badge, and "Selected", joined with ", ".
+[[nodiscard]] QString accessibilityValue(
+    const std::optional<QString> &subtitle, const std::optional<qint64> &badge, bool isSelected);
+//! "Current selection." or "Open <title>.".
+[[nodiscard]] QString accessibilityHint(const QString &title, bool isSelected);
+
+//! A conversation's badge: its unread count, only when positive.
+[[nodiscard]] std::optional<qint64> unreadBadge(qint64 unreadCount);
+//! "<n> open items" for any n: the wording has no singular form.
+[[nodiscard]] QString tasksSubtitle(qsizetype openCount);
+[[nodiscard]] QString newChannelSubtitle(bool canCreateChannels);
+
+} // namespace SidebarRowPresentation
+
+} // namespace kavlo

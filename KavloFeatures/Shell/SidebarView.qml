@@ -1,0 +1,293 @@
+import QtQuick
+import QtQuick.Controls.Basic as Controls
+import Kavlo.DesignSystem
+import Kavlo.Shell
+
+// The left column of the workspace shell: header, workspace cluster (picker, name, counters), the
+// Overview, Channels and Direct Messages groups and the signed-in user, scrolling as one column when
+// it is taller than the panel. Every control calls one model operation through the shell model.
+Item {
+    id: sidebar
+
+    required property ShellModel shell
+    property real topInset: 0
+
+    readonly property var density: shell.density
+    readonly property var values: shell.sidebar
+    readonly property bool regular: !shell.compactSidebarEnabled
+    readonly property real panelHeight: Math.max(0, height - 24)
+
+    KavloGlassSidebar {
+        anchors.fill: parent
+
+        Flickable {
+            id: scroller
+            objectName: "sidebarScroller"
+            width: parent.width
+            height: sidebar.panelHeight
+            contentWidth: width
+            contentHeight: column.height
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+
+            Column {
+                id: column
+                width: scroller.width
+                topPadding: sidebar.topInset
+                spacing: sidebar.density.sectionSpacing
+
+                // Header: the profile avatar and the product name.
+                Row {
+                    id: header
+                    objectName: "sidebarHeader"
+                    spacing: sidebar.regular ? 12 : 8
+                    KavloProfileAvatar {
+                        imageData: sidebar.values.userAvatarImageData
+                        symbol: "person.crop.circle"
+                        role: "pill"
+                        size: sidebar.regular ? 34 : 30
+                        iconSize: sidebar.regular ? 14 : 13
+                        accessibilityLabel: "Profile"
+                    }
+                    Column {
+                        spacing: 2
+                        KavloText {
+                            text: "Kavlo"
+                            textStyle: "bodyBold"
+                        }
+                        KavloText {
+                            objectName: "productTagline"
+                            visible: sidebar.regular
+                            text: "Chat and tasks in one loop"
+                            textStyle: "caption1"
+                            color: KavloTheme.textSecondary
+                        }
+                    }
+                }
+
+                // The workspace cluster.
+                Item {
+                    id: cluster
+                    objectName: "workspaceCluster"
+                    width: column.width
+                    height: clusterColumn.height + 2 * sidebar.density.workspacePadding
+
+                    KavloGlassSurface {
+                        anchors.fill: parent
+                        role: "chrome"
+                        cornerRadius: 20
+                    }
+                    Column {
+                        id: clusterColumn
+                        x: sidebar.density.workspacePadding
+                        y: sidebar.density.workspacePadding
+                        width: cluster.width - 2 * sidebar.density.workspacePadding
+                        spacing: sidebar.density.workspaceSpacing
+
+                        KavloText {
+                            text: "Workspace"
+                            textStyle: "caption1"
+                            tracking: 0.4
+                            color: KavloTheme.textTertiary
+                        }
+                        WorkspacePicker {
+                            objectName: "workspacePicker"
+                            visible: sidebar.values.showsWorkspacePicker
+                            width: parent.width
+                            shell: sidebar.shell
+                        }
+                        Column {
+                            visible: sidebar.values.hasSelectedWorkspace
+                            width: parent.width
+                            spacing: 2
+                            KavloText {
+                                objectName: "workspaceName"
+                                width: parent.width
+                                text: sidebar.values.workspaceName
+                                textStyle: "headline"
+                                elide: Text.ElideRight
+                            }
+                            KavloText {
+                                objectName: "workspaceTagline"
+                                visible: sidebar.regular
+                                width: parent.width
+                                text: sidebar.values.workspaceTagline
+                                textStyle: "caption1"
+                                color: KavloTheme.textSecondary
+                                wrapMode: Text.Wrap
+                                lineHeightMode: Text.ProportionalHeight
+                                lineHeight: 1
+                            }
+                        }
+                        KavloGlassGroup {
+                            spacing: sidebar.regular ? 4 : 2
+                            width: parent.width
+                            Row {
+                                id: metrics
+                                width: clusterColumn.width
+                                spacing: sidebar.regular ? 4 : 2
+                                SidebarMetric {
+                                    objectName: "unreadMetric"
+                                    width: (metrics.width - metrics.spacing) / 2
+                                    density: sidebar.density
+                                    title: "Unread"
+                                    value: sidebar.values.unreadConversationCount
+                                }
+                                SidebarMetric {
+                                    objectName: "dueMetric"
+                                    width: (metrics.width - metrics.spacing) / 2
+                                    density: sidebar.density
+                                    title: "Due"
+                                    value: sidebar.values.dueSoonTaskCount
+                                }
+                            }
+                        }
+                    }
+                }
+
+                SidebarGroup {
+                    id: overviewGroup
+                    width: column.width
+                    title: "Overview"
+                    density: sidebar.density
+                    SidebarRow {
+                        objectName: "dashboardRow"
+                        width: parent.width
+                        density: sidebar.density
+                        title: "Dashboard"
+                        subtitle: "Workspace overview"
+                        hasSubtitle: true
+                        symbol: "rectangle.grid.2x2"
+                        isSelected: sidebar.shell.selection === "dashboard"
+                        onActivated: sidebar.shell.navigateToDashboard()
+                    }
+                    SidebarRow {
+                        objectName: "tasksRow"
+                        width: parent.width
+                        density: sidebar.density
+                        title: "Tasks"
+                        subtitle: sidebar.values.tasksSubtitle
+                        hasSubtitle: true
+                        symbol: "checklist"
+                        badge: sidebar.values.tasksBadge
+                        isSelected: sidebar.shell.selection === "tasks"
+                        onActivated: sidebar.shell.navigateToTasks()
+                    }
+                }
+
+                SidebarGroup {
+                    id: channelsGroup
+                    width: column.width
+                    title: "Channels"
+                    density: sidebar.density
+                    SidebarRow {
+                        objectName: "newChannelRow"
+                        width: parent.width
+                        density: sidebar.density
+                        title: "New channel"
+                        subtitle: sidebar.values.newChannelSubtitle
+                        hasSubtitle: true
+                        symbol: "plus.circle"
+                        isEnabled: sidebar.values.canCreateChannels
+                        onActivated: sidebar.shell.presentNewChannelComposer()
+                    }
+                    Repeater {
+                        model: sidebar.shell.channelRows
+                        delegate: ConversationRowDelegate {
+                            width: channelsGroup.width
+                            density: sidebar.density
+                            symbol: "number"
+                            onActivatedConversation: (id) => sidebar.shell.selectConversation(id)
+                        }
+                    }
+                }
+
+                SidebarGroup {
+                    id: directMessagesGroup
+                    width: column.width
+                    title: "Direct Messages"
+                    density: sidebar.density
+                    SidebarRow {
+                        objectName: "newDirectMessageRow"
+                        width: parent.width
+                        density: sidebar.density
+                        title: "New DM"
+                        subtitle: "Start a 1:1 chat"
+                        hasSubtitle: true
+                        symbol: "plus.bubble"
+                        onActivated: sidebar.shell.presentNewDirectMessageComposer()
+                    }
+                    Repeater {
+                        model: sidebar.shell.directMessageRows
+                        delegate: ConversationRowDelegate {
+                            width: directMessagesGroup.width
+                            density: sidebar.density
+                            symbol: "person.crop.circle"
+                            onActivatedConversation: (id) => sidebar.shell.selectConversation(id)
+                        }
+                    }
+                    SidebarRow {
+                        objectName: "settingsRow"
+                        width: parent.width
+                        density: sidebar.density
+                        title: "Settings"
+                        subtitle: "Workspace and profile"
+                        hasSubtitle: true
+                        symbol: "gearshape"
+                        isSelected: sidebar.shell.selection === "settings"
+                        onActivated: sidebar.shell.navigateToSettings()
+                    }
+                }
+
+                // Pushes the footer to the bottom when the content is shorter than the panel.
+                Item {
+                    objectName: "footerSpacer"
+                    width: 1
+                    height: Math.max(0, sidebar.panelHeight - sidebar.topInset - header.height - cluster.height
+                        - overviewGroup.height - channelsGroup.height - directMessagesGroup.height - footer.height
+                        - 6 * column.spacing)
+                }
+
+                Column {
+                    id: footer
+                    objectName: "sidebarFooter"
+                    width: column.width
+                    spacing: sidebar.density.footerSpacing
+
+                    Rectangle {
+                        width: parent.width
+                        height: 1
+                        color: KavloTheme.withOpacity(KavloTheme.textTertiary, 0.28)
+                    }
+                    Row {
+                        objectName: "currentUser"
+                        visible: sidebar.values.hasCurrentUser
+                        spacing: 10
+                        KavloProfileAvatar {
+                            anchors.verticalCenter: parent.verticalCenter
+                            imageData: sidebar.values.userAvatarImageData
+                            symbol: sidebar.values.userAvatarSymbol || "person.crop.circle"
+                            role: "pill"
+                            size: sidebar.density.avatarSize
+                            iconSize: sidebar.density.avatarIconSize
+                        }
+                        Column {
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 2
+                            KavloText {
+                                text: sidebar.values.userDisplayName || ""
+                                textStyle: "subheadline"
+                            }
+                            KavloText {
+                                visible: sidebar.regular
+                                text: sidebar.values.userRoleTitle || ""
+                                textStyle: "caption1"
+                                color: KavloTheme.textSecondary
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,316 @@
+#include "KavloApp/KavloApplication.h"
+#include "KavloApp/KavloMacApp.h"
+#include "KavloCore/Foundation/KavloError.h"
+#include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
+#include "tests/KavloFeatures/Support/ModelHarness.h"
+#include "tests/support/KavloTest.h"
+
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace kavlo;
+using namespace kavlo::test;
+
+namespace {
+
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    const QList<QQuickItem *> children = root->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+bool isShown(QQuickItem *item)
+{
+    return item && item->isVisible() && item->width() > 0 && item->height() > 0;
+}
+
+double meanLuminance(const QImage &image)
+{
+    double sum = 0;
+    qsizetype count = 0;
+    for (int y = 0; y < image.height(); y += 7) {
+        for (int x = 0; x < image.width(); x += 7) {
+            const QColor c = image.pixelColor(x, y);
+            sum += 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF();
+            ++count;
+        }
+    }
+    return count ? sum / double(count) : 0;
+}
+
+// The window as the program shows it, over a harness model.
+struct MainWindow {
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = nullptr;
+
+    bool load(KavloAppModel &model)
+    {
+        if (!loadMainWindow(engine, &model))
+            return false;
+        window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        if (!window || !QTest::qWaitForWindowExposed(window))
+            return false;
+        window->requestActivate();
+        return QTest::qWaitForWindowActive(window);
+    }
+
+    QQuickItem *item(const QString &name) const { return findItem(window->contentItem(), name); }
+
+    void click(const QString &name) const
+    {
+        QQuickItem *target = item(name);
+        QVERIFY2(isShown(target), qPrintable(name));
+        const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+        runPendingTurns();
+    }
+
+    void typeInto(const QString &fieldName, const QString &text) const
+    {
+        QQuickItem *field = item(fieldName);
+        QVERIFY2(isShown(field), qPrintable(fieldName));
+        QQuickItem *input = findItem(field, QStringLiteral("fieldInput"));
+        QVERIFY(input);
+        input->forceActiveFocus();
+        for (const QChar c : text)
+            QTest::keyClick(window, c.toLatin1());
+        runPendingTurns();
+    }
+
+    // Grabs the window in light and dark into the build folder, and checks the two differ as they
+    // should: the dark one is darker.
+    void grab(const QString &phase) const
+    {
+        QDir().mkpath(QStringLiteral("screenshots"));
+        // The pointer rests in the window's corner, so no row shows as hovered by accident.
+        QTest::mouseMove(window, QPoint(window->width() - 2, window->height() - 2));
+        double luminance[2] = {};
+        const QString modes[2] = { QStringLiteral("light"), QStringLiteral("dark") };
+        for (int i = 0; i < 2; ++i) {
+            KavloThemeObject::instance()->setModeOverride(modes[i]);
+            runPendingTurns();
+            // Hover and selection changes fade over 0.2 s; the picture for review shows them settled.
+            QTest::qWait(260);
+            const QImage shot = window->grabWindow();
+            QVERIFY(!shot.isNull());
+            QVERIFY(shot.save(QStringLiteral("screenshots/%1-%2.png").arg(phase, modes[i])));
+            luminance[i] = meanLuminance(shot);
+        }
+        QVERIFY2(luminance[1] + 0.2 < luminance[0], qPrintable(phase));
+        KavloThemeObject::instance()->setModeOverride(QStringLiteral("light"));
+        runPendingTurns();
+    }
+};
+
+} // namespace
+
+// Walks the window through every phase of the model, clicking each gate's main action and grabbing
+// each phase in light and dark into build/test/tests/KavloApp/screenshots for review.
+class PhaseWalkTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML|TypeError"))); }
+    void cleanup() { KavloThemeObject::instance()->setModeOverride(QString()); }
+
+    void bootstrappingShowsTheShellOverEmptyData()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        MainWindow main;
+        QVERIFY(main.load(model));
+        QVERIFY(isShown(main.item(QStringLiteral("bootstrappingShell"))));
+        QVERIFY(isShown(main.item(QStringLiteral("sidebar"))));
+        QVERIFY(isShown(main.item(QStringLiteral("dashboardScreen"))));
+        main.grab(QStringLiteral("bootstrapping"));
+    }
+
+    void signInGate()
+    {
+        ModelHarness harness;
+        harness.auth->restoreAnswer = [] { return AuthSession::signedOut(); };
+        KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings(true));
+        harness.bootstrap();
+        MainWindow main;
+        QVERIFY(main.load(model));
+        QVERIFY(isShown(main.item(QStringLiteral("authenticationGate"))));
+        QVERIFY(isShown(main.item(QStringLiteral("openPreviewDataButton"))));
+        QVERIFY(!isShown(main.item(QStringLiteral("passwordConfirmationField"))));
+
+        main.typeInto(QStringLiteral("emailField"), QStringLiteral("tovhal@kavlo.app"));
+        main.typeInto(QStringLiteral("passwordField"), QStringLiteral("kavlo-demo-1"));
+        QCOMPARE(model.authEmail(), QStringLiteral("tovhal@kavlo.app"));
+        QCOMPARE(model.authPassword(), QStringLiteral("kavlo-demo-1"));
+        main.grab(QStringLiteral("authentication"));
+
+        // The sign-up form adds the confirmation field; the typed text stays.
+        main.click(QStringLiteral("segment1"));
+        QCOMPARE(model.authenticationMode(), AuthenticationMode::signUp);
+        QVERIFY(isShown(main.item(QStringLiteral("passwordConfirmationField"))));
+        main.grab(QStringLiteral("authentication-signup"));
+        main.click(QStringLiteral("segment0"));
+        QCOMPARE(model.authEmail(), QStringLiteral("tovhal@kavlo.app"));
+
+        harness.auth->holds.held.insert(QStringLiteral("signIn"));
+        main.click(QStringLiteral("primaryAuthenticationButton"));
+        QCOMPARE(harness.auth->holds.count(QStringLiteral("signIn")), 1);
+        QVERIFY(model.isAuthenticating());
+        // While it runs, neither Return nor another click starts a second sign-in.
+        QTest::keyClick(main.window, Qt::Key_Return);
+        main.click(QStringLiteral("primaryAuthenticationButton"));
+        runPendingTurns();
+        QCOMPARE(harness.auth->holds.count(QStringLiteral("signIn")), 1);
+    }
+
+    void signInGateSubmitsWithReturn()
+    {
+        ModelHarness harness;
+        harness.auth->restoreAnswer = [] { return AuthSession::signedOut(); };
+        KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings(false));
+        harness.bootstrap();
+        MainWindow main;
+        QVERIFY(main.load(model));
+        QVERIFY(!isShown(main.item(QStringLiteral("openPreviewDataButton"))));
+        harness.auth->holds.held.insert(QStringLiteral("signIn"));
+
+        main.typeInto(QStringLiteral("emailField"), QStringLiteral("tovhal@kavlo.app"));
+        QTest::keyClick(main.window, Qt::Key_Return);
+        runPendingTurns();
+        QCOMPARE(harness.auth->holds.count(QStringLiteral("signIn")), 0); // no password yet
+
+        main.typeInto(QStringLiteral("passwordField"), QStringLiteral("kavlo-demo-1"));
+        QTest::keyClick(main.window, Qt::Key_Return);
+        runPendingTurns();
+        QCOMPARE(harness.auth->holds.count(QStringLiteral("signIn")), 1);
+    }
+
+    void theOtherGatesAndTheReadyShell_data()
+    {
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("profile completion")
+            << int(KavloAppPhase::profileCompletionRequired) << QStringLiteral("profileCompletionGate");
+        QTest::newRow("workspace setup") << int(KavloAppPhase::workspaceSetupRequired)
+                                         << QStringLiteral("workspaceSetupGate");
+        QTest::newRow("ready") << int(KavloAppPhase::ready) << QStringLiteral("workspaceShell");
+    }
+
+    void theOtherGatesAndTheReadyShell()
+    {
+        QFETCH(int, phase);
+        QFETCH(QString, shown);
+        ModelHarness harness;
+        if (phase == int(KavloAppPhase::profileCompletionRequired)) {
+            UserProfile user = harness.store->currentUserProfile();
+            user.isProfileComplete = false;
+            harness.auth->restoreAnswer = [user] { return AuthSession::authenticated(user); };
+        } else if (phase == int(KavloAppPhase::workspaceSetupRequired)) {
+            harness.workspaces->answerNoWorkspaces = true;
+        }
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        QCOMPARE(int(model.appPhase()), phase);
+        MainWindow main;
+        QVERIFY(main.load(model));
+        QVERIFY(isShown(main.item(shown)));
+        main.grab(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    }
+
+    void theShellFollowsTheSidebarAndTheMenus()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        MainWindow main;
+        QVERIFY(main.load(model));
+        QVERIFY(isShown(main.item(QStringLiteral("dashboardScreen"))));
+        // The focused window publishes its model to the menu commands.
+        QCOMPARE(FocusedValues::kavloAppModel(), &model);
+
+        main.click(QStringLiteral("tasksRow"));
+        QCOMPARE(model.selection(), SidebarSelection::tasks());
+        QVERIFY(isShown(main.item(QStringLiteral("tasksScreen"))));
+        const Conversation channel = [&] {
+            for (const Conversation &conversation : model.conversations()) {
+                if (conversation.kind == ConversationKind::channel)
+                    return conversation;
+            }
+            return model.conversations().constFirst();
+        }();
+        main.click(QStringLiteral("conversationRow-") + channel.id().toString(QUuid::WithoutBraces));
+        QCOMPARE(model.selection(), SidebarSelection::conversation(channel.id()));
+        QVERIFY(isShown(main.item(QStringLiteral("chatScreen"))));
+        main.grab(QStringLiteral("ready-conversation"));
+
+        // Ctrl stands for Command; Ctrl+N alone is not "New Channel".
+        QTest::keyClick(main.window, Qt::Key_1, Qt::ControlModifier);
+        runPendingTurns();
+        QCOMPARE(model.selection(), SidebarSelection::dashboard());
+        QTest::keyClick(main.window, Qt::Key_Comma, Qt::ControlModifier);
+        runPendingTurns();
+        QCOMPARE(model.selection(), SidebarSelection::settings());
+        QVERIFY(isShown(main.item(QStringLiteral("settingsScreen"))));
+        QTest::keyClick(main.window, Qt::Key_N, Qt::ControlModifier);
+        runPendingTurns();
+        QVERIFY(!model.presentedChatComposerSheet());
+        QTest::keyClick(main.window, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        runPendingTurns();
+        QVERIFY(model.presentedChatComposerSheet());
+        QCOMPARE(model.presentedChatComposerSheet()->kind(), ChatComposerSheet::Kind::newChannel);
+
+        // The compact sidebar narrows the column.
+        QQuickItem *sidebar = main.item(QStringLiteral("sidebar"));
+        QCOMPARE(sidebar->width(), 248.0);
+        model.setCompactSidebarEnabled(true);
+        QTRY_COMPARE(sidebar->width(), 220.0);
+        main.grab(QStringLiteral("ready-compact"));
+    }
+
+    void failureGate()
+    {
+        ModelHarness harness;
+        harness.auth->holds.held.insert(QStringLiteral("restoreSession"));
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        auto held = harness.auth->holds.next(QStringLiteral("restoreSession"));
+        QVERIFY(held);
+        held->fail(KavloError(QStringLiteral("The saved session could not be read.")));
+        runPendingTurns();
+        QCOMPARE(model.appPhase(), KavloAppPhase::failed);
+        MainWindow main;
+        QVERIFY(main.load(model));
+        QVERIFY(isShown(main.item(QStringLiteral("failureGate"))));
+        // Preview mode: no sign-out and no switch to preview data.
+        QVERIFY(!isShown(main.item(QStringLiteral("signOutButton"))));
+        QVERIFY(!isShown(main.item(QStringLiteral("usePreviewDataButton"))));
+        main.grab(QStringLiteral("failed"));
+
+        const int restores = harness.auth->restoreCalls;
+        main.click(QStringLiteral("retryButton"));
+        QCOMPARE(harness.auth->restoreCalls, restores + 1);
+        QCOMPARE(model.appPhase(), KavloAppPhase::bootstrapping);
+        // Return is the retry's key; it acts while the gate is shown.
+        held = harness.auth->holds.next(QStringLiteral("restoreSession"));
+        QVERIFY(held);
+        held->fail(KavloError(QStringLiteral("Still unreadable.")));
+        runPendingTurns();
+        QCOMPARE(model.appPhase(), KavloAppPhase::failed);
+        QTest::keyClick(main.window, Qt::Key_Return);
+        runPendingTurns();
+        QCOMPARE(harness.auth->restoreCalls, restores + 2);
+    }
+};
+
+KAVLO_TEST(PhaseWalkTest)
+#include "PhaseWalkTest.moc"

@@ -1,0 +1,149 @@
+#include "KavloApp/KavloMacAppDelegate.h"
+#include "KavloApp/KavloWindowRootView.h"
+#include "KavloApp/PushRelay.h"
+#include "KavloCore/Foundation/KavloError.h"
+#include "tests/KavloFeatures/Support/ModelHarness.h"
+#include "tests/support/KavloTest.h"
+
+#include <QTest>
+#include <QThread>
+
+using namespace kavlo;
+using namespace kavlo::test;
+
+namespace {
+
+enum Effect { none, tokenStored, failureToast, routedToSettings };
+
+QVariantMap settingsRoute()
+{
+    return {
+        { QStringLiteral("workspace_id"), Seed::kavloWorkspaceID.toString(QUuid::WithoutBraces) },
+        { QStringLiteral("destination_kind"), QStringLiteral("settings") },
+    };
+}
+
+QVariantHash settingsRouteWithHashableKeys()
+{
+    QVariantHash hash;
+    const QVariantMap map = settingsRoute();
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        hash.insert(it.key(), it.value());
+    return hash;
+}
+
+} // namespace
+
+class WindowRootViewTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void observersActOnlyOnTheirObject_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QVariant>("object");
+        QTest::addColumn<int>("effect");
+        const QString token = PushRelay::kavloDidRegisterRemoteNotificationsDeviceToken();
+        const QString failure = PushRelay::kavloDidFailRemoteNotificationsRegistration();
+        const QString payload = PushRelay::kavloDidReceiveRemoteNotificationPayload();
+        QTest::newRow("token bytes") << token << QVariant(QByteArray("\x0a\xff", 2)) << int(tokenStored);
+        QTest::newRow("token as a string") << token << QVariant(QStringLiteral("0aff")) << int(none);
+        QTest::newRow("token without an object") << token << QVariant() << int(none);
+        QTest::newRow("failure with the error")
+            << failure << QVariant::fromValue(std::make_exception_ptr(KavloError(QStringLiteral("No service."))))
+            << int(failureToast);
+        QTest::newRow("failure as a string") << failure << QVariant(QStringLiteral("No service.")) << int(none);
+        QTest::newRow("payload with string keys") << payload << QVariant(settingsRoute()) << int(routedToSettings);
+        QTest::newRow("payload with hashable keys")
+            << payload << QVariant(settingsRouteWithHashableKeys()) << int(routedToSettings);
+        QTest::newRow("payload as a list") << payload << QVariant(QVariantList { settingsRoute() }) << int(none);
+        QTest::newRow("payload as a string") << payload << QVariant(QStringLiteral("settings")) << int(none);
+        QTest::newRow("payload without an object") << payload << QVariant() << int(none);
+        QTest::newRow("an unknown name") << QStringLiteral("KavloSomethingElse") << QVariant(settingsRoute())
+                                         << int(none);
+    }
+
+    void observersActOnlyOnTheirObject()
+    {
+        QFETCH(QString, name);
+        QFETCH(QVariant, object);
+        QFETCH(int, effect);
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        model.setToast(std::nullopt);
+        PushRelay relay;
+        KavloWindowRootView rootView(model, relay);
+
+        relay.postNotificationOnMainThread(name, object);
+        runPendingTurns();
+        QCOMPARE(model.latestPushDeviceTokenHex(),
+            effect == tokenStored ? std::optional(QStringLiteral("0aff")) : std::nullopt);
+        QCOMPARE(model.toast().has_value() && model.toast()->title == QStringLiteral("Push registration failed"),
+            effect == failureToast);
+        QCOMPARE(model.selection() == SidebarSelection::settings(), effect == routedToSettings);
+    }
+
+    void theDelegateRelaysFromAnyThreadOnTheMainThread()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        PushRelay relay;
+        KavloWindowRootView rootView(model, relay);
+        KavloMacAppDelegate delegate(relay);
+        QVERIFY(!delegate.hasRemoteNotificationsEntitlement());
+
+        QThread *deliveredOn = nullptr;
+        connect(
+            &relay, &PushRelay::notificationPosted, &relay, [&deliveredOn] { deliveredOn = QThread::currentThread(); },
+            Qt::DirectConnection);
+        std::unique_ptr<QThread> worker(
+            QThread::create([&delegate] { delegate.willPresentNotification(settingsRouteWithHashableKeys()); }));
+        worker->start();
+        QVERIFY(worker->wait(10000));
+        // Handed over, not yet delivered: the main thread has not run since.
+        QCOMPARE(deliveredOn, nullptr);
+        runPendingTurns();
+        QCOMPARE(deliveredOn, QThread::currentThread());
+        QCOMPARE(model.selection(), SidebarSelection::settings());
+
+        // From the main thread the observers run before the call returns.
+        deliveredOn = nullptr;
+        delegate.didRegisterForRemoteNotifications(QByteArray("\x01\x02", 2));
+        QCOMPARE(deliveredOn, QThread::currentThread());
+        QCOMPARE(model.latestPushDeviceTokenHex(), std::optional(QStringLiteral("0102")));
+    }
+
+    void linksGoToTheModelAndActivitiesNeedAPage()
+    {
+        ModelHarness harness;
+        harness.auth->restoreAnswer = [] { return AuthSession::signedOut(); };
+        KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings());
+        harness.bootstrap();
+        PushRelay relay;
+        KavloWindowRootView rootView(model, relay);
+
+        rootView.continueUserActivity(std::nullopt);
+        QCOMPARE(model.pendingWorkspaceInviteToken(), std::nullopt);
+        QCOMPARE(model.authNoticeMessage(), std::nullopt);
+        rootView.continueUserActivity(
+            QUrl(QStringLiteral("com.tovhal.kavlo://join?invite=ABCDEFGHIJKLMNOPQRSTUVWXYZ12")));
+        QCOMPARE(
+            model.pendingWorkspaceInviteToken().value_or(QString()), QStringLiteral("abcdefghijklmnopqrstuvwxyz12"));
+        QCOMPARE(model.authNoticeMessage(),
+            std::optional(QStringLiteral("Invite saved. Sign in to join this workspace on this Mac.")));
+    }
+
+    void theIconComesFromTheProgramsResources()
+    {
+        QVERIFY(!QImage(KavloMacAppDelegate::applicationIconResource()).isNull());
+        PushRelay relay;
+        KavloMacAppDelegate delegate(relay);
+        delegate.configureApplicationIcon();
+        QVERIFY(!QGuiApplication::windowIcon().isNull());
+    }
+};
+
+KAVLO_TEST(WindowRootViewTest)
+#include "WindowRootViewTest.moc"

@@ -1,0 +1,239 @@
+#include "KavloFeatures/Shell/ShellModel.h"
+
+#include "tests/KavloFeatures/Support/ModelHarness.h"
+#include "tests/support/KavloTest.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kavlo;
+using namespace kavlo::test;
+
+namespace {
+
+QStringList titles(const SidebarConversationRows &rows)
+{
+    QStringList out;
+    for (const SidebarConversationRow &row : rows.rows())
+        out.append(row.title);
+    return out;
+}
+
+SidebarConversationRow row(const char *id, const char *title, qint64 badge, bool selected = false)
+{
+    return { QUuid::fromString(QLatin1String(id)), QString::fromLatin1(title), badge, selected };
+}
+
+} // namespace
+
+class ShellModelTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void followsTheModelIntoTheWorkspace()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        ShellModel shell;
+        QAbstractItemModelTester channelsTester(shell.channelRows());
+        QAbstractItemModelTester directTester(shell.directMessageRows());
+        shell.setModel(&model);
+        QCOMPARE(shell.appPhase(), QStringLiteral("bootstrapping"));
+        QCOMPARE(shell.rootContent(), QStringLiteral("workspaceShell"));
+        QCOMPARE(shell.menuEnabled().value(QStringLiteral("showDashboard")), QVariant(false));
+
+        harness.bootstrap();
+        QCOMPARE(shell.appPhase(), QStringLiteral("ready"));
+        QCOMPARE(shell.rootContent(), QStringLiteral("workspaceShell"));
+        const QVariantMap sidebar = shell.sidebar();
+        QCOMPARE(sidebar.value(QStringLiteral("workspaceName")).toString(), QStringLiteral("Kavlo Studio"));
+        QCOMPARE(sidebar.value(QStringLiteral("showsWorkspacePicker")), QVariant(true));
+        QCOMPARE(shell.workspaceItems().size(), model.workspaces().size());
+        QCOMPARE(shell.workspaceItems().value(shell.workspacePickerIndex()).toMap().value(QStringLiteral("id")),
+            QVariant(Seed::kavloWorkspaceID.toString(QUuid::WithoutBraces)));
+
+        // Counters and rows come from the model's conversations and tasks.
+        qint64 unread = 0;
+        QStringList channels;
+        qsizetype directMessages = 0;
+        for (const Conversation &conversation : model.conversations()) {
+            unread += conversation.unreadCount;
+            if (conversation.kind == ConversationKind::channel)
+                channels.append(conversation.name);
+            else
+                ++directMessages;
+        }
+        QVERIFY(!channels.isEmpty());
+        QVERIFY(directMessages > 0);
+        QCOMPARE(sidebar.value(QStringLiteral("unreadConversationCount")).toString(), QString::number(unread));
+        QCOMPARE(titles(*shell.channelRows()), channels);
+        QCOMPARE(shell.directMessageRows()->count(), int(directMessages));
+        // Direct messages are titled by the other participant, never by the fallback.
+        for (const QString &title : titles(*shell.directMessageRows()))
+            QVERIFY2(!title.isEmpty() && title != QStringLiteral("Direct message"), qPrintable(title));
+        qsizetype open = 0;
+        for (const Task &task : model.tasks())
+            open += task.status == TaskStatus::done ? 0 : 1;
+        QCOMPARE(sidebar.value(QStringLiteral("tasksSubtitle")).toString(),
+            QString::number(open) + QStringLiteral(" open items"));
+
+        // The demo member owns this workspace: every command is open to them.
+        QCOMPARE(sidebar.value(QStringLiteral("newChannelSubtitle")).toString(), QStringLiteral("Create a channel"));
+        for (const QVariant &enabled : shell.menuEnabled())
+            QCOMPARE(enabled, QVariant(true));
+    }
+
+    void selectingAConversationMarksOneRow()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        ShellModel shell;
+        shell.setModel(&model);
+        harness.bootstrap();
+        QAbstractItemModelTester tester(shell.channelRows());
+        QSignalSpy changes(shell.channelRows(), &QAbstractItemModel::dataChanged);
+        QSignalSpy resets(shell.channelRows(), &QAbstractItemModel::modelReset);
+
+        const SidebarConversationRow second = shell.channelRows()->rows().at(1);
+        shell.selectConversation(second.id.toString(QUuid::WithoutBraces));
+        runPendingTurns();
+        QCOMPARE(shell.selection(), QStringLiteral("conversation"));
+        QVERIFY(shell.channelRows()->rows().at(1).isSelected);
+        QCOMPARE(resets.count(), 0);
+        // The selected row changes; no other row is touched.
+        QVERIFY(!changes.isEmpty());
+        for (const QList<QVariant> &change : std::as_const(changes)) {
+            const auto from = change.at(0).value<QModelIndex>();
+            const auto to = change.at(1).value<QModelIndex>();
+            QCOMPARE(from.row(), to.row());
+            QCOMPARE(from.row(), 1);
+        }
+
+        shell.selectConversation(QStringLiteral("not-a-uuid"));
+        runPendingTurns();
+        QVERIFY(shell.channelRows()->rows().at(1).isSelected);
+    }
+
+    void workspacePickerSwitchesThroughTheModel()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        ShellModel shell;
+        shell.setModel(&model);
+        harness.bootstrap();
+
+        shell.switchWorkspace(Seed::orrinWorkspaceID.toString(QUuid::WithoutBraces));
+        QCOMPARE(model.selectedWorkspaceID(), std::optional(Seed::kavloWorkspaceID)); // the model commits it
+        runPendingTurns();
+        QCOMPARE(model.selectedWorkspaceID(), std::optional(Seed::orrinWorkspaceID));
+        QCOMPARE(shell.sidebar().value(QStringLiteral("workspaceName")).toString(), QStringLiteral("Orrin IT"));
+        QCOMPARE(shell.workspaceItems().value(shell.workspacePickerIndex()).toMap().value(QStringLiteral("name")),
+            QVariant(QStringLiteral("Orrin IT")));
+
+        // A plain member there: "New channel" is shown disabled and its menu command is off.
+        QCOMPARE(shell.sidebar().value(QStringLiteral("canCreateChannels")), QVariant(false));
+        QCOMPARE(
+            shell.sidebar().value(QStringLiteral("newChannelSubtitle")).toString(), QStringLiteral("Owner/admin only"));
+        QCOMPARE(shell.menuEnabled().value(QStringLiteral("newChannel")), QVariant(false));
+        QCOMPARE(shell.menuEnabled().value(QStringLiteral("newDirectMessage")), QVariant(true));
+        shell.presentNewChannelComposer();
+        shell.performMenuCommand(QStringLiteral("newChannel"));
+        QVERIFY(!model.presentedChatComposerSheet());
+        shell.presentNewDirectMessageComposer();
+        QVERIFY(model.presentedChatComposerSheet());
+    }
+
+    void actionsOutsideReadyChangeNothing()
+    {
+        ModelHarness harness;
+        harness.auth->restoreAnswer = [] { return AuthSession::signedOut(); };
+        KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings(true));
+        ShellModel shell;
+        shell.setModel(&model);
+        harness.bootstrap();
+        QCOMPARE(shell.rootContent(), QStringLiteral("authenticationGate"));
+
+        shell.switchWorkspace(Seed::orrinWorkspaceID.toString(QUuid::WithoutBraces));
+        shell.navigateToSettings();
+        for (const MenuCommandInfo &info : MenuCommandRules::commands())
+            shell.performMenuCommand(info.id);
+        runPendingTurns();
+        QCOMPARE(model.selectedWorkspaceID(), std::nullopt);
+        QCOMPARE(model.selection(), SidebarSelection::dashboard());
+        QVERIFY(!model.isSearchPresented());
+        QVERIFY(!model.presentedChatComposerSheet());
+        for (const QVariant &enabled : shell.menuEnabled())
+            QCOMPARE(enabled, QVariant(false));
+    }
+
+    void authenticationFieldsWriteTheModel()
+    {
+        ModelHarness harness;
+        harness.auth->restoreAnswer = [] { return AuthSession::signedOut(); };
+        KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings(false));
+        ShellModel shell;
+        shell.setModel(&model);
+        harness.bootstrap();
+
+        QCOMPARE(shell.authenticationGate().value(QStringLiteral("primaryEnabled")), QVariant(false));
+        shell.setAuthEmail(QStringLiteral("  tovhal@kavlo.app "));
+        shell.setAuthPassword(QStringLiteral("secret"));
+        QCOMPARE(model.authEmail(), QStringLiteral("  tovhal@kavlo.app "));
+        QCOMPARE(shell.authEmail(), model.authEmail());
+        QCOMPARE(shell.authenticationGate().value(QStringLiteral("primaryEnabled")), QVariant(true));
+
+        // Sign-up needs the confirmation too, so the same submit does nothing there.
+        shell.chooseAuthenticationMode(QStringLiteral("signUp"));
+        QCOMPARE(shell.authenticationMode(), QStringLiteral("signUp"));
+        QCOMPARE(shell.authenticationGate().value(QStringLiteral("primaryEnabled")), QVariant(false));
+        harness.auth->holds.held.insert(QStringLiteral("signUp"));
+        shell.submitAuthentication();
+        runPendingTurns();
+        QCOMPARE(harness.auth->holds.count(QStringLiteral("signUp")), 0);
+
+        shell.chooseAuthenticationMode(QStringLiteral("bogus"));
+        QCOMPARE(shell.authenticationMode(), QStringLiteral("signUp"));
+        shell.chooseAuthenticationMode(QStringLiteral("signIn"));
+        harness.auth->holds.held.insert(QStringLiteral("signIn"));
+        shell.submitAuthentication();
+        runPendingTurns();
+        QCOMPARE(harness.auth->holds.count(QStringLiteral("signIn")), 1);
+        QCOMPARE(shell.authenticationGate().value(QStringLiteral("primaryLoading")), QVariant(true));
+    }
+
+    void oneChangedConversationUpdatesOneRow()
+    {
+        SidebarConversationRows rows;
+        QAbstractItemModelTester tester(&rows);
+        const QList<SidebarConversationRow> first {
+            row("{00000000-0000-0000-0000-000000000001}", "general", -1),
+            row("{00000000-0000-0000-0000-000000000002}", "design", 2),
+            row("{00000000-0000-0000-0000-000000000003}", "ops", -1),
+        };
+        rows.replace(first);
+        QSignalSpy changes(&rows, &QAbstractItemModel::dataChanged);
+        QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
+
+        QList<SidebarConversationRow> bumped = first;
+        bumped[1].badge = 3;
+        rows.replace(bumped);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.first().at(0).value<QModelIndex>().row(), 1);
+        QCOMPARE(changes.first().at(2).value<QList<int>>(), QList<int> { SidebarConversationRows::BadgeRole });
+        QCOMPARE(rows.data(rows.index(1), SidebarConversationRows::BadgeRole), QVariant(qint64(3)));
+
+        rows.replace(bumped);
+        QCOMPARE(changes.count(), 1);
+
+        // A new conversation changes the list's shape.
+        bumped.append(row("{00000000-0000-0000-0000-000000000004}", "random", -1));
+        rows.replace(bumped);
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(rows.count(), 4);
+    }
+};
+
+KAVLO_TEST(ShellModelTest)
+#include "ShellModelTest.moc"
