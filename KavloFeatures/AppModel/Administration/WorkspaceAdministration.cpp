@@ -75,11 +75,12 @@ void WorkspaceAdministration::mergeCurrentUserIntoMembers()
     UserProfile merged = *user;
     merged.roleTitle = listed->roleTitle;
     *listed = merged;
+    // The role stays as the backend stored it. Guessing it from the free-text role title would turn
+    // a sole owner titled "Founder" into a member, drop the owner count to zero and offer them the
+    // demotion the rules exist to prevent.
     for (WorkspaceMember &member : m_workspaceMembers) {
-        if (member.id() == user->id()) {
+        if (member.id() == user->id())
             member.profile = merged;
-            member.role = Rules::inferredWorkspaceRole(merged.roleTitle);
-        }
     }
 }
 

@@ -69,7 +69,8 @@ public:
     void setMemberDirectory(QList<WorkspaceMember> workspaceMembers, QList<UserProfile> members);
     //! Refreshes the signed-in user's entry from the current profile and rebuilds `membersByID`.
     void rebuildMemberIndex();
-    //! Replaces the signed-in user's entries with the current profile, keeping the role title.
+    //! Replaces the signed-in user's entries with the current profile, keeping the listed role title
+    //! and the stored role.
     void mergeCurrentUserIntoMembers();
     //! Reloads the open workspace's members; a failure changes nothing.
     QCoro::Task<void> refreshWorkspaceMembers();
