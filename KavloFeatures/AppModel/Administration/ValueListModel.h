@@ -54,16 +54,21 @@ public:
             endResetModel();
             return;
         }
+        // Rows that left, from the end so indexes stay valid. An id listed n times keeps its first
+        // n rows.
         QHash<QUuid, int> wanted;
-        for (qsizetype row = 0; row < values.size(); ++row)
-            wanted.insert(rowID(values.at(row)), int(row));
-        // Rows that left, from the end so indexes stay valid. A duplicated id keeps its first row.
-        QHash<QUuid, int> firstRow;
-        for (qsizetype row = 0; row < m_values.size(); ++row)
-            firstRow.insert(rowID(m_values.at(row)), firstRow.value(rowID(m_values.at(row)), int(row)));
-        for (qsizetype row = m_values.size() - 1; row >= 0; --row) {
+        for (const T &value : std::as_const(values))
+            ++wanted[rowID(value)];
+        QList<bool> keep(m_values.size(), false);
+        QHash<QUuid, int> kept;
+        for (qsizetype row = 0; row < m_values.size(); ++row) {
             const QUuid id = rowID(m_values.at(row));
-            if (!wanted.contains(id) || firstRow.value(id) != row)
+            keep[row] = kept.value(id) < wanted.value(id);
+            if (keep[row])
+                ++kept[id];
+        }
+        for (qsizetype row = m_values.size() - 1; row >= 0; --row) {
+            if (!keep.at(row))
                 removeRowAt(row);
         }
         // Then walk the wanted order: move rows into place, insert the new ones.
