@@ -10,6 +10,7 @@
 #include "KavloFeatures/AppModel/Tasks/TasksHost.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 
 namespace kavlo {
@@ -17,6 +18,16 @@ namespace kavlo {
 using namespace std::chrono_literals;
 
 namespace {
+
+// The largest file a task takes: 32 MiB.
+constexpr qint64 maximumAttachmentByteSize = 33'554'432;
+
+//! A staged file over the limit, by its declared size or by the copy on disk, is never uploaded.
+bool exceedsAttachmentLimit(const StagedTaskFile &file)
+{
+    return file.byteSize > maximumAttachmentByteSize
+        || QFileInfo(file.stagingFileURL.toLocalFile()).size() > maximumAttachmentByteSize;
+}
 
 class StagedFileReadError final : public KavloError {
 public:
@@ -233,9 +244,20 @@ void TasksController::importTaskAttachments(const QList<QUrl> &urls, const QUuid
                      std::stop_token) -> QCoro::Task<void> {
         if (!self)
             co_return;
-        const TaskFileStagingResult staging = co_await self->m_host.stageTaskFiles(urls);
+        TaskFileStagingResult staging = co_await self->m_host.stageTaskFiles(urls);
         if (!self)
             co_return;
+        // Staging refuses files over the limit; a copy that still is (or grew since) is counted
+        // with the files that failed to import, and its staged copy is deleted with the others.
+        QList<StagedTaskFile> oversized;
+        for (qsizetype index = staging.staged.size() - 1; index >= 0; --index) {
+            if (exceedsAttachmentLimit(staging.staged.at(index))) {
+                oversized.prepend(staging.staged.takeAt(index));
+                staging.failedFileNames.append(oversized.front().fileName);
+            }
+        }
+        if (!oversized.isEmpty())
+            self->m_host.deleteStagedTaskFiles(oversized);
         const int staged = int(staging.staged.size());
         const int failedToStage = int(staging.failedFileNames.size());
         if (staged == 0) {

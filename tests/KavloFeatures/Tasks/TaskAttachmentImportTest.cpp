@@ -94,6 +94,27 @@ private slots:
         QVERIFY(!f.controller.isUploadingSelectedTaskAttachments());
     }
 
+    void aFileOverTheLimitIsCountedNeverUploaded()
+    {
+        ImportFixture f;
+        f.start(2);
+        StagedTaskFile huge = f.files.add(QStringLiteral("huge.mov"), "small on disk");
+        huge.byteSize = 33'554'433;
+        f.host.stagings.next()->answer({ { f.files.add(QStringLiteral("ok.txt"), "ok"), huge }, {} });
+        f.host.uploads->uploads.next()->answer(Done {});
+        f.host.repository->taskLists.next()->answer({ f.task });
+        QCOMPARE(f.host.uploads->uploadedNames, QStringList { QStringLiteral("ok.txt") });
+        QCOMPARE(f.host.currentToast->detail, QStringLiteral("Uploaded 1 attachment. 1 file failed to import."));
+        QCOMPARE(f.host.deletedStagedFiles.size(), 2);
+
+        // Exactly 32 MiB is still taken.
+        f.start(1);
+        StagedTaskFile limit = f.files.add(QStringLiteral("limit.bin"), "x");
+        limit.byteSize = 33'554'432;
+        f.host.stagings.next()->answer({ { limit }, {} });
+        QCOMPARE(f.host.uploads->uploadedNames.size(), 2);
+    }
+
     void nothingStagedOnlySaysWhichFilesFailed()
     {
         ImportFixture f;
