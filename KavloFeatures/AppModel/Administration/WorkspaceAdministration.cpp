@@ -186,24 +186,24 @@ bool WorkspaceAdministration::canManageProjects() const
         && m_host.selectedWorkspaceID().has_value() && Rules::isOwnerOrAdmin(viewerRole());
 }
 
-int WorkspaceAdministration::ownerCount() const
+int WorkspaceAdministration::ownerCountInEffectiveWorkspaceMembers() const
 {
     return Rules::ownerCount(m_effective.values());
 }
 
 QList<WorkspaceRole> WorkspaceAdministration::roleOptions(const WorkspaceMember &member) const
 {
-    return Rules::roleOptions(viewerRole(), member.role, ownerCount());
+    return Rules::roleOptions(viewerRole(), member.role, ownerCountInEffectiveWorkspaceMembers());
 }
 
 bool WorkspaceAdministration::canUpdateRole(const WorkspaceMember &member, WorkspaceRole role) const
 {
-    return Rules::canUpdateRole(viewerRole(), member.role, ownerCount(), role);
+    return Rules::canUpdateRole(viewerRole(), member.role, ownerCountInEffectiveWorkspaceMembers(), role);
 }
 
 bool WorkspaceAdministration::canRemoveMember(const WorkspaceMember &member) const
 {
-    return Rules::canRemoveMember(viewerRole(), member.role, ownerCount());
+    return Rules::canRemoveMember(viewerRole(), member.role, ownerCountInEffectiveWorkspaceMembers());
 }
 
 void WorkspaceAdministration::notifyPermissionInputsChanged()

@@ -164,7 +164,8 @@ private:
     void setLoadingAdminData(bool value);
     void setMutating(bool value);
     [[nodiscard]] std::optional<WorkspaceMember> effectiveMember(const QUuid &memberID) const;
-    [[nodiscard]] int ownerCount() const;
+    //! The owners among the effective members, which the role rules count.
+    [[nodiscard]] int ownerCountInEffectiveWorkspaceMembers() const;
 
     WorkspaceAdminHost &m_host;
     QList<WorkspaceMember> m_workspaceMembers;

@@ -110,6 +110,11 @@ void TaskListModel::upsert(const Task &task)
 void TaskListModel::remove(const QUuid &taskID)
 {
     removeID(taskID);
+    sortForPresentation();
+}
+
+void TaskListModel::sortForPresentation()
+{
     QList<Task> sorted = values();
     sortTasks(sorted);
     replaceAll(std::move(sorted));

@@ -37,6 +37,8 @@ public:
     void upsert(const Task &task);
     //! Removes every task with the id and sorts the rest.
     void remove(const QUuid &taskID);
+    //! Sorts the list in place, moving rows.
+    void sortForPresentation();
 
 protected:
     QUuid rowID(const Task &task) const override { return task.id(); }

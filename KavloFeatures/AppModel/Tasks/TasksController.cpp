@@ -92,6 +92,11 @@ void TasksController::rebuildTaskIndex()
     }
 }
 
+void TasksController::sortTasksForPresentation()
+{
+    m_tasks.sortForPresentation();
+}
+
 void TasksController::tasksDidChange()
 {
     rebuildTaskIndex();

@@ -95,6 +95,8 @@ public:
     [[nodiscard]] QAbstractItemModel *tasksModel() { return &m_tasks; }
     [[nodiscard]] QAbstractItemModel *projectsModel() { return &m_projects; }
     [[nodiscard]] std::optional<Task> task(const QUuid &taskID) const;
+    //! Every task of the list by id, rebuilt after each change.
+    [[nodiscard]] const QHash<QUuid, Task> &tasksByID() const { return m_tasksByID; }
     //! The task a message links to: its linked task id first, then a task made from the message.
     [[nodiscard]] std::optional<Task> linkedTask(const Message &message) const;
     [[nodiscard]] std::optional<Task> taskBySourceMessageID(const QUuid &messageID) const;
@@ -195,6 +197,8 @@ public:
     void removeTaskLocally(const QUuid &taskID);
     void applyTaskProjectSelectionRecoveryMessage(const TaskEditorContext &context, const QUuid &attemptedProjectID);
     void rebuildTaskIndex();
+    //! Puts the list in presentation order: due date (dated first), latest update, id text.
+    void sortTasksForPresentation();
 
     // ---- Selection
     [[nodiscard]] const std::optional<QUuid> &selectedTaskID() const { return m_selectedTaskID; }

@@ -345,6 +345,14 @@ private slots:
         QCOMPARE(titles,
             (QStringList { QStringLiteral("due, newer update"), QStringLiteral("due, older update"),
                 QStringLiteral("undated recent") }));
+
+        // Sorting a sorted list moves nothing.
+        QSignalSpy moved(f.controller.tasksModel(), &QAbstractItemModel::rowsMoved);
+        f.controller.sortTasksForPresentation();
+        QCOMPARE(moved.size(), 0);
+        f.controller.installTasks({ undatedRecent, dueLateTie });
+        f.controller.sortTasksForPresentation();
+        QCOMPARE(f.controller.tasks().front().title, QStringLiteral("due, older update"));
     }
 
     void tasksMadeFromOneMessageLinkToTheOpenOne()
