@@ -5,28 +5,46 @@
 
 namespace kavlo {
 
-QString description(TaskEditorMutationError error)
+namespace {
+
+QString taskEditorMessage(TasksController::TaskEditorMutationError::Kind kind)
 {
-    switch (error) {
-    case TaskEditorMutationError::titleRequired:
+    using Kind = TasksController::TaskEditorMutationError::Kind;
+    switch (kind) {
+    case Kind::titleRequired:
         return QStringLiteral("Enter a task title to continue.");
-    case TaskEditorMutationError::projectRequired:
+    case Kind::projectRequired:
         return QStringLiteral("Select a project to continue.");
-    case TaskEditorMutationError::taskNotFound:
+    case Kind::taskNotFound:
         return QStringLiteral("Select a task to continue.");
     }
     return {};
 }
 
-QString description(ProjectEditorMutationError error)
+QString projectEditorMessage(TasksController::ProjectEditorMutationError::Kind kind)
 {
-    switch (error) {
-    case ProjectEditorMutationError::nameRequired:
+    using Kind = TasksController::ProjectEditorMutationError::Kind;
+    switch (kind) {
+    case Kind::nameRequired:
         return QStringLiteral("Enter a project name to continue.");
-    case ProjectEditorMutationError::projectNotFound:
+    case Kind::projectNotFound:
         return QStringLiteral("Select a project to continue.");
     }
     return {};
+}
+
+} // namespace
+
+TasksController::TaskEditorMutationError::TaskEditorMutationError(Kind kind)
+    : KavloError(taskEditorMessage(kind))
+    , m_kind(kind)
+{
+}
+
+TasksController::ProjectEditorMutationError::ProjectEditorMutationError(Kind kind)
+    : KavloError(projectEditorMessage(kind))
+    , m_kind(kind)
+{
 }
 
 TasksController::TasksController(TasksHost &host, const Clock &clock, QObject *parent)

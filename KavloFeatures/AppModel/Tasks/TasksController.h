@@ -9,6 +9,7 @@
 #include "KavloCore/Domain/Task.h"
 #include "KavloCore/Domain/TaskActivityEntry.h"
 #include "KavloCore/Domain/TaskAttachment.h"
+#include "KavloCore/Foundation/KavloError.h"
 #include "KavloFeatures/AppModel/Administration/FeatureTaskOwner.h"
 #include "KavloFeatures/AppModel/Tasks/DashboardTaskViews.h"
 #include "KavloFeatures/AppModel/Tasks/ProjectListModel.h"
@@ -29,14 +30,6 @@
 namespace kavlo {
 
 class TasksHost;
-
-//! The errors the task editor shows before or instead of a backend's.
-enum class TaskEditorMutationError { titleRequired, projectRequired, taskNotFound };
-[[nodiscard]] QString description(TaskEditorMutationError error);
-
-//! The errors the project editor shows before or instead of a backend's.
-enum class ProjectEditorMutationError { nameRequired, projectNotFound };
-[[nodiscard]] QString description(ProjectEditorMutationError error);
 
 // Late answers: the task and project editor saves and the project catalog remember the workspace
 // they started for and apply an answer only while it is still selected; the selected task's
@@ -83,6 +76,28 @@ class TasksController final : public QObject {
 public:
     //! The activity log asks for at most this many entries.
     static constexpr int taskActivityLimit = 50;
+
+    //! Saving or deleting a task was refused before anything was sent, or the edited task is gone.
+    class TaskEditorMutationError final : public KavloError {
+    public:
+        enum class Kind { titleRequired, projectRequired, taskNotFound };
+        explicit TaskEditorMutationError(Kind kind);
+        [[nodiscard]] Kind kind() const noexcept { return m_kind; }
+
+    private:
+        Kind m_kind;
+    };
+
+    //! Editing, saving or deleting a project was refused before anything was sent.
+    class ProjectEditorMutationError final : public KavloError {
+    public:
+        enum class Kind { nameRequired, projectNotFound };
+        explicit ProjectEditorMutationError(Kind kind);
+        [[nodiscard]] Kind kind() const noexcept { return m_kind; }
+
+    private:
+        Kind m_kind;
+    };
 
     TasksController(TasksHost &host, const Clock &clock, QObject *parent = nullptr);
     //! With the locale and time zone the activity times and the due-soon limit use.

@@ -128,7 +128,8 @@ void TasksController::beginEditingProject(const QUuid &projectID)
         return;
     const Project *found = project(projectID);
     if (!found) {
-        setProjectEditorErrorMessage(description(ProjectEditorMutationError::projectNotFound));
+        setProjectEditorErrorMessage(
+            ProjectEditorMutationError(ProjectEditorMutationError::Kind::projectNotFound).description());
         return;
     }
     setProjectEditorContext(ProjectEditorContext::edit(projectID));
@@ -233,7 +234,8 @@ void TasksController::saveProjectEditorChanges()
         return;
     const QString name = m_projectEditorDraft.name.trimmed();
     if (name.isEmpty()) {
-        setProjectEditorErrorMessage(description(ProjectEditorMutationError::nameRequired));
+        setProjectEditorErrorMessage(
+            ProjectEditorMutationError(ProjectEditorMutationError::Kind::nameRequired).description());
         return;
     }
     const QString summary = m_projectEditorDraft.summary.trimmed();
@@ -287,7 +289,8 @@ void TasksController::deleteProject(const QUuid &projectID)
         return;
     const Project *found = project(projectID);
     if (!found) {
-        setProjectEditorErrorMessage(description(ProjectEditorMutationError::projectNotFound));
+        setProjectEditorErrorMessage(
+            ProjectEditorMutationError(ProjectEditorMutationError::Kind::projectNotFound).description());
         return;
     }
     setDeletingProject(true);

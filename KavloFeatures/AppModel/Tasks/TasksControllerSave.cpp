@@ -12,18 +12,6 @@ namespace kavlo {
 
 using namespace std::chrono_literals;
 
-namespace {
-
-class TaskEditorFailure final : public KavloError {
-public:
-    explicit TaskEditorFailure(TaskEditorMutationError error)
-        : KavloError(kavlo::description(error))
-    {
-    }
-};
-
-} // namespace
-
 void TasksController::upsertTaskLocally(const Task &task)
 {
     // A task answered or announced after the user opened another workspace belongs to that other
@@ -60,11 +48,12 @@ void TasksController::saveTaskEditorChanges()
         return;
     const QString title = m_taskEditorDraft.title.trimmed();
     if (title.isEmpty()) {
-        setTaskEditorErrorMessage(description(TaskEditorMutationError::titleRequired));
+        setTaskEditorErrorMessage(TaskEditorMutationError(TaskEditorMutationError::Kind::titleRequired).description());
         return;
     }
     if (!m_taskEditorDraft.projectID) {
-        setTaskEditorErrorMessage(description(TaskEditorMutationError::projectRequired));
+        setTaskEditorErrorMessage(
+            TaskEditorMutationError(TaskEditorMutationError::Kind::projectRequired).description());
         return;
     }
     QList<TaskSubtask> subtasks;
@@ -94,7 +83,7 @@ void TasksController::saveTaskEditorChanges()
             } else {
                 const std::optional<Task> local = self ? self->task(*context.editedID()) : std::nullopt;
                 if (!local)
-                    throw TaskEditorFailure(TaskEditorMutationError::taskNotFound);
+                    throw TaskEditorMutationError(TaskEditorMutationError::Kind::taskNotFound);
                 Task changed = *local;
                 changed.projectID = projectID;
                 changed.title = title;
@@ -147,7 +136,7 @@ void TasksController::deleteTask(const QUuid &taskID)
         return;
     const std::optional<Task> found = task(taskID);
     if (!found) {
-        setTaskEditorErrorMessage(description(TaskEditorMutationError::taskNotFound));
+        setTaskEditorErrorMessage(TaskEditorMutationError(TaskEditorMutationError::Kind::taskNotFound).description());
         return;
     }
     if (!canDeleteTask(*found)) {
