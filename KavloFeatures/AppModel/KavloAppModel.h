@@ -23,6 +23,7 @@
 #include "KavloCore/Services/WorkspaceRepository.h"
 #include "KavloData/Services/KavloServiceContainer.h"
 #include "KavloData/Services/KavloTelemetry.h"
+#include "KavloFeatures/AppModel/Administration/WorkspaceSetupMode.h"
 #include "KavloFeatures/AppModel/AuthenticationForm.h"
 #include "KavloFeatures/AppModel/AuthenticationMode.h"
 #include "KavloFeatures/AppModel/ChatEngineSharedTypes.h"
@@ -36,7 +37,6 @@
 #include "KavloFeatures/AppModel/ToastPresenter.h"
 #include "KavloFeatures/AppModel/ToastState.h"
 #include "KavloFeatures/AppModel/WorkspaceSearch.h"
-#include "KavloFeatures/AppModel/WorkspaceSetupMode.h"
 #include "KavloFeatures/AppModel/WorkspaceSnapshot.h"
 
 #include <QByteArray>

@@ -1,0 +1,14 @@
+#pragma once
+//! The user-facing text of a caught failure.
+
+#include <QString>
+
+#include <exception>
+
+namespace kavlo {
+
+//! The description of a KavloError, the `what()` of another standard exception, or a generic line
+//! for anything else. Never rethrows.
+[[nodiscard]] QString failureDescription(const std::exception_ptr &failure);
+
+} // namespace kavlo
