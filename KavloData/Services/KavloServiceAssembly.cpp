@@ -71,7 +71,7 @@ public:
 private:
     static RepositoryOperationUnsupportedError error()
     {
-        return RepositoryOperationUnsupportedError::unsupportedOperation(QStringLiteral("Live conversations"));
+        return RepositoryOperationUnsupportedError::unsupportedOperation(QStringLiteral("Live chat"));
     }
     template <typename T> [[noreturn]] static T unavailable() { throw error(); }
 };
