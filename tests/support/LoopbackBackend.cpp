@@ -793,11 +793,16 @@ void LoopbackBackend::acceptWebSockets()
             m_webSockets[std::size_t(id)].frames.append(text);
             Q_EMIT webSocketTextReceived(id, text);
         });
+        connect(socket, &QWebSocket::binaryMessageReceived, this, [this, id](const QByteArray &bytes) {
+            m_webSockets[std::size_t(id)].binaryFrames.append(bytes);
+            Q_EMIT webSocketBinaryReceived(id, bytes);
+        });
         connect(socket, &QWebSocket::disconnected, this, [this, id] {
             WebSocketEntry &entry = m_webSockets[std::size_t(id)];
             if (!entry.open)
                 return;
             entry.open = false;
+            entry.closeCode = entry.socket->closeCode();
             Q_EMIT webSocketDisconnected(id);
         });
         Q_EMIT webSocketConnected(id);
@@ -913,6 +918,40 @@ void LoopbackBackend::closeWebSocket(int id, QWebSocketProtocol::CloseCode code,
 bool LoopbackBackend::waitForWebSockets(int count, int timeoutMs)
 {
     return QTest::qWaitFor([&] { return webSocketCount() >= count; }, timeoutMs);
+}
+
+QList<QByteArray> LoopbackBackend::webSocketBinaryFrames(int id) const
+{
+    Q_ASSERT(id >= 0 && std::size_t(id) < m_webSockets.size());
+    return m_webSockets.at(std::size_t(id)).binaryFrames;
+}
+
+void LoopbackBackend::sendBinary(int id, const QByteArray &bytes)
+{
+    Q_ASSERT(id >= 0 && std::size_t(id) < m_webSockets.size());
+    WebSocketEntry &entry = m_webSockets.at(std::size_t(id));
+    if (entry.open)
+        entry.socket->sendBinaryMessage(bytes);
+}
+
+bool LoopbackBackend::waitForWebSocketBinaryFrames(int id, int count, int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [&] {
+            return std::size_t(id) < m_webSockets.size() && m_webSockets[std::size_t(id)].binaryFrames.size() >= count;
+        },
+        timeoutMs);
+}
+
+std::optional<QWebSocketProtocol::CloseCode> LoopbackBackend::webSocketCloseCode(int id) const
+{
+    Q_ASSERT(id >= 0 && std::size_t(id) < m_webSockets.size());
+    return m_webSockets.at(std::size_t(id)).closeCode;
+}
+
+bool LoopbackBackend::waitForWebSocketClosed(int id, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return std::size_t(id) < m_webSockets.size() && !isWebSocketOpen(id); }, timeoutMs);
 }
 
 bool LoopbackBackend::waitForWebSocketFrames(int id, int count, int timeoutMs)

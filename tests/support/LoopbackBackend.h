@@ -39,6 +39,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -212,11 +213,23 @@ public:
     [[nodiscard]] bool waitForWebSockets(int count, int timeoutMs = kDefaultWaitMs);
     [[nodiscard]] bool waitForWebSocketFrames(int id, int count, int timeoutMs = kDefaultWaitMs);
 
+    // --- Binary WebSocket messages (recorded apart from the text ones) -----------------------
+    //! Binary messages received on the connection, in order.
+    [[nodiscard]] QList<QByteArray> webSocketBinaryFrames(int id) const;
+    void sendBinary(int id, const QByteArray &bytes);
+    [[nodiscard]] bool waitForWebSocketBinaryFrames(int id, int count, int timeoutMs = kDefaultWaitMs);
+    //! Once the connection has closed, the close code as Qt reports it: the client's, or 1000
+    //! (normal) when the connection ended without a close frame. None while it is open.
+    [[nodiscard]] std::optional<QWebSocketProtocol::CloseCode> webSocketCloseCode(int id) const;
+    //! Spins the event loop until the connection is closed or the time is up.
+    [[nodiscard]] bool waitForWebSocketClosed(int id, int timeoutMs = kDefaultWaitMs);
+
 Q_SIGNALS:
     void requestReceived(const kavlo::test::RecordedRequest &request);
     void webSocketConnected(int id);
     void webSocketTextReceived(int id, const QString &text);
     void webSocketDisconnected(int id);
+    void webSocketBinaryReceived(int id, const QByteArray &bytes);
 
 private:
     friend class LoopbackRoute;
@@ -225,6 +238,8 @@ private:
         QWebSocket *socket = nullptr;
         RecordedRequest handshake;
         QStringList frames;
+        QList<QByteArray> binaryFrames;
+        std::optional<QWebSocketProtocol::CloseCode> closeCode;
         bool open = true;
     };
 

@@ -1,0 +1,437 @@
+// The workspace's conversation change stream: one producer that starts from a priming pass and then
+// takes one control event at a time from its side tasks (realtime forwarding, reconciliation
+// timer, fallback polling timer, batch timer).
+
+#include "KavloCore/Async/CancellationError.h"
+#include "KavloCore/Async/TaskHandle.h"
+#include "KavloCore/Foundation/KavloError.h"
+#include "KavloCore/Foundation/Logging.h"
+#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
+#include "KavloData/Supabase/Conversations/ConversationRealtimeControlEvent.h"
+#include "KavloData/Supabase/Conversations/SupabaseConversationRepository.h"
+#include "KavloData/Supabase/Diagnostics/KavloRuntimeLog.h"
+#include "KavloData/Supabase/Wire/AuthRecords.h"
+
+#include <exception>
+
+namespace kavlo {
+
+namespace {
+
+using ControlStream = AsyncStream<ConversationRealtimeControlEvent>;
+using Control = ConversationRealtimeControlEvent;
+
+QString describe(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const KavloError &error) {
+        return error.description();
+    } catch (const std::exception &) {
+        return QStringLiteral("An unexpected error occurred.");
+    } catch (...) {
+        return QStringLiteral("An unexpected error occurred.");
+    }
+}
+
+bool isCancellation(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CancellationError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::chrono::microseconds seconds(quint64 value)
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::seconds(qint64(value)));
+}
+
+// The producer's side tasks; whatever way the producer ends, they end with it.
+struct SideTasks {
+    TaskHandle forwarding;
+    TaskHandle reconciliation;
+    TaskHandle fallbackPolling;
+    TaskHandle batchFlush;
+    bool hasFallbackPolling = false;
+    bool hasBatchFlush = false;
+
+    SideTasks() = default;
+    SideTasks(const SideTasks &) = delete;
+    SideTasks &operator=(const SideTasks &) = delete;
+    ~SideTasks()
+    {
+        forwarding.cancel();
+        reconciliation.cancel();
+        fallbackPolling.cancel();
+        batchFlush.cancel();
+    }
+};
+
+class Producer final {
+public:
+    using Context = SupabaseConversationRepository::StreamContext;
+    using Repository = SupabaseConversationRepository;
+
+    Producer(std::shared_ptr<const Context> context, QUuid workspaceID,
+        AsyncStream<ConversationEvent>::Continuation output, QUuid currentUserID)
+        : m_context(std::move(context))
+        , m_workspaceID(workspaceID)
+        , m_output(std::move(output))
+        , m_state(currentUserID)
+    {
+    }
+
+    QCoro::Task<void> run(std::stop_token stopToken);
+
+private:
+    QCoro::Task<void> startUp();
+    void startFallbackPolling();
+    void scheduleRealtimeMessageBatchFlush();
+    void cancelBatchFlush()
+    {
+        m_tasks.batchFlush.cancel();
+        m_tasks.hasBatchFlush = false;
+    }
+    //! Flushes the batch, then one catching-up pass; the failure, if any, described with `prefix`.
+    QCoro::Task<bool> flushAndPoll(QString prefix);
+    QCoro::Task<void> handle(Control event);
+    QCoro::Task<void> reconcile();
+
+    std::shared_ptr<const Context> m_context;
+    QUuid m_workspaceID;
+    AsyncStream<ConversationEvent>::Continuation m_output;
+    ConversationEventStreamState m_state;
+    ConversationRealtimeTelemetry m_telemetry;
+    ControlStream::Continuation m_control;
+    SideTasks m_tasks;
+    bool m_connected = false;
+    bool m_versionGating = true;
+    std::optional<qint64> m_checkpoint;
+};
+
+QCoro::Task<void> Producer::startUp()
+{
+    const std::shared_ptr<SupabaseLiveClient> client = m_context->client;
+    const ConversationFallbackPollingPolicy &policy = m_context->policy;
+    std::optional<qint64> initialVersion;
+    std::exception_ptr failure;
+    if (policy.connectedReconciliationIntervalSeconds != 0) {
+        try {
+            initialVersion = co_await client->workspaceChatVersion(m_workspaceID);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            if (isCancellation(failure))
+                std::rethrow_exception(failure);
+            m_telemetry.recordConnectedReconciliationVersionFallback(
+                QStringLiteral("initial workspace_chat_version check failed: ") + describe(failure));
+            m_versionGating = false;
+        } else {
+            m_telemetry.recordConnectedReconciliationVersionCheck(*initialVersion);
+        }
+    }
+
+    // A failed priming pass ends the stream with its error.
+    co_await Repository::pollForConversationChanges(client, m_workspaceID, m_state, m_output, false, m_telemetry);
+
+    if (policy.connectedReconciliationIntervalSeconds != 0 && m_versionGating) {
+        const QString prefix = QStringLiteral("post-initial workspace_chat_version check failed: ");
+        std::optional<qint64> version;
+        failure = nullptr;
+        try {
+            version = co_await client->workspaceChatVersion(m_workspaceID);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            if (isCancellation(failure))
+                std::rethrow_exception(failure);
+            m_telemetry.recordConnectedReconciliationVersionFallback(prefix + describe(failure));
+            m_versionGating = false;
+        } else {
+            m_telemetry.recordConnectedReconciliationVersionCheck(*version);
+            m_telemetry.recordConnectedReconciliationVersionCheckpoint(*version);
+            m_checkpoint = version;
+            if (version != initialVersion) {
+                // Something changed while priming: report it now.
+                m_telemetry.recordConnectedReconciliationPoll();
+                try {
+                    co_await Repository::pollForConversationChanges(
+                        client, m_workspaceID, m_state, m_output, true, m_telemetry);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                if (failure) {
+                    if (isCancellation(failure))
+                        std::rethrow_exception(failure);
+                    m_telemetry.recordConnectedReconciliationVersionFallback(prefix + describe(failure));
+                    m_versionGating = false;
+                }
+            }
+        }
+    }
+}
+
+void Producer::startFallbackPolling()
+{
+    if (m_tasks.hasFallbackPolling)
+        return;
+    m_telemetry.recordFallbackActivation();
+    const std::shared_ptr<Clock> clock = m_context->clock;
+    const ConversationFallbackPollingPolicy policy = m_context->policy;
+    const ControlStream::Continuation control = m_control;
+    auto body = [clock, policy, control](std::stop_token token) -> QCoro::Task<void> {
+        quint64 interval = policy.initialIntervalSeconds;
+        while (!token.stop_requested()) {
+            co_await clock->sleep(seconds(interval), token);
+            if (token.stop_requested())
+                break;
+            control.yield({ Control::Kind::fallbackPollTick, std::nullopt });
+            interval = std::min(policy.maxIntervalSeconds, interval * std::max<quint64>(policy.multiplier, 1));
+        }
+    };
+    m_tasks.fallbackPolling = TaskHandle::start(std::move(body));
+    m_tasks.hasFallbackPolling = true;
+}
+
+void Producer::scheduleRealtimeMessageBatchFlush()
+{
+    const std::shared_ptr<Clock> clock = m_context->clock;
+    const ControlStream::Continuation control = m_control;
+    auto body = [clock, control](std::stop_token token) -> QCoro::Task<void> {
+        co_await clock->sleep(
+            std::chrono::duration_cast<std::chrono::microseconds>(Repository::realtimeMessageBatchWindow), token);
+        if (!token.stop_requested())
+            control.yield({ Control::Kind::realtimeMessageBatchFlush, std::nullopt });
+    };
+    m_tasks.batchFlush = TaskHandle::start(std::move(body));
+    m_tasks.hasBatchFlush = true;
+}
+
+QCoro::Task<bool> Producer::flushAndPoll(QString prefix)
+{
+    const std::shared_ptr<SupabaseLiveClient> client = m_context->client;
+    cancelBatchFlush();
+    std::exception_ptr failure;
+    try {
+        co_await Repository::flushPendingRealtimeMessageChanges(client, m_state, m_output, m_telemetry);
+        co_await Repository::pollForConversationChanges(client, m_workspaceID, m_state, m_output, true, m_telemetry);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return true;
+    if (isCancellation(failure))
+        std::rethrow_exception(failure);
+    m_telemetry.recordWebSocketDisconnected(prefix + describe(failure));
+    co_return false;
+}
+
+QCoro::Task<void> Producer::reconcile()
+{
+    if (!m_connected)
+        co_return;
+    const ConversationFallbackPollingPolicy &policy = m_context->policy;
+    if (policy.skipConnectedReconciliationWhenApplicationInactive && !isRunningKavloUnitTests()
+        && !m_context->isApplicationActive()) {
+        m_telemetry.recordConnectedReconciliationInactiveSkip();
+        co_return;
+    }
+    std::optional<qint64> version;
+    if (m_versionGating) {
+        std::exception_ptr failure;
+        try {
+            version = co_await m_context->client->workspaceChatVersion(m_workspaceID);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            if (isCancellation(failure))
+                std::rethrow_exception(failure);
+            m_telemetry.recordConnectedReconciliationVersionFallback(
+                QStringLiteral("workspace_chat_version check failed: ") + describe(failure));
+            m_versionGating = false;
+        } else {
+            m_telemetry.recordConnectedReconciliationVersionCheck(*version);
+            if (version == m_checkpoint) {
+                m_telemetry.recordConnectedReconciliationSkip(*version);
+                co_return;
+            }
+        }
+    }
+    m_telemetry.recordConnectedReconciliationPoll();
+    const bool succeeded = co_await flushAndPoll(QStringLiteral("Connected reconciliation failed: "));
+    if (succeeded && version)
+        m_checkpoint = version;
+}
+
+QCoro::Task<void> Producer::handle(Control event)
+{
+    const std::shared_ptr<SupabaseLiveClient> client = m_context->client;
+    switch (event.kind) {
+    case Control::Kind::realtime: {
+        const SupabaseConversationRealtimeStreamEvent &realtime = *event.realtime;
+        switch (realtime.kind()) {
+        case SupabaseConversationRealtimeStreamEvent::Kind::connected: {
+            m_telemetry.recordWebSocketConnected();
+            m_tasks.fallbackPolling.cancel();
+            m_tasks.hasFallbackPolling = false;
+            m_connected = true;
+            // Whatever was stored while the socket was down (or before it first joined) is read
+            // now, before any later realtime insert can move the creation boundary past it.
+            const bool caughtUp = co_await flushAndPoll(QStringLiteral("Reconnect catch-up failed: "));
+            if (!caughtUp)
+                startFallbackPolling();
+            co_return;
+        }
+        case SupabaseConversationRealtimeStreamEvent::Kind::disconnected:
+            m_telemetry.recordWebSocketDisconnected(realtime.reason());
+            startFallbackPolling();
+            m_connected = false;
+            co_return;
+        case SupabaseConversationRealtimeStreamEvent::Kind::postgresChange: {
+            std::exception_ptr failure;
+            bool queued = false;
+            try {
+                queued = co_await Repository::handleRealtimePostgresChange(
+                    client, realtime.change(), m_workspaceID, m_state, m_output, m_telemetry, m_context->clock);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure) {
+                if (isCancellation(failure))
+                    std::rethrow_exception(failure);
+                m_telemetry.recordWebSocketDisconnected(
+                    QStringLiteral("Realtime event processing failed: ") + describe(failure));
+                startFallbackPolling();
+            } else if (queued && !m_tasks.hasBatchFlush) {
+                scheduleRealtimeMessageBatchFlush();
+            }
+            co_return;
+        }
+        }
+        co_return;
+    }
+    case Control::Kind::realtimeMessageBatchFlush: {
+        cancelBatchFlush();
+        std::exception_ptr failure;
+        try {
+            co_await Repository::flushPendingRealtimeMessageChanges(client, m_state, m_output, m_telemetry);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            if (isCancellation(failure))
+                std::rethrow_exception(failure);
+            m_telemetry.recordWebSocketDisconnected(
+                QStringLiteral("Realtime message batch flush failed: ") + describe(failure));
+            startFallbackPolling();
+        }
+        co_return;
+    }
+    case Control::Kind::fallbackPollTick:
+        m_telemetry.recordFallbackPollRequest();
+        co_await flushAndPoll(QStringLiteral("Fallback polling failed: "));
+        co_return;
+    case Control::Kind::connectedReconciliationTick:
+        co_await reconcile();
+        co_return;
+    }
+}
+
+QCoro::Task<void> Producer::run(std::stop_token stopToken)
+{
+    co_await startUp();
+    if (stopToken.stop_requested())
+        throw CancellationError();
+
+    auto made = ControlStream::makeStream();
+    ControlStream control = std::move(made.first);
+    m_control = made.second;
+
+    // Forwarding: the transport's events, in order; its stream ends only with this task.
+    {
+        const std::shared_ptr<const Context> context = m_context;
+        const QUuid workspaceID = m_workspaceID;
+        const ControlStream::Continuation sink = m_control;
+        auto body = [context, workspaceID, sink](std::stop_token token) -> QCoro::Task<void> {
+            AsyncStream<SupabaseConversationRealtimeStreamEvent> events = context->realtimeEventStream(workspaceID);
+            std::exception_ptr failure;
+            try {
+                while (true) {
+                    std::optional<SupabaseConversationRealtimeStreamEvent> event = co_await events.next(token);
+                    if (!event)
+                        break;
+                    sink.yield({ Control::Kind::realtime, std::move(*event) });
+                }
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure && !isCancellation(failure)) {
+                sink.yield({ Control::Kind::realtime,
+                    SupabaseConversationRealtimeStreamEvent::disconnected(describe(failure)) });
+            }
+        };
+        m_tasks.forwarding = TaskHandle::start(std::move(body));
+    }
+    if (const quint64 interval = m_context->policy.connectedReconciliationIntervalSeconds; interval != 0) {
+        const std::shared_ptr<Clock> clock = m_context->clock;
+        const ControlStream::Continuation sink = m_control;
+        auto body = [clock, interval, sink](std::stop_token token) -> QCoro::Task<void> {
+            while (!token.stop_requested()) {
+                co_await clock->sleep(seconds(interval), token);
+                sink.yield({ Control::Kind::connectedReconciliationTick, std::nullopt });
+            }
+        };
+        m_tasks.reconciliation = TaskHandle::start(std::move(body));
+    }
+
+    while (true) {
+        std::optional<Control> event = co_await control.next(stopToken);
+        if (!event || stopToken.stop_requested())
+            break;
+        co_await handle(std::move(*event));
+    }
+}
+
+} // namespace
+
+AsyncStream<ConversationEvent> SupabaseConversationRepository::conversationEvents(QUuid workspaceID)
+{
+    auto made = AsyncStream<ConversationEvent>::makeStream();
+    AsyncStream<ConversationEvent> stream = std::move(made.first);
+    const EventContinuation output = made.second;
+    const auto context = std::make_shared<const StreamContext>(
+        StreamContext { m_client, m_realtimeEventStream, m_fallbackPollingPolicy, m_clock, m_isApplicationActive });
+    auto body = [context, workspaceID, output](std::stop_token stopToken) -> QCoro::Task<void> {
+        std::exception_ptr failure;
+        try {
+            const SupabaseAuthUser me = co_await context->client->currentAuthUser();
+            if (stopToken.stop_requested())
+                throw CancellationError();
+            Producer producer(context, workspaceID, output, me.id);
+            co_await producer.run(stopToken);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // After the start-up nothing but the consumer's going ends the stream; before it, a
+        // failure ends it with that error.
+        if (failure && !isCancellation(failure)) {
+            qCWarning(lcRealtime).noquote()
+                << "[KavloRealtime] conversation stream start-up failed:" << describe(failure);
+            output.finish(failure);
+        } else {
+            output.finish();
+        }
+    };
+    const TaskHandle producer = TaskHandle::start(std::move(body));
+    output.setOnTermination([producer] { producer.cancel(); });
+    return stream;
+}
+
+} // namespace kavlo

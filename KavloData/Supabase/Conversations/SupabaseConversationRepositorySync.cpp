@@ -1,0 +1,432 @@
+// How a live conversation stream learns what changed: catch-up passes that read the backend from
+// the stream's boundaries on, and the handling of single realtime row changes with the batch flush
+// of message rows. Both work on the stream's state, so each change reaches the consumer once.
+
+#include "KavloCore/Foundation/Logging.h"
+#include "KavloData/Supabase/Client/DataCallConventions.h"
+#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
+#include "KavloData/Supabase/Conversations/SupabaseConversationRepository.h"
+#include "KavloData/Supabase/Diagnostics/KavloTypingDiagnostics.h"
+#include "KavloData/Supabase/Wire/WireDecoder.h"
+#include "KavloData/Supabase/Wire/WireTimestamp.h"
+#include "KavloData/Support/SupabaseOrderings.h"
+
+#include <exception>
+
+namespace kavlo {
+
+namespace {
+
+//! The row in `bytes`, or none when there are no bytes or they do not decode as that row.
+template <typename Row> std::optional<Row> decodeRow(const std::optional<QByteArray> &bytes)
+{
+    if (!bytes)
+        return std::nullopt;
+    try {
+        return makeJSONDecoder().decode<Row>(*bytes);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+template <typename Row>
+std::optional<Row> decodeFirst(const std::optional<QByteArray> &first, const std::optional<QByteArray> &second)
+{
+    std::optional<Row> row = decodeRow<Row>(first);
+    return row ? row : decodeRow<Row>(second);
+}
+
+//! A message announced as created moves its conversation's last activity forward and, when
+//! somebody else wrote it, its unread count; silently, the next comparison starts from there.
+void noteCreatedMessage(QHash<QUuid, Conversation> &conversations, const MessageRow &row, const QUuid &currentUserID)
+{
+    const auto found = conversations.find(row.conversationID);
+    if (found == conversations.end())
+        return;
+    if (row.createdAt >= found->lastActivityAt)
+        found->lastActivityAt = row.createdAt;
+    if (row.authorID != currentUserID)
+        ++found->unreadCount;
+}
+
+} // namespace
+
+void SupabaseConversationRepository::removeKnownConversation(
+    const QUuid &conversationID, ConversationEventStreamState &state, const EventContinuation &continuation)
+{
+    const bool wasKnown = state.knownConversations.remove(conversationID);
+    state.knownReadTimestamps.remove(conversationID);
+    if (wasKnown)
+        continuation.yield(ConversationEvent::conversationRemoved(conversationID));
+}
+
+// --- Catch-up polling -------------------------------------------------------------------------------
+
+QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std::shared_ptr<SupabaseLiveClient> client,
+    QUuid workspaceID, ConversationEventStreamState &state, EventContinuation continuation, bool emitChanges,
+    ConversationRealtimeTelemetry &telemetry)
+{
+    const QList<ConversationRow> rows = co_await client->conversationRows(workspaceID);
+    QList<QUuid> ids;
+    ids.reserve(rows.size());
+    for (const ConversationRow &row : rows)
+        ids.append(row.id);
+
+    auto membershipsTask = client->membershipRows(workspaceID);
+    auto membersTask = client->conversationMembershipRows(ids);
+    auto readsTask = client->conversationReadRows(ids, state.currentUserID);
+    std::exception_ptr failure;
+    QList<MembershipRow> memberships;
+    QList<ConversationMembershipRow> members;
+    QList<ConversationReadRow> reads;
+    try {
+        memberships = co_await std::move(membershipsTask);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        members = co_await std::move(membersTask);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    try {
+        reads = co_await std::move(readsTask);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+
+    QList<QUuid> memberIDs;
+    for (const MembershipRow &row : memberships)
+        memberIDs.append(row.userID);
+    sortIDs(memberIDs);
+    QHash<QUuid, QList<QUuid>> participantsByConversation;
+    for (const ConversationMembershipRow &row : members)
+        participantsByConversation[row.conversationID].append(row.userID);
+    for (QList<QUuid> &participants : participantsByConversation)
+        sortIDs(participants);
+    QHash<QUuid, Timestamp> freshReadTimes;
+    // The backend keeps one read row per conversation and user; should it repeat one, the first counts.
+    for (const ConversationReadRow &row : reads) {
+        if (!freshReadTimes.contains(row.conversationID))
+            freshReadTimes.insert(row.conversationID, row.lastReadAt);
+    }
+
+    QList<QUuid> unreadCountIDs = emitChanges ? ids : QList<QUuid> {};
+    QHash<QUuid, Conversation> fresh;
+    fresh.reserve(rows.size());
+    for (const ConversationRow &row : rows) {
+        const auto known = state.knownConversations.constFind(row.id);
+        const bool isKnown = known != state.knownConversations.constEnd();
+        Conversation conversation = makeConversation(row,
+            participantIDs(row, memberIDs, participantsByConversation.value(row.id)), isKnown ? known->unreadCount : 0);
+        if (!emitChanges) {
+            const auto knownRead = state.knownReadTimestamps.constFind(row.id);
+            const std::optional<Timestamp> knownReadTime = knownRead == state.knownReadTimestamps.constEnd()
+                ? std::nullopt
+                : std::optional<Timestamp>(*knownRead);
+            const auto freshRead = freshReadTimes.constFind(row.id);
+            const std::optional<Timestamp> freshReadTime
+                = freshRead == freshReadTimes.constEnd() ? std::nullopt : std::optional<Timestamp>(*freshRead);
+            if (!isKnown || knownReadTime != freshReadTime || row.lastActivityAt > known->lastActivityAt)
+                unreadCountIDs.append(row.id);
+        }
+        fresh.insert(row.id, std::move(conversation));
+    }
+    unreadCountIDs = uniqued(unreadCountIDs);
+    if (!unreadCountIDs.isEmpty()) {
+        const QHash<QUuid, qint64> counts
+            = co_await client->unreadMessageCounts(unreadCountIDs, freshReadTimes, state.currentUserID);
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            const auto found = fresh.find(it.key());
+            if (found != fresh.end())
+                found->unreadCount = it.value();
+        }
+    }
+
+    if (!emitChanges) {
+        // Priming: remember where the backend stands, announce nothing.
+        const std::optional<Timestamp> newestCreated = co_await client->latestMessageCreatedAt(ids);
+        state.latestDeliveredMessageTimestamp = newestCreated.value_or(ConversationEventStreamState::distantPast);
+        const QList<QUuid> createdIDs
+            = co_await client->messageIDsCreatedAt(ids, state.latestDeliveredMessageTimestamp);
+        state.deliveredMessageIDsAtLatestTimestamp = QSet<QUuid>(createdIDs.cbegin(), createdIDs.cend());
+        state.recentlyDeliveredMessageIDs = state.deliveredMessageIDsAtLatestTimestamp;
+        state.recentlyDeliveredMessageOrder.assign(createdIDs.cbegin(), createdIDs.cend());
+        const std::optional<Timestamp> newestUpdated = co_await client->latestMessageUpdatedAt(ids);
+        state.latestObservedMessageUpdateTimestamp = newestUpdated.value_or(ConversationEventStreamState::distantPast);
+        const QList<QUuid> updatedIDs
+            = co_await client->messageIDsUpdatedAt(ids, state.latestObservedMessageUpdateTimestamp);
+        state.messageIDsAtLatestUpdateTimestamp = QSet<QUuid>(updatedIDs.cbegin(), updatedIDs.cend());
+        state.knownConversations = std::move(fresh);
+        state.knownReadTimestamps = std::move(freshReadTimes);
+        co_return;
+    }
+
+    // Conversations that are gone first, then what changed, in row order.
+    QList<QUuid> removed;
+    for (auto it = state.knownConversations.cbegin(); it != state.knownConversations.cend(); ++it) {
+        if (!fresh.contains(it.key()))
+            removed.append(it.key());
+    }
+    sortIDs(removed);
+    for (const QUuid &id : std::as_const(removed))
+        continuation.yield(ConversationEvent::conversationRemoved(id));
+    for (const ConversationRow &row : rows) {
+        const Conversation &conversation = *fresh.constFind(row.id);
+        const auto known = state.knownConversations.constFind(row.id);
+        if (known == state.knownConversations.constEnd()) {
+            continuation.yield(ConversationEvent::conversationUpserted(conversation));
+            continue;
+        }
+        if (conversationMetadataChanged(*known, conversation))
+            continuation.yield(ConversationEvent::conversationUpserted(conversation));
+        if (known->unreadCount != conversation.unreadCount) {
+            const auto readTime = freshReadTimes.constFind(row.id);
+            continuation.yield(ConversationEvent::readStateUpdated(row.id, conversation.unreadCount,
+                readTime == freshReadTimes.constEnd() ? std::nullopt : std::optional<Timestamp>(*readTime)));
+        }
+    }
+
+    // Messages, from the boundaries as they stand now. The update boundary and its ids are kept
+    // as read here: announcing a new message below moves the live boundary, and an edit made
+    // before that message but after the old boundary must still count as an edit.
+    const Timestamp updateBoundary = state.latestObservedMessageUpdateTimestamp;
+    const QSet<QUuid> idsAtUpdateBoundary = state.messageIDsAtLatestUpdateTimestamp;
+    const QList<MessageRow> created
+        = co_await client->messageRowsCreatedAtOrAfter(ids, state.latestDeliveredMessageTimestamp);
+    const QList<MessageRow> updated = co_await client->messageRowsUpdatedAtOrAfter(ids, updateBoundary);
+    QList<QUuid> messageIDs;
+    for (const MessageRow &row : created)
+        messageIDs.append(row.id);
+    for (const MessageRow &row : updated)
+        messageIDs.append(row.id);
+    messageIDs = uniqued(messageIDs);
+    const QHash<QUuid, QList<QUuid>> mentions = co_await mentionedUserIDsByMessage(client, messageIDs);
+    const QHash<QUuid, QList<MessageAttachment>> attachments = co_await messageAttachmentsByMessage(client, messageIDs);
+
+    const auto announce = [&](const MessageRow &row) {
+        state.trackDeliveredMessage(row.id, row.createdAt);
+        continuation.yield(
+            ConversationEvent::messageCreated(makeMessage(row, attachments.value(row.id), mentions.value(row.id))));
+        state.knownMessageRowsByID.insert(row.id, row);
+        state.observeMessageUpdate(row.id, row.updatedAt);
+        noteCreatedMessage(fresh, row, state.currentUserID);
+    };
+    for (const MessageRow &row : created) {
+        if (state.isMessageAlreadyDelivered(row.id, row.createdAt)) {
+            telemetry.recordDuplicateEventDrop();
+            continue;
+        }
+        announce(row);
+    }
+    for (const MessageRow &row : updated) {
+        if (!state.isMessageAlreadyDelivered(row.id, row.createdAt)) {
+            announce(row);
+            continue;
+        }
+        if (row.updatedAt < updateBoundary)
+            continue;
+        if (row.updatedAt == updateBoundary && idsAtUpdateBoundary.contains(row.id)
+            && !state.knownMessageRowsByID.contains(row.id))
+            continue;
+        if (!state.shouldEmitMessageUpdate(row))
+            continue;
+        continuation.yield(
+            ConversationEvent::messageUpdated(makeMessage(row, attachments.value(row.id), mentions.value(row.id))));
+        state.knownMessageRowsByID.insert(row.id, row);
+        state.observeMessageUpdate(row.id, row.updatedAt);
+    }
+
+    state.knownConversations = std::move(fresh);
+    state.knownReadTimestamps = std::move(freshReadTimes);
+}
+
+// --- Realtime row changes ------------------------------------------------------------------------------
+
+QCoro::Task<void> SupabaseConversationRepository::refreshConversationState(std::shared_ptr<SupabaseLiveClient> client,
+    QUuid conversationID, QUuid workspaceID, ConversationEventStreamState &state, EventContinuation continuation)
+{
+    if (state.inFlightConversationRefreshes.contains(conversationID))
+        co_return;
+    state.inFlightConversationRefreshes.insert(conversationID);
+    std::optional<ResolvedConversationSnapshot> snapshot;
+    try {
+        snapshot = co_await resolvedConversationSnapshot(client, conversationID, workspaceID, state.currentUserID);
+    } catch (...) {
+        state.inFlightConversationRefreshes.remove(conversationID);
+        throw;
+    }
+    state.inFlightConversationRefreshes.remove(conversationID);
+    if (!snapshot) {
+        removeKnownConversation(conversationID, state, continuation);
+        co_return;
+    }
+    const Conversation &conversation = snapshot->conversation;
+    const auto known = state.knownConversations.constFind(conversation.id());
+    const std::optional<Conversation> previous
+        = known == state.knownConversations.constEnd() ? std::nullopt : std::optional<Conversation>(*known);
+    state.knownConversations.insert(conversation.id(), conversation);
+    if (snapshot->readTimestamp)
+        state.knownReadTimestamps.insert(conversation.id(), *snapshot->readTimestamp);
+    else
+        state.knownReadTimestamps.remove(conversation.id());
+    if (!previous) {
+        continuation.yield(ConversationEvent::conversationUpserted(conversation));
+        co_return;
+    }
+    if (conversationMetadataChanged(*previous, conversation))
+        continuation.yield(ConversationEvent::conversationUpserted(conversation));
+    if (previous->unreadCount != conversation.unreadCount) {
+        continuation.yield(
+            ConversationEvent::readStateUpdated(conversation.id(), conversation.unreadCount, snapshot->readTimestamp));
+    }
+}
+
+QCoro::Task<bool> SupabaseConversationRepository::handleRealtimePostgresChange(
+    std::shared_ptr<SupabaseLiveClient> client, SupabaseRealtimePostgresChange change, QUuid workspaceID,
+    ConversationEventStreamState &state, EventContinuation continuation, ConversationRealtimeTelemetry &telemetry,
+    std::shared_ptr<Clock> clock)
+{
+    using Type = SupabaseRealtimePostgresChangeEventType;
+    const bool isDelete = change.eventType == Type::del;
+    const QString &table = change.table;
+
+    if (table == u"messages") {
+        if (isDelete)
+            co_return false;
+        const std::optional<MessageRow> row = decodeRow<MessageRow>(change.newRecordData);
+        if (!row)
+            co_return false;
+        if (!state.knownConversations.contains(row->conversationID)) {
+            co_await refreshConversationState(client, row->conversationID, workspaceID, state, continuation);
+            if (!state.knownConversations.contains(row->conversationID))
+                co_return false;
+        }
+        if (change.eventType == Type::insert) {
+            // By id only: an insert older than the boundary was committed late or missed while
+            // the socket was down, and the consumer has not seen it.
+            if (state.isMessageIDAlreadyAnnounced(row->id)) {
+                telemetry.recordDuplicateEventDrop();
+                co_return false;
+            }
+            state.trackDeliveredMessage(row->id, row->createdAt);
+        }
+        state.pendingRealtimeMessageChanges.append({ *row, change.eventType, false });
+        co_return true;
+    }
+
+    if (table == u"message_attachments") {
+        const std::optional<MessageAttachmentRow> attachment = isDelete
+            ? decodeFirst<MessageAttachmentRow>(change.oldRecordData, change.newRecordData)
+            : decodeFirst<MessageAttachmentRow>(change.newRecordData, change.oldRecordData);
+        if (!attachment)
+            co_return false;
+        const std::optional<MessageRow> message = co_await client->messageRow(attachment->messageID);
+        if (!message)
+            co_return false;
+        if (!state.knownConversations.contains(message->conversationID)) {
+            co_await refreshConversationState(client, message->conversationID, workspaceID, state, continuation);
+            if (!state.knownConversations.contains(message->conversationID))
+                co_return false;
+        }
+        state.pendingRealtimeMessageChanges.append({ *message, Type::update, true });
+        co_return true;
+    }
+
+    if (table == u"conversations") {
+        const std::optional<ConversationRow> row = isDelete
+            ? decodeRow<ConversationRow>(change.oldRecordData)
+            : decodeFirst<ConversationRow>(change.newRecordData, change.oldRecordData);
+        if (!row || row->workspaceID != workspaceID)
+            co_return false;
+        if (isDelete)
+            removeKnownConversation(row->id, state, continuation);
+        else
+            co_await refreshConversationState(client, row->id, workspaceID, state, continuation);
+        co_return false;
+    }
+
+    if (table == u"conversation_memberships") {
+        const std::optional<ConversationMembershipRow> row
+            = decodeRow<ConversationMembershipRow>(isDelete ? change.oldRecordData : change.newRecordData);
+        if (!row)
+            co_return false;
+        if (row->userID == state.currentUserID || state.knownConversations.contains(row->conversationID))
+            co_await refreshConversationState(client, row->conversationID, workspaceID, state, continuation);
+        co_return false;
+    }
+
+    if (table == u"conversation_reads") {
+        if (isDelete)
+            co_return false;
+        const std::optional<ConversationReadRow> row = decodeRow<ConversationReadRow>(change.newRecordData);
+        if (row && row->userID == state.currentUserID)
+            co_await refreshConversationState(client, row->conversationID, workspaceID, state, continuation);
+        co_return false;
+    }
+
+    if (table == u"conversation_typing_states") {
+        const QString event = toRawValue(change.eventType);
+        const std::optional<ConversationTypingStateRow> row = isDelete
+            ? decodeFirst<ConversationTypingStateRow>(change.oldRecordData, change.newRecordData)
+            : decodeFirst<ConversationTypingStateRow>(change.newRecordData, change.oldRecordData);
+        if (!row) {
+            logKavloTypingDataLayer(
+                QStringLiteral("dropped realtime typing change due to decode failure (event=") + event + u')');
+            co_return false;
+        }
+        const Timestamp now = clock->now();
+        const bool isTyping = !isDelete && (!row->expiresAt || *row->expiresAt > now);
+        logKavloTypingDataLayer(QStringLiteral("realtime typing change (event=") + event + QStringLiteral(" isTyping=")
+            + (isTyping ? u'1' : u'0') + QStringLiteral(" expiresAt=")
+            + (row->expiresAt ? iso8601Timestamp(*row->expiresAt) : QStringLiteral("nil")) + u')');
+        continuation.yield(ConversationEvent::typingStateChanged(
+            row->conversationID, row->userID, isTyping, isTyping ? row->expiresAt : std::nullopt));
+        co_return false;
+    }
+
+    co_return false;
+}
+
+QCoro::Task<void> SupabaseConversationRepository::flushPendingRealtimeMessageChanges(
+    std::shared_ptr<SupabaseLiveClient> client, ConversationEventStreamState &state, EventContinuation continuation,
+    ConversationRealtimeTelemetry &telemetry)
+{
+    const QList<PendingRealtimeMessageChange> batch = std::exchange(state.pendingRealtimeMessageChanges, {});
+    if (batch.isEmpty())
+        co_return;
+    telemetry.recordRealtimeMessageBatchFlush(batch.size());
+    QList<QUuid> ids;
+    ids.reserve(batch.size());
+    for (const PendingRealtimeMessageChange &entry : batch)
+        ids.append(entry.row.id);
+    const QHash<QUuid, QList<QUuid>> mentions = co_await mentionedUserIDsByMessage(client, ids);
+    const QHash<QUuid, QList<MessageAttachment>> attachments = co_await messageAttachmentsByMessage(client, ids);
+
+    using Type = SupabaseRealtimePostgresChangeEventType;
+    for (const PendingRealtimeMessageChange &entry : batch) {
+        const MessageRow &row = entry.row;
+        if (entry.eventType == Type::insert) {
+            continuation.yield(
+                ConversationEvent::messageCreated(makeMessage(row, attachments.value(row.id), mentions.value(row.id))));
+            state.knownMessageRowsByID.insert(row.id, row);
+            state.observeMessageUpdate(row.id, row.updatedAt);
+            noteCreatedMessage(state.knownConversations, row, state.currentUserID);
+        } else if (entry.eventType == Type::update) {
+            if (!entry.forceUpdateEmission && !state.shouldEmitMessageUpdate(row)) {
+                telemetry.recordNoOpMessageUpdateDrop();
+            } else {
+                continuation.yield(ConversationEvent::messageUpdated(
+                    makeMessage(row, attachments.value(row.id), mentions.value(row.id))));
+            }
+            state.knownMessageRowsByID.insert(row.id, row);
+            state.observeMessageUpdate(row.id, row.updatedAt);
+        }
+    }
+}
+
+} // namespace kavlo

@@ -1,0 +1,52 @@
+#pragma once
+//! Chat tables served over the loopback backend: the reads of the live conversation repository
+//! answered from rows the test holds and changes between reads.
+//!
+//!     ChatTablesDouble tables(backend, me);
+//!     tables.conversations.push_back(conversationRowJSON(...));
+//!     tables.messages.push_back(messageRowJSON(...));
+//!
+//! Each read is filtered, ordered and limited the way the backend would do it for the query items
+//! the client sends ("eq.", "in.(...)", "gte.", "lt.", "is.null", "order", "limit"); every answer
+//! carries whole rows, whatever columns were selected. The unread-count procedure answers
+//! `unreadCounts` for the conversations asked for (0 for the others) and the chat version
+//! procedure answers `chatVersion`.
+
+#include "tests/support/LoopbackBackend.h"
+
+#include <QUuid>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace kavlo::test {
+
+class ChatTablesDouble final {
+public:
+    ChatTablesDouble(LoopbackBackend &backend, QUuid currentUserID);
+    ChatTablesDouble(const ChatTablesDouble &) = delete;
+    ChatTablesDouble &operator=(const ChatTablesDouble &) = delete;
+
+    std::vector<nlohmann::json> conversations;
+    std::vector<nlohmann::json> workspaceMemberships;
+    std::vector<nlohmann::json> conversationMemberships;
+    std::vector<nlohmann::json> conversationReads;
+    std::vector<nlohmann::json> messages;
+    std::vector<nlohmann::json> messageMentions;
+    std::vector<nlohmann::json> messageAttachments;
+    //! Unread counts by lower-case conversation id.
+    std::map<std::string, qint64> unreadCounts;
+    qint64 chatVersion = 1;
+    //! While set, the chat version procedure fails with a 500.
+    bool failChatVersion = false;
+    //! While set, every read of "messages" fails with a 503 (an outage of the data calls).
+    bool failMessageReads = false;
+
+    //! The rows of `table` that match the query items, ordered and limited as they ask.
+    [[nodiscard]] static std::vector<nlohmann::json> select(
+        const std::vector<nlohmann::json> &table, const RecordedRequest &request);
+};
+
+} // namespace kavlo::test
