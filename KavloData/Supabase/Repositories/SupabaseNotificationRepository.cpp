@@ -1,15 +1,23 @@
 #include "KavloData/Supabase/Repositories/SupabaseNotificationRepository.h"
 
-#include "KavloCore/Services/RepositoryOperationUnsupportedError.h"
+#include "KavloCore/Async/CancellationError.h"
+#include "KavloCore/Async/TaskHandle.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
+#include "KavloData/Supabase/Realtime/SupabaseRealtimeSubscriptionTableSet.h"
+#include "KavloData/Supabase/Realtime/SupabaseRealtimeWebSocketTransport.h"
+#include "KavloData/Supabase/Repositories/RealtimeRecordDecoding.h"
 #include "KavloData/Supabase/Repositories/RepositoryText.h"
 #include "KavloData/Support/SupabaseOrderings.h"
 
+#include <exception>
 #include <utility>
 
 namespace kavlo {
 
 namespace {
+
+using detail::decodeRealtimeRecord;
+using detail::isCancellation;
 
 // The kind text and id that mark one destination's notifications read.
 std::pair<QString, std::optional<QUuid>> destinationPayload(const SearchResultDestination &destination)
@@ -27,11 +35,78 @@ std::pair<QString, std::optional<QUuid>> destinationPayload(const SearchResultDe
     return { QStringLiteral("dashboard"), std::nullopt };
 }
 
+using NotificationContinuation = AsyncStream<NotificationEvent>::Continuation;
+
+// Finishes the stream as a failure ends it: normally for a cancellation, else with the error.
+void finishWith(const NotificationContinuation &continuation, const std::exception_ptr &failure)
+{
+    if (isCancellation(failure))
+        continuation.finish();
+    else
+        continuation.finish(failure);
+}
+
+QCoro::Task<void> runNotificationEventProducer(std::shared_ptr<SupabaseLiveClient> client,
+    SupabaseNotificationRepository::RealtimeEventStream open, QUuid workspaceID, NotificationContinuation continuation,
+    std::stop_token stopToken)
+{
+    std::optional<QUuid> userID;
+    std::exception_ptr failure;
+    try {
+        const SupabaseAuthUser user = co_await client->currentAuthUser();
+        userID = user.id;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (stopToken.stop_requested()) {
+        continuation.finish();
+        co_return;
+    }
+    if (failure) {
+        finishWith(continuation, failure);
+        co_return;
+    }
+
+    AsyncStream<SupabaseConversationRealtimeStreamEvent> feed = open(workspaceID);
+    for (;;) {
+        std::optional<SupabaseConversationRealtimeStreamEvent> event;
+        try {
+            event = co_await feed.next(stopToken);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            finishWith(
+                continuation, stopToken.stop_requested() ? std::make_exception_ptr(CancellationError()) : failure);
+            co_return;
+        }
+        if (!event || stopToken.stop_requested()) {
+            continuation.finish();
+            co_return;
+        }
+        // Connection state is the transport's business: it reconnects by itself.
+        if (event->kind() != SupabaseConversationRealtimeStreamEvent::Kind::postgresChange)
+            continue;
+        if (std::optional<NotificationEvent> notification
+            = SupabaseNotificationRepository::notificationEvent(event->change(), workspaceID, *userID))
+            continuation.yield(std::move(*notification));
+    }
+}
+
 } // namespace
 
-SupabaseNotificationRepository::SupabaseNotificationRepository(std::shared_ptr<SupabaseLiveClient> client)
+SupabaseNotificationRepository::SupabaseNotificationRepository(
+    std::shared_ptr<SupabaseLiveClient> client, RealtimeEventStream realtimeEventStream, std::shared_ptr<Clock> clock)
     : m_client(std::move(client))
+    , m_realtimeEventStream(std::move(realtimeEventStream))
 {
+    if (!m_realtimeEventStream) {
+        // One transport for every stream of this repository; each stream opens its own connection.
+        const std::shared_ptr<SupabaseRealtimeWebSocketTransport> transport
+            = SupabaseRealtimeWebSocketTransport::create(
+                m_client, SupabaseRealtimeSubscriptionTableSet::notifications(), 25, std::move(clock));
+        m_realtimeEventStream = [transport](QUuid workspaceID) { return transport->events(workspaceID); };
+    }
 }
 
 SupabaseNotificationRepository::~SupabaseNotificationRepository() = default;
@@ -49,13 +124,17 @@ QCoro::Task<> SupabaseNotificationRepository::markAllRead(QUuid workspaceID)
     co_await client->markAllNotificationsRead(workspaceID);
 }
 
-AsyncStream<NotificationEvent> SupabaseNotificationRepository::notificationEvents(QUuid)
+AsyncStream<NotificationEvent> SupabaseNotificationRepository::notificationEvents(QUuid workspaceID)
 {
-    // Until the realtime channel is wired in, the stream says so instead of staying silent.
-    auto [stream, continuation] = AsyncStream<NotificationEvent>::makeStream();
-    continuation.finish(std::make_exception_ptr(
-        RepositoryOperationUnsupportedError::unsupportedOperation(QStringLiteral("Live notification events"))));
-    return std::move(stream);
+    auto streams = AsyncStream<NotificationEvent>::makeStream();
+    const NotificationContinuation continuation = streams.second;
+    const TaskHandle producer = TaskHandle::start(
+        [client = m_client, open = m_realtimeEventStream, workspaceID, continuation](std::stop_token token) {
+            return runNotificationEventProducer(client, open, workspaceID, continuation, token);
+        });
+    // The consumer dropping the stream stops the producer, which stops reading the feed.
+    continuation.setOnTermination([producer] { producer.cancel(); });
+    return std::move(streams.first);
 }
 
 QCoro::Task<> SupabaseNotificationRepository::markRead(QUuid workspaceID, SearchResultDestination destination)
@@ -86,6 +165,28 @@ std::optional<NotificationItem> SupabaseNotificationRepository::makeNotification
         return std::nullopt;
     return NotificationItem(row.id, row.workspaceID, detail::trimmedOr(row.title, QStringLiteral("Notification")),
         row.body ? row.body->trimmed() : QString(), *type, !row.isRead, row.createdAt, std::move(*destination));
+}
+
+std::optional<NotificationEvent> SupabaseNotificationRepository::notificationEvent(
+    const SupabaseRealtimePostgresChange &change, const QUuid &workspaceID, const QUuid &userID)
+{
+    if (change.table != u"notifications")
+        return std::nullopt;
+    if (change.eventType == SupabaseRealtimePostgresChangeEventType::del) {
+        const std::optional<NotificationDeleteRow> row
+            = decodeRealtimeRecord<NotificationDeleteRow>(change.oldRecordData, change.newRecordData);
+        if (!row || row->workspaceID != workspaceID || row->userID != userID)
+            return std::nullopt;
+        return NotificationEvent::notificationRemoved(row->id);
+    }
+    const std::optional<NotificationRow> row
+        = decodeRealtimeRecord<NotificationRow>(change.newRecordData, change.oldRecordData);
+    if (!row || row->workspaceID != workspaceID || row->userID != userID)
+        return std::nullopt;
+    std::optional<NotificationItem> item = makeNotificationItem(*row);
+    if (!item)
+        return std::nullopt;
+    return NotificationEvent::notificationUpserted(std::move(*item));
 }
 
 QList<NotificationItem> SupabaseNotificationRepository::normalizeNotificationRows(const QList<NotificationRow> &rows)

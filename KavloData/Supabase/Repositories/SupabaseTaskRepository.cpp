@@ -1,9 +1,10 @@
 #include "KavloData/Supabase/Repositories/SupabaseTaskRepository.h"
 
 #include "KavloCore/Async/SystemClock.h"
-#include "KavloCore/Services/RepositoryOperationUnsupportedError.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 #include "KavloData/Supabase/Client/SupabaseLiveError.h"
+#include "KavloData/Supabase/Realtime/SupabaseRealtimeSubscriptionTableSet.h"
+#include "KavloData/Supabase/Realtime/SupabaseRealtimeWebSocketTransport.h"
 #include "KavloData/Supabase/Repositories/RepositoryText.h"
 #include "KavloData/Supabase/Services/AttachmentKindResolution.h"
 #include "KavloData/Support/SupabaseOrderings.h"
@@ -22,11 +23,20 @@ using detail::trimmedOr;
 // cannot take the client with it.
 
 SupabaseTaskRepository::SupabaseTaskRepository(std::shared_ptr<SupabaseLiveClient> client,
-    TaskFallbackPollingPolicy fallbackPollingPolicy, std::shared_ptr<Clock> clock)
+    RealtimeEventStream realtimeEventStream, TaskFallbackPollingPolicy fallbackPollingPolicy,
+    std::shared_ptr<Clock> clock)
     : m_client(std::move(client))
+    , m_realtimeEventStream(std::move(realtimeEventStream))
     , m_policy(fallbackPollingPolicy)
     , m_clock(clock ? std::move(clock) : std::make_shared<SystemClock>())
 {
+    if (!m_realtimeEventStream) {
+        // One transport for every stream of this repository; each stream opens its own connection.
+        const std::shared_ptr<SupabaseRealtimeWebSocketTransport> transport
+            = SupabaseRealtimeWebSocketTransport::create(
+                m_client, SupabaseRealtimeSubscriptionTableSet::tasks(), 25, m_clock);
+        m_realtimeEventStream = [transport](QUuid workspaceID) { return transport->events(workspaceID); };
+    }
 }
 
 SupabaseTaskRepository::~SupabaseTaskRepository() = default;
@@ -125,15 +135,6 @@ QCoro::Task<QList<TaskActivityEntry>> SupabaseTaskRepository::taskActivityEntrie
     const QList<TaskActivityEventRow> rows
         = co_await client->taskActivityRows(taskID, workspaceID, std::max<qint64>(limit, 1));
     co_return makeTaskActivityEntries(rows);
-}
-
-AsyncStream<TaskEvent> SupabaseTaskRepository::taskEvents(QUuid)
-{
-    // Until the realtime channel is wired in, the stream says so instead of staying silent.
-    auto [stream, continuation] = AsyncStream<TaskEvent>::makeStream();
-    continuation.finish(std::make_exception_ptr(
-        RepositoryOperationUnsupportedError::unsupportedOperation(QStringLiteral("Live task events"))));
-    return std::move(stream);
 }
 
 QCoro::Task<QList<Task>> SupabaseTaskRepository::resolvedTaskSnapshot(

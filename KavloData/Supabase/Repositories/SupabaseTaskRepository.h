@@ -4,6 +4,8 @@
 
 #include "KavloCore/Async/Clock.h"
 #include "KavloCore/Services/TaskRepository.h"
+#include "KavloData/Supabase/Realtime/SupabaseConversationRealtimeStreamEvent.h"
+#include "KavloData/Supabase/Repositories/TaskEventStreamState.h"
 #include "KavloData/Supabase/Repositories/TaskFallbackPollingPolicy.h"
 #include "KavloData/Supabase/Wire/TaskRecords.h"
 
@@ -11,6 +13,8 @@
 #include <QList>
 #include <QUuid>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,11 +30,30 @@ class SupabaseLiveClient;
 // task cannot be shown without them), tolerant activity kinds (an unknown one drops that entry),
 // its own order for every list, and a re-read after every save so the caller gets the stored
 // subtasks and normalized fields.
+//
+// The change stream (`taskEvents`) merges three sources into one feed of real differences against
+// what its consumer was told: row changes of the four task tables from the realtime feed, re-reads
+// of the tasks they touch (batched over `refreshWindow`, a window that later changes do not
+// extend), and whole-list polls: one after every (re)connection, and fallback polls at the
+// policy's intervals while the feed is down or after any failed read. A realtime delete of a known
+// task is reported at once. After it has primed, the stream never fails: errors only start
+// fallback polling. Each stream has one producer task that owns all its state and takes one
+// control event at a time; the feed forwarder, the fallback poller and the flush timer only post
+// into it.
 class SupabaseTaskRepository final : public TaskRepository {
 public:
-    //! Timers of the change stream run on `clock` (the system clock when none is given).
-    SupabaseTaskRepository(std::shared_ptr<SupabaseLiveClient> client, TaskFallbackPollingPolicy fallbackPollingPolicy,
-        std::shared_ptr<Clock> clock = nullptr);
+    //! Opens the realtime feed of one workspace.
+    using RealtimeEventStream = std::function<AsyncStream<SupabaseConversationRealtimeStreamEvent>(QUuid)>;
+    using TaskEventContinuation = AsyncStream<TaskEvent>::Continuation;
+
+    //! How long changed tasks wait to be re-read together, from the first change of a batch.
+    static constexpr std::chrono::milliseconds refreshWindow { 120 };
+
+    //! Without `realtimeEventStream` the repository opens its own realtime transport over the
+    //! task tables (heartbeat 25 s) on the same client. Timers run on `clock` (the system clock
+    //! when none is given).
+    SupabaseTaskRepository(std::shared_ptr<SupabaseLiveClient> client, RealtimeEventStream realtimeEventStream,
+        TaskFallbackPollingPolicy fallbackPollingPolicy, std::shared_ptr<Clock> clock = nullptr);
     ~SupabaseTaskRepository() override;
 
     [[nodiscard]] const std::shared_ptr<SupabaseLiveClient> &client() const noexcept { return m_client; }
@@ -51,6 +74,22 @@ public:
         TaskAttachment attachment, QUuid taskID, QUuid workspaceID) override;
     QCoro::Task<QList<TaskActivityEntry>> taskActivityEntries(QUuid taskID, QUuid workspaceID, int limit) override;
     AsyncStream<TaskEvent> taskEvents(QUuid workspaceID) override;
+
+    // --- The change stream's steps, each on the stream's own state -------------------------------
+
+    //! Applies one row change: queues the affected task for a re-read (true), or, for a deleted
+    //! task the stream knew, forgets it and yields `taskRemoved` at once (false). Changes of other
+    //! tables or workspaces, and records that are missing or do not decode, change nothing (false).
+    static bool handleRealtimePostgresChange(const SupabaseRealtimePostgresChange &change, const QUuid &workspaceID,
+        TaskEventStreamState &state, const TaskEventContinuation &continuation);
+    //! Re-reads every pending task, one at a time in id order, yielding what changed. A failed
+    //! read is rethrown at once; the ids already taken are not queued again.
+    static QCoro::Task<void> flushPendingTaskRefreshes(std::shared_ptr<SupabaseLiveClient> client, QUuid workspaceID,
+        TaskEventStreamState *state, TaskEventContinuation continuation);
+    //! Reads the whole list and, with `emitChanges`, yields the removals (id order) and then the
+    //! changed or new tasks (list order); then it is the known list. A failed read changes nothing.
+    static QCoro::Task<void> pollForTaskChanges(std::shared_ptr<SupabaseLiveClient> client, QUuid workspaceID,
+        TaskEventStreamState *state, TaskEventContinuation continuation, bool emitChanges);
 
     // --- The reads the change stream shares, and the row mapping ---------------------------------
 
@@ -82,6 +121,7 @@ public:
 
 private:
     std::shared_ptr<SupabaseLiveClient> m_client;
+    RealtimeEventStream m_realtimeEventStream;
     TaskFallbackPollingPolicy m_policy;
     std::shared_ptr<Clock> m_clock;
 };
