@@ -247,6 +247,13 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(backend.webSocketCount(), 0);
 
+        // The streams read the signed-in user and their first rows before they connect.
+        backend.on("GET", "/auth/v1/user")
+            .reply(200, "{\"id\":\"a1b2c3d4-0000-4000-8000-0000000000aa\",\"email\":\"dana@example.com\"}");
+        for (const char *table : { "/rest/v1/tasks", "/rest/v1/conversations", "/rest/v1/workspace_memberships" })
+            backend.on("GET", table).reply(200, "[]");
+        backend.on("POST", "/rest/v1/rpc/workspace_chat_version").reply(200, "1");
+
         const QUuid workspaceID = QUuid::createUuid();
         auto conversationEvents = container.conversationRepository()->conversationEvents(workspaceID);
         auto taskEvents = container.taskRepository()->taskEvents(workspaceID);
