@@ -122,6 +122,13 @@ public:
     static QCoro::Task<void> pollForConversationChanges(std::shared_ptr<SupabaseLiveClient> client, QUuid workspaceID,
         ConversationEventStreamState &state, EventContinuation continuation, bool emitChanges,
         ConversationRealtimeTelemetry &telemetry);
+    //! Applies one row change at once when that needs no read of the backend (every change but
+    //! those that refresh a conversation or look up an attachment's message); true when it queued a
+    //! message row for the batch. None when the change needs the backend: then
+    //! `handleRealtimePostgresChange` applies it. Never fails.
+    static std::optional<bool> handleRealtimePostgresChangeWithoutReads(const SupabaseRealtimePostgresChange &change,
+        const QUuid &workspaceID, ConversationEventStreamState &state, const EventContinuation &continuation,
+        ConversationRealtimeTelemetry &telemetry, const Clock &clock);
     //! Applies one row change; true when it queued a message row for the batch.
     static QCoro::Task<bool> handleRealtimePostgresChange(std::shared_ptr<SupabaseLiveClient> client,
         SupabaseRealtimePostgresChange change, QUuid workspaceID, ConversationEventStreamState &state,

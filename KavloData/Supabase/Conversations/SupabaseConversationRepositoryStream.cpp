@@ -395,6 +395,18 @@ QCoro::Task<void> Producer::run(std::stop_token stopToken)
         std::optional<Control> event = co_await control.next(stopToken);
         if (!event || stopToken.stop_requested())
             break;
+        // Most row changes (a message of a known conversation above all) need no read: handled
+        // here without a coroutine of their own, which is what keeps a burst of messages cheap.
+        if (event->kind == Control::Kind::realtime
+            && event->realtime->kind() == SupabaseConversationRealtimeStreamEvent::Kind::postgresChange) {
+            const std::optional<bool> queued = Repository::handleRealtimePostgresChangeWithoutReads(
+                event->realtime->change(), m_workspaceID, m_state, m_output, m_telemetry, *m_context->clock);
+            if (queued) {
+                if (*queued && !m_tasks.hasBatchFlush)
+                    scheduleRealtimeMessageBatchFlush();
+                continue;
+            }
+        }
         co_await handle(std::move(*event));
     }
 }

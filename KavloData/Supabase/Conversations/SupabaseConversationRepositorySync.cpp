@@ -5,6 +5,7 @@
 #include "KavloCore/Foundation/Logging.h"
 #include "KavloData/Supabase/Client/DataCallConventions.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
+#include "KavloData/Supabase/Conversations/RealtimeMessageRowReader.h"
 #include "KavloData/Supabase/Conversations/SupabaseConversationRepository.h"
 #include "KavloData/Supabase/Diagnostics/KavloTypingDiagnostics.h"
 #include "KavloData/Supabase/Wire/WireDecoder.h"
@@ -286,10 +287,9 @@ QCoro::Task<void> SupabaseConversationRepository::refreshConversationState(std::
     }
 }
 
-QCoro::Task<bool> SupabaseConversationRepository::handleRealtimePostgresChange(
-    std::shared_ptr<SupabaseLiveClient> client, SupabaseRealtimePostgresChange change, QUuid workspaceID,
-    ConversationEventStreamState &state, EventContinuation continuation, ConversationRealtimeTelemetry &telemetry,
-    std::shared_ptr<Clock> clock)
+std::optional<bool> SupabaseConversationRepository::handleRealtimePostgresChangeWithoutReads(
+    const SupabaseRealtimePostgresChange &change, const QUuid &workspaceID, ConversationEventStreamState &state,
+    const EventContinuation &continuation, ConversationRealtimeTelemetry &telemetry, const Clock &clock)
 {
     using Type = SupabaseRealtimePostgresChangeEventType;
     const bool isDelete = change.eventType == Type::del;
@@ -297,28 +297,104 @@ QCoro::Task<bool> SupabaseConversationRepository::handleRealtimePostgresChange(
 
     if (table == u"messages") {
         if (isDelete)
-            co_return false;
-        const std::optional<MessageRow> row = decodeRow<MessageRow>(change.newRecordData);
+            return false;
+        const std::optional<MessageRow> row
+            = (change.newRecordData ? readRealtimeMessageRow(*change.newRecordData) : std::nullopt);
         if (!row)
-            co_return false;
-        if (!state.knownConversations.contains(row->conversationID)) {
-            co_await refreshConversationState(client, row->conversationID, workspaceID, state, continuation);
-            if (!state.knownConversations.contains(row->conversationID))
-                co_return false;
-        }
+            return false;
+        if (!state.knownConversations.contains(row->conversationID))
+            return std::nullopt; // the conversation is read first
         if (change.eventType == Type::insert) {
             // By id only: an insert older than the boundary was committed late or missed while
             // the socket was down, and the consumer has not seen it.
             if (state.isMessageIDAlreadyAnnounced(row->id)) {
                 telemetry.recordDuplicateEventDrop();
-                co_return false;
+                return false;
             }
             state.trackDeliveredMessage(row->id, row->createdAt);
         }
         state.pendingRealtimeMessageChanges.append({ *row, change.eventType, false });
-        co_return true;
+        return true;
     }
 
+    if (table == u"message_attachments")
+        return std::nullopt; // the attachment's message is read
+
+    if (table == u"conversations") {
+        const std::optional<ConversationRow> row = isDelete
+            ? decodeRow<ConversationRow>(change.oldRecordData)
+            : decodeFirst<ConversationRow>(change.newRecordData, change.oldRecordData);
+        if (!row || row->workspaceID != workspaceID)
+            return false;
+        if (!isDelete)
+            return std::nullopt; // refreshed
+        removeKnownConversation(row->id, state, continuation);
+        return false;
+    }
+
+    if (table == u"conversation_memberships") {
+        const std::optional<ConversationMembershipRow> row
+            = decodeRow<ConversationMembershipRow>(isDelete ? change.oldRecordData : change.newRecordData);
+        if (row && (row->userID == state.currentUserID || state.knownConversations.contains(row->conversationID)))
+            return std::nullopt; // refreshed
+        return false;
+    }
+
+    if (table == u"conversation_reads") {
+        if (isDelete)
+            return false;
+        const std::optional<ConversationReadRow> row = decodeRow<ConversationReadRow>(change.newRecordData);
+        if (row && row->userID == state.currentUserID)
+            return std::nullopt; // refreshed
+        return false;
+    }
+
+    if (table == u"conversation_typing_states") {
+        const QString event = toRawValue(change.eventType);
+        const std::optional<ConversationTypingStateRow> row = isDelete
+            ? decodeFirst<ConversationTypingStateRow>(change.oldRecordData, change.newRecordData)
+            : decodeFirst<ConversationTypingStateRow>(change.newRecordData, change.oldRecordData);
+        if (!row) {
+            logKavloTypingDataLayer(
+                QStringLiteral("dropped realtime typing change due to decode failure (event=") + event + u')');
+            return false;
+        }
+        const Timestamp now = clock.now();
+        const bool isTyping = !isDelete && (!row->expiresAt || *row->expiresAt > now);
+        logKavloTypingDataLayer(QStringLiteral("realtime typing change (event=") + event + QStringLiteral(" isTyping=")
+            + (isTyping ? u'1' : u'0') + QStringLiteral(" expiresAt=")
+            + (row->expiresAt ? iso8601Timestamp(*row->expiresAt) : QStringLiteral("nil")) + u')');
+        continuation.yield(ConversationEvent::typingStateChanged(
+            row->conversationID, row->userID, isTyping, isTyping ? row->expiresAt : std::nullopt));
+        return false;
+    }
+
+    return false;
+}
+
+QCoro::Task<bool> SupabaseConversationRepository::handleRealtimePostgresChange(
+    std::shared_ptr<SupabaseLiveClient> client, SupabaseRealtimePostgresChange change, QUuid workspaceID,
+    ConversationEventStreamState &state, EventContinuation continuation, ConversationRealtimeTelemetry &telemetry,
+    std::shared_ptr<Clock> clock)
+{
+    if (const std::optional<bool> handled
+        = handleRealtimePostgresChangeWithoutReads(change, workspaceID, state, continuation, telemetry, *clock))
+        co_return *handled;
+
+    // What is left needs the backend: a conversation to read, or an attachment's message.
+    using Type = SupabaseRealtimePostgresChangeEventType;
+    const bool isDelete = change.eventType == Type::del;
+    const QString &table = change.table;
+    QUuid refreshed;
+    if (table == u"messages") {
+        const std::optional<MessageRow> row
+            = (change.newRecordData ? readRealtimeMessageRow(*change.newRecordData) : std::nullopt);
+        co_await refreshConversationState(client, row->conversationID, workspaceID, state, continuation);
+        if (!state.knownConversations.contains(row->conversationID))
+            co_return false;
+        co_return *handleRealtimePostgresChangeWithoutReads(
+            change, workspaceID, state, continuation, telemetry, *clock);
+    }
     if (table == u"message_attachments") {
         const std::optional<MessageAttachmentRow> attachment = isDelete
             ? decodeFirst<MessageAttachmentRow>(change.oldRecordData, change.newRecordData)
@@ -336,59 +412,17 @@ QCoro::Task<bool> SupabaseConversationRepository::handleRealtimePostgresChange(
         state.pendingRealtimeMessageChanges.append({ *message, Type::update, true });
         co_return true;
     }
-
     if (table == u"conversations") {
-        const std::optional<ConversationRow> row = isDelete
-            ? decodeRow<ConversationRow>(change.oldRecordData)
-            : decodeFirst<ConversationRow>(change.newRecordData, change.oldRecordData);
-        if (!row || row->workspaceID != workspaceID)
-            co_return false;
-        if (isDelete)
-            removeKnownConversation(row->id, state, continuation);
-        else
-            co_await refreshConversationState(client, row->id, workspaceID, state, continuation);
+        refreshed = decodeFirst<ConversationRow>(change.newRecordData, change.oldRecordData)->id;
+    } else if (table == u"conversation_memberships") {
+        refreshed = decodeRow<ConversationMembershipRow>(isDelete ? change.oldRecordData : change.newRecordData)
+                        ->conversationID;
+    } else if (table == u"conversation_reads") {
+        refreshed = decodeRow<ConversationReadRow>(change.newRecordData)->conversationID;
+    } else {
         co_return false;
     }
-
-    if (table == u"conversation_memberships") {
-        const std::optional<ConversationMembershipRow> row
-            = decodeRow<ConversationMembershipRow>(isDelete ? change.oldRecordData : change.newRecordData);
-        if (!row)
-            co_return false;
-        if (row->userID == state.currentUserID || state.knownConversations.contains(row->conversationID))
-            co_await refreshConversationState(client, row->conversationID, workspaceID, state, continuation);
-        co_return false;
-    }
-
-    if (table == u"conversation_reads") {
-        if (isDelete)
-            co_return false;
-        const std::optional<ConversationReadRow> row = decodeRow<ConversationReadRow>(change.newRecordData);
-        if (row && row->userID == state.currentUserID)
-            co_await refreshConversationState(client, row->conversationID, workspaceID, state, continuation);
-        co_return false;
-    }
-
-    if (table == u"conversation_typing_states") {
-        const QString event = toRawValue(change.eventType);
-        const std::optional<ConversationTypingStateRow> row = isDelete
-            ? decodeFirst<ConversationTypingStateRow>(change.oldRecordData, change.newRecordData)
-            : decodeFirst<ConversationTypingStateRow>(change.newRecordData, change.oldRecordData);
-        if (!row) {
-            logKavloTypingDataLayer(
-                QStringLiteral("dropped realtime typing change due to decode failure (event=") + event + u')');
-            co_return false;
-        }
-        const Timestamp now = clock->now();
-        const bool isTyping = !isDelete && (!row->expiresAt || *row->expiresAt > now);
-        logKavloTypingDataLayer(QStringLiteral("realtime typing change (event=") + event + QStringLiteral(" isTyping=")
-            + (isTyping ? u'1' : u'0') + QStringLiteral(" expiresAt=")
-            + (row->expiresAt ? iso8601Timestamp(*row->expiresAt) : QStringLiteral("nil")) + u')');
-        continuation.yield(ConversationEvent::typingStateChanged(
-            row->conversationID, row->userID, isTyping, isTyping ? row->expiresAt : std::nullopt));
-        co_return false;
-    }
-
+    co_await refreshConversationState(client, refreshed, workspaceID, state, continuation);
     co_return false;
 }
 

@@ -141,15 +141,6 @@ void send(QWebSocket &socket, const Json &frame)
         throw SocketError(QStringLiteral("Realtime websocket could not send a message."));
 }
 
-//! The received message as a JSON object; throws the parser's error or `invalidEnvelope`.
-Json parseEnvelope(const QByteArray &bytes)
-{
-    Json envelope = parseWireJson(bytes);
-    if (!envelope.is_object())
-        throw SupabaseRealtimeTransportError::invalidEnvelope();
-    return envelope;
-}
-
 } // namespace
 
 SupabaseRealtimeWebSocketTransport::SupabaseRealtimeWebSocketTransport(std::shared_ptr<SupabaseLiveClient> client,
@@ -319,7 +310,7 @@ QCoro::Task<void> SupabaseRealtimeWebSocketTransport::runConnectedSession(
             break;
         }
 
-        const Json envelope = parseEnvelope(signal->bytes);
+        const Json envelope = receiveEnvelope(signal->bytes);
         const std::optional<QString> event = textMember(envelope, "event");
         if (!event)
             continue;
@@ -354,6 +345,15 @@ QCoro::Task<void> SupabaseRealtimeWebSocketTransport::runConnectedSession(
             throw SupabaseRealtimeTransportError::connectionClosed();
         }
     }
+}
+
+Json SupabaseRealtimeWebSocketTransport::receiveEnvelope(const QByteArray &message)
+{
+    // Text messages arrive as their UTF-8 bytes, so both kinds are read alike.
+    Json envelope = parseWireJson(message);
+    if (!envelope.is_object())
+        throw SupabaseRealtimeTransportError::invalidEnvelope();
+    return envelope;
 }
 
 Json SupabaseRealtimeWebSocketTransport::joinPayload(const QUuid &workspaceID, const QString &accessToken) const

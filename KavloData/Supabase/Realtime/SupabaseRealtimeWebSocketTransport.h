@@ -94,6 +94,10 @@ public:
     //! The reason of a refused join: the payload's response "message", else its "reason" (each
     //! trimmed, if not empty), else "Realtime join failed.".
     [[nodiscard]] static QString parseJoinFailureReason(const Json &payload);
+    //! One received message (a binary one's bytes, a text one's UTF-8) as a JSON object; throws
+    //! the parser's `DecodingError` for bytes that are not JSON and `invalidEnvelope` for JSON
+    //! that is not an object.
+    [[nodiscard]] static Json receiveEnvelope(const QByteArray &message);
 
 private:
     SupabaseRealtimeWebSocketTransport(std::shared_ptr<SupabaseLiveClient> client, QStringList subscribedTables,

@@ -252,6 +252,44 @@ private Q_SLOTS:
         QCOMPARE(seen.at(1), ConversationEvent::conversationRemoved(testID(11)));
     }
 
+    void attachmentChangesReportTheWholeMessageAgain()
+    {
+        ConversationStreamFixture fixture;
+        fixture.tables.messages.push_back(messageRow(100, 10, 1));
+        auto events = fixture.open();
+        QVERIFY(events);
+        fixture.send(RealtimeEvent::connected());
+        QVERIFY(fixture.barrier(*events));
+
+        const nlohmann::json attachment { { "id", rowID(400) }, { "workspace_id", rowID(1) },
+            { "conversation_id", rowID(10) }, { "message_id", rowID(100) }, { "uploaded_by", rowID(91) },
+            { "storage_bucket", "  " }, { "storage_object_path", "w/c/report.pdf" }, { "mime_type", "" },
+            { "file_name", " report.pdf " }, { "caption", " " }, { "byte_size", 2048 }, { "created_at", timeText(2) } };
+        fixture.tables.messageAttachments.push_back(attachment);
+        using Type = SupabaseRealtimePostgresChangeEventType;
+        fixture.send(RealtimeEvent::postgresChange(rowChange("message_attachments", Type::insert, attachment)));
+        // Of a message that no longer exists: nothing to report.
+        nlohmann::json orphan = attachment;
+        orphan["id"] = rowID(401);
+        orphan["message_id"] = rowID(199);
+        fixture.send(RealtimeEvent::postgresChange(rowChange("message_attachments", Type::del, nullptr, orphan)));
+        QVERIFY(fixture.barrier(*events));
+        fixture.chat.clock->advance(SupabaseConversationRepository::realtimeMessageBatchWindow);
+        QVERIFY(fixture.barrier(*events));
+
+        const QList<ConversationEvent> seen = withoutTyping(events->values());
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.at(0).kind(), Kind::messageUpdated); // although the message row is unchanged
+        QCOMPARE(seen.at(0).message().id(), testID(100));
+        QCOMPARE(seen.at(0).message().attachments.size(), 1);
+        const MessageAttachment &file = seen.at(0).message().attachments.at(0);
+        QCOMPARE(file.name, QStringLiteral("report.pdf"));
+        QCOMPARE(file.caption, QStringLiteral(" "));
+        QCOMPARE(file.storageBucket, std::optional<QString>(QStringLiteral("message-attachments")));
+        QCOMPARE(file.mimeType, std::nullopt);
+        QCOMPARE(file.kind, AttachmentKind::document);
+    }
+
     void typingRowsBecomeEventsAtOnce()
     {
         ConversationStreamFixture fixture;

@@ -8,6 +8,7 @@
 #include "tests/support/ChatDataCallFixture.h"
 #include "tests/support/KavloTest.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace kavlo;
@@ -50,6 +51,13 @@ public:
 QString text(const nlohmann::json &json)
 {
     return QString::fromStdString(json.dump());
+}
+
+QStringList loggedLines;
+
+void captureLog(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    loggedLines.append(message);
 }
 
 QList<Event::Kind> kinds(const QList<Event> &events)
@@ -179,6 +187,11 @@ private Q_SLOTS:
         QFETCH(QByteArray, frame);
         QFETCH(QString, reason);
 
+        // Whatever is logged meanwhile must not carry the access token the frames hold.
+        loggedLines.clear();
+        const QtMessageHandler previousHandler = qInstallMessageHandler(captureLog);
+        const auto restoreHandler = qScopeGuard([previousHandler] { qInstallMessageHandler(previousHandler); });
+
         TransportFixture fixture;
         auto events = fixture.open();
         QVERIFY(fixture.chat.backend.waitForWebSockets(1));
@@ -200,6 +213,9 @@ private Q_SLOTS:
         fixture.chat.clock->advance(1400ms);
         QVERIFY(fixture.chat.backend.waitForWebSockets(2));
         QVERIFY(!events.isFinished());
+        QVERIFY(!loggedLines.isEmpty());
+        for (const QString &line : std::as_const(loggedLines))
+            QVERIFY2(!line.contains(u"access-token"), qPrintable(line));
     }
 
     void oversizedMessageEndsTheConnection()
