@@ -76,7 +76,7 @@ struct TaskTables {
 
 class TaskStreamFixture {
 public:
-    TaskStreamFixture()
+    explicit TaskStreamFixture(TaskFallbackPollingPolicy policy = livePolicy)
         : tables(std::make_shared<TaskTables>())
         , feed(std::make_shared<RealtimeFeedDouble>())
     {
@@ -99,8 +99,7 @@ public:
                 return ScriptedResponse::json(tables->failingSubtaskStatus, R"({"message":"subtasks unavailable"})");
             return ScriptedResponse::json(200, "[]");
         });
-        repository
-            = std::make_unique<SupabaseTaskRepository>(fixture.client, feed->opener(), livePolicy, fixture.clock);
+        repository = std::make_unique<SupabaseTaskRepository>(fixture.client, feed->opener(), policy, fixture.clock);
     }
 
     //! Opens the stream of workspace 1 and waits until it has primed and opened its feed.
@@ -464,6 +463,25 @@ private Q_SLOTS:
         QCOMPARE(stream.fixture.clock->pendingSleeperCount(), 0);
         QVERIFY(stream.advance(600s));
         QCOMPARE(stream.listReads(), 7);
+    }
+
+    void zeroIntervalPollsOncePerSecondInsteadOfSpinning()
+    {
+        // A wait of zero would return without suspending, and the poller would post ticks in a
+        // loop that never lets the event loop run again.
+        TaskStreamFixture stream(TaskFallbackPollingPolicy { 0, 0, 2 });
+        stream.tables->tasks = { { 5, taskJSON(5, "Five") } };
+        QVERIFY(stream.open());
+
+        stream.feed->send(RealtimeEvent::disconnected(u"gone"_s));
+        QVERIFY(stream.barrier());
+        QCOMPARE(stream.listReads(), 1);
+
+        QVERIFY(stream.advance(1s));
+        QVERIFY(stream.waitForListReads(2));
+        QVERIFY(stream.advance(1s));
+        QVERIFY(stream.waitForListReads(3));
+        QCOMPARE(stream.listReads(), 3);
     }
 
     void failedReReadKeepsTheStreamAndStartsPolling()
