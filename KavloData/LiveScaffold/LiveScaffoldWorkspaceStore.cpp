@@ -66,8 +66,8 @@ LiveScaffoldWorkspaceStore::LiveScaffoldWorkspaceStore(
         { Conversation(pilotGeneralChannelID, pilotID, starterChannelName, starterChannelTopic,
             ConversationKind::channel, false, { ownerID }, 0, seedTime) });
     m_messagesByConversation.insert(pilotGeneralChannelID,
-        { Message(pilotWelcomeMessageID, pilotGeneralChannelID, ownerID, starterWelcomeText, seedTime, 0, false, {},
-            std::nullopt, std::nullopt, {}) });
+        MessageLog { Message(pilotWelcomeMessageID, pilotGeneralChannelID, ownerID, starterWelcomeText, seedTime, 0,
+            false, {}, std::nullopt, std::nullopt, {}) });
     m_latestMessageTime = seedTime;
     m_projectsByWorkspace.insert(pilotID,
         { Project(pilotStarterProjectID, pilotID, starterProjectName, starterProjectSummary, starterProjectPalette) });
@@ -352,13 +352,13 @@ void LiveScaffoldWorkspaceStore::provisionStarterContentIfNeeded(QUuid workspace
         projects.append(Project(
             QUuid::createUuid(), workspaceID, starterProjectName, starterProjectSummary, starterProjectPalette));
 
-    QList<Message> &messages = m_messagesByConversation[channelID];
+    MessageLog &messages = m_messagesByConversation[channelID];
     if (std::any_of(messages.cbegin(), messages.cend(),
             [](const Message &message) { return message.body == starterWelcomeText; }))
         return;
     const Message welcome(QUuid::createUuid(), channelID, authorID, starterWelcomeText, nextMessageTime(), 0, false, {},
         std::nullopt, std::nullopt, {});
-    messages.append(welcome);
+    messages.push_back(welcome);
     updateConversationActivity(channelID, welcome.createdAt);
     // The author has read their own welcome, so a new workspace opens with nothing unread.
     m_readTimestamps.insert({ channelID, authorID }, welcome.createdAt);

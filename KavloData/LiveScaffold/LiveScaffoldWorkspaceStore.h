@@ -25,6 +25,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <deque>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -189,6 +190,9 @@ private:
     };
 
     using Continuations = QHash<QUuid, AsyncStream<ConversationEvent>::Continuation>;
+    // A conversation's messages in creation order. Chunked rather than contiguous: appending never
+    // moves the messages already stored, so no send pays for the whole conversation.
+    using MessageLog = std::deque<Message>;
 
     [[nodiscard]] Timestamp now() const { return m_clock->now(); }
     //! The creation time of the next message: now, or 1 µs after the latest message made so far.
@@ -215,6 +219,8 @@ private:
     [[nodiscard]] QList<Conversation> accessibleConversations(QUuid workspaceID, QUuid userID) const;
     [[nodiscard]] qint64 unreadCount(QUuid conversationID, QUuid userID) const;
     [[nodiscard]] std::optional<Conversation> conversation(QUuid conversationID) const;
+    //! The conversation's stored messages; empty when it has none.
+    [[nodiscard]] const MessageLog &storedMessages(QUuid conversationID) const;
     //! The stored record, or null.
     [[nodiscard]] Conversation *storedConversation(QUuid conversationID);
     const Conversation &requireConversationAccess(QUuid conversationID, QUuid userID) const;
@@ -222,7 +228,7 @@ private:
     //! The page of `messages` (time order) matching `belongs`, strictly before `before`.
     template <typename Belongs>
     [[nodiscard]] static MessagePage page(
-        const QList<Message> &messages, std::optional<Timestamp> before, int limit, Belongs belongs);
+        const MessageLog &messages, std::optional<Timestamp> before, int limit, Belongs belongs);
     void refreshThreadReplyCount(QUuid rootMessageID, QUuid conversationID, QUuid workspaceID);
 
     // --- Emission and the stream registry -------------------------------------------------------
@@ -245,7 +251,7 @@ private:
     QHash<QUuid, UserProfile> m_usersByID; // the seed's people only
     QHash<QUuid, QString> m_inviteTokensByWorkspace;
     QHash<QUuid, QList<Conversation>> m_conversationsByWorkspace; // each in creation order
-    QHash<QUuid, QList<Message>> m_messagesByConversation; // each in creation order, which is time order
+    QHash<QUuid, MessageLog> m_messagesByConversation; // creation order, which is time order
     QHash<QUuid, QList<Project>> m_projectsByWorkspace;
     QHash<ConversationReadKey, Timestamp> m_readTimestamps;
     QHash<ConversationReadKey, Timestamp> m_typingExpirations;

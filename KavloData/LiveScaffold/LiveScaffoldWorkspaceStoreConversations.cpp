@@ -88,14 +88,14 @@ QList<Conversation> LiveScaffoldWorkspaceStore::accessibleConversations(QUuid wo
 
 qint64 LiveScaffoldWorkspaceStore::unreadCount(QUuid conversationID, QUuid userID) const
 {
-    const QList<Message> messages = m_messagesByConversation.value(conversationID);
+    const MessageLog &messages = storedMessages(conversationID);
     const auto readUpTo = m_readTimestamps.constFind({ conversationID, userID });
     if (readUpTo == m_readTimestamps.constEnd())
         return messages.size(); // the user's own messages and replies count too
     // Stored order is time order: everything after the first message newer than the read time.
     const auto firstUnread = std::upper_bound(messages.cbegin(), messages.cend(), *readUpTo,
         [](Timestamp time, const Message &message) { return time < message.createdAt; });
-    return messages.cend() - firstUnread;
+    return qint64(messages.cend() - firstUnread);
 }
 
 std::optional<Conversation> LiveScaffoldWorkspaceStore::conversation(QUuid conversationID) const

@@ -61,15 +61,23 @@ const Conversation &LiveScaffoldWorkspaceStore::requireConversationAccess(QUuid 
     throw LiveScaffoldError::unavailable(conversationNotAvailable);
 }
 
+const LiveScaffoldWorkspaceStore::MessageLog &LiveScaffoldWorkspaceStore::storedMessages(QUuid conversationID) const
+{
+    static const MessageLog none;
+    const auto stored = m_messagesByConversation.constFind(conversationID);
+    return stored == m_messagesByConversation.constEnd() ? none : *stored;
+}
+
 QList<Message> LiveScaffoldWorkspaceStore::messages(QUuid conversationID) const
 {
     requireConversationAccess(conversationID, m_currentUserID);
-    return m_messagesByConversation.value(conversationID);
+    const MessageLog &stored = storedMessages(conversationID);
+    return QList<Message>(stored.cbegin(), stored.cend());
 }
 
 template <typename Belongs>
 MessagePage LiveScaffoldWorkspaceStore::page(
-    const QList<Message> &messages, std::optional<Timestamp> before, int limit, Belongs belongs)
+    const MessageLog &messages, std::optional<Timestamp> before, int limit, Belongs belongs)
 {
     const qsizetype size = std::max(limit, 1);
     // The cursor excludes every message created at or after it.
@@ -101,8 +109,8 @@ MessagePage LiveScaffoldWorkspaceStore::messagesPage(
     QUuid conversationID, std::optional<Timestamp> before, int limit) const
 {
     requireConversationAccess(conversationID, m_currentUserID);
-    return page(m_messagesByConversation.value(conversationID), before, limit,
-        [](const Message &message) { return !message.parentMessageID; });
+    return page(
+        storedMessages(conversationID), before, limit, [](const Message &message) { return !message.parentMessageID; });
 }
 
 MessagePage LiveScaffoldWorkspaceStore::threadMessagesPage(
@@ -110,7 +118,7 @@ MessagePage LiveScaffoldWorkspaceStore::threadMessagesPage(
 {
     requireConversationAccess(conversationID, m_currentUserID);
     // The root is not looked up: a root that is not stored simply has no replies here.
-    return page(m_messagesByConversation.value(conversationID), before, limit,
+    return page(storedMessages(conversationID), before, limit,
         [&](const Message &message) { return message.parentMessageID == rootMessageID; });
 }
 
@@ -122,7 +130,7 @@ Message LiveScaffoldWorkspaceStore::sendMessage(const MessageDraft &draft, QUuid
     // The body is kept as typed, an empty one included.
     const Message message(QUuid::createUuid(), conversationID, authorID, draft.body, nextMessageTime(), 0, false,
         draft.attachments, std::nullopt, draft.replyToMessageID, distinctIDs(draft.mentionedUserIDs));
-    m_messagesByConversation[conversationID].append(message);
+    m_messagesByConversation[conversationID].push_back(message);
     // The root's new reply count goes out first, so a thread view never shows a reply its root does
     // not count yet.
     if (message.parentMessageID)
@@ -143,18 +151,17 @@ void LiveScaffoldWorkspaceStore::refreshThreadReplyCount(QUuid rootMessageID, QU
         return;
     // One pass: count the replies and find the root.
     qint64 replies = 0;
-    qsizetype root = -1;
-    for (qsizetype i = 0; i < list->size(); ++i) {
-        const Message &message = list->at(i);
+    Message *root = nullptr;
+    for (Message &message : *list) {
         if (message.parentMessageID == rootMessageID)
             ++replies;
-        if (root < 0 && message.id() == rootMessageID)
-            root = i;
+        if (!root && message.id() == rootMessageID)
+            root = &message;
     }
-    if (root < 0)
+    if (!root)
         return; // a reply to a message this conversation does not hold is stored all the same
     // Recounted, not incremented: the count follows the replies whatever it said before.
-    Message &stored = (*list)[root];
+    Message &stored = *root;
     stored.replyCount = replies;
     emitConversationEvent(ConversationEvent::messageUpdated(stored), workspaceID);
 }
@@ -163,10 +170,9 @@ void LiveScaffoldWorkspaceStore::markConversationRead(QUuid conversationID, QUui
 {
     requireCurrentUser(userID);
     const QUuid workspaceID = requireConversationAccess(conversationID, userID).workspaceID();
-    const auto list = m_messagesByConversation.constFind(conversationID);
+    const MessageLog &stored = storedMessages(conversationID);
     // The newest message is the last one stored; a read time replaces any other, a later one too.
-    const Timestamp readTime
-        = list == m_messagesByConversation.constEnd() || list->isEmpty() ? now() : list->constLast().createdAt;
+    const Timestamp readTime = stored.empty() ? now() : stored.back().createdAt;
     m_readTimestamps.insert({ conversationID, userID }, readTime);
     emitConversationEvent(
         ConversationEvent::readStateUpdated(conversationID, unreadCount(conversationID, userID), readTime),

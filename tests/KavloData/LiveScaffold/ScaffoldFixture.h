@@ -57,7 +57,7 @@ struct LiveScaffoldWorkspaceStoreTestAccess {
         QHash<QUuid, UserProfile> users;
         QHash<QUuid, QString> tokens;
         QHash<QUuid, QList<Conversation>> conversations;
-        QHash<QUuid, QList<Message>> messages;
+        QHash<QUuid, Store::MessageLog> messages;
         QHash<QUuid, QList<Project>> projects;
         QHash<Store::ConversationReadKey, Timestamp> readTimestamps;
         QHash<Store::ConversationReadKey, Timestamp> typingExpirations;

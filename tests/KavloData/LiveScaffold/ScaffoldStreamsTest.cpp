@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <memory>
+
 using namespace kavlo;
 using namespace kavlo::test;
 

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <tuple>
 
 using namespace kavlo;
 using namespace kavlo::test;
