@@ -11,6 +11,7 @@
 #include "KavloData/Mock/MockUploadServiceError.h"
 #include "KavloData/Supabase/Client/NetworkTransportError.h"
 #include "KavloData/Supabase/Client/SupabaseLiveError.h"
+#include "KavloData/Supabase/Realtime/SupabaseRealtimeTransportError.h"
 #include "KavloData/Supabase/Session/SupabaseSessionStoreError.h"
 
 #include <cstdlib>
@@ -54,9 +55,9 @@ int caseCode(const std::exception &error)
 {
     if (const auto *transport = dynamic_cast<const NetworkTransportError *>(&error))
         return int(transport->code());
-    return caseOfKind<SupabaseLiveError, SupabaseSessionStoreError, DecodingError, AuthServiceError,
-        RepositoryOperationUnsupportedError, WorkspaceSetupRepositoryError, MockAccessError, MockAuthServiceError,
-        MockConversationRepositoryError, MockTaskRepositoryError, MockUploadServiceError>(error)
+    return caseOfKind<SupabaseLiveError, SupabaseRealtimeTransportError, SupabaseSessionStoreError, DecodingError,
+        AuthServiceError, RepositoryOperationUnsupportedError, WorkspaceSetupRepositoryError, MockAccessError,
+        MockAuthServiceError, MockConversationRepositoryError, MockTaskRepositoryError, MockUploadServiceError>(error)
         .value_or(0);
 }
 

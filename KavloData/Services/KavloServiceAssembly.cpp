@@ -2,8 +2,6 @@
 // over one shared live client, and the local scaffold for a signed-in user without a workspace.
 
 #include "KavloCore/Async/SystemClock.h"
-#include "KavloCore/Services/ConversationRepository.h"
-#include "KavloCore/Services/RepositoryOperationUnsupportedError.h"
 #include "KavloData/LiveScaffold/LiveScaffoldWorkspaceStore.h"
 #include "KavloData/LiveScaffold/ScaffoldAuthService.h"
 #include "KavloData/LiveScaffold/ScaffoldConversationRepository.h"
@@ -20,6 +18,9 @@
 #include "KavloData/Services/KavloTelemetryFactory.h"
 #include "KavloData/Services/ProcessInfo.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
+#include "KavloData/Supabase/Conversations/SupabaseConversationRepository.h"
+#include "KavloData/Supabase/Realtime/SupabaseRealtimeSubscriptionTableSet.h"
+#include "KavloData/Supabase/Realtime/SupabaseRealtimeWebSocketTransport.h"
 #include "KavloData/Supabase/Repositories/SupabaseNotificationRepository.h"
 #include "KavloData/Supabase/Repositories/SupabaseSearchRepository.h"
 #include "KavloData/Supabase/Repositories/SupabaseTaskRepository.h"
@@ -33,48 +34,25 @@
 #include <QNetworkAccessManager>
 #include <QSettings>
 
+#include <functional>
+
 namespace kavlo {
 
 namespace {
 
-// WORKAROUND: the live conversation repository and its realtime transport are not part of this
-// build yet. Until they are, the backend services answer every conversation call with an error
-// that says so, and the change stream ends with it, so the application shows the reason instead of
-// an empty chat. Remove once the live conversation repository is wired in below.
-class UnavailableLiveConversationRepository final : public ConversationRepository {
-public:
-    QCoro::Task<QList<Conversation>> conversations(QUuid) override { co_return unavailable<QList<Conversation>>(); }
-    QCoro::Task<Conversation> createChannel(QUuid, ChannelDraft) override { co_return unavailable<Conversation>(); }
-    QCoro::Task<Conversation> updateChannel(QUuid, QUuid, ChannelDraft) override
-    {
-        co_return unavailable<Conversation>();
-    }
-    QCoro::Task<Conversation> openDirectMessage(QUuid, QList<QUuid>) override { co_return unavailable<Conversation>(); }
-    QCoro::Task<QList<Message>> messages(QUuid) override { co_return unavailable<QList<Message>>(); }
-    QCoro::Task<MessagePage> messagesPage(QUuid, std::optional<Timestamp>, int) override
-    {
-        co_return unavailable<MessagePage>();
-    }
-    QCoro::Task<Message> sendMessage(MessageDraft, QUuid, QUuid) override { co_return unavailable<Message>(); }
-    QCoro::Task<> markConversationRead(QUuid, QUuid) override
-    {
-        unavailable<void>();
-        co_return;
-    }
-    AsyncStream<ConversationEvent> conversationEvents(QUuid) override
-    {
-        auto [stream, continuation] = AsyncStream<ConversationEvent>::makeStream();
-        continuation.finish(std::make_exception_ptr(error()));
-        return std::move(stream);
-    }
+//! Every realtime transport of the backend services sends a heartbeat this often.
+constexpr quint64 realtimeHeartbeatIntervalSeconds = 25;
 
-private:
-    static RepositoryOperationUnsupportedError error()
-    {
-        return RepositoryOperationUnsupportedError::unsupportedOperation(QStringLiteral("Live conversations"));
-    }
-    template <typename T> [[noreturn]] static T unavailable() { throw error(); }
-};
+// One new transport for one repository alone, opened by nothing until the repository asks for a
+// workspace's stream; every stream of that repository then runs on it. Each repository has its
+// own transport over its own tables, so a workspace in use has up to three realtime connections.
+std::function<AsyncStream<SupabaseConversationRealtimeStreamEvent>(QUuid)> realtimeEventStream(
+    const std::shared_ptr<SupabaseLiveClient> &client, QStringList tables, const std::shared_ptr<Clock> &clock)
+{
+    const std::shared_ptr<SupabaseRealtimeWebSocketTransport> transport = SupabaseRealtimeWebSocketTransport::create(
+        client, std::move(tables), realtimeHeartbeatIntervalSeconds, clock);
+    return [transport](QUuid workspaceID) { return transport->events(workspaceID); };
+}
 
 KavloServiceContainer backendServices(
     const KavloLiveConfiguration &configuration, KavloLiveServiceDependencies dependencies)
@@ -91,9 +69,19 @@ KavloServiceContainer backendServices(
     const std::shared_ptr<SupabaseLiveClient> client
         = SupabaseLiveClient::create(configuration, urlSession, std::move(sessionStore), clock);
 
-    std::shared_ptr<ConversationRepository> conversations = std::make_shared<UnavailableLiveConversationRepository>();
+    auto conversations = std::make_shared<SupabaseConversationRepository>(client,
+        realtimeEventStream(client, SupabaseRealtimeSubscriptionTableSet::conversation(), clock),
+        ConversationFallbackPollingPolicy { .initialIntervalSeconds = 10,
+            .maxIntervalSeconds = 60,
+            .multiplier = 2,
+            .connectedReconciliationIntervalSeconds = 10,
+            .skipConnectedReconciliationWhenApplicationInactive = true },
+        clock);
     auto tasks = std::make_shared<SupabaseTaskRepository>(client,
+        realtimeEventStream(client, SupabaseRealtimeSubscriptionTableSet::tasks(), clock),
         TaskFallbackPollingPolicy { .initialIntervalSeconds = 15, .maxIntervalSeconds = 60, .multiplier = 2 }, clock);
+    auto notifications = std::make_shared<SupabaseNotificationRepository>(
+        client, realtimeEventStream(client, SupabaseRealtimeSubscriptionTableSet::notifications(), clock), clock);
 
     KavloTelemetryDependencies telemetryDependencies;
     telemetryDependencies.analyticsSession = std::move(dependencies.analyticsSession);
@@ -104,7 +92,7 @@ KavloServiceContainer backendServices(
         KavloServiceCapabilities(true, true, true), std::make_shared<SupabaseAuthService>(client),
         std::make_shared<SupabaseProfileRepository>(client), std::make_shared<SupabaseWorkspaceRepository>(client),
         std::move(conversations), std::move(tasks), std::make_shared<SupabaseSearchRepository>(client),
-        std::make_shared<SupabaseNotificationRepository>(client),
+        std::move(notifications),
         std::make_shared<SupabaseUploadService>(
             client, QStringLiteral("message-attachments"), QStringLiteral("task-attachments"), 3600, clock),
         KavloTelemetryFactory::make(KavloServiceMode::liveScaffold, configuration, std::move(telemetryDependencies)));

@@ -10,6 +10,8 @@
 #include "KavloData/Services/PostHogHTTPTelemetryProvider.h"
 #include "KavloData/Services/ProcessInfo.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
+#include "KavloData/Supabase/Conversations/SupabaseConversationRepository.h"
+#include "KavloData/Supabase/Realtime/SupabaseRealtimeSubscriptionTableSet.h"
 #include "KavloData/Supabase/Repositories/SupabaseNotificationRepository.h"
 #include "KavloData/Supabase/Repositories/SupabaseSearchRepository.h"
 #include "KavloData/Supabase/Repositories/SupabaseTaskRepository.h"
@@ -24,6 +26,8 @@
 
 #include <QNetworkAccessManager>
 #include <QTest>
+
+#include <nlohmann/json.hpp>
 
 using namespace kavlo;
 using namespace kavlo::test;
@@ -228,6 +232,57 @@ private Q_SLOTS:
         const RecordedRequest request = backend.requests().constFirst();
         QCOMPARE(request.header("apikey"), QByteArray("anon-key"));
         QCOMPARE(request.header("Authorization"), QByteArray("Bearer saved-access"));
+    }
+
+    // The three change streams each run on a transport of their own, over disjoint tables.
+    void eachChangeStreamHasItsOwnTransport()
+    {
+        LoopbackBackend backend;
+        KavloLiveConfiguration configuration;
+        configuration.supabaseURL = backend.baseUrl();
+        configuration.supabaseAnonKey = QStringLiteral("anon-key");
+        configuration.supabaseAccessToken = QStringLiteral("configured-access");
+        const auto container = KavloServiceContainer::liveScaffold(configuration, KavloScaffoldSessionMode::signedOut,
+            dependencies(std::make_shared<QNetworkAccessManager>()));
+        QCoreApplication::processEvents();
+        QCOMPARE(backend.webSocketCount(), 0);
+
+        // The streams read the signed-in user and their first rows before they connect.
+        backend.on("GET", "/auth/v1/user")
+            .reply(200, "{\"id\":\"a1b2c3d4-0000-4000-8000-0000000000aa\",\"email\":\"dana@example.com\"}");
+        for (const char *table : { "/rest/v1/tasks", "/rest/v1/conversations", "/rest/v1/workspace_memberships" })
+            backend.on("GET", table).reply(200, "[]");
+        backend.on("POST", "/rest/v1/rpc/workspace_chat_version").reply(200, "1");
+
+        const QUuid workspaceID = QUuid::createUuid();
+        auto conversationEvents = container.conversationRepository()->conversationEvents(workspaceID);
+        auto taskEvents = container.taskRepository()->taskEvents(workspaceID);
+        auto notificationEvents = container.notificationRepository()->notificationEvents(workspaceID);
+        QVERIFY(backend.waitForWebSockets(3));
+
+        QList<QStringList> subscriptions;
+        for (int socket = 0; socket < 3; ++socket) {
+            QVERIFY(backend.waitForWebSocketBinaryFrames(socket, 2));
+            for (const QByteArray &frame : backend.webSocketBinaryFrames(socket)) {
+                const nlohmann::json message = nlohmann::json::parse(frame.begin(), frame.end(), nullptr, false);
+                if (!message.is_object() || message.value("event", "") != "phx_join")
+                    continue;
+                QStringList tables;
+                for (const auto &change : message["payload"]["config"]["postgres_changes"])
+                    tables.append(QString::fromStdString(change.value("table", "")));
+                subscriptions.append(tables);
+            }
+        }
+        std::sort(subscriptions.begin(), subscriptions.end());
+        QCOMPARE(subscriptions,
+            QList<QStringList>({
+                SupabaseRealtimeSubscriptionTableSet::conversation(),
+                SupabaseRealtimeSubscriptionTableSet::notifications(),
+                SupabaseRealtimeSubscriptionTableSet::tasks(),
+            }));
+        QCOMPARE(
+            dynamic_cast<SupabaseConversationRepository &>(*container.conversationRepository()).fallbackPollingPolicy(),
+            ConversationFallbackPollingPolicy({ 10, 60, 2, 10, true }));
     }
 };
 
