@@ -85,7 +85,8 @@ private Q_SLOTS:
         QVERIFY(spinUntil([&] {
             return std::all_of(counters.begin(), counters.end(), [](const auto &c) { return c->refusals == 1; });
         }));
-        QCOMPARE(refresh.heldCount(), 1);
+        // The refresh request can still be on its way to the backend when the last refusal is read.
+        QVERIFY(spinUntil([&] { return refresh.heldCount() == 1; }));
         refresh.release();
 
         QVERIFY(spinUntil(
