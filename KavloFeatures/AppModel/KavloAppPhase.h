@@ -1,7 +1,7 @@
 #pragma once
 //! Which gate or shell the window's root view shows.
 
-#include <QtGlobal>
+#include <QHashFunctions>
 
 #include <cstddef>
 
