@@ -1,0 +1,40 @@
+#include "KavloFeatures/AppModel/ShellPresenters/WorkspaceSetupPresenter.h"
+
+namespace kavlo::WorkspaceSetupPresenter {
+
+QString accountHelperText(const std::optional<UserProfile> &currentUser)
+{
+    const QString later = QStringLiteral("You can update how your profile appears later in Settings.");
+    if (currentUser && !currentUser->email.isEmpty())
+        return QStringLiteral("Signed in as %1. %2").arg(currentUser->email, later);
+    return later;
+}
+
+QString introText(WorkspaceSetupMode mode)
+{
+    switch (mode) {
+    case WorkspaceSetupMode::create:
+        return QStringLiteral("Start a fresh workspace for your team. The sidebar, settings, and workspace switcher "
+                              "will use this name and URL immediately.");
+    case WorkspaceSetupMode::join:
+        break;
+    }
+    return QStringLiteral("Paste the invite link or token you received to request access to the workspace.");
+}
+
+QString previewText(const QString &prefix, const QString &value, const QString &placeholder)
+{
+    return prefix + (value.isEmpty() ? placeholder : value);
+}
+
+QString workspacePathPreview(const QString &resolvedSlug)
+{
+    return previewText(QStringLiteral("/"), resolvedSlug, QStringLiteral("your-workspace"));
+}
+
+QString inviteTokenPreview(const QString &resolvedJoinToken)
+{
+    return previewText(QString(), resolvedJoinToken, QStringLiteral("invite-token"));
+}
+
+} // namespace kavlo::WorkspaceSetupPresenter
