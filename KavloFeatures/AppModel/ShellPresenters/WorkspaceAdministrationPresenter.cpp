@@ -4,6 +4,16 @@
 
 namespace kavlo::WorkspaceAdministrationPresenter {
 
+namespace {
+
+qsizetype ownerCount(const QList<WorkspaceMember> &members)
+{
+    return std::count_if(members.cbegin(), members.cend(),
+        [](const WorkspaceMember &entry) { return entry.role == WorkspaceRole::owner; });
+}
+
+} // namespace
+
 std::optional<QString> normalizedInviteValue(const std::optional<QString> &value)
 {
     if (!value)
@@ -38,10 +48,8 @@ QList<WorkspaceRole> roleOptions(const std::optional<WorkspaceRole> &viewerRole,
     const WorkspaceRole role = currentRole(member, members);
     switch (*viewerRole) {
     case WorkspaceRole::owner: {
-        const auto owners = std::count_if(members.cbegin(), members.cend(),
-            [](const WorkspaceMember &entry) { return entry.role == WorkspaceRole::owner; });
         // The last owner cannot step down: the workspace would be left without one.
-        if (role == WorkspaceRole::owner && owners < 2)
+        if (role == WorkspaceRole::owner && ownerCount(members) < 2)
             return { WorkspaceRole::owner };
         return { WorkspaceRole::owner, WorkspaceRole::admin, WorkspaceRole::member };
     }
@@ -67,6 +75,23 @@ MemberRoleControl memberRoleControl(const std::optional<WorkspaceRole> &viewerRo
         control.options = options;
     }
     return control;
+}
+
+bool canRemoveMember(const std::optional<WorkspaceRole> &viewerRole, const WorkspaceMember &member,
+    const QList<WorkspaceMember> &members)
+{
+    if (!viewerRole)
+        return false;
+    const WorkspaceRole role = currentRole(member, members);
+    switch (*viewerRole) {
+    case WorkspaceRole::owner:
+        return role != WorkspaceRole::owner || ownerCount(members) > 1;
+    case WorkspaceRole::admin:
+        return role == WorkspaceRole::member;
+    case WorkspaceRole::member:
+        break;
+    }
+    return false;
 }
 
 std::optional<WorkspaceRole> roleChangeRequest(

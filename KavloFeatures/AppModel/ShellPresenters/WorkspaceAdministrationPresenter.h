@@ -48,6 +48,11 @@ namespace WorkspaceAdministrationPresenter {
 [[nodiscard]] MemberRoleControl memberRoleControl(const std::optional<WorkspaceRole> &viewerRole,
     const WorkspaceMember &member, const QList<WorkspaceMember> &members);
 
+//! Whether a row offers Remove: an owner removes anyone but an owner, and an owner too while there
+//! are at least two; an admin removes members only; a member or a viewer without membership never.
+[[nodiscard]] bool canRemoveMember(const std::optional<WorkspaceRole> &viewerRole, const WorkspaceMember &member,
+    const QList<WorkspaceMember> &members);
+
 //! The role change to ask the model for when the picker is set to `chosen`; none when the member
 //! already has that role.
 [[nodiscard]] std::optional<WorkspaceRole> roleChangeRequest(

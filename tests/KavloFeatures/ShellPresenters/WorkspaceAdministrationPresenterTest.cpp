@@ -147,6 +147,44 @@ private slots:
         QCOMPARE(control.accessibilityLabel, QStringLiteral("Role for Person %1").arg(row));
     }
 
+    void removeByViewerAndMember_data()
+    {
+        QTest::addColumn<QString>("viewer");
+        QTest::addColumn<QString>("members");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("removable");
+
+        QTest::newRow("owner, the sole owner") << "owner"
+                                               << "owner admin member" << 0 << false;
+        QTest::newRow("owner, one of two owners") << "owner"
+                                                  << "owner owner member" << 0 << true;
+        QTest::newRow("owner, an admin") << "owner"
+                                         << "owner admin member" << 1 << true;
+        QTest::newRow("owner, a member") << "owner"
+                                         << "owner admin member" << 2 << true;
+        QTest::newRow("admin, a member") << "admin"
+                                         << "owner admin member" << 2 << true;
+        QTest::newRow("admin, an admin") << "admin"
+                                         << "owner admin admin" << 2 << false;
+        QTest::newRow("admin, an owner") << "admin"
+                                         << "owner owner admin" << 0 << false;
+        QTest::newRow("member, a member") << "member"
+                                          << "owner member member" << 2 << false;
+        QTest::newRow("no membership") << ""
+                                       << "owner admin member" << 2 << false;
+    }
+
+    void removeByViewerAndMember()
+    {
+        QFETCH(QString, viewer);
+        QFETCH(QString, members);
+        QFETCH(int, row);
+        QFETCH(bool, removable);
+
+        const QList<WorkspaceMember> list = membersWithRoles(members);
+        QCOMPARE(WorkspaceAdministrationPresenter::canRemoveMember(roleNamed(viewer), list[row], list), removable);
+    }
+
     void roleReadsTheModelListBeforeTheRowCopy_data()
     {
         QTest::addColumn<QString>("chosen");
