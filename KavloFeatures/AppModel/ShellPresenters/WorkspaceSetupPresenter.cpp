@@ -10,18 +10,6 @@ QString accountHelperText(const std::optional<UserProfile> &currentUser)
     return later;
 }
 
-QString introText(WorkspaceSetupMode mode)
-{
-    switch (mode) {
-    case WorkspaceSetupMode::create:
-        return QStringLiteral("Start a fresh workspace for your team. The sidebar, settings, and workspace switcher "
-                              "will use this name and URL immediately.");
-    case WorkspaceSetupMode::join:
-        break;
-    }
-    return QStringLiteral("Paste the invite link or token you received to request access to the workspace.");
-}
-
 QString previewText(const QString &prefix, const QString &value, const QString &placeholder)
 {
     return prefix + (value.isEmpty() ? placeholder : value);

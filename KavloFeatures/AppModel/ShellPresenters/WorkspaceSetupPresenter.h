@@ -2,7 +2,6 @@
 //! The texts of the workspace setup gate that follow from the model's values.
 
 #include "KavloCore/Domain/UserProfile.h"
-#include "KavloFeatures/AppModel/WorkspaceSetupMode.h"
 
 #include <QString>
 
@@ -13,9 +12,6 @@ namespace kavlo::WorkspaceSetupPresenter {
 //! The sentence under the account box. It names the e-mail of the signed-in user, which can
 //! differ from the profile e-mail shown in the box above it.
 [[nodiscard]] QString accountHelperText(const std::optional<UserProfile> &currentUser);
-
-//! The explanation above the account box for the chosen form.
-[[nodiscard]] QString introText(WorkspaceSetupMode mode);
 
 //! A read-only preview line: `prefix`, then `value`, or `placeholder` while `value` is empty.
 //! The value is shown exactly as given (no trimming), so the line always matches what is submitted.

@@ -99,23 +99,6 @@ private slots:
         QCOMPARE(WorkspaceSetupPresenter::previewText(QStringLiteral("/"), QStringLiteral(" "), QStringLiteral("x")),
             QStringLiteral("/ "));
     }
-
-    void introTextFollowsTheMode_data()
-    {
-        QTest::addColumn<WorkspaceSetupMode>("mode");
-        QTest::addColumn<QString>("start");
-
-        QTest::newRow("create") << WorkspaceSetupMode::create << QStringLiteral("Start a fresh workspace");
-        QTest::newRow("join") << WorkspaceSetupMode::join << QStringLiteral("Paste the invite link or token");
-    }
-
-    void introTextFollowsTheMode()
-    {
-        QFETCH(WorkspaceSetupMode, mode);
-        QFETCH(QString, start);
-
-        QVERIFY(WorkspaceSetupPresenter::introText(mode).startsWith(start));
-    }
 };
 
 KAVLO_TEST(WorkspaceSetupPresenterTest)
