@@ -13,6 +13,7 @@ struct ChatViewFixture {
     FakeChatHost host;
     std::unique_ptr<ChatEngine> engine = std::make_unique<ChatEngine>(host, clock);
     FakeChatViewHost view { host };
+    ChannelRepository channels { clock };
     ChatTimelineRenderer renderer { *engine, view };
     QUuid workspace = *host.workspaceID;
     Conversation general = conversation(workspace, QStringLiteral("general"), 10);
@@ -21,6 +22,7 @@ struct ChatViewFixture {
     //! Installs `general` with the given first page (older pages available) and `random` empty.
     explicit ChatViewFixture(const QList<Message> &generalPage = {})
     {
+        view.repository = &channels;
         renderer.setTimeZone(QTimeZone::utc());
         renderer.setLocale(QLocale::c());
         ChatWorkspaceSnapshot snapshot;

@@ -9,6 +9,91 @@
 
 namespace kavlo::test {
 
+struct TypingCall {
+    QUuid conversationID;
+    bool isTyping = false;
+    Timestamp at;
+};
+
+struct ChannelRequest {
+    QString kind; // "create", "update", "open", "archive", "restore"
+    QUuid workspaceID;
+    std::optional<QUuid> channelID;
+    std::optional<ChannelDraft> draft;
+    QList<QUuid> participantIDs;
+};
+
+// The sheets' and typing calls of a conversation repository: requests are recorded, typing calls
+// answer at once (or fail), channel calls wait at a gate.
+class ChannelRepository final : public ConversationRepository {
+public:
+    explicit ChannelRepository(const Clock &clock)
+        : m_clock(clock)
+    {
+    }
+
+    QList<TypingCall> typingCalls;
+    std::optional<QString> typingFailure;
+    QList<ChannelRequest> requests;
+    Gate<Conversation> answers;
+
+    QCoro::Task<QList<Conversation>> conversations(QUuid) override { co_return QList<Conversation>(); }
+    QCoro::Task<Conversation> createChannel(QUuid workspaceID, ChannelDraft draft) override
+    {
+        requests.append({ u"create"_qs, workspaceID, std::nullopt, draft, {} });
+        return answers.wait();
+    }
+    QCoro::Task<Conversation> updateChannel(QUuid channelID, QUuid workspaceID, ChannelDraft draft) override
+    {
+        requests.append({ u"update"_qs, workspaceID, channelID, draft, {} });
+        return answers.wait();
+    }
+    QCoro::Task<Conversation> archiveChannel(QUuid channelID, QUuid workspaceID) override
+    {
+        requests.append({ u"archive"_qs, workspaceID, channelID, std::nullopt, {} });
+        return answers.wait();
+    }
+    QCoro::Task<Conversation> restoreChannel(QUuid channelID, QUuid workspaceID) override
+    {
+        requests.append({ u"restore"_qs, workspaceID, channelID, std::nullopt, {} });
+        return answers.wait();
+    }
+    QCoro::Task<Conversation> openDirectMessage(QUuid workspaceID, QList<QUuid> participantIDs) override
+    {
+        requests.append({ u"open"_qs, workspaceID, std::nullopt, std::nullopt, participantIDs });
+        return answers.wait();
+    }
+    QCoro::Task<QList<Message>> messages(QUuid) override { co_return QList<Message>(); }
+    QCoro::Task<MessagePage> messagesPage(QUuid, std::optional<Timestamp>, int) override
+    {
+        co_return MessagePage({}, false);
+    }
+    QCoro::Task<Message> sendMessage(MessageDraft, QUuid, QUuid) override { throw std::logic_error("unused"); }
+    QCoro::Task<> markConversationRead(QUuid, QUuid) override { co_return; }
+    QCoro::Task<> setTypingState(QUuid conversationID, QUuid, bool isTyping) override
+    {
+        typingCalls.append({ conversationID, isTyping, m_clock.now() });
+        if (typingFailure)
+            throw BackendError(*typingFailure);
+        co_return;
+    }
+    AsyncStream<ConversationEvent> conversationEvents(QUuid) override { return {}; }
+
+    //! The typing states sent so far, as "1@2s" (state, then seconds since `start`).
+    [[nodiscard]] QStringList typingTrace(Timestamp start) const
+    {
+        QStringList trace;
+        for (const TypingCall &call : typingCalls) {
+            trace.append((call.isTyping ? u"1@"_qs : u"0@"_qs)
+                + QString::number(double((call.at - start).count()) / 1e6) + u's');
+        }
+        return trace;
+    }
+
+private:
+    const Clock &m_clock;
+};
+
 class FakeChatViewHost final : public ChatViewHost {
 public:
     explicit FakeChatViewHost(FakeChatHost &engineHost)
@@ -30,6 +115,7 @@ public:
     std::optional<QString> adminError;
     QList<std::optional<QUuid>> workspaceLoads;
     QList<QUuid> adminDataLoads;
+    ConversationRepository *repository = nullptr; // when set, used instead of the engine host's
 
     KavloAppPhase appPhase() const override { return m_engineHost.phase; }
     std::optional<QUuid> selectedWorkspaceID() const override { return m_engineHost.workspaceID; }
@@ -67,7 +153,10 @@ public:
         ++focusClears;
         focusTarget.reset();
     }
-    ConversationRepository &conversationRepository() override { return m_engineHost.conversationRepository(); }
+    ConversationRepository &conversationRepository() override
+    {
+        return repository ? *repository : m_engineHost.conversationRepository();
+    }
     UploadService &uploadService() override { return m_engineHost.uploadService(); }
     void showToast(const ChatToast &toast) override { toasts.append(toast); }
     bool isMutatingWorkspaceAdmin() const override { return mutatingAdmin; }
