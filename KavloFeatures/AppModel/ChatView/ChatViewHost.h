@@ -3,6 +3,7 @@
 //! session and selection, the member and task lookups, the role rule, toasts, navigation and the
 //! workspace reloads. The facade implements it; tests fake it.
 
+#include "KavloCore/Domain/Message.h"
 #include "KavloCore/Domain/Task.h"
 #include "KavloCore/Domain/UserProfile.h"
 #include "KavloFeatures/AppModel/Chat/ChatEngineHost.h"

@@ -116,6 +116,7 @@ public:
     QList<std::optional<QUuid>> workspaceLoads;
     QList<QUuid> adminDataLoads;
     ConversationRepository *repository = nullptr; // when set, used instead of the engine host's
+    UploadService *uploads = nullptr; // likewise
 
     KavloAppPhase appPhase() const override { return m_engineHost.phase; }
     std::optional<QUuid> selectedWorkspaceID() const override { return m_engineHost.workspaceID; }
@@ -157,7 +158,7 @@ public:
     {
         return repository ? *repository : m_engineHost.conversationRepository();
     }
-    UploadService &uploadService() override { return m_engineHost.uploadService(); }
+    UploadService &uploadService() override { return uploads ? *uploads : m_engineHost.uploadService(); }
     void showToast(const ChatToast &toast) override { toasts.append(toast); }
     bool isMutatingWorkspaceAdmin() const override { return mutatingAdmin; }
     void setMutatingWorkspaceAdmin(bool mutating) override
