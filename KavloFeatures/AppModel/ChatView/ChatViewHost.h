@@ -3,6 +3,7 @@
 //! session and selection, the member and task lookups, the role rule, toasts, navigation and the
 //! workspace reloads. The facade implements it; tests fake it.
 
+#include "KavloCore/Domain/Conversation.h"
 #include "KavloCore/Domain/Message.h"
 #include "KavloCore/Domain/Task.h"
 #include "KavloCore/Domain/UserProfile.h"
@@ -55,6 +56,8 @@ public:
     [[nodiscard]] virtual std::optional<QString> linkedTaskTitle(const Message &message) const = 0;
     //! The open workspace's tasks, in presentation order.
     [[nodiscard]] virtual QList<Task> tasks() const = 0;
+    //! The name the app shows for a conversation (a direct message is named after its people).
+    [[nodiscard]] virtual QString displayName(const Conversation &conversation) const = 0;
     //! The owner or admin rule of the selected workspace's membership.
     [[nodiscard]] virtual bool isWorkspaceManager() const = 0;
 

@@ -147,6 +147,7 @@ public:
         return title == taskTitlesByMessageID.cend() ? std::nullopt : std::optional<QString>(*title);
     }
     QList<Task> tasks() const override { return taskList; }
+    QString displayName(const Conversation &conversation) const override { return u"#"_qs + conversation.name; }
     bool isWorkspaceManager() const override { return manager; }
     std::optional<ChatDeepLinkFocusTarget> pendingChatDeepLinkFocusTarget() const override { return focusTarget; }
     void clearPendingChatDeepLinkFocus() override
