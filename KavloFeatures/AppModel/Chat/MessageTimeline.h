@@ -1,6 +1,6 @@
+#pragma once
 //! The loaded messages of one timeline or thread, in message order, with an id index and the
 //! thread reply counts of its roots.
-#pragma once
 
 #include "KavloCore/Domain/Message.h"
 

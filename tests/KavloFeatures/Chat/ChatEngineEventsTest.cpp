@@ -273,6 +273,55 @@ private slots:
         QCOMPARE(f.host.deletedFiles, (QList<PendingComposerAttachmentDraft> { composerFile, sendFile }));
     }
 
+    void localUpsertKeepsTheLaterActivity_data()
+    {
+        QTest::addColumn<double>("activity");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("sort");
+        QTest::addColumn<double>("expectedActivity");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("older activity, same name") << 1.0 << QStringLiteral("random") << true << 8.0 << false;
+        QTest::newRow("older activity, renamed") << 1.0 << QStringLiteral("aaa") << true << 8.0 << false;
+        QTest::newRow("newer activity") << 20.0 << QStringLiteral("random") << true << 20.0 << true;
+        QTest::newRow("newer activity, no sorting") << 20.0 << QStringLiteral("random") << false << 20.0 << false;
+    }
+    void localUpsertKeepsTheLaterActivity()
+    {
+        QFETCH(double, activity);
+        QFETCH(QString, name);
+        QFETCH(bool, sort);
+        QFETCH(double, expectedActivity);
+        QFETCH(bool, moved);
+        ChatEngineFixture f;
+        Conversation changed = conversation(f.workspace, name, activity, 0, f.random.id());
+        f.engine->upsertConversationLocally(changed, sort);
+        QCOMPARE(f.listed(f.random.id()).lastActivityAt, at(expectedActivity));
+        QCOMPARE(f.listed(f.random.id()).name, name);
+        QCOMPARE(f.engine->conversations()->conversations().first().id(), moved ? f.random.id() : f.general.id());
+    }
+
+    void aNewConversationIsAppendedUnsortedWithoutTheFlag()
+    {
+        ChatEngineFixture f;
+        const Conversation fresh = conversation(f.workspace, QStringLiteral("fresh"), 99);
+        f.engine->upsertConversationLocally(fresh, false);
+        QCOMPARE(f.engine->conversations()->conversations().last().id(), fresh.id());
+        QCOMPARE(f.engine->conversations()->rowCount(), 3);
+    }
+
+    void removingAnUnlistedConversationRemembersItsLastMessage()
+    {
+        ChatEngineFixture f;
+        const QUuid unlisted = QUuid::createUuid();
+        f.apply({ ConversationEvent::messageCreated(message(unlisted, 30)) });
+        f.engine->removeConversationLocally(unlisted);
+        QVERIFY(!f.engine->messages(unlisted));
+        // It comes back listed with unread messages it has no newer activity for: read.
+        Conversation back = conversation(f.workspace, QStringLiteral("back"), 30, 2, unlisted);
+        f.apply({ ConversationEvent::conversationUpserted(back) });
+        QCOMPARE(f.listed(unlisted).unreadCount, 0);
+    }
+
     void typingIndicatorsExpire()
     {
         ChatEngineFixture f;
