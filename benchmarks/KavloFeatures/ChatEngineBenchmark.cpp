@@ -1,7 +1,8 @@
 // The chat engine under live traffic: one batch of 64 created messages plus one older page of 30,
 // in a conversation of 100 and of 100,000 loaded messages (the cost must not grow with what is
-// loaded; the ratio is printed after the table), and events per second from the stream's yield to
-// the applied batch.
+// loaded; the ratio is printed after the table), the same batch carried into the open timeline's
+// list model (rows built, inserted and reported; the same goal), and events per second from the
+// stream's yield to the applied batch.
 
 #include "KavloCore/Async/ManualClock.h"
 #include "KavloCore/Services/ConversationRepository.h"
@@ -9,6 +10,7 @@
 #include "KavloCore/Services/TaskRepository.h"
 #include "KavloCore/Services/UploadService.h"
 #include "KavloFeatures/AppModel/Chat/ChatEngine.h"
+#include "KavloFeatures/AppModel/ChatView/ChatMessageRowListModel.h"
 
 #include <QCoreApplication>
 
@@ -189,6 +191,64 @@ void BM_ChatBatchAndOlderPage(benchmark::State &state)
     benchmark::DoNotOptimize(loaded.engine.messages(loaded.conversation.id())->size());
 }
 BENCHMARK(BM_ChatBatchAndOlderPage)->Arg(100)->Arg(100'000)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// The rest of the model as the open timeline needs it: the conversation is selected, nobody is a
+// known member, no message links a task.
+class TimelineViewHost final : public ChatViewHost {
+public:
+    explicit TimelineViewHost(BenchmarkHost &host, QUuid selected)
+        : m_host(host)
+        , m_selected(selected)
+    {
+    }
+    KavloAppPhase appPhase() const override { return KavloAppPhase::ready; }
+    std::optional<QUuid> selectedWorkspaceID() const override { return m_host.workspace; }
+    std::optional<QUuid> currentUserID() const override { return m_host.user; }
+    std::optional<QUuid> selectedConversationID() const override { return m_selected; }
+    void selectConversation(const QUuid &, bool) override { }
+    void selectDashboard() override { }
+    QList<UserProfile> members() const override { return {}; }
+    std::optional<UserProfile> memberProfile(const QUuid &) const override { return std::nullopt; }
+    std::optional<QString> linkedTaskTitle(const Message &) const override { return std::nullopt; }
+    QList<Task> tasks() const override { return {}; }
+    QString displayName(const Conversation &conversation) const override { return conversation.name; }
+    bool isWorkspaceManager() const override { return true; }
+    std::optional<ChatDeepLinkFocusTarget> pendingChatDeepLinkFocusTarget() const override { return std::nullopt; }
+    void clearPendingChatDeepLinkFocus() override { }
+    ConversationRepository &conversationRepository() override { return m_host.conversations; }
+    UploadService &uploadService() override { return m_host.uploads; }
+    void showToast(const ChatToast &) override { }
+    bool isMutatingWorkspaceAdmin() const override { return false; }
+    void setMutatingWorkspaceAdmin(bool) override { }
+    void setWorkspaceAdminErrorMessage(std::optional<QString>) override { }
+    QCoro::Task<bool> loadWorkspace(std::optional<QUuid>, bool, bool) override { co_return false; }
+    QCoro::Task<bool> loadWorkspaceAdminData(QUuid) override { co_return false; }
+
+private:
+    BenchmarkHost &m_host;
+    QUuid m_selected;
+};
+
+// A batch of 64 and an older page, each carried into the open timeline's rows on the next turn.
+void BM_ChatTimelineUpdate(benchmark::State &state)
+{
+    Loaded loaded(state.range(0));
+    TimelineViewHost view(loaded.host, loaded.conversation.id());
+    ChatTimelineRenderer renderer(loaded.engine, view);
+    ChatMessageRowListModel timeline(
+        loaded.engine, view, renderer, ChatMessageRowListModel::Source::selectedConversation);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QList<ConversationEvent> batch = loaded.nextBatch(64);
+        state.ResumeTiming();
+        loaded.engine.applyConversationEvents(batch);
+        timeline.flush();
+        loaded.loadOlderPage();
+        timeline.flush();
+    }
+    benchmark::DoNotOptimize(timeline.rowCount());
+}
+BENCHMARK(BM_ChatTimelineUpdate)->Arg(100)->Arg(100'000)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 void BM_ChatEventsFromStreamToAppliedBatch(benchmark::State &state)
 {

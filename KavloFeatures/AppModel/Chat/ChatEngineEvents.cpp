@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace kavlo {
 
 namespace {
@@ -257,7 +259,17 @@ void ChatEngine::scheduleTypingExpiryCleanup(const QUuid &conversationID)
         return;
     }
     Timestamp earliest = *std::min_element(typers->cbegin(), typers->cend());
-    const auto wait = std::max<std::chrono::microseconds>(earliest - m_clock.now(), std::chrono::milliseconds(100));
+    // Expiry times come from realtime records: one far in the past or future must neither overflow
+    // the subtraction nor arm a timer for centuries. A long wait is cut to a day; waking early only
+    // re-arms the timer.
+    const std::int64_t earliestMicros = earliest.microsecondsSinceEpoch();
+    const std::int64_t nowMicros = m_clock.now().microsecondsSinceEpoch();
+    constexpr std::int64_t longestWait = std::chrono::microseconds(std::chrono::hours(24)).count();
+    std::int64_t untilExpiry = 0;
+    if (__builtin_sub_overflow(earliestMicros, nowMicros, &untilExpiry))
+        untilExpiry = earliestMicros > nowMicros ? longestWait : 0;
+    const auto wait = std::chrono::microseconds(std::clamp<std::int64_t>(
+        untilExpiry, std::chrono::microseconds(std::chrono::milliseconds(100)).count(), longestWait));
     m_typingExpiryTaskByConversation.insert(
         conversationID, TaskHandle::start([this, conversationID, wait](std::stop_token stop) -> QCoro::Task<void> {
             return [](ChatEngine *self, QUuid conversationID, std::chrono::microseconds wait,

@@ -3,6 +3,7 @@
 #include "KavloFeatures/AppModel/Chat/MessageOrder.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace kavlo {
 
@@ -50,6 +51,7 @@ MessageTimeline::Store::iterator MessageTimeline::positionOf(const QUuid &id)
 
 void MessageTimeline::insertNew(Message message)
 {
+    noteChanged(message.id());
     m_createdAtByID.insert(message.id(), message.createdAt);
     const auto at = lowerBound(message);
     const auto inserted = m_messages.insert(at, std::move(message));
@@ -65,6 +67,7 @@ bool MessageTimeline::upsert(Message message)
         insertNew(std::move(message));
         return true;
     }
+    noteChanged(message.id());
     auto position = positionOf(message.id());
     if (position->parentMessageID != message.parentMessageID) {
         // A message that changes its thread is counted again under its new root.
@@ -90,6 +93,7 @@ bool MessageTimeline::remove(const QUuid &id)
 {
     if (!m_createdAtByID.contains(id))
         return false;
+    noteChanged(id);
     auto position = positionOf(id);
     const Message removed = std::move(*position);
     m_messages.erase(position);
@@ -160,7 +164,32 @@ void MessageTimeline::writeRootCount(const QUuid &rootID)
 {
     if (!m_createdAtByID.contains(rootID))
         return;
+    noteChanged(rootID);
     positionOf(rootID)->replyCount = displayedReplyCount(rootID);
+}
+
+std::optional<QList<QUuid>> MessageTimeline::changesSince(quint64 serial) const
+{
+    if (serial < m_changeLogBase || serial > changeSerial())
+        return std::nullopt;
+    return m_changeLog.mid(qsizetype(serial - m_changeLogBase));
+}
+
+void MessageTimeline::noteChanged(const QUuid &id)
+{
+    // Bounded by the list's own size (and a floor for small lists), so the log never costs more
+    // memory than the messages it describes.
+    if (m_changeLog.size() >= std::max<qsizetype>(4096, 2 * size())) {
+        m_changeLogBase += quint64(m_changeLog.size());
+        m_changeLog.clear();
+    }
+    m_changeLog.append(id);
+}
+
+quint64 MessageTimeline::nextIdentity()
+{
+    static std::atomic<quint64> next { 1 };
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 } // namespace kavlo

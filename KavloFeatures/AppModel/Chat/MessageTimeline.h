@@ -50,6 +50,17 @@ public:
     //! The count a root shows: the backend's count plus the distinct replies seen since.
     [[nodiscard]] qint64 displayedReplyCount(const QUuid &rootID) const;
 
+    // Change log, for views that update only the rows that changed. Every id written (inserted,
+    // replaced, moved, removed, or given a new reply count) is appended. The log is bounded: once it
+    // outgrows the list it is dropped, and a reader that is that far behind rebuilds instead.
+    //! The position after the last entry; a reader remembers it and later asks what came since.
+    [[nodiscard]] quint64 changeSerial() const noexcept { return m_changeLogBase + quint64(m_changeLog.size()); }
+    //! The ids written since `serial` (with repeats), or nothing when the log no longer reaches back
+    //! that far or `serial` belongs to another list.
+    [[nodiscard]] std::optional<QList<QUuid>> changesSince(quint64 serial) const;
+    //! Tells lists apart: a new list gets a new identity, a copy keeps it.
+    [[nodiscard]] quint64 identity() const noexcept { return m_identity; }
+
 private:
     using Store = std::deque<Message>;
 
@@ -66,7 +77,13 @@ private:
         QSet<QUuid> seen;
     };
 
+    void noteChanged(const QUuid &id);
+
     Store m_messages;
+    quint64 m_identity = nextIdentity();
+    quint64 m_changeLogBase = 0;
+    QList<QUuid> m_changeLog;
+    [[nodiscard]] static quint64 nextIdentity();
     QHash<QUuid, Timestamp> m_createdAtByID;
     QHash<QUuid, qint64> m_heldReplies;
     QHash<QUuid, ReplyTally> m_tallies;

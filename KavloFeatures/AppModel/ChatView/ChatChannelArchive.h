@@ -1,0 +1,36 @@
+#pragma once
+//! Archiving and restoring channels from the administration sheet.
+
+#include "KavloFeatures/AppModel/Chat/ChatEngine.h"
+#include "KavloFeatures/AppModel/Chat/ChatTaskOwner.h"
+#include "KavloFeatures/AppModel/ChatView/ChatComposer.h"
+#include "KavloFeatures/AppModel/ChatView/ChatViewHost.h"
+
+#include <QObject>
+
+namespace kavlo {
+
+// Owners and admins only, one administration change at a time (the shared busy flag). The local
+// lists are never edited here: the archived channel leaves, and the restored one returns, through
+// the full reload of the workspace and its administration data that follows a success.
+class ChatChannelArchive final : public QObject {
+    Q_OBJECT
+
+public:
+    ChatChannelArchive(ChatEngine &engine, ChatComposer &composer, ChatViewHost &host, QObject *parent = nullptr);
+
+    [[nodiscard]] bool canManageChannelArchive() const { return m_host.isWorkspaceManager(); }
+    void archiveChannel(const QUuid &channelID);
+    void restoreArchivedChannel(const QUuid &channelID);
+
+private:
+    [[nodiscard]] std::optional<QUuid> begin();
+    QCoro::Task<void> run(QUuid channelID, QUuid workspaceID, bool archiving);
+
+    ChatEngine &m_engine;
+    ChatComposer &m_composer;
+    ChatViewHost &m_host;
+    ChatTaskOwner m_tasks;
+};
+
+} // namespace kavlo
