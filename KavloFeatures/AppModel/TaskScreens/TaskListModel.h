@@ -1,0 +1,51 @@
+#pragma once
+//! The tasks of a layout as a list model: every task, or the tasks of one board lane.
+
+#include "KavloCore/Domain/Task.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+
+#include <optional>
+
+namespace kavlo {
+
+// A plain store (the tasks in model order and an index by id) behind the views' list model. A new
+// list with the same tasks in the same order changes only the rows whose task changed, so a
+// delegate on screen is updated in place and the view keeps its position; any other change of
+// the list resets the model.
+class TaskListModel final : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Role {
+        idRole = Qt::UserRole + 1,
+        titleRole,
+        detailRole,
+        statusTitleRole,
+        priorityTitleRole,
+        attachmentCountRole,
+    };
+    Q_ENUM(Role)
+
+    //! With a status, the model holds only the tasks of that status (one board lane).
+    explicit TaskListModel(std::optional<TaskStatus> status = std::nullopt, QObject *parent = nullptr);
+
+    void setTasks(const QList<Task> &tasks);
+
+    [[nodiscard]] const QList<Task> &tasks() const noexcept { return m_tasks; }
+    //! The row of a task, -1 when the model does not hold it.
+    [[nodiscard]] int rowOf(const QUuid &id) const;
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+private:
+    std::optional<TaskStatus> m_status;
+    QList<Task> m_tasks;
+    QHash<QUuid, int> m_rowByID;
+};
+
+} // namespace kavlo

@@ -1,0 +1,130 @@
+#include "KavloFeatures/AppModel/TaskScreens/TaskListModel.h"
+
+#include "tests/support/KavloTest.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kavlo;
+
+namespace {
+
+const QUuid workspaceID = QUuid::fromString(QStringLiteral("{5e2f0c11-0000-4000-8000-000000000001}"));
+
+Task makeTask(const QString &title, TaskStatus status = TaskStatus::todo)
+{
+    return Task(QUuid::createUuidV5(workspaceID, title), workspaceID, workspaceID, std::nullopt, title, QString(),
+        status, TaskPriority::urgent, std::nullopt, std::nullopt, 2, Timestamp(), std::nullopt, std::nullopt, {});
+}
+
+QStringList titles(const TaskListModel &model)
+{
+    QStringList shown;
+    for (int row = 0; row < model.rowCount(); ++row)
+        shown.append(model.data(model.index(row), TaskListModel::titleRole).toString());
+    return shown;
+}
+
+} // namespace
+
+class TaskListModelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aChangedTaskUpdatesOnlyItsRow()
+    {
+        TaskListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QList<Task> tasks { makeTask(QStringLiteral("A")), makeTask(QStringLiteral("B")),
+            makeTask(QStringLiteral("C")) };
+        model.setTasks(tasks);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+
+        tasks[1].title = QStringLiteral("B, renamed");
+        model.setTasks(tasks);
+
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes.front().at(0).value<QModelIndex>().row(), 1);
+        QCOMPARE(changes.front().at(1).value<QModelIndex>().row(), 1);
+        QCOMPARE(
+            titles(model), (QStringList { QStringLiteral("A"), QStringLiteral("B, renamed"), QStringLiteral("C") }));
+
+        model.setTasks(tasks); // nothing changed: nothing is announced
+        QCOMPARE(changes.size(), 1);
+    }
+
+    void anotherListResets_data()
+    {
+        QTest::addColumn<QStringList>("next");
+
+        QTest::newRow("reordered") << QStringList { QStringLiteral("B"), QStringLiteral("A") };
+        QTest::newRow("added") << QStringList { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C") };
+        QTest::newRow("removed") << QStringList { QStringLiteral("B") };
+        QTest::newRow("emptied") << QStringList();
+    }
+
+    void anotherListResets()
+    {
+        QFETCH(QStringList, next);
+        TaskListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setTasks({ makeTask(QStringLiteral("A")), makeTask(QStringLiteral("B")) });
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+
+        QList<Task> tasks;
+        for (const QString &title : next)
+            tasks.append(makeTask(title));
+        model.setTasks(tasks);
+
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(titles(model), next);
+        for (int row = 0; row < next.size(); ++row)
+            QCOMPARE(model.rowOf(tasks.at(row).id()), row);
+        QCOMPARE(model.rowOf(QUuid::createUuidV5(workspaceID, QStringLiteral("gone"))), -1);
+    }
+
+    void aLaneHoldsItsStatusInModelOrder()
+    {
+        TaskListModel lane(TaskStatus::review);
+        QAbstractItemModelTester tester(&lane, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QList<Task> tasks { makeTask(QStringLiteral("A"), TaskStatus::review), makeTask(QStringLiteral("B")),
+            makeTask(QStringLiteral("C"), TaskStatus::review) };
+        lane.setTasks(tasks);
+        QCOMPARE(titles(lane), (QStringList { QStringLiteral("A"), QStringLiteral("C") }));
+
+        // A change to a task of another lane announces nothing here.
+        QSignalSpy changes(&lane, &QAbstractItemModel::dataChanged);
+        QSignalSpy resets(&lane, &QAbstractItemModel::modelReset);
+        tasks[1].title = QStringLiteral("B, renamed");
+        lane.setTasks(tasks);
+        QCOMPARE(changes.size() + resets.size(), 0);
+
+        // A task that moves into the lane appears in model order.
+        tasks[1].status = TaskStatus::review;
+        lane.setTasks(tasks);
+        QCOMPARE(
+            titles(lane), (QStringList { QStringLiteral("A"), QStringLiteral("B, renamed"), QStringLiteral("C") }));
+    }
+
+    void rolesForTheDelegates()
+    {
+        TaskListModel model;
+        Task task = makeTask(QStringLiteral("Ship"), TaskStatus::inProgress);
+        task.detail = QStringLiteral("<b>not markup</b>");
+        model.setTasks({ task });
+        const QModelIndex index = model.index(0);
+        const QHash<int, QByteArray> names = model.roleNames();
+
+        QCOMPARE(model.data(index, names.key("taskId")).toString(), task.id().toString(QUuid::WithoutBraces));
+        QCOMPARE(model.data(index, names.key("detail")).toString(), task.detail);
+        QCOMPARE(model.data(index, names.key("statusTitle")).toString(), QStringLiteral("In Progress"));
+        QCOMPARE(model.data(index, names.key("priorityTitle")).toString(), QStringLiteral("Urgent"));
+        QCOMPARE(model.data(index, names.key("attachmentCount")).toLongLong(), 2);
+    }
+};
+
+KAVLO_TEST(TaskListModelTest)
+#include "TaskListModelTest.moc"
