@@ -42,6 +42,15 @@ void TaskListModel::setTasks(const QList<Task> &tasks)
     endResetModel();
 }
 
+void TaskListModel::setPresentation(MembersByID membersByID, QTimeZone zone, QLocale locale)
+{
+    m_membersByID = std::move(membersByID);
+    m_zone = std::move(zone);
+    m_locale = std::move(locale);
+    if (!m_tasks.isEmpty())
+        emit dataChanged(index(0), index(int(m_tasks.size()) - 1), { dueTextRole, assigneeNameRole });
+}
+
 int TaskListModel::rowOf(const QUuid &id) const
 {
     return m_rowByID.value(id, -1);
@@ -71,6 +80,12 @@ QVariant TaskListModel::data(const QModelIndex &index, int role) const
         return title(task.priority);
     case attachmentCountRole:
         return task.attachmentCount;
+    case dueTextRole:
+        if (const auto text = TasksScreenPresenter::dueText(task, m_zone, m_locale))
+            return *text;
+        return {};
+    case assigneeNameRole:
+        return TasksScreenPresenter::assigneeName(task, m_membersByID);
     default:
         return {};
     }
@@ -85,6 +100,8 @@ QHash<int, QByteArray> TaskListModel::roleNames() const
         { statusTitleRole, "statusTitle" },
         { priorityTitleRole, "priorityTitle" },
         { attachmentCountRole, "attachmentCount" },
+        { dueTextRole, "dueText" },
+        { assigneeNameRole, "assigneeName" },
     };
 }
 

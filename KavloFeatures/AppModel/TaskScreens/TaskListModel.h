@@ -2,10 +2,13 @@
 //! The tasks of a layout as a list model: every task, or the tasks of one board lane.
 
 #include "KavloCore/Domain/Task.h"
+#include "KavloFeatures/AppModel/TaskScreens/TasksScreenPresenter.h"
 
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
+#include <QLocale>
+#include <QTimeZone>
 
 #include <optional>
 
@@ -26,6 +29,10 @@ public:
         statusTitleRole,
         priorityTitleRole,
         attachmentCountRole,
+        //! The abbreviated due date, or an invalid value (undefined in QML) for an undated task.
+        dueTextRole,
+        //! The assignee's display name, or "Unassigned".
+        assigneeNameRole,
     };
     Q_ENUM(Role)
 
@@ -33,6 +40,8 @@ public:
     explicit TaskListModel(std::optional<TaskStatus> status = std::nullopt, QObject *parent = nullptr);
 
     void setTasks(const QList<Task> &tasks);
+    //! What the due and assignee texts are made from; a change updates those texts in every row.
+    void setPresentation(MembersByID membersByID, QTimeZone zone, QLocale locale);
 
     [[nodiscard]] const QList<Task> &tasks() const noexcept { return m_tasks; }
     //! The row of a task, -1 when the model does not hold it.
@@ -46,6 +55,9 @@ private:
     std::optional<TaskStatus> m_status;
     QList<Task> m_tasks;
     QHash<QUuid, int> m_rowByID;
+    MembersByID m_membersByID;
+    QTimeZone m_zone = QTimeZone::systemTimeZone();
+    QLocale m_locale;
 };
 
 } // namespace kavlo

@@ -3,6 +3,7 @@
 #include "tests/support/KavloTest.h"
 
 #include <QAbstractItemModelTester>
+#include <QDateTime>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -123,6 +124,29 @@ private slots:
         QCOMPARE(model.data(index, names.key("statusTitle")).toString(), QStringLiteral("In Progress"));
         QCOMPARE(model.data(index, names.key("priorityTitle")).toString(), QStringLiteral("Urgent"));
         QCOMPARE(model.data(index, names.key("attachmentCount")).toLongLong(), 2);
+        QVERIFY(!model.data(index, names.key("dueText")).isValid()); // undated: no due text at all
+        QCOMPARE(model.data(index, names.key("assigneeName")).toString(), QStringLiteral("Unassigned"));
+    }
+
+    void presentationUpdatesTheDueAndAssigneeTexts()
+    {
+        TaskListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QUuid adaID = QUuid::createUuidV5(workspaceID, QStringLiteral("ada"));
+        Task task = makeTask(QStringLiteral("Ship"));
+        task.assigneeID = adaID;
+        task.dueDate = Timestamp::fromDateTime(QDateTime(QDate(2026, 3, 10), QTime(23, 30), QTimeZone::utc()));
+        model.setTasks({ task });
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+
+        model.setPresentation({ { adaID,
+                                  UserProfile(adaID, QStringLiteral("Ada"), QStringLiteral("@ada"), {}, {},
+                                      QStringLiteral("person"), {}, true) } },
+            QTimeZone("Asia/Tokyo"), QLocale(QStringLiteral("en_US")));
+
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(model.data(model.index(0), TaskListModel::assigneeNameRole).toString(), QStringLiteral("Ada"));
+        QCOMPARE(model.data(model.index(0), TaskListModel::dueTextRole).toString(), QStringLiteral("Mar 11, 2026"));
     }
 };
 
