@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 
+#include <map>
 #include <memory>
+#include <tuple>
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
@@ -12,18 +14,34 @@ namespace kavlo {
 
 namespace {
 
+// Making an ICU date format loads locale and zone data and costs far more than formatting with
+// it; a calendar of thousands of tasks formats one date per row, so formats are kept per style,
+// locale and zone (a handful in practice) for the thread that made them.
+const icu::DateFormat *cachedFormat(icu::DateFormat::EStyle style, const QTimeZone &zone, const QLocale &locale)
+{
+    thread_local std::map<std::tuple<int, QString, QByteArray>, std::unique_ptr<icu::DateFormat>> formats;
+    const QByteArray zoneID = zone.id();
+    auto key = std::make_tuple(int(style), locale.name(), zoneID);
+    const auto found = formats.find(key);
+    if (found != formats.end())
+        return found->second.get();
+    const icu::Locale icuLocale(locale.name().toUtf8().constData());
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(style, icuLocale));
+    if (format) {
+        format->adoptTimeZone(
+            icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(icu::StringPiece(zoneID.constData()))));
+    }
+    return formats.emplace(std::move(key), std::move(format)).first->second.get();
+}
+
 QString formatted(
     icu::DateFormat::EStyle style, qint64 millisecondsSinceEpoch, const QTimeZone &zone, const QLocale &locale)
 {
-    const icu::Locale icuLocale(locale.name().toUtf8().constData());
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(style, icuLocale));
+    const icu::DateFormat *format = cachedFormat(style, zone, locale);
     if (!format) // ICU without data for the locale: Qt's own long or short form still reads well
         return QDateTime::fromMSecsSinceEpoch(millisecondsSinceEpoch, zone)
             .date()
             .toString(locale.dateFormat(style == icu::DateFormat::kFull ? QLocale::LongFormat : QLocale::ShortFormat));
-    const QByteArray zoneID = zone.id();
-    format->adoptTimeZone(
-        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(icu::StringPiece(zoneID.constData()))));
     icu::UnicodeString text;
     format->format(UDate(millisecondsSinceEpoch), text);
     return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
