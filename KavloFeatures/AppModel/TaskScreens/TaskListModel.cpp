@@ -1,5 +1,7 @@
 #include "KavloFeatures/AppModel/TaskScreens/TaskListModel.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace kavlo {
@@ -14,32 +16,71 @@ void TaskListModel::setTasks(const QList<Task> &tasks)
 {
     QList<Task> kept;
     kept.reserve(tasks.size());
+    QSet<QUuid> keptIDs;
     for (const Task &task : tasks) {
-        if (!m_status || task.status == *m_status)
+        if (!m_status || task.status == *m_status) {
             kept.append(task);
+            keptIDs.insert(task.id());
+        }
     }
 
-    const bool sameRows = kept.size() == m_tasks.size()
-        && std::equal(kept.cbegin(), kept.cend(), m_tasks.cbegin(),
-            [](const Task &a, const Task &b) { return a.id() == b.id(); });
-    if (sameRows) {
-        for (int row = 0; row < kept.size(); ++row) {
-            if (kept.at(row) == m_tasks.at(row))
-                continue;
-            m_tasks[row] = kept.at(row);
-            const QModelIndex changed = index(row);
-            emit dataChanged(changed, changed);
-        }
+    // Rows that stay must keep their order, and only a few rows may come or go; anything else (a
+    // reordering, another workspace's list) is cheaper for the view as one reset.
+    QList<QUuid> staying;
+    qsizetype removed = 0;
+    for (const Task &task : std::as_const(m_tasks)) {
+        if (keptIDs.contains(task.id()))
+            staying.append(task.id());
+        else
+            ++removed;
+    }
+    QList<QUuid> stayingInNewOrder;
+    for (const Task &task : std::as_const(kept)) {
+        if (m_rowByID.contains(task.id()))
+            stayingInNewOrder.append(task.id());
+    }
+    const qsizetype inserted = kept.size() - stayingInNewOrder.size();
+    constexpr qsizetype mostRowsMovedOneByOne = 32;
+    if (staying != stayingInNewOrder || removed + inserted > mostRowsMovedOneByOne) {
+        beginResetModel();
+        m_tasks = std::move(kept);
+        rebuildIndex();
+        endResetModel();
         return;
     }
 
-    beginResetModel();
-    m_tasks = std::move(kept);
+    // Removed from the end, so the rows before each one keep their numbers.
+    for (int row = int(m_tasks.size()) - 1; row >= 0; --row) {
+        if (keptIDs.contains(m_tasks.at(row).id()))
+            continue;
+        beginRemoveRows({}, row, row);
+        m_tasks.removeAt(row);
+        endRemoveRows();
+    }
+    // What is left is the staying rows in their new order: walk the new list, updating changed
+    // rows in place and inserting the new ones where they belong.
+    for (int row = 0; row < kept.size(); ++row) {
+        if (row < m_tasks.size() && m_tasks.at(row).id() == kept.at(row).id()) {
+            if (m_tasks.at(row) == kept.at(row))
+                continue;
+            m_tasks[row] = kept.at(row);
+            emit dataChanged(index(row), index(row));
+            continue;
+        }
+        beginInsertRows({}, row, row);
+        m_tasks.insert(row, kept.at(row));
+        endInsertRows();
+    }
+    if (removed + inserted > 0)
+        rebuildIndex();
+}
+
+void TaskListModel::rebuildIndex()
+{
     m_rowByID.clear();
     m_rowByID.reserve(m_tasks.size());
     for (int row = 0; row < m_tasks.size(); ++row)
         m_rowByID.insert(m_tasks.at(row).id(), row);
-    endResetModel();
 }
 
 void TaskListModel::setPresentation(MembersByID membersByID, QTimeZone zone, QLocale locale)

@@ -15,9 +15,10 @@
 namespace kavlo {
 
 // A plain store (the tasks in model order and an index by id) behind the views' list model. A new
-// list with the same tasks in the same order changes only the rows whose task changed, so a
-// delegate on screen is updated in place and the view keeps its position; any other change of
-// the list resets the model.
+// list announces only what changed: rows whose task changed are updated in place, and a few tasks
+// added or removed (a task moving between board lanes) are inserted or removed as rows, so the
+// delegates on screen stay and the view keeps its position. A reordering, or a list that is
+// mostly new, resets the model.
 class TaskListModel final : public QAbstractListModel {
     Q_OBJECT
 
@@ -52,6 +53,8 @@ public:
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
 private:
+    void rebuildIndex();
+
     std::optional<TaskStatus> m_status;
     QList<Task> m_tasks;
     QHash<QUuid, int> m_rowByID;

@@ -57,30 +57,52 @@ private slots:
         QCOMPARE(changes.size(), 1);
     }
 
-    void anotherListResets_data()
+    void anotherList_data()
     {
         QTest::addColumn<QStringList>("next");
+        QTest::addColumn<int>("resets");
+        QTest::addColumn<int>("insertions");
+        QTest::addColumn<int>("removals");
 
-        QTest::newRow("reordered") << QStringList { QStringLiteral("B"), QStringLiteral("A") };
-        QTest::newRow("added") << QStringList { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C") };
-        QTest::newRow("removed") << QStringList { QStringLiteral("B") };
-        QTest::newRow("emptied") << QStringList();
+        const auto names = [](int count) {
+            QStringList titles;
+            for (int number = 0; number < count; ++number)
+                titles.append(QStringLiteral("N%1").arg(number));
+            return titles;
+        };
+        QTest::newRow("reordered") << QStringList { QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B") } << 1
+                                   << 0 << 0;
+        QTest::newRow("added in the middle and at the end") << QStringList { QStringLiteral("A"), QStringLiteral("X"),
+            QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("Y") }
+                                                            << 0 << 2 << 0;
+        QTest::newRow("removed") << QStringList { QStringLiteral("A"), QStringLiteral("C") } << 0 << 0 << 1;
+        QTest::newRow("one replaced by another")
+            << QStringList { QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("C") } << 0 << 1 << 1;
+        QTest::newRow("emptied") << QStringList() << 0 << 0 << 3;
+        QTest::newRow("mostly new") << (QStringList { QStringLiteral("A") } + names(40)) << 1 << 0 << 0;
     }
 
-    void anotherListResets()
+    void anotherList()
     {
         QFETCH(QStringList, next);
+        QFETCH(int, resets);
+        QFETCH(int, insertions);
+        QFETCH(int, removals);
         TaskListModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.setTasks({ makeTask(QStringLiteral("A")), makeTask(QStringLiteral("B")) });
-        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        model.setTasks({ makeTask(QStringLiteral("A")), makeTask(QStringLiteral("B")), makeTask(QStringLiteral("C")) });
+        QSignalSpy resetSpy(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy insertSpy(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removeSpy(&model, &QAbstractItemModel::rowsRemoved);
 
         QList<Task> tasks;
         for (const QString &title : next)
             tasks.append(makeTask(title));
         model.setTasks(tasks);
 
-        QCOMPARE(resets.size(), 1);
+        QCOMPARE(resetSpy.size(), resets);
+        QCOMPARE(insertSpy.size(), insertions);
+        QCOMPARE(removeSpy.size(), removals);
         QCOMPARE(titles(model), next);
         for (int row = 0; row < next.size(); ++row)
             QCOMPARE(model.rowOf(tasks.at(row).id()), row);
@@ -103,9 +125,12 @@ private slots:
         lane.setTasks(tasks);
         QCOMPARE(changes.size() + resets.size(), 0);
 
-        // A task that moves into the lane appears in model order.
+        // A task that moves into the lane is inserted as one row, in model order.
+        QSignalSpy insertions(&lane, &QAbstractItemModel::rowsInserted);
         tasks[1].status = TaskStatus::review;
         lane.setTasks(tasks);
+        QCOMPARE(insertions.size(), 1);
+        QCOMPARE(resets.size(), 0);
         QCOMPARE(
             titles(lane), (QStringList { QStringLiteral("A"), QStringLiteral("B, renamed"), QStringLiteral("C") }));
     }
