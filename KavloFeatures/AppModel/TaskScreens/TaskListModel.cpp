@@ -16,13 +16,38 @@ void TaskListModel::setTasks(const QList<Task> &tasks)
 {
     QList<Task> kept;
     kept.reserve(tasks.size());
-    QSet<QUuid> keptIDs;
     for (const Task &task : tasks) {
-        if (!m_status || task.status == *m_status) {
+        if (!m_status || task.status == *m_status)
             kept.append(task);
-            keptIDs.insert(task.id());
-        }
     }
+
+    // The common cases first: a first fill, and the same tasks in the same order with some edited.
+    if (m_tasks.isEmpty() || kept.isEmpty()) {
+        if (m_tasks.isEmpty() && kept.isEmpty())
+            return;
+        beginResetModel();
+        m_tasks = std::move(kept);
+        rebuildIndex();
+        endResetModel();
+        return;
+    }
+    const bool sameRows = kept.size() == m_tasks.size()
+        && std::equal(kept.cbegin(), kept.cend(), m_tasks.cbegin(),
+            [](const Task &a, const Task &b) { return a.id() == b.id(); });
+    if (sameRows) {
+        for (int row = 0; row < kept.size(); ++row) {
+            if (kept.at(row) == m_tasks.at(row))
+                continue;
+            m_tasks[row] = kept.at(row);
+            emit dataChanged(index(row), index(row));
+        }
+        return;
+    }
+
+    QSet<QUuid> keptIDs;
+    keptIDs.reserve(kept.size());
+    for (const Task &task : std::as_const(kept))
+        keptIDs.insert(task.id());
 
     // Rows that stay must keep their order, and only a few rows may come or go; anything else (a
     // reordering, another workspace's list) is cheaper for the view as one reset.

@@ -78,7 +78,7 @@ private slots:
         QTest::newRow("removed") << QStringList { QStringLiteral("A"), QStringLiteral("C") } << 0 << 0 << 1;
         QTest::newRow("one replaced by another")
             << QStringList { QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("C") } << 0 << 1 << 1;
-        QTest::newRow("emptied") << QStringList() << 0 << 0 << 3;
+        QTest::newRow("emptied") << QStringList() << 1 << 0 << 0;
         QTest::newRow("mostly new") << (QStringList { QStringLiteral("A") } + names(40)) << 1 << 0 << 0;
     }
 
