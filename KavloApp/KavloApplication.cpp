@@ -1,5 +1,9 @@
 #include "KavloApp/KavloApplication.h"
 
+#include "KavloCore/Foundation/Logging.h"
+#include "KavloData/Services/KavloServiceContainer.h"
+#include "KavloData/Services/ProcessInfo.h"
+
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -43,6 +47,12 @@ int runKavlo(int argc, char **argv)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.process(app);
+
+    // The settings are read once, here, and decide the backend for the whole run. The container
+    // is built before the window loads and lives until the program ends; the application model
+    // takes it over. Building it opens no connection.
+    const KavloServiceContainer services = KavloServiceContainer::makeDefault(ProcessInfo::processInfo());
+    qCInfo(lcServices).noquote() << summary(services.mode());
 
     QQmlApplicationEngine engine;
     if (!loadMainWindow(engine))

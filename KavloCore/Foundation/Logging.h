@@ -10,5 +10,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcNet) // "kavlo.net"
 Q_DECLARE_LOGGING_CATEGORY(lcRealtime) // "kavlo.realtime"
 Q_DECLARE_LOGGING_CATEGORY(lcStore) // "kavlo.store"
 Q_DECLARE_LOGGING_CATEGORY(lcUi) // "kavlo.ui"
+Q_DECLARE_LOGGING_CATEGORY(lcServices) // "kavlo.services"
 
 } // namespace kavlo

@@ -11,6 +11,8 @@
 
 namespace kavlo {
 
+class ProcessInfo;
+
 // A plain value, fixed for the life of whatever holds it. It may hold any URL when built by hand;
 // every consumer reaches the backend address through `validatedSupabaseURL()`, which applies the
 // address rule, so a hand-built configuration can never make the client talk plain HTTP to a
@@ -28,6 +30,11 @@ struct KavloLiveConfiguration {
     //! Whether the live mode may switch to preview data.
     bool allowsPreviewFallback = false;
     KavloTelemetryConfiguration telemetry;
+
+    //! Read from the `KAVLO_SUPABASE_*`, `KAVLO_ALLOW_PREVIEW_FALLBACK` and telemetry settings. A
+    //! backend address is kept only when it parses and passes `isAllowedSupabaseURL`; a redirect
+    //! address is kept whenever it parses. Malformed values count as absent; nothing is logged.
+    [[nodiscard]] static KavloLiveConfiguration environment(const ProcessInfo &processInfo);
 
     //! Whether the backend may be reached at `url`: https anywhere; http only on a loopback host
     //! ("localhost", "127.0.0.1", "::1"), so tokens never cross the network in the clear.

@@ -1,6 +1,11 @@
 #include "tests/support/LoopbackBackend.h"
 
+#include <QFile>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -481,12 +486,48 @@ ScriptedResponse LoopbackRoute::nextResponse(const RecordedRequest &request)
 
 // --- LoopbackBackend ---------------------------------------------------------------------------
 
+QSslCertificate loopbackTlsCertificate()
+{
+    QFile file(QStringLiteral(KAVLO_TEST_SUPPORT_DIR "/LoopbackTls.crt"));
+    if (!file.open(QIODevice::ReadOnly))
+        qWarning("LoopbackBackend cannot read its test certificate");
+    return QSslCertificate(file.readAll(), QSsl::Pem);
+}
+
+namespace {
+
+QTcpServer *makeServer(LoopbackScheme scheme, QObject *parent)
+{
+    if (scheme == LoopbackScheme::http)
+        return new QTcpServer(parent);
+    QFile keyFile(QStringLiteral(KAVLO_TEST_SUPPORT_DIR "/LoopbackTls.key"));
+    if (!keyFile.open(QIODevice::ReadOnly))
+        qWarning("LoopbackBackend cannot read its test key");
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(loopbackTlsCertificate());
+    configuration.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa, QSsl::Pem));
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    auto *server = new QSslServer(parent);
+    server->setSslConfiguration(configuration);
+    return server;
+}
+
+} // namespace
+
 LoopbackBackend::LoopbackBackend(QObject *parent)
+    : LoopbackBackend(LoopbackScheme::http, parent)
+{
+}
+
+LoopbackBackend::LoopbackBackend(LoopbackScheme scheme, QObject *parent)
     : QObject(parent)
-    , m_server(new QTcpServer(this))
+    , m_scheme(scheme)
+    , m_server(makeServer(scheme, this))
     , m_webSocketServer(new QWebSocketServer(QStringLiteral("LoopbackBackend"), QWebSocketServer::NonSecureMode, this))
 {
     connect(m_server, &QTcpServer::newConnection, this, &LoopbackBackend::acceptConnections);
+    // A TLS connection joins the pending ones only once its handshake is done.
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &LoopbackBackend::acceptConnections);
     connect(m_webSocketServer, &QWebSocketServer::newConnection, this, &LoopbackBackend::acceptWebSockets);
     if (!m_server->listen(QHostAddress::LocalHost, 0))
         qWarning("LoopbackBackend cannot listen on 127.0.0.1: %s", qPrintable(m_server->errorString()));
@@ -529,7 +570,8 @@ quint16 LoopbackBackend::port() const
 
 QUrl LoopbackBackend::baseUrl() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port()));
+    const QString scheme = m_scheme == LoopbackScheme::https ? QStringLiteral("https") : QStringLiteral("http");
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2/").arg(scheme).arg(port()));
 }
 
 QUrl LoopbackBackend::url(QByteArrayView encodedPathAndQuery) const

@@ -19,6 +19,10 @@
 //! answered like any request and the connection closed, which is how a test scripts a refused
 //! handshake. So a realtime URL derived from `baseUrl()` by swapping "http" for "ws" reaches it.
 //!
+//! `LoopbackBackend(LoopbackScheme::https)` serves the same over TLS with the test certificate of
+//! `loopbackTlsCertificate()` (valid for 127.0.0.1 and localhost); a client trusts it through
+//! `TrustingNetworkAccessManager`.
+//!
 //! Everything runs on the thread's event loop; the waits spin it with a bound and return false on
 //! time-out. QNetworkAccessManager opens at most six connections per host and queues further
 //! requests itself, so at most six held requests reach the server at once.
@@ -39,6 +43,7 @@
 #include <utility>
 #include <vector>
 
+class QSslCertificate;
 class QTcpServer;
 class QWebSocket;
 class QWebSocketServer;
@@ -49,6 +54,12 @@ using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
 using QueryItemList = QList<std::pair<QString, QString>>;
 
 inline constexpr int kDefaultWaitMs = 5000;
+
+//! Plain HTTP, or HTTPS with the test certificate.
+enum class LoopbackScheme { http, https };
+
+//! The certificate the HTTPS backend presents (and the one a trusting client accepts).
+[[nodiscard]] QSslCertificate loopbackTlsCertificate();
 
 //! One request as the server received it.
 struct RecordedRequest {
@@ -158,11 +169,12 @@ class LoopbackBackend final : public QObject {
 
 public:
     explicit LoopbackBackend(QObject *parent = nullptr);
+    explicit LoopbackBackend(LoopbackScheme scheme, QObject *parent = nullptr);
     ~LoopbackBackend() override;
 
     [[nodiscard]] bool isListening() const;
     [[nodiscard]] quint16 port() const;
-    //! "http://127.0.0.1:PORT/"
+    //! "http://127.0.0.1:PORT/" ("https://..." for the HTTPS backend)
     [[nodiscard]] QUrl baseUrl() const;
     //! `baseUrl()` resolved against an encoded relative reference, e.g. url("rest/v1/t?a=eq.1").
     [[nodiscard]] QUrl url(QByteArrayView encodedPathAndQuery) const;
@@ -242,6 +254,7 @@ private:
     [[nodiscard]] LoopbackRoute *findRoute(const RecordedRequest &request) const;
     [[nodiscard]] detail::HttpConnection *connectionById(quint64 connectionId) const;
 
+    LoopbackScheme m_scheme = LoopbackScheme::http;
     QTcpServer *m_server = nullptr;
     QWebSocketServer *m_webSocketServer = nullptr;
     std::vector<std::unique_ptr<LoopbackRoute>> m_routes;

@@ -1,0 +1,315 @@
+// Optimistic sends: the local row, the send raced against its timer, and the stored message or a
+// failed row to retry.
+
+#include "KavloCore/Async/AsyncStream.h"
+#include "KavloCore/Async/CancellationError.h"
+#include "KavloCore/Foundation/Uuid.h"
+#include "KavloCore/Services/ConversationRepository.h"
+#include "KavloCore/Services/UploadService.h"
+#include "KavloFeatures/AppModel/Chat/ChatEngine.h"
+#include "KavloFeatures/AppModel/Chat/ChatEngineErrors.h"
+#include "KavloFeatures/AppModel/Chat/ChatFailureClassifier.h"
+
+#include <QFile>
+#include <QPointer>
+
+namespace kavlo {
+
+namespace {
+
+//! A staged copy could not be read back for the upload.
+class StagedFileReadError final : public KavloError {
+public:
+    explicit StagedFileReadError(QString description)
+        : KavloError(std::move(description))
+    {
+    }
+};
+
+//! What one child of the send's race ended with.
+struct SendOutcome {
+    std::optional<Message> message;
+    std::exception_ptr error;
+};
+
+using OutcomeSink = AsyncStream<SendOutcome>::Continuation;
+
+QCoro::Task<void> uploadAndSend(ConversationRepository *repository, UploadService *uploads, PendingMessageSend send,
+    OutcomeSink sink, std::stop_token stop)
+{
+    SendOutcome outcome;
+    try {
+        MessageDraft draft = send.draft;
+        if (!send.attachmentUploadDrafts.isEmpty()) {
+            QList<MessageAttachment> uploaded;
+            // One file at a time, so only one file's bytes are held at once.
+            for (const PendingComposerAttachmentDraft &staged : std::as_const(send.attachmentUploadDrafts)) {
+                QFile file(staged.stagingFileURL.toLocalFile());
+                if (!file.open(QIODevice::ReadOnly))
+                    throw StagedFileReadError(file.errorString());
+                MessageAttachmentUploadDraft upload(staged.fileName, staged.mimeType, staged.caption, file.readAll());
+                file.close();
+                MessageAttachment stored = co_await uploads->uploadMessageAttachment(
+                    std::move(upload), send.workspaceID, send.conversationID, send.authorID);
+                if (stop.stop_requested())
+                    throw CancellationError();
+                uploaded.append(std::move(stored));
+            }
+            draft.attachments = uploaded;
+        }
+        Message stored = co_await repository->sendMessage(std::move(draft), send.conversationID, send.authorID);
+        if (stop.stop_requested())
+            throw CancellationError();
+        outcome.message = std::move(stored);
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    sink.yield(std::move(outcome));
+}
+
+QCoro::Task<void> timer(Clock *clock, std::chrono::microseconds timeout, OutcomeSink sink, std::stop_token stop)
+{
+    SendOutcome outcome;
+    try {
+        co_await clock->sleep(timeout, stop);
+        outcome.error = std::make_exception_ptr(MessageSendTimeoutError());
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    sink.yield(std::move(outcome));
+}
+
+//! Cancels both children however the race's frame ends.
+struct RaceGuard {
+    TaskHandle sender;
+    TaskHandle timer;
+    RaceGuard() = default;
+    RaceGuard(const RaceGuard &) = delete;
+    RaceGuard &operator=(const RaceGuard &) = delete;
+    ~RaceGuard()
+    {
+        sender.cancel();
+        timer.cancel();
+    }
+};
+
+} // namespace
+
+QCoro::Task<Message> ChatEngine::sendMessageWithTimeout(PendingMessageSend send)
+{
+    // Taken now: the send goes on with these even if the container is replaced meanwhile.
+    ConversationRepository *repository = &m_host.conversationRepository();
+    UploadService *uploads = &m_host.uploadService();
+    Clock *clock = &m_clock;
+    const std::chrono::microseconds timeout = m_durations.messageSendTimeout;
+
+    auto made = AsyncStream<SendOutcome>::makeStream();
+    AsyncStream<SendOutcome> outcomes = std::move(made.first);
+    OutcomeSink sink = std::move(made.second);
+    RaceGuard race;
+    race.sender = TaskHandle::start([repository, uploads, send, sink](std::stop_token stop) {
+        return uploadAndSend(repository, uploads, send, sink, std::move(stop));
+    });
+    race.timer = TaskHandle::start(
+        [clock, timeout, sink](std::stop_token stop) { return timer(clock, timeout, sink, std::move(stop)); });
+    sink = {}; // the children hold the only producers now
+
+    std::optional<SendOutcome> first = co_await outcomes.next();
+    race.sender.cancel();
+    race.timer.cancel();
+    // The loser has returned before the outcome is reported: a send that lost to the timer is
+    // over, whatever it would still have done.
+    std::optional<SendOutcome> second = co_await outcomes.next();
+    Q_UNUSED(second);
+    if (!first)
+        throw MessageSendTimeoutError();
+    if (first->message)
+        co_return Message(std::move(*first->message));
+    std::rethrow_exception(first->error);
+}
+
+std::optional<QUuid> ChatEngine::sendComposedMessage(
+    const QString &body, QList<PendingComposerAttachmentDraft> stagedFiles, QList<QUuid> mentionedUserIDs)
+{
+    if (m_host.appPhase() != KavloAppPhase::ready)
+        return std::nullopt;
+    const auto workspaceID = m_host.selectedWorkspaceID();
+    const auto userID = m_host.currentUserID();
+    const auto conversationID = m_host.selectedConversationID();
+    if (!workspaceID || !userID || !conversationID || !m_conversations->find(*conversationID))
+        return std::nullopt;
+    const QString text = body.trimmed();
+    if (text.isEmpty() && stagedFiles.isEmpty())
+        return std::nullopt;
+
+    QList<MessageAttachment> attachments;
+    for (const PendingComposerAttachmentDraft &staged : std::as_const(stagedFiles)) {
+        attachments.append(MessageAttachment(staged.id, staged.kind, staged.fileName, staged.caption, staged.byteSize,
+            std::nullopt, std::nullopt, staged.mimeType));
+    }
+    const std::optional<QUuid> root = m_activeThreadRootMessageID;
+    const Message local(QUuid::createUuid(), *conversationID, *userID, text, m_clock.now(), 0, false, attachments,
+        std::nullopt, root, mentionedUserIDs);
+    const MessageDraft draft(text, attachments, root, mentionedUserIDs);
+    appendPendingMessage(local, draft, *workspaceID, stagedFiles, *userID);
+    sendPendingMessage(local.id());
+    return local.id();
+}
+
+void ChatEngine::appendPendingMessage(const Message &message, const MessageDraft &draft, const QUuid &workspaceID,
+    const QList<PendingComposerAttachmentDraft> &attachmentUploadDrafts, const QUuid &authorID)
+{
+    const ChangeScope scope(*this);
+    const QUuid cid = message.conversationID();
+    m_pendingMessageSends.insert(
+        message.id(), PendingMessageSend { message.id(), workspaceID, cid, authorID, draft, attachmentUploadDrafts });
+    setDeliveryState(message.id(), MessageDeliveryState::sending());
+    markConversationDirty(cid);
+    m_messagesByConversation[cid].upsert(message);
+    noteMessagesChanged(cid);
+    integrateSentMessage(message, cid, true);
+}
+
+void ChatEngine::sendPendingMessage(const QUuid &localMessageID)
+{
+    const auto send = m_pendingMessageSends.constFind(localMessageID);
+    if (send == m_pendingMessageSends.cend() || m_runningSendIDs.contains(localMessageID))
+        return;
+    m_runningSendIDs.insert(localMessageID);
+    const PendingMessageSend copy = *send;
+    m_tasks.start([this, copy](std::stop_token) { return runSend(copy); });
+}
+
+QCoro::Task<void> ChatEngine::runSend(PendingMessageSend send)
+{
+    const QPointer<ChatEngine> self(this);
+    std::optional<Message> stored;
+    std::exception_ptr failure;
+    try {
+        stored.emplace(co_await sendMessageWithTimeout(send));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_runningSendIDs.remove(send.localMessageID);
+    if (!m_pendingMessageSends.contains(send.localMessageID)) {
+        // Dropped meanwhile (workspace switch, conversation removed): its staged files were kept
+        // for this send, which is over now.
+        m_host.deleteStagedFiles(send.attachmentUploadDrafts);
+        co_return;
+    }
+    if (stored)
+        handleSendSuccess(send.localMessageID, *stored);
+    else
+        handleSendFailure(send.localMessageID, failure);
+}
+
+void ChatEngine::retrySendMessage(const QUuid &localMessageID)
+{
+    if (!m_pendingMessageSends.contains(localMessageID) || m_runningSendIDs.contains(localMessageID))
+        return;
+    const auto state = m_messageDeliveryStates.constFind(localMessageID);
+    if (state == m_messageDeliveryStates.cend() || state->kind() != MessageDeliveryState::Kind::failed)
+        return;
+    const ChangeScope scope(*this);
+    setDeliveryState(localMessageID, MessageDeliveryState::sending());
+    if (const auto cid = conversationID(localMessageID))
+        markConversationDirty(*cid);
+    sendPendingMessage(localMessageID);
+}
+
+std::optional<QUuid> ChatEngine::conversationID(const QUuid &containingMessageID) const
+{
+    for (auto timeline = m_messagesByConversation.cbegin(); timeline != m_messagesByConversation.cend(); ++timeline) {
+        if (timeline->contains(containingMessageID))
+            return timeline.key();
+    }
+    return std::nullopt;
+}
+
+void ChatEngine::integrateSentMessage(
+    const Message &message, const QUuid &conversationID, bool shouldAdjustThreadReplyState)
+{
+    const ChangeScope scope(*this);
+    m_messagesByConversation[conversationID].upsert(message);
+    noteMessagesChanged(conversationID);
+    markConversationDirty(conversationID);
+    if (message.parentMessageID) {
+        const QUuid root = *message.parentMessageID;
+        if (shouldAdjustThreadReplyState) {
+            incrementThreadReplyCount(root, conversationID);
+            clearUnreadThreadReplyIndicator(root, conversationID);
+        }
+        upsertThreadMessageLocally(message, root);
+        markThreadDirty(root);
+    }
+    Conversation *listed = m_conversations->find(conversationID);
+    if (!listed)
+        return;
+    const Timestamp previous = listed->lastActivityAt;
+    listed->lastActivityAt = message.createdAt;
+    listed->unreadCount = 0;
+    if (listed->lastActivityAt != previous)
+        m_conversations->sortByActivity();
+}
+
+void ChatEngine::handleSendSuccess(const QUuid &localMessageID, const Message &deliveredMessage)
+{
+    const auto found = m_pendingMessageSends.constFind(localMessageID);
+    if (found == m_pendingMessageSends.cend())
+        return;
+    const ChangeScope scope(*this);
+    const PendingMessageSend send = *found;
+    m_pendingMessageSends.erase(found);
+    if (!send.attachmentUploadDrafts.isEmpty())
+        m_host.deleteStagedFiles(send.attachmentUploadDrafts);
+    setDeliveryState(localMessageID, std::nullopt);
+    setDeliveryState(deliveredMessage.id(), MessageDeliveryState::delivered());
+    markConversationDirty(send.conversationID);
+    replaceMessage(send.conversationID, localMessageID, deliveredMessage);
+    if (send.draft.replyToMessageID)
+        replaceThreadMessage(*send.draft.replyToMessageID, localMessageID, deliveredMessage);
+    integrateSentMessage(deliveredMessage, send.conversationID, false);
+}
+
+void ChatEngine::handleSendFailure(const QUuid &localMessageID, const std::exception_ptr &error)
+{
+    const auto found = m_pendingMessageSends.constFind(localMessageID);
+    if (found == m_pendingMessageSends.cend())
+        return;
+    const ChangeScope scope(*this);
+    const PendingMessageSend send = *found;
+    if (!send.attachmentUploadDrafts.isEmpty()) {
+        captureError(m_host.telemetry(), error, QStringLiteral("message_attachment_upload_failed"),
+            { { QStringLiteral("workspace_id"), lowercaseUUIDString(send.workspaceID) },
+                { QStringLiteral("conversation_id"), lowercaseUUIDString(send.conversationID) },
+                { QStringLiteral("attachment_count"), QString::number(send.attachmentUploadDrafts.size()) } });
+    }
+    if (isConversationAccessDenied(error)) {
+        m_pendingMessageSends.remove(localMessageID);
+        if (!send.attachmentUploadDrafts.isEmpty())
+            m_host.deleteStagedFiles(send.attachmentUploadDrafts);
+        setDeliveryState(localMessageID, std::nullopt);
+        handleConversationAccessDenied(send.conversationID, true);
+        return;
+    }
+    setDeliveryState(localMessageID, MessageDeliveryState::failed(errorDescription(error)));
+    markConversationDirty(send.conversationID);
+}
+
+void ChatEngine::replaceMessage(const QUuid &conversationID, const QUuid &replacingID, const Message &message)
+{
+    m_messagesByConversation[conversationID].replace(replacingID, message);
+    noteMessagesChanged(conversationID);
+    markConversationDirty(conversationID);
+}
+
+void ChatEngine::replaceThreadMessage(const QUuid &rootMessageID, const QUuid &replacingID, const Message &message)
+{
+    m_threadMessagesByRootMessageID[rootMessageID].replace(replacingID, message);
+    noteThreadMessagesChanged(rootMessageID);
+    markThreadDirty(rootMessageID);
+}
+
+} // namespace kavlo

@@ -1,0 +1,215 @@
+// The chat engine under live traffic: one batch of 64 created messages plus one older page of 30,
+// in a conversation of 100 and of 100,000 loaded messages (the cost must not grow with what is
+// loaded; the ratio is printed after the table), and events per second from the stream's yield to
+// the applied batch.
+
+#include "KavloCore/Async/ManualClock.h"
+#include "KavloCore/Services/ConversationRepository.h"
+#include "KavloCore/Services/NotificationRepository.h"
+#include "KavloCore/Services/TaskRepository.h"
+#include "KavloCore/Services/UploadService.h"
+#include "KavloFeatures/AppModel/Chat/ChatEngine.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+#include <stdexcept>
+
+using namespace kavlo;
+
+namespace {
+
+constexpr Timestamp epoch = Timestamp::fromMicrosecondsSinceEpoch(1'700'000'000'000'000);
+
+Timestamp at(qint64 seconds)
+{
+    return epoch + std::chrono::seconds(seconds);
+}
+
+Message messageAt(const QUuid &conversationID, qint64 seconds)
+{
+    return Message(QUuid::createUuid(), conversationID, QUuid::createUuid(), QStringLiteral("benchmark body"),
+        at(seconds), 0, false, {}, {});
+}
+
+// Answers every page at once with 30 messages just older than the cursor.
+class ImmediateConversations final : public ConversationRepository {
+public:
+    QList<AsyncStream<ConversationEvent>::Continuation> streams;
+
+    QCoro::Task<QList<Conversation>> conversations(QUuid) override { co_return QList<Conversation>(); }
+    QCoro::Task<Conversation> createChannel(QUuid, ChannelDraft) override { throw std::logic_error("unused"); }
+    QCoro::Task<Conversation> updateChannel(QUuid, QUuid, ChannelDraft) override { throw std::logic_error("unused"); }
+    QCoro::Task<Conversation> openDirectMessage(QUuid, QList<QUuid>) override { throw std::logic_error("unused"); }
+    QCoro::Task<QList<Message>> messages(QUuid) override { throw std::logic_error("unused"); }
+    QCoro::Task<MessagePage> messagesPage(QUuid conversationID, std::optional<Timestamp> before, int limit) override
+    {
+        const qint64 cursor = before ? (*before - epoch).count() / 1'000'000 : 0;
+        QList<Message> page;
+        for (int i = limit; i >= 1; --i)
+            page.append(messageAt(conversationID, cursor - i));
+        co_return MessagePage(page, true);
+    }
+    QCoro::Task<Message> sendMessage(MessageDraft, QUuid, QUuid) override { throw std::logic_error("unused"); }
+    QCoro::Task<> markConversationRead(QUuid, QUuid) override { co_return; }
+    AsyncStream<ConversationEvent> conversationEvents(QUuid) override
+    {
+        auto made = AsyncStream<ConversationEvent>::makeStream();
+        streams.append(made.second);
+        return std::move(made.first);
+    }
+};
+
+class IdleTasks final : public TaskRepository {
+public:
+    QCoro::Task<QList<Project>> projects(QUuid) override { throw std::logic_error("unused"); }
+    QCoro::Task<QList<Task>> tasks(QUuid) override { throw std::logic_error("unused"); }
+    QCoro::Task<Task> update(Task) override { throw std::logic_error("unused"); }
+    QCoro::Task<Task> createTask(TaskDraft) override { throw std::logic_error("unused"); }
+    QCoro::Task<> deleteTask(QUuid, QUuid) override { throw std::logic_error("unused"); }
+    QCoro::Task<QList<TaskAttachment>> taskAttachments(QUuid, QUuid) override { throw std::logic_error("unused"); }
+    QCoro::Task<TaskAttachment> persistTaskAttachment(TaskAttachment, QUuid, QUuid) override
+    {
+        throw std::logic_error("unused");
+    }
+    QCoro::Task<QList<TaskActivityEntry>> taskActivityEntries(QUuid, QUuid, int) override
+    {
+        throw std::logic_error("unused");
+    }
+    AsyncStream<TaskEvent> taskEvents(QUuid) override { return {}; }
+};
+
+class IdleNotifications final : public NotificationRepository {
+public:
+    QCoro::Task<QList<NotificationItem>> notifications(QUuid) override { co_return QList<NotificationItem>(); }
+    QCoro::Task<> markAllRead(QUuid) override { co_return; }
+    AsyncStream<NotificationEvent> notificationEvents(QUuid) override { return {}; }
+};
+
+class IdleUploads final : public UploadService {
+public:
+    QCoro::Task<MessageAttachment> uploadMessageAttachment(MessageAttachmentUploadDraft, QUuid, QUuid, QUuid) override
+    {
+        throw std::logic_error("unused");
+    }
+    QCoro::Task<TaskAttachment> uploadTaskAttachment(TaskAttachmentUploadDraft, QUuid, QUuid, QUuid) override
+    {
+        throw std::logic_error("unused");
+    }
+    QCoro::Task<QUrl> downloadURL(MessageAttachment, QUuid) override { throw std::logic_error("unused"); }
+    QCoro::Task<QUrl> downloadURL(TaskAttachment, QUuid) override { throw std::logic_error("unused"); }
+};
+
+class BenchmarkHost final : public ChatEngineHost {
+public:
+    QUuid workspace = QUuid::createUuid();
+    QUuid user = QUuid::createUuid();
+    ImmediateConversations conversations;
+    IdleTasks tasks;
+    IdleNotifications notifications;
+    IdleUploads uploads;
+    NoOpKavloTelemetry noTelemetry;
+
+    KavloAppPhase appPhase() const override { return KavloAppPhase::ready; }
+    std::optional<QUuid> selectedWorkspaceID() const override { return workspace; }
+    std::optional<QUuid> currentUserID() const override { return user; }
+    std::optional<QUuid> selectedConversationID() const override { return std::nullopt; }
+    void selectDashboard() override { }
+    ConversationRepository &conversationRepository() override { return conversations; }
+    UploadService &uploadService() override { return uploads; }
+    TaskRepository &taskRepository() override { return tasks; }
+    NotificationRepository &notificationRepository() override { return notifications; }
+    bool supportsNotifications() const override { return false; }
+    LiveNotificationControls *liveNotificationControls() override { return nullptr; }
+    KavloTelemetry &telemetry() override { return noTelemetry; }
+    void showToast(const ChatToast &) override { }
+    QCoro::Task<bool> reloadWorkspace(std::optional<QUuid>) override { co_return false; }
+    bool hasUnreadNotification(const SearchResultDestination &, const QUuid &) const override { return false; }
+    void markNotificationsReadLocally(const SearchResultDestination &, const QUuid &) override { }
+    void replaceNotifications(QList<NotificationItem>) override { }
+    void applyTaskEvent(const TaskEvent &) override { }
+    void applyNotificationEvent(const NotificationEvent &) override { }
+    QList<PendingComposerAttachmentDraft> discardComposerState(const QUuid &) override { return {}; }
+};
+
+// One workspace with one conversation holding `loaded` messages, one a second, ending at `loaded`.
+struct Loaded {
+    ManualClock clock;
+    BenchmarkHost host;
+    ChatEngine engine { host, clock };
+    Conversation conversation { QUuid::createUuid(), host.workspace, QStringLiteral("general"), QString(),
+        ConversationKind::channel, false, {}, 0, at(0) };
+    qint64 newest = 0;
+
+    explicit Loaded(qint64 loaded)
+    {
+        ChatWorkspaceSnapshot snapshot;
+        snapshot.workspaceID = host.workspace;
+        snapshot.conversations = { conversation };
+        QList<Message> page;
+        page.reserve(loaded);
+        for (qint64 i = 0; i < loaded; ++i)
+            page.append(messageAt(conversation.id(), i));
+        snapshot.messagesByConversation.insert(conversation.id(), page);
+        ConversationPaginationState paging;
+        paging.hasOlderMessages = true;
+        paging.oldestLoadedAt = at(0);
+        snapshot.paginationByConversation.insert(conversation.id(), paging);
+        engine.installWorkspace(snapshot);
+        newest = loaded;
+    }
+
+    QList<ConversationEvent> nextBatch(int size)
+    {
+        QList<ConversationEvent> batch;
+        batch.reserve(size);
+        for (int i = 0; i < size; ++i)
+            batch.append(ConversationEvent::messageCreated(messageAt(conversation.id(), ++newest)));
+        return batch;
+    }
+
+    void loadOlderPage()
+    {
+        engine.loadOlderMessages(conversation.id());
+        while (engine.messagePagination(conversation.id()).isLoadingOlderMessages)
+            QCoreApplication::processEvents();
+    }
+};
+
+void BM_ChatBatchAndOlderPage(benchmark::State &state)
+{
+    Loaded loaded(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QList<ConversationEvent> batch = loaded.nextBatch(64);
+        state.ResumeTiming();
+        loaded.engine.applyConversationEvents(batch);
+        loaded.loadOlderPage();
+    }
+    benchmark::DoNotOptimize(loaded.engine.messages(loaded.conversation.id())->size());
+}
+BENCHMARK(BM_ChatBatchAndOlderPage)->Arg(100)->Arg(100'000)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+void BM_ChatEventsFromStreamToAppliedBatch(benchmark::State &state)
+{
+    Loaded loaded(1000);
+    loaded.engine.startLiveUpdates(loaded.host.workspace);
+    while (loaded.host.conversations.streams.isEmpty())
+        QCoreApplication::processEvents();
+    const auto stream = loaded.host.conversations.streams.first();
+    constexpr int eventsPerRound = 64 * 50;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QList<ConversationEvent> events = loaded.nextBatch(eventsPerRound);
+        const qint64 target = loaded.engine.stateApplyBatchCount() + eventsPerRound / 64;
+        state.ResumeTiming();
+        for (const ConversationEvent &event : events)
+            stream.yield(event);
+        while (loaded.engine.stateApplyBatchCount() < target)
+            QCoreApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations() * eventsPerRound);
+}
+BENCHMARK(BM_ChatEventsFromStreamToAppliedBatch)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+} // namespace
