@@ -92,7 +92,7 @@ KavloServiceContainer backendServices(
         = SupabaseLiveClient::create(configuration, urlSession, std::move(sessionStore), clock);
 
     std::shared_ptr<ConversationRepository> conversations = std::make_shared<UnavailableLiveConversationRepository>();
-    auto tasks = std::make_shared<SupabaseTaskRepository>(client,
+    auto tasks = std::make_shared<SupabaseTaskRepository>(client, SupabaseTaskRepository::RealtimeEventStream {},
         TaskFallbackPollingPolicy { .initialIntervalSeconds = 15, .maxIntervalSeconds = 60, .multiplier = 2 }, clock);
 
     KavloTelemetryDependencies telemetryDependencies;
