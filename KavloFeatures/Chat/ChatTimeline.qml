@@ -31,7 +31,9 @@ Item {
             scroller.shown(timeline.conversation.id, "")
     }
 
-    onConversationChanged: show()
+    // Updates of the conversation's fields arrive as new values; only another conversation resets.
+    readonly property string conversationID: conversation ? conversation.id : ""
+    onConversationIDChanged: show()
     Component.onCompleted: {
         wasLoadingOlder = isLoadingOlder
         Qt.callLater(show)
