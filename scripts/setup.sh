@@ -10,7 +10,7 @@ packages=(
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
     qml6-module-qtquick-window qml6-module-qtquick-layouts qml6-module-qtqml-workerscript
     qml6-module-qtquick-dialogs qml6-module-qtcore qml6-module-qtqml
-    fonts-inter fonts-materialdesignicons-webfont
+    fonts-inter fonts-materialdesignicons-webfont fonts-noto-color-emoji
     qcoro-qt6-dev nlohmann-json3-dev libicu-dev qtkeychain-qt6-dev libgl-dev
     libbenchmark-dev
     dbus dbus-x11 gnome-keyring libsecret-tools

@@ -1,0 +1,59 @@
+import QtQuick
+import Kavlo.DesignSystem
+
+// A message's file as a capsule: its symbol, name and detail. Clicking downloads it through the
+// model, by attachment id, so the work outlives the row. A file that has not finished syncing is
+// disabled. The name is shown as text only, whatever characters it holds.
+Item {
+    id: button
+
+    property var attachment: ({})
+    readonly property bool canOpen: attachment.canOpen === true
+    signal download()
+
+    implicitWidth: content.width + 16
+    implicitHeight: content.height + 8
+    opacity: canOpen ? 1 : 0.5
+    Accessible.role: Accessible.Button
+    Accessible.name: "Attachment " + (attachment.title || "")
+    Accessible.description: "Open or download this attachment."
+
+    KavloGlassSurface {
+        anchors.fill: parent
+        role: "pill"
+        shape: "capsule"
+    }
+    Row {
+        id: content
+        x: 8
+        y: 4
+        spacing: 4
+        KavloIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            symbol: button.attachment.symbol || "doc.text"
+            pointSize: 12
+            color: KavloTheme.textSecondary
+        }
+        Column {
+            spacing: 1
+            KavloText {
+                text: button.attachment.title || ""
+                textStyle: "caption1"
+                elide: Text.ElideMiddle
+                width: Math.min(implicitWidth, 280)
+            }
+            KavloText {
+                text: button.attachment.detail || ""
+                textStyle: "caption2"
+                color: KavloTheme.textTertiary
+                elide: Text.ElideRight
+                width: Math.min(implicitWidth, 280)
+            }
+        }
+    }
+    MouseArea {
+        anchors.fill: parent
+        enabled: button.canOpen
+        onClicked: button.download()
+    }
+}

@@ -1,0 +1,208 @@
+import QtQuick
+import Kavlo.DesignSystem
+
+// The message-entry area: who is typing, the staged files, the text field and Send. It keeps no state
+// of its own: the text is the model's composerText, the chips its staged drafts. The field grows from
+// one to four lines and then scrolls; Ctrl+Return sends, Return makes a new line.
+Item {
+    id: composer
+
+    required property var chatModel
+    property string placeholder
+
+    readonly property var drafts: chatModel.selectedComposerAttachmentDrafts || []
+    readonly property string typingSummary: chatModel.selectedConversationTypingSummary || ""
+    // The field's own line height, so four lines fit exactly before it scrolls.
+    readonly property real lineHeight: edit.lineCount > 0 ? edit.contentHeight / edit.lineCount : fieldMetrics.height
+
+    function send() {
+        if (composer.chatModel.canSendMessageInSelectedConversation)
+            composer.chatModel.sendMessage()
+    }
+
+    implicitHeight: shell.implicitHeight
+
+    FontMetrics {
+        id: fieldMetrics
+        font: KavloTokens.font("body")
+    }
+
+    KavloComposerShell {
+        id: shell
+        width: composer.width
+
+        KavloText {
+            objectName: "typingLine"
+            visible: composer.typingSummary.length > 0
+            width: parent.width
+            text: composer.typingSummary
+            textStyle: "caption1"
+            color: KavloTheme.textSecondary
+            wrapMode: Text.Wrap
+            lineHeightMode: Text.ProportionalHeight
+            lineHeight: 1
+        }
+
+        Flickable {
+            id: chipRow
+            objectName: "draftChips"
+            visible: composer.drafts.length > 0
+            width: parent.width
+            height: visible ? chips.height : 0
+            contentWidth: chips.width
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+
+            Row {
+                id: chips
+                spacing: 4
+                Repeater {
+                    model: composer.drafts
+                    delegate: Item {
+                        id: chip
+                        required property var modelData
+                        objectName: "draftChip"
+                        width: chipContent.width + 16
+                        height: chipContent.height + 8
+                        KavloGlassSurface {
+                            anchors.fill: parent
+                            role: "pill"
+                            shape: "capsule"
+                        }
+                        Row {
+                            id: chipContent
+                            x: 8
+                            y: 4
+                            spacing: 4
+                            KavloIcon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                symbol: chip.modelData.symbol
+                                pointSize: 12
+                                color: KavloTheme.textSecondary
+                            }
+                            Column {
+                                spacing: 1
+                                KavloText {
+                                    text: chip.modelData.title
+                                    textStyle: "caption1"
+                                    elide: Text.ElideMiddle
+                                    width: Math.min(implicitWidth, 220)
+                                }
+                                KavloText {
+                                    text: chip.modelData.detail
+                                    textStyle: "caption2"
+                                    color: KavloTheme.textTertiary
+                                }
+                            }
+                            KavloIcon {
+                                objectName: "removeDraft"
+                                anchors.verticalCenter: parent.verticalCenter
+                                symbol: "xmark.circle.fill"
+                                pointSize: 11
+                                color: KavloTheme.textTertiary
+                                Accessible.ignored: false
+                                Accessible.role: Accessible.Button
+                                Accessible.name: "Remove " + chip.modelData.title
+                                Accessible.description: "Remove this attachment from the message draft."
+                                MouseArea {
+                                    anchors.fill: parent
+                                    anchors.margins: -4
+                                    onClicked: composer.chatModel.removeComposerAttachmentDraft(chip.modelData.id)
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        Item {
+            id: inputRow
+            width: parent.width
+            height: Math.max(field.height, sendButton.implicitHeight)
+
+            Item {
+                id: field
+                objectName: "composerFieldBox"
+                anchors.left: parent.left
+                anchors.right: sendButton.left
+                anchors.rightMargin: 8
+                anchors.bottom: parent.bottom
+                // One to four lines; beyond that the text scrolls inside the field.
+                height: Math.min(Math.max(edit.contentHeight, composer.lineHeight), 4 * composer.lineHeight) + 12
+
+                Flickable {
+                    id: fieldFlick
+                    anchors.fill: parent
+                    anchors.topMargin: 6
+                    anchors.bottomMargin: 6
+                    contentWidth: width
+                    contentHeight: edit.contentHeight
+                    flickableDirection: Flickable.VerticalFlick
+                    boundsBehavior: Flickable.StopAtBounds
+                    clip: true
+
+                    function ensureVisible(r) {
+                        if (contentY >= r.y)
+                            contentY = r.y
+                        else if (contentY + height <= r.y + r.height)
+                            contentY = r.y + r.height - height
+                    }
+
+                    TextEdit {
+                        id: edit
+                        objectName: "composerField"
+                        width: fieldFlick.width
+                        text: composer.chatModel.composerText
+                        textFormat: TextEdit.PlainText
+                        wrapMode: TextEdit.Wrap
+                        color: KavloTheme.textPrimary
+                        selectionColor: KavloTheme.selectionBackground
+                        selectedTextColor: KavloTheme.selectionForeground
+                        font: KavloTokens.font("body")
+                        Accessible.name: composer.placeholder
+                        onTextChanged: {
+                            if (text !== composer.chatModel.composerText)
+                                composer.chatModel.composerText = text
+                        }
+                        onCursorRectangleChanged: fieldFlick.ensureVisible(cursorRectangle)
+                        Keys.onPressed: event => {
+                            if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                                    && (event.modifiers & Qt.ControlModifier)) {
+                                event.accepted = true
+                                composer.send()
+                            }
+                        }
+                    }
+                }
+
+                KavloText {
+                    objectName: "composerPlaceholder"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: fieldFlick.top
+                    visible: edit.text.length === 0
+                    text: composer.placeholder
+                    color: KavloTheme.textTertiary
+                    elide: Text.ElideRight
+                }
+            }
+
+            KavloButton {
+                id: sendButton
+                objectName: "sendButton"
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                label: "Send"
+                variant: "primary"
+                size: "medium"
+                trailingIcon: "arrow.up.right"
+                accessibilityLabel: "Send message"
+                help: "Send message (Ctrl+Return)"
+                isEnabled: composer.chatModel.canSendMessageInSelectedConversation
+                onAction: composer.send()
+            }
+        }
+    }
+}

@@ -1,0 +1,193 @@
+import QtQuick
+import Kavlo.DesignSystem
+import Kavlo.Chat
+
+// The open thread beside the timeline: a header with Close, the root message above its replies
+// (older replies load as the oldest comes into view), and the reply composer. Always 360 wide.
+Item {
+    id: panel
+
+    required property var chatModel
+    required property var conversation
+    required property var root
+    property string displayName
+
+    readonly property var pagination: chatModel.selectedThreadPaginationState || ({})
+    readonly property bool isLoadingOlder: pagination.isLoadingOlderMessages === true
+    readonly property string loadError: pagination.loadErrorMessage || ""
+    readonly property string rootID: root ? root.messageID : ""
+    readonly property int replyCount: replies.count
+    readonly property string lastReplyID: chatModel.selectedThreadLastMessageID || ""
+    property bool wasLoadingOlder: false
+
+    implicitWidth: 360
+
+    ChatListScroller {
+        id: scroller
+        view: replies
+        chatModel: panel.chatModel
+        thread: true
+    }
+    function show() {
+        if (panel.conversation && panel.rootID.length > 0)
+            scroller.shown(panel.conversation.id, panel.rootID)
+    }
+    onRootIDChanged: show()
+    Component.onCompleted: {
+        wasLoadingOlder = isLoadingOlder
+        Qt.callLater(show)
+    }
+    onIsLoadingOlderChanged: {
+        scroller.loadingChanged(wasLoadingOlder, isLoadingOlder)
+        wasLoadingOlder = isLoadingOlder
+    }
+    onLastReplyIDChanged: scroller.lastMessageChanged()
+    onReplyCountChanged: {
+        scroller.rowCountChanged()
+        Qt.callLater(scroller.updateVisibleRows)
+    }
+    Connections {
+        target: panel.chatModel
+        ignoreUnknownSignals: true
+        function onPendingChatMessageFocusChanged() { scroller.pendingFocusChanged() }
+    }
+
+    KavloGlassSurface {
+        anchors.fill: parent
+        role: "inspector"
+        cornerRadius: 24
+    }
+
+    Item {
+        id: header
+        x: 16
+        y: 16
+        width: parent.width - 32
+        height: closeButton.implicitHeight
+        KavloText {
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Thread"
+            textStyle: "caption1"
+            color: KavloTheme.textSecondary
+        }
+        KavloButton {
+            id: closeButton
+            objectName: "closeThread"
+            anchors.right: parent.right
+            variant: "icon"
+            size: "small"
+            icon: "xmark"
+            accessibilityLabel: "Close thread"
+            onAction: panel.chatModel.closeThread()
+        }
+    }
+
+    ListView {
+        id: replies
+        objectName: "threadList"
+        anchors.top: header.bottom
+        anchors.topMargin: 16
+        // A short thread stands at the top under its header; a long one fills the panel and scrolls.
+        // The fit is applied after layout, so the list's height never feeds back into its layout.
+        readonly property real available: composer.y - 16 - y
+        property real fitHeight: available
+        height: fitHeight
+        function fit() { fitHeight = Math.min(available, contentHeight + topMargin + bottomMargin) }
+        onContentHeightChanged: Qt.callLater(fit)
+        onAvailableChanged: { fitHeight = available; Qt.callLater(fit) }
+        x: 16
+        width: parent.width - 32
+        clip: true
+        verticalLayoutDirection: ListView.BottomToTop
+        reuseItems: true
+        spacing: 12
+        boundsBehavior: Flickable.StopAtBounds
+        model: panel.chatModel.threadRows
+        topMargin: 4
+        bottomMargin: 4
+
+        // Bottom to top, the footer stands above the oldest reply: the root and the paging lines.
+        footer: Column {
+            width: replies.width
+            spacing: 12
+            bottomPadding: 12
+            ChatMessageRow {
+                objectName: "threadRoot"
+                width: parent.width
+                chatModel: panel.chatModel
+                messageID: panel.root ? panel.root.messageID : ""
+                authorName: panel.root ? panel.root.authorName : ""
+                bodyText: panel.root ? panel.root.bodyText : ""
+                bodySegments: panel.root ? panel.root.bodySegments : []
+                timestampText: panel.root ? panel.root.timestampText : ""
+                isCurrentUser: panel.root ? panel.root.isCurrentUser : false
+                attachments: panel.root ? panel.root.attachments : []
+                linkedTaskTitle: panel.root ? (panel.root.linkedTaskTitle || "") : ""
+                replyCount: panel.root ? panel.root.replyCount : 0
+                deliveryState: panel.root ? panel.root.deliveryState : "delivered"
+                deliveryError: panel.root ? (panel.root.deliveryError || "") : ""
+                canThreadReply: false
+                canShowThreadAction: false
+                isOpenThread: true
+                hasUnreadThreadReplies: false
+            }
+            Row {
+                objectName: "loadingOlderRepliesLine"
+                visible: panel.isLoadingOlder
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 4
+                KavloSpinner {
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                KavloText {
+                    text: "Loading older replies..."
+                    textStyle: "caption1"
+                    color: KavloTheme.textSecondary
+                }
+            }
+            Item {
+                visible: panel.loadError.length > 0
+                width: parent.width
+                height: visible ? retryOlder.implicitHeight : 0
+                KavloText {
+                    anchors.left: parent.left
+                    anchors.right: retryOlder.left
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: panel.loadError
+                    textStyle: "caption1"
+                    color: KavloTheme.error
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                KavloButton {
+                    id: retryOlder
+                    anchors.right: parent.right
+                    label: "Retry"
+                    variant: "secondary"
+                    size: "small"
+                    onAction: scroller.retryOlderMessages()
+                }
+            }
+        }
+
+        delegate: ChatMessageRow {
+            chatModel: panel.chatModel
+            width: ListView.view.width
+        }
+
+        onContentYChanged: Qt.callLater(scroller.updateVisibleRows)
+        onHeightChanged: Qt.callLater(scroller.updateVisibleRows)
+    }
+
+    ChatComposer {
+        id: composer
+        x: 16
+        width: parent.width - 32
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+        chatModel: panel.chatModel
+        placeholder: ChatScreenRules.composerPlaceholder(panel.conversation ? panel.conversation.kind : "channel",
+                                                         panel.displayName, true)
+    }
+}

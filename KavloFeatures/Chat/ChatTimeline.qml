@@ -1,0 +1,188 @@
+import QtQuick
+import Kavlo.DesignSystem
+import Kavlo.Chat
+
+// The selected conversation's messages, newest at the bottom. Only the rows near the visible part are
+// built, and delegates are reused while scrolling, so a long history opens as fast as a short one.
+// Positioning and older-page loading are the scroll controller's: the list reports what is visible
+// and the controller decides.
+Item {
+    id: timeline
+
+    required property var chatModel
+    required property var conversation
+    property string displayName
+
+    readonly property var pagination: chatModel.selectedConversationPaginationState || ({})
+    readonly property bool isLoadingOlder: pagination.isLoadingOlderMessages === true
+    readonly property string loadError: pagination.loadErrorMessage || ""
+    readonly property int rowCount: list.count
+    readonly property bool showsEmptyState: rowCount === 0 && !isLoadingOlder && loadError.length === 0
+    property bool wasLoadingOlder: false
+
+    ChatListScroller {
+        id: scroller
+        view: list
+        chatModel: timeline.chatModel
+    }
+
+    function show() {
+        if (timeline.conversation)
+            scroller.shown(timeline.conversation.id, "")
+    }
+
+    // Updates of the conversation's fields arrive as new values; only another conversation resets.
+    readonly property string conversationID: conversation ? conversation.id : ""
+    onConversationIDChanged: show()
+    Component.onCompleted: {
+        wasLoadingOlder = isLoadingOlder
+        Qt.callLater(show)
+    }
+    onIsLoadingOlderChanged: {
+        scroller.loadingChanged(wasLoadingOlder, isLoadingOlder)
+        wasLoadingOlder = isLoadingOlder
+    }
+    readonly property string lastMessageID: chatModel.selectedConversationLastMessageID || ""
+    onLastMessageIDChanged: scroller.lastMessageChanged()
+    onRowCountChanged: {
+        scroller.rowCountChanged()
+        Qt.callLater(scroller.updateVisibleRows)
+    }
+    Connections {
+        target: timeline.chatModel
+        ignoreUnknownSignals: true
+        function onPendingChatMessageFocusChanged() { scroller.pendingFocusChanged() }
+    }
+
+    Column {
+        id: statusLines
+        width: parent.width
+        spacing: 4
+        z: 1
+
+        Row {
+            objectName: "loadingOlderLine"
+            visible: timeline.isLoadingOlder
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 4
+            KavloSpinner {
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            KavloText {
+                text: "Loading older messages..."
+                textStyle: "caption1"
+                color: KavloTheme.textSecondary
+            }
+        }
+        Item {
+            objectName: "olderPageErrorLine"
+            visible: timeline.loadError.length > 0
+            width: parent.width
+            height: visible ? retryOlder.implicitHeight : 0
+            KavloText {
+                anchors.left: parent.left
+                anchors.right: retryOlder.left
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                text: timeline.loadError
+                textStyle: "caption1"
+                color: KavloTheme.error
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            KavloButton {
+                id: retryOlder
+                anchors.right: parent.right
+                label: "Retry"
+                variant: "secondary"
+                size: "small"
+                onAction: scroller.retryOlderMessages()
+            }
+        }
+    }
+
+    ChatEmptyConversationState {
+        objectName: "emptyConversationState"
+        visible: timeline.showsEmptyState
+        anchors.top: statusLines.bottom
+        anchors.topMargin: 8
+        width: parent.width
+        placeName: timeline.conversation && timeline.conversation.kind === "directMessage"
+                   ? timeline.displayName : "#" + timeline.displayName
+    }
+
+    ListView {
+        id: list
+        objectName: "timelineList"
+        anchors.top: statusLines.bottom
+        anchors.topMargin: statusLines.height > 0 ? 4 : 0
+        anchors.left: parent.left
+        anchors.right: parent.right
+        // A short conversation stands at the top; a long one fills the column and scrolls. The fit
+        // is applied after layout, so the list's height never feeds back into its own layout.
+        property real fitHeight: parent.height - y
+        height: fitHeight
+        function fit() { fitHeight = Math.min(parent.height - y, contentHeight + topMargin + bottomMargin) }
+        onContentHeightChanged: Qt.callLater(fit)
+        Connections {
+            target: timeline
+            function onHeightChanged() { list.fitHeight = timeline.height; Qt.callLater(list.fit) }
+        }
+        visible: !timeline.showsEmptyState
+        clip: true
+        verticalLayoutDirection: ListView.BottomToTop
+        reuseItems: true
+        spacing: 12
+        cacheBuffer: 400
+        boundsBehavior: Flickable.StopAtBounds
+        model: timeline.chatModel.timelineRows
+        topMargin: 8
+        bottomMargin: 8
+
+        // Rows carry their day; the list's own section headers would stand below a day's newest row
+        // in a bottom-to-top list, so each day's oldest row draws the header above itself instead.
+
+        delegate: Column {
+            id: entry
+            required property var model
+            required property string day
+            required property int index
+            width: ListView.view.width
+            spacing: 12
+            KavloText {
+                objectName: "dayHeader"
+                // Rows arriving at either end can change which row is a day's oldest.
+                visible: list.count > 0 && scroller.isOldestOfDay(entry.index)
+                width: parent.width
+                topPadding: 4
+                bottomPadding: 4
+                horizontalAlignment: Text.AlignHCenter
+                text: Qt.formatDate(new Date(Number(entry.day)), "MMM d, yyyy")
+                textStyle: "caption1"
+                color: KavloTheme.textTertiary
+            }
+            ChatMessageRow {
+                width: parent.width
+                chatModel: timeline.chatModel
+                messageID: entry.model.messageID
+                authorName: entry.model.authorName
+                bodyText: entry.model.bodyText
+                bodySegments: entry.model.bodySegments
+                timestampText: entry.model.timestampText
+                isCurrentUser: entry.model.isCurrentUser
+                attachments: entry.model.attachments
+                linkedTaskTitle: entry.model.linkedTaskTitle || ""
+                replyCount: entry.model.replyCount
+                deliveryState: entry.model.deliveryState
+                deliveryError: entry.model.deliveryError || ""
+                canThreadReply: entry.model.canThreadReply
+                canShowThreadAction: entry.model.canShowThreadAction
+                isOpenThread: entry.model.isOpenThread
+                hasUnreadThreadReplies: entry.model.hasUnreadThreadReplies
+            }
+        }
+
+        onContentYChanged: Qt.callLater(scroller.updateVisibleRows)
+        onHeightChanged: Qt.callLater(scroller.updateVisibleRows)
+    }
+}

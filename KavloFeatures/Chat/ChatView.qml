@@ -1,0 +1,179 @@
+import QtQuick
+import Kavlo.DesignSystem
+import Kavlo.Chat
+
+// The chat screen of the selected channel or direct message: the header with its actions, the
+// paused-updates banner, the timeline with its composer, and the open thread beside it. It keeps only
+// presentation state; every value comes from `chatModel` and every action calls one of its operations.
+//
+// `chatModel` answers by the application model's names: selectedConversation ({id, name, topic,
+// kind} or null), selectedConversationDisplayName, selectedMembershipRole ("owner", "admin",
+// "member" or ""), supportsWorkspaceSearch, relatedTaskID ("" for none), chatLiveUpdatesPauseDetail
+// (text, or null/undefined while live updates run), selectedThreadRootRenderedRow (a row map or null),
+// timelineRows and threadRows (row list models, newest first), selectedConversationLastMessageID,
+// selectedThreadLastMessageID, the two pagination states, composerText, the typing summary, the
+// staged drafts, canSendMessageInSelectedConversation, and the operations the controls call.
+Item {
+    id: screen
+
+    required property var chatModel
+    // The file-picker seam: an object with pick(done), calling done({outcome, filePaths,
+    // errorDescription}) once the picker closes. The host supplies the platform's picker.
+    property var filePicker: null
+    readonly property real threadPanelWidth: 360
+    property bool isAttachmentImporterPresented: false
+
+    readonly property var conversation: chatModel.selectedConversation || null
+    readonly property bool hasConversation: conversation !== null
+    readonly property string conversationKind: hasConversation ? conversation.kind : "channel"
+    readonly property string displayName: chatModel.selectedConversationDisplayName || ""
+    readonly property var threadRoot: chatModel.selectedThreadRootRenderedRow || null
+    readonly property bool threadOpen: threadRoot !== null
+    readonly property var pauseDetail: chatModel.chatLiveUpdatesPauseDetail
+    readonly property bool isPaused: pauseDetail !== undefined && pauseDetail !== null
+
+    function runHeaderAction(kind) {
+        if (kind === "editChannel")
+            chatModel.presentEditChannelComposer(conversation.id)
+        else if (kind === "search")
+            chatModel.presentSearch()
+        else if (kind === "attachFiles")
+            presentImporter()
+        else if (kind === "openRelatedTask" && chatModel.relatedTaskID)
+            chatModel.selectTask(chatModel.relatedTaskID)
+    }
+
+    function presentImporter() {
+        isAttachmentImporterPresented = true
+        if (!filePicker)
+            return
+        filePicker.pick(function(result) {
+            screen.isAttachmentImporterPresented = false
+            const reaction = ChatScreenRules.fileImportReaction(result.outcome, result.filePaths || [],
+                                                                result.errorDescription || "")
+            if (reaction.filesToImport.length > 0)
+                screen.chatModel.importComposerAttachments(reaction.filesToImport)
+            if (reaction.toastTitle !== undefined)
+                screen.chatModel.showToast(reaction.toastTitle, reaction.toastDetail, "paperclip",
+                                           reaction.toastSeconds)
+        })
+    }
+
+    KavloEmptyState {
+        objectName: "pickAThread"
+        visible: !screen.hasConversation
+        anchors.fill: parent
+        symbol: "bubble.left.and.bubble.right"
+        title: "Pick a thread"
+        detail: "Select a channel or direct message from the sidebar to start collaborating."
+    }
+
+    Item {
+        id: frame
+        visible: screen.hasConversation
+        anchors.fill: parent
+        anchors.leftMargin: 4
+        anchors.rightMargin: 4
+
+        KavloGlassToolbar {
+            id: toolbar
+            objectName: "chatHeader"
+            width: parent.width
+            eyebrow: ChatScreenRules.eyebrow(screen.conversationKind)
+            title: screen.displayName
+            subtitle: screen.hasConversation ? screen.conversation.topic : ""
+            role: "header"
+            groupsActions: true
+
+            Row {
+                spacing: 4
+                Repeater {
+                    model: ChatScreenRules.headerActions(screen.conversationKind, screen.chatModel.selectedMembershipRole || "",
+                                                         screen.chatModel.supportsWorkspaceSearch === true,
+                                                         (screen.chatModel.relatedTaskID || "").length > 0)
+                    delegate: KavloButton {
+                        required property var modelData
+                        objectName: "headerAction_" + modelData.kind
+                        variant: "icon"
+                        size: "small"
+                        icon: modelData.symbol
+                        accessibilityLabel: modelData.accessibilityLabel
+                        isEnabled: modelData.isEnabled
+                        help: modelData.help
+                        Accessible.description: modelData.accessibilityHint
+                        onAction: screen.runHeaderAction(modelData.kind)
+                    }
+                }
+            }
+        }
+
+        LiveUpdatesPausedBanner {
+            id: banner
+            objectName: "pausedBanner"
+            visible: screen.isPaused
+            anchors.top: toolbar.bottom
+            anchors.topMargin: 16
+            width: parent.width
+            height: visible ? implicitHeight : 0
+            title: "Live updates paused"
+            detail: screen.isPaused ? String(screen.pauseDetail) : ""
+            onRetry: screen.chatModel.retryChatLiveUpdates()
+        }
+
+        Item {
+            id: mainArea
+            anchors.top: banner.visible ? banner.bottom : toolbar.bottom
+            anchors.topMargin: 16
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+
+            Item {
+                id: conversationColumn
+                objectName: "conversationColumn"
+                anchors.left: parent.left
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                width: parent.width - (screen.threadOpen ? screen.threadPanelWidth + 16 : 0)
+
+                ChatTimeline {
+                    anchors.top: parent.top
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: composer.visible ? composer.top : parent.bottom
+                    anchors.bottomMargin: composer.visible ? 16 : 0
+                    chatModel: screen.chatModel
+                    conversation: screen.conversation
+                    displayName: screen.displayName
+                }
+
+                ChatComposer {
+                    id: composer
+                    objectName: "timelineComposer"
+                    visible: !screen.threadOpen
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    chatModel: screen.chatModel
+                    placeholder: ChatScreenRules.composerPlaceholder(screen.conversationKind, screen.displayName,
+                                                                     (screen.chatModel.activeThreadRootMessageID || "").length > 0)
+                }
+            }
+
+            Loader {
+                objectName: "threadPanel"
+                active: screen.threadOpen && screen.hasConversation
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                width: screen.threadPanelWidth
+                sourceComponent: ChatThreadPanel {
+                    chatModel: screen.chatModel
+                    conversation: screen.conversation
+                    root: screen.threadRoot
+                    displayName: screen.displayName
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,90 @@
+#pragma once
+//! The dashboard's derived texts and choices: the width rule, the featured and queued tasks, thread
+//! previews, list limits, metric tiles and every fallback text, as plain functions of model values.
+
+#include "KavloCore/Domain/Conversation.h"
+#include "KavloCore/Domain/Message.h"
+#include "KavloCore/Domain/Project.h"
+#include "KavloCore/Domain/Task.h"
+#include "KavloCore/Domain/UserProfile.h"
+#include "KavloCore/Domain/Workspace.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace kavlo {
+
+// How many of each list the dashboard shows. The tiles and the header's member count always count
+// the whole lists.
+struct DashboardLimits {
+    static constexpr int queuedTasks = 3;
+    static constexpr int recentThreads = 5;
+    static constexpr int upcomingTasks = 4;
+    static constexpr int notifications = 4;
+    static constexpr int teamMembers = 5;
+};
+
+struct DashboardLayout {
+    //! The width the page lays out at: never below 960, so narrow windows scroll sideways.
+    double layoutWidth = 0;
+    bool isTwoColumn = false;
+    double railWidth = 0;
+    //! The page's minimum width is what is offered; its minimum height never falls below 860.
+    double minimumWidth = 0;
+    double minimumHeight = 0;
+};
+[[nodiscard]] DashboardLayout dashboardLayout(double availableWidth, double availableHeight);
+
+//! The first active task with a source message, else with a source conversation, else the first.
+[[nodiscard]] std::optional<Task> featuredTask(const QList<Task> &activeTasks);
+//! Up to three active tasks after the featured one, in order; none without a featured task.
+[[nodiscard]] QList<Task> queuedTasks(const QList<Task> &activeTasks);
+
+//! The body of the newest loaded message (also when empty), else the conversation's topic.
+[[nodiscard]] QString conversationPreview(const Conversation &conversation, const QList<Message> *loadedMessages);
+
+[[nodiscard]] QString dashboardTitle(const std::optional<Workspace> &workspace);
+[[nodiscard]] QString dashboardSubtitle(const std::optional<Workspace> &workspace);
+[[nodiscard]] QString priorityQueueSubtitle(const std::optional<Workspace> &workspace);
+
+//! The project's name, or "Project" when the task's project is gone.
+[[nodiscard]] QString dashboardProjectName(const std::optional<Project> &project);
+//! The assignee's display name, or "Unassigned" without an assignee or one missing from the index.
+[[nodiscard]] QString dashboardAssigneeName(const Task &task, const QHash<QUuid, UserProfile> &membersByID);
+
+struct DashboardEmptyState {
+    QString title;
+    QString detail;
+};
+//! What the priority queue shows without a featured task.
+[[nodiscard]] DashboardEmptyState priorityQueueEmptyState(bool workspaceHasTasks);
+
+struct DashboardMetric {
+    QString title;
+    QString value;
+    QString detail;
+};
+struct DashboardCounts {
+    qsizetype activeTasks = 0;
+    qsizetype projects = 0;
+    int unreadConversations = 0;
+    qsizetype channels = 0;
+    qsizetype directMessages = 0;
+    int dueSoonTasks = 0;
+    qsizetype unreadNotifications = 0;
+};
+//! The four tiles, left to right.
+[[nodiscard]] QList<DashboardMetric> dashboardMetrics(const DashboardCounts &counts);
+//! "N members", also for one.
+[[nodiscard]] QString dashboardMemberCount(qsizetype members);
+
+struct DashboardOpenChatAction {
+    bool isEnabled = false;
+    QString help;
+};
+[[nodiscard]] DashboardOpenChatAction dashboardOpenChatAction(bool canOpenChatFromDashboard);
+
+} // namespace kavlo

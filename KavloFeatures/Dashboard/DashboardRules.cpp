@@ -1,0 +1,24 @@
+#include "KavloFeatures/Dashboard/DashboardRules.h"
+
+#include "KavloFeatures/Dashboard/DashboardPresenter.h"
+
+namespace kavlo {
+
+DashboardRules::DashboardRules(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QVariantMap DashboardRules::layout(double availableWidth, double availableHeight) const
+{
+    const DashboardLayout layout = dashboardLayout(availableWidth, availableHeight);
+    return {
+        { QStringLiteral("layoutWidth"), layout.layoutWidth },
+        { QStringLiteral("isTwoColumn"), layout.isTwoColumn },
+        { QStringLiteral("railWidth"), layout.railWidth },
+        { QStringLiteral("minimumWidth"), layout.minimumWidth },
+        { QStringLiteral("minimumHeight"), layout.minimumHeight },
+    };
+}
+
+} // namespace kavlo
