@@ -137,7 +137,7 @@ QVariant ChatMessageRowListModel::data(const QModelIndex &index, int role) const
         QVariantList segments;
         for (const KavloMessageSegment &segment : row.bodySegments)
             segments.append(QVariantMap {
-                { QStringLiteral("text"), segment.text }, { QStringLiteral("isMention"), segment.isMention } });
+                { QStringLiteral("text"), segment.text() }, { QStringLiteral("isMention"), segment.isMention() } });
         return segments;
     }
     case CreatedAtRole:

@@ -12,10 +12,6 @@
 
 namespace kavlo {
 
-// The model keeps its own `KavloMessageSegment` (Chat/KavloMessageSegment.h): the design system's
-// type of that name is a QML value type in a library that links Qt Quick, which the application
-// model must not. The fields are the same, so the screens hand one to the other field by field.
-
 //! A mention as the screens draw it: an "@" not preceded by a letter, digit, ".", "_" or "-", then
 //! 1 to 30 of those characters.
 inline constexpr QStringView mentionSegmentPattern = u"(?<![A-Za-z0-9._-])@[A-Za-z0-9._-]{1,30}";

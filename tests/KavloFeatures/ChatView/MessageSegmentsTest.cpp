@@ -15,7 +15,7 @@ QStringList described(const QList<KavloMessageSegment> &segments)
 {
     QStringList out;
     for (const KavloMessageSegment &segment : segments)
-        out.append((segment.isMention ? QStringLiteral("m:") : QStringLiteral("t:")) + segment.text);
+        out.append((segment.isMention() ? QStringLiteral("m:") : QStringLiteral("t:")) + segment.text());
     return out;
 }
 
