@@ -92,7 +92,8 @@ KavloServiceContainer backendServices(
         = SupabaseLiveClient::create(configuration, urlSession, std::move(sessionStore), clock);
 
     std::shared_ptr<ConversationRepository> conversations = std::make_shared<UnavailableLiveConversationRepository>();
-    auto tasks = std::make_shared<SupabaseTaskRepository>(client,
+    // No stream function: the task repository opens its own realtime transport on the client.
+    auto tasks = std::make_shared<SupabaseTaskRepository>(client, nullptr,
         TaskFallbackPollingPolicy { .initialIntervalSeconds = 15, .maxIntervalSeconds = 60, .multiplier = 2 }, clock);
 
     KavloTelemetryDependencies telemetryDependencies;

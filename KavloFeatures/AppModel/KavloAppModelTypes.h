@@ -4,7 +4,10 @@
 
 #include "KavloCore/Domain/SearchResultDestination.h"
 #include "KavloCore/Foundation/KavloError.h"
-#include "KavloFeatures/AppModel/ChatEngineSharedTypes.h"
+#include "KavloFeatures/AppModel/Chat/ChatComposerSheet.h"
+#include "KavloFeatures/AppModel/Chat/ChatEngineErrors.h"
+#include "KavloFeatures/AppModel/Chat/ConversationPaginationState.h"
+#include "KavloFeatures/AppModel/Chat/LiveUpdatesStream.h"
 
 #include <QHashFunctions>
 #include <QMetaType>
