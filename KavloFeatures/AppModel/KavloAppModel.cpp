@@ -567,7 +567,10 @@ void KavloAppModel::usePreviewFallback()
 
 void KavloAppModel::applyServiceContainer(KavloServiceContainer services)
 {
-    // Chat work already running keeps reading the services it started with.
+    // Chat work already running keeps reading the services it started with; once none runs, the
+    // containers replaced before can go.
+    if (!m_chat->hasRunningTasks())
+        m_retiredServices.clear();
     m_retiredServices.append(std::exchange(m_services, std::move(services)));
     m_telemetry = m_services.telemetry();
     setServiceMode(m_services.mode());

@@ -3,6 +3,7 @@
 
 #include "KavloCore/Async/Clock.h"
 #include "KavloCore/Async/TaskHandle.h"
+#include "KavloCore/Async/TaskScope.h"
 #include "KavloCore/Domain/Conversation.h"
 #include "KavloCore/Domain/Message.h"
 #include "KavloCore/Domain/NotificationItem.h"
@@ -28,7 +29,6 @@
 #include "KavloFeatures/AppModel/Chat/ChatEngine.h"
 #include "KavloFeatures/AppModel/KavloAppModelTypes.h"
 #include "KavloFeatures/AppModel/KavloAppPhase.h"
-#include "KavloFeatures/AppModel/ModelTaskScope.h"
 #include "KavloFeatures/AppModel/ProfileDraftForm.h"
 #include "KavloFeatures/AppModel/PushDeviceTokenSync.h"
 #include "KavloFeatures/AppModel/PushNotificationRouting.h"
@@ -761,7 +761,7 @@ private:
     std::unique_ptr<ChatEngineHost> m_chatHost;
     std::unique_ptr<ChatEngine> m_chat;
     // Last: cancels every task the model started before the state they touch goes.
-    ModelTaskScope m_jobs;
+    TaskScope m_jobs;
 };
 
 } // namespace kavlo

@@ -4,6 +4,7 @@
 
 #include "KavloCore/Async/Clock.h"
 #include "KavloCore/Async/TaskHandle.h"
+#include "KavloCore/Async/TaskScope.h"
 #include "KavloCore/Domain/Conversation.h"
 #include "KavloCore/Domain/ConversationEvent.h"
 #include "KavloCore/Domain/Message.h"
@@ -12,7 +13,6 @@
 #include "KavloCore/Domain/NotificationEvent.h"
 #include "KavloCore/Domain/TaskEvent.h"
 #include "KavloFeatures/AppModel/Chat/ChatEngineHost.h"
-#include "KavloFeatures/AppModel/Chat/ChatTaskOwner.h"
 #include "KavloFeatures/AppModel/Chat/ConversationEventBatcher.h"
 #include "KavloFeatures/AppModel/Chat/ConversationListModel.h"
 #include "KavloFeatures/AppModel/Chat/ConversationPaginationState.h"
@@ -105,6 +105,8 @@ public:
     //! Replies held in the conversation's timeline per root (the reply-count index).
     [[nodiscard]] QHash<QUuid, qint64> threadReplyCountByConversation(const QUuid &conversationID) const;
     [[nodiscard]] qint64 mergeMessagesInvocationCount() const noexcept { return m_mergeMessagesInvocationCount; }
+    //! Whether page loads, sends, read marks or access checks started here are still running.
+    [[nodiscard]] bool hasRunningTasks() const { return m_tasks.activeTaskCount() > 0; }
 
     void loadOlderMessages();
     void loadOlderMessages(const QUuid &conversationID);
@@ -328,7 +330,7 @@ private:
     std::unique_ptr<LiveUpdatesSubscription<TaskEvent>> m_taskSubscription;
     std::unique_ptr<LiveUpdatesSubscription<NotificationEvent>> m_notificationSubscription;
     // Last: its destructor cancels the tasks while everything above still exists.
-    ChatTaskOwner m_tasks;
+    TaskScope m_tasks;
 };
 
 } // namespace kavlo
