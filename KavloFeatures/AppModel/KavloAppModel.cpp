@@ -3,6 +3,7 @@
 #include "KavloCore/Foundation/KavloError.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Support/MainBundle.h"
+#include "KavloFeatures/AppModel/KavloAppModelChatHost.h"
 
 #include <QPointer>
 
@@ -58,8 +59,28 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
               m_telemetry->capture(error, context, properties);
           },
       })
+    , m_chatHost(std::make_unique<KavloAppModelChatHost>(*this))
+    , m_chat(std::make_unique<ChatEngine>(*m_chatHost, *m_clock,
+          ChatEngineDurations { typingIndicatorTTL, messageSendTimeout, conversationEventsResubscribeDelay,
+              taskEventsResubscribeDelay, notificationEventsResubscribeDelay }))
 {
     connect(&m_toasts, &ToastPresenter::toastChanged, this, &KavloAppModel::toastChanged);
+    connect(m_chat.get(), &ChatEngine::activeThreadRootMessageIDChanged, this,
+        &KavloAppModel::activeThreadRootMessageIDChanged);
+    connect(m_chat.get(), &ChatEngine::liveUpdatesPauseDetailChanged, this, [this](LiveUpdatesStream stream) {
+        const std::optional<QString> detail = m_chat->liveUpdatesPauseDetail(stream);
+        switch (stream) {
+        case LiveUpdatesStream::chat:
+            setChatLiveUpdatesPauseDetail(detail);
+            break;
+        case LiveUpdatesStream::tasks:
+            setTaskLiveUpdatesPauseDetail(detail);
+            break;
+        case LiveUpdatesStream::notifications:
+            setNotificationLiveUpdatesPauseDetail(detail);
+            break;
+        }
+    });
     connect(
         &m_profileForm, &ProfileDraftForm::profileDisplayNameChanged, this, &KavloAppModel::profileDisplayNameChanged);
     connect(&m_profileForm, &ProfileDraftForm::profileHandleChanged, this, &KavloAppModel::profileHandleChanged);
@@ -163,12 +184,6 @@ void KavloAppModel::setMembers(const QList<UserProfile> &value)
 {
     if (assignIfChanged(m_members, value))
         emit membersChanged();
-}
-
-void KavloAppModel::setConversations(const QList<Conversation> &value)
-{
-    if (assignIfChanged(m_conversations, value))
-        emit conversationsChanged();
 }
 
 void KavloAppModel::setProjects(const QList<Project> &value)
@@ -421,12 +436,6 @@ void KavloAppModel::setPendingChatDeepLinkFocusTarget(std::optional<ChatDeepLink
         emit pendingChatDeepLinkFocusTargetChanged();
 }
 
-void KavloAppModel::setActiveThreadRootMessageID(std::optional<QUuid> rootMessageID)
-{
-    if (assignIfChanged(m_activeThreadRootMessageID, rootMessageID))
-        emit activeThreadRootMessageIDChanged();
-}
-
 void KavloAppModel::handleSelectedTaskIDChange(
     const std::optional<QUuid> &previousTaskID, const std::optional<QUuid> &nextTaskID)
 {
@@ -558,7 +567,11 @@ void KavloAppModel::usePreviewFallback()
 
 void KavloAppModel::applyServiceContainer(KavloServiceContainer services)
 {
-    m_services = std::move(services);
+    // Chat work already running keeps reading the services it started with; once none runs, the
+    // containers replaced before can go.
+    if (!m_chat->hasRunningTasks())
+        m_retiredServices.clear();
+    m_retiredServices.append(std::exchange(m_services, std::move(services)));
     m_telemetry = m_services.telemetry();
     setServiceMode(m_services.mode());
     setLiveConfiguration(m_services.liveConfiguration());

@@ -3,6 +3,7 @@
 
 #include "KavloCore/Async/Clock.h"
 #include "KavloCore/Async/TaskHandle.h"
+#include "KavloCore/Async/TaskScope.h"
 #include "KavloCore/Domain/Conversation.h"
 #include "KavloCore/Domain/Message.h"
 #include "KavloCore/Domain/NotificationItem.h"
@@ -26,13 +27,9 @@
 #include "KavloFeatures/AppModel/Administration/WorkspaceSetupMode.h"
 #include "KavloFeatures/AppModel/AuthenticationForm.h"
 #include "KavloFeatures/AppModel/AuthenticationMode.h"
-#include "KavloFeatures/AppModel/Chat/ChatComposerSheet.h"
-#include "KavloFeatures/AppModel/Chat/ChatEngineErrors.h"
-#include "KavloFeatures/AppModel/Chat/ConversationPaginationState.h"
-#include "KavloFeatures/AppModel/Chat/LiveUpdatesStream.h"
+#include "KavloFeatures/AppModel/Chat/ChatEngine.h"
 #include "KavloFeatures/AppModel/KavloAppModelTypes.h"
 #include "KavloFeatures/AppModel/KavloAppPhase.h"
-#include "KavloFeatures/AppModel/ModelTaskScope.h"
 #include "KavloFeatures/AppModel/ProfileDraftForm.h"
 #include "KavloFeatures/AppModel/PushDeviceTokenSync.h"
 #include "KavloFeatures/AppModel/PushNotificationRouting.h"
@@ -87,7 +84,7 @@ class KavloAppModel final : public QObject {
     Q_PROPERTY(QList<WorkspaceMembership> memberships READ memberships NOTIFY membershipsChanged)
     Q_PROPERTY(QList<WorkspaceMember> workspaceMembers READ workspaceMembers NOTIFY workspaceMembersChanged)
     Q_PROPERTY(QList<UserProfile> members READ members NOTIFY membersChanged)
-    Q_PROPERTY(QList<Conversation> conversations READ conversations NOTIFY conversationsChanged)
+    Q_PROPERTY(kavlo::ConversationListModel *conversations READ conversations CONSTANT)
     Q_PROPERTY(QList<Project> projects READ projects NOTIFY projectsChanged)
     Q_PROPERTY(QList<Task> tasks READ tasks NOTIFY tasksChanged)
     Q_PROPERTY(QList<NotificationItem> notifications READ notifications NOTIFY notificationsChanged)
@@ -157,6 +154,11 @@ class KavloAppModel final : public QObject {
     Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchQueryChanged)
     Q_PROPERTY(bool isSearchPresented READ isSearchPresented WRITE setIsSearchPresented NOTIFY isSearchPresentedChanged)
     Q_PROPERTY(kavlo::SearchResultsModel *searchResults READ searchResults CONSTANT)
+    Q_PROPERTY(std::optional<QUuid> activeThreadRootMessageID READ activeThreadRootMessageID NOTIFY
+            activeThreadRootMessageIDChanged)
+    Q_PROPERTY(QString composerText READ composerText WRITE setComposerText NOTIFY composerTextChanged)
+    Q_PROPERTY(
+        bool canSendMessageInSelectedConversation READ canSendMessageInSelectedConversation NOTIFY composerTextChanged)
 
 public:
     using ChatDeepLinkFocusTarget = kavlo::ChatDeepLinkFocusTarget;
@@ -201,7 +203,7 @@ public:
     [[nodiscard]] const QList<WorkspaceMembership> &memberships() const noexcept { return m_memberships; }
     [[nodiscard]] const QList<WorkspaceMember> &workspaceMembers() const noexcept { return m_workspaceMembers; }
     [[nodiscard]] const QList<UserProfile> &members() const noexcept { return m_members; }
-    [[nodiscard]] const QList<Conversation> &conversations() const noexcept { return m_conversations; }
+    [[nodiscard]] ConversationListModel *conversations() const noexcept { return m_chat->conversations(); }
     [[nodiscard]] const QList<Project> &projects() const noexcept { return m_projects; }
     [[nodiscard]] const QList<Task> &tasks() const noexcept { return m_tasks; }
     [[nodiscard]] const QList<NotificationItem> &notifications() const noexcept { return m_notifications; }
@@ -301,14 +303,25 @@ public:
     {
         return m_pendingChatDeepLinkFocusTarget;
     }
-    [[nodiscard]] const QHash<QUuid, QList<Message>> &messagesByConversation() const noexcept
+    //! The loaded timeline of a conversation, oldest first (empty when nothing is loaded).
+    [[nodiscard]] QList<Message> messages(const QUuid &conversationID) const
     {
-        return m_messagesByConversation;
+        return m_chat->messagesByConversation(conversationID);
     }
-    [[nodiscard]] const std::optional<QUuid> &activeThreadRootMessageID() const noexcept
+    [[nodiscard]] ConversationPaginationState messagePagination(const QUuid &conversationID) const
     {
-        return m_activeThreadRootMessageID;
+        return m_chat->messagePagination(conversationID);
     }
+    [[nodiscard]] std::optional<QUuid> activeThreadRootMessageID() const { return m_chat->activeThreadRootMessageID(); }
+    //! The draft of the selected conversation; empty when the selection is no conversation.
+    [[nodiscard]] QString composerText() const;
+    //! Stores the selected conversation's draft (an empty text removes it); ignored when the
+    //! selection is no conversation.
+    void setComposerText(const QString &text);
+    [[nodiscard]] bool canSendMessageInSelectedConversation() const;
+    //! The chat side: timelines, threads, sends, read state and the change streams.
+    [[nodiscard]] ChatEngine &chat() noexcept { return *m_chat; }
+    [[nodiscard]] const ChatEngine &chat() const noexcept { return *m_chat; }
 
     void setSelectedWorkspaceID(const std::optional<QUuid> &value);
     void setSelection(const SidebarSelection &value);
@@ -408,6 +421,9 @@ public:
     QCoro::Task<WorkspaceSnapshot> workspaceSnapshot(QUuid workspaceID);
     void apply(const WorkspaceSnapshot &snapshot);
     QCoro::Task<void> hydrateDeferredWorkspaceDataIfNeeded(QUuid workspaceID, int expectedReloadGeneration);
+    //! Merges first pages fetched after the install into the chat side, skipping conversations whose
+    //! first page the chat loaded meanwhile.
+    void mergeConversationPageMap(const QHash<QUuid, MessagePage> &pages);
     void clearWorkspaceCollections();
 
     // Toasts.
@@ -480,6 +496,12 @@ public:
     [[nodiscard]] bool canOpenChatFromDashboard() const;
     Q_INVOKABLE void openChatFromDashboard();
     Q_INVOKABLE void selectConversation(const QUuid &conversationID) { selectConversation(conversationID, true); }
+    //! Sends the selected conversation's draft and staged files, as a reply to the open thread
+    //! when one is open.
+    Q_INVOKABLE void sendMessage();
+    Q_INVOKABLE void retrySendMessage(const QUuid &localMessageID) { m_chat->retrySendMessage(localMessageID); }
+    Q_INVOKABLE void loadOlderMessages() { m_chat->loadOlderMessages(); }
+    Q_INVOKABLE void loadOlderThreadMessages() { m_chat->loadOlderThreadMessages(); }
     Q_INVOKABLE void presentSearch() { m_search.presentSearch(); }
     QCoro::Task<void> refreshSearch() { return m_search.refreshSearch(); }
     Q_INVOKABLE void dismissSearch() { m_search.dismissSearch(); }
@@ -510,8 +532,8 @@ public:
 
     // Seams of the chat engine that this side needs.
     [[nodiscard]] QList<UserProfile> directMessageCandidates() const;
-    void closeThread();
-    void openThread(const QUuid &rootMessageID);
+    Q_INVOKABLE void closeThread();
+    Q_INVOKABLE void openThread(const QUuid &rootMessageID);
     void presentNewChannelComposer();
     void presentNewDirectMessageComposer();
 
@@ -526,7 +548,6 @@ signals:
     void membershipsChanged();
     void workspaceMembersChanged();
     void membersChanged();
-    void conversationsChanged();
     void projectsChanged();
     void tasksChanged();
     void notificationsChanged();
@@ -573,7 +594,7 @@ signals:
     void isSearchPresentedChanged();
     void presentedChatComposerSheetChanged();
     void pendingChatDeepLinkFocusTargetChanged();
-    void messagesByConversationChanged();
+    void composerTextChanged();
     void activeThreadRootMessageIDChanged();
 
 private:
@@ -587,7 +608,6 @@ private:
     void setMemberships(const QList<WorkspaceMembership> &value);
     void setWorkspaceMembers(const QList<WorkspaceMember> &value);
     void setMembers(const QList<UserProfile> &value);
-    void setConversations(const QList<Conversation> &value);
     void setProjects(const QList<Project> &value);
     void setTasks(const QList<Task> &value);
     void setNotifications(const QList<NotificationItem> &value);
@@ -615,7 +635,6 @@ private:
     void setTaskLiveUpdatesPauseDetail(const std::optional<QString> &value);
     void setNotificationLiveUpdatesPauseDetail(const std::optional<QString> &value);
     void setPendingChatDeepLinkFocusTarget(std::optional<ChatDeepLinkFocusTarget> target);
-    void setActiveThreadRootMessageID(std::optional<QUuid> rootMessageID);
 
     //! Whether assigning `next` over `stored` changes anything observers can see (optional values:
     //! both absent are equal, one absent differs, else the values compare).
@@ -667,6 +686,12 @@ private:
     void markAllConversationRenderStateDirty();
     void startLiveUpdateStreams(const QUuid &workspaceID);
     void stopLiveUpdateStreams();
+    [[nodiscard]] bool isConversationListed(const QUuid &conversationID) const;
+    void applyTaskEvent(const TaskEvent &event);
+    void applyNotificationEvent(const NotificationEvent &event);
+    QList<PendingComposerAttachmentDraft> discardComposerState(const QUuid &conversationID);
+
+    friend class KavloAppModelChatHost;
 
     KavloServiceContainer m_services;
     std::shared_ptr<KavloTelemetry> m_telemetry;
@@ -678,19 +703,12 @@ private:
     TaskHandle m_deferredWorkspaceHydrationTask;
     TaskHandle m_openTaskSourceTask;
     std::optional<QUuid> m_openTaskSourceTaskID;
-    TaskHandle m_conversationEventsTask;
-    TaskHandle m_conversationEventsResubscribeTask;
-    TaskHandle m_taskEventsTask;
-    TaskHandle m_taskEventsResubscribeTask;
-    TaskHandle m_notificationEventsTask;
-    TaskHandle m_notificationEventsResubscribeTask;
     QHash<QUuid, UserProfile> m_membersByID;
     QHash<QUuid, Task> m_tasksByID;
     std::optional<ChatDeepLinkFocusTarget> m_pendingChatDeepLinkFocusTarget;
     std::optional<ChatComposerSheet> m_presentedChatComposerSheet;
-    QHash<QUuid, QList<Message>> m_messagesByConversation;
-    QHash<QUuid, ConversationPaginationState> m_messagePaginationByConversation;
-    std::optional<QUuid> m_activeThreadRootMessageID;
+    QHash<QUuid, QString> m_composerDrafts;
+    QHash<QUuid, QList<PendingComposerAttachmentDraft>> m_composerAttachmentDraftsByConversation;
     std::optional<QString> m_pendingWorkspaceInviteToken;
     bool m_shouldAutoJoinPendingWorkspaceInvite = false;
     std::chrono::microseconds m_typingIndicatorTTL;
@@ -710,7 +728,6 @@ private:
     QList<WorkspaceMembership> m_memberships;
     QList<WorkspaceMember> m_workspaceMembers;
     QList<UserProfile> m_members;
-    QList<Conversation> m_conversations;
     QList<Project> m_projects;
     QList<Task> m_tasks;
     QList<NotificationItem> m_notifications;
@@ -739,8 +756,12 @@ private:
     WorkspaceSearch m_search;
     PushDeviceTokenSync m_pushSync;
     PushNotificationRouting m_routing;
+    // Containers replaced while chat work that reads their services may still be running.
+    QList<KavloServiceContainer> m_retiredServices;
+    std::unique_ptr<ChatEngineHost> m_chatHost;
+    std::unique_ptr<ChatEngine> m_chat;
     // Last: cancels every task the model started before the state they touch goes.
-    ModelTaskScope m_jobs;
+    TaskScope m_jobs;
 };
 
 } // namespace kavlo

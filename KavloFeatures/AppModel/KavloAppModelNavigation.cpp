@@ -45,9 +45,7 @@ void KavloAppModel::selectConversation(const QUuid &conversationID, bool clearPe
 {
     if (!isWorkspaceReady())
         return;
-    const bool listed = std::any_of(m_conversations.cbegin(), m_conversations.cend(),
-        [&](const Conversation &conversation) { return conversation.id() == conversationID; });
-    if (!listed)
+    if (!isConversationListed(conversationID))
         return;
     if (const auto current = m_selection.conversationID(); current && *current != conversationID)
         clearTypingState(*current);
@@ -82,15 +80,17 @@ std::optional<ChatComposerSheet> KavloAppModel::preferredDashboardChatComposerSh
 
 bool KavloAppModel::canOpenChatFromDashboard() const
 {
-    return !m_conversations.isEmpty() || preferredDashboardChatComposerSheet().has_value();
+    return conversations()->rowCount() > 0 || preferredDashboardChatComposerSheet().has_value();
 }
 
 void KavloAppModel::openChatFromDashboard()
 {
     if (!isWorkspaceReady())
         return;
-    if (!m_conversations.isEmpty()) {
-        selectConversation(m_conversations.first().id());
+    if (conversations()->rowCount() > 0) {
+        // A copy: selecting re-sorts and republishes the list the id would otherwise point into.
+        const QUuid first = conversations()->conversations().first().id();
+        selectConversation(first);
         return;
     }
     const std::optional<ChatComposerSheet> sheet = preferredDashboardChatComposerSheet();
@@ -236,9 +236,8 @@ QCoro::Task<void> KavloAppModel::openTaskSource(Task task, int requestGeneration
     }
     const QUuid rootID = *found->parentMessageID;
     const auto rootLoaded = [&] {
-        const QList<Message> loaded = self->m_messagesByConversation.value(conversationID);
-        return std::any_of(
-            loaded.cbegin(), loaded.cend(), [&](const Message &message) { return message.id() == rootID; });
+        const MessageTimeline *loaded = self->m_chat->messages(conversationID);
+        return loaded && loaded->find(rootID);
     };
     if (!rootLoaded()) {
         std::optional<Message> root;
@@ -264,9 +263,9 @@ QCoro::Task<void> KavloAppModel::openTaskSource(Task task, int requestGeneration
 
 QCoro::Task<std::optional<Message>> KavloAppModel::resolveTaskSourceMessage(QUuid messageID, QUuid conversationID)
 {
-    for (const Message &message : m_messagesByConversation.value(conversationID)) {
-        if (message.id() == messageID)
-            co_return std::optional<Message>(message);
+    if (const MessageTimeline *loaded = m_chat->messages(conversationID)) {
+        if (const Message *message = loaded->find(messageID))
+            co_return std::optional<Message>(*message);
     }
     QPointer<KavloAppModel> self(this);
     const std::shared_ptr<ConversationRepository> repository = m_services.conversationRepository();
@@ -281,9 +280,8 @@ QCoro::Task<std::optional<Message>> KavloAppModel::resolveTaskSourceMessage(QUui
     self->upsertTaskSourceLookupMessage(*fetched, conversationID);
     if (fetched->parentMessageID) {
         const QUuid rootID = *fetched->parentMessageID;
-        const QList<Message> loaded = self->m_messagesByConversation.value(conversationID);
-        const bool rootLoaded = std::any_of(
-            loaded.cbegin(), loaded.cend(), [&](const Message &message) { return message.id() == rootID; });
+        const MessageTimeline *loaded = self->m_chat->messages(conversationID);
+        const bool rootLoaded = loaded && loaded->find(rootID);
         if (!rootLoaded) {
             std::optional<Message> root;
             try {
@@ -299,29 +297,30 @@ QCoro::Task<std::optional<Message>> KavloAppModel::resolveTaskSourceMessage(QUui
 
 void KavloAppModel::upsertTaskSourceLookupMessage(const Message &message, const QUuid &conversationID)
 {
-    // Only timeline messages belong in the conversation's list; a thread reply is looked up for its
-    // root and focused inside the thread.
-    if (message.parentMessageID)
+    // The chat side places it in its timeline (and a reply in its thread) without moving the
+    // paging cursor, so the messages in between still load.
+    if (message.conversationID() != conversationID)
         return;
-    QList<Message> &messages = m_messagesByConversation[conversationID];
-    messages.removeIf([&](const Message &existing) { return existing.id() == message.id(); });
-    const auto position
-        = std::lower_bound(messages.begin(), messages.end(), message, [](const Message &a, const Message &b) {
-              return a.createdAt < b.createdAt || (a.createdAt == b.createdAt && a.id() < b.id());
-          });
-    messages.insert(position, message);
-    markAllConversationRenderStateDirty();
-    emit messagesByConversationChanged();
+    m_chat->insertLookedUpMessage(message);
 }
 
 QCoro::Task<void> KavloAppModel::preloadTaskSourceThreadFocusMessage(
     QUuid conversationID, QUuid rootMessageID, QUuid messageID)
 {
-    // Loading the thread that holds the reply is the chat engine's thread pager.
-    Q_UNUSED(conversationID)
-    Q_UNUSED(rootMessageID)
-    Q_UNUSED(messageID)
-    co_return;
+    // Opening the thread loads its newest page; a reply older than that page is looked up on its
+    // own so the focus finds it.
+    if (const MessageTimeline *thread = m_chat->threadMessages(rootMessageID); thread && thread->find(messageID))
+        co_return;
+    QPointer<KavloAppModel> self(this);
+    const std::shared_ptr<ConversationRepository> repository = m_services.conversationRepository();
+    std::optional<Message> reply;
+    try {
+        reply = co_await repository->sourceLookupMessage(conversationID, messageID);
+    } catch (...) {
+        co_return;
+    }
+    if (self && reply && reply->parentMessageID == rootMessageID)
+        self->upsertTaskSourceLookupMessage(*reply, conversationID);
 }
 
 void KavloAppModel::applyTaskSourceConversationFallbackToast()

@@ -4,7 +4,10 @@
 #include "KavloCore/Async/WhenAll.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Input/WorkspaceSlugFormatter.h"
+#include "KavloFeatures/AppModel/Chat/MentionedUserIDs.h"
+#include "KavloFeatures/AppModel/Chat/NotificationReadState.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/AppModel/KavloAppModelChatHost.h"
 
 #include <QPointer>
 
@@ -246,8 +249,8 @@ QCoro::Task<void> KavloAppModel::hydrateDeferredWorkspaceDataIfNeeded(QUuid work
     if (!current())
         co_return;
     QList<QUuid> pending;
-    for (const Conversation &conversation : std::as_const(self->m_conversations)) {
-        if (!self->m_messagesByConversation.contains(conversation.id()))
+    for (const Conversation &conversation : self->conversations()->conversations()) {
+        if (!self->m_chat->isFirstPageLoaded(conversation.id()))
             pending.append(conversation.id());
     }
     try {
@@ -255,15 +258,17 @@ QCoro::Task<void> KavloAppModel::hydrateDeferredWorkspaceDataIfNeeded(QUuid work
             services.conversationRepository(), pending, workspaceSnapshotMessageLoadConcurrency, messagePageSize);
         if (!current())
             co_return;
-        for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
-            // A page the chat loaded meanwhile is newer than this one.
-            if (self->m_messagesByConversation.contains(it.key()))
-                continue;
-            self->m_messagesByConversation.insert(it.key(), it.value().messages);
-            self->m_messagePaginationByConversation.insert(it.key(), paginationOf(it.value()));
-        }
-        emit self->messagesByConversationChanged();
+        self->mergeConversationPageMap(pages);
     } catch (...) {
+    }
+}
+
+void KavloAppModel::mergeConversationPageMap(const QHash<QUuid, MessagePage> &pages)
+{
+    for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
+        // A first page the chat loaded meanwhile is newer than this one.
+        if (!m_chat->isFirstPageLoaded(it.key()))
+            m_chat->mergeFirstPage(it.key(), it.value());
     }
 }
 
@@ -271,17 +276,16 @@ QCoro::Task<void> KavloAppModel::hydrateDeferredWorkspaceDataIfNeeded(QUuid work
 
 void KavloAppModel::apply(const WorkspaceSnapshot &snapshot)
 {
-    // The chat engine installs its own state of these conversations and pages here.
     stopLiveUpdateStreams();
     QList<UserProfile> profiles;
     for (const WorkspaceMember &member : snapshot.workspaceMembers)
         profiles.append(member.profile);
     setWorkspaceMembers(snapshot.workspaceMembers);
     setMembers(profiles);
-    setConversations(snapshot.conversations);
-    m_messagesByConversation = snapshot.messagesByConversation;
-    m_messagePaginationByConversation = snapshot.paginationByConversation;
-    emit messagesByConversationChanged();
+    // The chat side installs the conversations, their first pages and paging state; on a reinstall
+    // of the open workspace it keeps the sends still running or failed.
+    m_chat->installWorkspace(ChatWorkspaceSnapshot { snapshot.workspaceID, snapshot.conversations,
+        snapshot.messagesByConversation, snapshot.paginationByConversation });
     setProjects(snapshot.projects);
     setTasks(snapshot.tasks);
     m_tasksByID.clear();
@@ -291,22 +295,9 @@ void KavloAppModel::apply(const WorkspaceSnapshot &snapshot)
     m_search.searchResults()->replace(snapshot.searchResults);
 
     // A conversation that is gone takes the selection back to the dashboard.
-    if (const auto conversationID = m_selection.conversationID()) {
-        const bool listed = std::any_of(m_conversations.cbegin(), m_conversations.cend(),
-            [&](const Conversation &conversation) { return conversation.id() == *conversationID; });
-        if (!listed)
-            setSelection(SidebarSelection::dashboard());
-    }
-    if (m_activeThreadRootMessageID) {
-        bool found = false;
-        for (const QList<Message> &messages : std::as_const(m_messagesByConversation)) {
-            found = found || std::any_of(messages.cbegin(), messages.cend(), [&](const Message &message) {
-                return message.id() == *m_activeThreadRootMessageID;
-            });
-        }
-        if (!found)
-            setActiveThreadRootMessageID(std::nullopt);
-    }
+    if (const auto conversationID = m_selection.conversationID();
+        conversationID && !isConversationListed(*conversationID))
+        setSelection(SidebarSelection::dashboard());
     repairSelectedTask();
 
     rebuildMemberIndex();
@@ -342,11 +333,18 @@ void KavloAppModel::clearWorkspaceCollections()
     setMemberships({});
     setMembers({});
     setWorkspaceMembers({});
-    setConversations({});
-    m_messagesByConversation.clear();
-    m_messagePaginationByConversation.clear();
-    emit messagesByConversationChanged();
-    setActiveThreadRootMessageID(std::nullopt);
+    m_chat->clearWorkspace();
+    const QList<PendingComposerAttachmentDraft> stagedFiles = [&] {
+        QList<PendingComposerAttachmentDraft> files;
+        for (const auto &drafts : std::as_const(m_composerAttachmentDraftsByConversation))
+            files.append(drafts);
+        return files;
+    }();
+    m_composerAttachmentDraftsByConversation.clear();
+    if (!stagedFiles.isEmpty())
+        m_chatHost->deleteStagedFiles(stagedFiles);
+    if (!std::exchange(m_composerDrafts, {}).isEmpty())
+        emit composerTextChanged();
     setProjects({});
     setTasks({});
     m_tasksByID.clear();
@@ -500,12 +498,12 @@ QList<UserProfile> KavloAppModel::directMessageCandidates() const
 
 void KavloAppModel::closeThread()
 {
-    setActiveThreadRootMessageID(std::nullopt);
+    m_chat->closeThread();
 }
 
 void KavloAppModel::openThread(const QUuid &rootMessageID)
 {
-    setActiveThreadRootMessageID(rootMessageID);
+    m_chat->openThread(rootMessageID);
 }
 
 void KavloAppModel::presentNewChannelComposer()
@@ -522,52 +520,149 @@ void KavloAppModel::presentNewDirectMessageComposer()
 
 void KavloAppModel::clearTypingState(const QUuid &conversationID)
 {
-    // The own typing state lives in the chat engine.
+    // The user's own typing announcements are not sent yet, so there is nothing to end.
     Q_UNUSED(conversationID)
 }
 
 void KavloAppModel::hydrateConversationMessagesIfNeeded(const QUuid &conversationID)
 {
-    // First pages of conversations the load did not fetch come with the chat engine's page loader.
-    Q_UNUSED(conversationID)
+    m_chat->hydrateConversationMessagesIfNeeded(conversationID);
 }
 
 void KavloAppModel::markConversationReadLocally(const QUuid &conversationID)
 {
-    QList<Conversation> conversations = m_conversations;
-    for (Conversation &conversation : conversations) {
-        if (conversation.id() == conversationID)
-            conversation.unreadCount = 0;
-    }
-    setConversations(conversations);
+    m_chat->markConversationReadLocally(conversationID);
 }
 
 void KavloAppModel::syncConversationReadState(const QUuid &conversationID, bool shouldShowToast)
 {
-    // The read mark is sent by the chat engine, one request per conversation at a time.
-    Q_UNUSED(conversationID)
-    Q_UNUSED(shouldShowToast)
+    m_chat->syncConversationReadState(conversationID, shouldShowToast);
 }
 
 void KavloAppModel::markAllConversationRenderStateDirty()
 {
-    // The rendered timelines are the chat engine's cache.
+    m_chat->markAllConversationRenderStateDirty();
 }
 
 void KavloAppModel::startLiveUpdateStreams(const QUuid &workspaceID)
 {
-    // The three change streams start here, in this order: conversation events, task events,
-    // notification events, each with its resubscription after its delay.
-    Q_UNUSED(workspaceID)
+    m_chat->startLiveUpdates(workspaceID);
 }
 
 void KavloAppModel::stopLiveUpdateStreams()
 {
-    for (TaskHandle *handle : { &m_conversationEventsTask, &m_conversationEventsResubscribeTask, &m_taskEventsTask,
-             &m_taskEventsResubscribeTask, &m_notificationEventsTask, &m_notificationEventsResubscribeTask }) {
-        handle->cancel();
-        *handle = {};
+    m_chat->stopLiveUpdates();
+}
+
+bool KavloAppModel::isConversationListed(const QUuid &conversationID) const
+{
+    return m_chat->conversations()->find(conversationID) != nullptr;
+}
+
+// MARK: Events the chat engine's streams deliver
+
+void KavloAppModel::applyTaskEvent(const TaskEvent &event)
+{
+    QList<Task> tasks = m_tasks;
+    switch (event.kind()) {
+    case TaskEvent::Kind::taskUpserted: {
+        const Task &task = event.task();
+        if (task.workspaceID() != m_selectedWorkspaceID)
+            return;
+        const auto existing = std::find_if(
+            tasks.begin(), tasks.end(), [&](const Task &candidate) { return candidate.id() == task.id(); });
+        if (existing != tasks.end())
+            *existing = task;
+        else
+            tasks.append(task);
+        m_tasksByID.insert(task.id(), task);
+        break;
     }
+    case TaskEvent::Kind::taskRemoved:
+        if (tasks.removeIf([&](const Task &task) { return task.id() == event.taskID(); }) == 0)
+            return;
+        m_tasksByID.remove(event.taskID());
+        break;
+    }
+    setTasks(tasks);
+    if (m_selectedTaskID && !m_tasksByID.contains(*m_selectedTaskID))
+        repairSelectedTask();
+}
+
+void KavloAppModel::applyNotificationEvent(const NotificationEvent &event)
+{
+    QList<NotificationItem> notifications = m_notifications;
+    if (const auto item = event.notification()) {
+        if (item->workspaceID() != m_selectedWorkspaceID)
+            return;
+        notifications.removeIf([&](const NotificationItem &existing) { return existing.id() == item->id(); });
+        notifications.append(*item);
+    } else if (const auto id = event.notificationID()) {
+        if (notifications.removeIf([&](const NotificationItem &existing) { return existing.id() == *id; }) == 0)
+            return;
+    }
+    setNotifications(sortedNotifications(notifications));
+}
+
+// MARK: Composer
+
+QString KavloAppModel::composerText() const
+{
+    if (const auto conversationID = m_selection.conversationID())
+        return m_composerDrafts.value(*conversationID);
+    return {};
+}
+
+void KavloAppModel::setComposerText(const QString &text)
+{
+    const auto conversationID = m_selection.conversationID();
+    if (!conversationID)
+        return;
+    const QString previous = m_composerDrafts.value(*conversationID);
+    if (previous == text)
+        return;
+    if (text.isEmpty())
+        m_composerDrafts.remove(*conversationID);
+    else
+        m_composerDrafts.insert(*conversationID, text);
+    emit composerTextChanged();
+}
+
+bool KavloAppModel::canSendMessageInSelectedConversation() const
+{
+    const auto conversationID = m_selection.conversationID();
+    if (!conversationID)
+        return false;
+    return !composerText().trimmed().isEmpty()
+        || !m_composerAttachmentDraftsByConversation.value(*conversationID).isEmpty();
+}
+
+QList<PendingComposerAttachmentDraft> KavloAppModel::discardComposerState(const QUuid &conversationID)
+{
+    clearTypingState(conversationID);
+    if (m_composerDrafts.remove(conversationID) > 0)
+        emit composerTextChanged();
+    return m_composerAttachmentDraftsByConversation.take(conversationID);
+}
+
+void KavloAppModel::sendMessage()
+{
+    if (m_appPhase != KavloAppPhase::ready || !m_selectedWorkspaceID || !m_currentUser)
+        return;
+    const auto conversationID = m_selection.conversationID();
+    if (!conversationID || !isConversationListed(*conversationID))
+        return;
+    const QString body = m_composerDrafts.value(*conversationID).trimmed();
+    const QList<PendingComposerAttachmentDraft> stagedFiles
+        = m_composerAttachmentDraftsByConversation.value(*conversationID);
+    // Without content the untrimmed draft stays in the composer.
+    if (body.isEmpty() && stagedFiles.isEmpty())
+        return;
+    m_composerAttachmentDraftsByConversation.remove(*conversationID);
+    if (m_composerDrafts.remove(*conversationID) > 0)
+        emit composerTextChanged();
+    clearTypingState(*conversationID);
+    m_chat->sendComposedMessage(body, stagedFiles, parseMentionedUserIDs(body, m_members));
 }
 
 } // namespace kavlo

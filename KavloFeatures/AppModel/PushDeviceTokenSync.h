@@ -2,8 +2,8 @@
 //! The push device token and its upload to the live backend, one upload at a time.
 
 #include "KavloCore/Async/TaskHandle.h"
+#include "KavloCore/Async/TaskScope.h"
 #include "KavloData/Supabase/Repositories/LiveNotificationControls.h"
-#include "KavloFeatures/AppModel/ModelTaskScope.h"
 #include "KavloFeatures/AppModel/ToastState.h"
 
 #include <QByteArray>
@@ -63,7 +63,7 @@ private:
     std::optional<QString> m_lastSyncedPushDeviceTokenSignature;
     TaskHandle m_pushDeviceTokenSyncTask;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    ModelTaskScope m_tasks;
+    TaskScope m_tasks;
 };
 
 } // namespace kavlo

@@ -1,10 +1,10 @@
 #pragma once
 //! Push payloads turned into routes, kept until the model is ready, then opened one at a time.
 
+#include "KavloCore/Async/TaskScope.h"
 #include "KavloCore/Domain/SearchResultDestination.h"
 #include "KavloData/Services/KavloTelemetry.h"
 #include "KavloFeatures/AppModel/KavloAppModelTypes.h"
-#include "KavloFeatures/AppModel/ModelTaskScope.h"
 
 #include <QCoro/QCoroTask>
 #include <QUrl>
@@ -55,7 +55,7 @@ private:
     std::optional<PendingNotificationRoute> m_pendingNotificationRoute;
     std::optional<PendingNotificationRoute> m_applyingPendingNotificationRoute;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    ModelTaskScope m_tasks;
+    TaskScope m_tasks;
 };
 
 } // namespace kavlo

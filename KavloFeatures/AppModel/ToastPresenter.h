@@ -3,7 +3,7 @@
 
 #include "KavloCore/Async/Clock.h"
 #include "KavloCore/Async/TaskHandle.h"
-#include "KavloFeatures/AppModel/ModelTaskScope.h"
+#include "KavloCore/Async/TaskScope.h"
 #include "KavloFeatures/AppModel/ToastState.h"
 
 #include <QObject>
@@ -40,7 +40,7 @@ private:
     std::chrono::microseconds m_defaultDelay;
     std::optional<ToastState> m_toast;
     TaskHandle m_toastDismissTask;
-    ModelTaskScope m_tasks;
+    TaskScope m_tasks;
 };
 
 } // namespace kavlo

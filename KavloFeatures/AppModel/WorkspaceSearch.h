@@ -4,8 +4,8 @@
 
 #include "KavloCore/Async/Clock.h"
 #include "KavloCore/Async/TaskHandle.h"
+#include "KavloCore/Async/TaskScope.h"
 #include "KavloCore/Services/SearchRepository.h"
-#include "KavloFeatures/AppModel/ModelTaskScope.h"
 #include "KavloFeatures/AppModel/SearchResultsModel.h"
 #include "KavloFeatures/AppModel/ToastState.h"
 
@@ -75,7 +75,7 @@ private:
     int m_searchGeneration = 0;
     SearchResultsModel m_results;
     TaskHandle m_scheduledSearchRefreshTask;
-    ModelTaskScope m_tasks;
+    TaskScope m_tasks;
 };
 
 } // namespace kavlo

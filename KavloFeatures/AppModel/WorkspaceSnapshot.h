@@ -8,10 +8,7 @@
 #include "KavloCore/Domain/SearchResult.h"
 #include "KavloCore/Domain/Task.h"
 #include "KavloCore/Domain/WorkspaceMember.h"
-#include "KavloFeatures/AppModel/Chat/ChatComposerSheet.h"
-#include "KavloFeatures/AppModel/Chat/ChatEngineErrors.h"
 #include "KavloFeatures/AppModel/Chat/ConversationPaginationState.h"
-#include "KavloFeatures/AppModel/Chat/LiveUpdatesStream.h"
 
 #include <QHash>
 #include <QList>

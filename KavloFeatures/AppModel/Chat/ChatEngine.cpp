@@ -312,6 +312,23 @@ void ChatEngine::clearWorkspace()
     m_notificationSubscription->setPauseDetail(std::nullopt);
 }
 
+void ChatEngine::stopLiveUpdates()
+{
+    m_chatSubscription->stop();
+    m_taskSubscription->stop();
+    m_notificationSubscription->stop();
+    m_batcher.clear();
+}
+
+void ChatEngine::markAllConversationRenderStateDirty()
+{
+    const ChangeScope scope(*this);
+    for (const Conversation &conversation : m_conversations->conversations())
+        markConversationDirty(conversation.id());
+    for (const QUuid &rootMessageID : m_threadMessagesByRootMessageID.keys())
+        markThreadDirty(rootMessageID);
+}
+
 void ChatEngine::startLiveUpdates(const QUuid &workspaceID)
 {
     startConversationEventsSubscription(workspaceID);

@@ -4,14 +4,15 @@
 
 #include "KavloCore/Async/Clock.h"
 #include "KavloCore/Async/TaskHandle.h"
+#include "KavloCore/Async/TaskScope.h"
 #include "KavloCore/Domain/Conversation.h"
 #include "KavloCore/Domain/ConversationEvent.h"
 #include "KavloCore/Domain/Message.h"
 #include "KavloCore/Domain/MessageDeliveryState.h"
+#include "KavloCore/Domain/MessagePage.h"
 #include "KavloCore/Domain/NotificationEvent.h"
 #include "KavloCore/Domain/TaskEvent.h"
 #include "KavloFeatures/AppModel/Chat/ChatEngineHost.h"
-#include "KavloFeatures/AppModel/Chat/ChatTaskOwner.h"
 #include "KavloFeatures/AppModel/Chat/ConversationEventBatcher.h"
 #include "KavloFeatures/AppModel/Chat/ConversationListModel.h"
 #include "KavloFeatures/AppModel/Chat/ConversationPaginationState.h"
@@ -73,6 +74,8 @@ public:
     void clearWorkspace();
     //! Starts the chat, task and notification streams of the workspace, in that order.
     void startLiveUpdates(const QUuid &workspaceID);
+    //! Stops the three streams and drops the chat events not yet applied.
+    void stopLiveUpdates();
     //! (Re)starts one consumer; starting the chat stream drops the events queued by the last one.
     void startConversationEventsSubscription(const QUuid &workspaceID);
     void startTaskEventsSubscription(const QUuid &workspaceID);
@@ -91,6 +94,9 @@ public:
     [[nodiscard]] bool isFirstPageLoaded(const QUuid &conversationID) const;
     //! A conversation created here (a new channel) is loaded and empty.
     void markConversationLoaded(const QUuid &conversationID);
+    //! Merges a fetched first page into what is held (the page's copies win) and marks the
+    //! conversation loaded; a conversation no longer listed is left alone.
+    void mergeFirstPage(const QUuid &conversationID, const MessagePage &page);
     [[nodiscard]] ConversationPaginationState messagePagination(const QUuid &conversationID) const;
     [[nodiscard]] ConversationPaginationState threadPagination(const QUuid &rootMessageID) const;
     [[nodiscard]] const MessageTimeline *threadMessages(const QUuid &rootMessageID) const;
@@ -99,6 +105,8 @@ public:
     //! Replies held in the conversation's timeline per root (the reply-count index).
     [[nodiscard]] QHash<QUuid, qint64> threadReplyCountByConversation(const QUuid &conversationID) const;
     [[nodiscard]] qint64 mergeMessagesInvocationCount() const noexcept { return m_mergeMessagesInvocationCount; }
+    //! Whether page loads, sends, read marks or access checks started here are still running.
+    [[nodiscard]] bool hasRunningTasks() const { return m_tasks.activeTaskCount() > 0; }
 
     void loadOlderMessages();
     void loadOlderMessages(const QUuid &conversationID);
@@ -178,6 +186,9 @@ public:
     {
         return m_dirtyThreadRenderRootMessageIDs;
     }
+    //! Every listed conversation and held thread renders again (members' names or avatars changed,
+    //! or a workspace was installed).
+    void markAllConversationRenderStateDirty();
     //! The renderer took the marks.
     void takeDirtyRenderMarks(QSet<QUuid> *conversationIDs, QSet<QUuid> *threadRootIDs);
 
@@ -319,7 +330,7 @@ private:
     std::unique_ptr<LiveUpdatesSubscription<TaskEvent>> m_taskSubscription;
     std::unique_ptr<LiveUpdatesSubscription<NotificationEvent>> m_notificationSubscription;
     // Last: its destructor cancels the tasks while everything above still exists.
-    ChatTaskOwner m_tasks;
+    TaskScope m_tasks;
 };
 
 } // namespace kavlo

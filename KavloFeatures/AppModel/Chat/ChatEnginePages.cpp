@@ -188,19 +188,25 @@ QCoro::Task<void> ChatEngine::runConversationFirstPage(QUuid conversationID)
         setMessagePagination(conversationID, state);
         co_return;
     }
+    mergeFirstPage(conversationID, *page);
+}
+
+void ChatEngine::mergeFirstPage(const QUuid &conversationID, const MessagePage &page)
+{
     if (!m_conversations->find(conversationID))
-        co_return;
+        return;
+    const ChangeScope scope(*this);
     // Whatever is held (own sends, live messages, replies) stays beside the page; the page's
     // copies win.
     countMerge();
-    m_messagesByConversation[conversationID].mergePage(page->messages, true);
+    m_messagesByConversation[conversationID].mergePage(page.messages, true);
     m_firstPageLoadedConversationIDs.insert(conversationID);
     noteMessagesChanged(conversationID);
     markConversationDirty(conversationID);
     ConversationPaginationState state = messagePagination(conversationID);
-    state.hasOlderMessages = page->hasMore;
+    state.hasOlderMessages = page.hasMore;
     state.isLoadingOlderMessages = false;
-    state.oldestLoadedAt = advancedCursor(std::nullopt, page->messages, true);
+    state.oldestLoadedAt = advancedCursor(std::nullopt, page.messages, true);
     state.loadErrorMessage.reset();
     setMessagePagination(conversationID, state);
 }

@@ -5,7 +5,10 @@
 #include "tests/support/LoopbackBackend.h"
 #include "tests/support/SessionStoreFixture.h"
 
+#include <QSet>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace kavlo;
 
@@ -74,6 +77,25 @@ KavloLiveServiceDependencies testDependencies(const test::SessionStoreFixture &s
     return dependencies;
 }
 
+//! What can be compared of a message across two fillings of the demo data (whose ids, apart from
+//! a few fixed ones, are new on each call).
+QList<QPair<QUuid, QString>> authorsAndBodies(const QList<Message> &messages)
+{
+    QList<QPair<QUuid, QString>> rows;
+    for (const Message &message : messages)
+        rows.append({ message.authorID(), message.body });
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+QSet<QUuid> ids(const QList<Conversation> &conversations)
+{
+    QSet<QUuid> result;
+    for (const Conversation &conversation : conversations)
+        result.insert(conversation.id());
+    return result;
+}
+
 } // namespace
 
 class ModelBootTest : public QObject {
@@ -94,6 +116,76 @@ private slots:
         QCOMPARE(model->currentUser()->id(), MockDemoData::Seed::tovhalID);
         QCOMPARE(model->selectedWorkspaceID(), std::optional<QUuid>(MockDemoData::Seed::kavloWorkspaceID));
         QVERIFY(!model->isBootstrapping());
+    }
+
+    void theDemoWorkspaceOpensWithItsConversationsAndFirstPages()
+    {
+        ScopedSettings settings({});
+        const test::SessionStoreFixture session;
+        const std::unique_ptr<KavloAppModel> model = KavloAppModel::systemDefault(testDependencies(session));
+        QTRY_COMPARE(model->appPhase(), KavloAppPhase::ready);
+
+        const KavloMockStore::Contents demo = MockDemoData::contents(Timestamp());
+        const QList<Conversation> expected = demo.conversationsByWorkspace.value(MockDemoData::Seed::kavloWorkspaceID);
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(ids(model->conversations()->conversations()), ids(expected));
+        for (const Conversation &conversation : expected) {
+            // A first page holds the newest timeline messages (replies live in their threads).
+            QList<Message> roots;
+            for (const Message &message : demo.messagesByConversation.value(conversation.id())) {
+                if (!message.parentMessageID)
+                    roots.append(message);
+            }
+            std::sort(roots.begin(), roots.end(),
+                [](const Message &a, const Message &b) { return a.createdAt < b.createdAt; });
+            const QList<Message> newest
+                = roots.mid(std::max<qsizetype>(0, roots.size() - KavloAppModel::messagePageSize));
+            QTRY_VERIFY(model->chat().isFirstPageLoaded(conversation.id()));
+            QCOMPARE(authorsAndBodies(model->messages(conversation.id())), authorsAndBodies(newest));
+            QCOMPARE(model->messagePagination(conversation.id()).hasOlderMessages,
+                roots.size() > KavloAppModel::messagePageSize);
+        }
+    }
+
+    void aMessageSentFromTheComposerEndsDelivered()
+    {
+        ScopedSettings settings({});
+        const test::SessionStoreFixture session;
+        const std::unique_ptr<KavloAppModel> model = KavloAppModel::systemDefault(testDependencies(session));
+        QTRY_COMPARE(model->appPhase(), KavloAppPhase::ready);
+        const QUuid conversationID = MockDemoData::Seed::designConversationID;
+        model->selectConversation(conversationID);
+        QCOMPARE(model->selection(), SidebarSelection::conversation(conversationID));
+
+        model->setComposerText(QStringLiteral("  Shipping the @lenna build today \n"));
+        QVERIFY(model->canSendMessageInSelectedConversation());
+        model->sendMessage();
+        QCOMPARE(model->composerText(), QString());
+
+        const auto sentRow = [&]() -> std::optional<Message> {
+            for (const Message &message : model->messages(conversationID)) {
+                if (message.body == QStringLiteral("Shipping the @lenna build today"))
+                    return message;
+            }
+            return std::nullopt;
+        };
+        const auto stateOf = [&](const QUuid &messageID) -> std::optional<MessageDeliveryState::Kind> {
+            const auto state = model->chat().messageDeliveryStates().constFind(messageID);
+            if (state == model->chat().messageDeliveryStates().cend())
+                return std::nullopt;
+            return state->kind();
+        };
+        // Shown at once, before the backend has answered.
+        QVERIFY(sentRow());
+        QCOMPARE(sentRow()->authorID(), MockDemoData::Seed::tovhalID);
+        QCOMPARE(stateOf(sentRow()->id()), MessageDeliveryState::Kind::sending);
+
+        QTRY_VERIFY(model->chat().pendingMessageSends().isEmpty());
+        const std::optional<Message> delivered = sentRow();
+        QVERIFY(delivered);
+        QCOMPARE(stateOf(delivered->id()), MessageDeliveryState::Kind::delivered);
+        QCOMPARE(delivered->mentionedUserIDs, QList<QUuid> { MockDemoData::Seed::lennaID });
+        QVERIFY(!model->toast());
     }
 
     void liveModeWithoutASavedSessionAsksForSignIn()

@@ -92,7 +92,7 @@ private slots:
         case loaded:
             harness.bootstrap();
             QCOMPARE(model.selectedWorkspaceID(), std::optional<QUuid>(Seed::kavloWorkspaceID));
-            QVERIFY(!model.conversations().isEmpty());
+            QVERIFY(!model.conversations()->conversations().isEmpty());
             QCOMPARE(harness.telemetry->lastProperties.value(QStringLiteral("workspace_load_succeeded"))
                          .value(QStringLiteral("deferred_hydration")),
                 QStringLiteral("0"));
@@ -170,7 +170,7 @@ private slots:
         runPendingTurns();
         QCOMPARE(model.appPhase(), KavloAppPhase::authenticationRequired);
         QCOMPARE(model.selectedWorkspaceID(), std::nullopt);
-        QVERIFY(model.conversations().isEmpty());
+        QVERIFY(model.conversations()->conversations().isEmpty());
         QVERIFY(!model.currentUser());
         QCOMPARE(harness.telemetry->events.count(QStringLiteral("workspace_load_succeeded")), loadsBefore);
     }

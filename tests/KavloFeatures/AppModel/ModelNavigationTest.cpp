@@ -246,8 +246,9 @@ private slots:
         harness.bootstrap();
         QVERIFY(model.canOpenChatFromDashboard());
         model.openChatFromDashboard();
-        QCOMPARE(model.selection(), SidebarSelection::conversation(model.conversations().first().id()));
-        QCOMPARE(model.conversations().first().unreadCount, 0);
+        QCOMPARE(
+            model.selection(), SidebarSelection::conversation(model.conversations()->conversations().first().id()));
+        QCOMPARE(model.conversations()->conversations().first().unreadCount, 0);
     }
 };
 

@@ -22,7 +22,7 @@ private slots:
         QVERIFY(!syncWait(model.loadWorkspace(std::nullopt, true, false)));
         QCOMPARE(model.reloadGeneration(), generation);
         QCOMPARE(model.selectedWorkspaceID(), std::nullopt);
-        QVERIFY(model.conversations().isEmpty());
+        QVERIFY(model.conversations()->conversations().isEmpty());
         QVERIFY(model.workspaces().isEmpty());
         QVERIFY(model.currentUser().has_value()); // the identity stays
         QCOMPARE(harness.telemetry->lines, lines);
@@ -42,7 +42,7 @@ private slots:
         harness.workspaces->holds.calls[0].gate->open({});
         QVERIFY(!syncWait(std::move(first)));
         QCOMPARE(model.selectedWorkspaceID(), std::optional<QUuid>(Seed::kavloWorkspaceID));
-        QCOMPARE(model.conversations().first().workspaceID(), Seed::kavloWorkspaceID);
+        QCOMPARE(model.conversations()->conversations().first().workspaceID(), Seed::kavloWorkspaceID);
     }
 
     void aReloadOvertakenByASwitchReportsNothing_data()
@@ -76,7 +76,8 @@ private slots:
         QCOMPARE(model.selectedWorkspaceID(), std::optional<QUuid>(Seed::orrinWorkspaceID));
         QCOMPARE(model.toast(), std::nullopt);
         QCOMPARE(harness.telemetry->lines, lines);
-        QCOMPARE(model.conversations().first().workspaceID(), Seed::kavloWorkspaceID); // nothing new installed
+        QCOMPARE(model.conversations()->conversations().first().workspaceID(),
+            Seed::kavloWorkspaceID); // nothing new installed
     }
 
     void aFailedSwitchKeepsTheOpenWorkspace()

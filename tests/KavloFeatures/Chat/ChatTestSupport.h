@@ -41,6 +41,10 @@ inline void settle()
         QCoreApplication::processEvents();
 }
 
+// The model tests have fakes of the same names (Gate, RecordingTelemetry, ...); this namespace keeps
+// the two sets apart in the one test binary, where same-named classes would silently clash.
+inline namespace chat {
+
 //! Calls wait here until the test opens or fails them, first come first served.
 template <typename T> class Gate {
 public:
@@ -365,5 +369,7 @@ inline PendingComposerAttachmentDraft stagedFile(const QString &path, const QStr
     draft.stagingFileURL = QUrl::fromLocalFile(path);
     return draft;
 }
+
+} // namespace chat
 
 } // namespace kavlo::test

@@ -1,0 +1,115 @@
+#include "KavloFeatures/AppModel/KavloAppModelChatHost.h"
+
+#include "KavloData/Supabase/Repositories/LiveNotificationControls.h"
+#include "KavloFeatures/AppModel/Chat/NotificationReadState.h"
+#include "KavloFeatures/AppModel/KavloAppModel.h"
+
+namespace kavlo {
+
+KavloAppPhase KavloAppModelChatHost::appPhase() const
+{
+    return m_model.appPhase();
+}
+
+std::optional<QUuid> KavloAppModelChatHost::selectedWorkspaceID() const
+{
+    return m_model.selectedWorkspaceID();
+}
+
+std::optional<QUuid> KavloAppModelChatHost::currentUserID() const
+{
+    if (const auto &user = m_model.currentUser())
+        return user->id();
+    return std::nullopt;
+}
+
+std::optional<QUuid> KavloAppModelChatHost::selectedConversationID() const
+{
+    return m_model.selection().conversationID();
+}
+
+void KavloAppModelChatHost::selectDashboard()
+{
+    m_model.setSelection(SidebarSelection::dashboard());
+}
+
+ConversationRepository &KavloAppModelChatHost::conversationRepository()
+{
+    return *m_model.m_services.conversationRepository();
+}
+
+UploadService &KavloAppModelChatHost::uploadService()
+{
+    return *m_model.m_services.uploadService();
+}
+
+TaskRepository &KavloAppModelChatHost::taskRepository()
+{
+    return *m_model.m_services.taskRepository();
+}
+
+NotificationRepository &KavloAppModelChatHost::notificationRepository()
+{
+    return *m_model.m_services.notificationRepository();
+}
+
+bool KavloAppModelChatHost::supportsNotifications() const
+{
+    return m_model.supportsNotifications();
+}
+
+LiveNotificationControls *KavloAppModelChatHost::liveNotificationControls()
+{
+    return dynamic_cast<LiveNotificationControls *>(m_model.m_services.notificationRepository().get());
+}
+
+KavloTelemetry &KavloAppModelChatHost::telemetry()
+{
+    return *m_model.m_telemetry;
+}
+
+void KavloAppModelChatHost::showToast(const ChatToast &toast)
+{
+    m_model.showToast(toast.title, toast.detail, toast.symbol, ToastDismissBehavior::after(toast.dismissAfter));
+}
+
+QCoro::Task<bool> KavloAppModelChatHost::reloadWorkspace(std::optional<QUuid> workspaceID)
+{
+    return m_model.loadWorkspace(workspaceID, false, false);
+}
+
+bool KavloAppModelChatHost::hasUnreadNotification(
+    const SearchResultDestination &destination, const QUuid &workspaceID) const
+{
+    return kavlo::hasUnreadNotification(m_model.notifications(), destination, workspaceID);
+}
+
+void KavloAppModelChatHost::markNotificationsReadLocally(
+    const SearchResultDestination &destination, const QUuid &workspaceID)
+{
+    QList<NotificationItem> notifications = m_model.notifications();
+    if (kavlo::markNotificationsReadLocally(notifications, destination, workspaceID))
+        m_model.setNotifications(notifications);
+}
+
+void KavloAppModelChatHost::replaceNotifications(QList<NotificationItem> notifications)
+{
+    m_model.setNotifications(sortedNotifications(std::move(notifications)));
+}
+
+void KavloAppModelChatHost::applyTaskEvent(const TaskEvent &event)
+{
+    m_model.applyTaskEvent(event);
+}
+
+void KavloAppModelChatHost::applyNotificationEvent(const NotificationEvent &event)
+{
+    m_model.applyNotificationEvent(event);
+}
+
+QList<PendingComposerAttachmentDraft> KavloAppModelChatHost::discardComposerState(const QUuid &conversationID)
+{
+    return m_model.discardComposerState(conversationID);
+}
+
+} // namespace kavlo

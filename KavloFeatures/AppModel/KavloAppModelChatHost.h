@@ -1,0 +1,49 @@
+#pragma once
+//! The application model as the chat engine's host.
+
+#include "KavloFeatures/AppModel/Chat/ChatEngineHost.h"
+
+namespace kavlo {
+
+class KavloAppModel;
+
+// Answers the engine's questions from the model's session, selection and current container, and
+// passes the engine's requests (toasts, reloads, notification marks, task and notification events,
+// composer clean-up) to the model.
+class KavloAppModelChatHost final : public ChatEngineHost {
+public:
+    explicit KavloAppModelChatHost(KavloAppModel &model)
+        : m_model(model)
+    {
+    }
+
+    [[nodiscard]] KavloAppPhase appPhase() const override;
+    [[nodiscard]] std::optional<QUuid> selectedWorkspaceID() const override;
+    [[nodiscard]] std::optional<QUuid> currentUserID() const override;
+    [[nodiscard]] std::optional<QUuid> selectedConversationID() const override;
+    void selectDashboard() override;
+
+    [[nodiscard]] ConversationRepository &conversationRepository() override;
+    [[nodiscard]] UploadService &uploadService() override;
+    [[nodiscard]] TaskRepository &taskRepository() override;
+    [[nodiscard]] NotificationRepository &notificationRepository() override;
+    [[nodiscard]] bool supportsNotifications() const override;
+    [[nodiscard]] LiveNotificationControls *liveNotificationControls() override;
+    [[nodiscard]] KavloTelemetry &telemetry() override;
+
+    void showToast(const ChatToast &toast) override;
+
+    QCoro::Task<bool> reloadWorkspace(std::optional<QUuid> workspaceID) override;
+    [[nodiscard]] bool hasUnreadNotification(
+        const SearchResultDestination &destination, const QUuid &workspaceID) const override;
+    void markNotificationsReadLocally(const SearchResultDestination &destination, const QUuid &workspaceID) override;
+    void replaceNotifications(QList<NotificationItem> notifications) override;
+    void applyTaskEvent(const TaskEvent &event) override;
+    void applyNotificationEvent(const NotificationEvent &event) override;
+    QList<PendingComposerAttachmentDraft> discardComposerState(const QUuid &conversationID) override;
+
+private:
+    KavloAppModel &m_model;
+};
+
+} // namespace kavlo
