@@ -1,8 +1,8 @@
 #pragma once
 //! Archiving and restoring channels from the administration sheet.
 
+#include "KavloCore/Async/TaskScope.h"
 #include "KavloFeatures/AppModel/Chat/ChatEngine.h"
-#include "KavloFeatures/AppModel/Chat/ChatTaskOwner.h"
 #include "KavloFeatures/AppModel/ChatView/ChatComposer.h"
 #include "KavloFeatures/AppModel/ChatView/ChatViewHost.h"
 
@@ -30,7 +30,7 @@ private:
     ChatEngine &m_engine;
     ChatComposer &m_composer;
     ChatViewHost &m_host;
-    ChatTaskOwner m_tasks;
+    TaskScope m_tasks;
 };
 
 } // namespace kavlo

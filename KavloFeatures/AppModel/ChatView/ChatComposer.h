@@ -4,8 +4,8 @@
 
 #include "KavloCore/Async/Clock.h"
 #include "KavloCore/Async/TaskHandle.h"
+#include "KavloCore/Async/TaskScope.h"
 #include "KavloFeatures/AppModel/Chat/ChatEngine.h"
-#include "KavloFeatures/AppModel/Chat/ChatTaskOwner.h"
 #include "KavloFeatures/AppModel/Chat/ComposerAttachmentDraft.h"
 #include "KavloFeatures/AppModel/ChatView/ChatViewHost.h"
 
@@ -106,7 +106,7 @@ private:
     QHash<QUuid, TaskHandle> m_typingHeartbeatTaskByConversation;
     QHash<QUuid, TaskHandle> m_typingInactivityTaskByConversation;
     // Last: its destructor cancels the tasks while everything above still exists.
-    ChatTaskOwner m_tasks;
+    TaskScope m_tasks;
 };
 
 } // namespace kavlo

@@ -2,10 +2,10 @@
 //! The new-channel, edit-channel and direct-message sheets: which one is shown, their fields,
 //! busy flags and error lines, the rules that enable their buttons, and their submissions.
 
+#include "KavloCore/Async/TaskScope.h"
 #include "KavloCore/Domain/ChannelDraft.h"
 #include "KavloFeatures/AppModel/Chat/ChatComposerSheet.h"
 #include "KavloFeatures/AppModel/Chat/ChatEngine.h"
-#include "KavloFeatures/AppModel/Chat/ChatTaskOwner.h"
 #include "KavloFeatures/AppModel/ChatView/ChatViewHost.h"
 
 #include <QObject>
@@ -80,7 +80,7 @@ private:
 
     ChatEngine &m_engine;
     ChatViewHost &m_host;
-    ChatTaskOwner m_tasks;
+    TaskScope m_tasks;
 };
 
 } // namespace kavlo
