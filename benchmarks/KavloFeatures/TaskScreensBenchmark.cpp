@@ -2,7 +2,7 @@
 // groups with their row texts, and the four board lanes.
 
 #include "KavloFeatures/AppModel/TaskScreens/TaskCalendarModel.h"
-#include "KavloFeatures/AppModel/TaskScreens/TaskListModel.h"
+#include "KavloFeatures/AppModel/TaskScreens/TaskLayoutRowModel.h"
 #include "KavloFeatures/AppModel/TaskScreens/TasksScreenPresenter.h"
 
 #include <QDateTime>
@@ -49,9 +49,9 @@ void boardLanes(benchmark::State &state)
 {
     const QList<Task> tasks = workspaceTasks(int(state.range(0)));
     for (auto _ : state) {
-        std::array<std::unique_ptr<TaskListModel>, 4> lanes;
+        std::array<std::unique_ptr<TaskLayoutRowModel>, 4> lanes;
         for (std::size_t i = 0; i < lanes.size(); ++i) {
-            lanes[i] = std::make_unique<TaskListModel>(allCases<TaskStatus>[i]);
+            lanes[i] = std::make_unique<TaskLayoutRowModel>(allCases<TaskStatus>[i]);
             lanes[i]->setTasks(tasks);
         }
         benchmark::DoNotOptimize(lanes[0]->rowCount());
@@ -63,7 +63,7 @@ BENCHMARK(boardLanes)->Arg(2000)->Unit(benchmark::kMillisecond);
 void oneChangedTask(benchmark::State &state)
 {
     QList<Task> tasks = workspaceTasks(int(state.range(0)));
-    TaskListModel model;
+    TaskLayoutRowModel model;
     model.setTasks(tasks);
     int round = 0;
     for (auto _ : state) {

@@ -219,7 +219,7 @@ std::optional<QString> ChatScreenState::selectedConversationTypingSummary() cons
 std::optional<QUuid> ChatScreenState::pendingChatMessageFocus(
     const QUuid &conversationID, const std::optional<QUuid> &rootMessageID) const
 {
-    const std::optional<ChatDeepLinkFocusTarget> target = m_host.pendingChatDeepLinkFocusTarget();
+    const std::optional<ChatViewFocusTarget> target = m_host.pendingChatDeepLinkFocusTarget();
     if (!target || target->conversationID != conversationID)
         return std::nullopt;
     if (target->rootMessageID.has_value() != rootMessageID.has_value())

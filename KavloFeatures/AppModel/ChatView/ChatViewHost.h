@@ -23,12 +23,12 @@ class ConversationRepository;
 class UploadService;
 
 //! Where a deep link wants the chat to scroll: a message of a timeline, or of a thread.
-struct ChatDeepLinkFocusTarget {
+struct ChatViewFocusTarget {
     QUuid conversationID;
     std::optional<QUuid> rootMessageID; // set for a message in a thread
     QUuid messageID;
 
-    friend bool operator==(const ChatDeepLinkFocusTarget &, const ChatDeepLinkFocusTarget &) = default;
+    friend bool operator==(const ChatViewFocusTarget &, const ChatViewFocusTarget &) = default;
 };
 
 // Every call comes from the main thread.
@@ -62,7 +62,7 @@ public:
     [[nodiscard]] virtual bool isWorkspaceManager() const = 0;
 
     // Deep-link focus (owned by navigation).
-    [[nodiscard]] virtual std::optional<ChatDeepLinkFocusTarget> pendingChatDeepLinkFocusTarget() const = 0;
+    [[nodiscard]] virtual std::optional<ChatViewFocusTarget> pendingChatDeepLinkFocusTarget() const = 0;
     //! Cancels the focus escalation and clears the target.
     virtual void clearPendingChatDeepLinkFocus() = 0;
 

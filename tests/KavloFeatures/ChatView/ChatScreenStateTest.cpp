@@ -159,7 +159,7 @@ private slots:
         const QUuid root = QUuid::createUuid();
         const QUuid target = QUuid::createUuid();
         f.view.focusTarget
-            = ChatDeepLinkFocusTarget { f.general.id(), targetInThread ? std::optional(root) : std::nullopt, target };
+            = ChatViewFocusTarget { f.general.id(), targetInThread ? std::optional(root) : std::nullopt, target };
         const QUuid asked = sameConversation ? f.general.id() : f.random.id();
         const std::optional<QUuid> askedRoot = askForThread ? std::optional(root) : std::nullopt;
         QCOMPARE(state.pendingChatMessageFocus(asked, askedRoot), answered ? std::optional(target) : std::nullopt);

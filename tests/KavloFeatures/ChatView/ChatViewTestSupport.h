@@ -105,7 +105,7 @@ public:
     QHash<QUuid, QString> taskTitlesByMessageID;
     QList<Task> taskList;
     bool manager = true;
-    std::optional<ChatDeepLinkFocusTarget> focusTarget;
+    std::optional<ChatViewFocusTarget> focusTarget;
     int focusClears = 0;
     QList<ChatToast> toasts;
     QList<std::pair<QUuid, bool>> selections;
@@ -149,7 +149,7 @@ public:
     QList<Task> tasks() const override { return taskList; }
     QString displayName(const Conversation &conversation) const override { return u"#"_qs + conversation.name; }
     bool isWorkspaceManager() const override { return manager; }
-    std::optional<ChatDeepLinkFocusTarget> pendingChatDeepLinkFocusTarget() const override { return focusTarget; }
+    std::optional<ChatViewFocusTarget> pendingChatDeepLinkFocusTarget() const override { return focusTarget; }
     void clearPendingChatDeepLinkFocus() override
     {
         ++focusClears;

@@ -1,4 +1,4 @@
-#include "KavloFeatures/AppModel/TaskScreens/TaskListModel.h"
+#include "KavloFeatures/AppModel/TaskScreens/TaskLayoutRowModel.h"
 #include "KavloFeatures/Tasks/KavloTasksScreen.h"
 #include "tests/KavloDesignSystem/QuickFixture.h"
 #include "tests/support/KavloTest.h"
@@ -24,12 +24,12 @@ Task makeTask(const QString &title, TaskStatus status)
 
 // The four lanes in status order, as the screen hands them to the layout.
 struct Lanes {
-    std::array<std::unique_ptr<TaskListModel>, 4> models;
+    std::array<std::unique_ptr<TaskLayoutRowModel>, 4> models;
 
     explicit Lanes(const QList<Task> &tasks)
     {
         for (std::size_t i = 0; i < models.size(); ++i) {
-            models[i] = std::make_unique<TaskListModel>(allCases<TaskStatus>[i]);
+            models[i] = std::make_unique<TaskLayoutRowModel>(allCases<TaskStatus>[i]);
             models[i]->setTasks(tasks);
         }
     }

@@ -1,4 +1,4 @@
-#include "KavloFeatures/AppModel/TaskScreens/TaskListModel.h"
+#include "KavloFeatures/AppModel/TaskScreens/TaskLayoutRowModel.h"
 #include "KavloFeatures/Tasks/KavloTasksScreen.h"
 #include "tests/KavloDesignSystem/QuickFixture.h"
 #include "tests/support/KavloTest.h"
@@ -72,7 +72,7 @@ private slots:
 
     void aTapSelectsThatTask()
     {
-        TaskListModel model;
+        TaskLayoutRowModel model;
         const QList<Task> tasks = makeTasks(3);
         model.setTasks(tasks);
         test::QuickFixture fixture(layoutQml);
@@ -92,7 +92,7 @@ private slots:
 
     void aChangedTaskUpdatesItsRowInPlace()
     {
-        TaskListModel model;
+        TaskLayoutRowModel model;
         QList<Task> tasks = makeTasks(3);
         model.setTasks(tasks);
         test::QuickFixture fixture(layoutQml);
@@ -110,7 +110,7 @@ private slots:
 
     void onlyVisibleRowsAreBuilt()
     {
-        TaskListModel model;
+        TaskLayoutRowModel model;
         model.setTasks(makeTasks(2000));
         test::QuickFixture fixture(layoutQml);
         QVERIFY(fixture.exposed);

@@ -1,4 +1,4 @@
-#include "KavloFeatures/AppModel/TaskScreens/TaskListModel.h"
+#include "KavloFeatures/AppModel/TaskScreens/TaskLayoutRowModel.h"
 
 #include <QSet>
 
@@ -6,13 +6,13 @@
 
 namespace kavlo {
 
-TaskListModel::TaskListModel(std::optional<TaskStatus> status, QObject *parent)
+TaskLayoutRowModel::TaskLayoutRowModel(std::optional<TaskStatus> status, QObject *parent)
     : QAbstractListModel(parent)
     , m_status(status)
 {
 }
 
-void TaskListModel::setTasks(const QList<Task> &tasks)
+void TaskLayoutRowModel::setTasks(const QList<Task> &tasks)
 {
     QList<Task> kept;
     kept.reserve(tasks.size());
@@ -100,7 +100,7 @@ void TaskListModel::setTasks(const QList<Task> &tasks)
         rebuildIndex();
 }
 
-void TaskListModel::rebuildIndex()
+void TaskLayoutRowModel::rebuildIndex()
 {
     m_rowByID.clear();
     m_rowByID.reserve(m_tasks.size());
@@ -108,7 +108,7 @@ void TaskListModel::rebuildIndex()
         m_rowByID.insert(m_tasks.at(row).id(), row);
 }
 
-void TaskListModel::setPresentation(MembersByID membersByID, QTimeZone zone, QLocale locale)
+void TaskLayoutRowModel::setPresentation(MembersByID membersByID, QTimeZone zone, QLocale locale)
 {
     m_membersByID = std::move(membersByID);
     m_zone = std::move(zone);
@@ -117,17 +117,17 @@ void TaskListModel::setPresentation(MembersByID membersByID, QTimeZone zone, QLo
         emit dataChanged(index(0), index(int(m_tasks.size()) - 1), { dueTextRole, assigneeNameRole });
 }
 
-int TaskListModel::rowOf(const QUuid &id) const
+int TaskLayoutRowModel::rowOf(const QUuid &id) const
 {
     return m_rowByID.value(id, -1);
 }
 
-int TaskListModel::rowCount(const QModelIndex &parent) const
+int TaskLayoutRowModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_tasks.size());
 }
 
-QVariant TaskListModel::data(const QModelIndex &index, int role) const
+QVariant TaskLayoutRowModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
@@ -157,7 +157,7 @@ QVariant TaskListModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QHash<int, QByteArray> TaskListModel::roleNames() const
+QHash<int, QByteArray> TaskLayoutRowModel::roleNames() const
 {
     return {
         { idRole, "taskId" },

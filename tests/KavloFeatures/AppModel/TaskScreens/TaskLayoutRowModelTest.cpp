@@ -1,4 +1,4 @@
-#include "KavloFeatures/AppModel/TaskScreens/TaskListModel.h"
+#include "KavloFeatures/AppModel/TaskScreens/TaskLayoutRowModel.h"
 
 #include "tests/support/KavloTest.h"
 
@@ -19,23 +19,23 @@ Task makeTask(const QString &title, TaskStatus status = TaskStatus::todo)
         status, TaskPriority::urgent, std::nullopt, std::nullopt, 2, Timestamp(), std::nullopt, std::nullopt, {});
 }
 
-QStringList titles(const TaskListModel &model)
+QStringList titles(const TaskLayoutRowModel &model)
 {
     QStringList shown;
     for (int row = 0; row < model.rowCount(); ++row)
-        shown.append(model.data(model.index(row), TaskListModel::titleRole).toString());
+        shown.append(model.data(model.index(row), TaskLayoutRowModel::titleRole).toString());
     return shown;
 }
 
 } // namespace
 
-class TaskListModelTest : public QObject {
+class TaskLayoutRowModelTest : public QObject {
     Q_OBJECT
 
 private slots:
     void aChangedTaskUpdatesOnlyItsRow()
     {
-        TaskListModel model;
+        TaskLayoutRowModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QList<Task> tasks { makeTask(QStringLiteral("A")), makeTask(QStringLiteral("B")),
             makeTask(QStringLiteral("C")) };
@@ -88,7 +88,7 @@ private slots:
         QFETCH(int, resets);
         QFETCH(int, insertions);
         QFETCH(int, removals);
-        TaskListModel model;
+        TaskLayoutRowModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setTasks({ makeTask(QStringLiteral("A")), makeTask(QStringLiteral("B")), makeTask(QStringLiteral("C")) });
         QSignalSpy resetSpy(&model, &QAbstractItemModel::modelReset);
@@ -111,7 +111,7 @@ private slots:
 
     void aLaneHoldsItsStatusInModelOrder()
     {
-        TaskListModel lane(TaskStatus::review);
+        TaskLayoutRowModel lane(TaskStatus::review);
         QAbstractItemModelTester tester(&lane, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QList<Task> tasks { makeTask(QStringLiteral("A"), TaskStatus::review), makeTask(QStringLiteral("B")),
             makeTask(QStringLiteral("C"), TaskStatus::review) };
@@ -137,7 +137,7 @@ private slots:
 
     void rolesForTheDelegates()
     {
-        TaskListModel model;
+        TaskLayoutRowModel model;
         Task task = makeTask(QStringLiteral("Ship"), TaskStatus::inProgress);
         task.detail = QStringLiteral("<b>not markup</b>");
         model.setTasks({ task });
@@ -155,7 +155,7 @@ private slots:
 
     void presentationUpdatesTheDueAndAssigneeTexts()
     {
-        TaskListModel model;
+        TaskLayoutRowModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         const QUuid adaID = QUuid::createUuidV5(workspaceID, QStringLiteral("ada"));
         Task task = makeTask(QStringLiteral("Ship"));
@@ -170,10 +170,11 @@ private slots:
             QTimeZone("Asia/Tokyo"), QLocale(QStringLiteral("en_US")));
 
         QCOMPARE(changes.size(), 1);
-        QCOMPARE(model.data(model.index(0), TaskListModel::assigneeNameRole).toString(), QStringLiteral("Ada"));
-        QCOMPARE(model.data(model.index(0), TaskListModel::dueTextRole).toString(), QStringLiteral("Mar 11, 2026"));
+        QCOMPARE(model.data(model.index(0), TaskLayoutRowModel::assigneeNameRole).toString(), QStringLiteral("Ada"));
+        QCOMPARE(
+            model.data(model.index(0), TaskLayoutRowModel::dueTextRole).toString(), QStringLiteral("Mar 11, 2026"));
     }
 };
 
-KAVLO_TEST(TaskListModelTest)
-#include "TaskListModelTest.moc"
+KAVLO_TEST(TaskLayoutRowModelTest)
+#include "TaskLayoutRowModelTest.moc"

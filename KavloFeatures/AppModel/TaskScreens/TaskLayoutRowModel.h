@@ -19,7 +19,7 @@ namespace kavlo {
 // added or removed (a task moving between board lanes) are inserted or removed as rows, so the
 // delegates on screen stay and the view keeps its position. A reordering, or a list that is
 // mostly new, resets the model.
-class TaskListModel final : public QAbstractListModel {
+class TaskLayoutRowModel final : public QAbstractListModel {
     Q_OBJECT
 
 public:
@@ -38,7 +38,7 @@ public:
     Q_ENUM(Role)
 
     //! With a status, the model holds only the tasks of that status (one board lane).
-    explicit TaskListModel(std::optional<TaskStatus> status = std::nullopt, QObject *parent = nullptr);
+    explicit TaskLayoutRowModel(std::optional<TaskStatus> status = std::nullopt, QObject *parent = nullptr);
 
     void setTasks(const QList<Task> &tasks);
     //! What the due and assignee texts are made from; a change updates those texts in every row.
