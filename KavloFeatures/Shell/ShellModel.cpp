@@ -266,7 +266,7 @@ void ShellModel::refresh()
     QList<SidebarConversationRow> directRows;
     if (m) {
         const std::optional<QUuid> selectedConversation = m->selection().conversationID();
-        for (const Conversation &conversation : m->conversations()) {
+        for (const Conversation &conversation : m->conversations()->conversations()) {
             unread += conversation.unreadCount;
             SidebarConversationRow row;
             row.id = conversation.id();

@@ -213,7 +213,7 @@ public:
     QList<Task> tasks() const override { return {}; }
     QString displayName(const Conversation &conversation) const override { return conversation.name; }
     bool isWorkspaceManager() const override { return true; }
-    std::optional<ChatDeepLinkFocusTarget> pendingChatDeepLinkFocusTarget() const override { return std::nullopt; }
+    std::optional<ChatViewFocusTarget> pendingChatDeepLinkFocusTarget() const override { return std::nullopt; }
     void clearPendingChatDeepLinkFocus() override { }
     ConversationRepository &conversationRepository() override { return m_host.conversations; }
     UploadService &uploadService() override { return m_host.uploads; }

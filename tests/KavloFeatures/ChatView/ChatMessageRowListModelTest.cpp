@@ -121,7 +121,7 @@ private slots:
         const int row = f.timeline.rowOf(edited.id());
         QCOMPARE(row, 2);
         QCOMPARE(changed[0][0].value<QModelIndex>().row(), row);
-        QCOMPARE(f.timeline.rowAt(row).bodySegments.last().text, u"@ann"_qs);
+        QCOMPARE(f.timeline.rowAt(row).bodySegments.last().text(), u"@ann"_qs);
 
         // Repeating the same update changes nothing a row shows: no signal.
         f.apply({ ConversationEvent::messageUpdated(edited) });

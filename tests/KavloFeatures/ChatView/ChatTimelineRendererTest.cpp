@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(row.authorName, u"Ann"_qs);
         QCOMPARE(row.bodyText, u"<b>hi</b> @ann &amp;"_qs);
         QCOMPARE(row.bodySegments.size(), 3);
-        QCOMPARE(row.bodySegments[0].text, u"<b>hi</b> "_qs);
+        QCOMPARE(row.bodySegments[0].text(), u"<b>hi</b> "_qs);
         QCOMPARE(row.linkedTaskTitle, u"Ship it"_qs);
         QCOMPARE(row.deliveryState, MessageDeliveryState::delivered());
         QCOMPARE(f.renderer.renderedMessageRow(stranger.id())->authorName, u"Unknown"_qs);

@@ -57,7 +57,7 @@ private slots:
         qint64 unread = 0;
         QStringList channels;
         qsizetype directMessages = 0;
-        for (const Conversation &conversation : model.conversations()) {
+        for (const Conversation &conversation : model.conversations()->conversations()) {
             unread += conversation.unreadCount;
             if (conversation.kind == ConversationKind::channel)
                 channels.append(conversation.name);
