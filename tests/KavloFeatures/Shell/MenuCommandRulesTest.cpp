@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+Q_DECLARE_METATYPE(kavlo::MenuCommandInputs)
+
 using namespace kavlo;
 
 namespace {
@@ -97,6 +99,5 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(kavlo::MenuCommandInputs)
 KAVLO_TEST(MenuCommandRulesTest)
 #include "MenuCommandRulesTest.moc"

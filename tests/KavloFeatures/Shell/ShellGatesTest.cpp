@@ -4,6 +4,9 @@
 
 #include <QTest>
 
+Q_DECLARE_METATYPE(kavlo::AuthenticationGateInputs)
+Q_DECLARE_METATYPE(kavlo::FailureGateInputs)
+
 using namespace kavlo;
 
 namespace {
@@ -236,7 +239,5 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(kavlo::AuthenticationGateInputs)
-Q_DECLARE_METATYPE(kavlo::FailureGateInputs)
 KAVLO_TEST(ShellGatesTest)
 #include "ShellGatesTest.moc"
