@@ -420,7 +420,19 @@ public:
     QCoro::Task<WorkspaceSnapshot> workspacePrimarySnapshot(QUuid workspaceID);
     QCoro::Task<WorkspaceSnapshot> workspaceSnapshot(QUuid workspaceID);
     void apply(const WorkspaceSnapshot &snapshot);
-    QCoro::Task<void> hydrateDeferredWorkspaceDataIfNeeded(QUuid workspaceID, int expectedReloadGeneration);
+    //! The first page of each conversation, a few requests at a time; fails as a whole on the first
+    //! failed request, once the requests still running have ended.
+    static QCoro::Task<QHash<QUuid, MessagePage>> initialConversationMessagePages(QList<Conversation> conversations,
+        std::shared_ptr<ConversationRepository> repository, int pageSize, std::stop_token stopToken = {});
+    [[nodiscard]] static QHash<QUuid, ConversationPaginationState> conversationPaginationMap(
+        const QHash<QUuid, MessagePage> &pages);
+    //! Completes a fast first install: the lists and first pages it left out, each on its own,
+    //! written only while that load is still the current one.
+    QCoro::Task<void> hydrateDeferredWorkspaceDataIfNeeded(
+        QUuid workspaceID, int expectedReloadGeneration, std::stop_token stopToken = {});
+    //! Tries the deferred first pages once more in a task of its own (after the hydration's failed).
+    void preloadConversationPagesInBackground(
+        QList<Conversation> conversations, int expectedReloadGeneration, QUuid workspaceID);
     //! Merges first pages fetched after the install into the chat side, skipping conversations whose
     //! first page the chat loaded meanwhile.
     void mergeConversationPageMap(const QHash<QUuid, MessagePage> &pages);
