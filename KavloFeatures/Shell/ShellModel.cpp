@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QMetaMethod>
 
+#include <utility>
+
 namespace kavlo {
 
 namespace {
@@ -196,7 +198,6 @@ AuthenticationGateInputs ShellModel::authenticationGateInputs() const
 
 void ShellModel::refresh()
 {
-    bool changed = false;
     const KavloAppModel *m = m_model.data();
 
     const std::optional<Workspace> selectedWorkspace = [&]() -> std::optional<Workspace> {
@@ -210,33 +211,37 @@ void ShellModel::refresh()
     }();
 
     const KavloAppPhase phase = m ? m->appPhase() : KavloAppPhase::bootstrapping;
-    changed |= assign(m_appPhase, phaseName(phase));
-    changed |= assign(m_rootContent, toRawValue(ShellGates::rootContent(phase, selectedWorkspace.has_value())));
-    changed |= assign(m_authenticationGate, ShellGates::authenticationGate(authenticationGateInputs()).toVariantMap());
+    const bool appPhaseChanged = assign(m_appPhase, phaseName(phase));
+    const bool rootContentChanged
+        = assign(m_rootContent, toRawValue(ShellGates::rootContent(phase, selectedWorkspace.has_value())));
+    const bool authenticationGateChanged
+        = assign(m_authenticationGate, ShellGates::authenticationGate(authenticationGateInputs()).toVariantMap());
+    bool failureGateChanged = false;
     if (m) {
-        changed |= assign(m_failureGate,
+        failureGateChanged = assign(m_failureGate,
             ShellGates::failureGate({ m->bootstrapErrorMessage(), m->serviceStatusSummary(), m->canSignOut(),
                                         m->canSwitchToPreviewFallback() })
                 .toVariantMap());
     } else {
-        changed |= assign(m_failureGate, ShellGates::failureGate({}).toVariantMap());
+        failureGateChanged = assign(m_failureGate, ShellGates::failureGate({}).toVariantMap());
     }
 
     const bool compact = m && m->compactSidebarEnabled();
-    changed |= assign(m_compactSidebarEnabled, compact);
-    changed |= assign(m_density, SidebarDensity::forCompactSetting(compact).toVariantMap());
-    changed |= assign(m_selection, m ? selectionName(m->selection()) : QStringLiteral("dashboard"));
-    changed |= assign(m_authenticationMode, m ? toRawValue(m->authenticationMode()) : QStringLiteral("signIn"));
-    changed |= assign(m_authEmail, m ? m->authEmail() : QString());
-    changed |= assign(m_authPassword, m ? m->authPassword() : QString());
-    changed |= assign(m_authPasswordConfirmation, m ? m->authPasswordConfirmation() : QString());
-    changed |= assign(m_authConfirmationLink, m ? m->authConfirmationLink() : QString());
+    bool densityChanged = assign(m_compactSidebarEnabled, compact);
+    densityChanged |= assign(m_density, SidebarDensity::forCompactSetting(compact).toVariantMap());
+    const bool selectionChanged = assign(m_selection, m ? selectionName(m->selection()) : QStringLiteral("dashboard"));
+    bool authenticationFieldsChanged
+        = assign(m_authenticationMode, m ? toRawValue(m->authenticationMode()) : QStringLiteral("signIn"));
+    authenticationFieldsChanged |= assign(m_authEmail, m ? m->authEmail() : QString());
+    authenticationFieldsChanged |= assign(m_authPassword, m ? m->authPassword() : QString());
+    authenticationFieldsChanged |= assign(m_authPasswordConfirmation, m ? m->authPasswordConfirmation() : QString());
+    authenticationFieldsChanged |= assign(m_authConfirmationLink, m ? m->authConfirmationLink() : QString());
 
     QVariantMap menu;
     const MenuCommandInputs menuInputs = menuCommandInputs();
     for (const MenuCommandInfo &info : MenuCommandRules::commands())
         menu.insert(info.id, MenuCommandRules::isEnabled(info.command, menuInputs));
-    changed |= assign(m_menuEnabled, menu);
+    const bool menuEnabledChanged = assign(m_menuEnabled, menu);
 
     // The workspace picker: its items, and the shown choice (the selected workspace, else the first).
     QVariantList items;
@@ -254,8 +259,8 @@ void ShellModel::refresh()
         if (pickerIndex < 0 && !m->selectedWorkspaceID() && !items.isEmpty())
             pickerIndex = 0;
     }
-    changed |= assign(m_workspaceItems, items);
-    changed |= assign(m_workspacePickerIndex, pickerIndex);
+    bool workspaceItemsChanged = assign(m_workspaceItems, items);
+    workspaceItemsChanged |= assign(m_workspacePickerIndex, pickerIndex);
 
     // Sidebar values and counters.
     QVariantMap sidebar;
@@ -311,10 +316,30 @@ void ShellModel::refresh()
     const bool mayCreateChannels = canCreateChannels();
     sidebar.insert(QStringLiteral("canCreateChannels"), mayCreateChannels);
     sidebar.insert(QStringLiteral("newChannelSubtitle"), SidebarRowPresentation::newChannelSubtitle(mayCreateChannels));
-    changed |= assign(m_sidebar, sidebar);
+    const bool sidebarChanged = assign(m_sidebar, sidebar);
 
     m_channelRows.replace(channelRows);
     m_directMessageRows.replace(directRows);
+    // Every value is in place before anyone hears of a change.
+    const std::pair<bool, void (ShellModel::*)()> notifications[] = {
+        { rootContentChanged, &ShellModel::rootContentChanged },
+        { appPhaseChanged, &ShellModel::appPhaseChanged },
+        { authenticationGateChanged, &ShellModel::authenticationGateChanged },
+        { failureGateChanged, &ShellModel::failureGateChanged },
+        { sidebarChanged, &ShellModel::sidebarChanged },
+        { densityChanged, &ShellModel::densityChanged },
+        { menuEnabledChanged, &ShellModel::menuEnabledChanged },
+        { workspaceItemsChanged, &ShellModel::workspaceItemsChanged },
+        { selectionChanged, &ShellModel::selectionChanged },
+        { authenticationFieldsChanged, &ShellModel::authenticationFieldsChanged },
+    };
+    bool changed = false;
+    for (const auto &[groupChanged, signal] : notifications) {
+        if (groupChanged) {
+            changed = true;
+            emit(this->*signal)();
+        }
+    }
     if (changed)
         emit stateChanged();
 }
