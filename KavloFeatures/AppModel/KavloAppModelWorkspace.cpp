@@ -1,9 +1,8 @@
-// Loading a workspace into the model and taking it out again, and the small pieces of the task,
-// setup and chat sides that loading and the session need.
+// Loading a workspace into the model and taking it out again, and the small pieces of the chat side
+// that loading and the session need.
 
 #include "KavloCore/Async/WhenAll.h"
 #include "KavloCore/Foundation/Uuid.h"
-#include "KavloCore/Input/WorkspaceSlugFormatter.h"
 #include "KavloFeatures/AppModel/Chat/MentionedUserIDs.h"
 #include "KavloFeatures/AppModel/Chat/NotificationReadState.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
@@ -46,9 +45,7 @@ QCoro::Task<bool> KavloAppModel::loadWorkspace(
     QPointer<KavloAppModel> self(this);
     const QUuid id = *workspaceID;
     const int token = ++m_reloadGeneration;
-    setSelectedWorkspaceInviteToken(std::nullopt);
-    setWorkspaceInviteTokenErrorMessage(std::nullopt);
-    setIsRefreshingWorkspaceInviteToken(false);
+    m_workspaceAdministration->resetInviteAccess();
     m_deferredWorkspaceHydrationTask.cancel();
     m_deferredWorkspaceHydrationTask = {};
     const QMap<QString, QString> properties { { QStringLiteral("workspace_id"), lowercaseUUIDString(id) },
@@ -220,18 +217,14 @@ QCoro::Task<void> KavloAppModel::hydrateDeferredWorkspaceDataIfNeeded(QUuid work
     try {
         QList<Project> projects = co_await services.taskRepository()->projects(workspaceID);
         if (current())
-            self->setProjects(projects);
+            self->m_tasksController->installProjects(projects);
     } catch (...) {
     }
     try {
         QList<Task> tasks = co_await services.taskRepository()->tasks(workspaceID);
-        if (current()) {
-            self->setTasks(tasks);
-            self->m_tasksByID.clear();
-            for (const Task &task : std::as_const(tasks))
-                self->m_tasksByID.insert(task.id(), task);
-            self->repairSelectedTask();
-        }
+        // Installing repairs the task selection and reloads the selected task's details.
+        if (current())
+            self->m_tasksController->installTasks(tasks);
     } catch (...) {
     }
     try {
@@ -280,17 +273,18 @@ void KavloAppModel::apply(const WorkspaceSnapshot &snapshot)
     QList<UserProfile> profiles;
     for (const WorkspaceMember &member : snapshot.workspaceMembers)
         profiles.append(member.profile);
-    setWorkspaceMembers(snapshot.workspaceMembers);
-    setMembers(profiles);
+    // The directory indexes the members with the signed-in user's own profile merged in.
+    m_workspaceAdministration->setMemberDirectory(snapshot.workspaceMembers, profiles);
     // The chat side installs the conversations, their first pages and paging state; on a reinstall
     // of the open workspace it keeps the sends still running or failed.
     m_chat->installWorkspace(ChatWorkspaceSnapshot { snapshot.workspaceID, snapshot.conversations,
         snapshot.messagesByConversation, snapshot.paginationByConversation });
-    setProjects(snapshot.projects);
-    setTasks(snapshot.tasks);
-    m_tasksByID.clear();
-    for (const Task &task : snapshot.tasks)
-        m_tasksByID.insert(task.id(), task);
+    // Each list resets once. Installing the tasks repairs the task selection (a listed task stays,
+    // else the first) and reloads its attachments and activity; the editors close.
+    m_tasksController->installProjects(snapshot.projects);
+    m_tasksController->installTasks(snapshot.tasks);
+    m_tasksController->resetEditors();
+    m_workspaceAdministration->resetWorkspaceAdminState();
     setNotifications(snapshot.notifications);
     m_search.searchResults()->replace(snapshot.searchResults);
 
@@ -298,9 +292,7 @@ void KavloAppModel::apply(const WorkspaceSnapshot &snapshot)
     if (const auto conversationID = m_selection.conversationID();
         conversationID && !isConversationListed(*conversationID))
         setSelection(SidebarSelection::dashboard());
-    repairSelectedTask();
 
-    rebuildMemberIndex();
     markAllConversationRenderStateDirty();
     // A request to open a task's source survives the install its own navigation causes: it checks
     // by itself that its workspace is still the open one. Only user moves end it.
@@ -308,18 +300,6 @@ void KavloAppModel::apply(const WorkspaceSnapshot &snapshot)
     startLiveUpdateStreams(snapshot.workspaceID);
     m_pushSync.schedulePushDeviceTokenSyncIfNeeded(true);
     applyPendingNotificationRouteIfPossible();
-}
-
-void KavloAppModel::repairSelectedTask()
-{
-    // The selected task stays when it is still listed; otherwise the first task is selected. Its
-    // details load again either way.
-    std::optional<QUuid> selectedTask = m_selectedTaskID;
-    if (!selectedTask || !m_tasksByID.contains(*selectedTask))
-        selectedTask = m_tasks.isEmpty() ? std::nullopt : std::optional(m_tasks.first().id());
-    if (assignIfChanged(m_selectedTaskID, selectedTask))
-        emit selectedTaskIDChanged();
-    refreshSelectedTaskSupplementalData(true);
 }
 
 void KavloAppModel::clearWorkspaceCollections()
@@ -331,8 +311,7 @@ void KavloAppModel::clearWorkspaceCollections()
     invalidateOpenTaskSourceRequest();
     setWorkspaces({});
     setMemberships({});
-    setMembers({});
-    setWorkspaceMembers({});
+    m_workspaceAdministration->setMemberDirectory({}, {});
     m_chat->clearWorkspace();
     const QList<PendingComposerAttachmentDraft> stagedFiles = [&] {
         QList<PendingComposerAttachmentDraft> files;
@@ -345,15 +324,11 @@ void KavloAppModel::clearWorkspaceCollections()
         m_chatHost->deleteStagedFiles(stagedFiles);
     if (!std::exchange(m_composerDrafts, {}).isEmpty())
         emit composerTextChanged();
-    setProjects({});
-    setTasks({});
-    m_tasksByID.clear();
+    // Lists, selection, the selected task's details and both editors; then the admin sheet.
+    m_tasksController->clearWorkspaceCollections();
+    m_workspaceAdministration->resetWorkspaceAdminState();
     setNotifications({});
     m_search.clearResults();
-    setSelectedTaskID(std::nullopt);
-    setSelectedWorkspaceInviteToken(std::nullopt);
-    setWorkspaceInviteTokenErrorMessage(std::nullopt);
-    setIsRefreshingWorkspaceInviteToken(false);
     setChatLiveUpdatesPauseDetail(std::nullopt);
     setTaskLiveUpdatesPauseDetail(std::nullopt);
     setNotificationLiveUpdatesPauseDetail(std::nullopt);
@@ -372,7 +347,7 @@ void KavloAppModel::clearWorkspaceData(bool clearIdentity)
     setCurrentUser(std::nullopt);
     rebuildMemberIndex();
     m_profileForm.clear();
-    resetWorkspaceSetupState(true);
+    m_workspaceSetup->resetWorkspaceSetupState(true);
 }
 
 void KavloAppModel::dismissTransientChrome()
@@ -401,83 +376,10 @@ std::optional<QUuid> KavloAppModel::resolvedSelectedWorkspaceID(const QList<Work
 
 void KavloAppModel::seedWorkspaceSetupDefaultsIfNeeded(const UserProfile &user)
 {
-    if (!m_workspaceSetupName.trimmed().isEmpty())
+    if (!m_workspaceSetup->workspaceSetupName().trimmed().isEmpty())
         return;
-    const QString name = suggestedWorkspaceSetupName(user.displayName, user.email);
-    setWorkspaceSetupName(name);
-    if (m_workspaceSetupSlug.trimmed().isEmpty())
-        setWorkspaceSetupSlug(WorkspaceSlugFormatter::normalize(name));
-}
-
-// MARK: Task and setup seams
-
-void KavloAppModel::selectTask(const QUuid &taskID)
-{
-    if (!isWorkspaceReady())
-        return;
-    invalidateOpenTaskSourceRequest();
-    transitionToTopLevelSelection(SidebarSelection::tasks());
-    setSelectedTaskID(taskID);
-}
-
-std::optional<WorkspaceMembership> KavloAppModel::selectedMembership() const
-{
-    if (!m_currentUser || !m_selectedWorkspaceID)
-        return std::nullopt;
-    for (const WorkspaceMembership &membership : m_memberships) {
-        if (membership.workspaceID() == *m_selectedWorkspaceID && membership.userID() == m_currentUser->id())
-            return membership;
-    }
-    return std::nullopt;
-}
-
-void KavloAppModel::rebuildMemberIndex()
-{
-    m_membersByID.clear();
-    for (const UserProfile &member : std::as_const(m_members))
-        m_membersByID.insert(member.id(), member);
-    // The signed-in user's own profile is the freshest copy of it.
-    if (m_currentUser)
-        m_membersByID.insert(m_currentUser->id(), *m_currentUser);
-}
-
-void KavloAppModel::resetWorkspaceSetupState(bool clearFields)
-{
-    setIsSettingUpWorkspace(false);
-    setWorkspaceSetupErrorMessage(std::nullopt);
-    if (!clearFields)
-        return;
-    setWorkspaceSetupMode(WorkspaceSetupMode::create);
-    setWorkspaceSetupName(QString());
-    setWorkspaceSetupSlug(QString());
-    setWorkspaceSetupJoinToken(QString());
-}
-
-void KavloAppModel::updateWorkspaceSetupName(const QString &name)
-{
-    const QString previousSlug = WorkspaceSlugFormatter::normalize(m_workspaceSetupName);
-    setWorkspaceSetupName(name);
-    if (m_workspaceSetupSlug.trimmed().isEmpty() || m_workspaceSetupSlug == previousSlug)
-        setWorkspaceSetupSlug(WorkspaceSlugFormatter::normalize(name));
-    setWorkspaceSetupErrorMessage(std::nullopt);
-}
-
-void KavloAppModel::updateWorkspaceSetupSlug(const QString &slug)
-{
-    setWorkspaceSetupSlug(slug);
-    setWorkspaceSetupErrorMessage(std::nullopt);
-}
-
-void KavloAppModel::updateWorkspaceSetupJoinToken(const QString &token)
-{
-    setWorkspaceSetupJoinToken(token);
-    setWorkspaceSetupErrorMessage(std::nullopt);
-}
-
-void KavloAppModel::updateWorkspaceSetupMode(WorkspaceSetupMode mode)
-{
-    setWorkspaceSetupMode(mode);
-    setWorkspaceSetupErrorMessage(std::nullopt);
+    // The slug follows the name while it is blank or still the name's own.
+    m_workspaceSetup->updateWorkspaceSetupName(suggestedWorkspaceSetupName(user.displayName, user.email));
 }
 
 // MARK: Chat engine seams
@@ -489,7 +391,7 @@ void KavloAppModel::updateWorkspaceSetupMode(WorkspaceSetupMode mode)
 QList<UserProfile> KavloAppModel::directMessageCandidates() const
 {
     QList<UserProfile> candidates;
-    for (const UserProfile &member : m_members) {
+    for (const UserProfile &member : members()) {
         if (!m_currentUser || member.id() != m_currentUser->id())
             candidates.append(member);
     }
@@ -563,30 +465,17 @@ bool KavloAppModel::isConversationListed(const QUuid &conversationID) const
 
 void KavloAppModel::applyTaskEvent(const TaskEvent &event)
 {
-    QList<Task> tasks = m_tasks;
+    // One row each: an upsert inserts or moves its row (a task of another workspace is dropped),
+    // a removal removes it and moves the selection to the first task when it was selected.
     switch (event.kind()) {
-    case TaskEvent::Kind::taskUpserted: {
-        const Task &task = event.task();
-        if (task.workspaceID() != m_selectedWorkspaceID)
-            return;
-        const auto existing = std::find_if(
-            tasks.begin(), tasks.end(), [&](const Task &candidate) { return candidate.id() == task.id(); });
-        if (existing != tasks.end())
-            *existing = task;
-        else
-            tasks.append(task);
-        m_tasksByID.insert(task.id(), task);
-        break;
-    }
+    case TaskEvent::Kind::taskUpserted:
+        m_tasksController->upsertTaskLocally(event.task());
+        return;
     case TaskEvent::Kind::taskRemoved:
-        if (tasks.removeIf([&](const Task &task) { return task.id() == event.taskID(); }) == 0)
-            return;
-        m_tasksByID.remove(event.taskID());
-        break;
+        if (m_tasksController->task(event.taskID()))
+            m_tasksController->removeTaskLocally(event.taskID());
+        return;
     }
-    setTasks(tasks);
-    if (m_selectedTaskID && !m_tasksByID.contains(*m_selectedTaskID))
-        repairSelectedTask();
 }
 
 void KavloAppModel::applyNotificationEvent(const NotificationEvent &event)
@@ -662,7 +551,7 @@ void KavloAppModel::sendMessage()
     if (m_composerDrafts.remove(*conversationID) > 0)
         emit composerTextChanged();
     clearTypingState(*conversationID);
-    m_chat->sendComposedMessage(body, stagedFiles, parseMentionedUserIDs(body, m_members));
+    m_chat->sendComposedMessage(body, stagedFiles, parseMentionedUserIDs(body, members()));
 }
 
 } // namespace kavlo
