@@ -120,6 +120,7 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
         &KavloAppModel::isAwaitingSignUpConfirmationChanged);
     connect(&m_search, &WorkspaceSearch::searchQueryChanged, this, &KavloAppModel::searchQueryChanged);
     connect(&m_search, &WorkspaceSearch::isSearchPresentedChanged, this, &KavloAppModel::isSearchPresentedChanged);
+    m_unreadNotifications.setSourceModel(&m_notifications);
     if (autoBootstrap) {
         QPointer<KavloAppModel> self(this);
         startTask([self](std::stop_token) -> QCoro::Task<void> {
@@ -206,10 +207,43 @@ void KavloAppModel::setMemberships(const QList<WorkspaceMembership> &value)
     m_workspaceAdministration->notifyPermissionInputsChanged();
 }
 
-void KavloAppModel::setNotifications(const QList<NotificationItem> &value)
+void KavloAppModel::installNotifications(const QList<NotificationItem> &notifications)
 {
-    if (assignIfChanged(m_notifications, value))
-        emit notificationsChanged();
+    m_notifications.install(notifications);
+    emit notificationsChanged();
+}
+
+QList<NotificationItem> KavloAppModel::unreadNotifications() const
+{
+    QList<NotificationItem> unread;
+    for (const NotificationItem &notification : m_notifications.values()) {
+        if (notification.isUnread)
+            unread.append(notification);
+    }
+    return unread;
+}
+
+void KavloAppModel::open(const NotificationItem &notification)
+{
+    // Not remembered and not cancelled by later moves: navigate's own checks and the workspace
+    // load's generation decide what the late answer may still change.
+    QPointer<KavloAppModel> self(this);
+    const SearchResultDestination destination = notification.destination;
+    const QUuid workspaceID = notification.workspaceID();
+    startTask([self, destination, workspaceID](std::stop_token) -> QCoro::Task<void> {
+        if (self)
+            co_await self->navigate(destination, workspaceID);
+    });
+}
+
+void KavloAppModel::openNotification(const QString &notificationID)
+{
+    const std::optional<QUuid> id = parseUUID(notificationID);
+    if (!id)
+        return;
+    const qsizetype row = m_notifications.indexOfID(*id);
+    if (row >= 0)
+        open(m_notifications.at(row));
 }
 
 void KavloAppModel::setSelectedWorkspaceID(const std::optional<QUuid> &value)

@@ -31,10 +31,12 @@
 #include "KavloFeatures/AppModel/Chat/ChatEngine.h"
 #include "KavloFeatures/AppModel/KavloAppModelTypes.h"
 #include "KavloFeatures/AppModel/KavloAppPhase.h"
+#include "KavloFeatures/AppModel/NotificationListModel.h"
 #include "KavloFeatures/AppModel/ProfileDraftForm.h"
 #include "KavloFeatures/AppModel/PushDeviceTokenSync.h"
 #include "KavloFeatures/AppModel/PushNotificationRouting.h"
 #include "KavloFeatures/AppModel/SidebarSelection.h"
+#include "KavloFeatures/AppModel/Tasks/DashboardTaskViews.h"
 #include "KavloFeatures/AppModel/Tasks/TasksController.h"
 #include "KavloFeatures/AppModel/ToastPresenter.h"
 #include "KavloFeatures/AppModel/ToastState.h"
@@ -91,7 +93,9 @@ class KavloAppModel final : public QObject {
     Q_PROPERTY(kavlo::ConversationListModel *conversations READ conversations CONSTANT)
     Q_PROPERTY(QAbstractItemModel *projects READ projectsModel CONSTANT)
     Q_PROPERTY(QAbstractItemModel *tasks READ tasksModel CONSTANT)
-    Q_PROPERTY(QList<NotificationItem> notifications READ notifications NOTIFY notificationsChanged)
+    Q_PROPERTY(QAbstractItemModel *notifications READ notificationsModel CONSTANT)
+    Q_PROPERTY(QAbstractItemModel *unreadNotifications READ unreadNotificationsModel CONSTANT)
+    Q_PROPERTY(int unreadNotificationCount READ unreadNotificationCount NOTIFY notificationsChanged)
     Q_PROPERTY(std::optional<QUuid> selectedWorkspaceID READ selectedWorkspaceID WRITE setSelectedWorkspaceID NOTIFY
             selectedWorkspaceIDChanged)
     Q_PROPERTY(SidebarSelection selection READ selection WRITE setSelection NOTIFY selectionChanged)
@@ -204,7 +208,13 @@ public:
     [[nodiscard]] const QList<Task> &tasks() const noexcept { return m_tasksController->tasks(); }
     [[nodiscard]] QAbstractItemModel *projectsModel() const noexcept { return m_tasksController->projectsModel(); }
     [[nodiscard]] QAbstractItemModel *tasksModel() const noexcept { return m_tasksController->tasksModel(); }
-    [[nodiscard]] const QList<NotificationItem> &notifications() const noexcept { return m_notifications; }
+    //! The open workspace's notifications, unread first, then newest first.
+    [[nodiscard]] const QList<NotificationItem> &notifications() const noexcept { return m_notifications.values(); }
+    [[nodiscard]] QAbstractItemModel *notificationsModel() noexcept { return &m_notifications; }
+    //! The unread rows of `notifications`, in its order (a view, not a copy).
+    [[nodiscard]] QAbstractItemModel *unreadNotificationsModel() noexcept { return &m_unreadNotifications; }
+    [[nodiscard]] QList<NotificationItem> unreadNotifications() const;
+    [[nodiscard]] int unreadNotificationCount() const { return m_notifications.unreadCount(); }
     [[nodiscard]] const std::optional<QUuid> &selectedWorkspaceID() const noexcept { return m_selectedWorkspaceID; }
     [[nodiscard]] const SidebarSelection &selection() const noexcept { return m_selection; }
     [[nodiscard]] bool isNotificationsPresented() const noexcept { return m_isNotificationsPresented; }
@@ -481,6 +491,14 @@ public:
     void handleIncomingRemoteNotificationPayload(const QVariantMap &payload);
     void handleIncomingRemoteNotificationPayload(const QVariantHash &payload);
     void applyPendingNotificationRouteIfPossible() { m_routing.applyPendingNotificationRouteIfPossible(); }
+    //! In phase ready with notifications supported and a workspace open: marks every notification of
+    //! the workspace read on the backend, then reloads the list (a failure shows a toast).
+    Q_INVOKABLE void markNotificationsRead() { m_chat->markNotificationsRead(); }
+    //! Goes to the notification's destination in its workspace, loading that workspace first when
+    //! it is not the open one; does not mark it read.
+    void open(const NotificationItem &notification);
+    //! `open` for the listed notification with that id (upper- or lower-case text); others are ignored.
+    Q_INVOKABLE void openNotification(const QString &notificationID);
 
     // Service mode, capabilities and preview fallback.
     [[nodiscard]] bool isWorkspaceReady() const;
@@ -599,7 +617,8 @@ private:
     void setCurrentUser(const std::optional<UserProfile> &value);
     void setWorkspaces(const QList<Workspace> &value);
     void setMemberships(const QList<WorkspaceMembership> &value);
-    void setNotifications(const QList<NotificationItem> &value);
+    //! A workspace's notifications: the list resets once.
+    void installNotifications(const QList<NotificationItem> &notifications);
     void setAuthErrorMessage(const std::optional<QString> &value);
     void setAuthNoticeMessage(const std::optional<QString> &value);
     void setIsAuthenticating(bool value);
@@ -705,7 +724,8 @@ private:
     std::optional<UserProfile> m_currentUser;
     QList<Workspace> m_workspaces;
     QList<WorkspaceMembership> m_memberships;
-    QList<NotificationItem> m_notifications;
+    NotificationListModel m_notifications;
+    UnreadNotificationsModel m_unreadNotifications;
     std::optional<QUuid> m_selectedWorkspaceID;
     SidebarSelection m_selection;
     bool m_isNotificationsPresented = false;

@@ -4,7 +4,6 @@
 #include "KavloCore/Async/WhenAll.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloFeatures/AppModel/Chat/MentionedUserIDs.h"
-#include "KavloFeatures/AppModel/Chat/NotificationReadState.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/AppModel/KavloAppModelChatHost.h"
 
@@ -230,7 +229,7 @@ QCoro::Task<void> KavloAppModel::hydrateDeferredWorkspaceDataIfNeeded(QUuid work
     try {
         QList<NotificationItem> notifications = co_await services.notificationRepository()->notifications(workspaceID);
         if (current())
-            self->setNotifications(notifications);
+            self->installNotifications(notifications);
     } catch (...) {
     }
     try {
@@ -285,7 +284,7 @@ void KavloAppModel::apply(const WorkspaceSnapshot &snapshot)
     m_tasksController->installTasks(snapshot.tasks);
     m_tasksController->resetEditors();
     m_workspaceAdministration->resetWorkspaceAdminState();
-    setNotifications(snapshot.notifications);
+    installNotifications(snapshot.notifications);
     m_search.searchResults()->replace(snapshot.searchResults);
 
     // A conversation that is gone takes the selection back to the dashboard.
@@ -327,7 +326,7 @@ void KavloAppModel::clearWorkspaceCollections()
     // Lists, selection, the selected task's details and both editors; then the admin sheet.
     m_tasksController->clearWorkspaceCollections();
     m_workspaceAdministration->resetWorkspaceAdminState();
-    setNotifications({});
+    installNotifications({});
     m_search.clearResults();
     setChatLiveUpdatesPauseDetail(std::nullopt);
     setTaskLiveUpdatesPauseDetail(std::nullopt);
@@ -480,17 +479,19 @@ void KavloAppModel::applyTaskEvent(const TaskEvent &event)
 
 void KavloAppModel::applyNotificationEvent(const NotificationEvent &event)
 {
-    QList<NotificationItem> notifications = m_notifications;
+    // One row each: an upsert inserts the notification at its place or changes (and moves) its
+    // row; a removal removes it. Another workspace's notification is not shown here.
     if (const auto item = event.notification()) {
         if (item->workspaceID() != m_selectedWorkspaceID)
             return;
-        notifications.removeIf([&](const NotificationItem &existing) { return existing.id() == item->id(); });
-        notifications.append(*item);
+        m_notifications.upsert(*item);
     } else if (const auto id = event.notificationID()) {
-        if (notifications.removeIf([&](const NotificationItem &existing) { return existing.id() == *id; }) == 0)
+        if (!m_notifications.remove(*id))
             return;
+    } else {
+        return;
     }
-    setNotifications(sortedNotifications(notifications));
+    emit notificationsChanged();
 }
 
 // MARK: Composer

@@ -164,6 +164,9 @@ private slots:
         QCOMPARE(tasks.upcomingTasks().size(), 3);
         QCOMPARE(tasks.dueSoonTaskCount(), 2);
         QCOMPARE(model->selectedTaskID(), std::optional(model->tasks().first().id()));
+        // Both notifications of the workspace are unread.
+        QCOMPARE(model->notifications().size(), 2);
+        QCOMPARE(model->unreadNotificationCount(), 2);
     }
 
     void aMessageSentFromTheComposerEndsDelivered()

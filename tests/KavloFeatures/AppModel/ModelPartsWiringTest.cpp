@@ -1,4 +1,5 @@
 #include "KavloCore/Domain/TaskDraft.h"
+#include "KavloCore/Foundation/Uuid.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/support/KavloTest.h"
 #include "tests/support/SyncWait.h"
@@ -145,6 +146,72 @@ private slots:
         QVERIFY(!admin.canManageWorkspaceInvites());
     }
 
+    void notificationsInstallOnceAndReadMarksChangeRowsInPlace()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        QAbstractItemModel &list = *model.notificationsModel();
+        QAbstractItemModelTester tester(&list);
+        QAbstractItemModelTester unreadTester(model.unreadNotificationsModel());
+        const auto titles = [&] {
+            QStringList rows;
+            for (const NotificationItem &item : model.notifications())
+                rows.append(item.title + (item.isUnread ? QStringLiteral("*") : QString()));
+            return rows;
+        };
+        QCOMPARE(titles(), (QStringList { QStringLiteral("Task assigned*"), QStringLiteral("Lenna mentioned you*") }));
+        QCOMPARE(model.unreadNotificationsModel()->rowCount(), 2);
+
+        ListChanges changes(&list);
+        QVERIFY(syncWait(model.loadWorkspace(Seed::kavloWorkspaceID, false, false)));
+        QCOMPARE(changes.resets.size(), 1);
+
+        // Opening the conversation reads its mention: one row changes, nothing is reset.
+        changes.resets.clear();
+        QSignalSpy rowChanges(&list, &QAbstractItemModel::dataChanged);
+        model.selectConversation(Seed::designConversationID);
+        runPendingTurns();
+        QCOMPARE(titles(), (QStringList { QStringLiteral("Task assigned*"), QStringLiteral("Lenna mentioned you") }));
+        QCOMPARE(rowChanges.size(), 1);
+        QCOMPARE(model.unreadNotificationCount(), 1);
+        QCOMPARE(model.unreadNotificationsModel()->rowCount(), 1);
+        QCOMPARE(model.unreadNotifications().first().title, QStringLiteral("Task assigned"));
+
+        // Mark all read goes to the backend and reloads the list, still without a reset.
+        model.markNotificationsRead();
+        runPendingTurns();
+        QCOMPARE(model.unreadNotificationCount(), 0);
+        QCOMPARE(model.unreadNotificationsModel()->rowCount(), 0);
+        QCOMPARE(list.rowCount(), 2);
+        QCOMPARE(changes.resets.size(), 0);
+    }
+
+    void openingANotificationGoesToItsDestination()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        const NotificationItem assigned = model.notifications().first();
+        QCOMPARE(assigned.destination.kind(), SearchResultDestination::Kind::task);
+        model.openNotification(uppercaseUUIDString(assigned.id()).toLower());
+        runPendingTurns();
+        QCOMPARE(model.selection(), SidebarSelection::tasks());
+        QCOMPARE(model.selectedTaskID(), assigned.destination.taskID());
+        QVERIFY(model.notifications().first().isUnread); // opening does not read it
+    }
+
+    void theNewTaskShortcutOpensTheEditorOnTheTasksScreen()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        model.triggerNewTaskShortcut();
+        QCOMPARE(model.selection(), SidebarSelection::tasks());
+        QVERIFY(model.tasksController()->isTaskEditorSheetPresented());
+        QVERIFY(model.tasksController()->isTaskEditorCreateMode());
+    }
+
     void clearingTheWorkspaceEmptiesThePartsLists()
     {
         ModelHarness harness;
@@ -158,6 +225,7 @@ private slots:
         QVERIFY(model.tasks().isEmpty());
         QVERIFY(model.projects().isEmpty());
         QVERIFY(model.workspaceMembers().isEmpty());
+        QCOMPARE(model.notificationsModel()->rowCount(), 0);
         QCOMPARE(model.selectedTaskID(), std::nullopt);
     }
 };
