@@ -1,12 +1,10 @@
-// Loading a workspace into the model and taking it out again, and the small pieces of the task,
-// setup and chat sides that loading and the session need.
+// Loading a workspace into the model and taking it out again, and the small pieces of the chat side
+// that loading and the session need.
 
 #include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Async/TaskGroup.h"
 #include "KavloCore/Foundation/Uuid.h"
-#include "KavloCore/Input/WorkspaceSlugFormatter.h"
 #include "KavloFeatures/AppModel/Chat/MentionedUserIDs.h"
-#include "KavloFeatures/AppModel/Chat/NotificationReadState.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/AppModel/KavloAppModelChatHost.h"
 
@@ -37,9 +35,7 @@ QCoro::Task<bool> KavloAppModel::loadWorkspace(
     QPointer<KavloAppModel> self(this);
     const QUuid id = *workspaceID;
     const int token = ++m_reloadGeneration;
-    setSelectedWorkspaceInviteToken(std::nullopt);
-    setWorkspaceInviteTokenErrorMessage(std::nullopt);
-    setIsRefreshingWorkspaceInviteToken(false);
+    m_workspaceAdministration->resetInviteAccess();
     m_deferredWorkspaceHydrationTask.cancel();
     m_deferredWorkspaceHydrationTask = {};
     const QMap<QString, QString> properties { { QStringLiteral("workspace_id"), lowercaseUUIDString(id) },
@@ -263,16 +259,12 @@ QCoro::Task<void> KavloAppModel::hydrateDeferredWorkspaceDataIfNeeded(
     else
         self->preloadConversationPagesInBackground(deferred, expectedReloadGeneration, workspaceID);
     if (projects)
-        self->setProjects(*projects);
-    if (tasks) {
-        self->setTasks(*tasks);
-        self->m_tasksByID.clear();
-        for (const Task &task : *tasks)
-            self->m_tasksByID.insert(task.id(), task);
-        self->repairSelectedTask();
-    }
+        self->m_tasksController->installProjects(*projects);
+    // Installing repairs the task selection and reloads the selected task's details.
+    if (tasks)
+        self->m_tasksController->installTasks(*tasks);
     if (notifications)
-        self->setNotifications(sortedNotifications(*notifications));
+        self->installNotifications(*notifications);
     if (recent)
         self->m_search.searchResults()->replace(*recent);
 }
@@ -316,27 +308,26 @@ void KavloAppModel::apply(const WorkspaceSnapshot &snapshot)
     QList<UserProfile> profiles;
     for (const WorkspaceMember &member : snapshot.workspaceMembers)
         profiles.append(member.profile);
-    setWorkspaceMembers(snapshot.workspaceMembers);
-    setMembers(profiles);
+    // The directory indexes the members with the signed-in user's own profile merged in.
+    m_workspaceAdministration->setMemberDirectory(snapshot.workspaceMembers, profiles);
     // The chat side installs the conversations, their first pages and paging state; on a reinstall
     // of the open workspace it keeps the sends still running or failed.
     m_chat->installWorkspace(ChatWorkspaceSnapshot { snapshot.workspaceID, snapshot.conversations,
         snapshot.messagesByConversation, snapshot.paginationByConversation });
-    setProjects(snapshot.projects);
-    setTasks(snapshot.tasks);
-    m_tasksByID.clear();
-    for (const Task &task : snapshot.tasks)
-        m_tasksByID.insert(task.id(), task);
-    setNotifications(snapshot.notifications);
+    // Each list resets once. Installing the tasks repairs the task selection (a listed task stays,
+    // else the first) and reloads its attachments and activity; the editors close.
+    m_tasksController->installProjects(snapshot.projects);
+    m_tasksController->installTasks(snapshot.tasks);
+    m_tasksController->resetEditors();
+    m_workspaceAdministration->resetWorkspaceAdminState();
+    installNotifications(snapshot.notifications);
     m_search.searchResults()->replace(snapshot.searchResults);
 
     // A conversation that is gone takes the selection back to the dashboard.
     if (const auto conversationID = m_selection.conversationID();
         conversationID && !isConversationListed(*conversationID))
         setSelection(SidebarSelection::dashboard());
-    repairSelectedTask();
 
-    rebuildMemberIndex();
     markAllConversationRenderStateDirty();
     // A request to open a task's source survives the install its own navigation causes: it checks
     // by itself that its workspace is still the open one. Only user moves end it.
@@ -344,18 +335,6 @@ void KavloAppModel::apply(const WorkspaceSnapshot &snapshot)
     startLiveUpdateStreams(snapshot.workspaceID);
     m_pushSync.schedulePushDeviceTokenSyncIfNeeded(true);
     applyPendingNotificationRouteIfPossible();
-}
-
-void KavloAppModel::repairSelectedTask()
-{
-    // The selected task stays when it is still listed; otherwise the first task is selected. Its
-    // details load again either way.
-    std::optional<QUuid> selectedTask = m_selectedTaskID;
-    if (!selectedTask || !m_tasksByID.contains(*selectedTask))
-        selectedTask = m_tasks.isEmpty() ? std::nullopt : std::optional(m_tasks.first().id());
-    if (assignIfChanged(m_selectedTaskID, selectedTask))
-        emit selectedTaskIDChanged();
-    refreshSelectedTaskSupplementalData(true);
 }
 
 void KavloAppModel::clearWorkspaceCollections()
@@ -367,8 +346,7 @@ void KavloAppModel::clearWorkspaceCollections()
     invalidateOpenTaskSourceRequest();
     setWorkspaces({});
     setMemberships({});
-    setMembers({});
-    setWorkspaceMembers({});
+    m_workspaceAdministration->setMemberDirectory({}, {});
     m_chat->clearWorkspace();
     const QList<PendingComposerAttachmentDraft> stagedFiles = [&] {
         QList<PendingComposerAttachmentDraft> files;
@@ -381,15 +359,11 @@ void KavloAppModel::clearWorkspaceCollections()
         m_chatHost->deleteStagedFiles(stagedFiles);
     if (!std::exchange(m_composerDrafts, {}).isEmpty())
         emit composerTextChanged();
-    setProjects({});
-    setTasks({});
-    m_tasksByID.clear();
-    setNotifications({});
+    // Lists, selection, the selected task's details and both editors; then the admin sheet.
+    m_tasksController->clearWorkspaceCollections();
+    m_workspaceAdministration->resetWorkspaceAdminState();
+    installNotifications({});
     m_search.clearResults();
-    setSelectedTaskID(std::nullopt);
-    setSelectedWorkspaceInviteToken(std::nullopt);
-    setWorkspaceInviteTokenErrorMessage(std::nullopt);
-    setIsRefreshingWorkspaceInviteToken(false);
     setChatLiveUpdatesPauseDetail(std::nullopt);
     setTaskLiveUpdatesPauseDetail(std::nullopt);
     setNotificationLiveUpdatesPauseDetail(std::nullopt);
@@ -408,7 +382,7 @@ void KavloAppModel::clearWorkspaceData(bool clearIdentity)
     setCurrentUser(std::nullopt);
     rebuildMemberIndex();
     m_profileForm.clear();
-    resetWorkspaceSetupState(true);
+    m_workspaceSetup->resetWorkspaceSetupState(true);
 }
 
 void KavloAppModel::dismissTransientChrome()
@@ -437,83 +411,10 @@ std::optional<QUuid> KavloAppModel::resolvedSelectedWorkspaceID(const QList<Work
 
 void KavloAppModel::seedWorkspaceSetupDefaultsIfNeeded(const UserProfile &user)
 {
-    if (!m_workspaceSetupName.trimmed().isEmpty())
+    if (!m_workspaceSetup->workspaceSetupName().trimmed().isEmpty())
         return;
-    const QString name = suggestedWorkspaceSetupName(user.displayName, user.email);
-    setWorkspaceSetupName(name);
-    if (m_workspaceSetupSlug.trimmed().isEmpty())
-        setWorkspaceSetupSlug(WorkspaceSlugFormatter::normalize(name));
-}
-
-// MARK: Task and setup seams
-
-void KavloAppModel::selectTask(const QUuid &taskID)
-{
-    if (!isWorkspaceReady())
-        return;
-    invalidateOpenTaskSourceRequest();
-    transitionToTopLevelSelection(SidebarSelection::tasks());
-    setSelectedTaskID(taskID);
-}
-
-std::optional<WorkspaceMembership> KavloAppModel::selectedMembership() const
-{
-    if (!m_currentUser || !m_selectedWorkspaceID)
-        return std::nullopt;
-    for (const WorkspaceMembership &membership : m_memberships) {
-        if (membership.workspaceID() == *m_selectedWorkspaceID && membership.userID() == m_currentUser->id())
-            return membership;
-    }
-    return std::nullopt;
-}
-
-void KavloAppModel::rebuildMemberIndex()
-{
-    m_membersByID.clear();
-    for (const UserProfile &member : std::as_const(m_members))
-        m_membersByID.insert(member.id(), member);
-    // The signed-in user's own profile is the freshest copy of it.
-    if (m_currentUser)
-        m_membersByID.insert(m_currentUser->id(), *m_currentUser);
-}
-
-void KavloAppModel::resetWorkspaceSetupState(bool clearFields)
-{
-    setIsSettingUpWorkspace(false);
-    setWorkspaceSetupErrorMessage(std::nullopt);
-    if (!clearFields)
-        return;
-    setWorkspaceSetupMode(WorkspaceSetupMode::create);
-    setWorkspaceSetupName(QString());
-    setWorkspaceSetupSlug(QString());
-    setWorkspaceSetupJoinToken(QString());
-}
-
-void KavloAppModel::updateWorkspaceSetupName(const QString &name)
-{
-    const QString previousSlug = WorkspaceSlugFormatter::normalize(m_workspaceSetupName);
-    setWorkspaceSetupName(name);
-    if (m_workspaceSetupSlug.trimmed().isEmpty() || m_workspaceSetupSlug == previousSlug)
-        setWorkspaceSetupSlug(WorkspaceSlugFormatter::normalize(name));
-    setWorkspaceSetupErrorMessage(std::nullopt);
-}
-
-void KavloAppModel::updateWorkspaceSetupSlug(const QString &slug)
-{
-    setWorkspaceSetupSlug(slug);
-    setWorkspaceSetupErrorMessage(std::nullopt);
-}
-
-void KavloAppModel::updateWorkspaceSetupJoinToken(const QString &token)
-{
-    setWorkspaceSetupJoinToken(token);
-    setWorkspaceSetupErrorMessage(std::nullopt);
-}
-
-void KavloAppModel::updateWorkspaceSetupMode(WorkspaceSetupMode mode)
-{
-    setWorkspaceSetupMode(mode);
-    setWorkspaceSetupErrorMessage(std::nullopt);
+    // The slug follows the name while it is blank or still the name's own.
+    m_workspaceSetup->updateWorkspaceSetupName(suggestedWorkspaceSetupName(user.displayName, user.email));
 }
 
 // MARK: Chat engine seams
@@ -525,7 +426,7 @@ void KavloAppModel::updateWorkspaceSetupMode(WorkspaceSetupMode mode)
 QList<UserProfile> KavloAppModel::directMessageCandidates() const
 {
     QList<UserProfile> candidates;
-    for (const UserProfile &member : m_members) {
+    for (const UserProfile &member : members()) {
         if (!m_currentUser || member.id() != m_currentUser->id())
             candidates.append(member);
     }
@@ -599,45 +500,34 @@ bool KavloAppModel::isConversationListed(const QUuid &conversationID) const
 
 void KavloAppModel::applyTaskEvent(const TaskEvent &event)
 {
-    QList<Task> tasks = m_tasks;
+    // One row each: an upsert inserts or moves its row (a task of another workspace is dropped),
+    // a removal removes it and moves the selection to the first task when it was selected.
     switch (event.kind()) {
-    case TaskEvent::Kind::taskUpserted: {
-        const Task &task = event.task();
-        if (task.workspaceID() != m_selectedWorkspaceID)
-            return;
-        const auto existing = std::find_if(
-            tasks.begin(), tasks.end(), [&](const Task &candidate) { return candidate.id() == task.id(); });
-        if (existing != tasks.end())
-            *existing = task;
-        else
-            tasks.append(task);
-        m_tasksByID.insert(task.id(), task);
-        break;
-    }
+    case TaskEvent::Kind::taskUpserted:
+        m_tasksController->upsertTaskLocally(event.task());
+        return;
     case TaskEvent::Kind::taskRemoved:
-        if (tasks.removeIf([&](const Task &task) { return task.id() == event.taskID(); }) == 0)
-            return;
-        m_tasksByID.remove(event.taskID());
-        break;
+        if (m_tasksController->task(event.taskID()))
+            m_tasksController->removeTaskLocally(event.taskID());
+        return;
     }
-    setTasks(tasks);
-    if (m_selectedTaskID && !m_tasksByID.contains(*m_selectedTaskID))
-        repairSelectedTask();
 }
 
 void KavloAppModel::applyNotificationEvent(const NotificationEvent &event)
 {
-    QList<NotificationItem> notifications = m_notifications;
+    // One row each: an upsert inserts the notification at its place or changes (and moves) its
+    // row; a removal removes it. Another workspace's notification is not shown here.
     if (const auto item = event.notification()) {
         if (item->workspaceID() != m_selectedWorkspaceID)
             return;
-        notifications.removeIf([&](const NotificationItem &existing) { return existing.id() == item->id(); });
-        notifications.append(*item);
+        m_notifications.upsert(*item);
     } else if (const auto id = event.notificationID()) {
-        if (notifications.removeIf([&](const NotificationItem &existing) { return existing.id() == *id; }) == 0)
+        if (!m_notifications.remove(*id))
             return;
+    } else {
+        return;
     }
-    setNotifications(sortedNotifications(notifications));
+    emit notificationsChanged();
 }
 
 // MARK: Composer
@@ -698,7 +588,7 @@ void KavloAppModel::sendMessage()
     if (m_composerDrafts.remove(*conversationID) > 0)
         emit composerTextChanged();
     clearTypingState(*conversationID);
-    m_chat->sendComposedMessage(body, stagedFiles, parseMentionedUserIDs(body, m_members));
+    m_chat->sendComposedMessage(body, stagedFiles, parseMentionedUserIDs(body, members()));
 }
 
 } // namespace kavlo
