@@ -301,6 +301,7 @@ void KavloAppModel::apply(const WorkspaceSnapshot &snapshot)
     repairSelectedTask();
 
     rebuildMemberIndex();
+    chatViewWorkspaceInstalled();
     markAllConversationRenderStateDirty();
     // A request to open a task's source survives the install its own navigation causes: it checks
     // by itself that its workspace is still the open one. Only user moves end it.
@@ -334,17 +335,7 @@ void KavloAppModel::clearWorkspaceCollections()
     setMembers({});
     setWorkspaceMembers({});
     m_chat->clearWorkspace();
-    const QList<PendingComposerAttachmentDraft> stagedFiles = [&] {
-        QList<PendingComposerAttachmentDraft> files;
-        for (const auto &drafts : std::as_const(m_composerAttachmentDraftsByConversation))
-            files.append(drafts);
-        return files;
-    }();
-    m_composerAttachmentDraftsByConversation.clear();
-    if (!stagedFiles.isEmpty())
-        m_chatHost->deleteStagedFiles(stagedFiles);
-    if (!std::exchange(m_composerDrafts, {}).isEmpty())
-        emit composerTextChanged();
+    chatViewWorkspaceCleared();
     setProjects({});
     setTasks({});
     m_tasksByID.clear();
@@ -381,7 +372,7 @@ void KavloAppModel::dismissTransientChrome()
     m_search.setIsSearchPresented(false);
     setIsNotificationsPresented(false);
     m_search.setSearchQuery(QString());
-    setPresentedChatComposerSheet(std::nullopt);
+    m_chatSheets->dismissChatComposer();
     m_search.cancelScheduledSearchRefresh();
     m_search.invalidateSearchRequests();
 }
@@ -482,19 +473,8 @@ void KavloAppModel::updateWorkspaceSetupMode(WorkspaceSetupMode mode)
 
 // MARK: Chat engine seams
 //
-// The chat engine keeps the conversations' timelines, threads, typing, read state and the three
-// change streams. Until it is installed here, these keep the parts of that state the session side
-// reads: the open thread and the unread counts.
-
-QList<UserProfile> KavloAppModel::directMessageCandidates() const
-{
-    QList<UserProfile> candidates;
-    for (const UserProfile &member : m_members) {
-        if (!m_currentUser || member.id() != m_currentUser->id())
-            candidates.append(member);
-    }
-    return candidates;
-}
+// The chat engine keeps the conversations' timelines, threads, others' typing, read state and the
+// three change streams; the chat view parts keep the drafts, own typing, rendered rows and sheets.
 
 void KavloAppModel::closeThread()
 {
@@ -504,24 +484,6 @@ void KavloAppModel::closeThread()
 void KavloAppModel::openThread(const QUuid &rootMessageID)
 {
     m_chat->openThread(rootMessageID);
-}
-
-void KavloAppModel::presentNewChannelComposer()
-{
-    if (isWorkspaceReady())
-        setPresentedChatComposerSheet(ChatComposerSheet::newChannel());
-}
-
-void KavloAppModel::presentNewDirectMessageComposer()
-{
-    if (isWorkspaceReady())
-        setPresentedChatComposerSheet(ChatComposerSheet::newDirectMessage());
-}
-
-void KavloAppModel::clearTypingState(const QUuid &conversationID)
-{
-    // The user's own typing announcements are not sent yet, so there is nothing to end.
-    Q_UNUSED(conversationID)
 }
 
 void KavloAppModel::hydrateConversationMessagesIfNeeded(const QUuid &conversationID)
@@ -541,7 +503,11 @@ void KavloAppModel::syncConversationReadState(const QUuid &conversationID, bool 
 
 void KavloAppModel::markAllConversationRenderStateDirty()
 {
+    // Member names, avatars, the signed-in user or linked tasks changed: every cached row of every
+    // timeline and thread is rebuilt on its next use, and the open lists refresh their rows.
     m_chat->markAllConversationRenderStateDirty();
+    m_chatTimeline->markAllConversationRenderStateDirty();
+    m_chatTimeline->markAllThreadRenderStateDirty();
 }
 
 void KavloAppModel::startLiveUpdateStreams(const QUuid &workspaceID)
@@ -606,63 +572,9 @@ void KavloAppModel::applyNotificationEvent(const NotificationEvent &event)
 
 // MARK: Composer
 
-QString KavloAppModel::composerText() const
-{
-    if (const auto conversationID = m_selection.conversationID())
-        return m_composerDrafts.value(*conversationID);
-    return {};
-}
-
-void KavloAppModel::setComposerText(const QString &text)
-{
-    const auto conversationID = m_selection.conversationID();
-    if (!conversationID)
-        return;
-    const QString previous = m_composerDrafts.value(*conversationID);
-    if (previous == text)
-        return;
-    if (text.isEmpty())
-        m_composerDrafts.remove(*conversationID);
-    else
-        m_composerDrafts.insert(*conversationID, text);
-    emit composerTextChanged();
-}
-
-bool KavloAppModel::canSendMessageInSelectedConversation() const
-{
-    const auto conversationID = m_selection.conversationID();
-    if (!conversationID)
-        return false;
-    return !composerText().trimmed().isEmpty()
-        || !m_composerAttachmentDraftsByConversation.value(*conversationID).isEmpty();
-}
-
-QList<PendingComposerAttachmentDraft> KavloAppModel::discardComposerState(const QUuid &conversationID)
-{
-    clearTypingState(conversationID);
-    if (m_composerDrafts.remove(conversationID) > 0)
-        emit composerTextChanged();
-    return m_composerAttachmentDraftsByConversation.take(conversationID);
-}
-
 void KavloAppModel::sendMessage()
 {
-    if (m_appPhase != KavloAppPhase::ready || !m_selectedWorkspaceID || !m_currentUser)
-        return;
-    const auto conversationID = m_selection.conversationID();
-    if (!conversationID || !isConversationListed(*conversationID))
-        return;
-    const QString body = m_composerDrafts.value(*conversationID).trimmed();
-    const QList<PendingComposerAttachmentDraft> stagedFiles
-        = m_composerAttachmentDraftsByConversation.value(*conversationID);
-    // Without content the untrimmed draft stays in the composer.
-    if (body.isEmpty() && stagedFiles.isEmpty())
-        return;
-    m_composerAttachmentDraftsByConversation.remove(*conversationID);
-    if (m_composerDrafts.remove(*conversationID) > 0)
-        emit composerTextChanged();
-    clearTypingState(*conversationID);
-    m_chat->sendComposedMessage(body, stagedFiles, parseMentionedUserIDs(body, m_members));
+    m_chatComposer->sendMessage();
 }
 
 } // namespace kavlo
