@@ -66,7 +66,7 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
           ChatEngineDurations { typingIndicatorTTL, messageSendTimeout, conversationEventsResubscribeDelay,
               taskEventsResubscribeDelay, notificationEventsResubscribeDelay }))
 {
-    m_attachmentNetwork = std::make_unique<QNetworkAccessManager>();
+    m_attachmentNetwork = std::make_shared<QNetworkAccessManager>();
     m_chatViewHost = std::make_unique<KavloAppModelChatViewHost>(*this);
     m_chatComposer = std::make_unique<ChatComposer>(
         *m_chat, *m_chatViewHost, *m_clock, ChatComposerDurations { typingHeartbeatInterval, typingInactivityTimeout });

@@ -355,6 +355,9 @@ public:
     [[nodiscard]] ChatMessageRowListModel *timelineRows() const noexcept { return m_timelineRows.get(); }
     //! The open thread's replies, newest row first.
     [[nodiscard]] ChatMessageRowListModel *threadRows() const noexcept { return m_threadRows.get(); }
+    //! Attachment downloads go through `network` (the program's shared manager) from now on;
+    //! called before the first download. By default the model uses a manager of its own.
+    void setAttachmentNetwork(std::shared_ptr<QNetworkAccessManager> network);
     //! The chat screen's derived state (channel lists, paging, typing line, focus, related task).
     [[nodiscard]] ChatScreenState &chatScreen() const noexcept { return *m_chatScreen; }
     //! The name the app shows for a conversation: a channel's stored name, a direct message's first
@@ -817,7 +820,7 @@ private:
     // The chat screens' side, after the engine it reads (so it goes first).
     bool m_isMutatingWorkspaceAdmin = false;
     std::optional<QString> m_workspaceAdminErrorMessage;
-    std::unique_ptr<QNetworkAccessManager> m_attachmentNetwork;
+    std::shared_ptr<QNetworkAccessManager> m_attachmentNetwork;
     std::unique_ptr<KavloAppModelChatViewHost> m_chatViewHost;
     std::unique_ptr<ChatComposer> m_chatComposer;
     std::unique_ptr<ChatTimelineRenderer> m_chatTimeline;

@@ -4,6 +4,8 @@
 #include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/AppModel/KavloAppModelChatViewHost.h"
 
+#include <QNetworkAccessManager>
+
 namespace kavlo {
 
 void KavloAppModel::connectChatViewParts()
@@ -43,6 +45,14 @@ void KavloAppModel::chatViewWorkspaceCleared()
     m_threadRows->selectionChanged();
     m_isMutatingWorkspaceAdmin = false;
     m_workspaceAdminErrorMessage.reset();
+}
+
+void KavloAppModel::setAttachmentNetwork(std::shared_ptr<QNetworkAccessManager> network)
+{
+    if (!network)
+        return;
+    m_attachmentNetwork = std::move(network);
+    m_chatDownloads->setNetwork(*m_attachmentNetwork);
 }
 
 QCoro::Task<bool> KavloAppModel::loadWorkspaceAdminData(QUuid workspaceID)

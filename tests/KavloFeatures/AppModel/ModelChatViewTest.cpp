@@ -5,6 +5,7 @@
 #include "KavloFeatures/AppModel/ChatView/ChatComposer.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/SyncWait.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -169,8 +170,24 @@ private slots:
         QVERIFY(!expected.isEmpty());
         QCOMPARE(bodies(rows), expected);
 
+        // The open thread's list follows the thread: a reply sent while it is open shows there,
+        // not in the timeline.
+        const QUuid rootID = rows.rowAt(0).id;
+        QCOMPARE(model.threadRows()->rowCount(), 0);
+        model.openThread(rootID);
+        runPendingTurns();
+        QVERIFY(rows.rowAt(0).isOpenThread);
+        const int heldReplies = model.threadRows()->rowCount();
+        model.setComposerText(u"On it"_qs);
+        model.sendMessage();
+        runPendingTurns();
+        QCOMPARE(model.threadRows()->rowCount(), heldReplies + 1);
+        QCOMPARE(model.threadRows()->rowAt(0).bodyText, u"On it"_qs);
+        QCOMPARE(bodies(rows), expected);
+
         model.selectConversation(Seed::engineeringConversationID);
         runPendingTurns();
+        QCOMPARE(model.threadRows()->rowCount(), 0);
         QVERIFY(rows.rowCount() > 0);
         QCOMPARE(rows.rowAt(0).conversationID, Seed::engineeringConversationID);
 
@@ -184,9 +201,10 @@ private slots:
     {
         ChatViewHarness harness;
         KavloAppModel &model = harness.ready();
-        const auto source = std::find_if(model.tasks().cbegin(), model.tasks().cend(),
+        const QList<Task> stored = syncWait(harness.tasks->tasks(Seed::kavloWorkspaceID));
+        const auto source = std::find_if(stored.cbegin(), stored.cend(),
             [](const Task &task) { return task.sourceMessageID && task.sourceConversationID; });
-        QVERIFY(source != model.tasks().cend());
+        QVERIFY(source != stored.cend());
         model.selectConversation(*source->sourceConversationID);
         runPendingTurns();
         const int row = model.timelineRows()->rowOf(*source->sourceMessageID);
