@@ -19,6 +19,9 @@ void KavloAppModel::connectChatViewParts()
         m_threadRows->selectionChanged();
         emit composerTextChanged();
     });
+    // The segment caches keep only messages some timeline still holds.
+    connect(m_chat->conversations(), &QAbstractItemModel::rowsRemoved, this,
+        [this] { m_chatTimeline->pruneMessagePresentationCaches(); });
     // Rows show linked task titles: a changed task list renders every row again.
     connect(this, &KavloAppModel::tasksChanged, this, [this] {
         m_chatViewHost->tasksChanged();

@@ -270,6 +270,10 @@ void KavloAppModel::mergeConversationPageMap(const QHash<QUuid, MessagePage> &pa
         if (!m_chat->isFirstPageLoaded(it.key()))
             m_chat->mergeFirstPage(it.key(), it.value());
     }
+    if (pages.isEmpty())
+        return;
+    markAllConversationRenderStateDirty();
+    m_chatTimeline->pruneMessagePresentationCaches();
 }
 
 // MARK: Installing and clearing

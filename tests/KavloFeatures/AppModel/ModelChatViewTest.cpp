@@ -8,6 +8,8 @@
 #include "tests/support/SyncWait.h"
 
 #include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -194,6 +196,35 @@ private slots:
         model.navigateToDashboard();
         runPendingTurns();
         QCOMPARE(rows.rowCount(), 0);
+    }
+
+    // The screens reach the parts through the model's properties, without warnings.
+    void thePartsAreReadableFromQml()
+    {
+        ChatViewHarness harness;
+        KavloAppModel &model = harness.ready();
+        model.selectConversation(Seed::designConversationID);
+        runPendingTurns();
+        QTest::failOnWarning(QRegularExpression(u".*"_qs));
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQml
+            QtObject {
+                required property QtObject model
+                readonly property int rows: model.timelineRows.rowCount()
+                readonly property int threadRows: model.threadRows.rowCount()
+                readonly property bool parts: model.chatComposer !== null && model.chatSheets !== null
+                    && model.chatDownloads !== null && model.chatArchive !== null && model.chatTimeline !== null
+            })",
+            QUrl());
+        const std::unique_ptr<QObject> root(component.createWithInitialProperties(
+            { { u"model"_qs, QVariant::fromValue(static_cast<QObject *>(&model)) } }));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        QCOMPARE(root->property("rows").toInt(), model.timelineRows()->rowCount());
+        QVERIFY(root->property("rows").toInt() > 0);
+        QCOMPARE(root->property("threadRows").toInt(), 0);
+        QCOMPARE(root->property("parts").toBool(), true);
     }
 
     // The preview's first task was made from a message: that message's row names the task.
