@@ -5,8 +5,10 @@
 #include "KavloData/Support/MainBundle.h"
 #include "KavloFeatures/AppModel/KavloAppModelAdminHost.h"
 #include "KavloFeatures/AppModel/KavloAppModelChatHost.h"
+#include "KavloFeatures/AppModel/KavloAppModelChatViewHost.h"
 #include "KavloFeatures/AppModel/KavloAppModelTasksHost.h"
 
+#include <QNetworkAccessManager>
 #include <QPointer>
 
 namespace kavlo {
@@ -72,6 +74,21 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
     , m_tasksController(std::make_unique<TasksController>(*m_tasksHost, *m_clock))
 {
     connectTaskAndAdministrationParts();
+    m_attachmentNetwork = std::make_shared<QNetworkAccessManager>();
+    m_chatViewHost = std::make_unique<KavloAppModelChatViewHost>(*this);
+    m_chatComposer = std::make_unique<ChatComposer>(
+        *m_chat, *m_chatViewHost, *m_clock, ChatComposerDurations { typingHeartbeatInterval, typingInactivityTimeout });
+    m_chatTimeline = std::make_unique<ChatTimelineRenderer>(*m_chat, *m_chatViewHost);
+    m_timelineRows = std::make_unique<ChatMessageRowListModel>(
+        *m_chat, *m_chatViewHost, *m_chatTimeline, ChatMessageRowListModel::Source::selectedConversation);
+    m_threadRows = std::make_unique<ChatMessageRowListModel>(
+        *m_chat, *m_chatViewHost, *m_chatTimeline, ChatMessageRowListModel::Source::openThread);
+    m_chatScreen = std::make_unique<ChatScreenState>(*m_chat, *m_chatViewHost, *m_clock);
+    m_chatSheets = std::make_unique<ChatSheets>(*m_chat, *m_chatViewHost);
+    m_chatDownloads = std::make_unique<ChatAttachmentDownloads>(*m_chatViewHost, *m_attachmentNetwork);
+    m_chatArchive = std::make_unique<ChatChannelArchive>(*m_chat, *m_chatComposer, *m_chatViewHost);
+    connectChatViewParts();
+
     connect(&m_toasts, &ToastPresenter::toastChanged, this, &KavloAppModel::toastChanged);
     connect(m_chat.get(), &ChatEngine::activeThreadRootMessageIDChanged, this,
         &KavloAppModel::activeThreadRootMessageIDChanged);
@@ -137,6 +154,17 @@ KavloAppModel::~KavloAppModel()
     m_deferredWorkspaceHydrationTask.cancel();
     m_openTaskSourceTask.cancel();
     stopLiveUpdateStreams();
+    // The view parts go before the engine they read, in the reverse order of their making. A send
+    // the engine drops while it goes then deletes its staged files itself.
+    m_chatArchive.reset();
+    m_chatDownloads.reset();
+    m_chatSheets.reset();
+    m_chatScreen.reset();
+    m_threadRows.reset();
+    m_timelineRows.reset();
+    m_chatTimeline.reset();
+    m_chatComposer.reset();
+    m_chat.reset();
 }
 
 void KavloAppModel::connectTaskAndAdministrationParts()
@@ -408,13 +436,6 @@ void KavloAppModel::setPushNotificationsEnabled(bool value)
 void KavloAppModel::setSelectedTaskID(const std::optional<QUuid> &value)
 {
     m_tasksController->setSelectedTaskID(value);
-}
-
-void KavloAppModel::setPresentedChatComposerSheet(std::optional<ChatComposerSheet> sheet)
-{
-    // A sheet has no equality: presenting the one on screen presents it again.
-    m_presentedChatComposerSheet = std::move(sheet);
-    emit presentedChatComposerSheetChanged();
 }
 
 void KavloAppModel::setPendingChatDeepLinkFocusTarget(std::optional<ChatDeepLinkFocusTarget> target)

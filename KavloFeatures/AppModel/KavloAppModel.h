@@ -29,6 +29,13 @@
 #include "KavloFeatures/AppModel/AuthenticationForm.h"
 #include "KavloFeatures/AppModel/AuthenticationMode.h"
 #include "KavloFeatures/AppModel/Chat/ChatEngine.h"
+#include "KavloFeatures/AppModel/ChatView/ChatAttachmentDownloads.h"
+#include "KavloFeatures/AppModel/ChatView/ChatChannelArchive.h"
+#include "KavloFeatures/AppModel/ChatView/ChatComposer.h"
+#include "KavloFeatures/AppModel/ChatView/ChatMessageRowListModel.h"
+#include "KavloFeatures/AppModel/ChatView/ChatScreenState.h"
+#include "KavloFeatures/AppModel/ChatView/ChatSheets.h"
+#include "KavloFeatures/AppModel/ChatView/ChatTimelineRenderer.h"
 #include "KavloFeatures/AppModel/KavloAppModelTypes.h"
 #include "KavloFeatures/AppModel/KavloAppPhase.h"
 #include "KavloFeatures/AppModel/NotificationListModel.h"
@@ -57,7 +64,11 @@
 #include <memory>
 #include <optional>
 
+class QNetworkAccessManager;
+
 namespace kavlo {
+
+class KavloAppModelChatViewHost;
 
 // The facade the screens bind to. Its state and rules live in parts behind it: the toast
 // (ToastPresenter), the sign-in form (AuthenticationForm), the profile drafts (ProfileDraftForm),
@@ -65,13 +76,17 @@ namespace kavlo {
 // directory and workspace administration (WorkspaceAdministration),
 // the search panel (WorkspaceSearch), the push token upload (PushDeviceTokenSync), push routing
 // (PushNotificationRouting), the link and payload readers (AuthenticationLinks,
-// NotificationPayload) and the form rules (AccountFormRules). The phase machine and workspace
-// loading, which write across all of them, are the model's own, one source file per feature
-// (KavloAppModel*.cpp).
+// NotificationPayload) and the form rules (AccountFormRules). The chat engine (ChatEngine) keeps the
+// timelines; the chat screens' side is its own parts: the composer with drafts, own typing and
+// staged files (ChatComposer), the rendered rows (ChatTimelineRenderer and two
+// ChatMessageRowListModels), the channel and direct-message sheets (ChatSheets), attachment
+// downloads (ChatAttachmentDownloads) and channel archiving (ChatChannelArchive). The phase
+// machine and workspace loading, which write across all of them, are the model's own, one source
+// file per feature (KavloAppModel*.cpp).
 //
-// Observable properties notify only when the value changes, except `liveConfiguration` and
-// `presentedChatComposerSheet`, which notify on every assignment. Assigning `toast` or
-// `pushNotificationsEnabled` runs its follow-up on every assignment.
+// Observable properties notify only when the value changes, except `liveConfiguration`, which
+// notifies on every assignment. Assigning `toast` or `pushNotificationsEnabled` runs its follow-up on
+// every assignment.
 //
 // Long work is cut off by generation counters: a bootstrap run, a workspace load, a search and a
 // request to open a task's source keep the counter value they set and drop their result when it
@@ -156,6 +171,14 @@ class KavloAppModel final : public QObject {
     Q_PROPERTY(kavlo::WorkspaceSetup *workspaceSetup READ workspaceSetup CONSTANT)
     Q_PROPERTY(kavlo::WorkspaceAdministration *workspaceAdministration READ workspaceAdministration CONSTANT)
     // ---- end of tasks, setup and administration properties
+    // The chat screens' parts.
+    Q_PROPERTY(kavlo::ChatComposer *chatComposer READ chatComposer CONSTANT)
+    Q_PROPERTY(kavlo::ChatSheets *chatSheets READ chatSheets CONSTANT)
+    Q_PROPERTY(kavlo::ChatAttachmentDownloads *chatDownloads READ chatDownloads CONSTANT)
+    Q_PROPERTY(kavlo::ChatChannelArchive *chatArchive READ chatArchive CONSTANT)
+    Q_PROPERTY(kavlo::ChatTimelineRenderer *chatTimeline READ chatTimeline CONSTANT)
+    Q_PROPERTY(kavlo::ChatMessageRowListModel *timelineRows READ timelineRows CONSTANT)
+    Q_PROPERTY(kavlo::ChatMessageRowListModel *threadRows READ threadRows CONSTANT)
 
 public:
     using ChatDeepLinkFocusTarget = kavlo::ChatDeepLinkFocusTarget;
@@ -287,11 +310,6 @@ public:
     [[nodiscard]] bool isSearchPresented() const noexcept { return m_search.isSearchPresented(); }
     void setIsSearchPresented(bool presented) { m_search.setIsSearchPresented(presented); }
     [[nodiscard]] SearchResultsModel *searchResults() noexcept { return m_search.searchResults(); }
-    [[nodiscard]] const std::optional<ChatComposerSheet> &presentedChatComposerSheet() const noexcept
-    {
-        return m_presentedChatComposerSheet;
-    }
-    void setPresentedChatComposerSheet(std::optional<ChatComposerSheet> sheet);
     [[nodiscard]] const std::optional<ChatDeepLinkFocusTarget> &pendingChatDeepLinkFocusTarget() const noexcept
     {
         return m_pendingChatDeepLinkFocusTarget;
@@ -307,14 +325,38 @@ public:
     }
     [[nodiscard]] std::optional<QUuid> activeThreadRootMessageID() const { return m_chat->activeThreadRootMessageID(); }
     //! The draft of the selected conversation; empty when the selection is no conversation.
-    [[nodiscard]] QString composerText() const;
-    //! Stores the selected conversation's draft (an empty text removes it); ignored when the
-    //! selection is no conversation.
-    void setComposerText(const QString &text);
-    [[nodiscard]] bool canSendMessageInSelectedConversation() const;
+    [[nodiscard]] QString composerText() const { return m_chatComposer->composerText(); }
+    //! Stores the selected conversation's draft (an empty text removes it) and announces the
+    //! user's typing; ignored when the selection is no conversation.
+    void setComposerText(const QString &text) { m_chatComposer->setComposerText(text); }
+    [[nodiscard]] bool canSendMessageInSelectedConversation() const
+    {
+        return m_chatComposer->canSendMessageInSelectedConversation();
+    }
     //! The chat side: timelines, threads, sends, read state and the change streams.
     [[nodiscard]] ChatEngine &chat() noexcept { return *m_chat; }
     [[nodiscard]] const ChatEngine &chat() const noexcept { return *m_chat; }
+
+    // The chat screens' parts (owned by the model, alive as long as it is).
+    [[nodiscard]] ChatComposer *chatComposer() const noexcept { return m_chatComposer.get(); }
+    [[nodiscard]] ChatSheets *chatSheets() const noexcept { return m_chatSheets.get(); }
+    [[nodiscard]] ChatAttachmentDownloads *chatDownloads() const noexcept { return m_chatDownloads.get(); }
+    [[nodiscard]] ChatChannelArchive *chatArchive() const noexcept { return m_chatArchive.get(); }
+    [[nodiscard]] ChatTimelineRenderer *chatTimeline() const noexcept { return m_chatTimeline.get(); }
+    //! The selected conversation's timeline, newest row first.
+    [[nodiscard]] ChatMessageRowListModel *timelineRows() const noexcept { return m_timelineRows.get(); }
+    //! The open thread's replies, newest row first.
+    [[nodiscard]] ChatMessageRowListModel *threadRows() const noexcept { return m_threadRows.get(); }
+    //! Attachment downloads go through `network` (the program's shared manager) from now on;
+    //! called before the first download. By default the model uses a manager of its own.
+    void setAttachmentNetwork(std::shared_ptr<QNetworkAccessManager> network);
+    //! The chat screen's derived state (channel lists, paging, typing line, focus, related task).
+    [[nodiscard]] ChatScreenState &chatScreen() const noexcept { return *m_chatScreen; }
+    //! The name the app shows for a conversation: a channel's stored name, a direct message's first
+    //! named other participant, else its trimmed name, else "Direct message".
+    [[nodiscard]] QString displayName(const Conversation &conversation) const;
+    //! The task a message links to (when it is loaded), else the task made from the message.
+    [[nodiscard]] std::optional<Task> linkedTask(const Message &message) const;
 
     void setSelectedWorkspaceID(const std::optional<QUuid> &value);
     void setSelection(const SidebarSelection &value);
@@ -563,11 +605,13 @@ public:
     void rebuildMemberIndex() { m_workspaceAdministration->rebuildMemberIndex(); }
 
     // Seams of the chat engine that this side needs.
-    [[nodiscard]] QList<UserProfile> directMessageCandidates() const;
+    [[nodiscard]] QList<UserProfile> directMessageCandidates() const { return m_chatScreen->directMessageCandidates(); }
     Q_INVOKABLE void closeThread();
     Q_INVOKABLE void openThread(const QUuid &rootMessageID);
-    void presentNewChannelComposer();
-    void presentNewDirectMessageComposer();
+    //! The "New channel" command: the new-channel sheet, for owners and admins in the ready phase.
+    Q_INVOKABLE void triggerNewChannelShortcut() { m_chatSheets->triggerNewChannelShortcut(); }
+    //! The "New direct message" command: the direct-message sheet in the ready phase.
+    Q_INVOKABLE void triggerNewDirectMessageShortcut() { m_chatSheets->triggerNewDirectMessageShortcut(); }
 
 signals:
     void appPhaseChanged();
@@ -615,7 +659,6 @@ signals:
     void toastChanged();
     void searchQueryChanged();
     void isSearchPresentedChanged();
-    void presentedChatComposerSheetChanged();
     void pendingChatDeepLinkFocusTargetChanged();
     void composerTextChanged();
     void activeThreadRootMessageIDChanged();
@@ -692,7 +735,6 @@ private:
     void applyServiceContainer(KavloServiceContainer services);
 
     // Chat engine seams (see the .cpp).
-    void clearTypingState(const QUuid &conversationID);
     void hydrateConversationMessagesIfNeeded(const QUuid &conversationID);
     void markConversationReadLocally(const QUuid &conversationID);
     void syncConversationReadState(const QUuid &conversationID, bool shouldShowToast);
@@ -702,11 +744,16 @@ private:
     [[nodiscard]] bool isConversationListed(const QUuid &conversationID) const;
     void applyTaskEvent(const TaskEvent &event);
     void applyNotificationEvent(const NotificationEvent &event);
-    QList<PendingComposerAttachmentDraft> discardComposerState(const QUuid &conversationID);
+
+    // The chat view parts follow the selection and the workspace.
+    void connectChatViewParts();
+    void chatViewWorkspaceInstalled();
+    void chatViewWorkspaceCleared();
 
     friend class KavloAppModelChatHost;
     friend class KavloAppModelTasksHost;
     friend class KavloAppModelAdminHost;
+    friend class KavloAppModelChatViewHost;
 
     KavloServiceContainer m_services;
     std::shared_ptr<KavloTelemetry> m_telemetry;
@@ -718,9 +765,6 @@ private:
     TaskHandle m_openTaskSourceTask;
     std::optional<QUuid> m_openTaskSourceTaskID;
     std::optional<ChatDeepLinkFocusTarget> m_pendingChatDeepLinkFocusTarget;
-    std::optional<ChatComposerSheet> m_presentedChatComposerSheet;
-    QHash<QUuid, QString> m_composerDrafts;
-    QHash<QUuid, QList<PendingComposerAttachmentDraft>> m_composerAttachmentDraftsByConversation;
     std::chrono::microseconds m_typingIndicatorTTL;
     std::chrono::microseconds m_typingHeartbeatInterval;
     std::chrono::microseconds m_typingInactivityTimeout;
@@ -764,6 +808,18 @@ private:
     std::unique_ptr<WorkspaceSetup> m_workspaceSetup;
     std::unique_ptr<TasksController> m_tasksController;
     // ---- end of tasks, setup and administration members
+
+    // The chat screens' side, after the engine it reads (so it goes first).
+    std::shared_ptr<QNetworkAccessManager> m_attachmentNetwork;
+    std::unique_ptr<KavloAppModelChatViewHost> m_chatViewHost;
+    std::unique_ptr<ChatComposer> m_chatComposer;
+    std::unique_ptr<ChatTimelineRenderer> m_chatTimeline;
+    std::unique_ptr<ChatMessageRowListModel> m_timelineRows;
+    std::unique_ptr<ChatMessageRowListModel> m_threadRows;
+    std::unique_ptr<ChatScreenState> m_chatScreen;
+    std::unique_ptr<ChatSheets> m_chatSheets;
+    std::unique_ptr<ChatAttachmentDownloads> m_chatDownloads;
+    std::unique_ptr<ChatChannelArchive> m_chatArchive;
     // Last: cancels every task the model started before the state they touch goes.
     TaskScope m_jobs;
 };

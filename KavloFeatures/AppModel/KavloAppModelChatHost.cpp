@@ -109,7 +109,17 @@ void KavloAppModelChatHost::applyNotificationEvent(const NotificationEvent &even
 
 QList<PendingComposerAttachmentDraft> KavloAppModelChatHost::discardComposerState(const QUuid &conversationID)
 {
-    return m_model.discardComposerState(conversationID);
+    return m_model.m_chatComposer->discardComposerState(conversationID);
+}
+
+void KavloAppModelChatHost::deleteStagedFiles(const QList<PendingComposerAttachmentDraft> &drafts)
+{
+    // The composer deletes staged copies where it stages them; while the model goes (the composer
+    // first), the engine's own deletion runs.
+    if (m_model.m_chatComposer)
+        m_model.m_chatComposer->cleanupComposerAttachmentFiles(drafts);
+    else
+        ChatEngineHost::deleteStagedFiles(drafts);
 }
 
 } // namespace kavlo

@@ -41,6 +41,7 @@ public:
     void applyTaskEvent(const TaskEvent &event) override;
     void applyNotificationEvent(const NotificationEvent &event) override;
     QList<PendingComposerAttachmentDraft> discardComposerState(const QUuid &conversationID) override;
+    void deleteStagedFiles(const QList<PendingComposerAttachmentDraft> &drafts) override;
 
 private:
     KavloAppModel &m_model;

@@ -4,6 +4,8 @@
 #include "KavloData/Services/ProcessInfo.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
 
+#include <QNetworkAccessManager>
+
 namespace kavlo {
 
 using namespace std::chrono_literals;
@@ -11,10 +13,16 @@ using namespace std::chrono_literals;
 std::unique_ptr<KavloAppModel> KavloAppModel::systemDefault(KavloLiveServiceDependencies dependencies)
 {
     std::shared_ptr<Clock> clock = dependencies.clock ? dependencies.clock : std::make_shared<SystemClock>();
+    // One manager for the live services and the attachment downloads.
+    if (!dependencies.urlSession)
+        dependencies.urlSession = std::make_shared<QNetworkAccessManager>();
+    std::shared_ptr<QNetworkAccessManager> urlSession = dependencies.urlSession;
     KavloServiceContainer services
         = KavloServiceContainer::makeDefault(ProcessInfo::processInfo(), std::move(dependencies));
-    return std::make_unique<KavloAppModel>(
-        std::move(services), true, 4s, 6s, 2s, 3s, 20s, 2s, 2s, 2s, std::move(clock));
+    auto model
+        = std::make_unique<KavloAppModel>(std::move(services), true, 4s, 6s, 2s, 3s, 20s, 2s, 2s, 2s, std::move(clock));
+    model->setAttachmentNetwork(std::move(urlSession));
+    return model;
 }
 
 } // namespace kavlo

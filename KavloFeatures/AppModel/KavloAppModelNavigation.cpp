@@ -34,7 +34,7 @@ void KavloAppModel::navigateToSettings()
 void KavloAppModel::transitionToTopLevelSelection(const SidebarSelection &selection)
 {
     if (const auto conversationID = m_selection.conversationID())
-        clearTypingState(*conversationID);
+        m_chatComposer->clearTypingState(*conversationID);
     invalidateOpenTaskSourceRequest();
     setPendingChatDeepLinkFocusTarget(std::nullopt);
     closeThread();
@@ -48,7 +48,7 @@ void KavloAppModel::selectConversation(const QUuid &conversationID, bool clearPe
     if (!isConversationListed(conversationID))
         return;
     if (const auto current = m_selection.conversationID(); current && *current != conversationID)
-        clearTypingState(*current);
+        m_chatComposer->clearTypingState(*current);
     if (clearPendingChatDeepLinkFocus) {
         invalidateOpenTaskSourceRequest();
         setPendingChatDeepLinkFocusTarget(std::nullopt);
@@ -97,9 +97,9 @@ void KavloAppModel::openChatFromDashboard()
     if (!sheet)
         return;
     if (sheet->kind() == ChatComposerSheet::Kind::newChannel)
-        presentNewChannelComposer();
+        m_chatSheets->presentNewChannelComposer();
     else
-        presentNewDirectMessageComposer();
+        m_chatSheets->presentNewDirectMessageComposer();
 }
 
 // MARK: Routing to a destination

@@ -298,6 +298,10 @@ void KavloAppModel::mergeConversationPageMap(const QHash<QUuid, MessagePage> &pa
         if (!m_chat->isFirstPageLoaded(it.key()))
             m_chat->mergeFirstPage(it.key(), it.value());
     }
+    if (pages.isEmpty())
+        return;
+    markAllConversationRenderStateDirty();
+    m_chatTimeline->pruneMessagePresentationCaches();
 }
 
 // MARK: Installing and clearing
@@ -328,6 +332,7 @@ void KavloAppModel::apply(const WorkspaceSnapshot &snapshot)
         conversationID && !isConversationListed(*conversationID))
         setSelection(SidebarSelection::dashboard());
 
+    chatViewWorkspaceInstalled();
     markAllConversationRenderStateDirty();
     // A request to open a task's source survives the install its own navigation causes: it checks
     // by itself that its workspace is still the open one. Only user moves end it.
@@ -348,17 +353,7 @@ void KavloAppModel::clearWorkspaceCollections()
     setMemberships({});
     m_workspaceAdministration->setMemberDirectory({}, {});
     m_chat->clearWorkspace();
-    const QList<PendingComposerAttachmentDraft> stagedFiles = [&] {
-        QList<PendingComposerAttachmentDraft> files;
-        for (const auto &drafts : std::as_const(m_composerAttachmentDraftsByConversation))
-            files.append(drafts);
-        return files;
-    }();
-    m_composerAttachmentDraftsByConversation.clear();
-    if (!stagedFiles.isEmpty())
-        m_chatHost->deleteStagedFiles(stagedFiles);
-    if (!std::exchange(m_composerDrafts, {}).isEmpty())
-        emit composerTextChanged();
+    chatViewWorkspaceCleared();
     // Lists, selection, the selected task's details and both editors; then the admin sheet.
     m_tasksController->clearWorkspaceCollections();
     m_workspaceAdministration->resetWorkspaceAdminState();
@@ -391,7 +386,7 @@ void KavloAppModel::dismissTransientChrome()
     m_search.setIsSearchPresented(false);
     setIsNotificationsPresented(false);
     m_search.setSearchQuery(QString());
-    setPresentedChatComposerSheet(std::nullopt);
+    m_chatSheets->dismissChatComposer();
     m_search.cancelScheduledSearchRefresh();
     m_search.invalidateSearchRequests();
 }
@@ -419,19 +414,8 @@ void KavloAppModel::seedWorkspaceSetupDefaultsIfNeeded(const UserProfile &user)
 
 // MARK: Chat engine seams
 //
-// The chat engine keeps the conversations' timelines, threads, typing, read state and the three
-// change streams. Until it is installed here, these keep the parts of that state the session side
-// reads: the open thread and the unread counts.
-
-QList<UserProfile> KavloAppModel::directMessageCandidates() const
-{
-    QList<UserProfile> candidates;
-    for (const UserProfile &member : members()) {
-        if (!m_currentUser || member.id() != m_currentUser->id())
-            candidates.append(member);
-    }
-    return candidates;
-}
+// The chat engine keeps the conversations' timelines, threads, others' typing, read state and the
+// three change streams; the chat view parts keep the drafts, own typing, rendered rows and sheets.
 
 void KavloAppModel::closeThread()
 {
@@ -441,24 +425,6 @@ void KavloAppModel::closeThread()
 void KavloAppModel::openThread(const QUuid &rootMessageID)
 {
     m_chat->openThread(rootMessageID);
-}
-
-void KavloAppModel::presentNewChannelComposer()
-{
-    if (isWorkspaceReady())
-        setPresentedChatComposerSheet(ChatComposerSheet::newChannel());
-}
-
-void KavloAppModel::presentNewDirectMessageComposer()
-{
-    if (isWorkspaceReady())
-        setPresentedChatComposerSheet(ChatComposerSheet::newDirectMessage());
-}
-
-void KavloAppModel::clearTypingState(const QUuid &conversationID)
-{
-    // The user's own typing announcements are not sent yet, so there is nothing to end.
-    Q_UNUSED(conversationID)
 }
 
 void KavloAppModel::hydrateConversationMessagesIfNeeded(const QUuid &conversationID)
@@ -478,7 +444,11 @@ void KavloAppModel::syncConversationReadState(const QUuid &conversationID, bool 
 
 void KavloAppModel::markAllConversationRenderStateDirty()
 {
+    // Member names, avatars, the signed-in user or linked tasks changed: every cached row of every
+    // timeline and thread is rebuilt on its next use, and the open lists refresh their rows.
     m_chat->markAllConversationRenderStateDirty();
+    m_chatTimeline->markAllConversationRenderStateDirty();
+    m_chatTimeline->markAllThreadRenderStateDirty();
 }
 
 void KavloAppModel::startLiveUpdateStreams(const QUuid &workspaceID)
@@ -532,63 +502,9 @@ void KavloAppModel::applyNotificationEvent(const NotificationEvent &event)
 
 // MARK: Composer
 
-QString KavloAppModel::composerText() const
-{
-    if (const auto conversationID = m_selection.conversationID())
-        return m_composerDrafts.value(*conversationID);
-    return {};
-}
-
-void KavloAppModel::setComposerText(const QString &text)
-{
-    const auto conversationID = m_selection.conversationID();
-    if (!conversationID)
-        return;
-    const QString previous = m_composerDrafts.value(*conversationID);
-    if (previous == text)
-        return;
-    if (text.isEmpty())
-        m_composerDrafts.remove(*conversationID);
-    else
-        m_composerDrafts.insert(*conversationID, text);
-    emit composerTextChanged();
-}
-
-bool KavloAppModel::canSendMessageInSelectedConversation() const
-{
-    const auto conversationID = m_selection.conversationID();
-    if (!conversationID)
-        return false;
-    return !composerText().trimmed().isEmpty()
-        || !m_composerAttachmentDraftsByConversation.value(*conversationID).isEmpty();
-}
-
-QList<PendingComposerAttachmentDraft> KavloAppModel::discardComposerState(const QUuid &conversationID)
-{
-    clearTypingState(conversationID);
-    if (m_composerDrafts.remove(conversationID) > 0)
-        emit composerTextChanged();
-    return m_composerAttachmentDraftsByConversation.take(conversationID);
-}
-
 void KavloAppModel::sendMessage()
 {
-    if (m_appPhase != KavloAppPhase::ready || !m_selectedWorkspaceID || !m_currentUser)
-        return;
-    const auto conversationID = m_selection.conversationID();
-    if (!conversationID || !isConversationListed(*conversationID))
-        return;
-    const QString body = m_composerDrafts.value(*conversationID).trimmed();
-    const QList<PendingComposerAttachmentDraft> stagedFiles
-        = m_composerAttachmentDraftsByConversation.value(*conversationID);
-    // Without content the untrimmed draft stays in the composer.
-    if (body.isEmpty() && stagedFiles.isEmpty())
-        return;
-    m_composerAttachmentDraftsByConversation.remove(*conversationID);
-    if (m_composerDrafts.remove(*conversationID) > 0)
-        emit composerTextChanged();
-    clearTypingState(*conversationID);
-    m_chat->sendComposedMessage(body, stagedFiles, parseMentionedUserIDs(body, members()));
+    m_chatComposer->sendMessage();
 }
 
 } // namespace kavlo

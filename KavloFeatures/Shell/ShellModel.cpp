@@ -458,13 +458,13 @@ void ShellModel::presentNewChannelComposer()
 {
     // The composer operation checks only the phase; the row carries the owner-or-admin rule.
     if (m_model && canCreateChannels())
-        m_model->presentNewChannelComposer();
+        m_model->chatSheets()->presentNewChannelComposer();
 }
 
 void ShellModel::presentNewDirectMessageComposer()
 {
     if (m_model)
-        m_model->presentNewDirectMessageComposer();
+        m_model->chatSheets()->presentNewDirectMessageComposer();
 }
 
 void ShellModel::selectConversation(const QString &conversationID)
@@ -484,10 +484,10 @@ void ShellModel::performMenuCommand(const QString &commandID)
     case MenuCommand::newChannel:
         // WORKAROUND: stands for the model's triggerNewChannelShortcut() until it exists.
         if (m.isWorkspaceReady() && canCreateChannels())
-            m.presentNewChannelComposer();
+            m.chatSheets()->presentNewChannelComposer();
         break;
     case MenuCommand::newDirectMessage:
-        m.presentNewDirectMessageComposer();
+        m.chatSheets()->presentNewDirectMessageComposer();
         break;
     case MenuCommand::newTask:
         // WORKAROUND: the model has no triggerNewTaskShortcut() or task editor yet; the command goes

@@ -263,11 +263,11 @@ private slots:
         QVERIFY(isShown(main.item(QStringLiteral("settingsScreen"))));
         QTest::keyClick(main.window, Qt::Key_N, Qt::ControlModifier);
         runPendingTurns();
-        QVERIFY(!model.presentedChatComposerSheet());
+        QVERIFY(!model.chatSheets()->presentedChatComposerSheet);
         QTest::keyClick(main.window, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
         runPendingTurns();
-        QVERIFY(model.presentedChatComposerSheet());
-        QCOMPARE(model.presentedChatComposerSheet()->kind(), ChatComposerSheet::Kind::newChannel);
+        QVERIFY(model.chatSheets()->presentedChatComposerSheet);
+        QCOMPARE(model.chatSheets()->presentedChatComposerSheet->kind(), ChatComposerSheet::Kind::newChannel);
 
         // The compact sidebar narrows the column.
         QQuickItem *sidebar = main.item(QStringLiteral("sidebar"));

@@ -125,6 +125,10 @@ public:
 
     // Administration actions.
     [[nodiscard]] bool isMutatingWorkspaceAdmin() const { return m_isMutating; }
+    //! Channel archiving shares the busy flag and the error line with the actions here, so that
+    //! one change to the workspace runs at a time and its failure shows in one place.
+    void setMutatingWorkspaceAdmin(bool mutating) { setMutating(mutating); }
+    void setWorkspaceAdminErrorMessage(std::optional<QString> message) { setAdminError(std::move(message)); }
     void updateWorkspaceMemberRole(const QUuid &memberID, WorkspaceRole role);
     Q_INVOKABLE void updateWorkspaceMemberRole(const QString &memberID, const QString &roleRawValue);
     void removeWorkspaceMember(const QUuid &memberID);

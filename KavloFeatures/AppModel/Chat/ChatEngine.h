@@ -92,7 +92,8 @@ public:
     [[nodiscard]] const MessageTimeline *messages(const QUuid &conversationID) const;
     [[nodiscard]] QList<Message> messagesByConversation(const QUuid &conversationID) const;
     [[nodiscard]] bool isFirstPageLoaded(const QUuid &conversationID) const;
-    //! A conversation created here (a new channel) is loaded and empty.
+    //! A conversation created here (a new channel) is loaded and empty: its messages are set to
+    //! none (replacing any held) and its paging to the empty state.
     void markConversationLoaded(const QUuid &conversationID);
     //! Merges a fetched first page into what is held (the page's copies win) and marks the
     //! conversation loaded; a conversation no longer listed is left alone.

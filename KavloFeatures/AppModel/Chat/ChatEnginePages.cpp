@@ -56,8 +56,12 @@ bool ChatEngine::isFirstPageLoaded(const QUuid &conversationID) const
 void ChatEngine::markConversationLoaded(const QUuid &conversationID)
 {
     const ChangeScope scope(*this);
-    m_messagesByConversation[conversationID];
+    // The conversation starts empty: whatever was held for the id goes, so its timeline shows no
+    // rows and no older page to load.
+    m_messagesByConversation.insert(conversationID, MessageTimeline());
     m_firstPageLoadedConversationIDs.insert(conversationID);
+    setMessagePagination(conversationID, ConversationPaginationState());
+    markConversationDirty(conversationID);
     noteMessagesChanged(conversationID);
 }
 

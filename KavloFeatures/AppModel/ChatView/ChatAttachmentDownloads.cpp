@@ -33,7 +33,7 @@ QString describe(const std::exception &error)
 ChatAttachmentDownloads::ChatAttachmentDownloads(ChatViewHost &host, QNetworkAccessManager &network, QObject *parent)
     : QObject(parent)
     , m_host(host)
-    , m_network(network)
+    , m_network(&network)
 {
 }
 
@@ -114,7 +114,7 @@ QCoro::Task<void> ChatAttachmentDownloads::save(QUrl link, std::optional<QString
         co_return;
     }
     QNetworkRequest request(link);
-    std::unique_ptr<QNetworkReply> reply(m_network.get(request));
+    std::unique_ptr<QNetworkReply> reply(m_network->get(request));
     auto writeFailed = std::make_shared<bool>(false);
     QObject::connect(
         reply.get(), &QNetworkReply::readyRead, reply.get(), [reply = reply.get(), temporary, writeFailed] {

@@ -30,6 +30,8 @@ public:
 
     //! Where copies go; by default `attachmentDownloadDirectory()`, read at each download.
     void setDownloadDirectory(QString folder) { m_downloadDirectory = std::move(folder); }
+    //! The manager later downloads go through (one already running keeps its own).
+    void setNetwork(QNetworkAccessManager &network) { m_network = &network; }
 
     //! The signed link, or nothing (with a toast when the attachment is not stored or the link
     //! could not be made; silently without a selected workspace).
@@ -46,7 +48,7 @@ private:
     void showFailure(const QString &title, const QString &detail, const QString &symbol);
 
     ChatViewHost &m_host;
-    QNetworkAccessManager &m_network;
+    QNetworkAccessManager *m_network;
     QString m_downloadDirectory;
 };
 

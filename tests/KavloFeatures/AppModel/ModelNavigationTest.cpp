@@ -213,10 +213,6 @@ private slots:
         model.setSelectedTaskID(std::nullopt);
         QCOMPARE(model.selectedTaskSupplementalLoadGeneration(), generation + 1);
 
-        QSignalSpy sheets(&model, &KavloAppModel::presentedChatComposerSheetChanged);
-        model.setPresentedChatComposerSheet(ChatComposerSheet::newChannel());
-        model.setPresentedChatComposerSheet(ChatComposerSheet::newChannel());
-        QCOMPARE(sheets.count(), 2);
         QSignalSpy emails(&model, &KavloAppModel::authEmailChanged);
         model.setAuthEmail(QStringLiteral("a@b.c"));
         model.setAuthEmail(QStringLiteral("a@b.c"));

@@ -2,6 +2,7 @@
 #include "tests/KavloFeatures/Chat/ChatEngineFixture.h"
 #include "tests/support/KavloTest.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace kavlo;
@@ -81,6 +82,33 @@ private slots:
         f.engine->hydrateConversationMessagesIfNeeded(created);
         settle();
         QVERIFY(f.host.conversations.pageRequests.isEmpty());
+    }
+
+    // A conversation created here starts empty, even when something was held under its id: its
+    // timeline shows no rows, nothing older is offered, and its rows render again.
+    void aConversationMarkedLoadedIsEmpty()
+    {
+        ChatEngineFixture f;
+        ConversationPaginationState paging;
+        paging.hasOlderMessages = true;
+        paging.oldestLoadedAt = at(5);
+        ChatWorkspaceSnapshot snapshot;
+        snapshot.workspaceID = f.workspace;
+        snapshot.conversations = { f.general };
+        snapshot.messagesByConversation.insert(f.general.id(), { f.welcome });
+        snapshot.paginationByConversation.insert(f.general.id(), paging);
+        f.engine->installWorkspace(snapshot);
+        QSet<QUuid> dirty;
+        QSet<QUuid> threads;
+        f.engine->takeDirtyRenderMarks(&dirty, &threads);
+        QSignalSpy changes(f.engine.get(), &ChatEngine::messagesChanged);
+
+        f.engine->markConversationLoaded(f.general.id());
+        QVERIFY(f.engine->isFirstPageLoaded(f.general.id()));
+        QVERIFY(f.engine->messages(f.general.id())->isEmpty());
+        QCOMPARE(f.engine->messagePagination(f.general.id()), ConversationPaginationState());
+        QVERIFY(f.engine->dirtyConversationRenderConversationIDs().contains(f.general.id()));
+        QCOMPARE(changes.count(), 1);
     }
 
     // The cursor is the oldest message a page brought: a very old message that a lookup put into

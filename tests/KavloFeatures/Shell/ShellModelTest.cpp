@@ -174,9 +174,9 @@ private slots:
         QCOMPARE(shell.menuEnabled().value(QStringLiteral("newDirectMessage")), QVariant(true));
         shell.presentNewChannelComposer();
         shell.performMenuCommand(QStringLiteral("newChannel"));
-        QVERIFY(!model.presentedChatComposerSheet());
+        QVERIFY(!model.chatSheets()->presentedChatComposerSheet);
         shell.presentNewDirectMessageComposer();
-        QVERIFY(model.presentedChatComposerSheet());
+        QVERIFY(model.chatSheets()->presentedChatComposerSheet);
     }
 
     void actionsOutsideReadyChangeNothing()
@@ -197,7 +197,7 @@ private slots:
         QCOMPARE(model.selectedWorkspaceID(), std::nullopt);
         QCOMPARE(model.selection(), SidebarSelection::dashboard());
         QVERIFY(!model.isSearchPresented());
-        QVERIFY(!model.presentedChatComposerSheet());
+        QVERIFY(!model.chatSheets()->presentedChatComposerSheet);
         for (const QVariant &enabled : shell.menuEnabled())
             QCOMPARE(enabled, QVariant(false));
     }

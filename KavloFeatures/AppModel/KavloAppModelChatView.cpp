@@ -1,0 +1,83 @@
+// The chat screens' side of the model: how the view parts follow the selection, the workspace and
+// the task list, and the lookups they share with the screens.
+
+#include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/AppModel/KavloAppModelChatViewHost.h"
+
+#include <QNetworkAccessManager>
+
+namespace kavlo {
+
+void KavloAppModel::connectChatViewParts()
+{
+    // The composer's text and send button read the selected conversation's draft and files.
+    connect(m_chatComposer.get(), &ChatComposer::composerDraftsChanged, this, &KavloAppModel::composerTextChanged);
+    connect(m_chatComposer.get(), &ChatComposer::composerAttachmentDraftsChanged, this,
+        &KavloAppModel::composerTextChanged);
+    connect(this, &KavloAppModel::selectionChanged, this, [this] {
+        m_timelineRows->selectionChanged();
+        m_threadRows->selectionChanged();
+        emit composerTextChanged();
+    });
+    // The segment caches keep only messages some timeline still holds.
+    connect(m_chat->conversations(), &QAbstractItemModel::rowsRemoved, this,
+        [this] { m_chatTimeline->pruneMessagePresentationCaches(); });
+    // Rows show linked task titles: a changed task list renders every row again.
+    connect(this, &KavloAppModel::tasksChanged, this, [this] {
+        m_chatViewHost->tasksChanged();
+        markAllConversationRenderStateDirty();
+    });
+}
+
+void KavloAppModel::chatViewWorkspaceInstalled()
+{
+    // Own typing stops without telling the backend (the new snapshot knows nobody is typing);
+    // drafts and staged files stay with their conversations.
+    m_chatComposer->workspaceInstalled();
+    m_chatTimeline->resetForWorkspace();
+    m_timelineRows->selectionChanged();
+    m_threadRows->selectionChanged();
+}
+
+void KavloAppModel::chatViewWorkspaceCleared()
+{
+    m_chatComposer->workspaceCleared();
+    m_chatSheets->workspaceCleared();
+    m_chatTimeline->resetForWorkspace();
+    m_timelineRows->selectionChanged();
+    m_threadRows->selectionChanged();
+}
+
+void KavloAppModel::setAttachmentNetwork(std::shared_ptr<QNetworkAccessManager> network)
+{
+    if (!network)
+        return;
+    m_attachmentNetwork = std::move(network);
+    m_chatDownloads->setNetwork(*m_attachmentNetwork);
+}
+
+QString KavloAppModel::displayName(const Conversation &conversation) const
+{
+    if (conversation.kind != ConversationKind::directMessage)
+        return conversation.name;
+    const std::optional<QUuid> me = m_currentUser ? std::optional(m_currentUser->id()) : std::nullopt;
+    for (const QUuid &participant : conversation.participantIDs) {
+        if (me && participant == *me)
+            continue;
+        const auto member = membersByID().constFind(participant);
+        if (member == membersByID().cend())
+            continue;
+        const QString name = member->displayName.trimmed();
+        if (!name.isEmpty())
+            return name;
+    }
+    const QString name = conversation.name.trimmed();
+    return name.isEmpty() ? QStringLiteral("Direct message") : name;
+}
+
+std::optional<Task> KavloAppModel::linkedTask(const Message &message) const
+{
+    return m_chatViewHost->linkedTask(message);
+}
+
+} // namespace kavlo

@@ -1,0 +1,159 @@
+#include "KavloFeatures/AppModel/KavloAppModelChatViewHost.h"
+
+#include "KavloFeatures/AppModel/Administration/WorkspacePermissionRules.h"
+#include "KavloFeatures/AppModel/KavloAppModel.h"
+
+namespace kavlo {
+
+KavloAppModelChatViewHost::KavloAppModelChatViewHost(KavloAppModel &model)
+    : m_model(model)
+{
+}
+
+KavloAppPhase KavloAppModelChatViewHost::appPhase() const
+{
+    return m_model.appPhase();
+}
+
+std::optional<QUuid> KavloAppModelChatViewHost::selectedWorkspaceID() const
+{
+    return m_model.selectedWorkspaceID();
+}
+
+std::optional<QUuid> KavloAppModelChatViewHost::currentUserID() const
+{
+    if (const auto &user = m_model.currentUser())
+        return user->id();
+    return std::nullopt;
+}
+
+std::optional<QUuid> KavloAppModelChatViewHost::selectedConversationID() const
+{
+    return m_model.selection().conversationID();
+}
+
+void KavloAppModelChatViewHost::selectConversation(const QUuid &conversationID, bool clearPendingChatDeepLinkFocus)
+{
+    m_model.selectConversation(conversationID, clearPendingChatDeepLinkFocus);
+}
+
+void KavloAppModelChatViewHost::selectDashboard()
+{
+    m_model.setSelection(SidebarSelection::dashboard());
+}
+
+QList<UserProfile> KavloAppModelChatViewHost::members() const
+{
+    return m_model.members();
+}
+
+std::optional<UserProfile> KavloAppModelChatViewHost::memberProfile(const QUuid &userID) const
+{
+    const auto profile = m_model.membersByID().constFind(userID);
+    return profile == m_model.membersByID().cend() ? std::nullopt : std::optional(*profile);
+}
+
+std::optional<Task> KavloAppModelChatViewHost::linkedTask(const Message &message) const
+{
+    const QList<Task> &tasks = m_model.tasks();
+    if (m_taskBySourceMessageIDIsStale) {
+        m_taskBySourceMessageID.clear();
+        m_taskIndexByID.clear();
+        for (qsizetype i = 0; i < tasks.size(); ++i) {
+            m_taskIndexByID.insert(tasks.at(i).id(), i);
+            // The first task made from a message wins, as the list orders them.
+            if (tasks.at(i).sourceMessageID && !m_taskBySourceMessageID.contains(*tasks.at(i).sourceMessageID))
+                m_taskBySourceMessageID.insert(*tasks.at(i).sourceMessageID, i);
+        }
+        m_taskBySourceMessageIDIsStale = false;
+    }
+    if (message.linkedTaskID) {
+        if (const auto linked = m_taskIndexByID.constFind(*message.linkedTaskID); linked != m_taskIndexByID.cend())
+            return tasks.at(*linked);
+    }
+    if (const auto made = m_taskBySourceMessageID.constFind(message.id()); made != m_taskBySourceMessageID.cend())
+        return tasks.at(*made);
+    return std::nullopt;
+}
+
+std::optional<QString> KavloAppModelChatViewHost::linkedTaskTitle(const Message &message) const
+{
+    if (const std::optional<Task> task = linkedTask(message))
+        return task->title;
+    return std::nullopt;
+}
+
+QList<Task> KavloAppModelChatViewHost::tasks() const
+{
+    return m_model.tasks();
+}
+
+QString KavloAppModelChatViewHost::displayName(const Conversation &conversation) const
+{
+    return m_model.displayName(conversation);
+}
+
+bool KavloAppModelChatViewHost::isWorkspaceManager() const
+{
+    const std::optional<WorkspaceMembership> membership = m_model.selectedMembership();
+    return WorkspacePermissionRules::isOwnerOrAdmin(
+        membership ? std::optional(membership->role) : std::optional<WorkspaceRole>());
+}
+
+std::optional<ChatViewFocusTarget> KavloAppModelChatViewHost::pendingChatDeepLinkFocusTarget() const
+{
+    const std::optional<ChatDeepLinkFocusTarget> &target = m_model.pendingChatDeepLinkFocusTarget();
+    if (!target)
+        return std::nullopt;
+    const bool inThread = target->kind() == ChatDeepLinkFocusTarget::Kind::thread;
+    return ChatViewFocusTarget { target->conversationID(),
+        inThread ? std::optional(target->rootMessageID()) : std::nullopt, target->messageID() };
+}
+
+void KavloAppModelChatViewHost::clearPendingChatDeepLinkFocus()
+{
+    m_model.setPendingChatDeepLinkFocusTarget(std::nullopt);
+}
+
+ConversationRepository &KavloAppModelChatViewHost::conversationRepository()
+{
+    return *m_model.m_services.conversationRepository();
+}
+
+UploadService &KavloAppModelChatViewHost::uploadService()
+{
+    return *m_model.m_services.uploadService();
+}
+
+void KavloAppModelChatViewHost::showToast(const ChatToast &toast)
+{
+    m_model.showToast(toast.title, toast.detail, toast.symbol, ToastDismissBehavior::after(toast.dismissAfter));
+}
+
+bool KavloAppModelChatViewHost::isMutatingWorkspaceAdmin() const
+{
+    return m_model.m_workspaceAdministration->isMutatingWorkspaceAdmin();
+}
+
+void KavloAppModelChatViewHost::setMutatingWorkspaceAdmin(bool mutating)
+{
+    m_model.m_workspaceAdministration->setMutatingWorkspaceAdmin(mutating);
+}
+
+void KavloAppModelChatViewHost::setWorkspaceAdminErrorMessage(std::optional<QString> message)
+{
+    m_model.m_workspaceAdministration->setWorkspaceAdminErrorMessage(std::move(message));
+}
+
+QCoro::Task<bool> KavloAppModelChatViewHost::loadWorkspace(
+    std::optional<QUuid> workspaceID, bool commitSelectionOnSuccess, bool deferHeavyHydration)
+{
+    return m_model.loadWorkspace(workspaceID, commitSelectionOnSuccess, deferHeavyHydration);
+}
+
+QCoro::Task<bool> KavloAppModelChatViewHost::loadWorkspaceAdminData(QUuid workspaceID)
+{
+    return m_model.m_workspaceAdministration->loadWorkspaceAdminData(workspaceID);
+}
+
+} // namespace kavlo

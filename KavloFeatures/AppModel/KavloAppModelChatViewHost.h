@@ -1,0 +1,65 @@
+#pragma once
+//! The application model as the host of the chat screens' side (composer, rows, sheets, downloads,
+//! archiving).
+
+#include "KavloFeatures/AppModel/ChatView/ChatViewHost.h"
+
+#include <QHash>
+
+namespace kavlo {
+
+class KavloAppModel;
+
+// Answers the chat view parts' questions from the model's session, selection, member index, tasks
+// and current container, and passes their requests (selection, toasts, reloads, the administration
+// busy flag and error line) to the model.
+class KavloAppModelChatViewHost final : public ChatViewHost {
+public:
+    explicit KavloAppModelChatViewHost(KavloAppModel &model);
+
+    [[nodiscard]] KavloAppPhase appPhase() const override;
+    [[nodiscard]] std::optional<QUuid> selectedWorkspaceID() const override;
+    [[nodiscard]] std::optional<QUuid> currentUserID() const override;
+    [[nodiscard]] std::optional<QUuid> selectedConversationID() const override;
+    void selectConversation(const QUuid &conversationID, bool clearPendingChatDeepLinkFocus) override;
+    void selectDashboard() override;
+
+    [[nodiscard]] QList<UserProfile> members() const override;
+    [[nodiscard]] std::optional<UserProfile> memberProfile(const QUuid &userID) const override;
+    [[nodiscard]] std::optional<QString> linkedTaskTitle(const Message &message) const override;
+    [[nodiscard]] QList<Task> tasks() const override;
+    [[nodiscard]] QString displayName(const Conversation &conversation) const override;
+    [[nodiscard]] bool isWorkspaceManager() const override;
+
+    [[nodiscard]] std::optional<ChatViewFocusTarget> pendingChatDeepLinkFocusTarget() const override;
+    void clearPendingChatDeepLinkFocus() override;
+
+    [[nodiscard]] ConversationRepository &conversationRepository() override;
+    [[nodiscard]] UploadService &uploadService() override;
+
+    void showToast(const ChatToast &toast) override;
+
+    [[nodiscard]] bool isMutatingWorkspaceAdmin() const override;
+    void setMutatingWorkspaceAdmin(bool mutating) override;
+    void setWorkspaceAdminErrorMessage(std::optional<QString> message) override;
+
+    QCoro::Task<bool> loadWorkspace(
+        std::optional<QUuid> workspaceID, bool commitSelectionOnSuccess, bool deferHeavyHydration) override;
+    QCoro::Task<bool> loadWorkspaceAdminData(QUuid workspaceID) override;
+
+    //! The task a message links to (when it is loaded), else the task made from the message.
+    [[nodiscard]] std::optional<Task> linkedTask(const Message &message) const;
+    //! The task list changed: the index of tasks by the message they were made from is rebuilt on
+    //! its next use.
+    void tasksChanged() { m_taskBySourceMessageIDIsStale = true; }
+
+private:
+    KavloAppModel &m_model;
+    // Rows ask for a linked task once per message; the indexes (positions in the model's task list)
+    // keep that a hash probe.
+    mutable QHash<QUuid, qsizetype> m_taskIndexByID;
+    mutable QHash<QUuid, qsizetype> m_taskBySourceMessageID;
+    mutable bool m_taskBySourceMessageIDIsStale = true;
+};
+
+} // namespace kavlo

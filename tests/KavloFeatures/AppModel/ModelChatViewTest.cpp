@@ -1,0 +1,348 @@
+// The chat screens' parts as the application model wires them: the composer sends through the
+// engine, the row lists follow the selection, own typing runs on the model's clock, and a channel
+// made from the sheet opens empty. Each part's own rules are tested with the part.
+
+#include "KavloFeatures/AppModel/ChatView/ChatComposer.h"
+#include "tests/KavloFeatures/Support/ModelHarness.h"
+#include "tests/support/KavloTest.h"
+#include "tests/support/SyncWait.h"
+
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kavlo;
+using namespace kavlo::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The preview conversations, with every typing call recorded (and not passed on, so the store's
+// typing events do not echo back).
+class TypingRecordingRepository final : public ConversationRepository {
+public:
+    TypingRecordingRepository(std::shared_ptr<ConversationRepository> inner, std::shared_ptr<ManualClock> clock)
+        : m_inner(std::move(inner))
+        , m_clock(std::move(clock))
+    {
+    }
+
+    //! "1@2s": the state sent, then the seconds since `start`.
+    QStringList typingTrace(Timestamp start) const { return m_trace.isEmpty() ? QStringList() : shifted(start); }
+    void clearTrace() { m_trace.clear(); }
+
+    QCoro::Task<QList<Conversation>> conversations(QUuid workspaceID) override
+    {
+        return m_inner->conversations(workspaceID);
+    }
+    QCoro::Task<QList<Conversation>> archivedChannels(QUuid workspaceID) override
+    {
+        return m_inner->archivedChannels(workspaceID);
+    }
+    QCoro::Task<Conversation> createChannel(QUuid workspaceID, ChannelDraft draft) override
+    {
+        return m_inner->createChannel(workspaceID, std::move(draft));
+    }
+    QCoro::Task<Conversation> updateChannel(QUuid channelID, QUuid workspaceID, ChannelDraft draft) override
+    {
+        return m_inner->updateChannel(channelID, workspaceID, std::move(draft));
+    }
+    QCoro::Task<Conversation> archiveChannel(QUuid channelID, QUuid workspaceID) override
+    {
+        return m_inner->archiveChannel(channelID, workspaceID);
+    }
+    QCoro::Task<Conversation> restoreChannel(QUuid channelID, QUuid workspaceID) override
+    {
+        return m_inner->restoreChannel(channelID, workspaceID);
+    }
+    QCoro::Task<Conversation> openDirectMessage(QUuid workspaceID, QList<QUuid> participantIDs) override
+    {
+        return m_inner->openDirectMessage(workspaceID, std::move(participantIDs));
+    }
+    QCoro::Task<QList<Message>> messages(QUuid conversationID) override { return m_inner->messages(conversationID); }
+    QCoro::Task<std::optional<Message>> message(QUuid conversationID, QUuid id) override
+    {
+        return m_inner->message(conversationID, id);
+    }
+    QCoro::Task<MessagePage> messagesPage(QUuid conversationID, std::optional<Timestamp> before, int limit) override
+    {
+        return m_inner->messagesPage(conversationID, before, limit);
+    }
+    QCoro::Task<MessagePage> threadMessagesPage(
+        QUuid conversationID, QUuid rootMessageID, std::optional<Timestamp> before, int limit) override
+    {
+        return m_inner->threadMessagesPage(conversationID, rootMessageID, before, limit);
+    }
+    QCoro::Task<Message> sendMessage(MessageDraft draft, QUuid conversationID, QUuid authorID) override
+    {
+        return m_inner->sendMessage(std::move(draft), conversationID, authorID);
+    }
+    QCoro::Task<> markConversationRead(QUuid conversationID, QUuid userID) override
+    {
+        return m_inner->markConversationRead(conversationID, userID);
+    }
+    QCoro::Task<> setTypingState(QUuid, QUuid, bool isTyping) override
+    {
+        m_trace.append({ isTyping, m_clock->now() });
+        co_return;
+    }
+    AsyncStream<ConversationEvent> conversationEvents(QUuid workspaceID) override
+    {
+        return m_inner->conversationEvents(workspaceID);
+    }
+
+private:
+    QStringList shifted(Timestamp start) const
+    {
+        QStringList trace;
+        for (const auto &[isTyping, at] : m_trace)
+            trace.append((isTyping ? u"1@"_qs : u"0@"_qs) + QString::number(double((at - start).count()) / 1e6) + u's');
+        return trace;
+    }
+
+    std::shared_ptr<ConversationRepository> m_inner;
+    std::shared_ptr<ManualClock> m_clock;
+    QList<std::pair<bool, Timestamp>> m_trace;
+};
+
+struct ChatViewHarness : ModelHarness {
+    std::shared_ptr<TypingRecordingRepository> recording;
+
+    ChatViewHarness()
+    {
+        recording = std::make_shared<TypingRecordingRepository>(conversations, clock);
+        conversations = recording;
+    }
+
+    //! A ready model in Kavlo Studio, with staging and deletion run inline.
+    KavloAppModel &ready()
+    {
+        KavloAppModel &model = make();
+        model.chatComposer()->setBackgroundRunner([](std::function<void()> job) { job(); });
+        bootstrap();
+        return model;
+    }
+
+    //! Moves virtual time on, letting started tasks run before and after.
+    void wait(std::chrono::microseconds duration)
+    {
+        runPendingTurns();
+        clock->advance(duration);
+        runPendingTurns();
+    }
+};
+
+QStringList bodies(const ChatMessageRowListModel &rows)
+{
+    QStringList texts;
+    for (int row = 0; row < rows.rowCount(); ++row)
+        texts.append(rows.rowAt(row).bodyText);
+    return texts;
+}
+
+} // namespace
+
+class ModelChatViewTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void theTimelineRowsFollowTheSelection()
+    {
+        ChatViewHarness harness;
+        KavloAppModel &model = harness.ready();
+        QCOMPARE(model.appPhase(), KavloAppPhase::ready);
+        ChatMessageRowListModel &rows = *model.timelineRows();
+        QCOMPARE(rows.rowCount(), 0);
+
+        const QUuid design = Seed::designConversationID;
+        model.selectConversation(design);
+        runPendingTurns();
+        // Newest first, the top-level messages the engine holds.
+        QStringList expected;
+        for (const Message &message : model.messages(design)) {
+            if (!message.parentMessageID)
+                expected.prepend(message.body);
+        }
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(bodies(rows), expected);
+
+        // The open thread's list follows the thread: a reply sent while it is open shows there,
+        // not in the timeline.
+        const QUuid rootID = rows.rowAt(0).id;
+        QCOMPARE(model.threadRows()->rowCount(), 0);
+        model.openThread(rootID);
+        runPendingTurns();
+        QVERIFY(rows.rowAt(0).isOpenThread);
+        const int heldReplies = model.threadRows()->rowCount();
+        model.setComposerText(u"On it"_qs);
+        model.sendMessage();
+        runPendingTurns();
+        QCOMPARE(model.threadRows()->rowCount(), heldReplies + 1);
+        QCOMPARE(model.threadRows()->rowAt(0).bodyText, u"On it"_qs);
+        QCOMPARE(bodies(rows), expected);
+
+        model.selectConversation(Seed::engineeringConversationID);
+        runPendingTurns();
+        QCOMPARE(model.threadRows()->rowCount(), 0);
+        QVERIFY(rows.rowCount() > 0);
+        QCOMPARE(rows.rowAt(0).conversationID, Seed::engineeringConversationID);
+
+        model.navigateToDashboard();
+        runPendingTurns();
+        QCOMPARE(rows.rowCount(), 0);
+    }
+
+    // The screens reach the parts through the model's properties, without warnings.
+    void thePartsAreReadableFromQml()
+    {
+        ChatViewHarness harness;
+        KavloAppModel &model = harness.ready();
+        model.selectConversation(Seed::designConversationID);
+        runPendingTurns();
+        QTest::failOnWarning(QRegularExpression(u".*"_qs));
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQml
+            QtObject {
+                required property QtObject model
+                readonly property int rows: model.timelineRows.rowCount()
+                readonly property int threadRows: model.threadRows.rowCount()
+                readonly property bool parts: model.chatComposer !== null && model.chatSheets !== null
+                    && model.chatDownloads !== null && model.chatArchive !== null && model.chatTimeline !== null
+            })",
+            QUrl());
+        const std::unique_ptr<QObject> root(component.createWithInitialProperties(
+            { { u"model"_qs, QVariant::fromValue(static_cast<QObject *>(&model)) } }));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        QCOMPARE(root->property("rows").toInt(), model.timelineRows()->rowCount());
+        QVERIFY(root->property("rows").toInt() > 0);
+        QCOMPARE(root->property("threadRows").toInt(), 0);
+        QCOMPARE(root->property("parts").toBool(), true);
+    }
+
+    // The preview's first task was made from a message: that message's row names the task.
+    void rowsNameTheTaskMadeFromTheirMessage()
+    {
+        ChatViewHarness harness;
+        KavloAppModel &model = harness.ready();
+        const QList<Task> stored = syncWait(harness.tasks->tasks(Seed::kavloWorkspaceID));
+        const auto source = std::find_if(stored.cbegin(), stored.cend(),
+            [](const Task &task) { return task.sourceMessageID && task.sourceConversationID; });
+        QVERIFY(source != stored.cend());
+        model.selectConversation(*source->sourceConversationID);
+        runPendingTurns();
+        const int row = model.timelineRows()->rowOf(*source->sourceMessageID);
+        QVERIFY(row >= 0);
+        QCOMPARE(model.timelineRows()->rowAt(row).linkedTaskTitle, std::optional(source->title));
+    }
+
+    void sendingFromTheComposerStagesAndClearsIt()
+    {
+        ChatViewHarness harness;
+        KavloAppModel &model = harness.ready();
+        const QUuid design = Seed::designConversationID;
+        model.selectConversation(design);
+        runPendingTurns();
+        QVERIFY(!model.canSendMessageInSelectedConversation());
+
+        QTemporaryDir picked;
+        const QString path = picked.filePath(u"notes.txt"_qs);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("release notes");
+        }
+        QSignalSpy composerChanges(&model, &KavloAppModel::composerTextChanged);
+        model.chatComposer()->importComposerAttachments({ QUrl::fromLocalFile(path) });
+        runPendingTurns();
+        QCOMPARE(model.chatComposer()->selectedComposerAttachmentDrafts().size(), 1);
+        QVERIFY(model.canSendMessageInSelectedConversation());
+        QVERIFY(!composerChanges.isEmpty());
+        const QUrl staged
+            = model.chatComposer()->composerAttachmentDraftsByConversation().value(design).first().stagingFileURL;
+        QVERIFY(QFile::exists(staged.toLocalFile()));
+        QVERIFY(!staged.toLocalFile().startsWith(picked.path()));
+
+        model.setComposerText(u"  Shipping the build  "_qs);
+        QCOMPARE(model.composerText(), u"  Shipping the build  "_qs);
+        model.sendMessage();
+        QCOMPARE(model.composerText(), QString());
+        QVERIFY(model.chatComposer()->selectedComposerAttachmentDrafts().isEmpty());
+        QVERIFY(!model.canSendMessageInSelectedConversation());
+        runPendingTurns();
+        const ChatRenderedMessageRow &sent = model.timelineRows()->rowAt(0);
+        QCOMPARE(sent.bodyText, u"Shipping the build"_qs);
+        QCOMPARE(sent.attachments.size(), 1);
+        QCOMPARE(sent.attachments.first().title, u"notes.txt"_qs);
+
+        harness.wait(1s);
+        QCOMPARE(model.timelineRows()->rowAt(0).deliveryState.kind(), MessageDeliveryState::Kind::delivered);
+        // The send no longer needs the staged copy.
+        QVERIFY(!QFile::exists(staged.toLocalFile()));
+    }
+
+    // Own typing through the model: announced once, repeated every 2 s, ended after 3 s without a
+    // change, and ended at once when the user leaves the conversation.
+    void typingRunsOnTheModelsClock()
+    {
+        ChatViewHarness harness;
+        KavloAppModel &model = harness.ready();
+        model.selectConversation(Seed::designConversationID);
+        runPendingTurns();
+        harness.recording->clearTrace();
+        const Timestamp start = harness.clock->now();
+
+        model.setComposerText(u"h"_qs);
+        harness.wait(2s);
+        model.setComposerText(u"hi"_qs);
+        harness.wait(2s);
+        harness.wait(1s);
+        QCOMPARE(
+            harness.recording->typingTrace(start), (QStringList { u"1@0s"_qs, u"1@2s"_qs, u"1@4s"_qs, u"0@5s"_qs }));
+
+        harness.recording->clearTrace();
+        const Timestamp again = harness.clock->now();
+        model.setComposerText(u"hi there"_qs);
+        runPendingTurns();
+        model.navigateToDashboard();
+        harness.wait(10s);
+        QCOMPARE(harness.recording->typingTrace(again), (QStringList { u"1@0s"_qs, u"0@0s"_qs }));
+        // The draft stays with its conversation.
+        model.selectConversation(Seed::designConversationID);
+        QCOMPARE(model.composerText(), u"hi there"_qs);
+    }
+
+    // A channel made from the sheet is selected and shows an empty timeline with nothing older.
+    void aNewChannelOpensEmpty()
+    {
+        ChatViewHarness harness;
+        KavloAppModel &model = harness.ready();
+        model.selectConversation(Seed::designConversationID);
+        runPendingTurns();
+        QVERIFY(model.timelineRows()->rowCount() > 0);
+
+        model.triggerNewChannelShortcut();
+        ChatSheets &sheets = *model.chatSheets();
+        QCOMPARE(sheets.presentedChatComposerSheet->kind(), ChatComposerSheet::Kind::newChannel);
+        sheets.newChannelName = u"launch-room"_qs;
+        sheets.createChannel();
+        runPendingTurns();
+        QVERIFY(!sheets.presentedChatComposerSheet);
+        const std::optional<QUuid> created = model.selection().conversationID();
+        QVERIFY(created && *created != Seed::designConversationID);
+        QCOMPARE(model.conversations()->find(*created)->name, u"launch-room"_qs);
+        QVERIFY(model.chat().isFirstPageLoaded(*created));
+        QCOMPARE(model.messagePagination(*created), ConversationPaginationState());
+        QCOMPARE(model.timelineRows()->rowCount(), 0);
+    }
+};
+
+KAVLO_TEST(ModelChatViewTest)
+#include "ModelChatViewTest.moc"
