@@ -20,8 +20,10 @@ void KavloAppModel::connectChatViewParts()
         emit composerTextChanged();
     });
     // The segment caches keep only messages some timeline still holds.
-    connect(m_chat->conversations(), &QAbstractItemModel::rowsRemoved, this,
-        [this] { m_chatTimeline->pruneMessagePresentationCaches(); });
+    connect(m_chat->conversations(), &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (m_chatTimeline) // not while the model goes
+            m_chatTimeline->pruneMessagePresentationCaches();
+    });
     // Rows show linked task titles: a changed task list renders every row again.
     connect(this, &KavloAppModel::tasksChanged, this, [this] {
         m_chatViewHost->tasksChanged();

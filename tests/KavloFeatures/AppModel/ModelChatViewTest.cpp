@@ -342,6 +342,34 @@ private slots:
         QCOMPARE(model.messagePagination(*created), ConversationPaginationState());
         QCOMPARE(model.timelineRows()->rowCount(), 0);
     }
+
+    // Archiving the open channel through the model: the screen goes back to the dashboard, the
+    // reload drops the channel, the toast names it, and the shared busy flag clears.
+    void archivingTheOpenChannelReloadsWithoutIt()
+    {
+        ChatViewHarness harness;
+        KavloAppModel &model = harness.ready();
+        const QUuid engineering = Seed::engineeringConversationID;
+        model.selectConversation(engineering);
+        runPendingTurns();
+        const QString name = model.displayName(*model.conversations()->find(engineering));
+
+        model.chatArchive()->archiveChannel(engineering);
+        model.chatArchive()->archiveChannel(Seed::designConversationID); // refused while busy
+        runPendingTurns();
+        QCOMPARE(model.selection(), SidebarSelection::dashboard());
+        QVERIFY(!model.conversations()->find(engineering));
+        QVERIFY(model.conversations()->find(Seed::designConversationID));
+        QCOMPARE(model.toast().value_or(ToastState {}).title, u"Channel archived"_qs);
+        QCOMPARE(model.toast()->detail, name + u" moved to archived channels."_qs);
+        QVERIFY(model.timelineRows()->rowCount() == 0);
+
+        // Not busy any more: the next change goes ahead.
+        model.chatArchive()->restoreArchivedChannel(engineering);
+        runPendingTurns();
+        QVERIFY(model.conversations()->find(engineering));
+        QCOMPARE(model.toast().value_or(ToastState {}).title, u"Channel restored"_qs);
+    }
 };
 
 KAVLO_TEST(ModelChatViewTest)

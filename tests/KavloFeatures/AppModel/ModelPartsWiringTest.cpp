@@ -5,6 +5,8 @@
 #include "tests/support/SyncWait.h"
 
 #include <QAbstractItemModelTester>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -47,6 +49,42 @@ private slots:
             model.workspaceAdministration());
         QCOMPARE(model.property("tasks").value<QAbstractItemModel *>(), model.tasksController()->tasksModel());
         QCOMPARE(model.property("projects").value<QAbstractItemModel *>(), model.tasksController()->projectsModel());
+    }
+
+    void qmlReachesThePartsThroughTheModel()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(QByteArrayLiteral(R"qml(
+            import QtQml
+            QtObject {
+                required property QtObject appModel
+                property int taskRows: appModel.tasksController.tasks.rowCount()
+                property int sameTaskRows: appModel.tasks.rowCount()
+                property int openTasks: appModel.tasksController.openTaskCount
+                property bool canJoin: appModel.workspaceSetup.canJoinWorkspace
+                property int memberRows: appModel.workspaceAdministration.effectiveWorkspaceMembers.rowCount()
+                property bool managesInvites: appModel.workspaceAdministration.canManageWorkspaceInvites
+                property int unreadRows: appModel.unreadNotifications.rowCount()
+            }
+        )qml"),
+            QUrl(QStringLiteral("memory:/Parts.qml")));
+        // The engine may finish loading the imports on a later turn.
+        QTRY_VERIFY2(!component.isLoading(), "the component never finished loading");
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        std::unique_ptr<QObject> object(
+            component.createWithInitialProperties({ { QStringLiteral("appModel"), QVariant::fromValue(&model) } }));
+        QVERIFY2(object, qPrintable(component.errorString()));
+        QCOMPARE(object->property("taskRows").toInt(), 4);
+        QCOMPARE(object->property("sameTaskRows").toInt(), 4);
+        QCOMPARE(object->property("openTasks").toInt(), 3);
+        QCOMPARE(object->property("canJoin").toBool(), false); // no token typed
+        QCOMPARE(object->property("memberRows").toInt(), 3);
+        QCOMPARE(object->property("managesInvites").toBool(), true);
+        QCOMPARE(object->property("unreadRows").toInt(), 2);
     }
 
     void anInstallResetsEachListOnce()
