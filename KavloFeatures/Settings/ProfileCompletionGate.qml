@@ -1,5 +1,6 @@
 import QtQuick
 import Kavlo.DesignSystem
+import Kavlo.Settings
 
 // The profile gate as the window shows it while the profile is incomplete, over the application model.
 Item {

@@ -1,5 +1,6 @@
 import QtQuick
 import Kavlo.DesignSystem
+import Kavlo.Settings
 
 // The settings page as the window's detail area shows it, over the application model.
 Item {

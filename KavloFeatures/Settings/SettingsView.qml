@@ -41,7 +41,8 @@ Item {
                 title: "Account and workspace"
                 subtitle: "Manage how your profile appears, review workspace details, and adjust app preferences."
                 role: "header"
-                groupsActions: true
+                // Without the one action there is no action group at all.
+                groupsActions: view.profile.canSwitchToPreviewFallback === true
 
                 KavloButton {
                     objectName: "previewOnboarding"

@@ -1,5 +1,6 @@
 import QtQuick
 import Kavlo.DesignSystem
+import Kavlo.Tasks
 
 // The tasks screen as the window's detail area shows it: the screen over the application model's
 // task side. Until the model has one, the design's empty state stands in its place.

@@ -19,6 +19,30 @@ Item {
         < titleMeasure.implicitWidth + modeGroup.implicitWidth + fullActions.implicitWidth + 16
 
     KavloText {
+        id: viewTitleMeasure
+        visible: false
+        text: "View"
+        textStyle: "subheadline"
+    }
+    KavloText {
+        id: listMeasure
+        visible: false
+        text: "List"
+        textStyle: "bodyBold"
+    }
+    KavloText {
+        id: boardMeasure
+        visible: false
+        text: "Board"
+        textStyle: "bodyBold"
+    }
+    KavloText {
+        id: calendarMeasure
+        visible: false
+        text: "Calendar"
+        textStyle: "bodyBold"
+    }
+    KavloText {
         id: titleMeasure
         visible: false
         text: "Tasks-first planning linked back to your conversation stream."
@@ -67,6 +91,11 @@ Item {
                     spacing: 4
                     KavloToolbarSegmentedControl {
                         objectName: "taskViewModePicker"
+                        // The title, its divider and three segments of at least 72 (a label and its
+                        // 24 of padding), 2 apart; the control lays out in the width it is given.
+                        width: viewTitleMeasure.implicitWidth + 2 + 4 + 3 + 4 + 2 * 2
+                            + Math.max(72, listMeasure.implicitWidth + 24) + Math.max(72, boardMeasure.implicitWidth + 24)
+                            + Math.max(72, calendarMeasure.implicitWidth + 24)
                         title: "View"
                         selection: view.screenState ? view.screenState.viewMode : "board"
                         options: ["list", "board", "calendar"]

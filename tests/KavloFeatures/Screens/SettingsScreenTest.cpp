@@ -152,6 +152,27 @@ private slots:
         QVERIFY(!fixture.harness.model->profileSaveErrorMessage());
     }
 
+    void theSheetsAreThePagesChoice()
+    {
+        SettingsFixture fixture;
+        ScreenWindow screen(*engine, settingsScreen, fixture.state.get(), { 1180, 1100 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QMetaObject::invokeMethod(screen.find(u"workspaceAdmin"_s), "action");
+        QCOMPARE(fixture.state->presentedSheet(), u"inviteManagement"_s);
+        fixture.state->dismissSheet();
+
+        fixture.state->setPresentedSheet(u"onboardingPreview"_s);
+        auto *sheet = screen.root->findChild<QObject *>(u"onboardingSheet"_s);
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        auto *content = sheet->property("contentItem").value<QQuickItem *>();
+        QObject *close = ScreenWindow::findIn(content, u"closeOnboarding"_s);
+        QVERIFY(close);
+        QMetaObject::invokeMethod(close, "action");
+        QCOMPARE(fixture.state->presentedSheet(), QString());
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+    }
+
     void cardColumnsFollowTheWidth_data()
     {
         QTest::addColumn<int>("width");

@@ -104,6 +104,7 @@ struct ScreenFixture {
         tasks.settleSupplementalLoad();
         tasks.controller.selectTask(notesID);
         tasks.settleSupplementalLoad();
+        state.contextChanged();
     }
 
     QUuid benID = QUuid::createUuid();
@@ -136,6 +137,25 @@ private slots:
     {
         engine.reset();
         FilePickerSeam::setFake({});
+    }
+
+    void withoutATaskSideTheScreenSaysSo()
+    {
+        const QByteArray unbound = R"(
+import QtQuick
+import Kavlo.Tasks
+TasksScreen {
+    required property var model
+    appModel: model
+}
+)";
+        QQmlComponent probe(engine.get());
+        probe.setData(unbound, QUrl(u"qrc:/kavlo/tests/probe.qml"_s));
+        QVERIFY2(probe.isReady(), qPrintable(probe.errorString()));
+        QObject nothing;
+        ScreenWindow screen(*engine, unbound, &nothing, { 900, 600 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QVERIFY(!screen.find(u"tasksView"_s));
     }
 
     void headerAndActionsFollowTheContext()
