@@ -12,6 +12,8 @@ Item {
     required property var screenState
     readonly property var editor: screenState ? screenState.editor : ({})
     readonly property var supplemental: screenState ? screenState.supplemental : ({})
+    // Return belongs to the details editor (a new line) while it has the focus, not to Save.
+    readonly property bool isEditingDetails: details.activeFocus
 
     implicitWidth: 480
     implicitHeight: content.implicitHeight + 8

@@ -92,7 +92,7 @@ FocusScope {
         onActivated: sheet.screenState.cancelTaskEditor()
     }
     Shortcut {
-        enabled: sheet.editor.canSave === true
+        enabled: sheet.editor.canSave === true && !form.isEditingDetails
         sequences: ["Return", "Enter"]
         onActivated: sheet.screenState.saveTaskEditorChanges()
     }

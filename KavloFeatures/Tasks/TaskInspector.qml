@@ -276,6 +276,7 @@ KavloInspectorPanel {
 
     // ---- Edit mode
     TaskEditorForm {
+        id: inlineForm
         objectName: "inspectorEditorForm"
         visible: inspector.isEditing
         width: parent.width
@@ -326,7 +327,7 @@ KavloInspectorPanel {
         onActivated: inspector.screenState.cancelTaskEditor()
     }
     Shortcut {
-        enabled: inspector.isEditing && inspector.editor.canSave === true
+        enabled: inspector.isEditing && inspector.editor.canSave === true && !inlineForm.isEditingDetails
         sequences: ["Return", "Enter"]
         onActivated: inspector.screenState.saveTaskEditorChanges()
     }

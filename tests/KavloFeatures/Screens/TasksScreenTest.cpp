@@ -392,6 +392,27 @@ TasksScreen {
         QVERIFY(!fixture.tasks.controller.isTaskEditorSheetPresented());
     }
 
+    void returnInTheDetailsIsANewLineElsewhereItSaves()
+    {
+        ScreenFixture fixture;
+        fixture.state.presentTaskEditorSheet(text(fixture.notesID));
+        fixture.tasks.settleSupplementalLoad();
+        ScreenWindow screen(*engine, editorSheetQml, &fixture.state, { 900, 820 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        QQuickItem *details = screen.find(u"taskEditorDetails"_s);
+        details->forceActiveFocus();
+        QTest::keyClick(&screen.window, Qt::Key_Return);
+        runPendingTurns();
+        QVERIFY(fixture.tasks.host.repository->updates.isEmpty());
+        QVERIFY(fixture.tasks.controller.taskEditorDraft().detail.contains(u'\n'));
+        screen.find(u"taskEditorTitle"_s)->forceActiveFocus();
+        QTest::keyClick(&screen.window, Qt::Key_Return);
+        runPendingTurns();
+        QCOMPARE(fixture.tasks.host.repository->updates.size(), 1);
+    }
+
 private:
     std::unique_ptr<QQmlEngine> engine;
 };
