@@ -32,11 +32,10 @@ Column {
             color: KavloTheme.textSecondary
         }
     }
-    Item {
+    Column {
         id: holder
         visible: section.sectionState === "list"
         width: section.width
-        height: visible ? childrenRect.height : 0
     }
     KavloText {
         visible: section.sectionState === "empty"

@@ -102,10 +102,31 @@ struct ScreenFixture {
         notesID = notes.id();
         crashID = crash.id();
         tasks.settleSupplementalLoad();
+        tasks.host.memberNames.insert(tasks.userID, u"Ada Park"_s);
         tasks.controller.selectTask(notesID);
-        tasks.settleSupplementalLoad();
+        // The notes have a stored file, one still syncing, and one activity entry.
+        storedFileID = QUuid::createUuid();
+        const QList<TaskAttachment> files { TaskAttachment(storedFileID, tasks.workspaceID, notesID,
+                                                AttachmentKind::document, u"release-notes.pdf"_s, QString(), 48'213,
+                                                u"task-attachments"_s, u"w/t/release-notes.pdf"_s),
+            TaskAttachment(QUuid::createUuid(), tasks.workspaceID, notesID, AttachmentKind::image,
+                u"sign-off-board.png"_s, u"Sign-off board"_s, 0, QString(), QString()) };
+        const QList<TaskActivityEntry> activity { TaskActivityEntry(QUuid::createUuid(), tasks.workspaceID, notesID,
+            tasks.userID, TaskActivityKind::taskStatusChanged, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+            due(11, 16)) };
+        runPendingTurns();
+        while (tasks.host.repository->attachmentLists.waiting() > 0
+            || tasks.host.repository->activityLists.waiting() > 0) {
+            if (auto held = tasks.host.repository->attachmentLists.next())
+                held->answer(files);
+            else if (auto entries = tasks.host.repository->activityLists.next())
+                entries->answer(activity);
+            runPendingTurns();
+        }
         state.contextChanged();
     }
+
+    QUuid storedFileID;
 
     QUuid benID = QUuid::createUuid();
     QUuid notesID;
@@ -295,6 +316,31 @@ TasksScreen {
         QMetaObject::invokeMethod(confirm, "action");
         runPendingTurns();
         QCOMPARE(fixture.tasks.host.repository->deletions, QList<QUuid> { fixture.notesID });
+    }
+
+    void aClickSavesAStoredFileOnly()
+    {
+        ScreenFixture fixture;
+        ScreenWindow screen(*engine, tasksScreen, &fixture.state, { 1180, 820 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QCOMPARE(fixture.state.supplemental()[u"attachmentsState"_s].toString(), u"list"_s);
+        QList<QQuickItem *> rows;
+        const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            if (item->objectName() == u"taskAttachmentRow"_s && item->isVisible())
+                rows.append(item);
+            for (QQuickItem *child : item->childItems())
+                collect(child);
+        };
+        collect(screen.root.get());
+        QCOMPARE(rows.size(), 2);
+        std::sort(rows.begin(), rows.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
+        for (QQuickItem *row : rows) {
+            const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+            QTest::mouseClick(&screen.window, Qt::LeftButton, {}, centre.toPoint());
+        }
+        QCOMPARE(fixture.context.downloads, QList<QUuid> { fixture.storedFileID });
+        fixture.state.openAttachment(text(fixture.storedFileID));
+        QCOMPARE(fixture.context.opens, QList<QUuid> { fixture.storedFileID });
     }
 
     void aCancelledPickDoesNothing()
