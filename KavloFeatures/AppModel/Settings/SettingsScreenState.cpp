@@ -30,10 +30,33 @@ qsizetype channelCount(const KavloAppModel &model)
 
 } // namespace
 
+SettingsSheetChoice::SettingsSheetChoice(QObject *parent)
+    : QObject(parent)
+{
+    setObjectName(QStringLiteral("settingsSheetChoice"));
+}
+
+SettingsSheetChoice &SettingsSheetChoice::of(KavloAppModel &model)
+{
+    auto *existing
+        = model.findChild<SettingsSheetChoice *>(QStringLiteral("settingsSheetChoice"), Qt::FindDirectChildrenOnly);
+    return existing ? *existing : *new SettingsSheetChoice(&model);
+}
+
+void SettingsSheetChoice::setSheet(const QString &sheet)
+{
+    if (sheet == m_sheet)
+        return;
+    m_sheet = sheet;
+    emit sheetChanged();
+}
+
 SettingsScreenState::SettingsScreenState(KavloAppModel &model, QObject *parent)
     : QObject(parent)
     , m_model(&model)
+    , m_sheetChoice(&SettingsSheetChoice::of(model))
 {
+    connect(m_sheetChoice, &SettingsSheetChoice::sheetChanged, this, &SettingsScreenState::presentedSheetChanged);
     for (const auto signal : { &KavloAppModel::profileDisplayNameChanged, &KavloAppModel::profileHandleChanged,
              &KavloAppModel::profileRoleTitleChanged, &KavloAppModel::profileStatusLineChanged,
              &KavloAppModel::profileEmailChanged, &KavloAppModel::profileAvatarImageDataChanged,
@@ -177,10 +200,8 @@ void SettingsScreenState::setCompactSidebarEnabled(bool enabled)
 
 void SettingsScreenState::setPresentedSheet(const QString &sheet)
 {
-    if (sheet == m_presentedSheet)
-        return;
-    m_presentedSheet = sheet;
-    emit presentedSheetChanged();
+    if (m_sheetChoice)
+        m_sheetChoice->setSheet(sheet);
 }
 
 int SettingsScreenState::cardGridColumnCount(qreal availableWidth) const
@@ -198,6 +219,8 @@ void SettingsScreenState::appeared()
 void SettingsScreenState::disappeared()
 {
     m_isShown = false;
+    // The page's sheets leave with it.
+    setPresentedSheet(QString());
     if (m_model && SettingsPresenter::resetsDraftsOnLeave(m_model->isSavingProfile()))
         m_model->resetProfileDrafts();
 }

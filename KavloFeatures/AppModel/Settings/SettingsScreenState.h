@@ -14,14 +14,35 @@ namespace kavlo {
 
 class KavloAppModel;
 
+//! Which sheet the settings page shows, kept once per model so every view of settings (the page
+//! and the window's overlay that draws the administration sheet) reads and clears the same choice.
+class SettingsSheetChoice final : public QObject {
+    Q_OBJECT
+
+public:
+    //! The model's choice, made on first use as a child of the model.
+    [[nodiscard]] static SettingsSheetChoice &of(KavloAppModel &model);
+
+    [[nodiscard]] const QString &sheet() const noexcept { return m_sheet; }
+    void setSheet(const QString &sheet);
+
+signals:
+    void sheetChanged();
+
+private:
+    explicit SettingsSheetChoice(QObject *parent);
+    QString m_sheet;
+};
+
 // Converts on each change of the model and keeps only presentation state of the settings page: the
 // sheet it shows ("" for none, "onboardingPreview" or "inviteManagement") and whether it is on
 // screen (for the draft resets on appear, on a new user and on leaving). The rules come from
 // SettingsPresenter and the model; the picture import is ProfileAvatarImport.
 //
 // The workspace administration sheet is not the settings page's to draw: the page sets
-// `presentedSheet` to "inviteManagement", and the window's overlay layer shows the sheet while it is
-// so, and calls `dismissSheet()` when it closes.
+// `presentedSheet` to "inviteManagement", and the window's overlay layer (with a state of its own
+// over the same model) shows the sheet while it is so, and calls `dismissSheet()` when it closes.
+// The choice is the model's (SettingsSheetChoice), so both states see it.
 class SettingsScreenState final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantMap profile READ profile NOTIFY changed)
@@ -41,7 +62,7 @@ public:
     [[nodiscard]] bool compactSidebarEnabled() const;
     void setCompactSidebarEnabled(bool enabled);
     [[nodiscard]] QVariantMap onboarding() const { return m_onboarding; }
-    [[nodiscard]] QString presentedSheet() const { return m_presentedSheet; }
+    [[nodiscard]] QString presentedSheet() const { return m_sheetChoice ? m_sheetChoice->sheet() : QString(); }
     void setPresentedSheet(const QString &sheet);
 
     //! The settings page came on screen: the drafts start from the saved profile.
@@ -82,7 +103,7 @@ private:
     QVariantMap m_workspace;
     QVariantMap m_notifications;
     QVariantMap m_onboarding;
-    QString m_presentedSheet;
+    QPointer<SettingsSheetChoice> m_sheetChoice;
     bool m_isShown = false;
     QString m_shownUserID;
 };

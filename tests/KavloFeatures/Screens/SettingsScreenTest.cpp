@@ -159,7 +159,11 @@ private slots:
         QVERIFY(screen.exposed);
         QMetaObject::invokeMethod(screen.find(u"workspaceAdmin"_s), "action");
         QCOMPARE(fixture.state->presentedSheet(), u"inviteManagement"_s);
-        fixture.state->dismissSheet();
+        // The window's overlay reads the same choice through a state of its own, and closes it.
+        SettingsScreenState overlay(*fixture.harness.model);
+        QCOMPARE(overlay.presentedSheet(), u"inviteManagement"_s);
+        overlay.dismissSheet();
+        QCOMPARE(fixture.state->presentedSheet(), QString());
 
         fixture.state->setPresentedSheet(u"onboardingPreview"_s);
         auto *sheet = screen.root->findChild<QObject *>(u"onboardingSheet"_s);
