@@ -38,6 +38,8 @@ constexpr std::array symbolTable {
     SymbolRow { u"checkmark.circle", 0xF5E1 }, // check-circle-outline
     SymbolRow { u"checkmark.circle.fill", 0xF5E0 }, // check-circle
     SymbolRow { u"checkmark.shield", 0xF565 }, // verified
+    SymbolRow { u"chevron.left", 0xF141 }, // chevron-left
+    SymbolRow { u"chevron.right", 0xF142 }, // chevron-right
     SymbolRow { u"chevron.up.chevron.down", 0xF54F }, // unfold-more
     SymbolRow { u"circle", 0xF130 }, // checkbox-blank-circle-outline
     SymbolRow { u"clock.badge.exclamationmark", 0xF5CE }, // clock-alert

@@ -1,6 +1,7 @@
 import QtQuick
 import Kavlo.DesignSystem
 import Kavlo.Shell
+import Kavlo.Settings
 
 // The window's content: the scene background and, over it, exactly one view for the model's phase.
 // The shell shown while bootstrapping and the one shown when ready are separate instances, so
@@ -64,17 +65,15 @@ Item {
             shell: root.shell
         }
     }
-    // The profile and workspace setup gates are screens of their own; until they are part of the
-    // build the window shows the design's empty state in their place.
     Component {
         id: profileCompletionGate
-        CentredEmptyState {
+        ProfileCompletionGate {
             objectName: "profileCompletionGate"
-            symbol: "person.crop.circle"
-            title: "Complete your profile"
-            detail: "Profile setup is not part of this build yet."
+            appModel: root.shell.model
         }
     }
+    // The workspace setup gate is a screen of its own; until it is part of the build the window
+    // shows the design's empty state in its place.
     Component {
         id: workspaceSetupGate
         CentredEmptyState {

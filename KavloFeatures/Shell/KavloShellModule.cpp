@@ -1,6 +1,8 @@
 #include "KavloFeatures/Shell/KavloShellModule.h"
 
 #include "KavloDesignSystem/KavloDesignSystem.h"
+#include "KavloFeatures/Settings/KavloSettingsScreen.h"
+#include "KavloFeatures/Tasks/KavloTasksScreen.h"
 
 #include <QQmlEngine>
 
@@ -12,6 +14,8 @@ namespace kavlo {
 void initializeKavloShell(QQmlEngine &engine)
 {
     initializeKavloDesignSystem(engine);
+    initializeKavloTasksScreen(engine);
+    initializeKavloSettingsScreen(engine);
     static const bool registered = [] {
         qml_register_types_Kavlo_Shell();
         return true;

@@ -1,6 +1,8 @@
 import QtQuick
 import Kavlo.DesignSystem
 import Kavlo.Shell
+import Kavlo.Tasks
+import Kavlo.Settings
 
 // The sidebar beside the detail screen of the current selection: padded 16 at the sides, 8 at the
 // top and 12 at the bottom, 16 points between the two. Toggling the compact setting animates the
@@ -63,20 +65,16 @@ Item {
     }
     Component {
         id: tasksScreen
-        KavloEmptyState {
+        TasksScreen {
             objectName: "tasksScreen"
-            symbol: "checklist"
-            title: "Tasks"
-            detail: "The task screen is not part of this build yet."
+            appModel: shellView.shell.model
         }
     }
     Component {
         id: settingsScreen
-        KavloEmptyState {
+        SettingsScreen {
             objectName: "settingsScreen"
-            symbol: "gearshape"
-            title: "Settings"
-            detail: "Settings are not part of this build yet."
+            appModel: shellView.shell.model
         }
     }
     Component {

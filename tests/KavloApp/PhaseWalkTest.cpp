@@ -1,14 +1,17 @@
 #include "KavloApp/KavloApplication.h"
 #include "KavloApp/KavloMacApp.h"
 #include "KavloCore/Foundation/KavloError.h"
+#include "KavloDesignSystem/KavloFilePicker/FilePickerSeam.h"
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/support/KavloTest.h"
 
 #include <QDir>
+#include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kavlo;
@@ -275,6 +278,63 @@ private slots:
         model.setCompactSidebarEnabled(true);
         QTRY_COMPARE(sidebar->width(), 220.0);
         main.grab(QStringLiteral("ready-compact"));
+    }
+
+    void theProfileGateCompletes()
+    {
+        ModelHarness harness;
+        const UserProfile user = harness.store->currentUserProfile();
+        // The first start finds the profile incomplete; the start after the save reads the saved one.
+        harness.auth->restoreAnswer = [store = harness.store, first = true]() mutable {
+            UserProfile restored = store->currentUserProfile();
+            if (std::exchange(first, false))
+                restored.isProfileComplete = false;
+            return AuthSession::authenticated(restored);
+        };
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        QCOMPARE(model.appPhase(), KavloAppPhase::profileCompletionRequired);
+        MainWindow main;
+        QVERIFY(main.load(model));
+        QVERIFY(isShown(main.item(QStringLiteral("profileGateCard"))));
+        main.typeInto(QStringLiteral("gateFullName"), QStringLiteral(" Jr"));
+        QCOMPARE(model.profileDisplayName(), user.displayName + QStringLiteral(" Jr"));
+        main.click(QStringLiteral("gateContinue"));
+        harness.clock->advance(std::chrono::seconds(1));
+        runPendingTurns();
+        QCOMPARE(model.currentUser()->displayName, user.displayName + QStringLiteral(" Jr"));
+        QCOMPARE(model.appPhase(), KavloAppPhase::ready);
+        QVERIFY(isShown(main.item(QStringLiteral("workspaceShell"))));
+    }
+
+    void settingsSavesANewNameAndAPhoto()
+    {
+        QTemporaryDir folder;
+        const QString picture = folder.filePath(QStringLiteral("me.png"));
+        QImage image(640, 480, QImage::Format_RGB32);
+        image.fill(QColor(220, 90, 60));
+        QVERIFY(image.save(picture));
+        FilePickerSeam::setFake([&](const FilePickRequest &) {
+            return FilePickAnswer { { QUrl::fromLocalFile(picture) }, std::nullopt };
+        });
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        MainWindow main;
+        QVERIFY(main.load(model));
+        QTest::keyClick(main.window, Qt::Key_Comma, Qt::ControlModifier);
+        runPendingTurns();
+        QVERIFY(isShown(main.item(QStringLiteral("settingsView"))));
+        main.click(QStringLiteral("choosePhoto"));
+        QVERIFY(model.profileAvatarImageData().has_value());
+        main.typeInto(QStringLiteral("settingsFullName"), QStringLiteral(" Jr"));
+        main.grab(QStringLiteral("ready-settings"));
+        main.click(QStringLiteral("saveProfile"));
+        harness.clock->advance(std::chrono::seconds(1));
+        runPendingTurns();
+        FilePickerSeam::setFake({});
+        QVERIFY(model.currentUser()->displayName.endsWith(QStringLiteral(" Jr")));
+        QVERIFY(model.currentUser()->avatarImageData.has_value());
     }
 
     void failureGate()

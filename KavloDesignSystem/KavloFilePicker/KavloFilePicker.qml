@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Dialogs
+import Kavlo.DesignSystem
+
+// The screens' file importer. `open()` asks FilePickerSeam first (tests install a fake there) and
+// otherwise shows the platform's file dialog. Exactly one of the three signals follows each open:
+// `picked` with the chosen files (several when `allowsMultipleSelection`), `cancelled` when the
+// person closed the dialog without choosing, `failed` with the picker's own error text.
+Item {
+    id: picker
+
+    property string title: "Choose files"
+    property bool allowsMultipleSelection: false
+    // Only image files are offered (the profile picture).
+    property bool imagesOnly: false
+
+    signal picked(var urls)
+    signal cancelled()
+    signal failed(string description)
+
+    visible: false
+    width: 0
+    height: 0
+
+    property var dialog: null
+
+    function open() {
+        if (FilePickerSeam.hasFake()) {
+            const answer = FilePickerSeam.answer(picker.title, picker.allowsMultipleSelection, picker.imagesOnly);
+            if (answer.error !== "")
+                picker.failed(answer.error);
+            else if (answer.cancelled)
+                picker.cancelled();
+            else
+                picker.picked(answer.urls);
+            return;
+        }
+        // The dialog is made on first use, so screens that never pick files never build one.
+        if (!picker.dialog)
+            picker.dialog = dialogComponent.createObject(picker);
+        if (picker.dialog)
+            picker.dialog.open();
+        else
+            picker.failed("The file dialog is unavailable.");
+    }
+
+    Component {
+        id: dialogComponent
+        FileDialog {
+            title: picker.title
+            fileMode: picker.allowsMultipleSelection ? FileDialog.OpenFiles : FileDialog.OpenFile
+            nameFilters: picker.imagesOnly
+                ? ["Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.heic *.heif *.tif *.tiff)"]
+                : ["All files (*)"]
+            onAccepted: picker.picked(picker.allowsMultipleSelection ? selectedFiles : [selectedFile])
+            onRejected: picker.cancelled()
+        }
+    }
+}

@@ -1,0 +1,53 @@
+import QtQuick
+import Kavlo.DesignSystem
+
+// A row of the onboarding "Starter Loop" card: title and detail, and a trailing pill.
+Item {
+    id: row
+
+    property string title
+    property string detail
+    property string trailing
+
+    implicitHeight: Math.max(texts.implicitHeight, trailingPill.implicitHeight) + 24
+
+    KavloGlassSurface {
+        anchors.fill: parent
+        role: "elevated"
+        cornerRadius: 18
+    }
+    Column {
+        id: texts
+        x: 12
+        y: 12
+        width: row.width - 24 - trailingPill.width - 16
+        spacing: 4
+        KavloText {
+            width: parent.width
+            text: row.title
+            textStyle: "bodyBold"
+            elide: Text.ElideRight
+        }
+        KavloText {
+            width: parent.width
+            text: row.detail
+            textStyle: "caption1"
+            color: KavloTheme.textSecondary
+            wrapMode: Text.Wrap
+        }
+    }
+    KavloGlassPill {
+        id: trailingPill
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        y: 12
+        role: "pill"
+        horizontalPadding: 8
+        verticalPadding: 4
+        KavloText {
+            text: row.trailing
+            textStyle: "caption1"
+            color: KavloTheme.textSecondary
+        }
+    }
+}

@@ -1,0 +1,64 @@
+import QtQuick
+import Kavlo.DesignSystem
+
+// A value that can be selected and copied but not changed: the label upper-cased, the value in a
+// glass box with its symbol, and a note under it.
+Column {
+    id: field
+
+    property string title
+    property string value
+    property string icon
+    property string note
+
+    spacing: 4
+
+    KavloText {
+        text: field.title.toUpperCase()
+        textStyle: "caption1"
+        tracking: 0.4
+        color: KavloTheme.textSecondary
+    }
+    Item {
+        width: field.width
+        height: 48
+        KavloGlassSurface {
+            anchors.fill: parent
+            role: "overlay"
+            cornerRadius: 12
+        }
+        KavloIcon {
+            id: glyph
+            x: 12
+            width: 18
+            anchors.verticalCenter: parent.verticalCenter
+            symbol: field.icon
+            pointSize: 14
+            color: KavloTheme.textTertiary
+        }
+        TextEdit {
+            objectName: "readOnlyValue"
+            anchors.left: glyph.right
+            anchors.leftMargin: 8
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            readOnly: true
+            selectByMouse: true
+            textFormat: TextEdit.PlainText
+            font: KavloTokens.font("body")
+            color: KavloTheme.textPrimary
+            selectionColor: KavloTheme.selectionBackground
+            selectedTextColor: KavloTheme.selectionForeground
+            text: field.value
+            clip: true
+        }
+    }
+    KavloText {
+        width: field.width
+        text: field.note
+        textStyle: "caption1"
+        color: KavloTheme.textTertiary
+        wrapMode: Text.Wrap
+    }
+}

@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Controls
+import Kavlo.DesignSystem
+
+// A preference with its explanation and a switch; `toggled` reports a flip, and the caller writes
+// the model, whose value the switch then shows.
+Item {
+    id: row
+
+    property string title
+    property string subtitle
+    property bool isOn: false
+    property bool isDisabled: false
+    signal toggled(bool on)
+
+    implicitHeight: Math.max(texts.implicitHeight, toggle.implicitHeight)
+
+    Column {
+        id: texts
+        width: row.width - toggle.width - 12
+        spacing: 4
+        KavloText {
+            width: parent.width
+            text: row.title
+            textStyle: "bodyBold"
+        }
+        KavloText {
+            width: parent.width
+            text: row.subtitle
+            textStyle: "caption1"
+            color: KavloTheme.textTertiary
+            wrapMode: Text.Wrap
+        }
+    }
+    Switch {
+        id: toggle
+        objectName: "switch" + row.title.replace(/ /g, "")
+        anchors.right: parent.right
+        width: 40
+        height: 24
+        padding: 0
+        checked: row.isOn
+        enabled: !row.isDisabled
+        Accessible.name: row.title
+        // A capsule with a round knob: the accent when on, a quiet fill when off, faded when it
+        // cannot be used.
+        indicator: Rectangle {
+            implicitWidth: 40
+            implicitHeight: 24
+            x: 0
+            y: 0
+            radius: height / 2
+            opacity: toggle.enabled ? 1 : 0.45
+            color: toggle.checked ? KavloTheme.accent : KavloTheme.withOpacity(KavloTheme.textTertiary, 0.35)
+            border.width: 0.75
+            border.color: KavloTheme.border("content")
+            Rectangle {
+                width: 20
+                height: 20
+                radius: 10
+                y: 2
+                x: toggle.checked ? parent.width - width - 2 : 2
+                color: "white"
+                border.width: 0.5
+                border.color: KavloTheme.withOpacity(KavloTheme.textTertiary, 0.4)
+                Behavior on x {
+                    NumberAnimation { duration: KavloTokens.fastDuration }
+                }
+            }
+        }
+        contentItem: Item {}
+        onToggled: {
+            row.toggled(checked);
+            // The shown value is the model's: a refused write flips back.
+            checked = Qt.binding(() => row.isOn);
+        }
+    }
+}

@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Controls
+import Kavlo.DesignSystem
+
+// One stored file of a task as a capsule: its symbol, name and detail, one line each. A click saves
+// a copy; with `showsMenu` a secondary click offers "Open" and "Download". A file that has not
+// finished syncing is drawn but cannot be clicked, and its menu items are disabled.
+Item {
+    id: row
+
+    required property string attachmentID
+    required property string symbol
+    required property string title
+    required property string detail
+    required property bool canOpen
+    property string hint: "Open or download this task attachment."
+    property bool showsMenu: true
+
+    signal download()
+    signal openLink()
+
+    objectName: "taskAttachmentRow"
+    implicitHeight: texts.implicitHeight + 8
+    opacity: canOpen ? 1 : 0.5
+    Accessible.role: Accessible.Button
+    Accessible.name: "Attachment " + row.title
+    Accessible.description: row.hint
+    Accessible.onPressAction: if (row.canOpen) row.download()
+
+    KavloGlassSurface {
+        anchors.fill: parent
+        role: "pill"
+        shape: "capsule"
+    }
+    KavloIcon {
+        id: glyph
+        x: 8
+        anchors.verticalCenter: parent.verticalCenter
+        symbol: row.symbol
+        pointSize: 12
+        color: KavloTheme.textSecondary
+    }
+    Column {
+        id: texts
+        anchors.left: glyph.right
+        anchors.leftMargin: 4
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        y: 4
+        spacing: 1
+        KavloText {
+            width: parent.width
+            text: row.title
+            textStyle: "caption1"
+            elide: Text.ElideMiddle
+        }
+        KavloText {
+            width: parent.width
+            text: row.detail
+            textStyle: "caption2"
+            color: KavloTheme.textTertiary
+            elide: Text.ElideRight
+        }
+    }
+    TapHandler {
+        enabled: row.canOpen
+        acceptedButtons: Qt.LeftButton
+        onTapped: row.download()
+    }
+    TapHandler {
+        enabled: row.showsMenu
+        acceptedButtons: Qt.RightButton
+        onTapped: menu.popup()
+    }
+    Menu {
+        id: menu
+        MenuItem {
+            text: "Open"
+            enabled: row.canOpen
+            onTriggered: row.openLink()
+        }
+        MenuItem {
+            text: "Download"
+            enabled: row.canOpen
+            onTriggered: row.download()
+        }
+    }
+}

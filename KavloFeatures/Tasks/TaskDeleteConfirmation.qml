@@ -1,0 +1,61 @@
+import QtQuick
+import QtQuick.Controls
+import Kavlo.DesignSystem
+
+// The alert before a task is deleted: "Cancel" only closes it; "Delete" confirms.
+Popup {
+    id: alert
+
+    signal confirmed()
+
+    objectName: "taskDeleteConfirmation"
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    focus: true
+    padding: 20
+    closePolicy: Popup.CloseOnEscape
+    width: 320
+
+    background: KavloGlassSurface {
+        role: "overlay"
+        cornerRadius: 18
+    }
+    contentItem: Column {
+        spacing: 12
+        KavloText {
+            width: alert.availableWidth
+            text: "Delete this task permanently?"
+            textStyle: "headline"
+            wrapMode: Text.Wrap
+        }
+        KavloText {
+            width: alert.availableWidth
+            text: "This cannot be undone."
+            textStyle: "callout"
+            color: KavloTheme.textSecondary
+            wrapMode: Text.Wrap
+        }
+        Row {
+            x: alert.availableWidth - width
+            spacing: 8
+            KavloButton {
+                objectName: "cancelDelete"
+                label: "Cancel"
+                variant: "secondary"
+                size: "medium"
+                onAction: alert.close()
+            }
+            KavloButton {
+                objectName: "confirmDelete"
+                label: "Delete"
+                variant: "destructive"
+                size: "medium"
+                onAction: {
+                    alert.close();
+                    alert.confirmed();
+                }
+            }
+        }
+    }
+}

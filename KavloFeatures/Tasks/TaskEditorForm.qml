@@ -1,0 +1,285 @@
+import QtQuick
+import QtQuick.Controls
+import Kavlo.DesignSystem
+
+// The body of the task editor, shared by the editor sheet and the inspector's inline editor: title,
+// details, project, assignee, status, priority, due date, subtasks and, for a stored task, its
+// attachments. Every field writes straight into the model's one draft; saving and cancelling belong
+// to the container. It takes all the height it is given and scrolls inside it.
+Item {
+    id: form
+
+    required property var screenState
+    readonly property var editor: screenState ? screenState.editor : ({})
+    readonly property var supplemental: screenState ? screenState.supplemental : ({})
+    // Return belongs to the details editor (a new line) while it has the focus, not to Save.
+    readonly property bool isEditingDetails: details.activeFocus
+
+    implicitWidth: 480
+    implicitHeight: content.implicitHeight + 8
+
+    Flickable {
+        id: scroller
+        objectName: "taskEditorScroll"
+        anchors.fill: parent
+        clip: true
+        contentWidth: width
+        contentHeight: content.implicitHeight + 8
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+        Column {
+            id: content
+            y: 4
+            width: scroller.width - 12
+            spacing: 16
+
+            KavloTextField {
+                id: titleField
+                objectName: "taskEditorTitle"
+                width: parent.width
+                placeholder: "Title"
+                icon: "checklist"
+                surfaceStyle: "solid"
+                text: form.editor.title || ""
+                onTextChanged: {
+                    if (form.screenState && text !== (form.editor.title || ""))
+                        form.screenState.setDraftTitle(text);
+                }
+            }
+
+            Column {
+                width: parent.width
+                spacing: 4
+                TaskFieldLabel {
+                    label: "Details"
+                }
+                Item {
+                    width: parent.width
+                    height: Math.max(96, details.implicitHeight)
+                    TaskFieldBackground {
+                        anchors.fill: parent
+                    }
+                    TextArea {
+                        id: details
+                        objectName: "taskEditorDetails"
+                        anchors.fill: parent
+                        padding: 8
+                        wrapMode: TextEdit.Wrap
+                        textFormat: TextEdit.PlainText
+                        font: KavloTokens.font("body")
+                        color: KavloTheme.textPrimary
+                        selectionColor: KavloTheme.selectionBackground
+                        selectedTextColor: KavloTheme.selectionForeground
+                        background: null
+                        text: form.editor.detail || ""
+                        Accessible.name: "Details"
+                        onTextChanged: {
+                            if (form.screenState && text !== (form.editor.detail || ""))
+                                form.screenState.setDraftDetail(text);
+                        }
+                    }
+                }
+            }
+
+            // Project beside assignee and status beside priority when both fit side by side; one
+            // column otherwise. The choice compares the pickers' own widths, never the laid-out ones.
+            Grid {
+                id: metadata
+                objectName: "taskEditorMetadata"
+                readonly property real pairWidth: 2 * Math.max(projectPicker.preferredWidth, assigneePicker.preferredWidth,
+                    statusPicker.preferredWidth, priorityPicker.preferredWidth) + 16
+                readonly property bool twoColumns: content.width >= pairWidth
+                width: parent.width
+                columns: twoColumns ? 2 : 1
+                columnSpacing: 16
+                rowSpacing: 16
+                readonly property real fieldWidth: twoColumns ? (width - 16) / 2 : width
+
+                TaskPicker {
+                    id: projectPicker
+                    width: metadata.fieldWidth
+                    label: "Project"
+                    rows: form.editor.projectRows || []
+                    currentRow: form.editor.projectIndex || 0
+                    onChosen: row => form.screenState.chooseDraftProject(row)
+                }
+                TaskPicker {
+                    id: assigneePicker
+                    width: metadata.fieldWidth
+                    label: "Assignee"
+                    rows: form.editor.assigneeRows || []
+                    currentRow: form.editor.assigneeIndex || 0
+                    onChosen: row => form.screenState.chooseDraftAssignee(row)
+                }
+                TaskPicker {
+                    id: statusPicker
+                    width: metadata.fieldWidth
+                    label: "Status"
+                    rows: form.editor.statusRows || []
+                    currentRow: form.editor.statusIndex || 0
+                    onChosen: row => form.screenState.chooseDraftStatus(row)
+                }
+                TaskPicker {
+                    id: priorityPicker
+                    width: metadata.fieldWidth
+                    label: "Priority"
+                    rows: form.editor.priorityRows || []
+                    currentRow: form.editor.priorityIndex || 0
+                    onChosen: row => form.screenState.chooseDraftPriority(row)
+                }
+            }
+
+            TaskDueDateField {
+                width: parent.width
+                screenState: form.screenState
+            }
+
+            // Subtasks.
+            Column {
+                width: parent.width
+                spacing: 8
+                bottomPadding: 4
+
+                Item {
+                    width: parent.width
+                    height: addSubtask.implicitHeight
+                    KavloText {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Subtasks"
+                        textStyle: "bodyBold"
+                    }
+                    KavloButton {
+                        id: addSubtask
+                        objectName: "addSubtask"
+                        anchors.right: parent.right
+                        label: "Add"
+                        variant: "secondary"
+                        size: "small"
+                        icon: "plus"
+                        onAction: form.screenState.addSubtask()
+                    }
+                }
+                KavloText {
+                    visible: subtaskRows.count === 0
+                    text: "No subtasks yet."
+                    textStyle: "caption1"
+                    color: KavloTheme.textSecondary
+                }
+                Column {
+                    width: parent.width
+                    spacing: 4
+                    Repeater {
+                        id: subtaskRows
+                        model: form.screenState ? form.screenState.editorSubtasks : null
+                        delegate: Row {
+                            id: subtaskRow
+                            required property string subtaskID
+                            required property string title
+                            required property bool isDone
+                            objectName: "taskEditorSubtask"
+                            width: parent ? parent.width : 0
+                            spacing: 8
+                            KavloButton {
+                                id: toggle
+                                anchors.verticalCenter: parent.verticalCenter
+                                variant: "icon"
+                                size: "small"
+                                icon: subtaskRow.isDone ? "checkmark.circle.fill" : "circle"
+                                accessibilityLabel: "Toggle subtask"
+                                onAction: form.screenState.toggleSubtask(subtaskRow.subtaskID)
+                            }
+                            Item {
+                                width: subtaskRow.width - toggle.width - remove.width - 16
+                                height: 34
+                                TaskFieldBackground {
+                                    anchors.fill: parent
+                                }
+                                TextField {
+                                    anchors.fill: parent
+                                    leftPadding: 8
+                                    rightPadding: 8
+                                    background: null
+                                    placeholderText: "Subtask title"
+                                    placeholderTextColor: KavloTheme.textTertiary
+                                    font: KavloTokens.font("body")
+                                    color: KavloTheme.textPrimary
+                                    text: subtaskRow.title
+                                    onTextEdited: form.screenState.setSubtaskTitle(subtaskRow.subtaskID, text)
+                                }
+                            }
+                            KavloButton {
+                                id: remove
+                                anchors.verticalCenter: parent.verticalCenter
+                                variant: "icon"
+                                size: "small"
+                                icon: "trash"
+                                accessibilityLabel: "Delete subtask"
+                                onAction: form.screenState.deleteSubtask(subtaskRow.subtaskID)
+                            }
+                        }
+                    }
+                }
+            }
+
+            // The stored task's attachments (not for a new task).
+            Column {
+                objectName: "taskEditorAttachments"
+                visible: form.editor.showsAttachments === true
+                width: parent.width
+                spacing: 4
+                bottomPadding: 4
+
+                Item {
+                    width: parent.width
+                    height: editorAddFile.implicitHeight
+                    KavloText {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Attachments"
+                        textStyle: "bodyBold"
+                    }
+                    KavloButton {
+                        id: editorAddFile
+                        objectName: "editorAddFile"
+                        anchors.right: parent.right
+                        label: "Add file"
+                        variant: "secondary"
+                        size: "small"
+                        icon: "paperclip"
+                        isLoading: form.supplemental.isUploadingAttachments === true
+                        isEnabled: form.supplemental.isUploadingAttachments !== true
+                        onAction: editorPicker.open()
+                    }
+                }
+                TaskSectionBody {
+                    width: parent.width
+                    sectionState: form.supplemental.attachmentsState || "empty"
+                    loadingText: "Loading attachments..."
+                    emptyText: "No attachments yet."
+                    errorText: form.supplemental.attachmentsError || ""
+                    Column {
+                        width: parent.width
+                        spacing: 4
+                        Repeater {
+                            model: form.screenState ? form.screenState.attachments : null
+                            delegate: TaskAttachmentRow {
+                                width: parent ? parent.width : 0
+                                hint: "Download this attachment."
+                                showsMenu: false
+                                onDownload: form.screenState.downloadAttachment(attachmentID)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    KavloFilePicker {
+        id: editorPicker
+        title: "Add files"
+        allowsMultipleSelection: true
+        onPicked: urls => form.screenState.importEditorAttachments(urls)
+        onFailed: description => form.screenState.reportAttachmentImportFailure(description)
+    }
+}

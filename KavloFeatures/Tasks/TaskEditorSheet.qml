@@ -1,0 +1,104 @@
+import QtQuick
+import QtQuick.Controls
+import Kavlo.DesignSystem
+
+// The card in which a task is created or edited: heading, the editor form, the error line and
+// Cancel, Save and (for a stored task the person may delete) Delete. It shows the model's editor
+// state and calls the model; the window's overlay shows it while the model's sheet flag is set,
+// gives it its height and handles the scrim. 480 to 640 wide, 560 when there is room.
+FocusScope {
+    id: sheet
+
+    required property var screenState
+    readonly property var editor: screenState ? screenState.editor : ({})
+
+    objectName: "taskEditorSheet"
+    implicitWidth: 560
+    implicitHeight: 640
+    width: Math.max(480, Math.min(640, implicitWidth))
+    focus: true
+
+    KavloGlassSurface {
+        anchors.fill: parent
+        role: "overlay"
+        cornerRadius: 24
+    }
+
+    Column {
+        id: column
+        x: 16
+        y: 16
+        width: sheet.width - 32
+        spacing: 16
+
+        KavloText {
+            objectName: "taskEditorHeading"
+            text: sheet.editor.heading || ""
+            textStyle: "title3"
+        }
+        TaskEditorForm {
+            id: form
+            width: parent.width
+            height: Math.max(120, sheet.height - 32 - y - footer.height - 16)
+            screenState: sheet.screenState
+        }
+        Column {
+            id: footer
+            width: parent.width
+            spacing: 16
+            KavloText {
+                objectName: "taskEditorError"
+                visible: sheet.editor.hasError === true
+                width: parent.width
+                text: sheet.editor.errorMessage || ""
+                textStyle: "caption1"
+                color: KavloTheme.error
+                wrapMode: Text.Wrap
+            }
+            Row {
+                spacing: 8
+                KavloButton {
+                    objectName: "taskEditorCancel"
+                    label: "Cancel"
+                    variant: "secondary"
+                    size: "medium"
+                    onAction: sheet.screenState.cancelTaskEditor()
+                }
+                KavloButton {
+                    objectName: "taskEditorSave"
+                    label: "Save"
+                    variant: "primary"
+                    size: "medium"
+                    isLoading: sheet.editor.isSaving === true
+                    isEnabled: sheet.editor.canSave === true
+                    onAction: sheet.screenState.saveTaskEditorChanges()
+                }
+                KavloButton {
+                    objectName: "taskEditorDelete"
+                    visible: sheet.editor.canDeleteEditingTask === true
+                    label: "Delete"
+                    variant: "destructive"
+                    size: "medium"
+                    isLoading: sheet.editor.isDeleting === true
+                    onAction: confirmation.open()
+                }
+            }
+        }
+    }
+
+    // Escape cancels; Return saves only while Save is enabled.
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        onActivated: sheet.screenState.cancelTaskEditor()
+    }
+    Shortcut {
+        enabled: sheet.editor.canSave === true && !form.isEditingDetails
+        sequences: ["Return", "Enter"]
+        onActivated: sheet.screenState.saveTaskEditorChanges()
+    }
+
+    TaskDeleteConfirmation {
+        id: confirmation
+        onConfirmed: sheet.screenState.deleteEditingTask()
+    }
+}

@@ -1,0 +1,357 @@
+import QtQuick
+import QtQuick.Controls
+import Kavlo.DesignSystem
+
+// The selected task's panel beside the layout, at most 320 wide. Read mode shows the task, its
+// subtasks, attachments and activity with the actions; while the inline editor edits this very task
+// it shows the editor form with Cancel, Save and Delete instead. Its own state is only the delete
+// alert and the task an "Add file" was pressed for.
+KavloInspectorPanel {
+    id: inspector
+
+    required property var screenState
+    readonly property var task: screenState ? screenState.selectedTask : ({})
+    readonly property string taskId: task.id || ""
+    readonly property var supplemental: screenState ? screenState.supplemental : ({})
+    readonly property var editor: screenState ? screenState.editor : ({})
+    readonly property bool isEditing: screenState ? screenState.isEditingSelectedTask : false
+    readonly property bool canMutate: screenState ? screenState.supportsTaskMutation : false
+    // Fixed when "Add file" is pressed, so the files go to that task even when another one is shown
+    // by the time the picker answers.
+    property string attachmentImportTaskId: ""
+
+    objectName: "taskInspector"
+
+    // ---- Read mode
+    KavloText {
+        visible: !inspector.isEditing
+        width: parent.width
+        objectName: "inspectorTitle"
+        text: inspector.task.title || ""
+        textStyle: "title3"
+        wrapMode: Text.Wrap
+    }
+    KavloText {
+        visible: !inspector.isEditing
+        width: parent.width
+        text: inspector.task.detail || ""
+        textStyle: "callout"
+        color: KavloTheme.textSecondary
+        wrapMode: Text.Wrap
+    }
+    Column {
+        visible: !inspector.isEditing
+        width: parent.width
+        spacing: 4
+        Repeater {
+            model: inspector.task.rows || []
+            delegate: Item {
+                required property var modelData
+                width: parent ? parent.width : 0
+                height: Math.max(rowTitle.implicitHeight, rowValue.implicitHeight)
+                KavloText {
+                    id: rowTitle
+                    text: modelData.title
+                    textStyle: "caption1"
+                    color: KavloTheme.textSecondary
+                }
+                KavloText {
+                    id: rowValue
+                    anchors.right: parent.right
+                    width: Math.min(implicitWidth, parent.width - rowTitle.implicitWidth - 8)
+                    horizontalAlignment: Text.AlignRight
+                    text: modelData.value
+                    textStyle: "caption1"
+                    elide: Text.ElideRight
+                }
+            }
+        }
+    }
+    Column {
+        objectName: "inspectorSubtasks"
+        visible: !inspector.isEditing && (inspector.task.subtasks || []).length > 0
+        width: parent.width
+        spacing: 4
+        KavloText {
+            text: "Subtasks"
+            textStyle: "bodyBold"
+        }
+        Repeater {
+            model: inspector.task.subtasks || []
+            delegate: Row {
+                required property var modelData
+                spacing: 6
+                width: parent ? parent.width : 0
+                KavloIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    symbol: modelData.isDone ? "checkmark.circle.fill" : "circle"
+                    pointSize: 12
+                    color: modelData.isDone ? KavloTheme.textSecondary : KavloTheme.textPrimary
+                }
+                KavloText {
+                    width: parent.width - 18
+                    text: modelData.title
+                    textStyle: "caption1"
+                    color: modelData.isDone ? KavloTheme.textSecondary : KavloTheme.textPrimary
+                    wrapMode: Text.Wrap
+                }
+            }
+        }
+    }
+    Column {
+        objectName: "inspectorAttachments"
+        visible: !inspector.isEditing
+        width: parent.width
+        spacing: 4
+        Item {
+            width: parent.width
+            height: addFile.implicitHeight
+            KavloText {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Attachments"
+                textStyle: "bodyBold"
+            }
+            KavloButton {
+                id: addFile
+                objectName: "inspectorAddFile"
+                anchors.right: parent.right
+                label: "Add file"
+                variant: "secondary"
+                size: "small"
+                icon: "paperclip"
+                isLoading: inspector.supplemental.isUploadingAttachments === true
+                isEnabled: inspector.canMutate && inspector.supplemental.isUploadingAttachments !== true
+                onAction: {
+                    inspector.attachmentImportTaskId = inspector.taskId;
+                    picker.open();
+                }
+            }
+        }
+        TaskSectionBody {
+            width: parent.width
+            sectionState: inspector.supplemental.attachmentsState || "empty"
+            loadingText: "Loading attachments..."
+            emptyText: "No attachments yet."
+            errorText: inspector.supplemental.attachmentsError || ""
+            Column {
+                width: parent.width
+                spacing: 4
+                Repeater {
+                    model: inspector.screenState ? inspector.screenState.attachments : null
+                    delegate: TaskAttachmentRow {
+                        width: parent ? parent.width : 0
+                        onDownload: inspector.screenState.downloadAttachment(attachmentID)
+                        onOpenLink: inspector.screenState.openAttachment(attachmentID)
+                    }
+                }
+            }
+        }
+    }
+    Column {
+        objectName: "inspectorActivity"
+        visible: !inspector.isEditing
+        width: parent.width
+        spacing: 4
+        KavloText {
+            text: "Activity"
+            textStyle: "bodyBold"
+        }
+        TaskSectionBody {
+            width: parent.width
+            sectionState: inspector.supplemental.activityState || "empty"
+            loadingText: "Loading activity..."
+            emptyText: "No activity yet."
+            errorText: inspector.supplemental.activityError || ""
+            Column {
+                width: parent.width
+                spacing: 4
+                Repeater {
+                    model: inspector.screenState ? inspector.screenState.activity : null
+                    delegate: Item {
+                        id: card
+                        required property string actorName
+                        required property string actionText
+                        required property string timestampText
+                        width: parent ? parent.width : 0
+                        height: cardColumn.implicitHeight + 8
+                        KavloGlassSurface {
+                            anchors.fill: parent
+                            role: "elevated"
+                            cornerRadius: 18
+                        }
+                        Column {
+                            id: cardColumn
+                            x: 8
+                            y: 4
+                            width: parent.width - 16
+                            spacing: 3
+                            Item {
+                                width: parent.width
+                                height: actor.implicitHeight
+                                KavloText {
+                                    id: actor
+                                    width: Math.min(implicitWidth, parent.width - stamp.implicitWidth - 4)
+                                    text: card.actorName
+                                    textStyle: "caption1"
+                                    elide: Text.ElideRight
+                                }
+                                KavloText {
+                                    id: stamp
+                                    anchors.right: parent.right
+                                    anchors.baseline: actor.baseline
+                                    text: card.timestampText
+                                    textStyle: "caption2"
+                                    color: KavloTheme.textTertiary
+                                }
+                            }
+                            KavloText {
+                                width: parent.width
+                                text: card.actionText
+                                textStyle: "caption1"
+                                color: KavloTheme.textSecondary
+                                wrapMode: Text.Wrap
+                                maximumLineCount: 3
+                                elide: Text.ElideRight
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    KavloButton {
+        objectName: "openSourceThread"
+        visible: !inspector.isEditing && inspector.task.hasSourceConversation === true
+        label: "Open source thread"
+        variant: "secondary"
+        size: "medium"
+        accessibilityLabel: "Open source thread"
+        Accessible.description: "Jump to the conversation linked to this task."
+        onAction: inspector.screenState.openTaskSource(inspector.taskId)
+    }
+    Row {
+        visible: !inspector.isEditing
+        anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
+        spacing: 8
+        KavloButton {
+            objectName: "inspectorEdit"
+            label: "Edit"
+            variant: "primary"
+            size: "small"
+            icon: "pencil"
+            isEnabled: inspector.canMutate
+            onAction: inspector.screenState.beginInspectorTaskEditor(inspector.taskId)
+        }
+        KavloButton {
+            objectName: "inspectorEditInSheet"
+            label: "Edit in sheet"
+            variant: "secondary"
+            size: "small"
+            isEnabled: inspector.canMutate
+            onAction: inspector.screenState.presentTaskEditorSheet(inspector.taskId)
+        }
+    }
+    Row {
+        visible: !inspector.isEditing
+        anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
+        spacing: 8
+        KavloButton {
+            objectName: "inspectorAdvance"
+            label: "Advance status"
+            variant: "secondary"
+            size: "small"
+            trailingIcon: "arrow.right"
+            isEnabled: inspector.canMutate
+            onAction: inspector.screenState.advanceTask(inspector.taskId)
+        }
+        KavloButton {
+            objectName: "inspectorDelete"
+            visible: inspector.task.canDelete === true
+            label: "Delete"
+            variant: "destructive"
+            size: "small"
+            onAction: confirmation.open()
+        }
+    }
+
+    // ---- Edit mode
+    TaskEditorForm {
+        id: inlineForm
+        objectName: "inspectorEditorForm"
+        visible: inspector.isEditing
+        width: parent.width
+        // The inspector scrolls as a whole; the form shows at its full height inside it.
+        height: visible ? implicitHeight : 0
+        screenState: inspector.screenState
+    }
+    KavloText {
+        visible: inspector.isEditing && inspector.editor.hasError === true
+        width: parent.width
+        text: inspector.editor.errorMessage || ""
+        textStyle: "caption1"
+        color: KavloTheme.error
+        wrapMode: Text.Wrap
+    }
+    Row {
+        visible: inspector.isEditing
+        spacing: 8
+        KavloButton {
+            objectName: "inspectorCancel"
+            label: "Cancel"
+            variant: "secondary"
+            size: "small"
+            onAction: inspector.screenState.cancelTaskEditor()
+        }
+        KavloButton {
+            objectName: "inspectorSave"
+            label: "Save"
+            variant: "primary"
+            size: "small"
+            isLoading: inspector.editor.isSaving === true
+            isEnabled: inspector.editor.canSave === true
+            onAction: inspector.screenState.saveTaskEditorChanges()
+        }
+        KavloButton {
+            objectName: "inspectorEditDelete"
+            visible: inspector.task.canDelete === true
+            label: "Delete"
+            variant: "destructive"
+            size: "small"
+            isLoading: inspector.editor.isDeleting === true
+            onAction: confirmation.open()
+        }
+    }
+    Shortcut {
+        enabled: inspector.isEditing
+        sequences: [StandardKey.Cancel]
+        onActivated: inspector.screenState.cancelTaskEditor()
+    }
+    Shortcut {
+        enabled: inspector.isEditing && inspector.editor.canSave === true && !inlineForm.isEditingDetails
+        sequences: ["Return", "Enter"]
+        onActivated: inspector.screenState.saveTaskEditorChanges()
+    }
+
+    TaskDeleteConfirmation {
+        id: confirmation
+        // The task shown when the alert opened.
+        property string taskId: ""
+        onAboutToShow: taskId = inspector.taskId
+        onConfirmed: inspector.screenState.deleteTask(taskId)
+    }
+    KavloFilePicker {
+        id: picker
+        title: "Add files"
+        allowsMultipleSelection: true
+        onPicked: urls => {
+            const target = inspector.attachmentImportTaskId !== "" ? inspector.attachmentImportTaskId : inspector.taskId;
+            inspector.attachmentImportTaskId = "";
+            inspector.screenState.importTaskAttachments(urls, target);
+        }
+        onCancelled: inspector.attachmentImportTaskId = ""
+        onFailed: description => {
+            inspector.attachmentImportTaskId = "";
+            inspector.screenState.reportAttachmentImportFailure(description);
+        }
+    }
+}

@@ -1,0 +1,34 @@
+import QtQuick
+import Kavlo.DesignSystem
+import Kavlo.Tasks
+
+// The tasks screen as the window's detail area shows it: the screen over the application model's
+// task side. Until the model has one, the design's empty state stands in its place.
+Item {
+    id: screen
+
+    required property var appModel
+
+    TasksScreenBinding {
+        id: binding
+        appModel: screen.appModel
+    }
+    Loader {
+        anchors.fill: parent
+        sourceComponent: binding.state ? tasksView : unavailable
+    }
+    Component {
+        id: tasksView
+        TasksView {
+            screenState: binding.state
+        }
+    }
+    Component {
+        id: unavailable
+        KavloEmptyState {
+            symbol: "checklist"
+            title: "Tasks"
+            detail: "Tasks are not available in this window yet."
+        }
+    }
+}

@@ -1,0 +1,270 @@
+import QtQuick
+import QtQuick.Controls
+import Kavlo.DesignSystem
+
+// The workspace's tasks as a list, a board by status or a calendar by due day (the mode is the
+// model's), with the selected task's inspector to the right; the header switches the layout and
+// offers projects and a new task, and a banner reports paused live updates. Without tasks the
+// screen shows an empty state instead of the layout and the inspector.
+Item {
+    id: view
+
+    required property var screenState
+
+    objectName: "tasksView"
+
+    // The header's actions fall back to icon-only buttons when the full ones do not fit beside the
+    // texts; the choice compares implicit widths only.
+    readonly property bool compactActions: header.width - 64
+        < titleMeasure.implicitWidth + modeGroup.implicitWidth + fullActions.implicitWidth + 16
+
+    KavloText {
+        id: viewTitleMeasure
+        visible: false
+        text: "View"
+        textStyle: "subheadline"
+    }
+    KavloText {
+        id: listMeasure
+        visible: false
+        text: "List"
+        textStyle: "bodyBold"
+    }
+    KavloText {
+        id: boardMeasure
+        visible: false
+        text: "Board"
+        textStyle: "bodyBold"
+    }
+    KavloText {
+        id: calendarMeasure
+        visible: false
+        text: "Calendar"
+        textStyle: "bodyBold"
+    }
+    KavloText {
+        id: titleMeasure
+        visible: false
+        text: "Tasks-first planning linked back to your conversation stream."
+        textStyle: "callout"
+    }
+    Row {
+        id: fullActions
+        visible: false
+        spacing: 4
+        KavloButton {
+            visible: view.screenState && view.screenState.canManageProjects
+            label: "Projects"
+            variant: "secondary"
+            size: "medium"
+            icon: "folder"
+        }
+        KavloButton {
+            label: "New Task"
+            variant: "secondary"
+            size: "medium"
+            icon: "plus"
+        }
+    }
+
+    Column {
+        id: page
+        x: 4
+        width: view.width - 8
+        spacing: 16
+
+        KavloGlassToolbar {
+            id: header
+            objectName: "tasksHeader"
+            width: parent.width
+            eyebrow: "Tasks"
+            title: view.screenState ? view.screenState.headerTitle : "Tasks"
+            subtitle: "Tasks-first planning linked back to your conversation stream."
+            role: "header"
+            groupsActions: false
+
+            Row {
+                spacing: 4
+                KavloToolbarActionGroup {
+                    id: modeGroup
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 4
+                    KavloToolbarSegmentedControl {
+                        objectName: "taskViewModePicker"
+                        // The title, its divider and three segments of at least 72 (a label and its
+                        // 24 of padding), 2 apart; the control lays out in the width it is given.
+                        width: viewTitleMeasure.implicitWidth + 2 + 4 + 3 + 4 + 2 * 2
+                            + Math.max(72, listMeasure.implicitWidth + 24) + Math.max(72, boardMeasure.implicitWidth + 24)
+                            + Math.max(72, calendarMeasure.implicitWidth + 24)
+                        title: "View"
+                        selection: view.screenState ? view.screenState.viewMode : "board"
+                        options: ["list", "board", "calendar"]
+                        minSegmentWidth: 72
+                        label: function (option) { return option.charAt(0).toUpperCase() + option.slice(1); }
+                        onActivated: option => view.screenState.viewMode = option
+                    }
+                }
+                KavloToolbarActionGroup {
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 4
+                    KavloButton {
+                        objectName: "projectsAction"
+                        visible: view.screenState ? view.screenState.canManageProjects : false
+                        label: view.compactActions ? "" : "Projects"
+                        variant: view.compactActions ? "icon" : "secondary"
+                        size: "medium"
+                        icon: "folder"
+                        accessibilityLabel: view.compactActions ? "Manage projects" : ""
+                        help: "Manage projects"
+                        onAction: view.screenState.presentProjectManagementSheet()
+                    }
+                    KavloButton {
+                        objectName: "newTaskAction"
+                        label: view.compactActions ? "" : "New Task"
+                        variant: view.compactActions ? "icon" : "secondary"
+                        size: "medium"
+                        icon: "plus"
+                        accessibilityLabel: view.compactActions ? "New task" : ""
+                        isEnabled: view.screenState ? view.screenState.newTaskAction.isEnabled === true : false
+                        help: view.screenState ? (view.screenState.newTaskAction.help || "") : ""
+                        onAction: view.screenState.presentNewTaskEditorSheet()
+                    }
+                }
+            }
+        }
+
+        Item {
+            objectName: "tasksPausedBanner"
+            visible: view.screenState ? view.screenState.isLiveUpdatesPaused : false
+            width: parent.width
+            height: visible ? banner.implicitHeight : 0
+            Accessible.role: Accessible.Grouping
+            Accessible.name: "Task live updates paused"
+
+            KavloGlassSurface {
+                anchors.fill: parent
+                role: "elevated"
+                cornerRadius: 16
+            }
+            Item {
+                id: banner
+                x: 8
+                width: parent.width - 16
+                implicitHeight: Math.max(bannerTexts.implicitHeight, retry.implicitHeight) + 8
+                KavloIcon {
+                    id: bolt
+                    y: 4
+                    symbol: "bolt.horizontal.circle"
+                    pointSize: 12
+                    color: KavloTheme.warning
+                }
+                Column {
+                    id: bannerTexts
+                    anchors.left: bolt.right
+                    anchors.leftMargin: 4
+                    anchors.right: retry.left
+                    anchors.rightMargin: 4
+                    y: 4
+                    spacing: 2
+                    KavloText {
+                        width: parent.width
+                        text: "Task live updates paused"
+                        textStyle: "caption1"
+                    }
+                    KavloText {
+                        width: parent.width
+                        text: view.screenState ? view.screenState.liveUpdatesPauseDetail : ""
+                        textStyle: "caption2"
+                        color: KavloTheme.textSecondary
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                    }
+                }
+                KavloButton {
+                    id: retry
+                    objectName: "retryTaskLiveUpdates"
+                    anchors.right: parent.right
+                    y: 4
+                    label: "Retry now"
+                    variant: "secondary"
+                    size: "small"
+                    help: "Retry task live updates"
+                    Accessible.description: "Reconnect the live task stream immediately."
+                    onAction: view.screenState.retryLiveUpdates()
+                }
+            }
+        }
+    }
+
+    Item {
+        id: content
+        x: 4
+        y: page.height + 16
+        width: view.width - 8
+        height: Math.max(0, view.height - y - 12)
+        readonly property bool hasTasks: view.screenState ? view.screenState.hasTasks : false
+
+        KavloEmptyState {
+            objectName: "tasksEmptyState"
+            visible: !content.hasTasks
+            anchors.fill: parent
+            symbol: "checklist"
+            title: view.screenState ? (view.screenState.emptyState.title || "") : ""
+            detail: view.screenState ? (view.screenState.emptyState.detail || "") : ""
+        }
+
+        Loader {
+            id: layout
+            objectName: "taskLayout"
+            visible: content.hasTasks
+            active: content.hasTasks
+            width: Math.max(0, content.width - (inspector.visible ? inspector.width + 16 : 0))
+            height: content.height
+            sourceComponent: {
+                switch (view.screenState ? view.screenState.viewMode : "board") {
+                case "list":
+                    return listLayout;
+                case "calendar":
+                    return calendarLayout;
+                default:
+                    return boardLayout;
+                }
+            }
+        }
+
+        TaskInspector {
+            id: inspector
+            visible: content.hasTasks && view.screenState !== null && view.screenState.hasSelectedTask
+            x: content.width - width
+            width: Math.min(320, content.width)
+            height: content.height
+            screenState: view.screenState
+        }
+    }
+
+    Component {
+        id: listLayout
+        TasksListLayout {
+            objectName: "tasksListLayout"
+            model: view.screenState.listRows
+            onTaskSelected: taskId => view.screenState.selectTask(taskId)
+        }
+    }
+    Component {
+        id: boardLayout
+        TasksBoardLayout {
+            objectName: "tasksBoardLayout"
+            lanes: view.screenState.lanes
+            onTaskSelected: taskId => view.screenState.selectTask(taskId)
+        }
+    }
+    Component {
+        id: calendarLayout
+        TasksCalendarLayout {
+            objectName: "tasksCalendarLayout"
+            model: view.screenState.calendarGroups
+            onTaskSelected: taskId => view.screenState.selectTask(taskId)
+        }
+    }
+}
