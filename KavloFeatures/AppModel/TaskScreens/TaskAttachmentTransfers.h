@@ -2,8 +2,8 @@
 //! Saving and opening a task's stored attachments as work of the model, so it goes on when the
 //! inspector or editor row that started it is gone.
 
+#include "KavloCore/Async/TaskScope.h"
 #include "KavloCore/Domain/TaskAttachment.h"
-#include "KavloFeatures/AppModel/Administration/FeatureTaskOwner.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -43,7 +43,7 @@ private:
     LinkFetcher m_fetchLink;
     Saver m_save;
     LinkOpener m_open;
-    FeatureTaskOwner m_jobs; // last: cancelled before the members its jobs use
+    TaskScope m_jobs; // last: cancelled before the members its jobs use
 };
 
 } // namespace kavlo
