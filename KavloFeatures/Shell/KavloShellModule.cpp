@@ -1,6 +1,8 @@
 #include "KavloFeatures/Shell/KavloShellModule.h"
 
 #include "KavloDesignSystem/KavloDesignSystem.h"
+#include "KavloFeatures/Chat/KavloChatModule.h"
+#include "KavloFeatures/Dashboard/KavloDashboardModule.h"
 
 #include <QQmlEngine>
 
@@ -12,6 +14,9 @@ namespace kavlo {
 void initializeKavloShell(QQmlEngine &engine)
 {
     initializeKavloDesignSystem(engine);
+    // The detail screens beside the sidebar.
+    initializeKavloChat(engine);
+    initializeKavloDashboard(engine);
     static const bool registered = [] {
         qml_register_types_Kavlo_Shell();
         return true;
