@@ -3,7 +3,7 @@ import QtQuick.Controls.Basic as Controls
 import Kavlo.DesignSystem
 
 // A right-click menu of the chat screen: one small ghost button per entry, on an elevated glass
-// surface, opened at the pointer. `entries` is a list of {label, isEnabled, action}; a disabled
+// surface, opened at the pointer (moved inward when it would leave the window). `entries` is a list of {label, isEnabled, action}; a disabled
 // entry stays visible and ignores the click. Choosing an entry closes the menu first.
 Controls.Popup {
     id: menu
@@ -11,6 +11,8 @@ Controls.Popup {
     property var entries: []
 
     padding: 4
+    // Kept inside the window: a right-click near the window's edge must not open a menu past it.
+    margins: 8
     modal: false
     focus: true
     closePolicy: Controls.Popup.CloseOnEscape | Controls.Popup.CloseOnPressOutside

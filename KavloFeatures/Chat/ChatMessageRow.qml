@@ -49,19 +49,25 @@ Item {
         id: rowArea
         objectName: "rowArea"
         anchors.fill: parent
-        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        acceptedButtons: Qt.LeftButton
         hoverEnabled: true
-        onDoubleClicked: function(mouse) {
-            if (mouse.button === Qt.LeftButton && row.canThreadReply)
+        onDoubleClicked: {
+            if (row.canThreadReply)
                 row.chatModel.openThread(row.messageID)
-        }
-        onClicked: function(mouse) {
-            if (mouse.button === Qt.RightButton)
-                row.openMenu(mouse.x, mouse.y)
         }
         Controls.ToolTip.visible: containsMouse && row.canThreadReply && !rowMenu.opened
         Controls.ToolTip.text: "Double-click to reply in thread"
         Controls.ToolTip.delay: 800
+    }
+
+    // Above the bubble, whose selectable text takes every press: right-clicks only, so the text
+    // below still selects with the left button.
+    MouseArea {
+        objectName: "rowMenuArea"
+        anchors.fill: parent
+        z: 1
+        acceptedButtons: Qt.RightButton
+        onClicked: function(mouse) { row.openMenu(mouse.x, mouse.y) }
     }
 
     ChatContextMenu {
