@@ -1,6 +1,5 @@
 #include "KavloFeatures/Chat/ChatScreenModel.h"
 
-#include "KavloCore/Async/SystemClock.h"
 #include "KavloCore/Domain/ConversationKind.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
@@ -46,6 +45,17 @@ template <typename T> T *part(QObject *model, const char *name)
     return qobject_cast<T *>(model->property(name).value<QObject *>());
 }
 
+// The model's chat screen state and its names for conversations, where the model carries them.
+ChatScreenState *screenStateOf(KavloAppModel &)
+{
+    return nullptr;
+}
+
+QString modelDisplayName(const KavloAppModel &, const Conversation &conversation)
+{
+    return conversation.name;
+}
+
 // The application model's own members, for the screen in the window. Operations the model offers
 // under another owner (the task side) are found by name, so the screen follows the model's wiring.
 class AppModelChatScreenCommands final : public ChatScreenCommands {
@@ -53,6 +63,23 @@ public:
     explicit AppModelChatScreenCommands(KavloAppModel &model)
         : m_model(&model)
     {
+    }
+
+    bool isWorkspaceManager() const override
+    {
+        const auto membership = m_model ? m_model->selectedMembership() : std::nullopt;
+        return membership && (membership->role == WorkspaceRole::owner || membership->role == WorkspaceRole::admin);
+    }
+    QString displayName(const Conversation &conversation) const override
+    {
+        return m_model ? modelDisplayName(*m_model, conversation) : conversation.name;
+    }
+    void showToast(const ChatToast &toast) override
+    {
+        if (m_model)
+            m_model->setToast(ToastState { toast.title, toast.detail, toast.symbol,
+                ToastDismissBehavior::after(
+                    std::chrono::duration_cast<std::chrono::microseconds>(toast.dismissAfter)) });
     }
 
     bool supportsWorkspaceSearch() const override { return m_model && m_model->supportsWorkspaceSearch(); }
@@ -106,10 +133,7 @@ void ChatScreenModel::setAppModel(QObject *model)
     if (appModel) {
         m_ownCommands = std::make_unique<AppModelChatScreenCommands>(*appModel);
         parts.engine = &appModel->chat();
-        parts.host = dynamic_cast<ChatViewHost *>(appModel);
-        // Typing expiry is measured on the wall clock, as the model's own clock is in the program.
-        static SystemClock systemClock;
-        parts.clock = &systemClock;
+        parts.screenState = screenStateOf(*appModel);
         parts.composer = part<ChatComposer>(model, "chatComposer");
         parts.renderer = part<ChatTimelineRenderer>(model, "chatTimeline");
         parts.timelineRows = part<ChatMessageRowListModel>(model, "timelineRows");
@@ -142,26 +166,14 @@ void ChatScreenModel::setParts(const ChatScreenParts &parts)
     disconnectParts();
     m_tasks.cancelAll();
     m_parts = parts;
-    m_ready = parts.engine && parts.host && parts.clock && parts.composer && parts.renderer;
-    m_ownTimelineRows.reset();
-    m_ownThreadRows.reset();
-    m_screenState.reset();
-    m_timelineRows = nullptr;
-    m_threadRows = nullptr;
-    if (m_ready) {
-        m_screenState = std::make_unique<ChatScreenState>(*parts.engine, *parts.host, *parts.clock);
-        if (!parts.timelineRows)
-            m_ownTimelineRows = std::make_unique<ChatMessageRowListModel>(
-                *parts.engine, *parts.host, *parts.renderer, ChatMessageRowListModel::Source::selectedConversation);
-        if (!parts.threadRows)
-            m_ownThreadRows = std::make_unique<ChatMessageRowListModel>(
-                *parts.engine, *parts.host, *parts.renderer, ChatMessageRowListModel::Source::openThread);
-        m_timelineRows = parts.timelineRows ? parts.timelineRows : m_ownTimelineRows.get();
-        m_threadRows = parts.threadRows ? parts.threadRows : m_ownThreadRows.get();
-        m_rowsConversationID.reset();
-        m_rowsThreadRootID.reset();
+    m_ready = parts.engine && parts.screenState && parts.composer && parts.renderer && parts.timelineRows
+        && parts.threadRows && parts.commands;
+    m_timelineRows = m_ready ? parts.timelineRows : nullptr;
+    m_threadRows = m_ready ? parts.threadRows : nullptr;
+    m_rowsConversationID.reset();
+    m_rowsThreadRootID.reset();
+    if (m_ready)
         connectParts();
-    }
     refresh();
 }
 
@@ -215,7 +227,7 @@ void ChatScreenModel::refresh()
     m_refreshScheduled = false;
     if (m_ready) {
         // The row lists follow the selection and the open thread; tell them when either moves.
-        const std::optional<QUuid> conversationID = m_parts.host->selectedConversationID();
+        const std::optional<QUuid> conversationID = m_parts.screenState->selectedConversationID();
         const std::optional<QUuid> threadRoot = m_parts.engine->activeThreadRootMessageID();
         if (conversationID != m_rowsConversationID) {
             m_timelineRows->selectionChanged();
@@ -229,7 +241,7 @@ void ChatScreenModel::refresh()
     State next = derive();
     if (next == m_state)
         return;
-    const bool focusChanged = next.focus != m_state.focus;
+    const bool focusChanged = next.timelineFocus != m_state.timelineFocus || next.threadFocus != m_state.threadFocus;
     m_state = std::move(next);
     emit changed();
     if (focusChanged)
@@ -241,35 +253,40 @@ ChatScreenModel::State ChatScreenModel::derive() const
     State state;
     if (!m_ready)
         return state;
-    ChatViewHost &host = *m_parts.host;
-    const std::optional<Conversation> conversation = m_screenState->selectedConversation();
-    ChatScreenCommands *commands = m_parts.commands;
-    state.supportsWorkspaceSearch = commands && commands->supportsWorkspaceSearch();
-    state.canCreateTaskFromMessage = commands && commands->canCreateTaskFromMessage();
-    state.membershipRole = host.isWorkspaceManager() ? QStringLiteral("admin") : QStringLiteral("member");
+    ChatScreenState &screen = *m_parts.screenState;
+    ChatScreenCommands &commands = *m_parts.commands;
+    const std::optional<Conversation> conversation = screen.selectedConversation();
+    state.supportsWorkspaceSearch = commands.supportsWorkspaceSearch();
+    state.canCreateTaskFromMessage = commands.canCreateTaskFromMessage();
+    // The header's edit rule only asks whether the user manages the workspace.
+    state.membershipRole = commands.isWorkspaceManager() ? QStringLiteral("admin") : QStringLiteral("member");
     if (const auto pause = m_parts.engine->liveUpdatesPauseDetail(LiveUpdatesStream::chat))
         state.pauseDetail = *pause;
-    state.focus = host.pendingChatDeepLinkFocusTarget();
     if (!conversation)
         return state;
+    // A deep link's focus, for the timeline and for the open thread.
+    const std::optional<QUuid> threadRootID = m_parts.engine->activeThreadRootMessageID();
+    state.timelineFocus = idText(screen.pendingChatMessageFocus(conversation->id(), std::nullopt));
+    if (threadRootID)
+        state.threadFocus = idText(screen.pendingChatMessageFocus(conversation->id(), threadRootID));
 
     state.conversationID = uppercaseUUIDString(conversation->id());
     state.selectedConversation = QVariantMap { { QStringLiteral("id"), state.conversationID },
         { QStringLiteral("name"), conversation->name }, { QStringLiteral("topic"), conversation->topic },
         { QStringLiteral("kind"), toRawValue(conversation->kind) } };
-    state.displayName
-        = conversation->kind == ConversationKind::directMessage ? host.displayName(*conversation) : conversation->name;
-    if (const auto task = m_screenState->relatedTask(conversation->id()))
+    state.displayName = conversation->kind == ConversationKind::directMessage ? commands.displayName(*conversation)
+                                                                              : conversation->name;
+    if (const auto task = screen.relatedTask(conversation->id()))
         state.relatedTaskID = uppercaseUUIDString(task->id());
-    state.activeThreadRootMessageID = idText(m_parts.engine->activeThreadRootMessageID());
+    state.activeThreadRootMessageID = idText(threadRootID);
     if (const auto root = m_parts.renderer->selectedThreadRootRenderedRow())
         state.threadRoot = rowMap(*root);
     state.lastMessageID = newestRowID(m_timelineRows);
     state.threadLastMessageID = newestRowID(m_threadRows);
-    state.pagination = paginationMap(m_screenState->selectedConversationPaginationState());
-    state.threadPagination = paginationMap(m_screenState->selectedThreadPaginationState());
+    state.pagination = paginationMap(screen.selectedConversationPaginationState());
+    state.threadPagination = paginationMap(screen.selectedThreadPaginationState());
     state.composerText = m_parts.composer->composerText();
-    state.typingSummary = m_screenState->selectedConversationTypingSummary().value_or(QString());
+    state.typingSummary = screen.selectedConversationTypingSummary().value_or(QString());
     for (const ComposerAttachmentDraft &draft : m_parts.composer->selectedComposerAttachmentDrafts())
         state.drafts.append(QVariantMap { { QStringLiteral("id"), uppercaseUUIDString(draft.id) },
             { QStringLiteral("symbol"), draft.symbol }, { QStringLiteral("title"), draft.title },
@@ -481,24 +498,24 @@ void ChatScreenModel::openAttachment(const QString &attachmentID)
 void ChatScreenModel::showToast(const QString &title, const QString &detail, const QString &symbol, int seconds)
 {
     if (m_ready)
-        m_parts.host->showToast(ChatToast { title, detail, symbol, std::chrono::seconds(seconds) });
+        m_parts.commands->showToast(ChatToast { title, detail, symbol, std::chrono::seconds(seconds) });
 }
 
 QString ChatScreenModel::pendingChatMessageFocus(const QString &conversationID, const QString &rootMessageID) const
 {
     const auto conversation = idFromText(conversationID);
-    if (!conversation || !m_screenState)
+    if (!conversation || !m_ready)
         return {};
-    return idText(m_screenState->pendingChatMessageFocus(*conversation, idFromText(rootMessageID)));
+    return idText(m_parts.screenState->pendingChatMessageFocus(*conversation, idFromText(rootMessageID)));
 }
 
 QString ChatScreenModel::consumePendingChatMessageFocus(const QString &conversationID, const QString &rootMessageID)
 {
     const auto conversation = idFromText(conversationID);
-    if (!conversation || !m_screenState)
+    if (!conversation || !m_ready)
         return {};
     const QString consumed
-        = idText(m_screenState->consumePendingChatMessageFocus(*conversation, idFromText(rootMessageID)));
+        = idText(m_parts.screenState->consumePendingChatMessageFocus(*conversation, idFromText(rootMessageID)));
     scheduleRefresh();
     return consumed;
 }

@@ -2,7 +2,6 @@
 //! The chat screen's view of the application model: the chat view parts (composer, renderer, row
 //! lists, downloads, sheets) and the engine, presented as the plain values and operations QML reads.
 
-#include "KavloCore/Async/Clock.h"
 #include "KavloCore/Async/TaskScope.h"
 #include "KavloFeatures/AppModel/Chat/ChatEngine.h"
 #include "KavloFeatures/AppModel/ChatView/ChatAttachmentDownloads.h"
@@ -11,7 +10,6 @@
 #include "KavloFeatures/AppModel/ChatView/ChatScreenState.h"
 #include "KavloFeatures/AppModel/ChatView/ChatSheets.h"
 #include "KavloFeatures/AppModel/ChatView/ChatTimelineRenderer.h"
-#include "KavloFeatures/AppModel/ChatView/ChatViewHost.h"
 
 #include <QObject>
 #include <QPointer>
@@ -25,9 +23,9 @@
 
 namespace kavlo {
 
-// The members of the application model the chat screen needs besides the chat parts: the search
-// and task sides, and handing a link to the system. The application model answers in the window;
-// tests record the calls.
+// The members of the application model the chat screen needs besides the chat parts: the role rule,
+// names, toasts, the search and task sides, and handing a link to the system. The application model
+// answers in the window; tests record the calls.
 class ChatScreenCommands {
 public:
     ChatScreenCommands() = default;
@@ -35,6 +33,11 @@ public:
     ChatScreenCommands &operator=(const ChatScreenCommands &) = delete;
     virtual ~ChatScreenCommands();
 
+    //! The owner or admin rule of the selected workspace's membership.
+    [[nodiscard]] virtual bool isWorkspaceManager() const = 0;
+    //! The name the app shows for a conversation (a direct message is named after its people).
+    [[nodiscard]] virtual QString displayName(const Conversation &conversation) const = 0;
+    virtual void showToast(const ChatToast &toast) = 0;
     [[nodiscard]] virtual bool supportsWorkspaceSearch() const = 0;
     [[nodiscard]] virtual bool canCreateTaskFromMessage() const = 0;
     virtual void presentSearch() = 0;
@@ -44,12 +47,10 @@ public:
     virtual void openURL(const QUrl &url) = 0;
 };
 
-//! The chat view parts one screen model presents. Row lists are optional: without them the screen
-//! model keeps its own over the same engine and renderer.
+//! The chat view parts one screen model presents; all but the downloads and the sheets are needed.
 struct ChatScreenParts {
     ChatEngine *engine = nullptr;
-    ChatViewHost *host = nullptr;
-    Clock *clock = nullptr;
+    ChatScreenState *screenState = nullptr;
     ChatComposer *composer = nullptr;
     ChatTimelineRenderer *renderer = nullptr;
     ChatMessageRowListModel *timelineRows = nullptr;
@@ -101,8 +102,7 @@ public:
     [[nodiscard]] QObject *appModel() const { return m_appModel; }
     //! Takes the parts from the application model; without them the screen model stays not ready.
     void setAppModel(QObject *model);
-    //! Presents these parts (tests, and `setAppModel`). Needs at least the engine, host, clock,
-    //! composer and renderer.
+    //! Presents these parts (tests, and `setAppModel`).
     void setParts(const ChatScreenParts &parts);
     [[nodiscard]] bool isReady() const { return m_ready; }
 
@@ -188,7 +188,8 @@ private:
         QString typingSummary;
         QVariantList drafts;
         bool canSend = false;
-        std::optional<ChatViewFocusTarget> focus;
+        QString timelineFocus;
+        QString threadFocus;
 
         friend bool operator==(const State &, const State &) = default;
     };
@@ -201,9 +202,6 @@ private:
     QPointer<QObject> m_appModel;
     std::unique_ptr<ChatScreenCommands> m_ownCommands;
     ChatScreenParts m_parts;
-    std::unique_ptr<ChatScreenState> m_screenState;
-    std::unique_ptr<ChatMessageRowListModel> m_ownTimelineRows;
-    std::unique_ptr<ChatMessageRowListModel> m_ownThreadRows;
     QPointer<ChatMessageRowListModel> m_timelineRows;
     QPointer<ChatMessageRowListModel> m_threadRows;
     QList<QMetaObject::Connection> m_connections;

@@ -164,6 +164,19 @@ public:
     QCoro::Task<bool> loadWorkspaceAdminData(QUuid) override { co_return true; }
 };
 
+class Commands final : public ChatScreenCommands {
+public:
+    bool isWorkspaceManager() const override { return true; }
+    QString displayName(const Conversation &conversation) const override { return conversation.name; }
+    void showToast(const ChatToast &) override { }
+    bool supportsWorkspaceSearch() const override { return true; }
+    bool canCreateTaskFromMessage() const override { return false; }
+    void presentSearch() override { }
+    void selectTask(const QUuid &) override { }
+    void presentTaskEditorFromMessage(const QUuid &) override { }
+    void openURL(const QUrl &) override { }
+};
+
 const QByteArray chatScreenQml = R"(
 import QtQuick
 import Kavlo.Chat
@@ -181,6 +194,11 @@ struct Screen {
     ChatEngine engine { static_cast<ChatEngineHost &>(host), clock };
     ChatTimelineRenderer renderer { engine, host };
     ChatComposer composer { engine, host, clock, {}, QDir::tempPath() };
+    ChatScreenState screenState { engine, host, clock };
+    ChatMessageRowListModel timelineRows { engine, host, renderer,
+        ChatMessageRowListModel::Source::selectedConversation };
+    ChatMessageRowListModel threadRows { engine, host, renderer, ChatMessageRowListModel::Source::openThread };
+    Commands commands;
     ChatScreenModel screen;
     QQmlEngine qml;
     QQuickWindow window;
@@ -201,10 +219,12 @@ struct Screen {
         engine.installWorkspace(snapshot);
         ChatScreenParts parts;
         parts.engine = &engine;
-        parts.host = &host;
-        parts.clock = &clock;
+        parts.screenState = &screenState;
         parts.composer = &composer;
         parts.renderer = &renderer;
+        parts.timelineRows = &timelineRows;
+        parts.threadRows = &threadRows;
+        parts.commands = &commands;
         screen.setParts(parts);
 
         initializeKavloChat(qml);

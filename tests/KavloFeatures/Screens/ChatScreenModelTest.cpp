@@ -29,11 +29,16 @@ ChatView {
 
 class RecordingCommands final : public ChatScreenCommands {
 public:
+    bool manager = true;
     bool search = true;
     bool createTask = false;
     QStringList calls;
     QList<QUrl> opened;
+    QList<ChatToast> toasts;
 
+    bool isWorkspaceManager() const override { return manager; }
+    QString displayName(const Conversation &conversation) const override { return u"DM "_s + conversation.name; }
+    void showToast(const ChatToast &toast) override { toasts.append(toast); }
     bool supportsWorkspaceSearch() const override { return search; }
     bool canCreateTaskFromMessage() const override { return createTask; }
     void presentSearch() override { calls.append(u"presentSearch"_s); }
@@ -61,16 +66,21 @@ struct ScreenFixture : ChatViewFixture {
         composer.setBackgroundRunner([](std::function<void()> job) { job(); });
         ChatScreenParts parts;
         parts.engine = engine.get();
-        parts.host = &view;
-        parts.clock = &clock;
+        parts.screenState = &screenState;
         parts.composer = &composer;
         parts.renderer = &renderer;
+        parts.timelineRows = &timelineRows;
+        parts.threadRows = &threadRows;
         parts.commands = &commands;
         screen.setParts(parts);
         settle();
     }
 
     ChatComposer composer { *engine, view, clock, {}, QDir::tempPath() };
+    ChatScreenState screenState { *engine, view, clock };
+    ChatMessageRowListModel timelineRows { *engine, view, renderer,
+        ChatMessageRowListModel::Source::selectedConversation };
+    ChatMessageRowListModel threadRows { *engine, view, renderer, ChatMessageRowListModel::Source::openThread };
     RecordingCommands commands;
     ChatScreenModel screen;
 
