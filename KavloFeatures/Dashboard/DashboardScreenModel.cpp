@@ -86,6 +86,7 @@ DashboardScreenModel::DashboardScreenModel(QObject *parent)
     : QObject(parent)
     , m_now([] { return Timestamp::fromDateTime(QDateTime::currentDateTimeUtc()); })
 {
+    refresh();
 }
 
 DashboardScreenModel::~DashboardScreenModel()
