@@ -104,6 +104,9 @@ Item {
         ChatView {
             objectName: "chatView"
             chatModel: chatScreenModel
+            filePicker: ChatFilePicker {
+                window: shellView.Window.window
+            }
         }
     }
     Component {

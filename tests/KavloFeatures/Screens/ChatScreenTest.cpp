@@ -144,6 +144,23 @@ private slots:
         QVERIFY(!screen.root->property("isAttachmentImporterPresented").toBool());
     }
 
+    void thePlatformPickerReportsACancelAsCancelled()
+    {
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport Kavlo.Chat\nChatFilePicker {\n"
+                          "    property string outcome\n"
+                          "    function start() { pick(function(result) { outcome = result.outcome }) }\n}",
+            QUrl(u"qrc:/kavlo/tests/platformPicker.qml"_s));
+        std::unique_ptr<QObject> picker(component.create());
+        QVERIFY2(picker, qPrintable(component.errorString()));
+        QMetaObject::invokeMethod(picker.get(), "start");
+        auto *dialog = picker->property("dialog").value<QObject *>();
+        QVERIFY(dialog);
+        // What the dialog reports when the user closes it without choosing.
+        QMetaObject::invokeMethod(dialog, "rejected");
+        QTRY_COMPARE(picker->property("outcome").toString(), u"cancelled"_s);
+    }
+
     void openThreadReplacesTheComposerWithA360WidePanel()
     {
         model->selectConversation(u"channel"_s, u"general"_s);
