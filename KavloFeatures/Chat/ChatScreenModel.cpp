@@ -45,15 +45,31 @@ template <typename T> T *part(QObject *model, const char *name)
     return qobject_cast<T *>(model->property(name).value<QObject *>());
 }
 
-// The model's chat screen state and its names for conversations, where the model carries them.
-ChatScreenState *screenStateOf(KavloAppModel &)
+// WORKAROUND: the application model is gaining its chat screen state, its names for conversations
+// and its task side on other branches; these find them when present and fall back otherwise, so the
+// screen comes alive with the merge. Remove the fallbacks once every branch has them.
+template <typename Model> ChatScreenState *screenStateOf(Model &model)
 {
-    return nullptr;
+    if constexpr (requires { model.chatScreen(); })
+        return &model.chatScreen();
+    else
+        return nullptr;
 }
 
-QString modelDisplayName(const KavloAppModel &, const Conversation &conversation)
+template <typename Model> QString modelDisplayName(const Model &model, const Conversation &conversation)
 {
-    return conversation.name;
+    if constexpr (requires { model.displayName(conversation); })
+        return model.displayName(conversation);
+    else
+        return conversation.name;
+}
+
+template <typename Model> void presentTaskEditorFromMessageOf(Model &model, const QUuid &messageID)
+{
+    if constexpr (requires { model.tasksController()->presentTaskEditorFromMessage(messageID); }) {
+        if (auto *tasks = model.tasksController())
+            tasks->presentTaskEditorFromMessage(messageID);
+    }
 }
 
 // The application model's own members, for the screen in the window. Operations the model offers
@@ -96,13 +112,8 @@ public:
     }
     void presentTaskEditorFromMessage(const QUuid &messageID) override
     {
-        if (!m_model)
-            return;
-        QObject *target = m_model;
-        if (target->metaObject()->indexOfMethod("presentTaskEditorFromMessage(QUuid)") < 0)
-            target = m_model->property("tasksController").value<QObject *>();
-        if (target)
-            QMetaObject::invokeMethod(target, "presentTaskEditorFromMessage", Q_ARG(QUuid, messageID));
+        if (m_model)
+            presentTaskEditorFromMessageOf(*m_model, messageID);
     }
     void openURL(const QUrl &url) override { QDesktopServices::openUrl(url); }
 

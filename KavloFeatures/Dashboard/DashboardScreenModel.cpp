@@ -21,6 +21,25 @@ std::optional<QUuid> idFromText(const QString &text)
     return parseUUID(text);
 }
 
+// WORKAROUND: the application model is gaining `open(notification)` on another branch; until every
+// branch has it, the dashboard navigates to the notification's destination itself. Remove the
+// fallback then.
+template <typename Model> void openNotificationOf(Model &model, TaskScope &tasks, const NotificationItem &notification)
+{
+    if constexpr (requires { model.open(notification); }) {
+        Q_UNUSED(tasks)
+        model.open(notification);
+    } else {
+        QPointer<Model> guarded = &model;
+        const SearchResultDestination destination = notification.destination;
+        const QUuid workspaceID = notification.workspaceID();
+        tasks.start([guarded, destination, workspaceID](std::stop_token) -> QCoro::Task<void> {
+            if (guarded)
+                co_await guarded->navigate(destination, workspaceID);
+        });
+    }
+}
+
 } // namespace
 
 DashboardInputs dashboardInputs(
@@ -212,13 +231,7 @@ void DashboardScreenModel::openNotification(const QString &notificationID)
     for (const NotificationItem &notification : m_model->notifications()) {
         if (notification.id() != *id)
             continue;
-        QPointer<KavloAppModel> model = m_model;
-        const SearchResultDestination destination = notification.destination;
-        const QUuid workspaceID = notification.workspaceID();
-        m_tasks.start([model, destination, workspaceID](std::stop_token) -> QCoro::Task<void> {
-            if (model)
-                co_await model->navigate(destination, workspaceID);
-        });
+        openNotificationOf(*m_model, m_tasks, notification);
         return;
     }
 }
