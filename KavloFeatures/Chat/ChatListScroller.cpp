@@ -186,6 +186,12 @@ void ChatListScroller::scrollToRow(const QUuid &messageID, ChatScrollEdge edge, 
     const int index = rowIndex(messageID);
     if (index < 0)
         return;
+    if (index == 0 && edge == ChatScrollEdge::bottom) {
+        // The newest row at the bottom: the list's own start, so its bottom margin stays visible
+        // instead of the row's last pixels standing under the list's edge.
+        QMetaObject::invokeMethod(m_view, "positionViewAtBeginning");
+        return;
+    }
     // Bottom to top: the beginning of the layout is the bottom edge.
     const int mode = edge == ChatScrollEdge::top ? positionEnd
         : edge == ChatScrollEdge::bottom         ? positionBeginning

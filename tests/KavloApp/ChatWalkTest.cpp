@@ -142,7 +142,11 @@ private slots:
         const auto member = std::find_if(model.members().cbegin(), model.members().cend(),
             [&](const UserProfile &profile) { return profile.id() != model.currentUser()->id(); });
         QVERIFY(member != model.members().cend());
-        const QString body = QStringLiteral("hello @") + member->handle;
+        // Handles are stored with or without their "@".
+        QString handle = member->handle;
+        if (handle.startsWith(u'@'))
+            handle.remove(0, 1);
+        const QString body = QStringLiteral("hello @") + handle;
         QQuickItem *field = main.shown(QStringLiteral("composerField"));
         QVERIFY(field);
         field->forceActiveFocus();
