@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-declarative-dev qt6-tools-dev-tools
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
     qml6-module-qtquick-window qml6-module-qtquick-layouts qml6-module-qtqml-workerscript
-    qml6-module-qtquick-dialogs qml6-module-qtcore qml6-module-qtqml
+    qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel qml6-module-qtcore qml6-module-qtqml
     fonts-inter fonts-materialdesignicons-webfont fonts-noto-color-emoji
     qcoro-qt6-dev nlohmann-json3-dev libicu-dev qtkeychain-qt6-dev libgl-dev
     libbenchmark-dev

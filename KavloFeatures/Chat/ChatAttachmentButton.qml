@@ -3,13 +3,15 @@ import Kavlo.DesignSystem
 
 // A message's file as a capsule: its symbol, name and detail. Clicking downloads it through the
 // model, by attachment id, so the work outlives the row. A file that has not finished syncing is
-// disabled. The name is shown as text only, whatever characters it holds.
+// disabled. Its right-click menu offers Open (the system opens the file's signed link) and Download,
+// both disabled likewise. The name is shown as text only, whatever characters it holds.
 Item {
     id: button
 
     property var attachment: ({})
     readonly property bool canOpen: attachment.canOpen === true
     signal download()
+    signal openFile()
 
     implicitWidth: content.width + 16
     implicitHeight: content.height + 8
@@ -52,8 +54,23 @@ Item {
         }
     }
     MouseArea {
+        objectName: "attachmentArea"
         anchors.fill: parent
-        enabled: button.canOpen
-        onClicked: button.download()
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: function(mouse) {
+            if (mouse.button === Qt.RightButton) {
+                attachmentMenu.entries = [
+                    { label: "Open", isEnabled: button.canOpen, action: function() { button.openFile() } },
+                    { label: "Download", isEnabled: button.canOpen, action: function() { button.download() } }
+                ]
+                attachmentMenu.openAt(button, mouse.x, mouse.y)
+            } else if (button.canOpen) {
+                button.download()
+            }
+        }
+    }
+    ChatContextMenu {
+        id: attachmentMenu
+        objectName: "attachmentMenu"
     }
 }

@@ -20,9 +20,15 @@ QString text(const std::optional<QUuid> &id)
     return id ? uppercaseUUIDString(*id) : QString();
 }
 
+// The row lists give ids as `QUuid`; QML hands them back as text, with or without braces.
 std::optional<QUuid> uuid(const QVariant &value)
 {
-    return parseUUID(value.toString());
+    if (value.metaType() == QMetaType::fromType<QUuid>())
+        return value.toUuid();
+    const QString text = value.toString();
+    if (text.size() == 38 && text.startsWith(u'{') && text.endsWith(u'}'))
+        return parseUUID(QStringView(text).mid(1, 36));
+    return parseUUID(text);
 }
 
 } // namespace
@@ -60,11 +66,11 @@ void ChatListScroller::setThread(bool thread)
 
 void ChatListScroller::shown(const QString &conversationID, const QString &rootMessageID)
 {
-    const auto conversation = parseUUID(conversationID);
+    const auto conversation = uuid(conversationID);
     if (!conversation)
         return;
     if (m_thread) {
-        m_rootMessageID = parseUUID(rootMessageID);
+        m_rootMessageID = uuid(rootMessageID);
         if (!m_rootMessageID)
             return;
         if (!m_threadController)
@@ -180,6 +186,12 @@ void ChatListScroller::scrollToRow(const QUuid &messageID, ChatScrollEdge edge, 
     const int index = rowIndex(messageID);
     if (index < 0)
         return;
+    if (index == 0 && edge == ChatScrollEdge::bottom) {
+        // The newest row at the bottom: the list's own start, so its bottom margin stays visible
+        // instead of the row's last pixels standing under the list's edge.
+        QMetaObject::invokeMethod(m_view, "positionViewAtBeginning");
+        return;
+    }
     // Bottom to top: the beginning of the layout is the bottom edge.
     const int mode = edge == ChatScrollEdge::top ? positionEnd
         : edge == ChatScrollEdge::bottom         ? positionBeginning
@@ -266,12 +278,11 @@ int ChatListScroller::rowIndex(const QUuid &messageID) const
     if (!model)
         return -1;
     const int role = model->roleNames().key(QByteArrayLiteral("messageID"), -1);
-    const QString wanted = uppercaseUUIDString(messageID);
     // Targets are mostly the newest row or the oldest ones: look from both ends at once.
     for (int low = 0, high = model->rowCount() - 1; low <= high; ++low, --high) {
-        if (model->data(model->index(low, 0), role).toString().compare(wanted, Qt::CaseInsensitive) == 0)
+        if (uuid(model->data(model->index(low, 0), role)) == messageID)
             return low;
-        if (model->data(model->index(high, 0), role).toString().compare(wanted, Qt::CaseInsensitive) == 0)
+        if (uuid(model->data(model->index(high, 0), role)) == messageID)
             return high;
     }
     return -1;

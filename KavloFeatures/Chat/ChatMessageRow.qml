@@ -1,9 +1,11 @@
 import QtQuick
+import QtQuick.Controls.Basic as Controls
 import Kavlo.DesignSystem
 
 // One message of the timeline or the thread: the bubble, its attachments, its delivery status and its
 // thread actions. Every value arrives precomputed from the row model; the row only lays them out.
-// A double-click opens the message's thread when it can have one.
+// A double-click opens the message's thread when it can have one; a right-click opens the row's menu
+// (reply in thread, create a task from the message).
 Item {
     id: row
 
@@ -26,7 +28,26 @@ Item {
 
     implicitHeight: stack.implicitHeight
 
+    // The row's menu entries, in order: the thread entry only where a reply is possible.
+    function menuEntries() {
+        const entries = []
+        if (row.canThreadReply)
+            entries.push({ label: row.isOpenThread ? "Thread open" : "Reply in thread",
+                           isEnabled: !row.isOpenThread,
+                           action: function() { row.chatModel.openThread(row.messageID) } })
+        entries.push({ label: "Create task from message",
+                       isEnabled: row.chatModel.canCreateTaskFromMessage === true,
+                       action: function() { row.chatModel.presentTaskEditorFromMessage(row.messageID) } })
+        return entries
+    }
+    function openMenu(x, y) {
+        rowMenu.entries = menuEntries()
+        rowMenu.openAt(row, x, y)
+    }
+
     MouseArea {
+        id: rowArea
+        objectName: "rowArea"
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton
         hoverEnabled: true
@@ -34,6 +55,24 @@ Item {
             if (row.canThreadReply)
                 row.chatModel.openThread(row.messageID)
         }
+        Controls.ToolTip.visible: containsMouse && row.canThreadReply && !rowMenu.opened
+        Controls.ToolTip.text: "Double-click to reply in thread"
+        Controls.ToolTip.delay: 800
+    }
+
+    // Above the bubble, whose selectable text takes every press: right-clicks only, so the text
+    // below still selects with the left button.
+    MouseArea {
+        objectName: "rowMenuArea"
+        anchors.fill: parent
+        z: 1
+        acceptedButtons: Qt.RightButton
+        onClicked: function(mouse) { row.openMenu(mouse.x, mouse.y) }
+    }
+
+    ChatContextMenu {
+        id: rowMenu
+        objectName: "rowMenu"
     }
 
     Column {
@@ -66,6 +105,7 @@ Item {
                     required property var modelData
                     attachment: modelData
                     onDownload: row.chatModel.downloadAttachment(modelData.id)
+                    onOpenFile: row.chatModel.openAttachment(modelData.id)
                 }
             }
         }

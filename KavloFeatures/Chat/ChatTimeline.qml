@@ -54,57 +54,10 @@ Item {
         function onPendingChatMessageFocusChanged() { scroller.pendingFocusChanged() }
     }
 
-    Column {
-        id: statusLines
-        width: parent.width
-        spacing: 4
-        z: 1
-
-        Row {
-            objectName: "loadingOlderLine"
-            visible: timeline.isLoadingOlder
-            anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 4
-            KavloSpinner {
-                anchors.verticalCenter: parent.verticalCenter
-            }
-            KavloText {
-                text: "Loading older messages..."
-                textStyle: "caption1"
-                color: KavloTheme.textSecondary
-            }
-        }
-        Item {
-            objectName: "olderPageErrorLine"
-            visible: timeline.loadError.length > 0
-            width: parent.width
-            height: visible ? retryOlder.implicitHeight : 0
-            KavloText {
-                anchors.left: parent.left
-                anchors.right: retryOlder.left
-                anchors.rightMargin: 8
-                anchors.verticalCenter: parent.verticalCenter
-                text: timeline.loadError
-                textStyle: "caption1"
-                color: KavloTheme.error
-                elide: Text.ElideRight
-                maximumLineCount: 1
-            }
-            KavloButton {
-                id: retryOlder
-                anchors.right: parent.right
-                label: "Retry"
-                variant: "secondary"
-                size: "small"
-                onAction: scroller.retryOlderMessages()
-            }
-        }
-    }
-
     ChatEmptyConversationState {
         objectName: "emptyConversationState"
         visible: timeline.showsEmptyState
-        anchors.top: statusLines.bottom
+        anchors.top: parent.top
         anchors.topMargin: 8
         width: parent.width
         placeName: timeline.conversation && timeline.conversation.kind === "directMessage"
@@ -114,8 +67,7 @@ Item {
     ListView {
         id: list
         objectName: "timelineList"
-        anchors.top: statusLines.bottom
-        anchors.topMargin: statusLines.height > 0 ? 4 : 0
+        anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
         // A short conversation stands at the top; a long one fills the column and scrolls. The fit
@@ -138,6 +90,55 @@ Item {
         model: timeline.chatModel.timelineRows
         topMargin: 8
         bottomMargin: 8
+
+        // Bottom to top, the footer stands above the oldest row: the older-page status lines scroll
+        // with the rows, so showing or hiding them never moves the row the reader is looking at.
+        footer: Column {
+            id: statusLines
+            width: ListView.view.width
+            spacing: 4
+            bottomPadding: visibleChildren.length > 0 ? 8 : 0
+
+            Row {
+                objectName: "loadingOlderLine"
+                visible: timeline.isLoadingOlder
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 4
+                KavloSpinner {
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                KavloText {
+                    text: "Loading older messages..."
+                    textStyle: "caption1"
+                    color: KavloTheme.textSecondary
+                }
+            }
+            Item {
+                objectName: "olderPageErrorLine"
+                visible: timeline.loadError.length > 0
+                width: parent.width
+                height: visible ? retryOlder.implicitHeight : 0
+                KavloText {
+                    anchors.left: parent.left
+                    anchors.right: retryOlder.left
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: timeline.loadError
+                    textStyle: "caption1"
+                    color: KavloTheme.error
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                KavloButton {
+                    id: retryOlder
+                    anchors.right: parent.right
+                    label: "Retry"
+                    variant: "secondary"
+                    size: "small"
+                    onAction: scroller.retryOlderMessages()
+                }
+            }
+        }
 
         // Rows carry their day; the list's own section headers would stand below a day's newest row
         // in a bottom-to-top list, so each day's oldest row draws the header above itself instead.

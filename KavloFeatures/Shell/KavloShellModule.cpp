@@ -1,6 +1,8 @@
 #include "KavloFeatures/Shell/KavloShellModule.h"
 
 #include "KavloDesignSystem/KavloDesignSystem.h"
+#include "KavloFeatures/Chat/KavloChatModule.h"
+#include "KavloFeatures/Dashboard/KavloDashboardModule.h"
 #include "KavloFeatures/Settings/KavloSettingsScreen.h"
 #include "KavloFeatures/Tasks/KavloTasksScreen.h"
 
@@ -16,6 +18,9 @@ void initializeKavloShell(QQmlEngine &engine)
     initializeKavloDesignSystem(engine);
     initializeKavloTasksScreen(engine);
     initializeKavloSettingsScreen(engine);
+    // The detail screens beside the sidebar.
+    initializeKavloChat(engine);
+    initializeKavloDashboard(engine);
     static const bool registered = [] {
         qml_register_types_Kavlo_Shell();
         return true;

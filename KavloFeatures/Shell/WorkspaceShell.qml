@@ -3,6 +3,8 @@ import Kavlo.DesignSystem
 import Kavlo.Shell
 import Kavlo.Tasks
 import Kavlo.Settings
+import Kavlo.Chat
+import Kavlo.Dashboard
 
 // The sidebar beside the detail screen of the current selection: padded 16 at the sides, 8 at the
 // top and 12 at the bottom, 16 points between the two. Toggling the compact setting animates the
@@ -28,6 +30,17 @@ Item {
                 easing.bezierCurve: KavloTokens.fastBezier
             }
         }
+    }
+
+    // The screens' views of the model live as long as the shell, so work they start (a download,
+    // opening a notification) outlives the screen that asked for it.
+    ChatScreenModel {
+        id: chatScreenModel
+        appModel: shellView.shell.model
+    }
+    DashboardScreenModel {
+        id: dashboardScreenModel
+        appModel: shellView.shell.model
     }
 
     // One screen kind at a time; moving between conversations keeps the same screen.
@@ -56,11 +69,9 @@ Item {
     // design's empty state.
     Component {
         id: dashboardScreen
-        KavloEmptyState {
+        DashboardView {
             objectName: "dashboardScreen"
-            symbol: "rectangle.grid.2x2"
-            title: "Dashboard"
-            detail: "The workspace dashboard is not part of this build yet."
+            dashboardModel: dashboardScreenModel
         }
     }
     Component {
@@ -77,10 +88,28 @@ Item {
             appModel: shellView.shell.model
         }
     }
+    // The chat screen needs the model's chat view parts; a model without them shows the design's
+    // empty state.
     Component {
         id: chatScreen
-        KavloEmptyState {
+        Loader {
             objectName: "chatScreen"
+            sourceComponent: chatScreenModel.isReady ? chatView : chatUnavailable
+        }
+    }
+    Component {
+        id: chatView
+        ChatView {
+            objectName: "chatView"
+            chatModel: chatScreenModel
+            filePicker: ChatFilePicker {
+                window: shellView.Window.window
+            }
+        }
+    }
+    Component {
+        id: chatUnavailable
+        KavloEmptyState {
             symbol: "bubble.left.and.bubble.right"
             title: "Conversation"
             detail: "The chat screen is not part of this build yet."

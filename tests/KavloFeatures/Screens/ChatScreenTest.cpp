@@ -144,6 +144,23 @@ private slots:
         QVERIFY(!screen.root->property("isAttachmentImporterPresented").toBool());
     }
 
+    void thePlatformPickerReportsACancelAsCancelled()
+    {
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport Kavlo.Chat\nChatFilePicker {\n"
+                          "    property string outcome\n"
+                          "    function start() { pick(function(result) { outcome = result.outcome }) }\n}",
+            QUrl(u"qrc:/kavlo/tests/platformPicker.qml"_s));
+        std::unique_ptr<QObject> picker(component.create());
+        QVERIFY2(picker, qPrintable(component.errorString()));
+        QMetaObject::invokeMethod(picker.get(), "start");
+        auto *dialog = picker->property("dialog").value<QObject *>();
+        QVERIFY(dialog);
+        // What the dialog reports when the user closes it without choosing.
+        QMetaObject::invokeMethod(dialog, "rejected");
+        QTRY_COMPARE(picker->property("outcome").toString(), u"cancelled"_s);
+    }
+
     void openThreadReplacesTheComposerWithA360WidePanel()
     {
         model->selectConversation(u"channel"_s, u"general"_s);
@@ -185,6 +202,67 @@ private slots:
             if (row->property("day").isValid())
                 QVERIFY(row->childrenRect().width() <= list->width() + 0.5);
         }
+    }
+
+    void rowMenuFollowsTheThreadAndTaskRules_data()
+    {
+        QTest::addColumn<bool>("canThreadReply");
+        QTest::addColumn<bool>("isOpenThread");
+        QTest::addColumn<bool>("canCreateTask");
+        QTest::addColumn<QStringList>("entries"); // label, then + for enabled or - for disabled
+
+        QTest::newRow("reply possible, tasks allowed")
+            << true << false << true << QStringList { u"Reply in thread+"_s, u"Create task from message+"_s };
+        QTest::newRow("the open thread, tasks not allowed")
+            << true << true << false << QStringList { u"Thread open-"_s, u"Create task from message-"_s };
+        QTest::newRow("no thread replies") << false << false << true << QStringList { u"Create task from message+"_s };
+    }
+
+    void rowMenuFollowsTheThreadAndTaskRules()
+    {
+        QFETCH(bool, canThreadReply);
+        QFETCH(bool, isOpenThread);
+        QFETCH(bool, canCreateTask);
+        QFETCH(QStringList, entries);
+
+        model->selectConversation(u"channel"_s, u"general"_s);
+        model->canCreateTaskFromMessage = canCreateTask;
+        QVariantMap only = FakeMessageRows::row(1, u"Ship it on Friday."_s);
+        only[u"canThreadReply"_s] = canThreadReply;
+        only[u"isOpenThread"_s] = isOpenThread;
+        model->timelineRows.reset({ only });
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1000, 700 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QTRY_VERIFY(screen.find(u"rowArea"_s));
+        // The list is fitted to its rows on a later turn; click where the row finally stands.
+        QTest::qWait(100);
+        auto *area = screen.find(u"rowArea"_s);
+        const QPointF centre = area->mapToScene(QPointF(area->width() - 20, area->height() / 2));
+        QTest::mouseClick(&screen.window, Qt::RightButton, {}, centre.toPoint());
+
+        QStringList shown;
+        QQuickItem *firstEntry = nullptr;
+        QTRY_VERIFY(ScreenWindow::findIn(screen.window.contentItem(), u"menuEntry_Create task from message"_s));
+        for (const QString &entry : entries) {
+            const QString label = entry.chopped(1);
+            auto *button = qobject_cast<QQuickItem *>(
+                ScreenWindow::findIn(screen.window.contentItem(), u"menuEntry_"_s + label));
+            QVERIFY2(button, qPrintable(label));
+            QCOMPARE(button->property("isEnabled").toBool(), entry.endsWith(u'+'));
+            if (!firstEntry)
+                firstEntry = button;
+        }
+        // Clicking the first entry calls the model when it is enabled, and nothing otherwise.
+        QTest::qWait(100);
+        QTest::mouseClick(&screen.window, Qt::LeftButton, {},
+            firstEntry->mapToScene(QPointF(firstEntry->width() / 2, firstEntry->height() / 2)).toPoint());
+        const QString messageID = only[u"messageID"_s].toString();
+        if (!entries.first().endsWith(u'+'))
+            QVERIFY(model->calls.isEmpty());
+        else if (canThreadReply)
+            QTRY_COMPARE(model->calls, QStringList { u"openThread "_s + messageID });
+        else
+            QTRY_COMPARE(model->calls, QStringList { u"taskFromMessage "_s + messageID });
     }
 
     void composerKeys_data()

@@ -106,6 +106,7 @@ class FakeChatScreenModel final : public QObject {
     Q_PROPERTY(QString selectedConversationTypingSummary MEMBER selectedConversationTypingSummary NOTIFY changed)
     Q_PROPERTY(QVariantList selectedComposerAttachmentDrafts MEMBER selectedComposerAttachmentDrafts NOTIFY changed)
     Q_PROPERTY(bool canSendMessageInSelectedConversation READ canSend NOTIFY changed)
+    Q_PROPERTY(bool canCreateTaskFromMessage MEMBER canCreateTaskFromMessage NOTIFY changed)
 
 public:
     QVariant selectedConversation;
@@ -125,6 +126,7 @@ public:
     QString text;
     QString selectedConversationTypingSummary;
     QVariantList selectedComposerAttachmentDrafts;
+    bool canCreateTaskFromMessage = false;
     QStringList calls;
 
     QObject *timelineRowsObject() { return &timelineRows; }
@@ -173,6 +175,11 @@ public:
     }
     Q_INVOKABLE void retryChatLiveUpdates() { calls.append(QStringLiteral("retryChatLiveUpdates")); }
     Q_INVOKABLE void downloadAttachment(const QString &id) { calls.append(QStringLiteral("download ") + id); }
+    Q_INVOKABLE void openAttachment(const QString &id) { calls.append(QStringLiteral("open ") + id); }
+    Q_INVOKABLE void presentTaskEditorFromMessage(const QString &id)
+    {
+        calls.append(QStringLiteral("taskFromMessage ") + id);
+    }
     Q_INVOKABLE void showToast(const QString &title, const QString &detail, const QString &symbol, int seconds)
     {
         calls.append(QStringLiteral("toast %1|%2|%3|%4").arg(title, detail, symbol).arg(seconds));
