@@ -1,6 +1,7 @@
 #include "KavloFeatures/Shell/KavloShellModule.h"
 
 #include "KavloDesignSystem/KavloDesignSystem.h"
+#include "KavloFeatures/Sheets/KavloSheetsModule.h"
 
 #include <QQmlEngine>
 
@@ -12,6 +13,8 @@ namespace kavlo {
 void initializeKavloShell(QQmlEngine &engine)
 {
     initializeKavloDesignSystem(engine);
+    // The overlay layer shows the sheets.
+    initializeKavloSheets(engine);
     static const bool registered = [] {
         qml_register_types_Kavlo_Shell();
         return true;
