@@ -75,6 +75,9 @@ FocusScope {
                 objectName: "privateChannelSwitch"
                 text: "Private channel"
                 checked: form.sheet.channelIsPrivate
+                // The track of a switch that is on takes the accent colour.
+                palette.dark: KavloTheme.accent
+                palette.midlight: KavloTheme.isDark ? "#3a404b" : "#d9dee7"
                 onToggled: form.sheet.channelIsPrivate = checked
                 contentItem: KavloText {
                     leftPadding: privateSwitch.indicator.width + privateSwitch.spacing

@@ -118,5 +118,10 @@ Item {
         overlay: overlayModel
         bellButton: toolbar.bellButton
         contentTop: toolbar.height
+        // The settings page asks for the administration sheet through its own state.
+        settingsState: {
+            const screen = mainContent.item ? mainContent.item.detailScreen : null;
+            return screen && screen.screenState ? screen.screenState : null;
+        }
     }
 }

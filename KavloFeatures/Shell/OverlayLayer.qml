@@ -18,6 +18,14 @@ Item {
     property Item bellButton: null
     //! Where the content area starts below the toolbar.
     property real contentTop: 0
+    //! The settings page's state: the administration sheet is shown while its `presentedSheet` is
+    //! "inviteManagement", and closing the sheet calls its `dismissSheet()`.
+    property var settingsState: null
+    readonly property bool isAdministrationPresented: !!settingsState && settingsState.presentedSheet === "inviteManagement"
+    function dismissAdministration() {
+        if (overlayLayer.settingsState)
+            overlayLayer.settingsState.dismissSheet();
+    }
 
     readonly property var tasks: overlay.tasksController
 
@@ -83,7 +91,7 @@ Item {
     OverlayPanel {
         id: administrationOverlay
         objectName: "administrationOverlay"
-        active: overlayLayer.overlay.isAdministrationPresented && !!overlayLayer.overlay.workspaceAdministration
+        active: overlayLayer.isAdministrationPresented && !!overlayLayer.overlay.workspaceAdministration
         contentTop: overlayLayer.contentTop
         dismissesOnEscape: false
         panel: Component {
@@ -94,10 +102,10 @@ Item {
                 conversations: overlayLayer.overlay.conversations
                 toastTarget: overlayLayer.shell.model
                 currentUserID: overlayLayer.overlay.currentUserID
-                onDismissed: overlayLayer.overlay.dismissAdministration()
+                onDismissed: overlayLayer.dismissAdministration()
             }
         }
-        onBackdropTapped: overlayLayer.overlay.dismissAdministration()
+        onBackdropTapped: overlayLayer.dismissAdministration()
     }
 
     Popup {

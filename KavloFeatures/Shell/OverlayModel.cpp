@@ -10,9 +10,6 @@ namespace kavlo {
 
 namespace {
 
-// The administration sheet's presentation flag of the model.
-constexpr const char *administrationPresentedProperty = "isWorkspaceAdministrationPresented";
-
 QString uuidText(const QUuid &id)
 {
     return id.toString(QUuid::WithoutBraces);
@@ -191,7 +188,6 @@ void OverlayModel::refresh()
         { QStringLiteral("canOpenPreview"), m && m->canSwitchToPreviewFallback() },
     };
     changed |= assign(m_setupGate, setup);
-    changed |= assign(m_isAdministrationPresented, m && m->property(administrationPresentedProperty).toBool());
 
     if (changed)
         emit stateChanged();
@@ -300,12 +296,6 @@ void OverlayModel::dismissProjectManagement()
 {
     if (auto *tasks = qobject_cast<TasksController *>(tasksController()))
         tasks->dismissProjectManagementSheet();
-}
-
-void OverlayModel::dismissAdministration()
-{
-    if (m_model)
-        m_model->setProperty(administrationPresentedProperty, false);
 }
 
 } // namespace kavlo

@@ -51,8 +51,6 @@ class OverlayModel : public QObject {
     Q_PROPERTY(QObject *chatSheets READ chatSheets NOTIFY modelChanged)
     Q_PROPERTY(QObject *chatArchive READ chatArchive NOTIFY modelChanged)
     Q_PROPERTY(QObject *conversations READ conversations NOTIFY modelChanged)
-    //! The workspace administration sheet is presented (the settings screen opens it).
-    Q_PROPERTY(bool isAdministrationPresented READ isAdministrationPresented NOTIFY stateChanged)
     //! The task editor sheet of the task screens, when the build has it; empty otherwise.
     Q_PROPERTY(QUrl taskEditorSheetUrl READ taskEditorSheetUrl CONSTANT)
 
@@ -88,7 +86,6 @@ public:
     [[nodiscard]] QObject *chatSheets() const { return part("chatSheets"); }
     [[nodiscard]] QObject *chatArchive() const { return part("chatArchive"); }
     [[nodiscard]] QObject *conversations() const;
-    [[nodiscard]] bool isAdministrationPresented() const { return m_isAdministrationPresented; }
     [[nodiscard]] static QUrl taskEditorSheetUrl();
 
     //! A toolbar button by its action: "presentSearch" or "toggleNotifications".
@@ -104,8 +101,6 @@ public:
     Q_INVOKABLE void cancelTaskEditor();
     //! The project management backdrop and Escape: hides the card, then resets the editor.
     Q_INVOKABLE void dismissProjectManagement();
-    //! Close or Escape in the administration sheet.
-    Q_INVOKABLE void dismissAdministration();
 
     //! The root view's handler for the application's state.
     void applicationStateChanged(Qt::ApplicationState state);
@@ -138,7 +133,6 @@ private:
     QString m_currentUserID;
     QVariantList m_directMessageCandidates;
     QVariantMap m_setupGate;
-    bool m_isAdministrationPresented = false;
 };
 
 } // namespace kavlo

@@ -251,6 +251,10 @@ private slots:
             { archivedChannel(owner.workspaceID, QStringLiteral("old-launch"), 36'000) },
             { workspace(QUuid::createUuid(), QStringLiteral("Northwind")) });
         owner.window.grab(QStringLiteral("administration-owner"));
+        // The channel and workspace lifecycle sections, scrolled into view.
+        QQuickItem *scroll = owner.window.item(QStringLiteral("administrationScroll"));
+        scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
+        owner.window.grab(QStringLiteral("administration-owner-lifecycle"));
 
         AdminSheet member(WorkspaceRole::member);
         QVERIFY(member.open());
