@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QTimer>
 #include <QWindow>
 
@@ -62,7 +63,11 @@ void KavloMacAppDelegate::applicationDidBecomeActive()
 
 void KavloMacAppDelegate::configureApplicationIcon()
 {
-    const QImage image(applicationIconResource());
+    // Read as the PNG it is: a reader that may detect the format lets every installed image plugin
+    // probe the file first, which loads each of them (and the JPEG library) during start-up.
+    QImageReader reader(applicationIconResource(), "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
     if (image.isNull())
         return;
     QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(image)));

@@ -154,4 +154,11 @@ int ManualClock::pendingSleeperCount() const
     return int(m_state->pending.size());
 }
 
+std::optional<Timestamp> ManualClock::nextWakeTime() const
+{
+    if (m_state->pending.empty())
+        return std::nullopt;
+    return Timestamp::fromMicrosecondsSinceEpoch(m_state->pending.begin()->first.first);
+}
+
 } // namespace kavlo

@@ -4,6 +4,7 @@
 #include "KavloCore/Async/Clock.h"
 
 #include <memory>
+#include <optional>
 
 namespace kavlo {
 
@@ -36,6 +37,10 @@ public:
 
     //! Sleepers waiting for a later time (cancelled and woken ones are not counted).
     [[nodiscard]] int pendingSleeperCount() const;
+
+    //! When the next pending sleeper is due; absent when none is pending. Lets a test wait for a
+    //! particular timer to start, whatever other sleepers come and go meanwhile.
+    [[nodiscard]] std::optional<Timestamp> nextWakeTime() const;
 
     // Defined in the .cpp; public only so the helpers there can name it.
     struct State;

@@ -3,7 +3,6 @@
 
 #include "KavloData/LiveScaffold/LiveScaffoldWorkspaceStore.h"
 
-#include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Input/WorkspaceInviteTokenFormatter.h"
 #include "KavloCore/Input/WorkspaceSlugFormatter.h"
 #include "KavloData/LiveScaffold/LiveScaffoldError.h"
@@ -11,6 +10,8 @@
 #include "KavloData/LiveScaffold/WorkspaceSetupRepositoryError.h"
 #include "KavloData/Mock/MockText.h"
 #include "KavloData/Support/SupabaseOrderings.h"
+#include "KavloData/Support/WorkspaceMembershipRules.h"
+#include "KavloData/Support/WorkspaceStarterContent.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,20 +26,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString workspaceNotAvailable = QStringLiteral("This workspace is not available in the scaffold.");
-const QString starterChannelName = QStringLiteral("general");
-const QString starterChannelTopic = QStringLiteral("Company-wide updates, quick questions, and team coordination.");
-const QString starterWelcomeText = QStringLiteral(
-    "Welcome to #general. Use this channel for team-wide updates, quick questions, and early coordination.");
-const QString starterProjectName = QStringLiteral("Getting Started");
-const QString starterProjectSummary
-    = QStringLiteral("Track setup tasks, onboarding follow-ups, and the first shared priorities for this workspace.");
-const QString starterProjectPalette = QStringLiteral("ocean");
-
-// 32 lower-case hexadecimal digits: a random UUID without its hyphens.
-QString newInviteToken()
-{
-    return uppercaseUUIDString(QUuid::createUuid()).remove(u'-').toLower();
-}
 
 } // namespace
 
@@ -47,7 +34,6 @@ LiveScaffoldWorkspaceStore::LiveScaffoldWorkspaceStore(
     : m_userStore(std::move(userStore))
     , m_currentUserID(currentUserID)
     , m_clock(std::move(clock))
-    , m_lifetime(std::make_shared<const bool>(true))
 {
     Q_ASSERT(m_userStore);
     Q_ASSERT(m_clock);
@@ -63,23 +49,19 @@ LiveScaffoldWorkspaceStore::LiveScaffoldWorkspaceStore(
     m_usersByID.insert(ownerID, ScaffoldWorkspaceSeed::invitedWorkspaceOwner());
     m_inviteTokensByWorkspace.insert(pilotID, pilotInviteToken.toString());
     m_conversationsByWorkspace.insert(pilotID,
-        { Conversation(pilotGeneralChannelID, pilotID, starterChannelName, starterChannelTopic,
+        { Conversation(pilotGeneralChannelID, pilotID, detail::starterChannelName, detail::starterChannelTopic,
             ConversationKind::channel, false, { ownerID }, 0, seedTime) });
     m_messagesByConversation.insert(pilotGeneralChannelID,
-        MessageLog { Message(pilotWelcomeMessageID, pilotGeneralChannelID, ownerID, starterWelcomeText, seedTime, 0,
-            false, {}, std::nullopt, std::nullopt, {}) });
+        MessageLog { Message(pilotWelcomeMessageID, pilotGeneralChannelID, ownerID, detail::starterWelcomeText,
+            seedTime, 0, false, {}, std::nullopt, std::nullopt, {}) });
     m_latestMessageTime = seedTime;
     m_projectsByWorkspace.insert(pilotID,
-        { Project(pilotStarterProjectID, pilotID, starterProjectName, starterProjectSummary, starterProjectPalette) });
+        { Project(pilotStarterProjectID, pilotID, detail::starterProjectName, detail::starterProjectSummary,
+            detail::starterProjectPalette) });
     m_readTimestamps.insert({ pilotGeneralChannelID, ownerID }, seedTime);
 }
 
-LiveScaffoldWorkspaceStore::~LiveScaffoldWorkspaceStore()
-{
-    // Open streams end when their continuations go with the maps below; their termination
-    // callbacks must then find the store gone.
-    m_lifetime.reset();
-}
+LiveScaffoldWorkspaceStore::~LiveScaffoldWorkspaceStore() = default;
 
 Timestamp LiveScaffoldWorkspaceStore::nextMessageTime()
 {
@@ -98,13 +80,6 @@ bool LiveScaffoldWorkspaceStore::isWorkspaceMember(QUuid userID, QUuid workspace
     return workspace && !workspace->archivedAt && membershipIndex(workspaceID, userID) >= 0;
 }
 
-int LiveScaffoldWorkspaceStore::ownerCount(QUuid workspaceID) const
-{
-    return int(std::count_if(m_memberships.cbegin(), m_memberships.cend(), [&](const WorkspaceMembership &m) {
-        return m.workspaceID() == workspaceID && m.role == WorkspaceRole::owner;
-    }));
-}
-
 const Workspace *LiveScaffoldWorkspaceStore::storedWorkspace(QUuid workspaceID) const
 {
     const auto found = std::find_if(m_workspaces.cbegin(), m_workspaces.cend(),
@@ -121,21 +96,12 @@ Workspace *LiveScaffoldWorkspaceStore::storedWorkspace(QUuid workspaceID)
 
 qsizetype LiveScaffoldWorkspaceStore::membershipIndex(QUuid workspaceID, QUuid userID) const
 {
-    for (qsizetype i = 0; i < m_memberships.size(); ++i) {
-        if (m_memberships[i].workspaceID() == workspaceID && m_memberships[i].userID() == userID)
-            return i;
-    }
-    return -1;
+    return detail::membershipIndex(m_memberships, workspaceID, userID);
 }
 
 QList<QUuid> LiveScaffoldWorkspaceStore::memberIDs(QUuid workspaceID) const
 {
-    QList<QUuid> ids;
-    for (const WorkspaceMembership &m : m_memberships) {
-        if (m.workspaceID() == workspaceID)
-            ids.append(m.userID());
-    }
-    return ids;
+    return detail::memberIDs(m_memberships, workspaceID);
 }
 
 std::optional<UserProfile> LiveScaffoldWorkspaceStore::storedProfile(QUuid userID, const UserProfile &user) const
@@ -156,69 +122,27 @@ UserProfile LiveScaffoldWorkspaceStore::makeWorkspaceMemberProfile(
         profile->roleTitle = title(role);
         return *profile;
     }
-    return UserProfile(userID, QStringLiteral("Member ") + uppercaseUUIDString(userID).left(8),
-        QStringLiteral("@member"), QString(), title(role), QStringLiteral("person.crop.circle"), std::nullopt,
-        QStringLiteral("Workspace member"), true);
+    return detail::placeholderMemberProfile(userID, role);
 }
 
 // --- Change streams ---------------------------------------------------------------------------------
 
-AsyncStream<ConversationEvent> LiveScaffoldWorkspaceStore::deniedStream(std::exception_ptr error)
-{
-    auto [stream, continuation] = AsyncStream<ConversationEvent>::makeStream();
-    continuation.finish(std::move(error));
-    return std::move(stream);
-}
-
 AsyncStream<ConversationEvent> LiveScaffoldWorkspaceStore::conversationEvents(QUuid workspaceID)
 {
     if (!isWorkspaceMember(m_currentUserID, workspaceID))
-        return deniedStream(std::make_exception_ptr(LiveScaffoldError::unavailable(workspaceNotAvailable)));
-    const QUuid streamID = QUuid::createUuid();
-    auto [stream, continuation] = AsyncStream<ConversationEvent>::makeStream();
-    registerConversationEventContinuation(continuation, streamID, workspaceID);
-    // Runs once, when the consumer drops the stream or its next() is cancelled. Everything runs on
-    // the one event loop, so the registration can go at once rather than on a later turn.
-    continuation.setOnTermination([this, alive = std::weak_ptr<const bool>(m_lifetime), streamID, workspaceID] {
-        if (alive.lock())
-            removeConversationEventContinuation(streamID, workspaceID);
-    });
-    return std::move(stream);
+        return m_conversationEvents.denied(
+            std::make_exception_ptr(LiveScaffoldError::unavailable(workspaceNotAvailable)));
+    return m_conversationEvents.open(workspaceID);
 }
 
 int LiveScaffoldWorkspaceStore::conversationEventSubscriberCount(QUuid workspaceID) const
 {
-    const auto workspace = m_conversationEventContinuationsByWorkspace.constFind(workspaceID);
-    return workspace == m_conversationEventContinuationsByWorkspace.constEnd() ? 0 : int(workspace->size());
-}
-
-void LiveScaffoldWorkspaceStore::registerConversationEventContinuation(
-    const AsyncStream<ConversationEvent>::Continuation &continuation, QUuid id, QUuid workspaceID)
-{
-    m_conversationEventContinuationsByWorkspace[workspaceID].insert(id, continuation);
-}
-
-void LiveScaffoldWorkspaceStore::removeConversationEventContinuation(QUuid id, QUuid workspaceID)
-{
-    const auto workspace = m_conversationEventContinuationsByWorkspace.find(workspaceID);
-    if (workspace == m_conversationEventContinuationsByWorkspace.end())
-        return;
-    // Taken out of the map before it is dropped: dropping the last copy of a continuation ends its
-    // stream, and that must not happen while the map is half updated.
-    const auto removed = workspace->take(id);
-    if (workspace->isEmpty())
-        m_conversationEventContinuationsByWorkspace.erase(workspace);
+    return m_conversationEvents.count(workspaceID);
 }
 
 void LiveScaffoldWorkspaceStore::emitConversationEvent(const ConversationEvent &event, QUuid workspaceID)
 {
-    const auto workspace = m_conversationEventContinuationsByWorkspace.constFind(workspaceID);
-    if (workspace == m_conversationEventContinuationsByWorkspace.constEnd())
-        return;
-    // yield() only buffers (a waiting consumer resumes on a later turn), so no consumer code runs
-    // here and the map cannot change under the loop.
-    for (const auto &continuation : *workspace)
-        continuation.yield(event);
+    m_conversationEvents.publish(event, workspaceID);
 }
 
 void LiveScaffoldWorkspaceStore::updateConversationActivity(QUuid conversationID, Timestamp at)
@@ -296,11 +220,7 @@ QList<WorkspaceMember> LiveScaffoldWorkspaceStore::workspaceMembers(QUuid worksp
 
 std::optional<QString> LiveScaffoldWorkspaceStore::inviteToken(QUuid workspaceID) const
 {
-    const qsizetype own = membershipIndex(workspaceID, currentUser().id());
-    if (own < 0)
-        throw WorkspaceSetupRepositoryError::inviteNotFound();
-    if (m_memberships[own].role == WorkspaceRole::member)
-        throw WorkspaceSetupRepositoryError::inviteAccessDenied();
+    detail::requireInviteAccess(m_memberships, workspaceID, currentUser().id());
     const auto token = m_inviteTokensByWorkspace.constFind(workspaceID);
     if (token == m_inviteTokensByWorkspace.constEnd())
         return std::nullopt;
@@ -326,7 +246,7 @@ Workspace LiveScaffoldWorkspaceStore::createWorkspace(const WorkspaceSetupDraft 
     const Workspace workspace(QUuid::createUuid(), name, slug, tagline, heroTitle);
     m_workspaces.append(workspace);
     m_memberships.append(WorkspaceMembership(QUuid::createUuid(), workspace.id(), user.id(), WorkspaceRole::owner));
-    m_inviteTokensByWorkspace.insert(workspace.id(), newInviteToken());
+    m_inviteTokensByWorkspace.insert(workspace.id(), detail::newInviteToken());
     provisionStarterContentIfNeeded(workspace.id(), user.id());
     return workspace;
 }
@@ -336,28 +256,29 @@ void LiveScaffoldWorkspaceStore::provisionStarterContentIfNeeded(QUuid workspace
     QList<Conversation> &conversations = m_conversationsByWorkspace[workspaceID];
     auto general = std::find_if(conversations.begin(), conversations.end(), [](const Conversation &conversation) {
         return conversation.kind == ConversationKind::channel
-            && localizedCaseInsensitiveEqual(conversation.name, starterChannelName);
+            && localizedCaseInsensitiveEqual(conversation.name, detail::starterChannelName);
     });
     if (general == conversations.end()) {
         // No event for the channel itself: the welcome message below announces it.
-        conversations.append(Conversation(QUuid::createUuid(), workspaceID, starterChannelName, starterChannelTopic,
-            ConversationKind::channel, false, memberIDs(workspaceID), 0, now()));
+        conversations.append(Conversation(QUuid::createUuid(), workspaceID, detail::starterChannelName,
+            detail::starterChannelTopic, ConversationKind::channel, false, memberIDs(workspaceID), 0, now()));
         general = std::prev(conversations.end());
     }
     const QUuid channelID = general->id();
 
     QList<Project> &projects = m_projectsByWorkspace[workspaceID];
-    if (std::none_of(projects.cbegin(), projects.cend(),
-            [](const Project &project) { return localizedCaseInsensitiveEqual(project.name, starterProjectName); }))
-        projects.append(Project(
-            QUuid::createUuid(), workspaceID, starterProjectName, starterProjectSummary, starterProjectPalette));
+    if (std::none_of(projects.cbegin(), projects.cend(), [](const Project &project) {
+            return localizedCaseInsensitiveEqual(project.name, detail::starterProjectName);
+        }))
+        projects.append(Project(QUuid::createUuid(), workspaceID, detail::starterProjectName,
+            detail::starterProjectSummary, detail::starterProjectPalette));
 
     MessageLog &messages = m_messagesByConversation[channelID];
     if (std::any_of(messages.cbegin(), messages.cend(),
-            [](const Message &message) { return message.body == starterWelcomeText; }))
+            [](const Message &message) { return message.body == detail::starterWelcomeText; }))
         return;
-    const Message welcome(QUuid::createUuid(), channelID, authorID, starterWelcomeText, nextMessageTime(), 0, false, {},
-        std::nullopt, std::nullopt, {});
+    const Message welcome(QUuid::createUuid(), channelID, authorID, detail::starterWelcomeText, nextMessageTime(), 0,
+        false, {}, std::nullopt, std::nullopt, {});
     messages.push_back(welcome);
     updateConversationActivity(channelID, welcome.createdAt);
     // The author has read their own welcome, so a new workspace opens with nothing unread.
@@ -390,74 +311,26 @@ Workspace LiveScaffoldWorkspaceStore::joinWorkspace(const QString &inviteToken)
 WorkspaceMember LiveScaffoldWorkspaceStore::updateMemberRole(QUuid workspaceID, QUuid memberID, WorkspaceRole role)
 {
     const UserProfile user = currentUser();
-    const qsizetype actor = membershipIndex(workspaceID, user.id());
-    if (actor < 0)
-        throw WorkspaceSetupRepositoryError::membershipNotFound();
-    const qsizetype target = membershipIndex(workspaceID, memberID);
-    if (target < 0)
-        throw WorkspaceSetupRepositoryError::membershipNotFound();
-    const WorkspaceRole current = m_memberships[target].role;
-    switch (m_memberships[actor].role) {
-    case WorkspaceRole::owner:
-        if (current == WorkspaceRole::owner && role != WorkspaceRole::owner && ownerCount(workspaceID) <= 1)
-            throw WorkspaceSetupRepositoryError::lastOwnerRequired();
-        break;
-    case WorkspaceRole::admin:
-        // An admin may only confirm a member as a member.
-        if (current != WorkspaceRole::member || role != WorkspaceRole::member)
-            throw WorkspaceSetupRepositoryError::unauthorizedRoleTransition();
-        break;
-    case WorkspaceRole::member:
-        throw WorkspaceSetupRepositoryError::unauthorizedRoleTransition();
-    }
+    const qsizetype target = detail::requireRoleChange(m_memberships, workspaceID, user.id(), memberID, role);
     m_memberships[target].role = role;
     return WorkspaceMember(makeWorkspaceMemberProfile(memberID, role, user), role);
 }
 
 void LiveScaffoldWorkspaceStore::removeMember(QUuid workspaceID, QUuid memberID)
 {
-    const UserProfile user = currentUser();
-    const qsizetype actor = membershipIndex(workspaceID, user.id());
-    if (actor < 0)
-        throw WorkspaceSetupRepositoryError::membershipNotFound();
-    const qsizetype target = membershipIndex(workspaceID, memberID);
-    if (target < 0)
-        throw WorkspaceSetupRepositoryError::membershipNotFound();
-    const WorkspaceRole targetRole = m_memberships[target].role;
-    switch (m_memberships[actor].role) {
-    case WorkspaceRole::owner:
-        // Also when owners remove themselves.
-        if (targetRole == WorkspaceRole::owner && ownerCount(workspaceID) <= 1)
-            throw WorkspaceSetupRepositoryError::lastOwnerRequired();
-        break;
-    case WorkspaceRole::admin:
-        if (targetRole != WorkspaceRole::member)
-            throw WorkspaceSetupRepositoryError::unauthorizedRoleTransition();
-        break;
-    case WorkspaceRole::member:
-        throw WorkspaceSetupRepositoryError::unauthorizedRoleTransition();
-    }
+    const qsizetype target = detail::requireMemberRemoval(m_memberships, workspaceID, currentUser().id(), memberID);
     // Only the membership goes: the user stays among the participants of the conversations.
     m_memberships.removeAt(target);
 }
 
 void LiveScaffoldWorkspaceStore::leaveWorkspace(QUuid workspaceID)
 {
-    const qsizetype own = membershipIndex(workspaceID, currentUser().id());
-    if (own < 0)
-        throw WorkspaceSetupRepositoryError::membershipNotFound();
-    if (m_memberships[own].role == WorkspaceRole::owner && ownerCount(workspaceID) <= 1)
-        throw WorkspaceSetupRepositoryError::lastOwnerRequired();
-    m_memberships.removeAt(own);
+    m_memberships.removeAt(detail::requireLeave(m_memberships, workspaceID, currentUser().id()));
 }
 
 Workspace LiveScaffoldWorkspaceStore::archiveWorkspace(QUuid workspaceID)
 {
-    const qsizetype own = membershipIndex(workspaceID, currentUser().id());
-    if (own < 0)
-        throw WorkspaceSetupRepositoryError::membershipNotFound();
-    if (m_memberships[own].role != WorkspaceRole::owner)
-        throw WorkspaceSetupRepositoryError::protectedArchiveAction();
+    detail::requireArchiveAccess(m_memberships, workspaceID, currentUser().id());
     Workspace *const workspace = storedWorkspace(workspaceID);
     if (!workspace)
         throw WorkspaceSetupRepositoryError::inviteNotFound();
@@ -468,11 +341,7 @@ Workspace LiveScaffoldWorkspaceStore::archiveWorkspace(QUuid workspaceID)
 
 Workspace LiveScaffoldWorkspaceStore::restoreWorkspace(QUuid workspaceID)
 {
-    const qsizetype own = membershipIndex(workspaceID, currentUser().id());
-    if (own < 0)
-        throw WorkspaceSetupRepositoryError::membershipNotFound();
-    if (m_memberships[own].role != WorkspaceRole::owner)
-        throw WorkspaceSetupRepositoryError::protectedArchiveAction();
+    detail::requireArchiveAccess(m_memberships, workspaceID, currentUser().id());
     Workspace *const workspace = storedWorkspace(workspaceID);
     if (!workspace)
         throw WorkspaceSetupRepositoryError::inviteNotFound();

@@ -19,6 +19,7 @@
 #include "KavloCore/Domain/WorkspaceSetupDraft.h"
 #include "KavloCore/Foundation/Timestamp.h"
 #include "KavloData/LiveScaffold/ScaffoldCurrentUserStore.h"
+#include "KavloData/Support/StoreSubscriptions.h"
 
 #include <QHash>
 #include <QList>
@@ -189,7 +190,6 @@ private:
         }
     };
 
-    using Continuations = QHash<QUuid, AsyncStream<ConversationEvent>::Continuation>;
     // A conversation's messages in creation order. Chunked rather than contiguous: appending never
     // moves the messages already stored, so no send pays for the whole conversation.
     using MessageLog = std::deque<Message>;
@@ -201,7 +201,6 @@ private:
 
     // --- Rules and lookups ----------------------------------------------------------------------
     [[nodiscard]] bool isWorkspaceMember(QUuid userID, QUuid workspaceID) const;
-    [[nodiscard]] int ownerCount(QUuid workspaceID) const;
     [[nodiscard]] const Workspace *storedWorkspace(QUuid workspaceID) const;
     [[nodiscard]] Workspace *storedWorkspace(QUuid workspaceID);
     //! The position of the user's first membership of the workspace, or -1.
@@ -234,17 +233,10 @@ private:
     // --- Emission and the stream registry -------------------------------------------------------
     void updateConversationActivity(QUuid conversationID, Timestamp at);
     void emitConversationEvent(const ConversationEvent &event, QUuid workspaceID);
-    void registerConversationEventContinuation(
-        const AsyncStream<ConversationEvent>::Continuation &continuation, QUuid id, QUuid workspaceID);
-    void removeConversationEventContinuation(QUuid id, QUuid workspaceID);
-    [[nodiscard]] static AsyncStream<ConversationEvent> deniedStream(std::exception_ptr error);
 
     std::shared_ptr<ScaffoldCurrentUserStore> m_userStore;
     QUuid m_currentUserID;
     std::shared_ptr<Clock> m_clock;
-    // Stream registrations end from their termination callbacks; those check this token first, so
-    // a stream that outlives the store (or ends while the store is being destroyed) touches nothing.
-    std::shared_ptr<const bool> m_lifetime;
 
     QList<Workspace> m_workspaces; // in creation order; never removed
     QList<WorkspaceMembership> m_memberships; // in the order added
@@ -255,7 +247,7 @@ private:
     QHash<QUuid, QList<Project>> m_projectsByWorkspace;
     QHash<ConversationReadKey, Timestamp> m_readTimestamps;
     QHash<ConversationReadKey, Timestamp> m_typingExpirations;
-    QHash<QUuid, Continuations> m_conversationEventContinuationsByWorkspace;
+    StoreSubscriptions<ConversationEvent> m_conversationEvents;
     std::optional<Timestamp> m_latestMessageTime;
 };
 

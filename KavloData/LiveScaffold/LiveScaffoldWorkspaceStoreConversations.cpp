@@ -2,12 +2,13 @@
 // restore) looks only at the user's membership and role, not at whether the workspace is archived.
 // Conversations are never deleted; every order is applied to the copies handed out.
 
-#include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/LiveScaffold/LiveScaffoldError.h"
 #include "KavloData/LiveScaffold/LiveScaffoldWorkspaceStore.h"
 #include "KavloData/LiveScaffold/WorkspaceSetupRepositoryError.h"
 #include "KavloData/Mock/MockText.h"
+#include "KavloData/Support/StoreConversationRules.h"
 #include "KavloData/Support/SupabaseOrderings.h"
+#include "KavloData/Support/WorkspaceMembershipRules.h"
 
 #include <QSet>
 
@@ -16,54 +17,14 @@
 
 namespace kavlo {
 
-using detail::localizedCaseInsensitiveCompare;
-using detail::localizedCaseInsensitiveEqual;
+using detail::channelNameTaken;
+using detail::indexOfConversation;
 
 namespace {
 
 const QString workspaceNotAvailable = QStringLiteral("This workspace is not available in the scaffold.");
 const QString channelNameRequired = QStringLiteral("Enter a channel name to continue.");
 const QString channelExists = QStringLiteral("A channel with that name already exists.");
-
-// Each id once, in plain code-point order of the upper-case UUID texts.
-QList<QUuid> sortedByIDText(const QSet<QUuid> &ids)
-{
-    QList<QUuid> sorted(ids.cbegin(), ids.cend());
-    std::sort(sorted.begin(), sorted.end(),
-        [](const QUuid &a, const QUuid &b) { return uppercaseUUIDString(a) < uppercaseUUIDString(b); });
-    return sorted;
-}
-
-QSet<QUuid> toSet(const QList<QUuid> &ids)
-{
-    return QSet<QUuid>(ids.cbegin(), ids.cend());
-}
-
-// Whether another channel of the workspace, archived and private ones included, has a name that
-// compares as the same as `name`.
-bool channelNameTaken(
-    const QList<Conversation> &conversations, const QString &name, std::optional<QUuid> except = std::nullopt)
-{
-    return std::any_of(conversations.cbegin(), conversations.cend(), [&](const Conversation &conversation) {
-        return conversation.kind == ConversationKind::channel && (!except || conversation.id() != *except)
-            && localizedCaseInsensitiveEqual(conversation.name, name);
-    });
-}
-
-qsizetype indexOfConversation(
-    const QList<Conversation> &conversations, QUuid conversationID, std::optional<ConversationKind> kind = std::nullopt)
-{
-    for (qsizetype i = 0; i < conversations.size(); ++i) {
-        if (conversations[i].id() == conversationID && (!kind || conversations[i].kind == *kind))
-            return i;
-    }
-    return -1;
-}
-
-bool isActiveChannel(const Conversation &conversation)
-{
-    return conversation.kind == ConversationKind::channel && !conversation.archivedAt;
-}
 
 } // namespace
 
@@ -153,11 +114,7 @@ QList<Conversation> LiveScaffoldWorkspaceStore::archivedChannels(QUuid workspace
         if (conversation.kind == ConversationKind::channel && conversation.archivedAt)
             result.append(conversation);
     }
-    std::stable_sort(result.begin(), result.end(), [](const Conversation &a, const Conversation &b) {
-        if (a.archivedAt != b.archivedAt)
-            return a.archivedAt > b.archivedAt; // every one has a date
-        return localizedCaseInsensitiveCompare(a.name, b.name) < 0;
-    });
+    detail::sortArchivedChannels(result);
     return result;
 }
 
@@ -165,20 +122,12 @@ QList<Conversation> LiveScaffoldWorkspaceStore::archivedChannels(QUuid workspace
 
 Conversation LiveScaffoldWorkspaceStore::archiveChannel(QUuid channelID, QUuid workspaceID)
 {
-    const qsizetype own = membershipIndex(workspaceID, currentUser().id());
-    if (own < 0)
-        throw WorkspaceSetupRepositoryError::membershipNotFound();
-    if (m_memberships[own].role == WorkspaceRole::member)
-        throw WorkspaceSetupRepositoryError::unauthorizedRoleTransition();
-    const auto list = m_conversationsByWorkspace.find(workspaceID);
-    const qsizetype position = list == m_conversationsByWorkspace.end() ? -1 : indexOfConversation(*list, channelID);
-    if (position < 0 || !isActiveChannel(list->at(position)))
-        throw WorkspaceSetupRepositoryError::channelArchiveRestricted();
-    // A workspace keeps at least one active channel.
-    if (std::count_if(list->cbegin(), list->cend(), isActiveChannel) < 2)
-        throw WorkspaceSetupRepositoryError::channelArchiveRestricted();
+    detail::requireChannelArchiveAccess(m_memberships, workspaceID, currentUser().id());
+    // Looked up without inserting: a refused operation leaves the store as it was.
+    const qsizetype position
+        = detail::requireArchivableChannel(m_conversationsByWorkspace.value(workspaceID), channelID);
 
-    Conversation &archived = (*list)[position];
+    Conversation &archived = m_conversationsByWorkspace[workspaceID][position];
     archived.archivedAt = now();
     const Conversation result = archived;
     // Subscribers see the channel leave the list, not an upsert of the archived record.
@@ -188,17 +137,11 @@ Conversation LiveScaffoldWorkspaceStore::archiveChannel(QUuid channelID, QUuid w
 
 Conversation LiveScaffoldWorkspaceStore::restoreChannel(QUuid channelID, QUuid workspaceID)
 {
-    const qsizetype own = membershipIndex(workspaceID, currentUser().id());
-    if (own < 0)
-        throw WorkspaceSetupRepositoryError::membershipNotFound();
-    if (m_memberships[own].role == WorkspaceRole::member)
-        throw WorkspaceSetupRepositoryError::unauthorizedRoleTransition();
-    const auto list = m_conversationsByWorkspace.find(workspaceID);
-    const qsizetype position = list == m_conversationsByWorkspace.end() ? -1 : indexOfConversation(*list, channelID);
-    if (position < 0 || list->at(position).kind != ConversationKind::channel || !list->at(position).archivedAt)
-        throw WorkspaceSetupRepositoryError::channelArchiveRestricted();
+    detail::requireChannelArchiveAccess(m_memberships, workspaceID, currentUser().id());
+    const qsizetype position
+        = detail::requireRestorableChannel(m_conversationsByWorkspace.value(workspaceID), channelID);
 
-    Conversation &restored = (*list)[position];
+    Conversation &restored = m_conversationsByWorkspace[workspaceID][position];
     restored.archivedAt.reset(); // its last activity stays as it was
     const Conversation result = restored;
     emitConversationEvent(ConversationEvent::conversationUpserted(result), workspaceID);
@@ -219,13 +162,8 @@ Conversation LiveScaffoldWorkspaceStore::createChannel(QUuid workspaceID, const 
     if (channelNameTaken(m_conversationsByWorkspace.value(workspaceID), name))
         throw LiveScaffoldError::unavailable(channelExists);
 
-    QSet<QUuid> participants = toSet(memberIDs(workspaceID));
-    if (draft.isPrivate) {
-        participants.intersect(toSet(draft.memberIDs));
-        participants.insert(user.id());
-    }
     const Conversation channel(QUuid::createUuid(), workspaceID, name, draft.topic.trimmed(), ConversationKind::channel,
-        draft.isPrivate, sortedByIDText(participants), 0, now());
+        draft.isPrivate, detail::channelParticipants(memberIDs(workspaceID), draft, user.id()), 0, now());
     m_conversationsByWorkspace[workspaceID].append(channel);
     emitConversationEvent(ConversationEvent::conversationUpserted(channel), workspaceID);
     return channel;
@@ -252,15 +190,11 @@ Conversation LiveScaffoldWorkspaceStore::updateChannel(QUuid channelID, QUuid wo
     if (channelNameTaken(*list, name, channelID))
         throw LiveScaffoldError::unavailable(channelExists);
 
-    QSet<QUuid> participants = toSet(memberIDs(workspaceID));
-    if (draft.isPrivate) {
-        participants.intersect(toSet(draft.memberIDs));
-        participants.insert(user.id());
-    }
     const Conversation &stored = list->at(position);
     // Editing also makes an archived channel active again.
     const Conversation edited(stored.id(), stored.workspaceID(), name, draft.topic.trimmed(), ConversationKind::channel,
-        draft.isPrivate, sortedByIDText(participants), stored.unreadCount, stored.lastActivityAt, std::nullopt);
+        draft.isPrivate, detail::channelParticipants(memberIDs(workspaceID), draft, user.id()), stored.unreadCount,
+        stored.lastActivityAt, std::nullopt);
     (*list)[position] = edited;
     emitConversationEvent(ConversationEvent::conversationUpserted(edited), workspaceID);
     return edited;
@@ -271,28 +205,21 @@ Conversation LiveScaffoldWorkspaceStore::openDirectMessage(QUuid workspaceID, co
     const UserProfile user = currentUser();
     if (!isWorkspaceMember(user.id(), workspaceID))
         throw WorkspaceSetupRepositoryError::inviteNotFound();
-    // Non-members and repeats drop out; naming oneself is harmless.
-    QSet<QUuid> participants = toSet(participantIDs).intersect(toSet(memberIDs(workspaceID)));
-    participants.insert(user.id());
+    const QSet<QUuid> participants
+        = detail::directMessageParticipants(participantIDs, memberIDs(workspaceID), user.id());
     if (participants.size() != 2)
         throw LiveScaffoldError::unavailable(
             QStringLiteral("Direct messages in this phase are limited to 1:1 conversations."));
+    if (std::optional<Conversation> existing
+        = detail::storedDirectMessage(m_conversationsByWorkspace.value(workspaceID), participants))
+        return *existing;
 
-    QList<Conversation> &list = m_conversationsByWorkspace[workspaceID];
-    for (const Conversation &conversation : std::as_const(list)) {
-        if (conversation.kind == ConversationKind::directMessage && toSet(conversation.participantIDs) == participants)
-            return conversation;
-    }
-    QUuid other;
-    for (const QUuid &id : std::as_const(participants)) {
-        if (id != user.id())
-            other = id;
-    }
+    const QUuid other = detail::otherParticipant(participants, user.id());
     const auto profile = m_usersByID.constFind(other);
     const QString name = profile != m_usersByID.constEnd() ? profile->displayName : QStringLiteral("Direct message");
     const Conversation direct(QUuid::createUuid(), workspaceID, name, QStringLiteral("Direct messages"),
-        ConversationKind::directMessage, true, sortedByIDText(participants), 0, now());
-    list.append(direct);
+        ConversationKind::directMessage, true, detail::sortedByIDText(participants), 0, now());
+    m_conversationsByWorkspace[workspaceID].append(direct);
     emitConversationEvent(ConversationEvent::conversationUpserted(direct), workspaceID);
     return direct;
 }

@@ -7,37 +7,19 @@
 
 #include "KavloData/LiveScaffold/LiveScaffoldError.h"
 #include "KavloData/LiveScaffold/LiveScaffoldWorkspaceStore.h"
-
-#include <QSet>
+#include "KavloData/Support/StoreConversationRules.h"
 
 #include <algorithm>
-#include <chrono>
 #include <utility>
 
 namespace kavlo {
 
-using namespace std::chrono_literals;
+using detail::distinctIDs;
+using detail::typingIndicationLifetime;
 
 namespace {
 
-// How long a typing indication lasts; ending it then is up to whoever receives the event.
-constexpr auto typingLifetime = 6s;
-
 const QString conversationNotAvailable = QStringLiteral("This conversation is not available in the scaffold.");
-
-// Each mentioned user once, in the order first named.
-QList<QUuid> distinctIDs(const QList<QUuid> &ids)
-{
-    QList<QUuid> distinct;
-    QSet<QUuid> seen;
-    for (const QUuid &id : ids) {
-        if (!seen.contains(id)) {
-            seen.insert(id);
-            distinct.append(id);
-        }
-    }
-    return distinct;
-}
 
 } // namespace
 
@@ -186,7 +168,7 @@ void LiveScaffoldWorkspaceStore::setTypingState(QUuid conversationID, QUuid user
     const ConversationReadKey key { conversationID, userID };
     std::optional<Timestamp> expiresAt;
     if (isTyping) {
-        expiresAt = now() + typingLifetime;
+        expiresAt = now() + typingIndicationLifetime;
         m_typingExpirations.insert(key, *expiresAt);
     } else {
         m_typingExpirations.remove(key);

@@ -1,22 +1,15 @@
 #pragma once
 //! The live scaffold's profile editing, forwarded to the scaffold user store.
 
-#include "KavloCore/Services/ProfileRepository.h"
 #include "KavloData/LiveScaffold/ScaffoldCurrentUserStore.h"
-
-#include <memory>
+#include "KavloData/Support/StoreRepositories.h"
 
 namespace kavlo {
 
-class ScaffoldProfileRepository final : public ProfileRepository {
+// The user store's edit; never fails.
+class ScaffoldProfileRepository final : public StoreProfileRepository<ScaffoldCurrentUserStore> {
 public:
-    explicit ScaffoldProfileRepository(std::shared_ptr<ScaffoldCurrentUserStore> userStore);
-
-    //! The user store's edit; never fails.
-    QCoro::Task<UserProfile> updateCurrentUserProfile(ProfileUpdateDraft draft) override;
-
-private:
-    std::shared_ptr<ScaffoldCurrentUserStore> m_userStore;
+    using StoreProfileRepository::StoreProfileRepository;
 };
 
 } // namespace kavlo

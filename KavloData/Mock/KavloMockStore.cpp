@@ -2,56 +2,15 @@
 
 #include "KavloData/Mock/MockAccessError.h"
 #include "KavloData/Mock/MockTaskRepositoryError.h"
+#include "KavloData/Support/WorkspaceMembershipRules.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace kavlo {
 
-namespace {
-
-// Emission, registration and removal, written once for the three subscriber maps.
-
-template <typename Map, typename Continuation>
-void registerContinuation(Map &subscribers, const Continuation &continuation, QUuid id, QUuid workspaceID)
-{
-    subscribers[workspaceID].insert(id, continuation);
-}
-
-template <typename Map> void removeContinuation(Map &subscribers, QUuid id, QUuid workspaceID)
-{
-    const auto workspace = subscribers.find(workspaceID);
-    if (workspace == subscribers.end())
-        return;
-    // Taken out of the map before it is dropped: dropping the last copy of a continuation ends
-    // its stream, and that must not happen while the map is half updated.
-    const auto removed = workspace->take(id);
-    if (workspace->isEmpty())
-        subscribers.erase(workspace);
-}
-
-template <typename Map, typename Event> void emitTo(const Map &subscribers, const Event &event, QUuid workspaceID)
-{
-    const auto workspace = subscribers.constFind(workspaceID);
-    if (workspace == subscribers.constEnd())
-        return;
-    // yield() only buffers (a waiting consumer resumes on a later turn), so no subscriber code runs
-    // here and the map cannot change under the loop.
-    for (const auto &continuation : *workspace)
-        continuation.yield(event);
-}
-
-template <typename Map> int countOf(const Map &subscribers, QUuid workspaceID)
-{
-    const auto workspace = subscribers.constFind(workspaceID);
-    return workspace == subscribers.constEnd() ? 0 : int(workspace->size());
-}
-
-} // namespace
-
 KavloMockStore::KavloMockStore(std::shared_ptr<Clock> clock, Contents contents)
     : m_clock(std::move(clock))
-    , m_lifetime(std::make_shared<const bool>(true))
     , m_currentUserID(contents.currentUserID)
     , m_users(std::move(contents.users))
     , m_workspaces(std::move(contents.workspaces))
@@ -78,12 +37,7 @@ KavloMockStore::KavloMockStore(std::shared_ptr<Clock> clock, Contents contents)
     }
 }
 
-KavloMockStore::~KavloMockStore()
-{
-    // Open streams end when their continuations go with the maps below; their termination
-    // callbacks must then find the store gone.
-    m_lifetime.reset();
-}
+KavloMockStore::~KavloMockStore() = default;
 
 UserProfile KavloMockStore::currentUserProfile() const
 {
@@ -157,20 +111,10 @@ void KavloMockStore::requireProjectManagementRole(QUuid workspaceID) const
     throw MockTaskRepositoryError::projectManagementPermissionDenied();
 }
 
-int KavloMockStore::ownerCount(QUuid workspaceID) const
-{
-    return int(std::count_if(m_memberships.cbegin(), m_memberships.cend(), [&](const WorkspaceMembership &m) {
-        return m.workspaceID() == workspaceID && m.role == WorkspaceRole::owner;
-    }));
-}
-
 const WorkspaceMembership *KavloMockStore::membership(QUuid workspaceID, QUuid userID) const
 {
-    for (const WorkspaceMembership &m : m_memberships) {
-        if (m.workspaceID() == workspaceID && m.userID() == userID)
-            return &m;
-    }
-    return nullptr;
+    const qsizetype index = detail::membershipIndex(m_memberships, workspaceID, userID);
+    return index < 0 ? nullptr : &m_memberships.at(index);
 }
 
 Conversation *KavloMockStore::storedConversation(QUuid conversationID)
@@ -212,78 +156,55 @@ void KavloMockStore::appendConversation(Conversation conversation)
 
 QList<QUuid> KavloMockStore::memberIDs(QUuid workspaceID) const
 {
-    QList<QUuid> ids;
-    for (const WorkspaceMembership &m : m_memberships) {
-        if (m.workspaceID() == workspaceID)
-            ids.append(m.userID());
-    }
-    return ids;
+    return detail::memberIDs(m_memberships, workspaceID);
 }
 
 // --- Change streams ---------------------------------------------------------------------------------
 
-template <typename Event>
-AsyncStream<Event> KavloMockStore::openSubscription(QUuid workspaceID, Subscribers<Event> KavloMockStore::*subscribers)
-{
-    const QUuid subscriptionID = QUuid::createUuid();
-    auto [stream, continuation] = AsyncStream<Event>::makeStream();
-    registerContinuation(this->*subscribers, continuation, subscriptionID, workspaceID);
-    // Runs once, when the consumer drops the stream or its next() is cancelled. The store is
-    // single-threaded, so the registration can go at once instead of on a later turn.
-    continuation.setOnTermination(
-        [this, alive = std::weak_ptr<const bool>(m_lifetime), subscribers, subscriptionID, workspaceID] {
-            if (alive.lock())
-                removeContinuation(this->*subscribers, subscriptionID, workspaceID);
-        });
-    return std::move(stream);
-}
-
 AsyncStream<ConversationEvent> KavloMockStore::conversationEvents(QUuid workspaceID)
 {
     if (!canAccessWorkspace(workspaceID))
-        return deniedStream<ConversationEvent>(std::make_exception_ptr(MockAccessError::workspaceAccessDenied()));
-    return openSubscription<ConversationEvent>(
-        workspaceID, &KavloMockStore::m_conversationEventContinuationsByWorkspace);
+        return m_conversationEvents.denied(std::make_exception_ptr(MockAccessError::workspaceAccessDenied()));
+    return m_conversationEvents.open(workspaceID);
 }
 
 AsyncStream<TaskEvent> KavloMockStore::taskEvents(QUuid workspaceID)
 {
     if (!canAccessWorkspace(workspaceID))
-        return deniedStream<TaskEvent>(std::make_exception_ptr(MockTaskRepositoryError::workspaceAccessDenied()));
-    return openSubscription<TaskEvent>(workspaceID, &KavloMockStore::m_taskEventContinuationsByWorkspace);
+        return m_taskEvents.denied(std::make_exception_ptr(MockTaskRepositoryError::workspaceAccessDenied()));
+    return m_taskEvents.open(workspaceID);
 }
 
 AsyncStream<NotificationEvent> KavloMockStore::notificationEvents(QUuid workspaceID)
 {
     if (!canAccessWorkspace(workspaceID))
-        return deniedStream<NotificationEvent>(std::make_exception_ptr(MockAccessError::workspaceAccessDenied()));
-    return openSubscription<NotificationEvent>(
-        workspaceID, &KavloMockStore::m_notificationEventContinuationsByWorkspace);
+        return m_notificationEvents.denied(std::make_exception_ptr(MockAccessError::workspaceAccessDenied()));
+    return m_notificationEvents.open(workspaceID);
 }
 
 int KavloMockStore::conversationEventSubscriberCount(QUuid workspaceID) const
 {
-    return countOf(m_conversationEventContinuationsByWorkspace, workspaceID);
+    return m_conversationEvents.count(workspaceID);
 }
 
 int KavloMockStore::taskEventSubscriberCount(QUuid workspaceID) const
 {
-    return countOf(m_taskEventContinuationsByWorkspace, workspaceID);
+    return m_taskEvents.count(workspaceID);
 }
 
 int KavloMockStore::notificationEventSubscriberCount(QUuid workspaceID) const
 {
-    return countOf(m_notificationEventContinuationsByWorkspace, workspaceID);
+    return m_notificationEvents.count(workspaceID);
 }
 
 void KavloMockStore::emitConversationEvent(const ConversationEvent &event, QUuid workspaceID)
 {
-    emitTo(m_conversationEventContinuationsByWorkspace, event, workspaceID);
+    m_conversationEvents.publish(event, workspaceID);
 }
 
 void KavloMockStore::emitTaskEvent(const TaskEvent &event, QUuid workspaceID)
 {
-    emitTo(m_taskEventContinuationsByWorkspace, event, workspaceID);
+    m_taskEvents.publish(event, workspaceID);
 }
 
 } // namespace kavlo

@@ -27,6 +27,7 @@
 #include "KavloCore/Domain/WorkspaceRole.h"
 #include "KavloCore/Domain/WorkspaceSetupDraft.h"
 #include "KavloCore/Foundation/Timestamp.h"
+#include "KavloData/Support/StoreSubscriptions.h"
 
 #include <QHash>
 #include <QList>
@@ -258,8 +259,6 @@ private:
         qsizetype position;
     };
 
-    template <typename Event> using Subscribers = QHash<QUuid, QHash<QUuid, typename AsyncStream<Event>::Continuation>>;
-
     [[nodiscard]] Timestamp now() const { return m_clock->now(); }
 
     // --- Access rules and lookups -------------------------------------------------------------
@@ -268,7 +267,6 @@ private:
     [[nodiscard]] std::optional<Conversation> conversation(QUuid conversationID) const;
     [[nodiscard]] std::optional<QUuid> workspaceID(QUuid conversationID) const;
     void requireProjectManagementRole(QUuid workspaceID) const;
-    [[nodiscard]] int ownerCount(QUuid workspaceID) const;
     //! The first membership of the user in the workspace.
     [[nodiscard]] const WorkspaceMembership *membership(QUuid workspaceID, QUuid userID) const;
     //! The stored record, or null.
@@ -286,15 +284,6 @@ private:
     // --- Emission and the subscriber registry -------------------------------------------------
     void emitConversationEvent(const ConversationEvent &event, QUuid workspaceID);
     void emitTaskEvent(const TaskEvent &event, QUuid workspaceID);
-    template <typename Event>
-    [[nodiscard]] AsyncStream<Event> openSubscription(
-        QUuid workspaceID, Subscribers<Event> KavloMockStore::*subscribers);
-    template <typename Event> [[nodiscard]] static AsyncStream<Event> deniedStream(std::exception_ptr error)
-    {
-        auto [stream, continuation] = AsyncStream<Event>::makeStream();
-        continuation.finish(std::move(error));
-        return std::move(stream);
-    }
 
     // --- Internal steps -------------------------------------------------------------------------
     void provisionStarterContentIfNeeded(QUuid workspaceID, QUuid authorID);
@@ -302,9 +291,6 @@ private:
     [[nodiscard]] static bool taskBusinessFieldsChanged(const Task &previous, const Task &next);
 
     std::shared_ptr<Clock> m_clock;
-    // Registrations end from the streams' termination callbacks; those check this token first, so
-    // a stream that outlives the store (or ends while the store is being destroyed) touches nothing.
-    std::shared_ptr<const bool> m_lifetime;
 
     QUuid m_currentUserID;
     QHash<QUuid, UserProfile> m_users;
@@ -320,9 +306,9 @@ private:
     QHash<QUuid, QList<TaskActivityEntry>> m_taskActivityByTaskID;
     QHash<QUuid, QList<NotificationItem>> m_notificationsByWorkspace;
     QHash<TypingKey, Timestamp> m_typingExpirations;
-    Subscribers<ConversationEvent> m_conversationEventContinuationsByWorkspace;
-    Subscribers<TaskEvent> m_taskEventContinuationsByWorkspace;
-    Subscribers<NotificationEvent> m_notificationEventContinuationsByWorkspace;
+    StoreSubscriptions<ConversationEvent> m_conversationEvents;
+    StoreSubscriptions<TaskEvent> m_taskEvents;
+    StoreSubscriptions<NotificationEvent> m_notificationEvents;
 };
 
 } // namespace kavlo

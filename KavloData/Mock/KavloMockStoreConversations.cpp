@@ -2,12 +2,13 @@
 // restore, the archived list) is for owners and admins; it does not ask whether the manager can see
 // the channel or whether the workspace is archived. Conversations are never deleted.
 
-#include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/LiveScaffold/WorkspaceSetupRepositoryError.h"
 #include "KavloData/Mock/KavloMockStore.h"
 #include "KavloData/Mock/MockAccessError.h"
 #include "KavloData/Mock/MockConversationRepositoryError.h"
 #include "KavloData/Mock/MockText.h"
+#include "KavloData/Support/StoreConversationRules.h"
+#include "KavloData/Support/WorkspaceMembershipRules.h"
 
 #include <QSet>
 
@@ -16,48 +17,13 @@
 
 namespace kavlo {
 
-using detail::localizedCaseInsensitiveCompare;
-using detail::localizedCaseInsensitiveEqual;
+using detail::channelNameTaken;
+using detail::indexOfConversation;
 
 namespace {
 
 const QString directMessageTopic = QStringLiteral("Direct messages");
 const QString directMessageFallbackName = QStringLiteral("Direct message");
-
-// Participant lists the store builds list each user once, by upper-case UUID text.
-QList<QUuid> sortedParticipants(const QSet<QUuid> &ids)
-{
-    QList<QUuid> sorted(ids.cbegin(), ids.cend());
-    std::sort(sorted.begin(), sorted.end(),
-        [](const QUuid &a, const QUuid &b) { return uppercaseUUIDString(a) < uppercaseUUIDString(b); });
-    return sorted;
-}
-
-QSet<QUuid> toSet(const QList<QUuid> &ids)
-{
-    return QSet<QUuid>(ids.cbegin(), ids.cend());
-}
-
-// The position of the workspace's first stored conversation with this id (and kind, when given).
-qsizetype indexOfConversation(
-    const QList<Conversation> &list, QUuid conversationID, std::optional<ConversationKind> kind = std::nullopt)
-{
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (list[i].id() == conversationID && (!kind || list[i].kind == *kind))
-            return i;
-    }
-    return -1;
-}
-
-// Whether another channel of the workspace (archived and private ones included) has a name that
-// compares as the same as `name`.
-bool channelNameTaken(const QList<Conversation> &list, const QString &name, std::optional<QUuid> except = std::nullopt)
-{
-    return std::any_of(list.cbegin(), list.cend(), [&](const Conversation &conversation) {
-        return conversation.kind == ConversationKind::channel && (!except || conversation.id() != *except)
-            && localizedCaseInsensitiveEqual(conversation.name, name);
-    });
-}
 
 } // namespace
 
@@ -86,21 +52,13 @@ Conversation KavloMockStore::listedConversation(Conversation conversation) const
 
 QList<Conversation> KavloMockStore::archivedChannels(QUuid workspaceID) const
 {
-    const WorkspaceMembership *const own = membership(workspaceID, m_currentUserID);
-    if (!own)
-        throw WorkspaceSetupRepositoryError::membershipNotFound();
-    if (own->role == WorkspaceRole::member)
-        throw WorkspaceSetupRepositoryError::unauthorizedRoleTransition();
+    detail::requireChannelArchiveAccess(m_memberships, workspaceID, m_currentUserID);
     QList<Conversation> result;
     for (const Conversation &conversation : m_conversationsByWorkspace.value(workspaceID)) {
         if (conversation.kind == ConversationKind::channel && conversation.archivedAt)
             result.append(conversation);
     }
-    std::stable_sort(result.begin(), result.end(), [](const Conversation &a, const Conversation &b) {
-        if (*a.archivedAt != *b.archivedAt)
-            return *a.archivedAt > *b.archivedAt;
-        return localizedCaseInsensitiveCompare(a.name, b.name) < 0;
-    });
+    detail::sortArchivedChannels(result);
     return result;
 }
 
@@ -117,14 +75,8 @@ Conversation KavloMockStore::createChannel(QUuid workspaceID, const ChannelDraft
     if (channelNameTaken(m_conversationsByWorkspace.value(workspaceID), *name))
         throw MockConversationRepositoryError::channelExists();
 
-    const QList<QUuid> members = memberIDs(workspaceID);
-    QSet<QUuid> participants = toSet(members);
-    if (draft.isPrivate) {
-        participants = toSet(draft.memberIDs).intersect(participants);
-        participants.insert(m_currentUserID);
-    }
     Conversation channel(QUuid::createUuid(), workspaceID, *name, draft.topic.trimmed(), ConversationKind::channel,
-        draft.isPrivate, sortedParticipants(participants), 0, now());
+        draft.isPrivate, detail::channelParticipants(memberIDs(workspaceID), draft, m_currentUserID), 0, now());
     appendConversation(channel);
     emitConversationEvent(ConversationEvent::conversationUpserted(channel), workspaceID);
     return channel;
@@ -150,15 +102,11 @@ Conversation KavloMockStore::updateChannel(QUuid channelID, QUuid workspaceID, c
     if (channelNameTaken(*list, *name, channelID))
         throw MockConversationRepositoryError::channelExists();
 
-    QSet<QUuid> participants = toSet(memberIDs(workspaceID));
-    if (draft.isPrivate) {
-        participants = toSet(draft.memberIDs).intersect(participants);
-        participants.insert(m_currentUserID);
-    }
     const Conversation &stored = (*list)[position];
     // Editing also makes an archived channel active again.
     const Conversation edited(stored.id(), stored.workspaceID(), *name, draft.topic.trimmed(),
-        ConversationKind::channel, draft.isPrivate, sortedParticipants(participants), stored.unreadCount,
+        ConversationKind::channel, draft.isPrivate,
+        detail::channelParticipants(memberIDs(workspaceID), draft, m_currentUserID), stored.unreadCount,
         stored.lastActivityAt, std::nullopt);
     (*list)[position] = edited;
     emitConversationEvent(ConversationEvent::conversationUpserted(edited), workspaceID);
@@ -167,26 +115,12 @@ Conversation KavloMockStore::updateChannel(QUuid channelID, QUuid workspaceID, c
 
 Conversation KavloMockStore::archiveChannel(QUuid channelID, QUuid workspaceID)
 {
-    const WorkspaceMembership *const own = membership(workspaceID, m_currentUserID);
-    if (!own)
-        throw WorkspaceSetupRepositoryError::membershipNotFound();
-    if (own->role == WorkspaceRole::member)
-        throw WorkspaceSetupRepositoryError::unauthorizedRoleTransition();
-    const auto list = m_conversationsByWorkspace.find(workspaceID);
-    const qsizetype position = list == m_conversationsByWorkspace.end() ? -1 : indexOfConversation(*list, channelID);
-    if (position < 0)
-        throw WorkspaceSetupRepositoryError::channelArchiveRestricted();
-    const Conversation &stored = (*list)[position];
-    if (stored.kind == ConversationKind::directMessage || stored.archivedAt)
-        throw WorkspaceSetupRepositoryError::channelArchiveRestricted();
-    // A workspace keeps at least one active channel.
-    const auto activeChannels = std::count_if(list->cbegin(), list->cend(), [](const Conversation &conversation) {
-        return conversation.kind == ConversationKind::channel && !conversation.archivedAt;
-    });
-    if (activeChannels < 2)
-        throw WorkspaceSetupRepositoryError::channelArchiveRestricted();
+    detail::requireChannelArchiveAccess(m_memberships, workspaceID, m_currentUserID);
+    // Looked up without inserting: a refused operation leaves the store as it was.
+    const qsizetype position
+        = detail::requireArchivableChannel(m_conversationsByWorkspace.value(workspaceID), channelID);
 
-    Conversation &archived = (*list)[position];
+    Conversation &archived = m_conversationsByWorkspace[workspaceID][position];
     archived.archivedAt = now();
     const Conversation result = archived;
     // Subscribers see an archived channel leave the list, not an upsert of the archived record.
@@ -196,20 +130,12 @@ Conversation KavloMockStore::archiveChannel(QUuid channelID, QUuid workspaceID)
 
 Conversation KavloMockStore::restoreChannel(QUuid channelID, QUuid workspaceID)
 {
-    const WorkspaceMembership *const own = membership(workspaceID, m_currentUserID);
-    if (!own)
-        throw WorkspaceSetupRepositoryError::membershipNotFound();
-    if (own->role == WorkspaceRole::member)
-        throw WorkspaceSetupRepositoryError::unauthorizedRoleTransition();
-    const auto list = m_conversationsByWorkspace.find(workspaceID);
-    const qsizetype position = list == m_conversationsByWorkspace.end() ? -1 : indexOfConversation(*list, channelID);
-    if (position < 0)
-        throw WorkspaceSetupRepositoryError::channelArchiveRestricted();
-    const Conversation &stored = (*list)[position];
-    if (stored.kind == ConversationKind::directMessage || !stored.archivedAt)
-        throw WorkspaceSetupRepositoryError::channelArchiveRestricted();
+    detail::requireChannelArchiveAccess(m_memberships, workspaceID, m_currentUserID);
+    // Looked up without inserting: a refused operation leaves the store as it was.
+    const qsizetype position
+        = detail::requireRestorableChannel(m_conversationsByWorkspace.value(workspaceID), channelID);
 
-    Conversation &restored = (*list)[position];
+    Conversation &restored = m_conversationsByWorkspace[workspaceID][position];
     restored.archivedAt.reset(); // activity, unread count and participants stay as stored
     const Conversation result = restored;
     emitConversationEvent(ConversationEvent::conversationUpserted(listedConversation(result)), workspaceID);
@@ -220,26 +146,19 @@ Conversation KavloMockStore::openDirectMessage(QUuid workspaceID, const QList<QU
 {
     if (!membership(workspaceID, m_currentUserID))
         throw WorkspaceSetupRepositoryError::inviteNotFound();
-    // Non-members and repeats drop out; naming the current user is harmless.
-    QSet<QUuid> participants = toSet(participantIDs).intersect(toSet(memberIDs(workspaceID)));
-    participants.insert(m_currentUserID);
+    const QSet<QUuid> participants
+        = detail::directMessageParticipants(participantIDs, memberIDs(workspaceID), m_currentUserID);
     if (participants.size() != 2)
         throw MockConversationRepositoryError::directMessageRequiresExactlyOneParticipant();
+    if (std::optional<Conversation> existing
+        = detail::storedDirectMessage(m_conversationsByWorkspace.value(workspaceID), participants))
+        return *existing;
 
-    for (const Conversation &conversation : m_conversationsByWorkspace.value(workspaceID)) {
-        if (conversation.kind == ConversationKind::directMessage && toSet(conversation.participantIDs) == participants)
-            return conversation;
-    }
-
-    QUuid other;
-    for (const QUuid &id : participants) {
-        if (id != m_currentUserID)
-            other = id;
-    }
+    const QUuid other = detail::otherParticipant(participants, m_currentUserID);
     const auto profile = m_users.constFind(other);
     const QString name = profile != m_users.constEnd() ? profile->displayName : directMessageFallbackName;
     Conversation direct(QUuid::createUuid(), workspaceID, name, directMessageTopic, ConversationKind::directMessage,
-        true, sortedParticipants(participants), 0, now());
+        true, detail::sortedByIDText(participants), 0, now());
     appendConversation(direct);
     emitConversationEvent(ConversationEvent::conversationUpserted(direct), workspaceID);
     return direct;
@@ -253,12 +172,7 @@ std::optional<Conversation> KavloMockStore::directMessageConversation(QUuid memb
     // match, so the current user's own entry leads nowhere.
     if (memberID == m_currentUserID)
         return std::nullopt;
-    const QSet<QUuid> pair { m_currentUserID, memberID };
-    for (const Conversation &conversation : conversations(workspaceID)) {
-        if (conversation.kind == ConversationKind::directMessage && toSet(conversation.participantIDs) == pair)
-            return conversation;
-    }
-    return std::nullopt;
+    return detail::storedDirectMessage(conversations(workspaceID), { m_currentUserID, memberID });
 }
 
 } // namespace kavlo

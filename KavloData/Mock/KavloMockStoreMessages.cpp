@@ -5,37 +5,15 @@
 
 #include "KavloData/Mock/KavloMockStore.h"
 #include "KavloData/Mock/MockAccessError.h"
-
-#include <QSet>
+#include "KavloData/Support/StoreConversationRules.h"
 
 #include <algorithm>
-#include <chrono>
 #include <utility>
 
 namespace kavlo {
 
-using namespace std::chrono_literals;
-
-namespace {
-
-// How long a typing indication lasts without a new call.
-constexpr auto typingLifetime = 6s;
-
-// Each mentioned user once, in the order first named.
-QList<QUuid> distinctIDs(const QList<QUuid> &ids)
-{
-    QList<QUuid> distinct;
-    QSet<QUuid> seen;
-    for (const QUuid &id : ids) {
-        if (!seen.contains(id)) {
-            seen.insert(id);
-            distinct.append(id);
-        }
-    }
-    return distinct;
-}
-
-} // namespace
+using detail::distinctIDs;
+using detail::typingIndicationLifetime;
 
 // --- The per-conversation message log ------------------------------------------------------------
 
@@ -198,7 +176,7 @@ void KavloMockStore::setTypingState(QUuid conversationID, QUuid userID, bool isT
     const TypingKey key { conversationID, userID };
     std::optional<Timestamp> expiresAt;
     if (isTyping) {
-        expiresAt = now() + typingLifetime;
+        expiresAt = now() + typingIndicationLifetime;
         m_typingExpirations.insert(key, *expiresAt);
     } else {
         m_typingExpirations.remove(key);

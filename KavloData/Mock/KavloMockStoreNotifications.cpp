@@ -91,13 +91,8 @@ void KavloMockStore::markAllRead(QUuid workspaceID)
     // Every notification is announced, also those already read, in stored order (not by time), to
     // every subscriber of the workspace. yield() only buffers, so no subscriber runs in this loop:
     // a subscriber that reacts by reading the list sees it already read.
-    const auto subscribers = m_notificationEventContinuationsByWorkspace.constFind(workspaceID);
-    if (subscribers == m_notificationEventContinuationsByWorkspace.constEnd())
-        return;
-    for (const NotificationItem &item : std::as_const(stored)) {
-        for (const auto &continuation : *subscribers)
-            continuation.yield(NotificationEvent::notificationUpserted(item));
-    }
+    for (const NotificationItem &item : std::as_const(stored))
+        m_notificationEvents.publish(NotificationEvent::notificationUpserted(item), workspaceID);
 }
 
 // --- Search ---------------------------------------------------------------------------------------

@@ -2,13 +2,14 @@
 // their failures are WorkspaceSetupRepositoryError. They do not require the workspace to be active:
 // roles, removal, leaving, the invite token and joining work on archived workspaces too.
 
-#include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Input/UserProfileHandleFormatter.h"
 #include "KavloCore/Input/WorkspaceInviteTokenFormatter.h"
 #include "KavloCore/Input/WorkspaceSlugFormatter.h"
 #include "KavloData/LiveScaffold/WorkspaceSetupRepositoryError.h"
 #include "KavloData/Mock/KavloMockStore.h"
 #include "KavloData/Mock/MockText.h"
+#include "KavloData/Support/WorkspaceMembershipRules.h"
+#include "KavloData/Support/WorkspaceStarterContent.h"
 
 #include <algorithm>
 #include <utility>
@@ -25,23 +26,6 @@ const QString defaultTagline = QStringLiteral("Bring chat, tasks, and notificati
 const QString heroTitleSuffix = QStringLiteral(" overview");
 const QString defaultRoleTitle = QStringLiteral("Member");
 const QString defaultStatusLine = QStringLiteral("Connected");
-const QString starterChannelName = QStringLiteral("general");
-const QString starterChannelTopic = QStringLiteral("Company-wide updates, quick questions, and team coordination.");
-const QString starterWelcomeText = QStringLiteral(
-    "Welcome to #general. Use this channel for team-wide updates, quick questions, and early coordination.");
-const QString starterProjectName = QStringLiteral("Getting Started");
-const QString starterProjectSummary
-    = QStringLiteral("Track setup tasks, onboarding follow-ups, and the first shared priorities for this workspace.");
-const QString starterProjectPalette = QStringLiteral("ocean");
-
-qsizetype indexOfMembership(const QList<WorkspaceMembership> &memberships, QUuid workspaceID, QUuid userID)
-{
-    for (qsizetype i = 0; i < memberships.size(); ++i) {
-        if (memberships[i].workspaceID() == workspaceID && memberships[i].userID() == userID)
-            return i;
-    }
-    return -1;
-}
 
 qsizetype indexOfWorkspace(const QList<Workspace> &workspaces, QUuid workspaceID)
 {
@@ -50,20 +34,6 @@ qsizetype indexOfWorkspace(const QList<Workspace> &workspaces, QUuid workspaceID
             return i;
     }
     return -1;
-}
-
-// Stands in for a member whose profile the store does not hold.
-UserProfile placeholderProfile(QUuid memberID, WorkspaceRole role)
-{
-    return UserProfile(memberID, QStringLiteral("Member ") + uppercaseUUIDString(memberID).left(8),
-        QStringLiteral("@member"), QString(), title(role), QStringLiteral("person.crop.circle"), std::nullopt,
-        QStringLiteral("Workspace member"), true);
-}
-
-// 32 lower-case hexadecimal digits: a random UUID without its hyphens.
-QString newInviteToken()
-{
-    return QString::fromLatin1(QUuid::createUuid().toByteArray(QUuid::Id128)).toLower();
 }
 
 } // namespace
@@ -87,7 +57,7 @@ QList<Workspace> KavloMockStore::workspaces(QUuid userID) const
 {
     QList<Workspace> result;
     for (const Workspace &workspace : m_workspaces) {
-        if (!workspace.archivedAt && indexOfMembership(m_memberships, workspace.id(), userID) >= 0)
+        if (!workspace.archivedAt && detail::membershipIndex(m_memberships, workspace.id(), userID) >= 0)
             result.append(workspace);
     }
     std::stable_sort(result.begin(), result.end(),
@@ -142,11 +112,7 @@ QList<WorkspaceMember> KavloMockStore::workspaceMembers(QUuid workspaceID) const
 
 std::optional<QString> KavloMockStore::inviteToken(QUuid workspaceID) const
 {
-    const WorkspaceMembership *const own = membership(workspaceID, m_currentUserID);
-    if (!own)
-        throw WorkspaceSetupRepositoryError::inviteNotFound();
-    if (own->role == WorkspaceRole::member)
-        throw WorkspaceSetupRepositoryError::inviteAccessDenied();
+    detail::requireInviteAccess(m_memberships, workspaceID, m_currentUserID);
     const auto token = m_inviteTokensByWorkspace.constFind(workspaceID);
     if (token == m_inviteTokensByWorkspace.constEnd())
         return std::nullopt;
@@ -169,7 +135,7 @@ Workspace KavloMockStore::createWorkspace(const WorkspaceSetupDraft &draft)
     m_workspaces.append(workspace);
     m_memberships.append(
         WorkspaceMembership(QUuid::createUuid(), workspace.id(), m_currentUserID, WorkspaceRole::owner));
-    m_inviteTokensByWorkspace.insert(workspace.id(), newInviteToken());
+    m_inviteTokensByWorkspace.insert(workspace.id(), detail::newInviteToken());
     provisionStarterContentIfNeeded(workspace.id(), m_currentUserID);
     m_tasksByWorkspace.insert(workspace.id(), {});
     m_notificationsByWorkspace.insert(workspace.id(), {});
@@ -184,7 +150,7 @@ void KavloMockStore::provisionStarterContentIfNeeded(QUuid workspaceID, QUuid au
     bool found = false;
     for (const Conversation &conversation : m_conversationsByWorkspace.value(workspaceID)) {
         if (conversation.kind == ConversationKind::channel
-            && localizedCaseInsensitiveEqual(conversation.name, starterChannelName)) {
+            && localizedCaseInsensitiveEqual(conversation.name, detail::starterChannelName)) {
             channelID = conversation.id();
             found = true;
             break;
@@ -192,15 +158,15 @@ void KavloMockStore::provisionStarterContentIfNeeded(QUuid workspaceID, QUuid au
     }
     if (!found) {
         channelID = QUuid::createUuid();
-        appendConversation(Conversation(channelID, workspaceID, starterChannelName, starterChannelTopic,
+        appendConversation(Conversation(channelID, workspaceID, detail::starterChannelName, detail::starterChannelTopic,
             ConversationKind::channel, false, participants, 0, now()));
     }
 
     MessageLog &log = m_messagesByConversation[channelID];
     const bool welcomed = std::any_of(log.records.cbegin(), log.records.cend(),
-        [](const Message &message) { return message.body == starterWelcomeText; });
+        [](const Message &message) { return message.body == detail::starterWelcomeText; });
     if (!welcomed) {
-        const Message welcome(QUuid::createUuid(), channelID, authorID, starterWelcomeText, now(), 0, false, {},
+        const Message welcome(QUuid::createUuid(), channelID, authorID, detail::starterWelcomeText, now(), 0, false, {},
             std::nullopt, std::nullopt, {});
         log.append(welcome);
         Conversation *const channel = storedConversation(channelID);
@@ -211,10 +177,10 @@ void KavloMockStore::provisionStarterContentIfNeeded(QUuid workspaceID, QUuid au
 
     QList<Project> &projects = m_projectsByWorkspace[workspaceID];
     const bool hasStarterProject = std::any_of(projects.cbegin(), projects.cend(),
-        [](const Project &project) { return localizedCaseInsensitiveEqual(project.name, starterProjectName); });
+        [](const Project &project) { return localizedCaseInsensitiveEqual(project.name, detail::starterProjectName); });
     if (!hasStarterProject) {
-        projects.append(Project(
-            QUuid::createUuid(), workspaceID, starterProjectName, starterProjectSummary, starterProjectPalette));
+        projects.append(Project(QUuid::createUuid(), workspaceID, detail::starterProjectName,
+            detail::starterProjectSummary, detail::starterProjectPalette));
     }
 }
 
@@ -243,77 +209,30 @@ Workspace KavloMockStore::joinWorkspace(const QString &inviteToken)
 
 WorkspaceMember KavloMockStore::updateMemberRole(QUuid workspaceID, QUuid memberID, WorkspaceRole role)
 {
-    const WorkspaceMembership *const actor = membership(workspaceID, m_currentUserID);
-    if (!actor)
-        throw WorkspaceSetupRepositoryError::membershipNotFound();
-    const qsizetype target = indexOfMembership(m_memberships, workspaceID, memberID);
-    if (target < 0)
-        throw WorkspaceSetupRepositoryError::membershipNotFound();
-    const WorkspaceRole current = m_memberships[target].role;
-    switch (actor->role) {
-    case WorkspaceRole::owner:
-        if (current == WorkspaceRole::owner && role != WorkspaceRole::owner && ownerCount(workspaceID) < 2)
-            throw WorkspaceSetupRepositoryError::lastOwnerRequired();
-        break;
-    case WorkspaceRole::admin:
-        // An admin may only confirm a member as a member.
-        if (current != WorkspaceRole::member || role != WorkspaceRole::member)
-            throw WorkspaceSetupRepositoryError::unauthorizedRoleTransition();
-        break;
-    case WorkspaceRole::member:
-        throw WorkspaceSetupRepositoryError::unauthorizedRoleTransition();
-    }
-
+    const qsizetype target = detail::requireRoleChange(m_memberships, workspaceID, m_currentUserID, memberID, role);
     m_memberships[target].role = role;
 
     const auto stored = m_users.constFind(memberID);
-    UserProfile profile = stored != m_users.constEnd() ? *stored : placeholderProfile(memberID, role);
+    UserProfile profile = stored != m_users.constEnd() ? *stored : detail::placeholderMemberProfile(memberID, role);
     profile.roleTitle = title(role);
     return WorkspaceMember(std::move(profile), role);
 }
 
 void KavloMockStore::removeMember(QUuid workspaceID, QUuid memberID)
 {
-    const WorkspaceMembership *const actor = membership(workspaceID, m_currentUserID);
-    if (!actor)
-        throw WorkspaceSetupRepositoryError::membershipNotFound();
-    const qsizetype target = indexOfMembership(m_memberships, workspaceID, memberID);
-    if (target < 0)
-        throw WorkspaceSetupRepositoryError::membershipNotFound();
-    const WorkspaceRole targetRole = m_memberships[target].role;
-    switch (actor->role) {
-    case WorkspaceRole::owner:
-        if (targetRole == WorkspaceRole::owner && ownerCount(workspaceID) < 2)
-            throw WorkspaceSetupRepositoryError::lastOwnerRequired();
-        break;
-    case WorkspaceRole::admin:
-        if (targetRole != WorkspaceRole::member)
-            throw WorkspaceSetupRepositoryError::unauthorizedRoleTransition();
-        break;
-    case WorkspaceRole::member:
-        throw WorkspaceSetupRepositoryError::unauthorizedRoleTransition();
-    }
+    const qsizetype target = detail::requireMemberRemoval(m_memberships, workspaceID, m_currentUserID, memberID);
     // Only the membership goes: the profile, messages, assignments and participant lists stay.
     m_memberships.removeAt(target);
 }
 
 void KavloMockStore::leaveWorkspace(QUuid workspaceID)
 {
-    const qsizetype own = indexOfMembership(m_memberships, workspaceID, m_currentUserID);
-    if (own < 0)
-        throw WorkspaceSetupRepositoryError::membershipNotFound();
-    if (m_memberships[own].role == WorkspaceRole::owner && ownerCount(workspaceID) <= 1)
-        throw WorkspaceSetupRepositoryError::lastOwnerRequired();
-    m_memberships.removeAt(own);
+    m_memberships.removeAt(detail::requireLeave(m_memberships, workspaceID, m_currentUserID));
 }
 
 Workspace KavloMockStore::archiveWorkspace(QUuid workspaceID)
 {
-    const WorkspaceMembership *const own = membership(workspaceID, m_currentUserID);
-    if (!own)
-        throw WorkspaceSetupRepositoryError::membershipNotFound();
-    if (own->role != WorkspaceRole::owner)
-        throw WorkspaceSetupRepositoryError::protectedArchiveAction();
+    detail::requireArchiveAccess(m_memberships, workspaceID, m_currentUserID);
     // A membership names a stored workspace.
     Workspace &workspace = m_workspaces[indexOfWorkspace(m_workspaces, workspaceID)];
     if (!workspace.archivedAt)
@@ -323,11 +242,7 @@ Workspace KavloMockStore::archiveWorkspace(QUuid workspaceID)
 
 Workspace KavloMockStore::restoreWorkspace(QUuid workspaceID)
 {
-    const WorkspaceMembership *const own = membership(workspaceID, m_currentUserID);
-    if (!own)
-        throw WorkspaceSetupRepositoryError::membershipNotFound();
-    if (own->role != WorkspaceRole::owner)
-        throw WorkspaceSetupRepositoryError::protectedArchiveAction();
+    detail::requireArchiveAccess(m_memberships, workspaceID, m_currentUserID);
     Workspace &workspace = m_workspaces[indexOfWorkspace(m_workspaces, workspaceID)];
     workspace.archivedAt.reset();
     return workspace;

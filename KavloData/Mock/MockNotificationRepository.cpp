@@ -1,6 +1,6 @@
 #include "KavloData/Mock/MockNotificationRepository.h"
 
-#include "KavloData/Mock/MockEventRelay.h"
+#include "KavloData/Support/StoreEventRelay.h"
 
 namespace kavlo {
 
@@ -23,7 +23,7 @@ QCoro::Task<> MockNotificationRepository::markAllRead(QUuid workspaceID)
 
 AsyncStream<NotificationEvent> MockNotificationRepository::notificationEvents(QUuid workspaceID)
 {
-    return detail::relayMockStoreEvents(m_store, m_store->notificationEvents(workspaceID));
+    return detail::relayStoreEvents(m_store, m_store->notificationEvents(workspaceID));
 }
 
 } // namespace kavlo

@@ -1,22 +1,15 @@
 #pragma once
 //! The preview profile editing, forwarded to the preview store.
 
-#include "KavloCore/Services/ProfileRepository.h"
 #include "KavloData/Mock/KavloMockStore.h"
-
-#include <memory>
+#include "KavloData/Support/StoreRepositories.h"
 
 namespace kavlo {
 
-class MockProfileRepository final : public ProfileRepository {
+// Never fails.
+class MockProfileRepository final : public StoreProfileRepository<KavloMockStore> {
 public:
-    explicit MockProfileRepository(std::shared_ptr<KavloMockStore> store);
-
-    //! Never fails.
-    QCoro::Task<UserProfile> updateCurrentUserProfile(ProfileUpdateDraft draft) override;
-
-private:
-    std::shared_ptr<KavloMockStore> m_store;
+    using StoreProfileRepository::StoreProfileRepository;
 };
 
 } // namespace kavlo

@@ -1,6 +1,6 @@
 #include "KavloData/Mock/MockTaskRepository.h"
 
-#include "KavloData/Mock/MockEventRelay.h"
+#include "KavloData/Support/StoreEventRelay.h"
 
 namespace kavlo {
 
@@ -71,7 +71,7 @@ QCoro::Task<QList<TaskActivityEntry>> MockTaskRepository::taskActivityEntries(
 
 AsyncStream<TaskEvent> MockTaskRepository::taskEvents(QUuid workspaceID)
 {
-    return detail::relayMockStoreEvents(m_store, m_store->taskEvents(workspaceID));
+    return detail::relayStoreEvents(m_store, m_store->taskEvents(workspaceID));
 }
 
 } // namespace kavlo

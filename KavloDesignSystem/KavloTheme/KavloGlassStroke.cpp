@@ -6,8 +6,67 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 
 namespace kavlo {
+
+namespace {
+
+// `gradient` multiplied by an opaque-to-clear fade along its own axis, as masking a stroke drawn with
+// it by that fade would give. Gradients blend premultiplied colours, so the product is taken of
+// premultiplied colours; between two stops it is quadratic, and sampling it every 1/64 of the way
+// keeps the linear pieces within a fraction of one colour step of it.
+QLinearGradient fadedDownward(const QLinearGradient &gradient)
+{
+    const QGradientStops stops = gradient.stops();
+    const auto premultipliedAt = [&stops](double t) {
+        const auto after
+            = std::find_if(stops.cbegin(), stops.cend(), [t](const QGradientStop &stop) { return stop.first >= t; });
+        const auto components = [](const QColor &color) {
+            const double alpha = color.alphaF();
+            return std::array<double, 4> { color.redF() * alpha, color.greenF() * alpha, color.blueF() * alpha, alpha };
+        };
+        if (after == stops.cbegin())
+            return components(after->second);
+        if (after == stops.cend())
+            return components(stops.last().second);
+        const auto before = std::prev(after);
+        const double span = after->first - before->first;
+        const double weight = span > 0 ? (t - before->first) / span : 1.0;
+        const auto from = components(before->second);
+        const auto to = components(after->second);
+        std::array<double, 4> mixed {};
+        for (std::size_t i = 0; i < 4; ++i)
+            mixed[i] = from[i] + (to[i] - from[i]) * weight;
+        return mixed;
+    };
+    QList<double> positions;
+    constexpr int kSamples = 64;
+    for (int i = 0; i <= kSamples; ++i)
+        positions.append(double(i) / kSamples);
+    for (const QGradientStop &stop : stops)
+        positions.append(stop.first);
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+
+    QLinearGradient faded(gradient.start(), gradient.finalStop());
+    for (const double t : std::as_const(positions)) {
+        const auto color = premultipliedAt(t);
+        const double alpha = color[3] * (1.0 - t);
+        if (alpha <= 0) {
+            faded.setColorAt(t, QColor::fromRgbF(0, 0, 0, 0));
+            continue;
+        }
+        const double keep = (1.0 - t) / alpha; // unpremultiply what the fade kept
+        faded.setColorAt(t,
+            QColor::fromRgbF(float(std::clamp(color[0] * keep, 0.0, 1.0)), float(std::clamp(color[1] * keep, 0.0, 1.0)),
+                float(std::clamp(color[2] * keep, 0.0, 1.0)), float(alpha)));
+    }
+    return faded;
+}
+
+} // namespace
 
 KavloGlassStroke::KavloGlassStroke(QQuickItem *parent)
     : QQuickPaintedItem(parent)
@@ -94,6 +153,14 @@ void KavloGlassStroke::paint(QPainter *painter)
     pen.setMiterLimit(10);
 
     if (!m_fadesDownward) {
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->strokePath(path, pen);
+        return;
+    }
+    if (!m_diagonal) {
+        // The colours and the fade run down the same axis, so they make one gradient: stroking with
+        // it draws what the layer below draws, without an image the size of the item per paint.
+        pen.setBrush(QBrush(fadedDownward(gradient)));
         painter->setRenderHint(QPainter::Antialiasing);
         painter->strokePath(path, pen);
         return;

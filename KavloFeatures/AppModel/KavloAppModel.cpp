@@ -3,7 +3,9 @@
 #include "KavloCore/Foundation/KavloError.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Support/MainBundle.h"
+#include "KavloFeatures/AppModel/KavloAppModelAdminHost.h"
 #include "KavloFeatures/AppModel/KavloAppModelChatHost.h"
+#include "KavloFeatures/AppModel/KavloAppModelTasksHost.h"
 
 #include <QPointer>
 
@@ -63,7 +65,13 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
     , m_chat(std::make_unique<ChatEngine>(*m_chatHost, *m_clock,
           ChatEngineDurations { typingIndicatorTTL, messageSendTimeout, conversationEventsResubscribeDelay,
               taskEventsResubscribeDelay, notificationEventsResubscribeDelay }))
+    , m_tasksHost(std::make_unique<KavloAppModelTasksHost>(*this))
+    , m_adminHost(std::make_unique<KavloAppModelAdminHost>(*this))
+    , m_workspaceAdministration(std::make_unique<WorkspaceAdministration>(*m_adminHost))
+    , m_workspaceSetup(std::make_unique<WorkspaceSetup>(*m_adminHost))
+    , m_tasksController(std::make_unique<TasksController>(*m_tasksHost, *m_clock))
 {
+    connectTaskAndAdministrationParts();
     connect(&m_toasts, &ToastPresenter::toastChanged, this, &KavloAppModel::toastChanged);
     connect(m_chat.get(), &ChatEngine::activeThreadRootMessageIDChanged, this,
         &KavloAppModel::activeThreadRootMessageIDChanged);
@@ -112,6 +120,7 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
         &KavloAppModel::isAwaitingSignUpConfirmationChanged);
     connect(&m_search, &WorkspaceSearch::searchQueryChanged, this, &KavloAppModel::searchQueryChanged);
     connect(&m_search, &WorkspaceSearch::isSearchPresentedChanged, this, &KavloAppModel::isSearchPresentedChanged);
+    m_unreadNotifications.setSourceModel(&m_notifications);
     if (autoBootstrap) {
         QPointer<KavloAppModel> self(this);
         startTask([self](std::stop_token) -> QCoro::Task<void> {
@@ -130,12 +139,29 @@ KavloAppModel::~KavloAppModel()
     stopLiveUpdateStreams();
 }
 
+void KavloAppModel::connectTaskAndAdministrationParts()
+{
+    // The facade's own list signals still tell C++ observers (the shell) that the lists changed.
+    connect(m_tasksController.get(), &TasksController::tasksChanged, this, &KavloAppModel::tasksChanged);
+    connect(m_tasksController.get(), &TasksController::projectsChanged, this, &KavloAppModel::projectsChanged);
+    connect(
+        m_tasksController.get(), &TasksController::selectedTaskIDChanged, this, &KavloAppModel::selectedTaskIDChanged);
+    connect(m_workspaceAdministration.get(), &WorkspaceAdministration::memberDirectoryChanged, this, [this] {
+        emit workspaceMembersChanged();
+        emit membersChanged();
+        // The activity rows name their actors from the directory.
+        m_tasksController->memberDirectoryChanged();
+    });
+}
+
 // MARK: Properties
 
 void KavloAppModel::setAppPhase(KavloAppPhase value)
 {
-    if (assignIfChanged(m_appPhase, value))
-        emit appPhaseChanged();
+    if (!assignIfChanged(m_appPhase, value))
+        return;
+    emit appPhaseChanged();
+    m_workspaceAdministration->notifyPermissionInputsChanged();
 }
 
 void KavloAppModel::setServiceMode(KavloServiceMode value)
@@ -158,62 +184,74 @@ void KavloAppModel::setIsBootstrapping(bool value)
 
 void KavloAppModel::setCurrentUser(const std::optional<UserProfile> &value)
 {
-    if (assignIfChanged(m_currentUser, value))
-        emit currentUserChanged();
+    if (!assignIfChanged(m_currentUser, value))
+        return;
+    emit currentUserChanged();
+    m_workspaceSetup->currentUserChanged();
+    m_workspaceAdministration->notifyPermissionInputsChanged();
 }
 
 void KavloAppModel::setWorkspaces(const QList<Workspace> &value)
 {
-    if (assignIfChanged(m_workspaces, value))
-        emit workspacesChanged();
+    if (!assignIfChanged(m_workspaces, value))
+        return;
+    emit workspacesChanged();
+    m_workspaceAdministration->notifyPermissionInputsChanged();
 }
 
 void KavloAppModel::setMemberships(const QList<WorkspaceMembership> &value)
 {
-    if (assignIfChanged(m_memberships, value))
-        emit membershipsChanged();
+    if (!assignIfChanged(m_memberships, value))
+        return;
+    emit membershipsChanged();
+    m_workspaceAdministration->notifyPermissionInputsChanged();
 }
 
-void KavloAppModel::setWorkspaceMembers(const QList<WorkspaceMember> &value)
+void KavloAppModel::installNotifications(const QList<NotificationItem> &notifications)
 {
-    if (assignIfChanged(m_workspaceMembers, value))
-        emit workspaceMembersChanged();
+    m_notifications.install(notifications);
+    emit notificationsChanged();
 }
 
-void KavloAppModel::setMembers(const QList<UserProfile> &value)
+QList<NotificationItem> KavloAppModel::unreadNotifications() const
 {
-    if (assignIfChanged(m_members, value))
-        emit membersChanged();
+    QList<NotificationItem> unread;
+    for (const NotificationItem &notification : m_notifications.values()) {
+        if (notification.isUnread)
+            unread.append(notification);
+    }
+    return unread;
 }
 
-void KavloAppModel::setProjects(const QList<Project> &value)
+void KavloAppModel::open(const NotificationItem &notification)
 {
-    if (assignIfChanged(m_projects, value))
-        emit projectsChanged();
+    // Not remembered and not cancelled by later moves: navigate's own checks and the workspace
+    // load's generation decide what the late answer may still change.
+    QPointer<KavloAppModel> self(this);
+    const SearchResultDestination destination = notification.destination;
+    const QUuid workspaceID = notification.workspaceID();
+    startTask([self, destination, workspaceID](std::stop_token) -> QCoro::Task<void> {
+        if (self)
+            co_await self->navigate(destination, workspaceID);
+    });
 }
 
-void KavloAppModel::setTasks(const QList<Task> &value)
+void KavloAppModel::openNotification(const QString &notificationID)
 {
-    if (assignIfChanged(m_tasks, value))
-        emit tasksChanged();
-}
-
-void KavloAppModel::setNotifications(const QList<NotificationItem> &value)
-{
-    if (assignIfChanged(m_notifications, value))
-        emit notificationsChanged();
-}
-
-void KavloAppModel::setSelectedWorkspaceInviteToken(const std::optional<QString> &value)
-{
-    if (assignIfChanged(m_selectedWorkspaceInviteToken, value))
-        emit selectedWorkspaceInviteTokenChanged();
+    const std::optional<QUuid> id = parseUUID(notificationID);
+    if (!id)
+        return;
+    const qsizetype row = m_notifications.indexOfID(*id);
+    if (row >= 0)
+        open(m_notifications.at(row));
 }
 
 void KavloAppModel::setSelectedWorkspaceID(const std::optional<QUuid> &value)
 {
-    if (assignIfChanged(m_selectedWorkspaceID, value))
-        emit selectedWorkspaceIDChanged();
+    if (!assignIfChanged(m_selectedWorkspaceID, value))
+        return;
+    emit selectedWorkspaceIDChanged();
+    m_workspaceAdministration->notifyPermissionInputsChanged();
 }
 
 void KavloAppModel::setSelection(const SidebarSelection &value)
@@ -295,54 +333,6 @@ void KavloAppModel::setIsAwaitingSignUpConfirmation(bool value)
     m_authForm.setIsAwaitingSignUpConfirmation(value);
 }
 
-void KavloAppModel::setWorkspaceSetupMode(WorkspaceSetupMode value)
-{
-    if (assignIfChanged(m_workspaceSetupMode, value))
-        emit workspaceSetupModeChanged();
-}
-
-void KavloAppModel::setWorkspaceSetupName(const QString &value)
-{
-    if (assignIfChanged(m_workspaceSetupName, value))
-        emit workspaceSetupNameChanged();
-}
-
-void KavloAppModel::setWorkspaceSetupSlug(const QString &value)
-{
-    if (assignIfChanged(m_workspaceSetupSlug, value))
-        emit workspaceSetupSlugChanged();
-}
-
-void KavloAppModel::setWorkspaceSetupJoinToken(const QString &value)
-{
-    if (assignIfChanged(m_workspaceSetupJoinToken, value))
-        emit workspaceSetupJoinTokenChanged();
-}
-
-void KavloAppModel::setWorkspaceSetupErrorMessage(const std::optional<QString> &value)
-{
-    if (assignIfChanged(m_workspaceSetupErrorMessage, value))
-        emit workspaceSetupErrorMessageChanged();
-}
-
-void KavloAppModel::setWorkspaceInviteTokenErrorMessage(const std::optional<QString> &value)
-{
-    if (assignIfChanged(m_workspaceInviteTokenErrorMessage, value))
-        emit workspaceInviteTokenErrorMessageChanged();
-}
-
-void KavloAppModel::setIsSettingUpWorkspace(bool value)
-{
-    if (assignIfChanged(m_isSettingUpWorkspace, value))
-        emit isSettingUpWorkspaceChanged();
-}
-
-void KavloAppModel::setIsRefreshingWorkspaceInviteToken(bool value)
-{
-    if (assignIfChanged(m_isRefreshingWorkspaceInviteToken, value))
-        emit isRefreshingWorkspaceInviteTokenChanged();
-}
-
 void KavloAppModel::setProfileDisplayName(const QString &value)
 {
     m_profileForm.setProfileDisplayName(value);
@@ -417,10 +407,7 @@ void KavloAppModel::setPushNotificationsEnabled(bool value)
 
 void KavloAppModel::setSelectedTaskID(const std::optional<QUuid> &value)
 {
-    const std::optional<QUuid> previous = m_selectedTaskID;
-    if (assignIfChanged(m_selectedTaskID, value))
-        emit selectedTaskIDChanged();
-    handleSelectedTaskIDChange(previous, m_selectedTaskID);
+    m_tasksController->setSelectedTaskID(value);
 }
 
 void KavloAppModel::setPresentedChatComposerSheet(std::optional<ChatComposerSheet> sheet)
@@ -434,22 +421,6 @@ void KavloAppModel::setPendingChatDeepLinkFocusTarget(std::optional<ChatDeepLink
 {
     if (assignIfChanged(m_pendingChatDeepLinkFocusTarget, target))
         emit pendingChatDeepLinkFocusTargetChanged();
-}
-
-void KavloAppModel::handleSelectedTaskIDChange(
-    const std::optional<QUuid> &previousTaskID, const std::optional<QUuid> &nextTaskID)
-{
-    if (previousTaskID == nextTaskID)
-        return;
-    refreshSelectedTaskSupplementalData(true);
-}
-
-void KavloAppModel::refreshSelectedTaskSupplementalData(bool clearExisting)
-{
-    // Every refresh moves the counter, so an older load of the selected task's attachments and
-    // activity is dropped when it answers. The loads themselves belong to the task inspector.
-    Q_UNUSED(clearExisting)
-    ++m_selectedTaskSupplementalLoadGeneration;
 }
 
 // MARK: Telemetry and toasts
@@ -548,7 +519,7 @@ bool KavloAppModel::canManagePushNotifications() const
 
 bool KavloAppModel::canCreateTaskFromMessage() const
 {
-    return isWorkspaceReady() && supportsTaskMutation() && m_selectedWorkspaceID && !m_projects.isEmpty();
+    return isWorkspaceReady() && supportsTaskMutation() && m_selectedWorkspaceID && !projects().isEmpty();
 }
 
 QString KavloAppModel::serviceStatusSummary() const

@@ -24,16 +24,20 @@
 #include "KavloCore/Services/WorkspaceRepository.h"
 #include "KavloData/Services/KavloServiceContainer.h"
 #include "KavloData/Services/KavloTelemetry.h"
-#include "KavloFeatures/AppModel/Administration/WorkspaceSetupMode.h"
+#include "KavloFeatures/AppModel/Administration/WorkspaceAdministration.h"
+#include "KavloFeatures/AppModel/Administration/WorkspaceSetup.h"
 #include "KavloFeatures/AppModel/AuthenticationForm.h"
 #include "KavloFeatures/AppModel/AuthenticationMode.h"
 #include "KavloFeatures/AppModel/Chat/ChatEngine.h"
 #include "KavloFeatures/AppModel/KavloAppModelTypes.h"
 #include "KavloFeatures/AppModel/KavloAppPhase.h"
+#include "KavloFeatures/AppModel/NotificationListModel.h"
 #include "KavloFeatures/AppModel/ProfileDraftForm.h"
 #include "KavloFeatures/AppModel/PushDeviceTokenSync.h"
 #include "KavloFeatures/AppModel/PushNotificationRouting.h"
 #include "KavloFeatures/AppModel/SidebarSelection.h"
+#include "KavloFeatures/AppModel/Tasks/DashboardTaskViews.h"
+#include "KavloFeatures/AppModel/Tasks/TasksController.h"
 #include "KavloFeatures/AppModel/ToastPresenter.h"
 #include "KavloFeatures/AppModel/ToastState.h"
 #include "KavloFeatures/AppModel/WorkspaceSearch.h"
@@ -57,6 +61,8 @@ namespace kavlo {
 
 // The facade the screens bind to. Its state and rules live in parts behind it: the toast
 // (ToastPresenter), the sign-in form (AuthenticationForm), the profile drafts (ProfileDraftForm),
+// the tasks and projects (TasksController), the setup gate's form (WorkspaceSetup), the member
+// directory and workspace administration (WorkspaceAdministration),
 // the search panel (WorkspaceSearch), the push token upload (PushDeviceTokenSync), push routing
 // (PushNotificationRouting), the link and payload readers (AuthenticationLinks,
 // NotificationPayload) and the form rules (AccountFormRules). The phase machine and workspace
@@ -64,8 +70,8 @@ namespace kavlo {
 // (KavloAppModel*.cpp).
 //
 // Observable properties notify only when the value changes, except `liveConfiguration` and
-// `presentedChatComposerSheet`, which notify on every assignment. Assigning `toast`,
-// `pushNotificationsEnabled` or `selectedTaskID` runs its follow-up on every assignment.
+// `presentedChatComposerSheet`, which notify on every assignment. Assigning `toast` or
+// `pushNotificationsEnabled` runs its follow-up on every assignment.
 //
 // Long work is cut off by generation counters: a bootstrap run, a workspace load, a search and a
 // request to open a task's source keep the counter value they set and drop their result when it
@@ -85,11 +91,11 @@ class KavloAppModel final : public QObject {
     Q_PROPERTY(QList<WorkspaceMember> workspaceMembers READ workspaceMembers NOTIFY workspaceMembersChanged)
     Q_PROPERTY(QList<UserProfile> members READ members NOTIFY membersChanged)
     Q_PROPERTY(kavlo::ConversationListModel *conversations READ conversations CONSTANT)
-    Q_PROPERTY(QList<Project> projects READ projects NOTIFY projectsChanged)
-    Q_PROPERTY(QList<Task> tasks READ tasks NOTIFY tasksChanged)
-    Q_PROPERTY(QList<NotificationItem> notifications READ notifications NOTIFY notificationsChanged)
-    Q_PROPERTY(std::optional<QString> selectedWorkspaceInviteToken READ selectedWorkspaceInviteToken NOTIFY
-            selectedWorkspaceInviteTokenChanged)
+    Q_PROPERTY(QAbstractItemModel *projects READ projectsModel CONSTANT)
+    Q_PROPERTY(QAbstractItemModel *tasks READ tasksModel CONSTANT)
+    Q_PROPERTY(QAbstractItemModel *notifications READ notificationsModel CONSTANT)
+    Q_PROPERTY(QAbstractItemModel *unreadNotifications READ unreadNotificationsModel CONSTANT)
+    Q_PROPERTY(int unreadNotificationCount READ unreadNotificationCount NOTIFY notificationsChanged)
     Q_PROPERTY(std::optional<QUuid> selectedWorkspaceID READ selectedWorkspaceID WRITE setSelectedWorkspaceID NOTIFY
             selectedWorkspaceIDChanged)
     Q_PROPERTY(SidebarSelection selection READ selection WRITE setSelection NOTIFY selectionChanged)
@@ -119,21 +125,6 @@ class KavloAppModel final : public QObject {
     Q_PROPERTY(bool isSigningOut READ isSigningOut NOTIFY isSigningOutChanged)
     Q_PROPERTY(
         bool isAwaitingSignUpConfirmation READ isAwaitingSignUpConfirmation NOTIFY isAwaitingSignUpConfirmationChanged)
-    Q_PROPERTY(WorkspaceSetupMode workspaceSetupMode READ workspaceSetupMode WRITE setWorkspaceSetupMode NOTIFY
-            workspaceSetupModeChanged)
-    Q_PROPERTY(
-        QString workspaceSetupName READ workspaceSetupName WRITE setWorkspaceSetupName NOTIFY workspaceSetupNameChanged)
-    Q_PROPERTY(
-        QString workspaceSetupSlug READ workspaceSetupSlug WRITE setWorkspaceSetupSlug NOTIFY workspaceSetupSlugChanged)
-    Q_PROPERTY(QString workspaceSetupJoinToken READ workspaceSetupJoinToken WRITE setWorkspaceSetupJoinToken NOTIFY
-            workspaceSetupJoinTokenChanged)
-    Q_PROPERTY(std::optional<QString> workspaceSetupErrorMessage READ workspaceSetupErrorMessage NOTIFY
-            workspaceSetupErrorMessageChanged)
-    Q_PROPERTY(std::optional<QString> workspaceInviteTokenErrorMessage READ workspaceInviteTokenErrorMessage NOTIFY
-            workspaceInviteTokenErrorMessageChanged)
-    Q_PROPERTY(bool isSettingUpWorkspace READ isSettingUpWorkspace NOTIFY isSettingUpWorkspaceChanged)
-    Q_PROPERTY(bool isRefreshingWorkspaceInviteToken READ isRefreshingWorkspaceInviteToken NOTIFY
-            isRefreshingWorkspaceInviteTokenChanged)
     Q_PROPERTY(QString profileDisplayName READ profileDisplayName NOTIFY profileDisplayNameChanged)
     Q_PROPERTY(QString profileHandle READ profileHandle NOTIFY profileHandleChanged)
     Q_PROPERTY(QString profileRoleTitle READ profileRoleTitle NOTIFY profileRoleTitleChanged)
@@ -159,6 +150,12 @@ class KavloAppModel final : public QObject {
     Q_PROPERTY(QString composerText READ composerText WRITE setComposerText NOTIFY composerTextChanged)
     Q_PROPERTY(
         bool canSendMessageInSelectedConversation READ canSendMessageInSelectedConversation NOTIFY composerTextChanged)
+
+    // ---- Tasks, projects, workspace setup and administration (their parts, exposed whole)
+    Q_PROPERTY(kavlo::TasksController *tasksController READ tasksController CONSTANT)
+    Q_PROPERTY(kavlo::WorkspaceSetup *workspaceSetup READ workspaceSetup CONSTANT)
+    Q_PROPERTY(kavlo::WorkspaceAdministration *workspaceAdministration READ workspaceAdministration CONSTANT)
+    // ---- end of tasks, setup and administration properties
 
 public:
     using ChatDeepLinkFocusTarget = kavlo::ChatDeepLinkFocusTarget;
@@ -201,20 +198,30 @@ public:
     [[nodiscard]] const std::optional<UserProfile> &currentUser() const noexcept { return m_currentUser; }
     [[nodiscard]] const QList<Workspace> &workspaces() const noexcept { return m_workspaces; }
     [[nodiscard]] const QList<WorkspaceMembership> &memberships() const noexcept { return m_memberships; }
-    [[nodiscard]] const QList<WorkspaceMember> &workspaceMembers() const noexcept { return m_workspaceMembers; }
-    [[nodiscard]] const QList<UserProfile> &members() const noexcept { return m_members; }
-    [[nodiscard]] ConversationListModel *conversations() const noexcept { return m_chat->conversations(); }
-    [[nodiscard]] const QList<Project> &projects() const noexcept { return m_projects; }
-    [[nodiscard]] const QList<Task> &tasks() const noexcept { return m_tasks; }
-    [[nodiscard]] const QList<NotificationItem> &notifications() const noexcept { return m_notifications; }
-    [[nodiscard]] const std::optional<QString> &selectedWorkspaceInviteToken() const noexcept
+    [[nodiscard]] const QList<WorkspaceMember> &workspaceMembers() const noexcept
     {
-        return m_selectedWorkspaceInviteToken;
+        return m_workspaceAdministration->workspaceMembers();
     }
+    [[nodiscard]] const QList<UserProfile> &members() const noexcept { return m_workspaceAdministration->members(); }
+    [[nodiscard]] ConversationListModel *conversations() const noexcept { return m_chat->conversations(); }
+    [[nodiscard]] const QList<Project> &projects() const noexcept { return m_tasksController->projects(); }
+    [[nodiscard]] const QList<Task> &tasks() const noexcept { return m_tasksController->tasks(); }
+    [[nodiscard]] QAbstractItemModel *projectsModel() const noexcept { return m_tasksController->projectsModel(); }
+    [[nodiscard]] QAbstractItemModel *tasksModel() const noexcept { return m_tasksController->tasksModel(); }
+    //! The open workspace's notifications, unread first, then newest first.
+    [[nodiscard]] const QList<NotificationItem> &notifications() const noexcept { return m_notifications.values(); }
+    [[nodiscard]] QAbstractItemModel *notificationsModel() noexcept { return &m_notifications; }
+    //! The unread rows of `notifications`, in its order (a view, not a copy).
+    [[nodiscard]] QAbstractItemModel *unreadNotificationsModel() noexcept { return &m_unreadNotifications; }
+    [[nodiscard]] QList<NotificationItem> unreadNotifications() const;
+    [[nodiscard]] int unreadNotificationCount() const { return m_notifications.unreadCount(); }
     [[nodiscard]] const std::optional<QUuid> &selectedWorkspaceID() const noexcept { return m_selectedWorkspaceID; }
     [[nodiscard]] const SidebarSelection &selection() const noexcept { return m_selection; }
     [[nodiscard]] bool isNotificationsPresented() const noexcept { return m_isNotificationsPresented; }
-    [[nodiscard]] const std::optional<QUuid> &selectedTaskID() const noexcept { return m_selectedTaskID; }
+    [[nodiscard]] const std::optional<QUuid> &selectedTaskID() const noexcept
+    {
+        return m_tasksController->selectedTaskID();
+    }
     [[nodiscard]] bool pushNotificationsEnabled() const noexcept { return m_pushNotificationsEnabled; }
     [[nodiscard]] bool compactSidebarEnabled() const noexcept { return m_compactSidebarEnabled; }
     [[nodiscard]] AuthenticationMode authenticationMode() const noexcept { return m_authForm.authenticationMode(); }
@@ -247,20 +254,6 @@ public:
     {
         return m_authForm.isAwaitingSignUpConfirmation();
     }
-    [[nodiscard]] WorkspaceSetupMode workspaceSetupMode() const noexcept { return m_workspaceSetupMode; }
-    [[nodiscard]] const QString &workspaceSetupName() const noexcept { return m_workspaceSetupName; }
-    [[nodiscard]] const QString &workspaceSetupSlug() const noexcept { return m_workspaceSetupSlug; }
-    [[nodiscard]] const QString &workspaceSetupJoinToken() const noexcept { return m_workspaceSetupJoinToken; }
-    [[nodiscard]] const std::optional<QString> &workspaceSetupErrorMessage() const noexcept
-    {
-        return m_workspaceSetupErrorMessage;
-    }
-    [[nodiscard]] const std::optional<QString> &workspaceInviteTokenErrorMessage() const noexcept
-    {
-        return m_workspaceInviteTokenErrorMessage;
-    }
-    [[nodiscard]] bool isSettingUpWorkspace() const noexcept { return m_isSettingUpWorkspace; }
-    [[nodiscard]] bool isRefreshingWorkspaceInviteToken() const noexcept { return m_isRefreshingWorkspaceInviteToken; }
     [[nodiscard]] const QString &profileDisplayName() const noexcept { return m_profileForm.profileDisplayName(); }
     [[nodiscard]] const QString &profileHandle() const noexcept { return m_profileForm.profileHandle(); }
     [[nodiscard]] const QString &profileRoleTitle() const noexcept { return m_profileForm.profileRoleTitle(); }
@@ -334,10 +327,31 @@ public:
     void setAuthPassword(const QString &value);
     void setAuthPasswordConfirmation(const QString &value);
     void setAuthConfirmationLink(const QString &value);
-    void setWorkspaceSetupMode(WorkspaceSetupMode value);
-    void setWorkspaceSetupName(const QString &value);
-    void setWorkspaceSetupSlug(const QString &value);
-    void setWorkspaceSetupJoinToken(const QString &value);
+
+    // ---- Tasks, projects, workspace setup and administration
+    //! The task side: editors, the task and project lists, the selected task, the dashboard lists.
+    [[nodiscard]] TasksController *tasksController() const noexcept { return m_tasksController.get(); }
+    //! The setup gate's form: create a workspace or join one.
+    [[nodiscard]] WorkspaceSetup *workspaceSetup() const noexcept { return m_workspaceSetup.get(); }
+    //! The member directory, the role rules, invite access, the admin data and actions.
+    [[nodiscard]] WorkspaceAdministration *workspaceAdministration() const noexcept
+    {
+        return m_workspaceAdministration.get();
+    }
+    //! In phase ready with task mutation supported: the tasks screen with a new-task editor.
+    Q_INVOKABLE void triggerNewTaskShortcut() { m_tasksController->triggerNewTaskShortcut(); }
+    //! In phase ready: opens another workspace (a failed load is reported by the load itself).
+    void switchWorkspace(const QUuid &workspaceID) { m_workspaceAdministration->switchWorkspace(workspaceID); }
+    Q_INVOKABLE void switchWorkspace(const QString &workspaceID)
+    {
+        m_workspaceAdministration->switchWorkspace(workspaceID);
+    }
+    //! True when the requested workspace is open afterwards.
+    QCoro::Task<bool> switchWorkspaceSelection(QUuid workspaceID)
+    {
+        return m_workspaceAdministration->switchWorkspaceSelection(workspaceID);
+    }
+    // ---- end of tasks, setup and administration
 
     // Internal state the tests and neighbouring parts read.
     [[nodiscard]] const KavloServiceContainer &services() const noexcept { return m_services; }
@@ -348,11 +362,11 @@ public:
     [[nodiscard]] const std::optional<QUuid> &openTaskSourceTaskID() const noexcept { return m_openTaskSourceTaskID; }
     [[nodiscard]] const std::optional<QString> &pendingWorkspaceInviteToken() const noexcept
     {
-        return m_pendingWorkspaceInviteToken;
+        return m_workspaceSetup->pendingWorkspaceInviteToken();
     }
     [[nodiscard]] bool shouldAutoJoinPendingWorkspaceInvite() const noexcept
     {
-        return m_shouldAutoJoinPendingWorkspaceInvite;
+        return m_workspaceSetup->shouldAutoJoinPendingWorkspaceInvite();
     }
     [[nodiscard]] const std::optional<PendingNotificationRoute> &pendingNotificationRoute() const noexcept
     {
@@ -370,10 +384,13 @@ public:
     {
         return m_pushSync.lastSyncedPushDeviceTokenSignature();
     }
-    [[nodiscard]] const QHash<QUuid, UserProfile> &membersByID() const noexcept { return m_membersByID; }
+    [[nodiscard]] const QHash<QUuid, UserProfile> &membersByID() const noexcept
+    {
+        return m_workspaceAdministration->membersByID();
+    }
     [[nodiscard]] int selectedTaskSupplementalLoadGeneration() const noexcept
     {
-        return m_selectedTaskSupplementalLoadGeneration;
+        return m_tasksController->selectedTaskSupplementalLoadGeneration();
     }
     [[nodiscard]] std::chrono::microseconds toastDismissDelay() const noexcept { return m_toasts.toastDismissDelay(); }
     [[nodiscard]] std::chrono::microseconds typingIndicatorTTL() const noexcept { return m_typingIndicatorTTL; }
@@ -420,7 +437,19 @@ public:
     QCoro::Task<WorkspaceSnapshot> workspacePrimarySnapshot(QUuid workspaceID);
     QCoro::Task<WorkspaceSnapshot> workspaceSnapshot(QUuid workspaceID);
     void apply(const WorkspaceSnapshot &snapshot);
-    QCoro::Task<void> hydrateDeferredWorkspaceDataIfNeeded(QUuid workspaceID, int expectedReloadGeneration);
+    //! The first page of each conversation, a few requests at a time; fails as a whole on the first
+    //! failed request, once the requests still running have ended.
+    static QCoro::Task<QHash<QUuid, MessagePage>> initialConversationMessagePages(QList<Conversation> conversations,
+        std::shared_ptr<ConversationRepository> repository, int pageSize, std::stop_token stopToken = {});
+    [[nodiscard]] static QHash<QUuid, ConversationPaginationState> conversationPaginationMap(
+        const QHash<QUuid, MessagePage> &pages);
+    //! Completes a fast first install: the lists and first pages it left out, each on its own,
+    //! written only while that load is still the current one.
+    QCoro::Task<void> hydrateDeferredWorkspaceDataIfNeeded(
+        QUuid workspaceID, int expectedReloadGeneration, std::stop_token stopToken = {});
+    //! Tries the deferred first pages once more in a task of its own (after the hydration's failed).
+    void preloadConversationPagesInBackground(
+        QList<Conversation> conversations, int expectedReloadGeneration, QUuid workspaceID);
     //! Merges first pages fetched after the install into the chat side, skipping conversations whose
     //! first page the chat loaded meanwhile.
     void mergeConversationPageMap(const QHash<QUuid, MessagePage> &pages);
@@ -474,6 +503,14 @@ public:
     void handleIncomingRemoteNotificationPayload(const QVariantMap &payload);
     void handleIncomingRemoteNotificationPayload(const QVariantHash &payload);
     void applyPendingNotificationRouteIfPossible() { m_routing.applyPendingNotificationRouteIfPossible(); }
+    //! In phase ready with notifications supported and a workspace open: marks every notification of
+    //! the workspace read on the backend, then reloads the list (a failure shows a toast).
+    Q_INVOKABLE void markNotificationsRead() { m_chat->markNotificationsRead(); }
+    //! Goes to the notification's destination in its workspace, loading that workspace first when
+    //! it is not the open one; does not mark it read.
+    void open(const NotificationItem &notification);
+    //! `open` for the listed notification with that id (upper- or lower-case text); others are ignored.
+    Q_INVOKABLE void openNotification(const QString &notificationID);
 
     // Service mode, capabilities and preview fallback.
     [[nodiscard]] bool isWorkspaceReady() const;
@@ -517,18 +554,13 @@ public:
     QCoro::Task<void> preloadTaskSourceThreadFocusMessage(QUuid conversationID, QUuid rootMessageID, QUuid messageID);
     void applyTaskSourceConversationFallbackToast();
 
-    // Seams of the task and workspace features that this side needs.
-    Q_INVOKABLE void selectTask(const QUuid &taskID);
-    [[nodiscard]] std::optional<WorkspaceMembership> selectedMembership() const;
-    void rebuildMemberIndex();
-    void resetWorkspaceSetupState(bool clearFields);
-    void updateWorkspaceSetupName(const QString &name);
-    void updateWorkspaceSetupSlug(const QString &slug);
-    void updateWorkspaceSetupJoinToken(const QString &token);
-    void updateWorkspaceSetupMode(WorkspaceSetupMode mode);
-    [[nodiscard]] bool canJoinWorkspace() const;
-    //! Joins the workspace of `workspaceSetupJoinToken` in a task of its own.
-    Q_INVOKABLE void joinWorkspace();
+    // Seams of the task and workspace parts that this side needs.
+    Q_INVOKABLE void selectTask(const QUuid &taskID) { m_tasksController->selectTask(taskID); }
+    [[nodiscard]] std::optional<WorkspaceMembership> selectedMembership() const
+    {
+        return m_workspaceAdministration->selectedMembership();
+    }
+    void rebuildMemberIndex() { m_workspaceAdministration->rebuildMemberIndex(); }
 
     // Seams of the chat engine that this side needs.
     [[nodiscard]] QList<UserProfile> directMessageCandidates() const;
@@ -551,7 +583,6 @@ signals:
     void projectsChanged();
     void tasksChanged();
     void notificationsChanged();
-    void selectedWorkspaceInviteTokenChanged();
     void selectedWorkspaceIDChanged();
     void selectionChanged();
     void isNotificationsPresentedChanged();
@@ -570,14 +601,6 @@ signals:
     void isCompletingAuthenticationLinkChanged();
     void isSigningOutChanged();
     void isAwaitingSignUpConfirmationChanged();
-    void workspaceSetupModeChanged();
-    void workspaceSetupNameChanged();
-    void workspaceSetupSlugChanged();
-    void workspaceSetupJoinTokenChanged();
-    void workspaceSetupErrorMessageChanged();
-    void workspaceInviteTokenErrorMessageChanged();
-    void isSettingUpWorkspaceChanged();
-    void isRefreshingWorkspaceInviteTokenChanged();
     void profileDisplayNameChanged();
     void profileHandleChanged();
     void profileRoleTitleChanged();
@@ -606,12 +629,8 @@ private:
     void setCurrentUser(const std::optional<UserProfile> &value);
     void setWorkspaces(const QList<Workspace> &value);
     void setMemberships(const QList<WorkspaceMembership> &value);
-    void setWorkspaceMembers(const QList<WorkspaceMember> &value);
-    void setMembers(const QList<UserProfile> &value);
-    void setProjects(const QList<Project> &value);
-    void setTasks(const QList<Task> &value);
-    void setNotifications(const QList<NotificationItem> &value);
-    void setSelectedWorkspaceInviteToken(const std::optional<QString> &value);
+    //! A workspace's notifications: the list resets once.
+    void installNotifications(const QList<NotificationItem> &notifications);
     void setAuthErrorMessage(const std::optional<QString> &value);
     void setAuthNoticeMessage(const std::optional<QString> &value);
     void setIsAuthenticating(bool value);
@@ -619,10 +638,6 @@ private:
     void setIsCompletingAuthenticationLink(bool value);
     void setIsSigningOut(bool value);
     void setIsAwaitingSignUpConfirmation(bool value);
-    void setWorkspaceSetupErrorMessage(const std::optional<QString> &value);
-    void setWorkspaceInviteTokenErrorMessage(const std::optional<QString> &value);
-    void setIsSettingUpWorkspace(bool value);
-    void setIsRefreshingWorkspaceInviteToken(bool value);
     void setProfileDisplayName(const QString &value);
     void setProfileHandle(const QString &value);
     void setProfileRoleTitle(const QString &value);
@@ -635,6 +650,7 @@ private:
     void setTaskLiveUpdatesPauseDetail(const std::optional<QString> &value);
     void setNotificationLiveUpdatesPauseDetail(const std::optional<QString> &value);
     void setPendingChatDeepLinkFocusTarget(std::optional<ChatDeepLinkFocusTarget> target);
+    void connectTaskAndAdministrationParts();
 
     //! Whether assigning `next` over `stored` changes anything observers can see (optional values:
     //! both absent are equal, one absent differs, else the values compare).
@@ -674,9 +690,6 @@ private:
     void handleAuthenticationCodeCallback(const QUrl &url);
     void completeAuthentication(const QUrl &url);
     void applyServiceContainer(KavloServiceContainer services);
-    void handleSelectedTaskIDChange(const std::optional<QUuid> &previousTaskID, const std::optional<QUuid> &nextTaskID);
-    void refreshSelectedTaskSupplementalData(bool clearExisting);
-    void repairSelectedTask();
 
     // Chat engine seams (see the .cpp).
     void clearTypingState(const QUuid &conversationID);
@@ -692,6 +705,8 @@ private:
     QList<PendingComposerAttachmentDraft> discardComposerState(const QUuid &conversationID);
 
     friend class KavloAppModelChatHost;
+    friend class KavloAppModelTasksHost;
+    friend class KavloAppModelAdminHost;
 
     KavloServiceContainer m_services;
     std::shared_ptr<KavloTelemetry> m_telemetry;
@@ -699,18 +714,13 @@ private:
     int m_bootstrapGeneration = 0;
     int m_reloadGeneration = 0;
     int m_openTaskSourceRequestGeneration = 0;
-    int m_selectedTaskSupplementalLoadGeneration = 0;
     TaskHandle m_deferredWorkspaceHydrationTask;
     TaskHandle m_openTaskSourceTask;
     std::optional<QUuid> m_openTaskSourceTaskID;
-    QHash<QUuid, UserProfile> m_membersByID;
-    QHash<QUuid, Task> m_tasksByID;
     std::optional<ChatDeepLinkFocusTarget> m_pendingChatDeepLinkFocusTarget;
     std::optional<ChatComposerSheet> m_presentedChatComposerSheet;
     QHash<QUuid, QString> m_composerDrafts;
     QHash<QUuid, QList<PendingComposerAttachmentDraft>> m_composerAttachmentDraftsByConversation;
-    std::optional<QString> m_pendingWorkspaceInviteToken;
-    bool m_shouldAutoJoinPendingWorkspaceInvite = false;
     std::chrono::microseconds m_typingIndicatorTTL;
     std::chrono::microseconds m_typingHeartbeatInterval;
     std::chrono::microseconds m_typingInactivityTimeout;
@@ -726,27 +736,14 @@ private:
     std::optional<UserProfile> m_currentUser;
     QList<Workspace> m_workspaces;
     QList<WorkspaceMembership> m_memberships;
-    QList<WorkspaceMember> m_workspaceMembers;
-    QList<UserProfile> m_members;
-    QList<Project> m_projects;
-    QList<Task> m_tasks;
-    QList<NotificationItem> m_notifications;
-    std::optional<QString> m_selectedWorkspaceInviteToken;
+    NotificationListModel m_notifications;
+    UnreadNotificationsModel m_unreadNotifications;
     std::optional<QUuid> m_selectedWorkspaceID;
     SidebarSelection m_selection;
     bool m_isNotificationsPresented = false;
-    std::optional<QUuid> m_selectedTaskID;
     bool m_pushNotificationsEnabled = true;
     bool m_compactSidebarEnabled = false;
     bool m_isSigningOut = false;
-    WorkspaceSetupMode m_workspaceSetupMode = WorkspaceSetupMode::create;
-    QString m_workspaceSetupName {};
-    QString m_workspaceSetupSlug {};
-    QString m_workspaceSetupJoinToken {};
-    std::optional<QString> m_workspaceSetupErrorMessage;
-    std::optional<QString> m_workspaceInviteTokenErrorMessage;
-    bool m_isSettingUpWorkspace = false;
-    bool m_isRefreshingWorkspaceInviteToken = false;
     std::optional<QString> m_chatLiveUpdatesPauseDetail;
     std::optional<QString> m_taskLiveUpdatesPauseDetail;
     std::optional<QString> m_notificationLiveUpdatesPauseDetail;
@@ -760,6 +757,13 @@ private:
     QList<KavloServiceContainer> m_retiredServices;
     std::unique_ptr<ChatEngineHost> m_chatHost;
     std::unique_ptr<ChatEngine> m_chat;
+    // ---- Tasks, setup and administration: after everything their hosts read, so they go first.
+    std::unique_ptr<TasksHost> m_tasksHost;
+    std::unique_ptr<WorkspaceAdminHost> m_adminHost;
+    std::unique_ptr<WorkspaceAdministration> m_workspaceAdministration;
+    std::unique_ptr<WorkspaceSetup> m_workspaceSetup;
+    std::unique_ptr<TasksController> m_tasksController;
+    // ---- end of tasks, setup and administration members
     // Last: cancels every task the model started before the state they touch goes.
     TaskScope m_jobs;
 };

@@ -1,7 +1,6 @@
 #include "KavloFeatures/AppModel/KavloAppModelChatHost.h"
 
 #include "KavloData/Supabase/Repositories/LiveNotificationControls.h"
-#include "KavloFeatures/AppModel/Chat/NotificationReadState.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
 
 namespace kavlo {
@@ -81,20 +80,21 @@ QCoro::Task<bool> KavloAppModelChatHost::reloadWorkspace(std::optional<QUuid> wo
 bool KavloAppModelChatHost::hasUnreadNotification(
     const SearchResultDestination &destination, const QUuid &workspaceID) const
 {
-    return kavlo::hasUnreadNotification(m_model.notifications(), destination, workspaceID);
+    return m_model.m_notifications.hasUnread(destination, workspaceID);
 }
 
 void KavloAppModelChatHost::markNotificationsReadLocally(
     const SearchResultDestination &destination, const QUuid &workspaceID)
 {
-    QList<NotificationItem> notifications = m_model.notifications();
-    if (kavlo::markNotificationsReadLocally(notifications, destination, workspaceID))
-        m_model.setNotifications(notifications);
+    if (m_model.m_notifications.markReadLocally(destination, workspaceID))
+        emit m_model.notificationsChanged();
 }
 
 void KavloAppModelChatHost::replaceNotifications(QList<NotificationItem> notifications)
 {
-    m_model.setNotifications(sortedNotifications(std::move(notifications)));
+    // A reload of the open workspace's list: the rows that changed, not a reset.
+    m_model.m_notifications.replace(std::move(notifications));
+    emit m_model.notificationsChanged();
 }
 
 void KavloAppModelChatHost::applyTaskEvent(const TaskEvent &event)

@@ -45,8 +45,8 @@ void KavloAppModel::handleIncomingURL(const QUrl &url)
         break;
     }
 
-    m_pendingWorkspaceInviteToken = action.inviteToken;
-    m_shouldAutoJoinPendingWorkspaceInvite = true;
+    m_workspaceSetup->setPendingWorkspaceInviteToken(action.inviteToken);
+    m_workspaceSetup->setShouldAutoJoinPendingWorkspaceInvite(true);
     applyPendingInviteToSetupForm();
     if (m_isBootstrapping)
         return;
@@ -64,7 +64,7 @@ void KavloAppModel::handleIncomingURL(const QUrl &url)
         return;
     case KavloAppPhase::workspaceSetupRequired:
     case KavloAppPhase::ready:
-        joinWorkspace();
+        m_workspaceSetup->joinWorkspace();
         return;
     case KavloAppPhase::failed:
         setAuthenticationMode(AuthenticationMode::signIn);

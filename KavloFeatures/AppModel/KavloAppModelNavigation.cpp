@@ -161,9 +161,8 @@ void KavloAppModel::openTaskSource(const QUuid &taskID)
 {
     if (!isWorkspaceReady())
         return;
-    const auto found
-        = std::find_if(m_tasks.cbegin(), m_tasks.cend(), [&](const Task &task) { return task.id() == taskID; });
-    if (found == m_tasks.cend() || !found->sourceConversationID)
+    const std::optional<Task> found = m_tasksController->task(taskID);
+    if (!found || !found->sourceConversationID)
         return;
     if (m_openTaskSourceTaskID == taskID && !m_openTaskSourceTask.isFinished())
         return;

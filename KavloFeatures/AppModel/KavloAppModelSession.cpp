@@ -35,9 +35,8 @@ QCoro::Task<void> KavloAppModel::bootstrap()
     setAuthNoticeMessage(std::nullopt);
     setIsResendingSignUpConfirmation(false);
     setIsAwaitingSignUpConfirmation(false);
-    setIsSettingUpWorkspace(false);
+    m_workspaceSetup->resetWorkspaceSetupState(false);
     setIsSavingProfile(false);
-    setWorkspaceSetupErrorMessage(std::nullopt);
     setProfileSaveErrorMessage(std::nullopt);
     setToast(std::nullopt);
     dismissTransientChrome();
@@ -68,7 +67,7 @@ QCoro::Task<void> KavloAppModel::bootstrap()
         identify(std::nullopt, std::nullopt);
         track(QStringLiteral("auth_session_restored"), { { QStringLiteral("state"), QStringLiteral("signed_out") } });
         clearWorkspaceData(true);
-        if (m_pendingWorkspaceInviteToken) {
+        if (pendingWorkspaceInviteToken()) {
             setAuthenticationMode(AuthenticationMode::signIn);
             applyPendingInviteToSetupForm();
             setAuthNoticeMessage(inviteSavedNotice);
@@ -126,13 +125,13 @@ QCoro::Task<void> KavloAppModel::bootstrap()
         clearWorkspaceCollections();
         setSignedInUser(user);
         seedWorkspaceSetupDefaultsIfNeeded(user);
-        if (m_pendingWorkspaceInviteToken)
+        if (pendingWorkspaceInviteToken())
             applyPendingInviteToSetupForm();
         setAppPhase(KavloAppPhase::workspaceSetupRequired);
         setIsBootstrapping(false);
-        if (m_shouldAutoJoinPendingWorkspaceInvite && m_pendingWorkspaceInviteToken) {
-            m_shouldAutoJoinPendingWorkspaceInvite = false;
-            joinWorkspace();
+        if (shouldAutoJoinPendingWorkspaceInvite() && pendingWorkspaceInviteToken()) {
+            m_workspaceSetup->setShouldAutoJoinPendingWorkspaceInvite(false);
+            m_workspaceSetup->joinWorkspace();
         }
         co_return;
     }
@@ -163,10 +162,10 @@ void KavloAppModel::settleReady()
     // What waited for a ready workspace goes on now: an invite saved before sign-in, at the profile
     // gate or after a failed start is joined, and a push route received meanwhile is opened. (The
     // route is tried when the snapshot is applied too, but the phase only becomes ready after.)
-    if (m_shouldAutoJoinPendingWorkspaceInvite && m_pendingWorkspaceInviteToken) {
-        m_shouldAutoJoinPendingWorkspaceInvite = false;
+    if (shouldAutoJoinPendingWorkspaceInvite() && pendingWorkspaceInviteToken()) {
+        m_workspaceSetup->setShouldAutoJoinPendingWorkspaceInvite(false);
         applyPendingInviteToSetupForm();
-        joinWorkspace();
+        m_workspaceSetup->joinWorkspace();
     }
     applyPendingNotificationRouteIfPossible();
 }
@@ -190,11 +189,12 @@ void KavloAppModel::setSignedInUser(const UserProfile &user)
 
 void KavloAppModel::applyPendingInviteToSetupForm()
 {
-    if (!m_pendingWorkspaceInviteToken)
+    const std::optional<QString> token = pendingWorkspaceInviteToken();
+    if (!token)
         return;
-    setWorkspaceSetupMode(WorkspaceSetupMode::join);
-    setWorkspaceSetupJoinToken(*m_pendingWorkspaceInviteToken);
-    setWorkspaceSetupErrorMessage(std::nullopt);
+    // Both updates clear the form's error line.
+    m_workspaceSetup->updateWorkspaceSetupMode(WorkspaceSetupMode::join);
+    m_workspaceSetup->updateWorkspaceSetupJoinToken(*token);
 }
 
 // MARK: Sign-out
@@ -231,18 +231,17 @@ void KavloAppModel::signOut()
         self->setIsAuthenticating(false);
         self->setIsResendingSignUpConfirmation(false);
         self->setIsCompletingAuthenticationLink(false);
-        self->setIsSettingUpWorkspace(false);
+        self->m_workspaceSetup->resetWorkspaceSetupState(false);
         self->setIsSavingProfile(false);
         self->setBootstrapErrorMessage(std::nullopt);
         self->setAuthErrorMessage(std::nullopt);
         self->setAuthNoticeMessage(std::nullopt);
         self->setIsAwaitingSignUpConfirmation(false);
         self->setAuthConfirmationLink(QString());
-        self->setWorkspaceSetupErrorMessage(std::nullopt);
         self->setProfileSaveErrorMessage(std::nullopt);
         self->dismissTransientChrome();
         self->clearWorkspaceData(true);
-        if (self->m_pendingWorkspaceInviteToken) {
+        if (self->m_workspaceSetup->pendingWorkspaceInviteToken()) {
             self->setAuthenticationMode(AuthenticationMode::signIn);
             self->applyPendingInviteToSetupForm();
             self->setAuthNoticeMessage(inviteSavedNotice);
@@ -495,8 +494,9 @@ void KavloAppModel::updateProfileDisplayName(const QString &displayName)
         || UserProfileHandleFormatter::normalize(m_profileForm.profileHandle()) == previousHandle)
         setProfileHandle(nextHandle);
     const QString nextSetupName = suggestedWorkspaceSetupName(displayName, m_profileForm.profileEmail());
-    if (m_workspaceSetupName.trimmed().isEmpty() || m_workspaceSetupName == previousSetupName)
-        updateWorkspaceSetupName(nextSetupName);
+    const QString &setupName = m_workspaceSetup->workspaceSetupName();
+    if (setupName.trimmed().isEmpty() || setupName == previousSetupName)
+        m_workspaceSetup->updateWorkspaceSetupName(nextSetupName);
 }
 
 void KavloAppModel::updateProfileHandle(const QString &handle)

@@ -1,11 +1,10 @@
-// Loading a workspace into the model and taking it out again, and the small pieces of the task,
-// setup and chat sides that loading and the session need.
+// Loading a workspace into the model and taking it out again, and the small pieces of the chat side
+// that loading and the session need.
 
-#include "KavloCore/Async/WhenAll.h"
+#include "KavloCore/Async/CancellationError.h"
+#include "KavloCore/Async/TaskGroup.h"
 #include "KavloCore/Foundation/Uuid.h"
-#include "KavloCore/Input/WorkspaceSlugFormatter.h"
 #include "KavloFeatures/AppModel/Chat/MentionedUserIDs.h"
-#include "KavloFeatures/AppModel/Chat/NotificationReadState.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/AppModel/KavloAppModelChatHost.h"
 
@@ -22,16 +21,6 @@ QString flag(bool value)
     return value ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-ConversationPaginationState paginationOf(const MessagePage &page)
-{
-    ConversationPaginationState state;
-    state.hasOlderMessages = page.hasMore;
-    state.oldestLoadedAt = page.nextBefore;
-    if (!state.oldestLoadedAt && !page.messages.isEmpty())
-        state.oldestLoadedAt = page.messages.first().createdAt;
-    return state;
-}
-
 } // namespace
 
 // MARK: Loading
@@ -46,9 +35,7 @@ QCoro::Task<bool> KavloAppModel::loadWorkspace(
     QPointer<KavloAppModel> self(this);
     const QUuid id = *workspaceID;
     const int token = ++m_reloadGeneration;
-    setSelectedWorkspaceInviteToken(std::nullopt);
-    setWorkspaceInviteTokenErrorMessage(std::nullopt);
-    setIsRefreshingWorkspaceInviteToken(false);
+    m_workspaceAdministration->resetInviteAccess();
     m_deferredWorkspaceHydrationTask.cancel();
     m_deferredWorkspaceHydrationTask = {};
     const QMap<QString, QString> properties { { QStringLiteral("workspace_id"), lowercaseUUIDString(id) },
@@ -81,192 +68,233 @@ QCoro::Task<bool> KavloAppModel::loadWorkspace(
     apply(*snapshot);
     setBootstrapErrorMessage(std::nullopt);
     if (deferHeavyHydration) {
-        m_deferredWorkspaceHydrationTask = m_jobs.start([self, id, token](std::stop_token) -> QCoro::Task<void> {
+        m_deferredWorkspaceHydrationTask = m_jobs.start([self, id, token](std::stop_token stop) -> QCoro::Task<void> {
             if (self)
-                co_await self->hydrateDeferredWorkspaceDataIfNeeded(id, token);
+                co_await self->hydrateDeferredWorkspaceDataIfNeeded(id, token, stop);
         });
     }
     track(QStringLiteral("workspace_load_succeeded"), properties);
     co_return true;
 }
 
-QCoro::Task<WorkspaceSnapshot> KavloAppModel::workspacePrimarySnapshot(QUuid workspaceID)
-{
-    const KavloServiceContainer services = m_services;
-    const std::optional<QUuid> selectedConversation = m_selection.conversationID();
-    QCoro::Task<QList<WorkspaceMember>> membersFetch = services.workspaceRepository()->workspaceMembers(workspaceID);
-    QCoro::Task<QList<Conversation>> conversationsFetch = services.conversationRepository()->conversations(workspaceID);
-    WorkspaceSnapshot snapshot;
-    snapshot.workspaceID = workspaceID;
-    std::exception_ptr failure;
-    try {
-        snapshot.workspaceMembers = co_await std::move(membersFetch);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        snapshot.conversations = co_await std::move(conversationsFetch);
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-    if (selectedConversation) {
-        const bool listed = std::any_of(snapshot.conversations.cbegin(), snapshot.conversations.cend(),
-            [&](const Conversation &conversation) { return conversation.id() == *selectedConversation; });
-        if (listed) {
-            const MessagePage page = co_await services.conversationRepository()->messagesPage(
-                *selectedConversation, std::nullopt, messagePageSize);
-            snapshot.messagesByConversation.insert(*selectedConversation, page.messages);
-            snapshot.paginationByConversation.insert(*selectedConversation, paginationOf(page));
-        }
-    }
-    co_return WorkspaceSnapshot(snapshot);
-}
-
 namespace {
 
-// The first pages of `conversationIDs`, at most `concurrency` requests in flight; the first
-// failure is rethrown once the running group has ended.
-QCoro::Task<QHash<QUuid, MessagePage>> firstPages(
-    std::shared_ptr<ConversationRepository> repository, QList<QUuid> conversationIDs, int concurrency, int pageSize)
+// The fetched pages' messages by conversation, as a snapshot carries them.
+QHash<QUuid, QList<Message>> messagesOf(const QHash<QUuid, MessagePage> &pages)
 {
-    QHash<QUuid, MessagePage> pages;
-    for (qsizetype start = 0; start < conversationIDs.size(); start += concurrency) {
-        const QList<QUuid> group = conversationIDs.mid(start, concurrency);
-        std::vector<QCoro::Task<MessagePage>> requests;
-        for (const QUuid &id : group)
-            requests.push_back(repository->messagesPage(id, std::nullopt, pageSize));
-        const std::vector<MessagePage> answers = co_await whenAll(std::move(requests));
-        for (qsizetype i = 0; i < group.size(); ++i)
-            pages.insert(group.at(i), answers.at(size_t(i)));
-    }
-    co_return QHash<QUuid, MessagePage>(pages);
+    QHash<QUuid, QList<Message>> messages;
+    for (auto it = pages.cbegin(); it != pages.cend(); ++it)
+        messages.insert(it.key(), it.value().messages);
+    return messages;
 }
 
 } // namespace
 
+QCoro::Task<QHash<QUuid, MessagePage>> KavloAppModel::initialConversationMessagePages(QList<Conversation> conversations,
+    std::shared_ptr<ConversationRepository> repository, int pageSize, std::stop_token stopToken)
+{
+    // A workspace with hundreds of conversations must not open hundreds of requests at once: a
+    // few run side by side, and each answer starts the next request in list order. One failure
+    // fails the whole map; the requests still running are stopped and waited for first.
+    std::vector<TaskGroupChild<MessagePage>> loads;
+    loads.reserve(size_t(conversations.size()));
+    for (const Conversation &conversation : std::as_const(conversations)) {
+        const QUuid id = conversation.id();
+        loads.push_back([repository, id, pageSize](
+                            std::stop_token) { return repository->messagesPage(id, std::nullopt, pageSize); });
+    }
+    QCoro::Task<std::vector<MessagePage>> group
+        = runTaskGroup<MessagePage>(workspaceSnapshotMessageLoadConcurrency, std::move(loads), std::move(stopToken));
+    const std::vector<MessagePage> pages = co_await std::move(group);
+    QHash<QUuid, MessagePage> pagesByConversation;
+    for (qsizetype i = 0; i < conversations.size(); ++i)
+        pagesByConversation.insert(conversations.at(i).id(), pages.at(size_t(i)));
+    co_return QHash<QUuid, MessagePage>(pagesByConversation);
+}
+
+QHash<QUuid, ConversationPaginationState> KavloAppModel::conversationPaginationMap(
+    const QHash<QUuid, MessagePage> &pages)
+{
+    QHash<QUuid, ConversationPaginationState> states;
+    for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
+        ConversationPaginationState state;
+        state.hasOlderMessages = it.value().hasMore;
+        // The next older page starts before the oldest top-level message, as everywhere in the
+        // chat; the page's own cursor is not needed.
+        for (const Message &message : it.value().messages) {
+            if (!message.parentMessageID && (!state.oldestLoadedAt || message.createdAt < *state.oldestLoadedAt))
+                state.oldestLoadedAt = message.createdAt;
+        }
+        states.insert(it.key(), state);
+    }
+    return states;
+}
+
+// Both loaders build the snapshot aside and touch no model state: the install is one step of its
+// own. Their fetches run as one group, so the first failure stops the others (no page request
+// starts after it), waits for those already running, and is then the loader's error.
+
+QCoro::Task<WorkspaceSnapshot> KavloAppModel::workspacePrimarySnapshot(QUuid workspaceID)
+{
+    const QPointer<KavloAppModel> self(this);
+    const KavloServiceContainer services = m_services;
+    const auto snapshot = std::make_shared<WorkspaceSnapshot>();
+    snapshot->workspaceID = workspaceID;
+    std::vector<TaskGroupChild<void>> fetches;
+    fetches.push_back([services, workspaceID, snapshot](std::stop_token) -> QCoro::Task<void> {
+        snapshot->workspaceMembers = co_await services.workspaceRepository()->workspaceMembers(workspaceID);
+    });
+    fetches.push_back([services, workspaceID, snapshot, self](std::stop_token stop) -> QCoro::Task<void> {
+        snapshot->conversations = co_await services.conversationRepository()->conversations(workspaceID);
+        if (!self)
+            throw CancellationError();
+        // Only the conversation on screen gets its first page now (the selection as it is once the
+        // list is known); the others follow in the background.
+        QList<Conversation> shown;
+        if (const auto selected = self->m_selection.conversationID()) {
+            for (const Conversation &conversation : std::as_const(snapshot->conversations)) {
+                if (conversation.id() == *selected) {
+                    shown.append(conversation);
+                    break;
+                }
+            }
+        }
+        QCoro::Task<QHash<QUuid, MessagePage>> loading
+            = initialConversationMessagePages(shown, services.conversationRepository(), messagePageSize, stop);
+        const QHash<QUuid, MessagePage> pages = co_await std::move(loading);
+        snapshot->messagesByConversation = messagesOf(pages);
+        snapshot->paginationByConversation = conversationPaginationMap(pages);
+    });
+    QCoro::Task<void> all = runTaskGroup<void>(fetches.size(), std::move(fetches));
+    co_await std::move(all);
+    co_return WorkspaceSnapshot(*snapshot);
+}
+
 QCoro::Task<WorkspaceSnapshot> KavloAppModel::workspaceSnapshot(QUuid workspaceID)
 {
     const KavloServiceContainer services = m_services;
-    QCoro::Task<QList<WorkspaceMember>> membersFetch = services.workspaceRepository()->workspaceMembers(workspaceID);
-    QCoro::Task<QList<Conversation>> conversationsFetch = services.conversationRepository()->conversations(workspaceID);
-    QCoro::Task<QList<Project>> projectsFetch = services.taskRepository()->projects(workspaceID);
-    QCoro::Task<QList<Task>> tasksFetch = services.taskRepository()->tasks(workspaceID);
-    QCoro::Task<QList<NotificationItem>> notificationsFetch
-        = services.notificationRepository()->notifications(workspaceID);
-    QCoro::Task<QList<SearchResult>> recentFetch = services.searchRepository()->recent(workspaceID);
-    WorkspaceSnapshot snapshot;
-    snapshot.workspaceID = workspaceID;
-    std::exception_ptr failure;
-    const auto keepFirst = [&failure] {
-        if (!failure)
-            failure = std::current_exception();
-    };
-    try {
-        snapshot.workspaceMembers = co_await std::move(membersFetch);
-    } catch (...) {
-        keepFirst();
-    }
-    try {
-        snapshot.conversations = co_await std::move(conversationsFetch);
-    } catch (...) {
-        keepFirst();
-    }
-    try {
-        snapshot.projects = co_await std::move(projectsFetch);
-    } catch (...) {
-        keepFirst();
-    }
-    try {
-        snapshot.tasks = co_await std::move(tasksFetch);
-    } catch (...) {
-        keepFirst();
-    }
-    try {
-        snapshot.notifications = co_await std::move(notificationsFetch);
-    } catch (...) {
-        keepFirst();
-    }
-    try {
-        snapshot.searchResults = co_await std::move(recentFetch);
-    } catch (...) {
-        keepFirst();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-    QList<QUuid> conversationIDs;
-    for (const Conversation &conversation : std::as_const(snapshot.conversations))
-        conversationIDs.append(conversation.id());
-    const QHash<QUuid, MessagePage> pages = co_await firstPages(
-        services.conversationRepository(), conversationIDs, workspaceSnapshotMessageLoadConcurrency, messagePageSize);
-    for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
-        snapshot.messagesByConversation.insert(it.key(), it.value().messages);
-        snapshot.paginationByConversation.insert(it.key(), paginationOf(it.value()));
-    }
-    co_return WorkspaceSnapshot(snapshot);
+    const auto snapshot = std::make_shared<WorkspaceSnapshot>();
+    snapshot->workspaceID = workspaceID;
+    std::vector<TaskGroupChild<void>> fetches;
+    fetches.push_back([services, workspaceID, snapshot](std::stop_token) -> QCoro::Task<void> {
+        snapshot->workspaceMembers = co_await services.workspaceRepository()->workspaceMembers(workspaceID);
+    });
+    fetches.push_back([services, workspaceID, snapshot](std::stop_token stop) -> QCoro::Task<void> {
+        snapshot->conversations = co_await services.conversationRepository()->conversations(workspaceID);
+        // The pages start as soon as the conversations are known, while the other lists load.
+        QCoro::Task<QHash<QUuid, MessagePage>> loading = initialConversationMessagePages(
+            snapshot->conversations, services.conversationRepository(), messagePageSize, stop);
+        const QHash<QUuid, MessagePage> pages = co_await std::move(loading);
+        snapshot->messagesByConversation = messagesOf(pages);
+        snapshot->paginationByConversation = conversationPaginationMap(pages);
+    });
+    fetches.push_back([services, workspaceID, snapshot](std::stop_token) -> QCoro::Task<void> {
+        snapshot->projects = co_await services.taskRepository()->projects(workspaceID);
+    });
+    fetches.push_back([services, workspaceID, snapshot](std::stop_token) -> QCoro::Task<void> {
+        snapshot->tasks = co_await services.taskRepository()->tasks(workspaceID);
+    });
+    fetches.push_back([services, workspaceID, snapshot](std::stop_token) -> QCoro::Task<void> {
+        snapshot->notifications = co_await services.notificationRepository()->notifications(workspaceID);
+    });
+    fetches.push_back([services, workspaceID, snapshot](std::stop_token) -> QCoro::Task<void> {
+        snapshot->searchResults = co_await services.searchRepository()->recent(workspaceID);
+    });
+    QCoro::Task<void> all = runTaskGroup<void>(fetches.size(), std::move(fetches));
+    co_await std::move(all);
+    co_return WorkspaceSnapshot(*snapshot);
 }
 
-QCoro::Task<void> KavloAppModel::hydrateDeferredWorkspaceDataIfNeeded(QUuid workspaceID, int expectedReloadGeneration)
+namespace {
+
+// One fetch of the deferred hydration: its value, or nothing when it failed. Failures stay quiet:
+// what did not arrive stays as the first install left it.
+template <typename T> QCoro::Task<std::optional<T>> outcomeOf(QCoro::Task<T> fetch)
 {
-    QPointer<KavloAppModel> self(this);
+    std::optional<T> value;
+    try {
+        value.emplace(co_await std::move(fetch));
+    } catch (...) {
+    }
+    co_return std::optional<T>(std::move(value));
+}
+
+} // namespace
+
+QCoro::Task<void> KavloAppModel::hydrateDeferredWorkspaceDataIfNeeded(
+    QUuid workspaceID, int expectedReloadGeneration, std::stop_token stopToken)
+{
+    const QPointer<KavloAppModel> self(this);
     const KavloServiceContainer services = m_services;
-    const auto current = [self, workspaceID, expectedReloadGeneration] {
-        return self && self->m_reloadGeneration == expectedReloadGeneration
-            && self->m_selectedWorkspaceID == workspaceID;
-    };
-    // Each part on its own: one failure leaves the others.
-    try {
-        QList<Project> projects = co_await services.taskRepository()->projects(workspaceID);
-        if (current())
-            self->setProjects(projects);
-    } catch (...) {
+    // The conversations still without a first page: every one but the one on screen, which came
+    // with the first install (or which the chat has loaded since).
+    const std::optional<QUuid> selected = m_selection.conversationID();
+    QList<Conversation> deferred;
+    for (const Conversation &conversation : m_chat->conversations()->conversations()) {
+        if (conversation.id() != selected && !m_chat->isFirstPageLoaded(conversation.id()))
+            deferred.append(conversation);
     }
-    try {
-        QList<Task> tasks = co_await services.taskRepository()->tasks(workspaceID);
-        if (current()) {
-            self->setTasks(tasks);
-            self->m_tasksByID.clear();
-            for (const Task &task : std::as_const(tasks))
-                self->m_tasksByID.insert(task.id(), task);
-            self->repairSelectedTask();
-        }
-    } catch (...) {
-    }
-    try {
-        QList<NotificationItem> notifications = co_await services.notificationRepository()->notifications(workspaceID);
-        if (current())
-            self->setNotifications(notifications);
-    } catch (...) {
-    }
-    try {
-        QList<SearchResult> recent = co_await services.searchRepository()->recent(workspaceID);
-        if (current())
-            self->m_search.searchResults()->replace(recent);
-    } catch (...) {
-    }
-    if (!current())
+    // Five fetches side by side, each succeeding or failing on its own.
+    QCoro::Task<std::optional<QList<Project>>> projectsFetch
+        = outcomeOf(services.taskRepository()->projects(workspaceID));
+    QCoro::Task<std::optional<QList<Task>>> tasksFetch = outcomeOf(services.taskRepository()->tasks(workspaceID));
+    QCoro::Task<std::optional<QList<NotificationItem>>> notificationsFetch
+        = outcomeOf(services.notificationRepository()->notifications(workspaceID));
+    QCoro::Task<std::optional<QList<SearchResult>>> recentFetch
+        = outcomeOf(services.searchRepository()->recent(workspaceID));
+    QCoro::Task<std::optional<QHash<QUuid, MessagePage>>> pagesFetch = outcomeOf(
+        initialConversationMessagePages(deferred, services.conversationRepository(), messagePageSize, stopToken));
+    const std::optional<QList<Project>> projects = co_await std::move(projectsFetch);
+    const std::optional<QList<Task>> tasks = co_await std::move(tasksFetch);
+    const std::optional<QList<NotificationItem>> notifications = co_await std::move(notificationsFetch);
+    const std::optional<QList<SearchResult>> recent = co_await std::move(recentFetch);
+    const std::optional<QHash<QUuid, MessagePage>> pages = co_await std::move(pagesFetch);
+
+    // Installed only while this load is still the current one, with no wait from here on.
+    if (!self || stopToken.stop_requested() || self->m_reloadGeneration != expectedReloadGeneration
+        || self->m_selectedWorkspaceID != workspaceID)
         co_return;
-    QList<QUuid> pending;
-    for (const Conversation &conversation : self->conversations()->conversations()) {
-        if (!self->m_chat->isFirstPageLoaded(conversation.id()))
-            pending.append(conversation.id());
-    }
-    try {
-        const QHash<QUuid, MessagePage> pages = co_await firstPages(
-            services.conversationRepository(), pending, workspaceSnapshotMessageLoadConcurrency, messagePageSize);
-        if (!current())
-            co_return;
-        self->mergeConversationPageMap(pages);
-    } catch (...) {
-    }
+    if (pages)
+        self->mergeConversationPageMap(*pages);
+    else
+        self->preloadConversationPagesInBackground(deferred, expectedReloadGeneration, workspaceID);
+    if (projects)
+        self->m_tasksController->installProjects(*projects);
+    // Installing repairs the task selection and reloads the selected task's details.
+    if (tasks)
+        self->m_tasksController->installTasks(*tasks);
+    if (notifications)
+        self->installNotifications(*notifications);
+    if (recent)
+        self->m_search.searchResults()->replace(*recent);
+}
+
+void KavloAppModel::preloadConversationPagesInBackground(
+    QList<Conversation> conversations, int expectedReloadGeneration, QUuid workspaceID)
+{
+    // One more try for the pages the hydration could not load, on its own; it ends quietly when it
+    // fails too, and its pages are dropped when another load or workspace came meanwhile.
+    const QPointer<KavloAppModel> self(this);
+    m_jobs.start(
+        [self, conversations, expectedReloadGeneration, workspaceID](std::stop_token stop) -> QCoro::Task<void> {
+            if (!self)
+                co_return;
+            QCoro::Task<std::optional<QHash<QUuid, MessagePage>>> loading = outcomeOf(initialConversationMessagePages(
+                conversations, self->m_services.conversationRepository(), messagePageSize, stop));
+            const std::optional<QHash<QUuid, MessagePage>> pages = co_await std::move(loading);
+            if (!pages || !self || stop.stop_requested() || self->m_reloadGeneration != expectedReloadGeneration
+                || self->m_selectedWorkspaceID != workspaceID)
+                co_return;
+            self->mergeConversationPageMap(*pages);
+        });
 }
 
 void KavloAppModel::mergeConversationPageMap(const QHash<QUuid, MessagePage> &pages)
 {
     for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
-        // A first page the chat loaded meanwhile is newer than this one.
+        // A first page the chat loaded meanwhile (the user opened the conversation) is newer than
+        // this one, and older pages may hang off it: merging this one over it would bring back
+        // stale copies and reset its paging. The chat's page merge keeps what live updates added.
         if (!m_chat->isFirstPageLoaded(it.key()))
             m_chat->mergeFirstPage(it.key(), it.value());
     }
@@ -280,27 +308,26 @@ void KavloAppModel::apply(const WorkspaceSnapshot &snapshot)
     QList<UserProfile> profiles;
     for (const WorkspaceMember &member : snapshot.workspaceMembers)
         profiles.append(member.profile);
-    setWorkspaceMembers(snapshot.workspaceMembers);
-    setMembers(profiles);
+    // The directory indexes the members with the signed-in user's own profile merged in.
+    m_workspaceAdministration->setMemberDirectory(snapshot.workspaceMembers, profiles);
     // The chat side installs the conversations, their first pages and paging state; on a reinstall
     // of the open workspace it keeps the sends still running or failed.
     m_chat->installWorkspace(ChatWorkspaceSnapshot { snapshot.workspaceID, snapshot.conversations,
         snapshot.messagesByConversation, snapshot.paginationByConversation });
-    setProjects(snapshot.projects);
-    setTasks(snapshot.tasks);
-    m_tasksByID.clear();
-    for (const Task &task : snapshot.tasks)
-        m_tasksByID.insert(task.id(), task);
-    setNotifications(snapshot.notifications);
+    // Each list resets once. Installing the tasks repairs the task selection (a listed task stays,
+    // else the first) and reloads its attachments and activity; the editors close.
+    m_tasksController->installProjects(snapshot.projects);
+    m_tasksController->installTasks(snapshot.tasks);
+    m_tasksController->resetEditors();
+    m_workspaceAdministration->resetWorkspaceAdminState();
+    installNotifications(snapshot.notifications);
     m_search.searchResults()->replace(snapshot.searchResults);
 
     // A conversation that is gone takes the selection back to the dashboard.
     if (const auto conversationID = m_selection.conversationID();
         conversationID && !isConversationListed(*conversationID))
         setSelection(SidebarSelection::dashboard());
-    repairSelectedTask();
 
-    rebuildMemberIndex();
     markAllConversationRenderStateDirty();
     // A request to open a task's source survives the install its own navigation causes: it checks
     // by itself that its workspace is still the open one. Only user moves end it.
@@ -308,18 +335,6 @@ void KavloAppModel::apply(const WorkspaceSnapshot &snapshot)
     startLiveUpdateStreams(snapshot.workspaceID);
     m_pushSync.schedulePushDeviceTokenSyncIfNeeded(true);
     applyPendingNotificationRouteIfPossible();
-}
-
-void KavloAppModel::repairSelectedTask()
-{
-    // The selected task stays when it is still listed; otherwise the first task is selected. Its
-    // details load again either way.
-    std::optional<QUuid> selectedTask = m_selectedTaskID;
-    if (!selectedTask || !m_tasksByID.contains(*selectedTask))
-        selectedTask = m_tasks.isEmpty() ? std::nullopt : std::optional(m_tasks.first().id());
-    if (assignIfChanged(m_selectedTaskID, selectedTask))
-        emit selectedTaskIDChanged();
-    refreshSelectedTaskSupplementalData(true);
 }
 
 void KavloAppModel::clearWorkspaceCollections()
@@ -331,8 +346,7 @@ void KavloAppModel::clearWorkspaceCollections()
     invalidateOpenTaskSourceRequest();
     setWorkspaces({});
     setMemberships({});
-    setMembers({});
-    setWorkspaceMembers({});
+    m_workspaceAdministration->setMemberDirectory({}, {});
     m_chat->clearWorkspace();
     const QList<PendingComposerAttachmentDraft> stagedFiles = [&] {
         QList<PendingComposerAttachmentDraft> files;
@@ -345,15 +359,11 @@ void KavloAppModel::clearWorkspaceCollections()
         m_chatHost->deleteStagedFiles(stagedFiles);
     if (!std::exchange(m_composerDrafts, {}).isEmpty())
         emit composerTextChanged();
-    setProjects({});
-    setTasks({});
-    m_tasksByID.clear();
-    setNotifications({});
+    // Lists, selection, the selected task's details and both editors; then the admin sheet.
+    m_tasksController->clearWorkspaceCollections();
+    m_workspaceAdministration->resetWorkspaceAdminState();
+    installNotifications({});
     m_search.clearResults();
-    setSelectedTaskID(std::nullopt);
-    setSelectedWorkspaceInviteToken(std::nullopt);
-    setWorkspaceInviteTokenErrorMessage(std::nullopt);
-    setIsRefreshingWorkspaceInviteToken(false);
     setChatLiveUpdatesPauseDetail(std::nullopt);
     setTaskLiveUpdatesPauseDetail(std::nullopt);
     setNotificationLiveUpdatesPauseDetail(std::nullopt);
@@ -372,7 +382,7 @@ void KavloAppModel::clearWorkspaceData(bool clearIdentity)
     setCurrentUser(std::nullopt);
     rebuildMemberIndex();
     m_profileForm.clear();
-    resetWorkspaceSetupState(true);
+    m_workspaceSetup->resetWorkspaceSetupState(true);
 }
 
 void KavloAppModel::dismissTransientChrome()
@@ -401,83 +411,10 @@ std::optional<QUuid> KavloAppModel::resolvedSelectedWorkspaceID(const QList<Work
 
 void KavloAppModel::seedWorkspaceSetupDefaultsIfNeeded(const UserProfile &user)
 {
-    if (!m_workspaceSetupName.trimmed().isEmpty())
+    if (!m_workspaceSetup->workspaceSetupName().trimmed().isEmpty())
         return;
-    const QString name = suggestedWorkspaceSetupName(user.displayName, user.email);
-    setWorkspaceSetupName(name);
-    if (m_workspaceSetupSlug.trimmed().isEmpty())
-        setWorkspaceSetupSlug(WorkspaceSlugFormatter::normalize(name));
-}
-
-// MARK: Task and setup seams
-
-void KavloAppModel::selectTask(const QUuid &taskID)
-{
-    if (!isWorkspaceReady())
-        return;
-    invalidateOpenTaskSourceRequest();
-    transitionToTopLevelSelection(SidebarSelection::tasks());
-    setSelectedTaskID(taskID);
-}
-
-std::optional<WorkspaceMembership> KavloAppModel::selectedMembership() const
-{
-    if (!m_currentUser || !m_selectedWorkspaceID)
-        return std::nullopt;
-    for (const WorkspaceMembership &membership : m_memberships) {
-        if (membership.workspaceID() == *m_selectedWorkspaceID && membership.userID() == m_currentUser->id())
-            return membership;
-    }
-    return std::nullopt;
-}
-
-void KavloAppModel::rebuildMemberIndex()
-{
-    m_membersByID.clear();
-    for (const UserProfile &member : std::as_const(m_members))
-        m_membersByID.insert(member.id(), member);
-    // The signed-in user's own profile is the freshest copy of it.
-    if (m_currentUser)
-        m_membersByID.insert(m_currentUser->id(), *m_currentUser);
-}
-
-void KavloAppModel::resetWorkspaceSetupState(bool clearFields)
-{
-    setIsSettingUpWorkspace(false);
-    setWorkspaceSetupErrorMessage(std::nullopt);
-    if (!clearFields)
-        return;
-    setWorkspaceSetupMode(WorkspaceSetupMode::create);
-    setWorkspaceSetupName(QString());
-    setWorkspaceSetupSlug(QString());
-    setWorkspaceSetupJoinToken(QString());
-}
-
-void KavloAppModel::updateWorkspaceSetupName(const QString &name)
-{
-    const QString previousSlug = WorkspaceSlugFormatter::normalize(m_workspaceSetupName);
-    setWorkspaceSetupName(name);
-    if (m_workspaceSetupSlug.trimmed().isEmpty() || m_workspaceSetupSlug == previousSlug)
-        setWorkspaceSetupSlug(WorkspaceSlugFormatter::normalize(name));
-    setWorkspaceSetupErrorMessage(std::nullopt);
-}
-
-void KavloAppModel::updateWorkspaceSetupSlug(const QString &slug)
-{
-    setWorkspaceSetupSlug(slug);
-    setWorkspaceSetupErrorMessage(std::nullopt);
-}
-
-void KavloAppModel::updateWorkspaceSetupJoinToken(const QString &token)
-{
-    setWorkspaceSetupJoinToken(token);
-    setWorkspaceSetupErrorMessage(std::nullopt);
-}
-
-void KavloAppModel::updateWorkspaceSetupMode(WorkspaceSetupMode mode)
-{
-    setWorkspaceSetupMode(mode);
-    setWorkspaceSetupErrorMessage(std::nullopt);
+    // The slug follows the name while it is blank or still the name's own.
+    m_workspaceSetup->updateWorkspaceSetupName(suggestedWorkspaceSetupName(user.displayName, user.email));
 }
 
 // MARK: Chat engine seams
@@ -489,7 +426,7 @@ void KavloAppModel::updateWorkspaceSetupMode(WorkspaceSetupMode mode)
 QList<UserProfile> KavloAppModel::directMessageCandidates() const
 {
     QList<UserProfile> candidates;
-    for (const UserProfile &member : m_members) {
+    for (const UserProfile &member : members()) {
         if (!m_currentUser || member.id() != m_currentUser->id())
             candidates.append(member);
     }
@@ -563,45 +500,34 @@ bool KavloAppModel::isConversationListed(const QUuid &conversationID) const
 
 void KavloAppModel::applyTaskEvent(const TaskEvent &event)
 {
-    QList<Task> tasks = m_tasks;
+    // One row each: an upsert inserts or moves its row (a task of another workspace is dropped),
+    // a removal removes it and moves the selection to the first task when it was selected.
     switch (event.kind()) {
-    case TaskEvent::Kind::taskUpserted: {
-        const Task &task = event.task();
-        if (task.workspaceID() != m_selectedWorkspaceID)
-            return;
-        const auto existing = std::find_if(
-            tasks.begin(), tasks.end(), [&](const Task &candidate) { return candidate.id() == task.id(); });
-        if (existing != tasks.end())
-            *existing = task;
-        else
-            tasks.append(task);
-        m_tasksByID.insert(task.id(), task);
-        break;
-    }
+    case TaskEvent::Kind::taskUpserted:
+        m_tasksController->upsertTaskLocally(event.task());
+        return;
     case TaskEvent::Kind::taskRemoved:
-        if (tasks.removeIf([&](const Task &task) { return task.id() == event.taskID(); }) == 0)
-            return;
-        m_tasksByID.remove(event.taskID());
-        break;
+        if (m_tasksController->task(event.taskID()))
+            m_tasksController->removeTaskLocally(event.taskID());
+        return;
     }
-    setTasks(tasks);
-    if (m_selectedTaskID && !m_tasksByID.contains(*m_selectedTaskID))
-        repairSelectedTask();
 }
 
 void KavloAppModel::applyNotificationEvent(const NotificationEvent &event)
 {
-    QList<NotificationItem> notifications = m_notifications;
+    // One row each: an upsert inserts the notification at its place or changes (and moves) its
+    // row; a removal removes it. Another workspace's notification is not shown here.
     if (const auto item = event.notification()) {
         if (item->workspaceID() != m_selectedWorkspaceID)
             return;
-        notifications.removeIf([&](const NotificationItem &existing) { return existing.id() == item->id(); });
-        notifications.append(*item);
+        m_notifications.upsert(*item);
     } else if (const auto id = event.notificationID()) {
-        if (notifications.removeIf([&](const NotificationItem &existing) { return existing.id() == *id; }) == 0)
+        if (!m_notifications.remove(*id))
             return;
+    } else {
+        return;
     }
-    setNotifications(sortedNotifications(notifications));
+    emit notificationsChanged();
 }
 
 // MARK: Composer
@@ -662,7 +588,7 @@ void KavloAppModel::sendMessage()
     if (m_composerDrafts.remove(*conversationID) > 0)
         emit composerTextChanged();
     clearTypingState(*conversationID);
-    m_chat->sendComposedMessage(body, stagedFiles, parseMentionedUserIDs(body, m_members));
+    m_chat->sendComposedMessage(body, stagedFiles, parseMentionedUserIDs(body, members()));
 }
 
 } // namespace kavlo

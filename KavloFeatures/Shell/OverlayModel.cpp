@@ -86,6 +86,21 @@ QObject *OverlayModel::part(const char *name) const
     return m_model ? m_model->property(name).value<QObject *>() : nullptr;
 }
 
+QObject *OverlayModel::tasksController() const
+{
+    return m_model ? m_model->tasksController() : nullptr;
+}
+
+QObject *OverlayModel::workspaceSetup() const
+{
+    return m_model ? m_model->workspaceSetup() : nullptr;
+}
+
+QObject *OverlayModel::workspaceAdministration() const
+{
+    return m_model ? m_model->workspaceAdministration() : nullptr;
+}
+
 QObject *OverlayModel::searchResults() const
 {
     return m_model ? m_model->searchResults() : nullptr;
@@ -111,10 +126,7 @@ void OverlayModel::refresh()
     QVariantList toolbar;
     QList<NotificationItem> unread;
     if (m) {
-        for (const NotificationItem &item : m->notifications()) {
-            if (item.isUnread)
-                unread.append(item);
-        }
+        unread = m->unreadNotifications();
         for (const ToolbarItem &item : ToolbarPresenter::items(
                  m->appPhase(), m->supportsWorkspaceSearch(), m->supportsNotifications(), !unread.isEmpty())) {
             toolbar.append(QVariantMap {
@@ -204,8 +216,8 @@ void OverlayModel::applicationStateChanged(Qt::ApplicationState state)
     if (state != Qt::ApplicationActive)
         return;
     // The controller checks the phase, the capability and the selection itself.
-    if (auto *tasks = qobject_cast<TasksController *>(tasksController()))
-        tasks->refreshProjectsForCurrentWorkspaceIfPossible(std::nullopt);
+    if (m_model)
+        m_model->tasksController()->refreshProjectsForCurrentWorkspaceIfPossible(std::nullopt);
 }
 
 void OverlayModel::setSearchQuery(const QString &query)
@@ -263,21 +275,14 @@ void OverlayModel::openSearchResult(int row)
 
 void OverlayModel::openNotification(const QString &notificationID)
 {
-    if (!m_model)
-        return;
-    const QUuid id = QUuid::fromString(notificationID);
-    for (const NotificationItem &item : m_model->notifications()) {
-        if (item.id() == id) {
-            navigate(item.destination, item.workspaceID());
-            return;
-        }
-    }
+    if (m_model)
+        m_model->openNotification(notificationID);
 }
 
 void OverlayModel::markNotificationsRead()
 {
     if (m_model)
-        m_model->chat().markNotificationsRead();
+        m_model->markNotificationsRead();
 }
 
 void OverlayModel::retryNotificationLiveUpdates()
@@ -288,14 +293,14 @@ void OverlayModel::retryNotificationLiveUpdates()
 
 void OverlayModel::cancelTaskEditor()
 {
-    if (auto *tasks = qobject_cast<TasksController *>(tasksController()))
-        tasks->cancelTaskEditor();
+    if (m_model)
+        m_model->tasksController()->cancelTaskEditor();
 }
 
 void OverlayModel::dismissProjectManagement()
 {
-    if (auto *tasks = qobject_cast<TasksController *>(tasksController()))
-        tasks->dismissProjectManagementSheet();
+    if (m_model)
+        m_model->tasksController()->dismissProjectManagementSheet();
 }
 
 } // namespace kavlo

@@ -80,9 +80,9 @@ public:
     [[nodiscard]] QString currentUserID() const { return m_currentUserID; }
     [[nodiscard]] QVariantList directMessageCandidates() const { return m_directMessageCandidates; }
     [[nodiscard]] QVariantMap setupGate() const { return m_setupGate; }
-    [[nodiscard]] QObject *tasksController() const { return part("tasksController"); }
-    [[nodiscard]] QObject *workspaceSetup() const { return part("workspaceSetup"); }
-    [[nodiscard]] QObject *workspaceAdministration() const { return part("workspaceAdministration"); }
+    [[nodiscard]] QObject *tasksController() const;
+    [[nodiscard]] QObject *workspaceSetup() const;
+    [[nodiscard]] QObject *workspaceAdministration() const;
     [[nodiscard]] QObject *chatSheets() const { return part("chatSheets"); }
     [[nodiscard]] QObject *chatArchive() const { return part("chatArchive"); }
     [[nodiscard]] QObject *conversations() const;

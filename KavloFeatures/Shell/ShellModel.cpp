@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QMetaMethod>
 
+#include <utility>
+
 namespace kavlo {
 
 namespace {
@@ -72,10 +74,7 @@ ShellModel::ShellModel(QObject *parent)
     refresh();
 }
 
-ShellModel::~ShellModel()
-{
-    m_switchWorkspaceTask.cancel();
-}
+ShellModel::~ShellModel() { }
 
 QObject *ShellModel::model() const
 {
@@ -90,7 +89,6 @@ void ShellModel::setModel(QObject *object)
     for (const QMetaObject::Connection &connection : std::as_const(m_connections))
         disconnect(connection);
     m_connections.clear();
-    m_switchWorkspaceTask.cancel();
     m_model = model;
     if (model) {
         // Every change the model announces may change what the window shows.
@@ -196,7 +194,6 @@ AuthenticationGateInputs ShellModel::authenticationGateInputs() const
 
 void ShellModel::refresh()
 {
-    bool changed = false;
     const KavloAppModel *m = m_model.data();
 
     const std::optional<Workspace> selectedWorkspace = [&]() -> std::optional<Workspace> {
@@ -210,33 +207,37 @@ void ShellModel::refresh()
     }();
 
     const KavloAppPhase phase = m ? m->appPhase() : KavloAppPhase::bootstrapping;
-    changed |= assign(m_appPhase, phaseName(phase));
-    changed |= assign(m_rootContent, toRawValue(ShellGates::rootContent(phase, selectedWorkspace.has_value())));
-    changed |= assign(m_authenticationGate, ShellGates::authenticationGate(authenticationGateInputs()).toVariantMap());
+    const bool appPhaseChanged = assign(m_appPhase, phaseName(phase));
+    const bool rootContentChanged
+        = assign(m_rootContent, toRawValue(ShellGates::rootContent(phase, selectedWorkspace.has_value())));
+    const bool authenticationGateChanged
+        = assign(m_authenticationGate, ShellGates::authenticationGate(authenticationGateInputs()).toVariantMap());
+    bool failureGateChanged = false;
     if (m) {
-        changed |= assign(m_failureGate,
+        failureGateChanged = assign(m_failureGate,
             ShellGates::failureGate({ m->bootstrapErrorMessage(), m->serviceStatusSummary(), m->canSignOut(),
                                         m->canSwitchToPreviewFallback() })
                 .toVariantMap());
     } else {
-        changed |= assign(m_failureGate, ShellGates::failureGate({}).toVariantMap());
+        failureGateChanged = assign(m_failureGate, ShellGates::failureGate({}).toVariantMap());
     }
 
     const bool compact = m && m->compactSidebarEnabled();
-    changed |= assign(m_compactSidebarEnabled, compact);
-    changed |= assign(m_density, SidebarDensity::forCompactSetting(compact).toVariantMap());
-    changed |= assign(m_selection, m ? selectionName(m->selection()) : QStringLiteral("dashboard"));
-    changed |= assign(m_authenticationMode, m ? toRawValue(m->authenticationMode()) : QStringLiteral("signIn"));
-    changed |= assign(m_authEmail, m ? m->authEmail() : QString());
-    changed |= assign(m_authPassword, m ? m->authPassword() : QString());
-    changed |= assign(m_authPasswordConfirmation, m ? m->authPasswordConfirmation() : QString());
-    changed |= assign(m_authConfirmationLink, m ? m->authConfirmationLink() : QString());
+    bool densityChanged = assign(m_compactSidebarEnabled, compact);
+    densityChanged |= assign(m_density, SidebarDensity::forCompactSetting(compact).toVariantMap());
+    const bool selectionChanged = assign(m_selection, m ? selectionName(m->selection()) : QStringLiteral("dashboard"));
+    bool authenticationFieldsChanged
+        = assign(m_authenticationMode, m ? toRawValue(m->authenticationMode()) : QStringLiteral("signIn"));
+    authenticationFieldsChanged |= assign(m_authEmail, m ? m->authEmail() : QString());
+    authenticationFieldsChanged |= assign(m_authPassword, m ? m->authPassword() : QString());
+    authenticationFieldsChanged |= assign(m_authPasswordConfirmation, m ? m->authPasswordConfirmation() : QString());
+    authenticationFieldsChanged |= assign(m_authConfirmationLink, m ? m->authConfirmationLink() : QString());
 
     QVariantMap menu;
     const MenuCommandInputs menuInputs = menuCommandInputs();
     for (const MenuCommandInfo &info : MenuCommandRules::commands())
         menu.insert(info.id, MenuCommandRules::isEnabled(info.command, menuInputs));
-    changed |= assign(m_menuEnabled, menu);
+    const bool menuEnabledChanged = assign(m_menuEnabled, menu);
 
     // The workspace picker: its items, and the shown choice (the selected workspace, else the first).
     QVariantList items;
@@ -254,8 +255,8 @@ void ShellModel::refresh()
         if (pickerIndex < 0 && !m->selectedWorkspaceID() && !items.isEmpty())
             pickerIndex = 0;
     }
-    changed |= assign(m_workspaceItems, items);
-    changed |= assign(m_workspacePickerIndex, pickerIndex);
+    bool workspaceItemsChanged = assign(m_workspaceItems, items);
+    workspaceItemsChanged |= assign(m_workspacePickerIndex, pickerIndex);
 
     // Sidebar values and counters.
     QVariantMap sidebar;
@@ -311,10 +312,30 @@ void ShellModel::refresh()
     const bool mayCreateChannels = canCreateChannels();
     sidebar.insert(QStringLiteral("canCreateChannels"), mayCreateChannels);
     sidebar.insert(QStringLiteral("newChannelSubtitle"), SidebarRowPresentation::newChannelSubtitle(mayCreateChannels));
-    changed |= assign(m_sidebar, sidebar);
+    const bool sidebarChanged = assign(m_sidebar, sidebar);
 
     m_channelRows.replace(channelRows);
     m_directMessageRows.replace(directRows);
+    // Every value is in place before anyone hears of a change.
+    const std::pair<bool, void (ShellModel::*)()> notifications[] = {
+        { rootContentChanged, &ShellModel::rootContentChanged },
+        { appPhaseChanged, &ShellModel::appPhaseChanged },
+        { authenticationGateChanged, &ShellModel::authenticationGateChanged },
+        { failureGateChanged, &ShellModel::failureGateChanged },
+        { sidebarChanged, &ShellModel::sidebarChanged },
+        { densityChanged, &ShellModel::densityChanged },
+        { menuEnabledChanged, &ShellModel::menuEnabledChanged },
+        { workspaceItemsChanged, &ShellModel::workspaceItemsChanged },
+        { selectionChanged, &ShellModel::selectionChanged },
+        { authenticationFieldsChanged, &ShellModel::authenticationFieldsChanged },
+    };
+    bool changed = false;
+    for (const auto &[groupChanged, signal] : notifications) {
+        if (groupChanged) {
+            changed = true;
+            emit(this->*signal)();
+        }
+    }
     if (changed)
         emit stateChanged();
 }
@@ -400,15 +421,7 @@ void ShellModel::switchWorkspace(const QString &workspaceID)
     const QUuid id = QUuid::fromString(workspaceID);
     if (!m_model || id.isNull() || !m_model->isWorkspaceReady() || m_model->selectedWorkspaceID() == id)
         return;
-    // WORKAROUND: the model has no switchWorkspace(to:) yet; this is its body (load the workspace and
-    // commit it on success; the model reports a failed load). Remove once the model offers it.
-    m_switchWorkspaceTask.cancel();
-    QPointer<KavloAppModel> model = m_model;
-    m_switchWorkspaceTask = TaskHandle::start([model, id](std::stop_token) -> QCoro::Task<void> {
-        if (!model || !model->isWorkspaceReady() || model->selectedWorkspaceID() == id)
-            co_return;
-        co_await model->loadWorkspace(id, true, false);
-    });
+    m_model->switchWorkspace(id);
 }
 
 void ShellModel::navigateToDashboard()
@@ -465,10 +478,7 @@ void ShellModel::performMenuCommand(const QString &commandID)
         m.presentNewDirectMessageComposer();
         break;
     case MenuCommand::newTask:
-        // WORKAROUND: the model has no triggerNewTaskShortcut() or task editor yet; the command goes
-        // as far as the task screen.
-        if (m.isWorkspaceReady() && m.supportsTaskMutation())
-            m.navigateToTasks();
+        m.triggerNewTaskShortcut();
         break;
     case MenuCommand::openSearch:
         m.presentSearch();
@@ -483,7 +493,7 @@ void ShellModel::performMenuCommand(const QString &commandID)
         m.navigateToSettings();
         break;
     case MenuCommand::markNotificationsRead:
-        // The model has no markNotificationsRead() yet; the command is wired and stays inert.
+        m.markNotificationsRead();
         break;
     }
 }

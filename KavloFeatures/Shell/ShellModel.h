@@ -2,7 +2,6 @@
 //! The window's view of the application model: the values the shell, gates, sidebar and menus show,
 //! in forms QML reads, and the one model operation behind each of their controls.
 
-#include "KavloCore/Async/TaskHandle.h"
 #include "KavloCore/Domain/Conversation.h"
 #include "KavloCore/Foundation/Timestamp.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
@@ -25,32 +24,33 @@ namespace kavlo {
 // its own: every control calls straight through to the model, and every rule it shows comes from the
 // tested presenters (ShellGates, MenuCommandRules, SidebarRowPresentation, SidebarDensity).
 //
-// One notification covers the derived values: they are cheap, recomputed together, and a change
-// that leaves a value equal leaves it unannounced. The conversation rows are list models of their own,
-// so an event that changes one conversation redraws one row.
-// Not final: QML derives its element wrapper from it.
+// The derived values are cheap and recomputed together; each group of them has its own notification,
+// sent only when a value in it changed, so a model change re-evaluates just the bindings that read
+// what it changed (`stateChanged` follows whenever any of them did). The conversation rows are list models of their
+// own, so an event that changes one conversation redraws one row. Not final: QML derives its element wrapper from it.
 class ShellModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject *model READ model WRITE setModel NOTIFY modelChanged)
-    Q_PROPERTY(QString rootContent READ rootContent NOTIFY stateChanged)
-    Q_PROPERTY(QString appPhase READ appPhase NOTIFY stateChanged)
-    Q_PROPERTY(QVariantMap authenticationGate READ authenticationGate NOTIFY stateChanged)
-    Q_PROPERTY(QVariantMap failureGate READ failureGate NOTIFY stateChanged)
-    Q_PROPERTY(QVariantMap sidebar READ sidebar NOTIFY stateChanged)
-    Q_PROPERTY(QVariantMap density READ density NOTIFY stateChanged)
-    Q_PROPERTY(QVariantMap menuEnabled READ menuEnabled NOTIFY stateChanged)
+    Q_PROPERTY(QString rootContent READ rootContent NOTIFY rootContentChanged)
+    Q_PROPERTY(QString appPhase READ appPhase NOTIFY appPhaseChanged)
+    Q_PROPERTY(QVariantMap authenticationGate READ authenticationGate NOTIFY authenticationGateChanged)
+    Q_PROPERTY(QVariantMap failureGate READ failureGate NOTIFY failureGateChanged)
+    Q_PROPERTY(QVariantMap sidebar READ sidebar NOTIFY sidebarChanged)
+    Q_PROPERTY(QVariantMap density READ density NOTIFY densityChanged)
+    Q_PROPERTY(QVariantMap menuEnabled READ menuEnabled NOTIFY menuEnabledChanged)
     Q_PROPERTY(QVariantList menuCommands READ menuCommands CONSTANT)
-    Q_PROPERTY(QVariantList workspaceItems READ workspaceItems NOTIFY stateChanged)
-    Q_PROPERTY(int workspacePickerIndex READ workspacePickerIndex NOTIFY stateChanged)
-    Q_PROPERTY(bool compactSidebarEnabled READ compactSidebarEnabled NOTIFY stateChanged)
-    Q_PROPERTY(QString selection READ selection NOTIFY stateChanged)
-    Q_PROPERTY(QString authenticationMode READ authenticationMode NOTIFY stateChanged)
-    Q_PROPERTY(QString authEmail READ authEmail WRITE setAuthEmail NOTIFY stateChanged)
-    Q_PROPERTY(QString authPassword READ authPassword WRITE setAuthPassword NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList workspaceItems READ workspaceItems NOTIFY workspaceItemsChanged)
+    Q_PROPERTY(int workspacePickerIndex READ workspacePickerIndex NOTIFY workspaceItemsChanged)
+    Q_PROPERTY(bool compactSidebarEnabled READ compactSidebarEnabled NOTIFY densityChanged)
+    Q_PROPERTY(QString selection READ selection NOTIFY selectionChanged)
+    Q_PROPERTY(QString authenticationMode READ authenticationMode NOTIFY authenticationFieldsChanged)
+    Q_PROPERTY(QString authEmail READ authEmail WRITE setAuthEmail NOTIFY authenticationFieldsChanged)
+    Q_PROPERTY(QString authPassword READ authPassword WRITE setAuthPassword NOTIFY authenticationFieldsChanged)
     Q_PROPERTY(QString authPasswordConfirmation READ authPasswordConfirmation WRITE setAuthPasswordConfirmation NOTIFY
-            stateChanged)
-    Q_PROPERTY(QString authConfirmationLink READ authConfirmationLink WRITE setAuthConfirmationLink NOTIFY stateChanged)
+            authenticationFieldsChanged)
+    Q_PROPERTY(QString authConfirmationLink READ authConfirmationLink WRITE setAuthConfirmationLink NOTIFY
+            authenticationFieldsChanged)
     Q_PROPERTY(kavlo::SidebarConversationRows *channelRows READ channelRows CONSTANT)
     Q_PROPERTY(kavlo::SidebarConversationRows *directMessageRows READ directMessageRows CONSTANT)
 
@@ -114,7 +114,21 @@ public:
 
 signals:
     void modelChanged();
+    //! After any of the groups below changed.
     void stateChanged();
+    void rootContentChanged();
+    void appPhaseChanged();
+    void authenticationGateChanged();
+    void failureGateChanged();
+    void sidebarChanged();
+    //! `density` and `compactSidebarEnabled`.
+    void densityChanged();
+    void menuEnabledChanged();
+    //! `workspaceItems` and `workspacePickerIndex`.
+    void workspaceItemsChanged();
+    void selectionChanged();
+    //! The authentication mode and the four fields of the authentication gate.
+    void authenticationFieldsChanged();
 
 private:
     Q_SLOT void refresh();
@@ -124,7 +138,6 @@ private:
     QPointer<KavloAppModel> m_model;
     QList<QMetaObject::Connection> m_connections;
     std::function<Timestamp()> m_now;
-    TaskHandle m_switchWorkspaceTask;
     SidebarConversationRows m_channelRows;
     SidebarConversationRows m_directMessageRows;
     QString m_rootContent;

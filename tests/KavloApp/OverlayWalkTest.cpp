@@ -1,5 +1,7 @@
 #include "KavloApp/KavloApplication.h"
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
+#include "KavloFeatures/AppModel/Administration/WorkspaceSetup.h"
+#include "KavloFeatures/AppModel/Tasks/TasksController.h"
 #include "KavloFeatures/Shell/OverlayModel.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/support/KavloTest.h"
@@ -233,7 +235,41 @@ private slots:
         QVERIFY(!w.model->toast());
     }
 
-    void theToolbarIsEmptyOutsideReady()
+    void theProjectOverlayCreatesAProjectAndDismissesOnTheScrim()
+    {
+        ReadyWindow w;
+        QVERIFY(w.load());
+        TasksController *tasks = w.model->tasksController();
+        tasks->presentProjectManagementSheet();
+        runPendingTurns();
+        QVERIFY(tasks->isProjectManagementSheetPresented());
+        QQuickItem *card = w.item(QStringLiteral("projectManagementSheet"));
+        QVERIFY(isShown(card));
+        const qsizetype before = tasks->projects().size();
+
+        w.click(w.item(QStringLiteral("newProjectButton")));
+        QVERIFY(tasks->isProjectEditorCreateMode());
+        QQuickItem *name = findItem(w.item(QStringLiteral("projectNameField")), QStringLiteral("fieldInput"));
+        QVERIFY(name);
+        name->forceActiveFocus();
+        for (const char c : { 'R', 'o', 'a', 'd', 'm', 'a', 'p' })
+            QTest::keyClick(w.window, c);
+        runPendingTurns();
+        w.click(w.item(QStringLiteral("saveProjectButton")));
+        w.harness.clock->advance(1s);
+        runPendingTurns();
+        QTRY_COMPARE(tasks->projects().size(), before + 1);
+        w.grab(QStringLiteral("overlay-projects"));
+
+        // A click on the card stays with it; one on the scrim beside it closes it.
+        w.clickAt(card->mapToScene(QPointF(card->width() / 2, card->height() - 30)));
+        QVERIFY(tasks->isProjectManagementSheetPresented());
+        w.clickAt(QPointF(30, w.window->height() - 30));
+        QVERIFY(!tasks->isProjectManagementSheetPresented());
+        QVERIFY(!tasks->projectEditorContext());
+    }
+
+    void theSetupGateCreatesAWorkspace()
     {
         ModelHarness harness;
         harness.workspaces->answerNoWorkspaces = true;
@@ -244,9 +280,27 @@ private slots:
         QVERIFY(loadMainWindow(engine, &model));
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        // No toolbar items outside `ready`.
         QVERIFY(!findItem(window->contentItem(), QStringLiteral("toolbar-presentSearch")));
         QVERIFY(!findItem(window->contentItem(), QStringLiteral("toolbar-toggleNotifications")));
-        QVERIFY(isShown(findItem(window->contentItem(), QStringLiteral("workspaceSetupGate"))));
+        QVERIFY(isShown(findItem(window->contentItem(), QStringLiteral("createWorkspaceForm"))));
+
+        model.workspaceSetup()->updateWorkspaceSetupName(QStringLiteral("Acme Design"));
+        runPendingTurns();
+        QQuickItem *preview = findItem(
+            findItem(window->contentItem(), QStringLiteral("workspacePathPreview")), QStringLiteral("previewValue"));
+        QCOMPARE(preview->property("text").toString(), QStringLiteral("/acme-design"));
+        harness.workspaces->answerNoWorkspaces = false;
+        QQuickItem *create = findItem(window->contentItem(), QStringLiteral("createWorkspaceButton"));
+        QTest::mouseClick(window, Qt::LeftButton, {},
+            create->mapToScene(QPointF(create->width() / 2, create->height() / 2)).toPoint());
+        runPendingTurns();
+        harness.clock->advance(1s);
+        runPendingTurns();
+        QTRY_COMPARE(model.appPhase(), KavloAppPhase::ready);
+        QTRY_VERIFY(findItem(window->contentItem(), QStringLiteral("toolbar-presentSearch")));
     }
 };
 

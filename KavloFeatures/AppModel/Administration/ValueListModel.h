@@ -12,8 +12,8 @@ namespace kavlo {
 // Subclasses name their roles and read one role of one value. Every change goes through
 // `replaceAll`, `upsert`-style helpers or `removeID`, which report the smallest change they can:
 // rows whose value changed get one dataChanged, rows that arrived one insert, rows that left one
-// removal, and a row that moved one move. Nothing here resets the model except `replaceAll` when
-// the new list shares no id with the old one.
+// removal, and a row that moved one move. Nothing here resets the model except `resetValues` (a
+// snapshot installed) and `replaceAll` when the new list shares no id with the old one.
 template <typename T> class ValueListModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
@@ -89,6 +89,14 @@ public:
                 moveRow(current, target);
             setRow(target, values.at(target));
         }
+    }
+
+    //! Replaces the whole list in one reset: a new snapshot rather than an edit of the rows shown.
+    void resetValues(QList<T> values)
+    {
+        beginResetModel();
+        m_values = std::move(values);
+        endResetModel();
     }
 
     //! Removes every row with `id`; returns whether one was removed.

@@ -52,15 +52,16 @@ WorkspaceAdministration::~WorkspaceAdministration() = default;
 
 void WorkspaceAdministration::setMemberDirectory(QList<WorkspaceMember> workspaceMembers, QList<UserProfile> members)
 {
-    applyMemberLists(std::move(workspaceMembers), std::move(members));
+    applyMemberLists(std::move(workspaceMembers), std::move(members), true);
 }
 
-void WorkspaceAdministration::applyMemberLists(QList<WorkspaceMember> workspaceMembers, QList<UserProfile> members)
+void WorkspaceAdministration::applyMemberLists(
+    QList<WorkspaceMember> workspaceMembers, QList<UserProfile> members, bool asSnapshot)
 {
     // The index maps each user to one profile, so a user the backend lists twice keeps the first entry.
     m_workspaceMembers = Rules::uniqueMembers(workspaceMembers);
     m_members = m_workspaceMembers.isEmpty() ? uniqueProfiles(members) : profilesOf(m_workspaceMembers);
-    rebuildMemberIndex();
+    rebuildMemberDirectory(asSnapshot);
 }
 
 void WorkspaceAdministration::mergeCurrentUserIntoMembers()
@@ -86,6 +87,11 @@ void WorkspaceAdministration::mergeCurrentUserIntoMembers()
 
 void WorkspaceAdministration::rebuildMemberIndex()
 {
+    rebuildMemberDirectory(false);
+}
+
+void WorkspaceAdministration::rebuildMemberDirectory(bool resetList)
+{
     mergeCurrentUserIntoMembers();
     QHash<QUuid, UserProfile> index;
     for (const UserProfile &profile : std::as_const(m_members))
@@ -93,7 +99,12 @@ void WorkspaceAdministration::rebuildMemberIndex()
     if (const std::optional<UserProfile> user = m_host.currentUser())
         index.insert(user->id(), *user);
     m_membersByID = std::move(index);
-    m_effective.replaceAll(Rules::effectiveWorkspaceMembers(m_workspaceMembers, m_members));
+    // An installed snapshot resets the list once; a refresh edits the rows that changed.
+    QList<WorkspaceMember> effective = Rules::effectiveWorkspaceMembers(m_workspaceMembers, m_members);
+    if (resetList)
+        m_effective.resetValues(std::move(effective));
+    else
+        m_effective.replaceAll(std::move(effective));
     emit memberDirectoryChanged();
     emit permissionsChanged();
 }
@@ -114,7 +125,7 @@ QCoro::Task<void> WorkspaceAdministration::refreshWorkspaceMembers()
     if (!self || self->m_host.selectedWorkspaceID() != workspaceID)
         co_return;
     QList<UserProfile> profiles = profilesOf(members);
-    self->applyMemberLists(std::move(members), std::move(profiles));
+    self->applyMemberLists(std::move(members), std::move(profiles), false);
     self->m_host.markAllConversationRenderStateDirty();
 }
 
@@ -318,7 +329,7 @@ QCoro::Task<bool> WorkspaceAdministration::loadWorkspaceAdminData(QUuid workspac
         co_return false;
     }
     QList<UserProfile> profiles = profilesOf(members);
-    self->applyMemberLists(std::move(members), std::move(profiles));
+    self->applyMemberLists(std::move(members), std::move(profiles), false);
     self->m_archivedChannels.replaceAll(std::move(channels));
     self->m_archivedWorkspaces.replaceAll(std::move(archived));
     self->setAdminError(std::nullopt);
@@ -611,8 +622,8 @@ void WorkspaceAdministration::resetInviteAccess()
 void WorkspaceAdministration::resetWorkspaceAdminState()
 {
     resetInviteAccess();
-    m_archivedChannels.replaceAll({});
-    m_archivedWorkspaces.replaceAll({});
+    m_archivedChannels.resetValues({});
+    m_archivedWorkspaces.resetValues({});
     setAdminError(std::nullopt);
     setLoadingAdminData(false);
     setMutating(false);

@@ -2,6 +2,7 @@
 //! The open workspace's member directory, the permission rules that read it, the administration
 //! data (invite token, members, archived channels and workspaces) and the administration actions.
 
+#include "KavloCore/Async/TaskScope.h"
 #include "KavloCore/Domain/Conversation.h"
 #include "KavloCore/Domain/UserProfile.h"
 #include "KavloCore/Domain/Workspace.h"
@@ -10,7 +11,6 @@
 #include "KavloCore/Domain/WorkspaceRole.h"
 #include "KavloFeatures/AppModel/Administration/ArchivedChannelListModel.h"
 #include "KavloFeatures/AppModel/Administration/ArchivedWorkspaceListModel.h"
-#include "KavloFeatures/AppModel/Administration/FeatureTaskOwner.h"
 #include "KavloFeatures/AppModel/Administration/WorkspaceMemberListModel.h"
 
 #include <QCoro/QCoroTask>
@@ -156,7 +156,9 @@ signals:
 
 private:
     enum class Refresh { bootstrap, adminData, adminDataAndMembers };
-    void applyMemberLists(QList<WorkspaceMember> workspaceMembers, QList<UserProfile> members);
+    //! `asSnapshot`: an installed workspace (the member list resets once) rather than a refresh.
+    void applyMemberLists(QList<WorkspaceMember> workspaceMembers, QList<UserProfile> members, bool asSnapshot);
+    void rebuildMemberDirectory(bool resetList);
     void setInviteToken(std::optional<QString> token);
     void setInviteTokenError(std::optional<QString> message);
     void setRefreshingInviteToken(bool value);
@@ -180,7 +182,7 @@ private:
     std::optional<QString> m_adminError;
     bool m_isLoadingAdminData = false;
     bool m_isMutating = false;
-    FeatureTaskOwner m_tasks; // last: cancelled before the members its tasks use
+    TaskScope m_tasks; // last: cancelled before the members its tasks use
 };
 
 } // namespace kavlo

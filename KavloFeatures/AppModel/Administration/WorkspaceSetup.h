@@ -1,9 +1,9 @@
 #pragma once
 //! The workspace setup gate's form: create a workspace or join one with an invite link or token.
 
+#include "KavloCore/Async/TaskScope.h"
 #include "KavloCore/Domain/UserProfile.h"
 #include "KavloCore/Domain/Workspace.h"
-#include "KavloFeatures/AppModel/Administration/FeatureTaskOwner.h"
 #include "KavloFeatures/AppModel/Administration/ToastRequest.h"
 #include "KavloFeatures/AppModel/Administration/WorkspaceSetupMode.h"
 
@@ -103,7 +103,7 @@ private:
     bool m_isSettingUpWorkspace = false;
     std::optional<QString> m_pendingInviteToken;
     bool m_shouldAutoJoin = false;
-    FeatureTaskOwner m_tasks; // last: cancelled before the members its tasks use
+    TaskScope m_tasks; // last: cancelled before the members its tasks use
 };
 
 } // namespace kavlo

@@ -80,7 +80,7 @@ QVariant TaskListModel::value(const Task &task, int role) const
 
 void TaskListModel::install(QList<Task> tasks)
 {
-    replaceAll(std::move(tasks));
+    resetValues(std::move(tasks));
 }
 
 void TaskListModel::upsert(const Task &task)

@@ -31,7 +31,7 @@ public:
     using ValueListModel::ValueListModel;
     QHash<int, QByteArray> roleNames() const override;
 
-    //! Replaces the whole list as given (a snapshot).
+    //! Replaces the whole list as given (a snapshot), in one reset.
     void install(QList<Task> tasks);
     //! Replaces the task with the same id, or adds it, and sorts.
     void upsert(const Task &task);

@@ -140,7 +140,10 @@ void TasksController::repairSelectionAfterInstall()
 
 void TasksController::installProjects(QList<Project> projects)
 {
-    setProjects(std::move(projects));
+    // A snapshot: one reset, not the row edits of a catalog reload.
+    TaskRules::sortProjectsForPresentation(projects);
+    m_projects.resetValues(std::move(projects));
+    emit projectsChanged();
     normalizeTaskEditorProjectSelection(std::nullopt);
     normalizeProjectEditorSelection(std::nullopt);
 }
@@ -174,7 +177,8 @@ void TasksController::clearWorkspaceCollections()
     m_tasks.install({});
     rebuildTaskIndex();
     emit tasksChanged();
-    setProjects({});
+    m_projects.resetValues({});
+    emit projectsChanged();
     normalizeTaskEditorProjectSelection(std::nullopt);
     normalizeProjectEditorSelection(std::nullopt);
     setSelectedTaskID(std::nullopt);

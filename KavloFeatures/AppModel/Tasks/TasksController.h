@@ -4,13 +4,13 @@
 //! uploads, the inspector's rows and the dashboard's task lists.
 
 #include "KavloCore/Async/Clock.h"
+#include "KavloCore/Async/TaskScope.h"
 #include "KavloCore/Domain/Message.h"
 #include "KavloCore/Domain/Project.h"
 #include "KavloCore/Domain/Task.h"
 #include "KavloCore/Domain/TaskActivityEntry.h"
 #include "KavloCore/Domain/TaskAttachment.h"
 #include "KavloCore/Foundation/KavloError.h"
-#include "KavloFeatures/AppModel/Administration/FeatureTaskOwner.h"
 #include "KavloFeatures/AppModel/Tasks/DashboardTaskViews.h"
 #include "KavloFeatures/AppModel/Tasks/ProjectListModel.h"
 #include "KavloFeatures/AppModel/Tasks/TaskDetailRowModels.h"
@@ -361,7 +361,7 @@ private:
     TaskAttachmentRowsModel m_attachmentRows;
     TaskActivityRowsModel m_activityRows;
 
-    FeatureTaskOwner m_jobs; // last: cancelled before the members its jobs use
+    TaskScope m_jobs; // last: cancelled before the members its jobs use
 };
 
 } // namespace kavlo

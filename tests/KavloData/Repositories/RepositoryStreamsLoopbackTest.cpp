@@ -62,12 +62,16 @@ private Q_SLOTS:
         tasks.reply(200, rowsAnswer({ task }));
         fixture.backend.sendBinary(0, postgresChangeFrame("tasks", "UPDATE", task));
         // The change opens a 120 ms batch window once the frame has made its way through the
-        // transport; how many event-loop turns that takes depends on the machine, so the virtual
-        // clock moves a window at a time until the re-read task arrives.
+        // transport, however many event-loop turns that takes; the transport's own timers come and
+        // go meanwhile, so the test waits for a sleeper due within the window. Moving the clock
+        // blindly instead would also run the heartbeat into a reconnect, whose catch-up poll would
+        // then answer in place of the change.
         QVERIFY(eventually([&] {
-            fixture.clock->advance(120ms);
-            return consumer.record->elements.size() == 1;
+            const std::optional<Timestamp> wake = fixture.clock->nextWakeTime();
+            return wake && *wake <= fixture.clock->now() + 120ms;
         }));
+        fixture.clock->advance(120ms);
+        QVERIFY(eventually([&] { return consumer.record->elements.size() == 1; }));
         const TaskEvent event = consumer.record->elements.first();
         QCOMPARE(event.kind(), TaskEvent::Kind::taskUpserted);
         QCOMPARE(event.task().title, u"Ship today"_s);

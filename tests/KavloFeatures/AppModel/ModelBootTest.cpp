@@ -147,6 +147,28 @@ private slots:
         }
     }
 
+    void theDemoMemberOwnsTheWorkspaceWithItsProjectsAndTasks()
+    {
+        ScopedSettings settings({});
+        const test::SessionStoreFixture session;
+        const std::unique_ptr<KavloAppModel> model = KavloAppModel::systemDefault(testDependencies(session));
+        QTRY_COMPARE(model->appPhase(), KavloAppPhase::ready);
+        QCOMPARE(model->workspaceAdministration()->viewerRole(), WorkspaceRole::owner);
+        QCOMPARE(model->projects().size(), 2);
+        QCOMPARE(model->projectsModel()->rowCount(), 2);
+        // Four tasks: in progress due in two days, to do in four, review in one, and one done.
+        const TasksController &tasks = *model->tasksController();
+        QCOMPARE(model->tasks().size(), 4);
+        QCOMPARE(tasks.openTaskCount(), 3);
+        QCOMPARE(tasks.activeTasks().size(), 3);
+        QCOMPARE(tasks.upcomingTasks().size(), 3);
+        QCOMPARE(tasks.dueSoonTaskCount(), 2);
+        QCOMPARE(model->selectedTaskID(), std::optional(model->tasks().first().id()));
+        // Both notifications of the workspace are unread.
+        QCOMPARE(model->notifications().size(), 2);
+        QCOMPARE(model->unreadNotificationCount(), 2);
+    }
+
     void aMessageSentFromTheComposerEndsDelivered()
     {
         ScopedSettings settings({});

@@ -85,9 +85,9 @@ private slots:
         case noWorkspace:
             harness.workspaces->answerNoWorkspaces = true;
             harness.bootstrap();
-            QCOMPARE(model.workspaceSetupName(),
+            QCOMPARE(model.workspaceSetup()->workspaceSetupName(),
                 harness.store->currentUserProfile().displayName + QStringLiteral("'s Workspace"));
-            QVERIFY(!model.workspaceSetupSlug().isEmpty());
+            QVERIFY(!model.workspaceSetup()->workspaceSetupSlug().isEmpty());
             break;
         case loaded:
             harness.bootstrap();
@@ -187,8 +187,8 @@ private slots:
             std::optional<QString>(QStringLiteral("Invite saved. Sign in to join this workspace on this Mac.")));
         harness.bootstrap(); // a later run, still signed out
         QCOMPARE(model.appPhase(), KavloAppPhase::authenticationRequired);
-        QCOMPARE(model.workspaceSetupMode(), WorkspaceSetupMode::join);
-        QCOMPARE(model.workspaceSetupJoinToken(), token);
+        QCOMPARE(model.workspaceSetup()->workspaceSetupMode(), WorkspaceSetupMode::join);
+        QCOMPARE(model.workspaceSetup()->workspaceSetupJoinToken(), token);
         QCOMPARE(model.authNoticeMessage(),
             std::optional<QString>(QStringLiteral("Invite saved. Sign in to join this workspace on this Mac.")));
     }

@@ -120,7 +120,7 @@ private slots:
         QCOMPARE(harness.workspaces->lastJoinToken, inviteToken);
         QVERIFY(!model.shouldAutoJoinPendingWorkspaceInvite());
         // The demo backend knows no such invite: the join reports it, and tries no second time.
-        QVERIFY(model.workspaceSetupErrorMessage().has_value());
+        QVERIFY(model.workspaceSetup()->workspaceSetupErrorMessage().has_value());
         QCOMPARE(model.toast().value_or(ToastState {}).title, QStringLiteral("Workspace join failed"));
         harness.bootstrap();
         QCOMPARE(harness.workspaces->joinCalls, 1);
@@ -138,7 +138,7 @@ private slots:
         QCOMPARE(model.selectedWorkspaceID(), std::optional<QUuid>(Seed::orrinWorkspaceID));
         QCOMPARE(model.toast().value_or(ToastState {}).title, QStringLiteral("Workspace joined"));
         QCOMPARE(model.pendingWorkspaceInviteToken(), std::nullopt);
-        QCOMPARE(model.workspaceSetupMode(), WorkspaceSetupMode::create);
+        QCOMPARE(model.workspaceSetup()->workspaceSetupMode(), WorkspaceSetupMode::create);
     }
 
     void invitesOutsideTheWorkspaceWaitWithTheirMessage_data()
@@ -177,7 +177,7 @@ private slots:
         model.handleIncomingURL(inviteLink);
         QCOMPARE(model.toast().value_or(ToastState {}).detail, toastDetail);
         QCOMPARE(model.authNoticeMessage().value_or(QString()), notice);
-        QCOMPARE(model.workspaceSetupJoinToken(), inviteToken);
+        QCOMPARE(model.workspaceSetup()->workspaceSetupJoinToken(), inviteToken);
         QCOMPARE(harness.workspaces->joinCalls, 0);
     }
 
@@ -201,7 +201,7 @@ private slots:
         runPendingTurns();
         QCOMPARE(model.pendingWorkspaceInviteToken(), std::nullopt);
         QCOMPARE(model.authErrorMessage(), std::nullopt);
-        QCOMPARE(model.workspaceSetupJoinToken(), QString());
+        QCOMPARE(model.workspaceSetup()->workspaceSetupJoinToken(), QString());
         QCOMPARE(harness.telemetry->lines, linesBefore);
     }
 };

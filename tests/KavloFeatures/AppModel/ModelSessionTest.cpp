@@ -300,7 +300,8 @@ private slots:
         QCOMPARE(model.toast().value_or(ToastState {}).title, QStringLiteral("Signed out"));
         QVERIFY(!model.isSigningOut());
         QVERIFY(!model.currentUser());
-        QCOMPARE(model.workspaceSetupMode(), withInvite ? WorkspaceSetupMode::join : WorkspaceSetupMode::create);
+        QCOMPARE(model.workspaceSetup()->workspaceSetupMode(),
+            withInvite ? WorkspaceSetupMode::join : WorkspaceSetupMode::create);
         QCOMPARE(model.authNoticeMessage().has_value(), withInvite);
     }
 
@@ -333,7 +334,7 @@ private slots:
         harness.bootstrap();
         model.updateProfileDisplayName(QStringLiteral("Ada Lovelace"));
         QCOMPARE(model.profileHandle(), QStringLiteral("@ada-lovelace"));
-        QCOMPARE(model.workspaceSetupName(), QStringLiteral("Ada Lovelace's Workspace"));
+        QCOMPARE(model.workspaceSetup()->workspaceSetupName(), QStringLiteral("Ada Lovelace's Workspace"));
         model.updateProfileDisplayName(QStringLiteral("Ada King"));
         QCOMPARE(model.profileHandle(), QStringLiteral("@ada-king"));
         model.updateProfileHandle(QStringLiteral("countess"));

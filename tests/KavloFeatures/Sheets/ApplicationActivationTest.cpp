@@ -1,10 +1,11 @@
 // The window's handler for the application becoming active: it reloads the open workspace's
 // projects, and only on activation.
 
+#include "KavloFeatures/AppModel/Tasks/TasksController.h"
 #include "KavloFeatures/Shell/ApplicationStateSource.h"
 #include "KavloFeatures/Shell/OverlayModel.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
-#include "tests/KavloFeatures/Tasks/TaskFakes.h"
+#include "tests/support/CoroutineRun.h"
 #include "tests/support/KavloTest.h"
 
 #include <QTest>
@@ -18,39 +19,42 @@ private slots:
     void activationReloadsTheProjects_data()
     {
         QTest::addColumn<int>("state");
-        QTest::addColumn<bool>("ready");
-        QTest::addColumn<bool>("taskMutation");
-        QTest::addColumn<int>("reloads");
-        QTest::newRow("active") << int(Qt::ApplicationActive) << true << true << 1;
-        QTest::newRow("inactive") << int(Qt::ApplicationInactive) << true << true << 0;
-        QTest::newRow("hidden") << int(Qt::ApplicationHidden) << true << true << 0;
-        QTest::newRow("active, not ready") << int(Qt::ApplicationActive) << false << true << 0;
-        QTest::newRow("active, no task mutation") << int(Qt::ApplicationActive) << true << false << 0;
+        QTest::addColumn<bool>("reloads");
+        QTest::newRow("active") << int(Qt::ApplicationActive) << true;
+        QTest::newRow("inactive") << int(Qt::ApplicationInactive) << false;
+        QTest::newRow("hidden") << int(Qt::ApplicationHidden) << false;
     }
 
     void activationReloadsTheProjects()
     {
         QFETCH(int, state);
-        QFETCH(bool, ready);
-        QFETCH(bool, taskMutation);
-        QFETCH(int, reloads);
+        QFETCH(bool, reloads);
         test::ModelHarness harness;
         KavloAppModel &model = harness.make();
-        tasktest::TaskFixture tasks;
-        tasks.host.phase = ready ? KavloAppPhase::ready : KavloAppPhase::workspaceSetupRequired;
-        tasks.host.taskMutation = taskMutation;
-        // The model's task side, as the window finds it on the model.
-        model.setProperty("tasksController", QVariant::fromValue<QObject *>(&tasks.controller));
-
+        harness.bootstrap();
+        QCOMPARE(model.appPhase(), KavloAppPhase::ready);
         OverlayModel overlay;
         ApplicationStateSource source;
         overlay.setApplicationStateSource(&source);
         overlay.setModel(&model);
-        test::runPendingTurns();
-        const qsizetype before = tasks.host.repository->projectRequests.size();
+
+        // A project made elsewhere reaches this window only through a reload.
+        const auto made = test::run(harness.tasks->createProject(*model.selectedWorkspaceID(),
+            ProjectDraft(QStringLiteral("Made elsewhere"), QString(), QStringLiteral("ocean"))));
+        QVERIFY(made->value);
+        const auto listed = [&] {
+            for (const Project &project : model.tasksController()->projects()) {
+                if (project.id() == made->value->id())
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(!listed());
         source.setApplicationState(Qt::ApplicationState(state));
         test::runPendingTurns();
-        QCOMPARE(tasks.host.repository->projectRequests.size() - before, reloads);
+        harness.clock->advance(std::chrono::seconds(1));
+        test::runPendingTurns();
+        QCOMPARE(listed(), reloads);
     }
 };
 

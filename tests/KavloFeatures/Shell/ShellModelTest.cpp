@@ -84,6 +84,41 @@ private slots:
             QCOMPARE(enabled, QVariant(true));
     }
 
+    // Bindings listen to the group they read: a change must reach its own group's signal, and only
+    // that group's, or the window shows stale values (or re-evaluates everything on every change).
+    void eachChangeIsAnnouncedByItsOwnGroup()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        ShellModel shell;
+        shell.setModel(&model);
+        QSignalSpy phase(&shell, &ShellModel::appPhaseChanged);
+        QSignalSpy root(&shell, &ShellModel::rootContentChanged);
+        QSignalSpy sidebar(&shell, &ShellModel::sidebarChanged);
+        QSignalSpy density(&shell, &ShellModel::densityChanged);
+        QSignalSpy selection(&shell, &ShellModel::selectionChanged);
+        QSignalSpy any(&shell, &ShellModel::stateChanged);
+        harness.bootstrap();
+        QVERIFY(phase.count() > 0);
+        QVERIFY(sidebar.count() > 0);
+        QVERIFY(any.count() > 0);
+        QCOMPARE(root.count(), 0); // the shell both before and after
+        const QList<QSignalSpy *> spies { &phase, &root, &sidebar, &density, &selection, &any };
+        for (QSignalSpy *spy : spies)
+            spy->clear();
+
+        model.setCompactSidebarEnabled(!model.compactSidebarEnabled());
+        QCOMPARE(density.count(), 1);
+        QCOMPARE(shell.compactSidebarEnabled(), model.compactSidebarEnabled());
+        QCOMPARE(any.count(), 1);
+        QCOMPARE(phase.count() + root.count() + sidebar.count() + selection.count(), 0);
+
+        shell.navigateToTasks();
+        QCOMPARE(selection.count(), 1);
+        QCOMPARE(shell.selection(), QStringLiteral("tasks"));
+        QCOMPARE(density.count(), 1);
+    }
+
     void selectingAConversationMarksOneRow()
     {
         ModelHarness harness;

@@ -12,8 +12,8 @@ namespace kavlo::test {
 
 // The coroutine awaiting the gate resumes inline, inside `open` or `fail`, so a test sees the
 // effects right after the call. A gate nobody opens leaves its awaiter suspended for good (the
-// test's end releases it).
-template <typename T> class Gate final : public std::enable_shared_from_this<Gate<T>> {
+// test's end releases it). Not final: a suite may give it its own names for opening.
+template <typename T> class Gate : public std::enable_shared_from_this<Gate<T>> {
 public:
     void open(T value)
     {

@@ -45,6 +45,27 @@ public:
     {
         return m_inner->inviteToken(workspaceID);
     }
+    QCoro::Task<WorkspaceMember> updateMemberRole(QUuid workspaceID, QUuid memberID, WorkspaceRole role) override
+    {
+        return m_inner->updateMemberRole(workspaceID, memberID, role);
+    }
+    QCoro::Task<> removeMember(QUuid workspaceID, QUuid memberID) override
+    {
+        return m_inner->removeMember(workspaceID, memberID);
+    }
+    QCoro::Task<> leaveWorkspace(QUuid workspaceID) override { return m_inner->leaveWorkspace(workspaceID); }
+    QCoro::Task<Workspace> archiveWorkspace(QUuid workspaceID) override
+    {
+        return m_inner->archiveWorkspace(workspaceID);
+    }
+    QCoro::Task<Workspace> restoreWorkspace(QUuid workspaceID) override
+    {
+        return m_inner->restoreWorkspace(workspaceID);
+    }
+    QCoro::Task<QList<Workspace>> archivedWorkspacesManageableByCurrentUser() override
+    {
+        return m_inner->archivedWorkspacesManageableByCurrentUser();
+    }
     QCoro::Task<Workspace> createWorkspace(WorkspaceSetupDraft draft) override
     {
         return m_inner->createWorkspace(std::move(draft));

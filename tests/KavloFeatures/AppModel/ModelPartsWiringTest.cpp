@@ -1,0 +1,234 @@
+#include "KavloCore/Domain/TaskDraft.h"
+#include "KavloCore/Foundation/Uuid.h"
+#include "tests/KavloFeatures/Support/ModelHarness.h"
+#include "tests/support/KavloTest.h"
+#include "tests/support/SyncWait.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kavlo;
+using namespace kavlo::test;
+
+namespace {
+
+//! Counts the structural signals of a list model.
+struct ListChanges {
+    explicit ListChanges(QAbstractItemModel *model)
+        : resets(model, &QAbstractItemModel::modelReset)
+        , inserts(model, &QAbstractItemModel::rowsInserted)
+        , removals(model, &QAbstractItemModel::rowsRemoved)
+        , moves(model, &QAbstractItemModel::rowsMoved)
+    {
+    }
+
+    QSignalSpy resets;
+    QSignalSpy inserts;
+    QSignalSpy removals;
+    QSignalSpy moves;
+};
+
+} // namespace
+
+// The facade's wiring of the task, setup and administration parts: their own behaviour is tested
+// with each part; here only what the model hands them and how their lists change on its installs.
+class ModelPartsWiringTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theFacadeExposesThePartsAndTheirLists()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        QCOMPARE(model.property("tasksController").value<TasksController *>(), model.tasksController());
+        QCOMPARE(model.property("workspaceSetup").value<WorkspaceSetup *>(), model.workspaceSetup());
+        QCOMPARE(model.property("workspaceAdministration").value<WorkspaceAdministration *>(),
+            model.workspaceAdministration());
+        QCOMPARE(model.property("tasks").value<QAbstractItemModel *>(), model.tasksController()->tasksModel());
+        QCOMPARE(model.property("projects").value<QAbstractItemModel *>(), model.tasksController()->projectsModel());
+    }
+
+    void anInstallResetsEachListOnce()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        QCOMPARE(model.appPhase(), KavloAppPhase::ready);
+        QAbstractItemModelTester tasksTester(model.tasksModel());
+        QAbstractItemModelTester projectsTester(model.projectsModel());
+        ListChanges tasks(model.tasksModel());
+        ListChanges projects(model.projectsModel());
+        ListChanges members(model.workspaceAdministration()->effectiveWorkspaceMembersModel());
+
+        // A reload of the open workspace shares every id with what is shown, and still installs.
+        QVERIFY(syncWait(model.loadWorkspace(Seed::kavloWorkspaceID, false, false)));
+        for (const ListChanges *changes : { &tasks, &projects, &members }) {
+            QCOMPARE(changes->resets.size(), 1);
+            QCOMPARE(changes->inserts.size() + changes->removals.size() + changes->moves.size(), 0);
+        }
+        const QList<Task> stored = syncWait(harness.tasks->tasks(Seed::kavloWorkspaceID));
+        QCOMPARE(model.tasks().size(), stored.size());
+        QCOMPARE(model.tasksModel()->rowCount(), int(stored.size()));
+        QCOMPARE(model.projects().size(), 2);
+        QCOMPARE(model.workspaceMembers().size(), 3);
+        QVERIFY(model.membersByID().contains(Seed::tovhalID));
+    }
+
+    void aTaskArrivingFromTheStreamIsOneRowInsert()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        runPendingTurns();
+        const int before = model.tasksModel()->rowCount();
+        QAbstractItemModelTester tester(model.tasksModel());
+        ListChanges changes(model.tasksModel());
+        QSignalSpy facadeSignal(&model, &KavloAppModel::tasksChanged);
+
+        const Task created = harness.store->createTask(TaskDraft(Seed::kavloWorkspaceID, model.projects().first().id(),
+            QStringLiteral("Check the installer"), QString(), std::nullopt, std::nullopt, TaskPriority::high,
+            TaskStatus::todo, {}, std::nullopt, std::nullopt));
+        QTRY_COMPARE(model.tasksModel()->rowCount(), before + 1);
+        QCOMPARE(changes.inserts.size(), 1);
+        QCOMPARE(changes.resets.size(), 0);
+        QVERIFY(!facadeSignal.isEmpty());
+        QVERIFY(model.tasksController()->task(created.id()));
+    }
+
+    void joiningFromTheSetupFormOpensTheJoinedWorkspace()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        QCOMPARE(model.workspaceAdministration()->viewerRole(), WorkspaceRole::owner);
+        WorkspaceSetup &setup = *model.workspaceSetup();
+        setup.updateWorkspaceSetupMode(WorkspaceSetupMode::join);
+        setup.updateWorkspaceSetupJoinToken(
+            QStringLiteral("https://app.kavlo.app/join?token=e1a7c5d3f9b06284c7e3a1f5d8b02c69"));
+        QVERIFY(setup.canJoinWorkspace());
+        setup.joinWorkspace();
+        QVERIFY(setup.isSettingUpWorkspace());
+        runPendingTurns();
+
+        QCOMPARE(harness.workspaces->joinCalls, 1);
+        QCOMPARE(model.selectedWorkspaceID(), std::optional<QUuid>(Seed::orrinWorkspaceID));
+        QCOMPARE(model.appPhase(), KavloAppPhase::ready);
+        QCOMPARE(model.toast().value_or(ToastState {}).title, QStringLiteral("Workspace joined"));
+        QVERIFY(!setup.isSettingUpWorkspace());
+        QCOMPARE(setup.workspaceSetupJoinToken(), QString());
+        // The parts read the new selection: the role there, and that workspace's tasks.
+        QCOMPARE(model.workspaceAdministration()->viewerRole(), WorkspaceRole::member);
+        QVERIFY(!model.workspaceAdministration()->canManageProjects());
+        for (const Task &task : model.tasks())
+            QCOMPARE(task.workspaceID(), Seed::orrinWorkspaceID);
+    }
+
+    void adminDataLoadsAndASwitchClearsIt()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        WorkspaceAdministration &admin = *model.workspaceAdministration();
+        admin.refreshWorkspaceInviteToken();
+        admin.refreshWorkspaceAdminData();
+        QVERIFY(admin.isLoadingWorkspaceAdminData());
+        runPendingTurns();
+        QVERIFY(!admin.isLoadingWorkspaceAdminData());
+        QCOMPARE(admin.workspaceAdminErrorMessageText(), QString());
+        QCOMPARE(admin.effectiveWorkspaceMembers().size(), 3);
+        QVERIFY(admin.selectedWorkspaceInviteToken());
+
+        model.switchWorkspace(Seed::orrinWorkspaceID);
+        runPendingTurns();
+        QCOMPARE(model.selectedWorkspaceID(), std::optional<QUuid>(Seed::orrinWorkspaceID));
+        QCOMPARE(admin.selectedWorkspaceInviteToken(), std::nullopt);
+        QVERIFY(!admin.canManageWorkspaceInvites());
+    }
+
+    void notificationsInstallOnceAndReadMarksChangeRowsInPlace()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        QAbstractItemModel &list = *model.notificationsModel();
+        QAbstractItemModelTester tester(&list);
+        QAbstractItemModelTester unreadTester(model.unreadNotificationsModel());
+        const auto titles = [&] {
+            QStringList rows;
+            for (const NotificationItem &item : model.notifications())
+                rows.append(item.title + (item.isUnread ? QStringLiteral("*") : QString()));
+            return rows;
+        };
+        QCOMPARE(titles(), (QStringList { QStringLiteral("Task assigned*"), QStringLiteral("Lenna mentioned you*") }));
+        QCOMPARE(model.unreadNotificationsModel()->rowCount(), 2);
+
+        ListChanges changes(&list);
+        QVERIFY(syncWait(model.loadWorkspace(Seed::kavloWorkspaceID, false, false)));
+        QCOMPARE(changes.resets.size(), 1);
+
+        // Opening the conversation reads its mention: one row changes, nothing is reset.
+        changes.resets.clear();
+        QSignalSpy rowChanges(&list, &QAbstractItemModel::dataChanged);
+        model.selectConversation(Seed::designConversationID);
+        runPendingTurns();
+        QCOMPARE(titles(), (QStringList { QStringLiteral("Task assigned*"), QStringLiteral("Lenna mentioned you") }));
+        QCOMPARE(rowChanges.size(), 1);
+        QCOMPARE(model.unreadNotificationCount(), 1);
+        QCOMPARE(model.unreadNotificationsModel()->rowCount(), 1);
+        QCOMPARE(model.unreadNotifications().first().title, QStringLiteral("Task assigned"));
+
+        // Mark all read goes to the backend and reloads the list, still without a reset.
+        model.markNotificationsRead();
+        runPendingTurns();
+        QCOMPARE(model.unreadNotificationCount(), 0);
+        QCOMPARE(model.unreadNotificationsModel()->rowCount(), 0);
+        QCOMPARE(list.rowCount(), 2);
+        QCOMPARE(changes.resets.size(), 0);
+    }
+
+    void openingANotificationGoesToItsDestination()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        const NotificationItem assigned = model.notifications().first();
+        QCOMPARE(assigned.destination.kind(), SearchResultDestination::Kind::task);
+        model.openNotification(uppercaseUUIDString(assigned.id()).toLower());
+        runPendingTurns();
+        QCOMPARE(model.selection(), SidebarSelection::tasks());
+        QCOMPARE(model.selectedTaskID(), assigned.destination.taskID());
+        QVERIFY(model.notifications().first().isUnread); // opening does not read it
+    }
+
+    void theNewTaskShortcutOpensTheEditorOnTheTasksScreen()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        model.triggerNewTaskShortcut();
+        QCOMPARE(model.selection(), SidebarSelection::tasks());
+        QVERIFY(model.tasksController()->isTaskEditorSheetPresented());
+        QVERIFY(model.tasksController()->isTaskEditorCreateMode());
+    }
+
+    void clearingTheWorkspaceEmptiesThePartsLists()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        QVERIFY(model.selectedTaskID());
+        ListChanges tasks(model.tasksModel());
+        model.clearWorkspaceCollections();
+        QCOMPARE(tasks.resets.size(), 1);
+        QCOMPARE(tasks.removals.size(), 0);
+        QVERIFY(model.tasks().isEmpty());
+        QVERIFY(model.projects().isEmpty());
+        QVERIFY(model.workspaceMembers().isEmpty());
+        QCOMPARE(model.notificationsModel()->rowCount(), 0);
+        QCOMPARE(model.selectedTaskID(), std::nullopt);
+    }
+};
+
+KAVLO_TEST(ModelPartsWiringTest)
+#include "ModelPartsWiringTest.moc"

@@ -1,0 +1,215 @@
+#include "KavloCore/Foundation/KavloError.h"
+#include "tests/KavloFeatures/Support/HeldConversationRepository.h"
+#include "tests/KavloFeatures/Support/ModelHarness.h"
+#include "tests/support/CoroutineRun.h"
+#include "tests/support/KavloTest.h"
+#include "tests/support/SyncWait.h"
+
+#include <QTest>
+
+#include <algorithm>
+
+using namespace kavlo;
+using namespace kavlo::test;
+
+namespace {
+
+const QString page = QStringLiteral("messagesPage");
+
+// A harness whose page requests pass a held repository (not held yet).
+std::shared_ptr<HeldConversationRepository> holdPages(ModelHarness &harness)
+{
+    auto held = std::make_shared<HeldConversationRepository>(harness.conversations);
+    harness.conversations = held;
+    return held;
+}
+
+} // namespace
+
+class ModelSnapshotPagesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aFullSnapshotLoadsSixPagesAtOnceAndFailsAsOneWhenAPageFails()
+    {
+        ModelHarness harness;
+        const auto held = holdPages(harness);
+        for (int i = 0; i < 5; ++i) // eight conversations in all
+            harness.store->createChannel(
+                Seed::kavloWorkspaceID, ChannelDraft(QStringLiteral("room-%1").arg(i), QString(), false, {}));
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        QCOMPARE(model.conversations()->conversations().size(), 8);
+        const QList<Conversation> before = model.conversations()->conversations();
+        held->holds.held.insert(page);
+        held->pageRequests.clear();
+
+        const auto reload = observe(model.loadWorkspace(Seed::kavloWorkspaceID, false, false));
+        runPendingTurns();
+        QCOMPARE(held->pageRequests.size(), 6);
+        held->holds.calls[0].gate->open({});
+        QCOMPARE(held->pageRequests.size(), 7); // the answer starts the next request
+        held->holds.calls[1].gate->fail(KavloError(QStringLiteral("The page is gone.")));
+        runPendingTurns();
+        // The eighth never starts, and the failure waits for the five requests still running.
+        QCOMPARE(held->pageRequests.size(), 7);
+        QVERIFY(!reload->finished);
+        for (int i = 2; i < 7; ++i) {
+            QVERIFY(!reload->finished);
+            held->holds.calls[i].gate->open({});
+        }
+        runPendingTurns();
+
+        QVERIFY(reload->finished);
+        QCOMPARE(reload->value, std::optional(false));
+        QCOMPARE(held->pageRequests.size(), 7);
+        QCOMPARE(model.bootstrapErrorMessage(), std::optional(QStringLiteral("The page is gone.")));
+        QCOMPARE(model.toast().value_or(ToastState {}).title, QStringLiteral("Workspace reload failed"));
+        QCOMPARE(model.conversations()->conversations(), before);
+    }
+
+    void aPrimarySnapshotLoadsOnlyTheSelectedConversationsPage_data()
+    {
+        QTest::addColumn<bool>("conversationSelected");
+        QTest::newRow("a conversation") << true;
+        QTest::newRow("the dashboard") << false;
+    }
+    void aPrimarySnapshotLoadsOnlyTheSelectedConversationsPage()
+    {
+        QFETCH(bool, conversationSelected);
+        ModelHarness harness;
+        const auto held = holdPages(harness);
+        KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings());
+        if (conversationSelected)
+            model.setSelection(SidebarSelection::conversation(Seed::engineeringConversationID));
+        held->holds.held.insert(page);
+
+        const auto load = observe(model.loadWorkspace(Seed::kavloWorkspaceID, true, true));
+        runPendingTurns();
+        if (conversationSelected) {
+            QCOMPARE(held->pageRequests, QList<QUuid> { Seed::engineeringConversationID });
+            held->holds.calls[0].gate->open({});
+            runPendingTurns();
+        }
+        QVERIFY(load->finished);
+        QCOMPARE(load->value, std::optional(true));
+        QCOMPARE(model.chat().isFirstPageLoaded(Seed::engineeringConversationID), conversationSelected);
+        QVERIFY(model.tasks().isEmpty()); // the heavy part follows
+        // The hydration then asks for every other conversation's first page.
+        runPendingTurns();
+        QList<QUuid> deferred = held->pageRequests.mid(conversationSelected ? 1 : 0);
+        std::sort(deferred.begin(), deferred.end());
+        QList<QUuid> expected { Seed::designConversationID, Seed::lennaDMID };
+        if (!conversationSelected)
+            expected.append(Seed::engineeringConversationID);
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(deferred, expected);
+    }
+
+    void theHydrationMergesTheDeferredPagesWithoutClobberingOneTheChatLoadedMeanwhile()
+    {
+        ModelHarness harness;
+        const auto held = holdPages(harness);
+        KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings());
+        held->holds.held.insert(page);
+        QVERIFY(syncWait(model.loadWorkspace(Seed::kavloWorkspaceID, true, true)));
+        runPendingTurns();
+        QCOMPARE(held->pageRequests.size(), 3); // the hydration's pages, read and held
+        const QUuid design = Seed::designConversationID;
+        const Message root = harness.store->messagesPage(design, std::nullopt, 30).messages.last();
+
+        // A reply arrives after the hydration read the design page; then the user opens the
+        // conversation and the chat loads a fresh first page, with the root's new reply count.
+        harness.store->sendMessage(MessageDraft(QStringLiteral("On it."), {}, root.id(), {}), design, Seed::tovhalID);
+        model.chat().hydrateConversationMessagesIfNeeded(design);
+        runPendingTurns();
+        QCOMPARE(held->pageRequests.size(), 4);
+        held->holds.calls[3].gate->open({});
+        runPendingTurns();
+        const auto heldRoot = [&] {
+            const QList<Message> messages = model.messages(design);
+            const auto it = std::find_if(
+                messages.cbegin(), messages.cend(), [&](const Message &message) { return message.id() == root.id(); });
+            return it == messages.cend() ? std::optional<Message>() : std::optional(*it);
+        };
+        QCOMPARE(heldRoot().value_or(root).replyCount, root.replyCount + 1);
+
+        for (int i = 0; i < 3; ++i)
+            held->holds.calls[i].gate->open({});
+        runPendingTurns();
+
+        QCOMPARE(heldRoot().value_or(root).replyCount, root.replyCount + 1);
+        for (const QUuid &id : { Seed::engineeringConversationID, Seed::lennaDMID }) {
+            QVERIFY(model.chat().isFirstPageLoaded(id));
+            QCOMPARE(model.messages(id), harness.store->messagesPage(id, std::nullopt, 30).messages);
+        }
+        QVERIFY(!model.tasks().isEmpty());
+    }
+
+    void aFailedHydrationPageTriesOnceMoreInTheBackground_data()
+    {
+        QTest::addColumn<bool>("overtaken");
+        QTest::newRow("still current") << false;
+        QTest::newRow("another workspace meanwhile") << true;
+    }
+    void aFailedHydrationPageTriesOnceMoreInTheBackground()
+    {
+        QFETCH(bool, overtaken);
+        ModelHarness harness;
+        const auto held = holdPages(harness);
+        KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings());
+        held->holds.held.insert(page);
+        QVERIFY(syncWait(model.loadWorkspace(Seed::kavloWorkspaceID, true, true)));
+        runPendingTurns();
+        QCOMPARE(held->pageRequests.size(), 3);
+        held->holds.calls[0].gate->fail(KavloError(QStringLiteral("Busy.")));
+        held->holds.calls[1].gate->open({});
+        held->holds.calls[2].gate->open({});
+        runPendingTurns();
+        // The lists came in; no page did, and the retry asks for all three again.
+        QVERIFY(!model.tasks().isEmpty());
+        QVERIFY(!model.chat().isFirstPageLoaded(Seed::designConversationID));
+        QCOMPARE(held->pageRequests.size(), 6);
+        if (overtaken) {
+            held->holds.held.clear();
+            QVERIFY(syncWait(model.loadWorkspace(Seed::orrinWorkspaceID, true, false)));
+        }
+        for (int i = 3; i < 6; ++i)
+            held->holds.calls[i].gate->open({});
+        runPendingTurns();
+
+        if (overtaken) {
+            QCOMPARE(model.selectedWorkspaceID(), std::optional(Seed::orrinWorkspaceID));
+            QVERIFY(!model.chat().isFirstPageLoaded(Seed::designConversationID));
+        } else {
+            for (const QUuid &id : { Seed::designConversationID, Seed::engineeringConversationID, Seed::lennaDMID })
+                QVERIFY(model.chat().isFirstPageLoaded(id));
+        }
+        QCOMPARE(held->holds.count(page), 6); // no further retry
+    }
+
+    void aHydrationOvertakenByASwitchWritesNothingAndStartsNoRetry()
+    {
+        ModelHarness harness;
+        const auto held = holdPages(harness);
+        KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings());
+        held->holds.held.insert(page);
+        QVERIFY(syncWait(model.loadWorkspace(Seed::kavloWorkspaceID, true, true)));
+        runPendingTurns();
+        QCOMPARE(held->pageRequests.size(), 3);
+        // The user switches by selection alone, so the generation stays and only the workspace
+        // check can drop the outcome.
+        model.setSelectedWorkspaceID(Seed::orrinWorkspaceID);
+        held->holds.calls[0].gate->fail(KavloError(QStringLiteral("Busy.")));
+        held->holds.calls[1].gate->open({});
+        held->holds.calls[2].gate->open({});
+        runPendingTurns();
+
+        QVERIFY(model.tasks().isEmpty());
+        QVERIFY(model.notifications().isEmpty());
+        QCOMPARE(held->pageRequests.size(), 3);
+    }
+};
+
+KAVLO_TEST(ModelSnapshotPagesTest)
+#include "ModelSnapshotPagesTest.moc"
