@@ -15,10 +15,27 @@ Item {
         anchors.fill: parent
     }
 
+    // The toolbar, the overlays, the sheets and the toast follow the model through this view of it.
+    OverlayModel {
+        id: overlayModel
+        objectName: "overlayModel"
+        model: root.shell.model
+    }
+
+    WindowToolbar {
+        id: toolbar
+        objectName: "windowToolbar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        overlay: overlayModel
+    }
+
     Loader {
         id: mainContent
         objectName: "mainContent"
         anchors.fill: parent
+        anchors.topMargin: toolbar.height
         sourceComponent: {
             switch (root.shell.rootContent) {
             case "authenticationGate":
@@ -72,15 +89,12 @@ Item {
             appModel: root.shell.model
         }
     }
-    // The workspace setup gate is a screen of its own; until it is part of the build the window
-    // shows the design's empty state in its place.
     Component {
         id: workspaceSetupGate
-        CentredEmptyState {
+        WorkspaceSetupGateView {
             objectName: "workspaceSetupGate"
-            symbol: "rectangle.3.group.badge.plus"
-            title: "Set up a workspace"
-            detail: "Workspace setup is not part of this build yet."
+            shell: root.shell
+            overlay: overlayModel
         }
     }
     Component {
@@ -90,6 +104,21 @@ Item {
             symbol: "rectangle.3.group"
             title: "No workspace selected"
             detail: "Create or join a workspace to start using Kavlo."
+        }
+    }
+
+    // Over the toolbar and the content: the overlays' scrims cover both.
+    OverlayLayer {
+        objectName: "overlayLayer"
+        anchors.fill: parent
+        shell: root.shell
+        overlay: overlayModel
+        bellButton: toolbar.bellButton
+        contentTop: toolbar.height
+        // The settings page asks for the administration sheet through its own state.
+        settingsState: {
+            const screen = mainContent.item ? mainContent.item.detailScreen : null;
+            return screen && screen.screenState ? screen.screenState : null;
         }
     }
 }

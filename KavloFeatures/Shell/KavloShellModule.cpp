@@ -4,6 +4,7 @@
 #include "KavloFeatures/Chat/KavloChatModule.h"
 #include "KavloFeatures/Dashboard/KavloDashboardModule.h"
 #include "KavloFeatures/Settings/KavloSettingsScreen.h"
+#include "KavloFeatures/Sheets/KavloSheetsModule.h"
 #include "KavloFeatures/Tasks/KavloTasksScreen.h"
 
 #include <QQmlEngine>
@@ -21,6 +22,8 @@ void initializeKavloShell(QQmlEngine &engine)
     // The detail screens beside the sidebar.
     initializeKavloChat(engine);
     initializeKavloDashboard(engine);
+    // The overlay layer shows the sheets.
+    initializeKavloSheets(engine);
     static const bool registered = [] {
         qml_register_types_Kavlo_Shell();
         return true;

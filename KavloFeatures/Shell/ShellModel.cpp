@@ -74,10 +74,7 @@ ShellModel::ShellModel(QObject *parent)
     refresh();
 }
 
-ShellModel::~ShellModel()
-{
-    m_switchWorkspaceTask.cancel();
-}
+ShellModel::~ShellModel() { }
 
 QObject *ShellModel::model() const
 {
@@ -92,7 +89,6 @@ void ShellModel::setModel(QObject *object)
     for (const QMetaObject::Connection &connection : std::as_const(m_connections))
         disconnect(connection);
     m_connections.clear();
-    m_switchWorkspaceTask.cancel();
     m_model = model;
     if (model) {
         // Every change the model announces may change what the window shows.
@@ -425,15 +421,7 @@ void ShellModel::switchWorkspace(const QString &workspaceID)
     const QUuid id = QUuid::fromString(workspaceID);
     if (!m_model || id.isNull() || !m_model->isWorkspaceReady() || m_model->selectedWorkspaceID() == id)
         return;
-    // WORKAROUND: the model has no switchWorkspace(to:) yet; this is its body (load the workspace and
-    // commit it on success; the model reports a failed load). Remove once the model offers it.
-    m_switchWorkspaceTask.cancel();
-    QPointer<KavloAppModel> model = m_model;
-    m_switchWorkspaceTask = TaskHandle::start([model, id](std::stop_token) -> QCoro::Task<void> {
-        if (!model || !model->isWorkspaceReady() || model->selectedWorkspaceID() == id)
-            co_return;
-        co_await model->loadWorkspace(id, true, false);
-    });
+    m_model->switchWorkspace(id);
 }
 
 void ShellModel::navigateToDashboard()
@@ -490,10 +478,7 @@ void ShellModel::performMenuCommand(const QString &commandID)
         m.chatSheets()->presentNewDirectMessageComposer();
         break;
     case MenuCommand::newTask:
-        // WORKAROUND: the model has no triggerNewTaskShortcut() or task editor yet; the command goes
-        // as far as the task screen.
-        if (m.isWorkspaceReady() && m.supportsTaskMutation())
-            m.navigateToTasks();
+        m.triggerNewTaskShortcut();
         break;
     case MenuCommand::openSearch:
         m.presentSearch();
@@ -508,7 +493,7 @@ void ShellModel::performMenuCommand(const QString &commandID)
         m.navigateToSettings();
         break;
     case MenuCommand::markNotificationsRead:
-        // The model has no markNotificationsRead() yet; the command is wired and stays inert.
+        m.markNotificationsRead();
         break;
     }
 }

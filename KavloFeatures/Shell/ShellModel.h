@@ -2,7 +2,6 @@
 //! The window's view of the application model: the values the shell, gates, sidebar and menus show,
 //! in forms QML reads, and the one model operation behind each of their controls.
 
-#include "KavloCore/Async/TaskHandle.h"
 #include "KavloCore/Domain/Conversation.h"
 #include "KavloCore/Foundation/Timestamp.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
@@ -139,7 +138,6 @@ private:
     QPointer<KavloAppModel> m_model;
     QList<QMetaObject::Connection> m_connections;
     std::function<Timestamp()> m_now;
-    TaskHandle m_switchWorkspaceTask;
     SidebarConversationRows m_channelRows;
     SidebarConversationRows m_directMessageRows;
     QString m_rootContent;

@@ -13,6 +13,8 @@ Item {
     id: shellView
 
     required property ShellModel shell
+    //! The detail screen shown beside the sidebar (the overlay layer reads the settings page's state).
+    readonly property Item detailScreen: currentScreen.item
 
     SidebarView {
         id: sidebar

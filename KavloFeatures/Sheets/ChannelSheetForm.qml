@@ -1,0 +1,171 @@
+import QtQuick
+import QtQuick.Controls.Basic as Controls
+import Kavlo.DesignSystem
+
+// The form the new-channel and edit-channel sheets share: name, topic, the private switch with the
+// member list, the error line and Cancel / submit. Every field writes the model at once; the submit
+// button follows the model's rule and busy flag, and Return acts only while it is enabled.
+//
+// The member list scrolls inside what `maximumHeight` leaves, so a workspace with many members keeps
+// the buttons on screen.
+FocusScope {
+    id: form
+
+    //! The sheets' model (ChatComposerSheetModel).
+    required property var sheet
+    //! The teammates offered as members: id, displayName.
+    required property var candidates
+    property string title
+    property string submitTitle
+    property string workspaceName
+    property real maximumHeight: 720
+
+    implicitWidth: Math.max(420, glass.implicitWidth) + 24
+    implicitHeight: glass.implicitHeight + 24
+
+    Keys.onEscapePressed: event => {
+        event.accepted = true;
+        form.sheet.dismiss();
+    }
+    Keys.onReturnPressed: event => {
+        event.accepted = true;
+        if (form.sheet.canSubmitChannel)
+            form.sheet.submitChannel();
+    }
+    Keys.onEnterPressed: event => {
+        event.accepted = true;
+        if (form.sheet.canSubmitChannel)
+            form.sheet.submitChannel();
+    }
+
+    KavloGlassSheet {
+        id: glass
+        objectName: "channelSheet"
+        x: 12
+        y: 12
+        width: form.width - 24
+        role: "overlay"
+        title: form.title
+        subtitle: form.workspaceName
+
+        Column {
+            id: fields
+            width: parent.width
+            spacing: 12
+
+            KavloTextField {
+                objectName: "channelNameField"
+                width: parent.width
+                placeholder: "Channel name"
+                icon: "number"
+                focus: true
+                text: form.sheet.channelName
+                onTextChanged: if (text !== form.sheet.channelName) form.sheet.channelName = text
+            }
+            KavloTextField {
+                objectName: "channelTopicField"
+                width: parent.width
+                placeholder: "Topic"
+                icon: "text.alignleft"
+                text: form.sheet.channelTopic
+                onTextChanged: if (text !== form.sheet.channelTopic) form.sheet.channelTopic = text
+            }
+            Controls.Switch {
+                id: privateSwitch
+                objectName: "privateChannelSwitch"
+                text: "Private channel"
+                checked: form.sheet.channelIsPrivate
+                // The track of a switch that is on takes the accent colour.
+                palette.dark: KavloTheme.accent
+                palette.midlight: KavloTheme.isDark ? "#3a404b" : "#d9dee7"
+                onToggled: form.sheet.channelIsPrivate = checked
+                contentItem: KavloText {
+                    leftPadding: privateSwitch.indicator.width + privateSwitch.spacing
+                    verticalAlignment: Text.AlignVCenter
+                    text: privateSwitch.text
+                    textStyle: "body"
+                }
+            }
+            Column {
+                objectName: "channelMembers"
+                visible: form.sheet.channelIsPrivate
+                width: parent.width
+                spacing: 4
+                KavloText {
+                    text: "Members"
+                    textStyle: "caption1"
+                    color: KavloTheme.textSecondary
+                }
+                ListView {
+                    id: memberList
+                    objectName: "channelMemberList"
+                    width: parent.width
+                    readonly property real available: form.maximumHeight - 24 - 32 - 16 - 56 - 3 * 56 - 48 - 5 * 12
+                        - (errorLine.visible ? errorLine.height + 12 : 0)
+                    height: Math.max(0, Math.min(contentHeight, available))
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    model: form.candidates
+                    delegate: Item {
+                        id: memberRow
+                        required property var modelData
+                        readonly property bool isSelected: form.sheet.channelSelectedMemberIDs.indexOf(modelData.id) >= 0
+                        objectName: "channelMemberRow"
+                        width: ListView.view.width
+                        height: 28
+                        Accessible.role: Accessible.CheckBox
+                        Accessible.name: modelData.displayName
+                        Accessible.checked: isSelected
+                        Row {
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 8
+                            KavloIcon {
+                                objectName: "memberMark"
+                                anchors.verticalCenter: parent.verticalCenter
+                                symbol: memberRow.isSelected ? "checkmark.circle.fill" : "circle"
+                                color: memberRow.isSelected ? KavloTheme.accent : KavloTheme.textSecondary
+                            }
+                            KavloText {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: memberRow.modelData.displayName
+                                textStyle: "callout"
+                            }
+                        }
+                        TapHandler {
+                            onTapped: form.sheet.toggleChannelMember(memberRow.modelData.id)
+                        }
+                    }
+                }
+            }
+            KavloText {
+                id: errorLine
+                objectName: "channelError"
+                visible: form.sheet.channelErrorMessage !== ""
+                width: parent.width
+                text: form.sheet.channelErrorMessage
+                textStyle: "caption1"
+                color: KavloTheme.error
+                wrapMode: Text.Wrap
+            }
+            Row {
+                spacing: 8
+                KavloButton {
+                    objectName: "cancelButton"
+                    label: "Cancel"
+                    variant: "ghost"
+                    size: "medium"
+                    onAction: form.sheet.dismiss()
+                }
+                KavloButton {
+                    objectName: "submitButton"
+                    label: form.submitTitle
+                    variant: "primary"
+                    size: "medium"
+                    isLoading: form.sheet.isSubmittingChannel
+                    isEnabled: form.sheet.canSubmitChannel
+                    onAction: form.sheet.submitChannel()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,81 @@
+#pragma once
+//! The channel and direct-message sheets' view of the model's sheet state, in forms QML reads.
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+namespace kavlo {
+
+class ChatSheets;
+
+// The new-channel and edit-channel sheets share one layout; `channel…` reads the fields of the sheet
+// that is presented (the edit fields while editing, the new-channel fields otherwise), and each
+// write goes to the same one. Writes land in the model at once; nothing is kept here.
+// Not final: QML derives its element wrapper from it.
+class ChatComposerSheetModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    //! The model's `ChatSheets`; null shows no sheet.
+    Q_PROPERTY(QObject *sheets READ sheets WRITE setSheets NOTIFY sheetsChanged)
+    //! "newChannel", "editChannel", "newDirectMessage", or empty while no sheet is presented.
+    Q_PROPERTY(QString presentedKind READ presentedKind NOTIFY changed)
+    //! Tells two presentations apart (editing channel A, then B, are two sheets).
+    Q_PROPERTY(QString presentedID READ presentedID NOTIFY changed)
+    Q_PROPERTY(QString channelName READ channelName WRITE setChannelName NOTIFY changed)
+    Q_PROPERTY(QString channelTopic READ channelTopic WRITE setChannelTopic NOTIFY changed)
+    Q_PROPERTY(bool channelIsPrivate READ channelIsPrivate WRITE setChannelIsPrivate NOTIFY changed)
+    Q_PROPERTY(QStringList channelSelectedMemberIDs READ channelSelectedMemberIDs NOTIFY changed)
+    Q_PROPERTY(QString channelErrorMessage READ channelErrorMessage NOTIFY changed)
+    Q_PROPERTY(bool isSubmittingChannel READ isSubmittingChannel NOTIFY changed)
+    Q_PROPERTY(bool canSubmitChannel READ canSubmitChannel NOTIFY changed)
+    Q_PROPERTY(QString directMessageParticipantID READ directMessageParticipantID NOTIFY changed)
+    Q_PROPERTY(QString directMessageErrorMessage READ directMessageErrorMessage NOTIFY changed)
+    Q_PROPERTY(bool isOpeningDirectMessage READ isOpeningDirectMessage NOTIFY changed)
+    Q_PROPERTY(bool canOpenDirectMessage READ canOpenDirectMessage NOTIFY changed)
+
+public:
+    explicit ChatComposerSheetModel(QObject *parent = nullptr);
+
+    [[nodiscard]] QObject *sheets() const;
+    void setSheets(QObject *sheets);
+
+    [[nodiscard]] QString presentedKind() const;
+    [[nodiscard]] QString presentedID() const;
+    [[nodiscard]] QString channelName() const;
+    [[nodiscard]] QString channelTopic() const;
+    [[nodiscard]] bool channelIsPrivate() const;
+    [[nodiscard]] QStringList channelSelectedMemberIDs() const;
+    [[nodiscard]] QString channelErrorMessage() const;
+    [[nodiscard]] bool isSubmittingChannel() const;
+    [[nodiscard]] bool canSubmitChannel() const;
+    [[nodiscard]] QString directMessageParticipantID() const;
+    [[nodiscard]] QString directMessageErrorMessage() const;
+    [[nodiscard]] bool isOpeningDirectMessage() const;
+    [[nodiscard]] bool canOpenDirectMessage() const;
+
+    void setChannelName(const QString &name);
+    void setChannelTopic(const QString &topic);
+    void setChannelIsPrivate(bool isPrivate);
+
+    Q_INVOKABLE void toggleChannelMember(const QString &memberID);
+    //! Create or save, by the presented sheet; the model checks its rule again.
+    Q_INVOKABLE void submitChannel();
+    Q_INVOKABLE void chooseDirectMessageParticipant(const QString &memberID);
+    Q_INVOKABLE void openDirectMessage();
+    //! Cancel, Escape, or the platform closing the sheet.
+    Q_INVOKABLE void dismiss();
+
+signals:
+    void sheetsChanged();
+    void changed();
+
+private:
+    [[nodiscard]] bool isEditing() const;
+
+    QPointer<ChatSheets> m_sheets;
+    QMetaObject::Connection m_connection;
+};
+
+} // namespace kavlo

@@ -1,0 +1,124 @@
+import QtQuick
+import QtQuick.Controls.Basic as Controls
+import Kavlo.DesignSystem
+
+// One member of the administration sheet: avatar, name (with "You" for the signed-in user), the
+// handle and e-mail line, the role picker or the fixed role, and Remove where the rules allow it.
+Item {
+    id: row
+
+    required property var member
+    property bool isMutating: false
+
+    signal roleChosen(string role)
+    signal removeRequested()
+
+    objectName: "memberRow"
+    height: Math.max(36, texts.height, controls.height) + 24
+    Accessible.role: Accessible.Grouping
+    Accessible.name: row.member.displayName
+
+    KavloGlassSurface {
+        anchors.fill: parent
+        role: "elevated"
+        cornerRadius: 16
+    }
+    KavloProfileAvatar {
+        id: avatar
+        x: 12
+        anchors.verticalCenter: parent.verticalCenter
+        symbol: row.member.avatarSymbol !== "" ? row.member.avatarSymbol : "person.crop.circle"
+        role: "pill"
+        size: 36
+        iconSize: 14
+    }
+    Column {
+        id: texts
+        x: avatar.x + avatar.width + 12
+        anchors.verticalCenter: parent.verticalCenter
+        width: controls.x - 8 - x
+        spacing: 2
+        Row {
+            spacing: 4
+            KavloText {
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.member.displayName
+                textStyle: "subheadline"
+            }
+            KavloGlassPill {
+                objectName: "youPill"
+                visible: row.member.isYou
+                anchors.verticalCenter: parent.verticalCenter
+                horizontalPadding: 10
+                verticalPadding: 6
+                KavloText {
+                    text: "You"
+                    textStyle: "caption1"
+                    color: KavloTheme.textSecondary
+                }
+            }
+        }
+        KavloText {
+            width: parent.width
+            text: row.member.secondary
+            textStyle: "caption1"
+            color: KavloTheme.textSecondary
+            maximumLineCount: 1
+            elide: Text.ElideRight
+        }
+    }
+    Row {
+        id: controls
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 12
+        Controls.ComboBox {
+            id: rolePicker
+            objectName: "rolePicker"
+            visible: row.member.isPicker
+            anchors.verticalCenter: parent.verticalCenter
+            width: 120
+            enabled: !row.isMutating
+            model: row.member.roleOptions
+            textRole: "title"
+            valueRole: "role"
+            function modelIndex() {
+                const options = row.member.roleOptions;
+                for (let i = 0; i < options.length; ++i) {
+                    if (options[i].role === row.member.role)
+                        return i;
+                }
+                return -1;
+            }
+            currentIndex: modelIndex()
+            Accessible.name: row.member.roleAccessibilityLabel
+            // The picker shows the new role only once the model's list changes.
+            onActivated: index => {
+                row.roleChosen(row.member.roleOptions[index].role);
+                currentIndex = Qt.binding(() => rolePicker.modelIndex());
+            }
+        }
+        KavloGlassPill {
+            objectName: "rolePill"
+            visible: !row.member.isPicker
+            anchors.verticalCenter: parent.verticalCenter
+            horizontalPadding: 10
+            verticalPadding: 6
+            KavloText {
+                text: row.member.roleTitle
+                textStyle: "caption1"
+            }
+        }
+        KavloButton {
+            objectName: "removeMemberButton"
+            visible: row.member.canRemove
+            anchors.verticalCenter: parent.verticalCenter
+            label: "Remove"
+            variant: "destructive"
+            size: "small"
+            isLoading: row.isMutating
+            onAction: row.removeRequested()
+        }
+    }
+}

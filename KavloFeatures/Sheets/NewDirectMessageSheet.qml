@@ -1,0 +1,141 @@
+import QtQuick
+import Kavlo.DesignSystem
+
+// Opens a direct message with one chosen teammate. The choice lives in the model: a row click marks
+// that teammate (and only that one); "Open" follows the model's rule and busy flag.
+//
+// The teammate list scrolls inside what `maximumHeight` leaves, so the buttons stay on screen.
+FocusScope {
+    id: form
+
+    //! The sheets' model (ChatComposerSheetModel).
+    required property var sheet
+    //! The teammates: id, displayName, roleTitle.
+    required property var candidates
+    property string workspaceName
+    property real maximumHeight: 720
+
+    objectName: "newDirectMessageSheet"
+    implicitWidth: Math.max(420, glass.implicitWidth) + 24
+    implicitHeight: glass.implicitHeight + 24
+    focus: true
+
+    Keys.onEscapePressed: event => {
+        event.accepted = true;
+        form.sheet.dismiss();
+    }
+    Keys.onReturnPressed: event => {
+        event.accepted = true;
+        if (form.sheet.canOpenDirectMessage)
+            form.sheet.openDirectMessage();
+    }
+    Keys.onEnterPressed: event => {
+        event.accepted = true;
+        if (form.sheet.canOpenDirectMessage)
+            form.sheet.openDirectMessage();
+    }
+
+    KavloGlassSheet {
+        id: glass
+        x: 12
+        y: 12
+        width: form.width - 24
+        role: "overlay"
+        title: "New direct message"
+        subtitle: form.workspaceName
+
+        Column {
+            width: parent.width
+            spacing: 12
+
+            KavloText {
+                objectName: "noTeammates"
+                visible: form.candidates.length === 0
+                width: parent.width
+                text: "No teammates are available in this workspace yet."
+                textStyle: "callout"
+                color: KavloTheme.textSecondary
+                wrapMode: Text.Wrap
+            }
+            ListView {
+                objectName: "teammateList"
+                visible: form.candidates.length > 0
+                width: parent.width
+                readonly property real available: form.maximumHeight - 24 - 32 - 16 - 56 - 48 - 2 * 12
+                    - (errorLine.visible ? errorLine.height + 12 : 0)
+                height: visible ? Math.max(0, Math.min(contentHeight, available)) : 0
+                clip: true
+                spacing: 4
+                boundsBehavior: Flickable.StopAtBounds
+                model: form.candidates
+                delegate: Item {
+                    id: teammateRow
+                    required property var modelData
+                    readonly property bool isChosen: form.sheet.directMessageParticipantID === modelData.id
+                    objectName: "teammateRow"
+                    width: ListView.view.width
+                    height: teammateTexts.implicitHeight + 8
+                    Accessible.role: Accessible.RadioButton
+                    Accessible.name: modelData.displayName
+                    Accessible.checked: isChosen
+                    Row {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width
+                        spacing: 8
+                        KavloIcon {
+                            objectName: "teammateMark"
+                            anchors.verticalCenter: parent.verticalCenter
+                            symbol: teammateRow.isChosen ? "checkmark.circle.fill" : "circle"
+                            color: teammateRow.isChosen ? KavloTheme.accent : KavloTheme.textSecondary
+                        }
+                        Column {
+                            id: teammateTexts
+                            spacing: 2
+                            KavloText {
+                                text: teammateRow.modelData.displayName
+                                textStyle: "callout"
+                            }
+                            KavloText {
+                                text: teammateRow.modelData.roleTitle
+                                textStyle: "caption1"
+                                color: KavloTheme.textSecondary
+                            }
+                        }
+                    }
+                    TapHandler {
+                        onTapped: form.sheet.chooseDirectMessageParticipant(teammateRow.modelData.id)
+                    }
+                }
+            }
+            KavloText {
+                id: errorLine
+                objectName: "directMessageError"
+                visible: form.sheet.directMessageErrorMessage !== ""
+                width: parent.width
+                text: form.sheet.directMessageErrorMessage
+                textStyle: "caption1"
+                color: KavloTheme.error
+                wrapMode: Text.Wrap
+            }
+            Row {
+                spacing: 8
+                KavloButton {
+                    objectName: "cancelButton"
+                    label: "Cancel"
+                    variant: "ghost"
+                    size: "medium"
+                    onAction: form.sheet.dismiss()
+                }
+                KavloButton {
+                    objectName: "openButton"
+                    label: "Open"
+                    variant: "primary"
+                    size: "medium"
+                    isLoading: form.sheet.isOpeningDirectMessage
+                    isEnabled: form.sheet.canOpenDirectMessage
+                    onAction: form.sheet.openDirectMessage()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,165 @@
+import QtQuick
+import Kavlo.DesignSystem
+
+// The unread notifications of the open workspace: the paused banner while live updates are paused,
+// one row per unread notification (newest first, as the model orders them) or "You are all caught
+// up.", and "Mark all read". Every control calls the model.
+//
+// The rows scroll inside a height the caller bounds by the window (`maximumHeight`), so the banner and
+// "Mark all read" stay reachable however many notifications are unread.
+Item {
+    id: popover
+
+    //! The window's overlay model.
+    required property var overlay
+    //! The most the whole popover may take; the rows scroll when they need more.
+    property real maximumHeight: 640
+
+    objectName: "notificationsPopover"
+    implicitWidth: sheet.implicitWidth + 24
+    implicitHeight: sheet.implicitHeight + 24
+
+    readonly property var notifications: overlay.unreadNotifications
+    readonly property bool hasUnread: notifications.length > 0
+
+    KavloGlassSheet {
+        id: sheet
+        x: 12
+        y: 12
+        width: 320 + 32
+        role: "elevated"
+        title: "Notifications"
+        subtitle: popover.overlay.selectedWorkspaceName
+
+        Column {
+            id: body
+            width: 320
+            spacing: 8
+
+            Item {
+                id: banner
+                objectName: "liveUpdatesPausedBanner"
+                visible: popover.overlay.hasNotificationPause
+                width: parent.width
+                height: visible ? bannerRow.implicitHeight + 8 : 0
+                Accessible.role: Accessible.Grouping
+                Accessible.name: "Notification live updates paused"
+
+                KavloGlassSurface {
+                    anchors.fill: parent
+                    role: "elevated"
+                    cornerRadius: 16
+                }
+                Row {
+                    id: bannerRow
+                    x: 8
+                    y: 4
+                    width: parent.width - 16
+                    spacing: 4
+                    KavloIcon {
+                        symbol: "bolt.horizontal.circle"
+                        pointSize: 12
+                        color: KavloTheme.warning
+                    }
+                    Column {
+                        width: parent.width - 12 - retryButton.width - 8
+                        spacing: 2
+                        KavloText {
+                            width: parent.width
+                            text: "Notification live updates paused"
+                            textStyle: "caption1"
+                            wrapMode: Text.Wrap
+                        }
+                        KavloText {
+                            objectName: "pauseDetail"
+                            width: parent.width
+                            text: popover.overlay.notificationPauseDetail
+                            textStyle: "caption2"
+                            color: KavloTheme.textSecondary
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                        }
+                    }
+                    KavloButton {
+                        id: retryButton
+                        objectName: "retryLiveUpdatesButton"
+                        label: "Retry now"
+                        variant: "secondary"
+                        size: "small"
+                        help: "Retry notification live updates"
+                        Accessible.description: "Reconnect the live notification stream immediately."
+                        onAction: popover.overlay.retryNotificationLiveUpdates()
+                    }
+                }
+            }
+
+            KavloText {
+                objectName: "allCaughtUp"
+                visible: !popover.hasUnread
+                text: "You are all caught up."
+                textStyle: "callout"
+                color: KavloTheme.textSecondary
+            }
+
+            ListView {
+                id: rows
+                objectName: "notificationRows"
+                visible: popover.hasUnread
+                width: parent.width
+                // Whatever the padding, the sheet's title lines (at most about 56 points), the banner
+                // and the button leave of the bounded height.
+                readonly property real available: popover.maximumHeight - 24 - 32 - 16 - 56
+                    - (banner.visible ? banner.height + 8 : 0) - markAllRead.height - 8
+                height: visible ? Math.max(0, Math.min(contentHeight, available)) : 0
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                model: popover.notifications
+                delegate: Item {
+                    id: row
+                    required property var modelData
+                    objectName: "notificationRow"
+                    width: ListView.view.width
+                    height: rowTexts.implicitHeight + 12
+                    Accessible.role: Accessible.Button
+                    Accessible.name: row.modelData.title
+                    Accessible.description: "Open this notification destination."
+                    Accessible.onPressAction: popover.overlay.openNotification(row.modelData.id)
+                    Column {
+                        id: rowTexts
+                        y: 6
+                        width: parent.width
+                        spacing: 4
+                        KavloText {
+                            width: parent.width
+                            text: row.modelData.title
+                            textStyle: "bodyBold"
+                            wrapMode: Text.Wrap
+                        }
+                        KavloText {
+                            width: parent.width
+                            text: row.modelData.body
+                            textStyle: "caption1"
+                            color: KavloTheme.textSecondary
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                    TapHandler {
+                        onTapped: popover.overlay.openNotification(row.modelData.id)
+                    }
+                }
+            }
+
+            KavloButton {
+                id: markAllRead
+                objectName: "markAllReadButton"
+                visible: popover.hasUnread
+                label: "Mark all read"
+                variant: "secondary"
+                size: "medium"
+                help: "Mark every unread notification as read"
+                onAction: popover.overlay.markNotificationsRead()
+            }
+        }
+    }
+}

@@ -1,0 +1,361 @@
+import QtQuick
+import QtQuick.Controls.Basic as Controls
+import Kavlo.DesignSystem
+import Kavlo.Sheets
+
+// The card in which owners and admins manage the open workspace's projects: the project rows with
+// their task counts, the one project editor, and Done. Everything shown is read from the model and
+// every control calls it. Escape resets an open editor, else closes the card; Return in the summary
+// makes a new line, elsewhere it saves while Save is enabled.
+FocusScope {
+    id: card
+
+    //! The model's TasksController.
+    required property var controller
+    //! The model's WorkspaceAdministration ("New Project" follows its rule).
+    required property var administration
+    property string workspaceName
+
+    objectName: "projectManagementSheet"
+    focus: true
+    implicitWidth: 560
+    implicitHeight: 360
+
+    ProjectManagementSheetModel {
+        id: view
+        controller: card.controller
+        administration: card.administration
+    }
+
+    readonly property bool isSaving: card.controller ? card.controller.isSavingProjectEditor : false
+    readonly property bool isDeleting: card.controller ? card.controller.isDeletingProject : false
+    readonly property bool canSave: card.controller ? card.controller.canSubmitProjectEditorChanges : false
+
+    Keys.onEscapePressed: event => {
+        event.accepted = true;
+        if (view.hasEditor)
+            card.controller.cancelProjectEditor();
+        else
+            card.controller.dismissProjectManagementSheet();
+    }
+    Keys.onReturnPressed: event => {
+        event.accepted = true;
+        if (view.hasEditor && card.canSave)
+            card.controller.saveProjectEditorChanges();
+    }
+    Keys.onEnterPressed: event => {
+        event.accepted = true;
+        if (view.hasEditor && card.canSave)
+            card.controller.saveProjectEditorChanges();
+    }
+
+    component CardBackground: Rectangle {
+        property bool isSelected: false
+        radius: 12
+        color: KavloTheme.isDark ? Qt.rgba(0.14, 0.15, 0.17, 0.76) : Qt.rgba(0.97, 0.972, 0.976, 0.84)
+        border.width: isSelected ? 1.15 : 0.75
+        border.color: isSelected ? KavloTheme.withOpacity(KavloTheme.accentTint, KavloTheme.isDark ? 0.7 : 0.45)
+                                 : KavloTheme.withOpacity(KavloTheme.border("content"), KavloTheme.isDark ? 0.22 : 0.16)
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            visible: parent.isSelected
+            color: KavloTheme.withOpacity(KavloTheme.accentSoftTint, KavloTheme.isDark ? 0.16 : 0.08)
+        }
+    }
+
+    KavloGlassSurface {
+        anchors.fill: parent
+        role: "overlay"
+        cornerRadius: 24
+    }
+
+    Column {
+        id: header
+        x: 16
+        y: 16
+        width: card.width - 32
+        spacing: 2
+        KavloText {
+            text: "Projects"
+            textStyle: "title3"
+        }
+        KavloText {
+            objectName: "projectsWorkspaceName"
+            visible: card.workspaceName !== ""
+            text: card.workspaceName
+            textStyle: "callout"
+            color: KavloTheme.textSecondary
+        }
+    }
+
+    Flickable {
+        id: middle
+        objectName: "projectsScroll"
+        x: 16
+        y: header.y + header.height + 16
+        width: card.width - 32
+        height: Math.max(0, footer.y - 16 - y)
+        contentHeight: content.height + 8
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        Controls.ScrollBar.vertical: Controls.ScrollBar {
+            policy: middle.contentHeight > middle.height ? Controls.ScrollBar.AlwaysOn : Controls.ScrollBar.AsNeeded
+        }
+
+        Column {
+            id: content
+            y: 4
+            width: middle.width - 12
+            spacing: 16
+
+            Column {
+                width: parent.width
+                spacing: 8
+
+                Item {
+                    width: parent.width
+                    height: Math.max(sectionTexts.height, newProjectButton.height)
+                    Column {
+                        id: sectionTexts
+                        width: parent.width - newProjectButton.width - 8
+                        spacing: 2
+                        KavloText {
+                            text: "WORKSPACE PROJECTS"
+                            textStyle: "caption1"
+                            tracking: 0.4
+                            color: KavloTheme.textSecondary
+                        }
+                        KavloText {
+                            width: parent.width
+                            text: "Create, rename, and clean up task projects for this workspace."
+                            textStyle: "callout"
+                            color: KavloTheme.textSecondary
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                    KavloButton {
+                        id: newProjectButton
+                        objectName: "newProjectButton"
+                        anchors.right: parent.right
+                        label: "New Project"
+                        variant: "secondary"
+                        size: "medium"
+                        icon: "folder.badge.plus"
+                        isEnabled: view.canManageProjects
+                        onAction: card.controller.beginCreatingProject()
+                    }
+                }
+
+                Item {
+                    objectName: "emptyProjectState"
+                    visible: view.rows.length === 0
+                    width: parent.width
+                    height: visible ? emptyRow.height + 16 : 0
+                    CardBackground {
+                        anchors.fill: parent
+                    }
+                    Row {
+                        id: emptyRow
+                        x: 8
+                        y: 8
+                        spacing: 8
+                        KavloIcon {
+                            symbol: "folder.badge.plus"
+                            pointSize: 16
+                            color: KavloTheme.textTertiary
+                        }
+                        Column {
+                            spacing: 2
+                            KavloText {
+                                text: "No projects yet"
+                                textStyle: "bodyBold"
+                            }
+                            KavloText {
+                                text: "Create a project to organize task work for this workspace."
+                                textStyle: "caption1"
+                                color: KavloTheme.textSecondary
+                            }
+                        }
+                    }
+                }
+
+                Column {
+                    width: parent.width
+                    spacing: 4
+                    Repeater {
+                        model: view.rows
+                        delegate: Item {
+                            id: projectRow
+                            required property var modelData
+                            objectName: "projectRow"
+                            width: parent.width
+                            height: rowContent.height + 16
+                            Accessible.role: Accessible.Button
+                            Accessible.name: modelData.name
+                            CardBackground {
+                                anchors.fill: parent
+                                isSelected: projectRow.modelData.isSelected
+                            }
+                            Row {
+                                id: rowContent
+                                x: 8
+                                y: 8
+                                width: parent.width - 16
+                                spacing: 8
+                                KavloIcon {
+                                    objectName: "projectMark"
+                                    symbol: projectRow.modelData.isSelected ? "checkmark.circle.fill" : "circle"
+                                    pointSize: 14
+                                    color: projectRow.modelData.isSelected ? KavloTheme.accentTint : KavloTheme.textTertiary
+                                }
+                                Column {
+                                    width: parent.width - 14 - 16 - countText.width - 8
+                                    spacing: 2
+                                    KavloText {
+                                        width: parent.width
+                                        text: projectRow.modelData.name
+                                        textStyle: "bodyBold"
+                                        wrapMode: Text.Wrap
+                                    }
+                                    KavloText {
+                                        visible: projectRow.modelData.summary !== ""
+                                        width: parent.width
+                                        text: projectRow.modelData.summary
+                                        textStyle: "caption1"
+                                        color: KavloTheme.textSecondary
+                                        wrapMode: Text.Wrap
+                                        maximumLineCount: 2
+                                        elide: Text.ElideRight
+                                    }
+                                }
+                                KavloText {
+                                    id: countText
+                                    objectName: "taskCount"
+                                    text: projectRow.modelData.taskCountText
+                                    textStyle: "caption1"
+                                    color: KavloTheme.textSecondary
+                                }
+                            }
+                            TapHandler {
+                                onTapped: view.beginEditingProject(projectRow.modelData.id)
+                            }
+                        }
+                    }
+                }
+            }
+
+            Column {
+                objectName: "projectEditor"
+                visible: view.hasEditor
+                width: parent.width
+                spacing: 12
+                topPadding: 4
+
+                KavloText {
+                    objectName: "projectEditorTitle"
+                    text: card.controller && card.controller.isProjectEditorCreateMode ? "New project" : "Edit project"
+                    textStyle: "caption1"
+                    tracking: 0.4
+                    color: KavloTheme.textSecondary
+                }
+                KavloTextField {
+                    objectName: "projectNameField"
+                    width: parent.width
+                    placeholder: "Project name"
+                    icon: "folder"
+                    surfaceStyle: "solid"
+                    text: view.draftName
+                    onTextChanged: if (text !== view.draftName) view.draftName = text
+                }
+                Column {
+                    width: parent.width
+                    spacing: 4
+                    KavloText {
+                        text: "SUMMARY"
+                        textStyle: "caption1"
+                        tracking: 0.4
+                        color: KavloTheme.textSecondary
+                    }
+                    Item {
+                        width: parent.width
+                        height: Math.max(84, summaryEditor.implicitHeight + 16)
+                        CardBackground {
+                            anchors.fill: parent
+                        }
+                        TextEdit {
+                            id: summaryEditor
+                            objectName: "projectSummaryEditor"
+                            x: 8
+                            y: 8
+                            width: parent.width - 16
+                            textFormat: TextEdit.PlainText
+                            wrapMode: TextEdit.Wrap
+                            color: KavloTheme.textPrimary
+                            selectionColor: KavloTheme.accentSoftTint
+                            font: KavloTokens.font("body")
+                            selectByMouse: true
+                            text: view.draftSummary
+                            onTextChanged: if (text !== view.draftSummary) view.draftSummary = text
+                        }
+                    }
+                }
+                KavloText {
+                    objectName: "projectEditorError"
+                    visible: card.controller ? card.controller.projectEditorErrorMessage !== "" : false
+                    width: parent.width
+                    text: card.controller ? card.controller.projectEditorErrorMessage : ""
+                    textStyle: "caption1"
+                    color: KavloTheme.error
+                    wrapMode: Text.Wrap
+                }
+                Row {
+                    spacing: 8
+                    KavloButton {
+                        objectName: "cancelProjectButton"
+                        label: "Cancel"
+                        variant: "secondary"
+                        size: "medium"
+                        onAction: card.controller.cancelProjectEditor()
+                    }
+                    KavloButton {
+                        objectName: "deleteProjectButton"
+                        visible: view.isEditingExisting
+                        label: "Delete"
+                        variant: "destructive"
+                        size: "medium"
+                        isLoading: card.isDeleting
+                        isEnabled: !card.isSaving
+                        onAction: view.deleteEditedProject()
+                    }
+                    KavloButton {
+                        objectName: "saveProjectButton"
+                        label: "Save"
+                        variant: "primary"
+                        size: "medium"
+                        isLoading: card.isSaving
+                        isEnabled: card.canSave
+                        onAction: card.controller.saveProjectEditorChanges()
+                    }
+                }
+            }
+        }
+    }
+
+    Item {
+        id: footer
+        x: 16
+        y: card.height - 16 - height
+        width: card.width - 32
+        height: doneButton.height
+        KavloButton {
+            id: doneButton
+            objectName: "doneButton"
+            anchors.right: parent.right
+            label: "Done"
+            variant: "secondary"
+            size: "medium"
+            onAction: card.controller.dismissProjectManagementSheet()
+        }
+    }
+}

@@ -1,0 +1,73 @@
+#pragma once
+//! The project management card's view of the model's task side: the project rows with their task
+//! counts and selection, and the one project editor.
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace kavlo {
+
+class TasksController;
+class WorkspaceAdministration;
+
+// The rows are rebuilt once per change of the tasks, the projects or the editor, counting the tasks
+// in one pass (not one scan of the task list per row).
+// Not final: QML derives its element wrapper from it.
+class ProjectManagementSheetModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    //! The model's `TasksController`.
+    Q_PROPERTY(QObject *controller READ controller WRITE setController NOTIFY sourcesChanged)
+    //! The model's `WorkspaceAdministration`, whose rule enables "New Project".
+    Q_PROPERTY(QObject *administration READ administration WRITE setAdministration NOTIFY sourcesChanged)
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY stateChanged)
+    Q_PROPERTY(bool canManageProjects READ canManageProjects NOTIFY stateChanged)
+    //! The editor is open (creating or editing).
+    Q_PROPERTY(bool hasEditor READ hasEditor NOTIFY stateChanged)
+    Q_PROPERTY(bool isEditingExisting READ isEditingExisting NOTIFY stateChanged)
+    Q_PROPERTY(QString draftName READ draftName WRITE setDraftName NOTIFY stateChanged)
+    Q_PROPERTY(QString draftSummary READ draftSummary WRITE setDraftSummary NOTIFY stateChanged)
+
+public:
+    explicit ProjectManagementSheetModel(QObject *parent = nullptr);
+
+    [[nodiscard]] QObject *controller() const;
+    void setController(QObject *controller);
+    [[nodiscard]] QObject *administration() const;
+    void setAdministration(QObject *administration);
+
+    [[nodiscard]] QVariantList rows() const { return m_rows; }
+    [[nodiscard]] bool canManageProjects() const { return m_canManageProjects; }
+    [[nodiscard]] bool hasEditor() const { return m_hasEditor; }
+    [[nodiscard]] bool isEditingExisting() const { return m_isEditingExisting; }
+    [[nodiscard]] QString draftName() const { return m_draftName; }
+    [[nodiscard]] QString draftSummary() const { return m_draftSummary; }
+    void setDraftName(const QString &name);
+    void setDraftSummary(const QString &summary);
+
+    Q_INVOKABLE void beginEditingProject(const QString &projectID);
+    //! Delete, for the project open in the editor; nothing unless one is being edited.
+    Q_INVOKABLE void deleteEditedProject();
+
+signals:
+    void sourcesChanged();
+    void stateChanged();
+
+private:
+    Q_SLOT void refresh();
+    void reconnect();
+
+    QPointer<TasksController> m_controller;
+    QPointer<WorkspaceAdministration> m_administration;
+    QList<QMetaObject::Connection> m_connections;
+    QVariantList m_rows;
+    bool m_canManageProjects = false;
+    bool m_hasEditor = false;
+    bool m_isEditingExisting = false;
+    QString m_draftName;
+    QString m_draftSummary;
+};
+
+} // namespace kavlo

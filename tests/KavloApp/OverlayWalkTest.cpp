@@ -1,0 +1,308 @@
+#include "KavloApp/KavloApplication.h"
+#include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
+#include "KavloFeatures/AppModel/Administration/WorkspaceSetup.h"
+#include "KavloFeatures/AppModel/Tasks/TasksController.h"
+#include "KavloFeatures/Shell/OverlayModel.h"
+#include "tests/KavloFeatures/Support/ModelHarness.h"
+#include "tests/support/KavloTest.h"
+
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace kavlo;
+using namespace kavlo::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name && root->isVisible())
+        return root;
+    const QList<QQuickItem *> children = root->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+bool isShown(const QQuickItem *item)
+{
+    if (!item || item->width() <= 0 || item->height() <= 0)
+        return false;
+    for (const QQuickItem *it = item; it; it = it->parentItem()) {
+        if (!it->isVisible())
+            return false;
+    }
+    return true;
+}
+
+// The program's window over a preview model that has reached `ready`.
+struct ReadyWindow {
+    ModelHarness harness;
+    KavloAppModel *model = nullptr;
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = nullptr;
+
+    bool load()
+    {
+        model = &harness.make();
+        harness.bootstrap();
+        if (model->appPhase() != KavloAppPhase::ready || !loadMainWindow(engine, model))
+            return false;
+        window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        if (!window || !QTest::qWaitForWindowExposed(window))
+            return false;
+        window->requestActivate();
+        return QTest::qWaitForWindowActive(window);
+    }
+
+    [[nodiscard]] QQuickItem *item(const QString &name) const { return findItem(window->contentItem(), name); }
+    [[nodiscard]] QQuickItem *popupItem(const QString &name) const
+    {
+        // Popups live in the window's overlay layer, beside the window's content.
+        return findItem(window->contentItem(), name);
+    }
+    [[nodiscard]] OverlayModel *overlay() const
+    {
+        return window->contentItem()->findChild<OverlayModel *>(QStringLiteral("overlayModel"));
+    }
+
+    void clickAt(QPointF scenePoint) const
+    {
+        QTest::mouseClick(window, Qt::LeftButton, {}, scenePoint.toPoint());
+        runPendingTurns();
+    }
+    void click(QQuickItem *target) const
+    {
+        QVERIFY(isShown(target));
+        clickAt(target->mapToScene(QPointF(target->width() / 2, target->height() / 2)));
+    }
+    void key(Qt::Key key) const
+    {
+        QTest::keyClick(window, key);
+        runPendingTurns();
+    }
+
+    void grab(const QString &name) const
+    {
+        QDir().mkpath(QStringLiteral("screenshots"));
+        QTest::mouseMove(window, QPoint(window->width() - 2, window->height() - 2));
+        for (const QString &mode : { QStringLiteral("light"), QStringLiteral("dark") }) {
+            KavloThemeObject::instance()->setModeOverride(mode);
+            runPendingTurns();
+            QTest::qWait(260);
+            const QImage shot = window->grabWindow();
+            QVERIFY(!shot.isNull());
+            QVERIFY(shot.save(QStringLiteral("screenshots/%1-%2.png").arg(name, mode)));
+        }
+        KavloThemeObject::instance()->setModeOverride(QString());
+        runPendingTurns();
+    }
+};
+
+} // namespace
+
+// The toolbar, the in-window overlays, the notifications popover and the toast of the program's
+// window, on the preview backend.
+class OverlayWalkTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML|TypeError"))); }
+    void cleanup() { KavloThemeObject::instance()->setModeOverride(QString()); }
+
+    void theSearchOverlayDismissesOnTheScrimAndEscapeButNotOnThePanel()
+    {
+        ReadyWindow w;
+        QVERIFY(w.load());
+        w.click(w.item(QStringLiteral("toolbar-presentSearch")));
+        QVERIFY(w.model->isSearchPresented());
+        QQuickItem *panel = w.item(QStringLiteral("searchPanel"));
+        QVERIFY(isShown(panel));
+
+        // A tap on the panel's own background stays with the panel.
+        w.clickAt(panel->mapToScene(QPointF(panel->width() - 24, panel->height() - 8)));
+        QVERIFY(w.model->isSearchPresented());
+        // The scrim covers the toolbar too: a tap on the bell dismisses the search, and opens nothing.
+        QQuickItem *bell = w.item(QStringLiteral("toolbar-toggleNotifications"));
+        w.click(bell);
+        QVERIFY(!w.model->isSearchPresented());
+        QVERIFY(!w.model->isNotificationsPresented());
+        QTRY_VERIFY(!w.item(QStringLiteral("searchPanel")));
+
+        w.model->presentSearch();
+        runPendingTurns();
+        QVERIFY(isShown(w.item(QStringLiteral("searchPanel"))));
+        w.key(Qt::Key_Escape);
+        QVERIFY(!w.model->isSearchPresented());
+    }
+
+    void typingRefreshesOnce250msAfterTheLastKeyOnlyWhileShown()
+    {
+        ReadyWindow w;
+        QVERIFY(w.load());
+        // Hidden: a query change schedules nothing.
+        const int hidden = w.model->searchGeneration();
+        w.model->setSearchQuery(QStringLiteral("launch"));
+        w.harness.clock->advance(1s);
+        runPendingTurns();
+        QCOMPARE(w.model->searchGeneration(), hidden);
+        w.model->setSearchQuery(QString());
+
+        w.model->presentSearch();
+        runPendingTurns();
+        w.harness.clock->advance(1s);
+        runPendingTurns();
+        const int shown = w.model->searchGeneration();
+        for (const char c : { 'd', 'e', 's' }) {
+            QTest::keyClick(w.window, c);
+            runPendingTurns();
+            w.harness.clock->advance(100ms);
+            runPendingTurns();
+        }
+        QCOMPARE(w.model->searchQuery(), QStringLiteral("des"));
+        QCOMPARE(w.model->searchGeneration(), shown);
+        w.harness.clock->advance(149ms);
+        runPendingTurns();
+        QCOMPARE(w.model->searchGeneration(), shown);
+        w.harness.clock->advance(1ms);
+        runPendingTurns();
+        QCOMPARE(w.model->searchGeneration(), shown + 1);
+        w.grab(QStringLiteral("overlay-search"));
+    }
+
+    void theBellTogglesThePopoverAndEscapeWritesItBack()
+    {
+        ReadyWindow w;
+        QVERIFY(w.load());
+        QQuickItem *bell = w.item(QStringLiteral("toolbar-toggleNotifications"));
+        QVERIFY(isShown(bell));
+        w.click(bell);
+        QVERIFY(w.model->isNotificationsPresented());
+        QTRY_VERIFY(isShown(w.popupItem(QStringLiteral("notificationsPopover"))));
+        w.click(bell);
+        QVERIFY(!w.model->isNotificationsPresented());
+
+        w.click(bell);
+        QTRY_VERIFY(isShown(w.popupItem(QStringLiteral("notificationsPopover"))));
+        w.grab(QStringLiteral("overlay-notifications"));
+        w.key(Qt::Key_Escape);
+        QVERIFY(!w.model->isNotificationsPresented());
+    }
+
+    void markAllReadInThePopover()
+    {
+        ReadyWindow w;
+        QVERIFY(w.load());
+        const auto unread = [&] {
+            int count = 0;
+            for (const NotificationItem &item : w.model->notifications())
+                count += item.isUnread ? 1 : 0;
+            return count;
+        };
+        QVERIFY(unread() > 0);
+        w.model->setIsNotificationsPresented(true);
+        runPendingTurns();
+        QQuickItem *markAll = nullptr;
+        QTRY_VERIFY((markAll = w.popupItem(QStringLiteral("markAllReadButton"))) != nullptr);
+        w.click(markAll);
+        w.harness.clock->advance(1s);
+        runPendingTurns();
+        QCOMPARE(unread(), 0);
+        QTRY_VERIFY(isShown(w.popupItem(QStringLiteral("allCaughtUp"))));
+        QVERIFY(w.model->isNotificationsPresented());
+    }
+
+    void aTapDismissesTheToast()
+    {
+        ReadyWindow w;
+        QVERIFY(w.load());
+        w.model->setToast(
+            ToastState { QStringLiteral("Channel archived"), QStringLiteral("#launch moved to archived channels."),
+                QStringLiteral("archivebox"), ToastDismissBehavior::persistent() });
+        runPendingTurns();
+        QQuickItem *toast = w.item(QStringLiteral("toast"));
+        QVERIFY(isShown(toast));
+        w.grab(QStringLiteral("overlay-toast"));
+        w.click(toast);
+        QVERIFY(!w.model->toast());
+    }
+
+    void theProjectOverlayCreatesAProjectAndDismissesOnTheScrim()
+    {
+        ReadyWindow w;
+        QVERIFY(w.load());
+        TasksController *tasks = w.model->tasksController();
+        tasks->presentProjectManagementSheet();
+        runPendingTurns();
+        QVERIFY(tasks->isProjectManagementSheetPresented());
+        QQuickItem *card = w.item(QStringLiteral("projectManagementSheet"));
+        QVERIFY(isShown(card));
+        const qsizetype before = tasks->projects().size();
+
+        w.click(w.item(QStringLiteral("newProjectButton")));
+        QVERIFY(tasks->isProjectEditorCreateMode());
+        QQuickItem *name = findItem(w.item(QStringLiteral("projectNameField")), QStringLiteral("fieldInput"));
+        QVERIFY(name);
+        name->forceActiveFocus();
+        for (const char c : { 'R', 'o', 'a', 'd', 'm', 'a', 'p' })
+            QTest::keyClick(w.window, c);
+        runPendingTurns();
+        w.click(w.item(QStringLiteral("saveProjectButton")));
+        w.harness.clock->advance(1s);
+        runPendingTurns();
+        QTRY_COMPARE(tasks->projects().size(), before + 1);
+        w.grab(QStringLiteral("overlay-projects"));
+
+        // A click on the card stays with it; one on the scrim beside it closes it.
+        w.clickAt(card->mapToScene(QPointF(card->width() / 2, card->height() - 30)));
+        QVERIFY(tasks->isProjectManagementSheetPresented());
+        w.clickAt(QPointF(30, w.window->height() - 30));
+        QVERIFY(!tasks->isProjectManagementSheetPresented());
+        QVERIFY(!tasks->projectEditorContext());
+    }
+
+    void theSetupGateCreatesAWorkspace()
+    {
+        ModelHarness harness;
+        harness.workspaces->answerNoWorkspaces = true;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        QCOMPARE(model.appPhase(), KavloAppPhase::workspaceSetupRequired);
+        QQmlApplicationEngine engine;
+        QVERIFY(loadMainWindow(engine, &model));
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        // No toolbar items outside `ready`.
+        QVERIFY(!findItem(window->contentItem(), QStringLiteral("toolbar-presentSearch")));
+        QVERIFY(!findItem(window->contentItem(), QStringLiteral("toolbar-toggleNotifications")));
+        QVERIFY(isShown(findItem(window->contentItem(), QStringLiteral("createWorkspaceForm"))));
+
+        model.workspaceSetup()->updateWorkspaceSetupName(QStringLiteral("Acme Design"));
+        runPendingTurns();
+        QQuickItem *preview = findItem(
+            findItem(window->contentItem(), QStringLiteral("workspacePathPreview")), QStringLiteral("previewValue"));
+        QCOMPARE(preview->property("text").toString(), QStringLiteral("/acme-design"));
+        harness.workspaces->answerNoWorkspaces = false;
+        QQuickItem *create = findItem(window->contentItem(), QStringLiteral("createWorkspaceButton"));
+        QTest::mouseClick(window, Qt::LeftButton, {},
+            create->mapToScene(QPointF(create->width() / 2, create->height() / 2)).toPoint());
+        runPendingTurns();
+        harness.clock->advance(1s);
+        runPendingTurns();
+        QTRY_COMPARE(model.appPhase(), KavloAppPhase::ready);
+        QTRY_VERIFY(findItem(window->contentItem(), QStringLiteral("toolbar-presentSearch")));
+    }
+};
+
+KAVLO_TEST(OverlayWalkTest)
+#include "OverlayWalkTest.moc"
