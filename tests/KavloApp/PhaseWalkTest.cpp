@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace kavlo;
 using namespace kavlo::test;
 
@@ -74,9 +76,30 @@ struct MainWindow {
     {
         QQuickItem *target = item(name);
         QVERIFY2(isShown(target), qPrintable(name));
+        scrollIntoView(target);
         const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
         QTest::mouseClick(window, Qt::LeftButton, {}, centre);
         runPendingTurns();
+    }
+
+    // A control below the fold of a scrolling page is scrolled to first, as a person would.
+    static void scrollIntoView(QQuickItem *target)
+    {
+        for (QQuickItem *parent = target->parentItem(); parent; parent = parent->parentItem()) {
+            if (!parent->inherits("QQuickFlickable"))
+                continue;
+            QQuickItem *content = parent->property("contentItem").value<QQuickItem *>();
+            if (!content)
+                return;
+            const QRectF inContent = target->mapRectToItem(content, QRectF(0, 0, target->width(), target->height()));
+            const qreal top = parent->property("contentY").toReal();
+            if (inContent.top() >= top && inContent.bottom() <= top + parent->height())
+                return;
+            const qreal maximum = std::max<qreal>(0, content->height() - parent->height());
+            parent->setProperty("contentY", std::clamp<qreal>(inContent.bottom() - parent->height() + 16, 0, maximum));
+            runPendingTurns();
+            return;
+        }
     }
 
     void typeInto(const QString &fieldName, const QString &text) const
