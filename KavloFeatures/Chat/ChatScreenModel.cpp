@@ -5,7 +5,6 @@
 #include "KavloFeatures/AppModel/KavloAppModel.h"
 
 #include <QDesktopServices>
-#include <QMetaMethod>
 
 namespace kavlo {
 
@@ -40,40 +39,7 @@ QVariantMap paginationMap(const ConversationPaginationState &state)
     return map;
 }
 
-template <typename T> T *part(QObject *model, const char *name)
-{
-    return qobject_cast<T *>(model->property(name).value<QObject *>());
-}
-
-// WORKAROUND: the application model is gaining its chat screen state, its names for conversations
-// and its task side on other branches; these find them when present and fall back otherwise, so the
-// screen comes alive with the merge. Remove the fallbacks once every branch has them.
-template <typename Model> ChatScreenState *screenStateOf(Model &model)
-{
-    if constexpr (requires { model.chatScreen(); })
-        return &model.chatScreen();
-    else
-        return nullptr;
-}
-
-template <typename Model> QString modelDisplayName(const Model &model, const Conversation &conversation)
-{
-    if constexpr (requires { model.displayName(conversation); })
-        return model.displayName(conversation);
-    else
-        return conversation.name;
-}
-
-template <typename Model> void presentTaskEditorFromMessageOf(Model &model, const QUuid &messageID)
-{
-    if constexpr (requires { model.tasksController()->presentTaskEditorFromMessage(messageID); }) {
-        if (auto *tasks = model.tasksController())
-            tasks->presentTaskEditorFromMessage(messageID);
-    }
-}
-
-// The application model's own members, for the screen in the window. Operations the model offers
-// under another owner (the task side) are found by name, so the screen follows the model's wiring.
+// The application model's own members, for the screen in the window.
 class AppModelChatScreenCommands final : public ChatScreenCommands {
 public:
     explicit AppModelChatScreenCommands(KavloAppModel &model)
@@ -88,7 +54,7 @@ public:
     }
     QString displayName(const Conversation &conversation) const override
     {
-        return m_model ? modelDisplayName(*m_model, conversation) : conversation.name;
+        return m_model ? m_model->displayName(conversation) : conversation.name;
     }
     void showToast(const ChatToast &toast) override
     {
@@ -113,7 +79,7 @@ public:
     void presentTaskEditorFromMessage(const QUuid &messageID) override
     {
         if (m_model)
-            presentTaskEditorFromMessageOf(*m_model, messageID);
+            m_model->tasksController()->presentTaskEditorFromMessage(messageID);
     }
     void openURL(const QUrl &url) override { QDesktopServices::openUrl(url); }
 
@@ -144,30 +110,24 @@ void ChatScreenModel::setAppModel(QObject *model)
     if (appModel) {
         m_ownCommands = std::make_unique<AppModelChatScreenCommands>(*appModel);
         parts.engine = &appModel->chat();
-        parts.screenState = screenStateOf(*appModel);
-        parts.composer = part<ChatComposer>(model, "chatComposer");
-        parts.renderer = part<ChatTimelineRenderer>(model, "chatTimeline");
-        parts.timelineRows = part<ChatMessageRowListModel>(model, "timelineRows");
-        parts.threadRows = part<ChatMessageRowListModel>(model, "threadRows");
-        parts.downloads = part<ChatAttachmentDownloads>(model, "chatDownloads");
-        parts.sheets = part<ChatSheets>(model, "chatSheets");
+        parts.screenState = &appModel->chatScreen();
+        parts.composer = appModel->chatComposer();
+        parts.renderer = appModel->chatTimeline();
+        parts.timelineRows = appModel->timelineRows();
+        parts.threadRows = appModel->threadRows();
+        parts.downloads = appModel->chatDownloads();
+        parts.sheets = appModel->chatSheets();
         parts.commands = m_ownCommands.get();
     }
     setParts(parts);
-    if (m_ready) {
+    if (m_ready && appModel) {
         // Changes the parts do not report: the selection and what the rows show of members and tasks.
-        const QList<const char *> signalNames { "selectionChanged", "membersChanged", "tasksChanged",
-            "membershipsChanged", "projectsChanged", "pendingChatDeepLinkFocusTargetChanged",
-            "chatLiveUpdatesPauseDetailChanged", "serviceModeChanged", "appPhaseChanged", "composerTextChanged" };
-        const QMetaObject *meta = model->metaObject();
-        const int slot = metaObject()->indexOfMethod("scheduleRefresh()");
-        for (const char *name : signalNames) {
-            for (int i = 0; i < meta->methodCount(); ++i) {
-                const QMetaMethod method = meta->method(i);
-                if (method.methodType() == QMetaMethod::Signal && method.name() == name)
-                    m_connections.append(connect(model, method, this, metaObject()->method(slot)));
-            }
-        }
+        for (const auto signal : { &KavloAppModel::selectionChanged, &KavloAppModel::membersChanged,
+                 &KavloAppModel::tasksChanged, &KavloAppModel::membershipsChanged, &KavloAppModel::projectsChanged,
+                 &KavloAppModel::pendingChatDeepLinkFocusTargetChanged,
+                 &KavloAppModel::chatLiveUpdatesPauseDetailChanged, &KavloAppModel::serviceModeChanged,
+                 &KavloAppModel::appPhaseChanged, &KavloAppModel::composerTextChanged })
+            m_connections.append(connect(appModel, signal, this, [this] { scheduleRefresh(); }));
     }
     emit appModelChanged();
 }

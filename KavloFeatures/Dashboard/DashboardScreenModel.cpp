@@ -21,25 +21,6 @@ std::optional<QUuid> idFromText(const QString &text)
     return parseUUID(text);
 }
 
-// WORKAROUND: the application model is gaining `open(notification)` on another branch; until every
-// branch has it, the dashboard navigates to the notification's destination itself. Remove the
-// fallback then.
-template <typename Model> void openNotificationOf(Model &model, TaskScope &tasks, const NotificationItem &notification)
-{
-    if constexpr (requires { model.open(notification); }) {
-        Q_UNUSED(tasks)
-        model.open(notification);
-    } else {
-        QPointer<Model> guarded = &model;
-        const SearchResultDestination destination = notification.destination;
-        const QUuid workspaceID = notification.workspaceID();
-        tasks.start([guarded, destination, workspaceID](std::stop_token) -> QCoro::Task<void> {
-            if (guarded)
-                co_await guarded->navigate(destination, workspaceID);
-        });
-    }
-}
-
 } // namespace
 
 DashboardInputs dashboardInputs(
@@ -108,10 +89,7 @@ DashboardScreenModel::DashboardScreenModel(QObject *parent)
     refresh();
 }
 
-DashboardScreenModel::~DashboardScreenModel()
-{
-    m_tasks.cancelAll();
-}
+DashboardScreenModel::~DashboardScreenModel() = default;
 
 QObject *DashboardScreenModel::appModel() const
 {
@@ -126,7 +104,6 @@ void DashboardScreenModel::setAppModel(QObject *model)
     for (const QMetaObject::Connection &connection : std::as_const(m_connections))
         disconnect(connection);
     m_connections.clear();
-    m_tasks.cancelAll();
     m_model = appModel;
     m_hasRefreshedMembers = false;
     if (appModel) {
@@ -231,7 +208,7 @@ void DashboardScreenModel::openNotification(const QString &notificationID)
     for (const NotificationItem &notification : m_model->notifications()) {
         if (notification.id() != *id)
             continue;
-        openNotificationOf(*m_model, m_tasks, notification);
+        m_model->open(notification);
         return;
     }
 }

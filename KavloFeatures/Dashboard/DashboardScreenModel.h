@@ -2,7 +2,6 @@
 //! The dashboard's view of the application model: the model's values gathered into the snapshot
 //! QML reads, and the one model operation behind each control.
 
-#include "KavloCore/Async/TaskScope.h"
 #include "KavloCore/Foundation/Timestamp.h"
 #include "KavloFeatures/Dashboard/DashboardSnapshot.h"
 
@@ -67,7 +66,6 @@ private:
     bool m_refreshScheduled = false;
     std::optional<QUuid> m_refreshedWorkspaceID;
     bool m_hasRefreshedMembers = false;
-    TaskScope m_tasks;
 };
 
 } // namespace kavlo

@@ -4,6 +4,7 @@ import QtQuick.Templates as T
 import Kavlo.DesignSystem
 import Kavlo.Shell
 import Kavlo.Sheets
+import Kavlo.Tasks
 
 // The window-wide presentations over the root content, each following its model value only: the
 // task editor, project management and search overlays (stacked in that order), the administration
@@ -29,19 +30,24 @@ Item {
 
     readonly property var tasks: overlay.tasksController
 
-    // The task screens' editor sheet, loaded by name once the build has it.
+    // The task screens' editor sheet, over the same screen state the tasks screen shows.
+    TasksScreenBinding {
+        id: taskScreenBinding
+        appModel: overlayLayer.shell.model
+    }
     OverlayPanel {
         id: taskEditorOverlay
         objectName: "taskEditorOverlay"
-        active: !!overlayLayer.tasks && overlayLayer.tasks.isTaskEditorSheetPresented && overlayLayer.overlay.taskEditorSheetUrl.toString() !== ""
+        active: !!taskScreenBinding.state && taskScreenBinding.state.isTaskEditorSheetPresented
         contentTop: overlayLayer.contentTop
         panel: Component {
-            Loader {
-                source: overlayLayer.overlay.taskEditorSheetUrl
+            TaskEditorSheet {
+                screenState: taskScreenBinding.state
             }
         }
-        onBackdropTapped: overlayLayer.overlay.cancelTaskEditor()
-        onEscapePressed: overlayLayer.overlay.cancelTaskEditor()
+        // The sheet handles Escape itself.
+        dismissesOnEscape: false
+        onBackdropTapped: taskScreenBinding.state.cancelTaskEditor()
     }
 
     OverlayPanel {

@@ -3,7 +3,6 @@
 #include "KavloFeatures/AppModel/ShellPresenters/ToolbarPresenter.h"
 #include "KavloFeatures/AppModel/Tasks/TasksController.h"
 
-#include <QFile>
 #include <QMetaMethod>
 
 namespace kavlo {
@@ -81,9 +80,14 @@ void OverlayModel::setApplicationStateSource(ApplicationStateSource *source)
         source, &ApplicationStateSource::applicationStateChanged, this, &OverlayModel::applicationStateChanged);
 }
 
-QObject *OverlayModel::part(const char *name) const
+QObject *OverlayModel::chatSheets() const
 {
-    return m_model ? m_model->property(name).value<QObject *>() : nullptr;
+    return m_model ? m_model->chatSheets() : nullptr;
+}
+
+QObject *OverlayModel::chatArchive() const
+{
+    return m_model ? m_model->chatArchive() : nullptr;
 }
 
 QObject *OverlayModel::tasksController() const
@@ -109,13 +113,6 @@ QObject *OverlayModel::searchResults() const
 QObject *OverlayModel::conversations() const
 {
     return m_model ? m_model->conversations() : nullptr;
-}
-
-QUrl OverlayModel::taskEditorSheetUrl()
-{
-    // The task screens' module is built separately; its editor sheet is loaded by name once it exists.
-    const QString path = QStringLiteral(":/qt/qml/Kavlo/Tasks/TaskEditorSheet.qml");
-    return QFile::exists(path) ? QUrl(QStringLiteral("qrc") + path) : QUrl();
 }
 
 void OverlayModel::refresh()
@@ -289,12 +286,6 @@ void OverlayModel::retryNotificationLiveUpdates()
 {
     if (m_model)
         m_model->chat().retryNotificationLiveUpdates();
-}
-
-void OverlayModel::cancelTaskEditor()
-{
-    if (m_model)
-        m_model->tasksController()->cancelTaskEditor();
 }
 
 void OverlayModel::dismissProjectManagement()

@@ -8,7 +8,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -51,8 +50,6 @@ class OverlayModel : public QObject {
     Q_PROPERTY(QObject *chatSheets READ chatSheets NOTIFY modelChanged)
     Q_PROPERTY(QObject *chatArchive READ chatArchive NOTIFY modelChanged)
     Q_PROPERTY(QObject *conversations READ conversations NOTIFY modelChanged)
-    //! The task editor sheet of the task screens, when the build has it; empty otherwise.
-    Q_PROPERTY(QUrl taskEditorSheetUrl READ taskEditorSheetUrl CONSTANT)
 
 public:
     explicit OverlayModel(QObject *parent = nullptr);
@@ -83,10 +80,9 @@ public:
     [[nodiscard]] QObject *tasksController() const;
     [[nodiscard]] QObject *workspaceSetup() const;
     [[nodiscard]] QObject *workspaceAdministration() const;
-    [[nodiscard]] QObject *chatSheets() const { return part("chatSheets"); }
-    [[nodiscard]] QObject *chatArchive() const { return part("chatArchive"); }
+    [[nodiscard]] QObject *chatSheets() const;
+    [[nodiscard]] QObject *chatArchive() const;
     [[nodiscard]] QObject *conversations() const;
-    [[nodiscard]] static QUrl taskEditorSheetUrl();
 
     //! A toolbar button by its action: "presentSearch" or "toggleNotifications".
     Q_INVOKABLE void performToolbarAction(const QString &action);
@@ -97,8 +93,6 @@ public:
     Q_INVOKABLE void openNotification(const QString &notificationID);
     Q_INVOKABLE void markNotificationsRead();
     Q_INVOKABLE void retryNotificationLiveUpdates();
-    //! The task editor's backdrop and Escape.
-    Q_INVOKABLE void cancelTaskEditor();
     //! The project management backdrop and Escape: hides the card, then resets the editor.
     Q_INVOKABLE void dismissProjectManagement();
 
@@ -113,7 +107,6 @@ private:
     Q_SLOT void refresh();
     void searchQueryChanged();
     void navigate(SearchResultDestination destination, QUuid workspaceID);
-    [[nodiscard]] QObject *part(const char *name) const;
 
     QPointer<KavloAppModel> m_model;
     QList<QMetaObject::Connection> m_connections;

@@ -470,12 +470,10 @@ void ShellModel::performMenuCommand(const QString &commandID)
     KavloAppModel &m = *m_model;
     switch (*command) {
     case MenuCommand::newChannel:
-        // WORKAROUND: stands for the model's triggerNewChannelShortcut() until it exists.
-        if (m.isWorkspaceReady() && canCreateChannels())
-            m.chatSheets()->presentNewChannelComposer();
+        m.triggerNewChannelShortcut();
         break;
     case MenuCommand::newDirectMessage:
-        m.chatSheets()->presentNewDirectMessageComposer();
+        m.triggerNewDirectMessageShortcut();
         break;
     case MenuCommand::newTask:
         m.triggerNewTaskShortcut();

@@ -181,8 +181,7 @@ void TasksScreenBinding::setAppModel(QObject *model)
     m_state.reset();
     m_context.reset();
     m_model = appModel;
-    auto *tasks = appModel ? qobject_cast<TasksController *>(appModel->property("tasksController").value<QObject *>())
-                           : nullptr;
+    TasksController *tasks = appModel ? appModel->tasksController() : nullptr;
     if (appModel && tasks) {
         m_context = std::make_unique<Context>(*appModel);
         m_state = std::make_unique<TasksScreenState>(*tasks, *m_context);

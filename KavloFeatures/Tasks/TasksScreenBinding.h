@@ -15,8 +15,8 @@ class KavloAppModel;
 class TasksController;
 
 // Given the application model, makes the screens' TasksScreenState over the model's task side
-// (`tasksController`) and a context over the model itself. Without a model, or before the model has
-// a task side, `state` is null and the screens show nothing of their own.
+// (`tasksController()`) and a context over the model itself. Without a model `state` is null and the
+// screens show nothing of their own.
 //
 // Attachment transfers started through it belong to the model (one transfer part per model, made on
 // first use), so they outlive the screen.

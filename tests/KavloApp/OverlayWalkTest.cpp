@@ -269,6 +269,40 @@ private slots:
         QVERIFY(!tasks->projectEditorContext());
     }
 
+    void newTaskOpensTheEditorSheetAndTheScrimCancelsIt()
+    {
+        ReadyWindow w;
+        QVERIFY(w.load());
+        TasksController *tasks = w.model->tasksController();
+
+        // The menu's shortcut, from the dashboard.
+        QTest::keyClick(w.window, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+        runPendingTurns();
+        QVERIFY(tasks->isTaskEditorSheetPresented());
+        QVERIFY(tasks->isTaskEditorCreateMode());
+        QQuickItem *sheet = w.item(QStringLiteral("taskEditorSheet"));
+        QVERIFY(isShown(sheet));
+        QQuickItem *heading = findItem(sheet, QStringLiteral("taskEditorHeading"));
+        QVERIFY(heading);
+        QCOMPARE(heading->property("text").toString(), QStringLiteral("New Task"));
+        w.grab(QStringLiteral("overlay-task-editor"));
+
+        // A click on the card stays with it; one on the scrim beside it cancels the editor.
+        w.clickAt(sheet->mapToScene(QPointF(sheet->width() / 2, 8)));
+        QVERIFY(tasks->isTaskEditorSheetPresented());
+        w.clickAt(QPointF(30, w.window->height() - 30));
+        QVERIFY(!tasks->isTaskEditorSheetPresented());
+        QVERIFY(!isShown(w.item(QStringLiteral("taskEditorSheet"))));
+
+        // The tasks screen's own button opens the same sheet; its Cancel closes it.
+        w.model->navigateToTasks();
+        runPendingTurns();
+        w.click(w.item(QStringLiteral("newTaskAction")));
+        QVERIFY(tasks->isTaskEditorSheetPresented());
+        w.click(w.item(QStringLiteral("taskEditorCancel")));
+        QVERIFY(!tasks->isTaskEditorSheetPresented());
+    }
+
     void theSetupGateCreatesAWorkspace()
     {
         ModelHarness harness;
