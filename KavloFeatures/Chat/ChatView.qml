@@ -17,9 +17,6 @@ Item {
     id: screen
 
     required property var chatModel
-    // The file-picker seam: an object with pick(done), calling done({outcome, filePaths,
-    // errorDescription}) once the picker closes. The host supplies the platform's picker.
-    property var filePicker: null
     readonly property real threadPanelWidth: 360
     property bool isAttachmentImporterPresented: false
 
@@ -45,18 +42,34 @@ Item {
 
     function presentImporter() {
         isAttachmentImporterPresented = true
-        if (!filePicker)
-            return
-        filePicker.pick(function(result) {
-            screen.isAttachmentImporterPresented = false
-            const reaction = ChatScreenRules.fileImportReaction(result.outcome, result.filePaths || [],
-                                                                result.errorDescription || "")
-            if (reaction.filesToImport.length > 0)
-                screen.chatModel.importComposerAttachments(reaction.filesToImport)
-            if (reaction.toastTitle !== undefined)
-                screen.chatModel.showToast(reaction.toastTitle, reaction.toastDetail, "paperclip",
-                                           reaction.toastSeconds)
-        })
+        attachmentPicker.open()
+    }
+
+    // Hands the picker's ending to the screen's rules: chosen files go to the conversation's
+    // staging in one call, a cancel does nothing, a failure is a toast.
+    function finishImport(outcome, filePaths, errorDescription) {
+        isAttachmentImporterPresented = false
+        const reaction = ChatScreenRules.fileImportReaction(outcome, filePaths, errorDescription)
+        if (reaction.filesToImport.length > 0)
+            chatModel.importComposerAttachments(reaction.filesToImport)
+        if (reaction.toastTitle !== undefined)
+            chatModel.showToast(reaction.toastTitle, reaction.toastDetail, "paperclip", reaction.toastSeconds)
+    }
+
+    // The window's one file picker (tests answer it through FilePickerSeam's fake).
+    KavloFilePicker {
+        id: attachmentPicker
+        objectName: "chatAttachmentPicker"
+        title: "Attach files"
+        allowsMultipleSelection: true
+        onPicked: urls => {
+            const links = []
+            for (let i = 0; i < urls.length; ++i)
+                links.push(urls[i].toString())
+            screen.finishImport("chosen", links, "")
+        }
+        onCancelled: screen.finishImport("cancelled", [], "")
+        onFailed: description => screen.finishImport("failed", [], description)
     }
 
     KavloEmptyState {

@@ -104,9 +104,6 @@ Item {
         ChatView {
             objectName: "chatView"
             chatModel: chatScreenModel
-            filePicker: ChatFilePicker {
-                window: shellView.Window.window
-            }
         }
     }
     Component {

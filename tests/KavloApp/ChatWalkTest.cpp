@@ -1,13 +1,16 @@
 #include "KavloApp/KavloApplication.h"
+#include "KavloDesignSystem/KavloFilePicker/FilePickerSeam.h"
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/support/KavloTest.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
+#include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kavlo;
@@ -101,7 +104,11 @@ class ChatWalkTest final : public QObject {
 
 private slots:
     void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML|TypeError"))); }
-    void cleanup() { KavloThemeObject::instance()->setModeOverride(QString()); }
+    void cleanup()
+    {
+        KavloThemeObject::instance()->setModeOverride(QString());
+        FilePickerSeam::setFake({});
+    }
 
     void dashboardInTheWindow()
     {
@@ -113,6 +120,53 @@ private slots:
         QVERIFY(main.shown(QStringLiteral("dashboardScreen")));
         QVERIFY(main.shown(QStringLiteral("dashboardHeader")));
         main.grab(QStringLiteral("window-dashboard"));
+    }
+
+    // The header's attach action goes through the window's one file picker: a cancel stages
+    // nothing, and every picked file lands in the open conversation's composer.
+    void attachingFilesStagesThemInTheComposer()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        ChatWindow main;
+        QVERIFY(main.load(model));
+        const Conversation conversation = model.conversations()->conversations().constFirst();
+        QTest::mouseClick(main.window, Qt::LeftButton, {},
+            centreOf(
+                main.shown(QStringLiteral("conversationRow-") + conversation.id().toString(QUuid::WithoutBraces))));
+        main.settle();
+        if (!main.shown(QStringLiteral("chatView")))
+            QSKIP("This model does not carry the chat view parts yet");
+        QQuickItem *attach = main.shown(QStringLiteral("headerAction_attachFiles"));
+        QVERIFY(attach);
+
+        FilePickerSeam::setFake([](const FilePickRequest &) { return FilePickAnswer::cancelled(); });
+        QTest::mouseClick(main.window, Qt::LeftButton, {}, centreOf(attach));
+        main.settle();
+        QCOMPARE(FilePickerSeam::fakeRequests().size(), 1);
+        QVERIFY(model.chatComposer()->selectedComposerAttachmentDrafts().isEmpty());
+
+        QTemporaryDir picked;
+        QList<QUrl> files;
+        for (const QString &name : { QStringLiteral("brief.pdf"), QStringLiteral("notes.txt") }) {
+            QFile file(picked.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("contents of " + name.toUtf8());
+            files.append(QUrl::fromLocalFile(file.fileName()));
+        }
+        FilePickerSeam::setFake([&](const FilePickRequest &request) {
+            return FilePickAnswer { request.allowsMultipleSelection ? files : files.mid(0, 1), std::nullopt };
+        });
+        QTest::mouseClick(main.window, Qt::LeftButton, {}, centreOf(attach));
+        QTRY_COMPARE(model.chatComposer()->selectedComposerAttachmentDrafts().size(), 2);
+        QStringList titles;
+        for (const ComposerAttachmentDraft &draft : model.chatComposer()->selectedComposerAttachmentDrafts())
+            titles.append(draft.title);
+        titles.sort();
+        QCOMPARE(titles, QStringList({ QStringLiteral("brief.pdf"), QStringLiteral("notes.txt") }));
+        main.settle();
+        QCOMPARE(findAll(main.window->contentItem(), QStringLiteral("removeDraft")).size(), 2);
     }
 
     void chatInTheWindow()

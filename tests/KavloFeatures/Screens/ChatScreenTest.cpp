@@ -1,3 +1,4 @@
+#include "KavloDesignSystem/KavloFilePicker/FilePickerSeam.h"
 #include "KavloFeatures/Chat/KavloChatModule.h"
 #include "tests/KavloFeatures/Screens/ScreenFakes.h"
 #include "tests/support/KavloTest.h"
@@ -55,9 +56,11 @@ private slots:
         engine = std::make_unique<QQmlEngine>();
         initializeKavloChat(*engine);
         model = std::make_unique<FakeChatScreenModel>();
+        FilePickerSeam::setFake({});
     }
     void cleanup()
     {
+        FilePickerSeam::setFake({});
         engine.reset();
         model.reset();
     }
@@ -115,7 +118,7 @@ private slots:
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<QString>("call");
 
-        QTest::newRow("chosen") << u"chosen"_s << u"import /tmp/a.txt,/tmp/b.png"_s;
+        QTest::newRow("chosen") << u"chosen"_s << u"import file:///tmp/a.txt,file:///tmp/b.png"_s;
         QTest::newRow("cancelled") << u"cancelled"_s << QString();
         QTest::newRow("failed") << u"failed"_s << u"toast Attachment import failed|Disk unreadable|paperclip|6"_s;
     }
@@ -125,40 +128,41 @@ private slots:
         QFETCH(QString, outcome);
         QFETCH(QString, call);
 
+        FilePickerSeam::setFake([&](const FilePickRequest &) {
+            if (outcome == u"chosen"_s)
+                return FilePickAnswer { { QUrl::fromLocalFile(u"/tmp/a.txt"_s), QUrl::fromLocalFile(u"/tmp/b.png"_s) },
+                    std::nullopt };
+            if (outcome == u"failed"_s)
+                return FilePickAnswer { {}, u"Disk unreadable"_s };
+            return FilePickAnswer::cancelled();
+        });
         model->selectConversation(u"channel"_s, u"general"_s);
         ScreenWindow screen(*engine, chatScreen, model.get(), { 1000, 700 }, u"light"_s);
         QVERIFY(screen.exposed);
-        QQmlComponent pickerComponent(engine.get());
-        pickerComponent.setData(
-            ("import QtQuick\nQtObject { property string outcome; function pick(done) { done({outcome: "
-             "outcome, filePaths: outcome === 'chosen' ? ['/tmp/a.txt', '/tmp/b.png'] : [], "
-             "errorDescription: 'Disk unreadable'}) } }"),
-            QUrl(u"qrc:/kavlo/tests/picker.qml"_s));
-        std::unique_ptr<QObject> picker(pickerComponent.createWithInitialProperties({ { u"outcome"_s, outcome } }));
-        QVERIFY2(picker, qPrintable(pickerComponent.errorString()));
-        screen.root->setProperty("filePicker", QVariant::fromValue(picker.get()));
 
         QMetaObject::invokeMethod(screen.find(u"headerAction_attachFiles"_s), "action");
 
+        // One request for any number of files; the picked files reach the model in one call.
+        QCOMPARE(FilePickerSeam::fakeRequests().size(), 1);
+        QVERIFY(FilePickerSeam::fakeRequests().first().allowsMultipleSelection);
+        QVERIFY(!FilePickerSeam::fakeRequests().first().imagesOnly);
         QCOMPARE(model->calls, call.isEmpty() ? QStringList() : QStringList { call });
         QVERIFY(!screen.root->property("isAttachmentImporterPresented").toBool());
     }
 
-    void thePlatformPickerReportsACancelAsCancelled()
+    void closingThePlatformDialogIsACancel()
     {
-        QQmlComponent component(engine.get());
-        component.setData("import QtQuick\nimport Kavlo.Chat\nChatFilePicker {\n"
-                          "    property string outcome\n"
-                          "    function start() { pick(function(result) { outcome = result.outcome }) }\n}",
-            QUrl(u"qrc:/kavlo/tests/platformPicker.qml"_s));
-        std::unique_ptr<QObject> picker(component.create());
-        QVERIFY2(picker, qPrintable(component.errorString()));
-        QMetaObject::invokeMethod(picker.get(), "start");
-        auto *dialog = picker->property("dialog").value<QObject *>();
+        model->selectConversation(u"channel"_s, u"general"_s);
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1000, 700 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QMetaObject::invokeMethod(screen.find(u"headerAction_attachFiles"_s), "action");
+        QVERIFY(screen.root->property("isAttachmentImporterPresented").toBool());
+        auto *dialog = screen.find(u"chatAttachmentPicker"_s)->property("dialog").value<QObject *>();
         QVERIFY(dialog);
-        // What the dialog reports when the user closes it without choosing.
+        // What the dialog reports when the person closes it without choosing.
         QMetaObject::invokeMethod(dialog, "rejected");
-        QTRY_COMPARE(picker->property("outcome").toString(), u"cancelled"_s);
+        QTRY_VERIFY(!screen.root->property("isAttachmentImporterPresented").toBool());
+        QVERIFY(model->calls.isEmpty());
     }
 
     void openThreadReplacesTheComposerWithA360WidePanel()
