@@ -52,6 +52,11 @@ KavloColorValue backdropScrim(KavloThemeMode mode)
     return pick(mode, Backdrop::scrimLight, Backdrop::scrimDark);
 }
 
+KavloColorValue overlayBase(KavloThemeMode mode)
+{
+    return pick(mode, Backdrop::overlayBaseLight, Backdrop::overlayBaseDark);
+}
+
 KavloColorValue fill(KavloSurfaceRole role, KavloThemeMode mode)
 {
     using R = KavloSurfaceRole;

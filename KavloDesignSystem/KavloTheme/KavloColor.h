@@ -110,6 +110,10 @@ inline constexpr C secondaryDark = C::white(0.015);
 namespace Backdrop {
 inline constexpr C scrimLight = C::black(0.08);
 inline constexpr C scrimDark = C::black(0.42);
+// The frosted base of a panel floating over the window. The platform blurs what lies beneath such a
+// panel; without that blur the panel's own fill would leave the text behind it readable through it.
+inline constexpr C overlayBaseLight = C::rgb(246, 248, 251, 0.98);
+inline constexpr C overlayBaseDark = C::rgb(26, 35, 45, 0.97);
 } // namespace Backdrop
 
 inline constexpr C success = C::rgb(45, 187, 132);
@@ -140,6 +144,7 @@ inline constexpr C interactivePressed = Accent::emphasis;
 [[nodiscard]] KavloColorValue textTertiary(KavloThemeMode mode);
 [[nodiscard]] KavloColorValue textMuted(KavloThemeMode mode);
 [[nodiscard]] KavloColorValue backdropScrim(KavloThemeMode mode);
+[[nodiscard]] KavloColorValue overlayBase(KavloThemeMode mode);
 [[nodiscard]] KavloColorValue fill(KavloSurfaceRole role, KavloThemeMode mode);
 [[nodiscard]] KavloColorValue border(KavloSurfaceRole role, KavloThemeMode mode);
 [[nodiscard]] KavloColorValue foreground(KavloSurfaceRole role, KavloThemeMode mode);

@@ -1,5 +1,7 @@
 #include "KavloDesignSystem/KavloTheme/KavloGlassSurfaceStyle.h"
 
+#include "KavloDesignSystem/KavloTheme/KavloColor.h"
+
 namespace kavlo {
 
 namespace {
@@ -49,6 +51,10 @@ KavloGlassSurfaceStyle KavloGlassSurfaceStyle::make(const KavloThemeProtocol &th
     }
     style.drawsGlass = true;
     style.glassFill = theme.fill(role);
+    // A panel over the window stands on a frosted base: with no blur of what lies beneath, the
+    // overlay's own light fill would let the screen behind it show through its text.
+    if (role == KavloSurfaceRole::overlay)
+        style.glassFill = KavloColor::overlayBase(dark ? KavloThemeMode::dark : KavloThemeMode::light);
     style.sheenTop = theme.glassHighlightPrimary();
     style.sheenBottom = theme.glassHighlightSecondary();
     if (role == KavloSurfaceRole::selection)
