@@ -233,7 +233,7 @@ Item {
             }
         }
 
-        TaskInspector {
+        SelectedTaskPanel {
             id: inspector
             visible: content.hasTasks && view.screenState !== null && view.screenState.hasSelectedTask
             x: content.width - width
