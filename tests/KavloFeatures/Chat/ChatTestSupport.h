@@ -138,8 +138,13 @@ public:
         readMarkRequests.append(conversationID);
         return waitDone(readMarks);
     }
+    //! When set, the next stream fails to open: the call throws this (once).
+    std::exception_ptr openFailure;
+
     AsyncStream<ConversationEvent> conversationEvents(QUuid) override
     {
+        if (openFailure)
+            std::rethrow_exception(std::exchange(openFailure, nullptr));
         auto made = AsyncStream<ConversationEvent>::makeStream();
         eventStreams.append(made.second);
         return std::move(made.first);
