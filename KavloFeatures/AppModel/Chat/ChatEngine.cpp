@@ -196,6 +196,7 @@ void ChatEngine::installWorkspace(ChatWorkspaceSnapshot snapshot)
     dropPendingSends(droppedSends, {});
 
     m_batcher.clear();
+    ++m_workspaceGeneration;
     m_installedWorkspaceID = snapshot.workspaceID;
     m_conversations->replaceAll(snapshot.conversations);
 
@@ -267,6 +268,7 @@ void ChatEngine::clearWorkspace()
     m_notificationSubscription->stop();
     m_batcher.clear();
     dropPendingSends(m_pendingMessageSends.keys(), {});
+    ++m_workspaceGeneration;
     m_installedWorkspaceID.reset();
     m_conversations->replaceAll({});
     for (const QUuid &id : m_messagesByConversation.keys())

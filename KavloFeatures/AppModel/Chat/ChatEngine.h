@@ -248,10 +248,14 @@ private:
     void countMerge();
 
     // Pages.
-    QCoro::Task<void> runConversationFirstPage(QUuid conversationID);
-    QCoro::Task<void> runOlderPage(QUuid conversationID, std::optional<Timestamp> cursor);
-    QCoro::Task<void> runThreadFirstPage(QUuid conversationID, QUuid rootMessageID);
-    QCoro::Task<void> runOlderThreadPage(QUuid conversationID, QUuid rootMessageID, std::optional<Timestamp> cursor);
+    // Each load carries the install generation it was asked under; a result that comes back after
+    // the workspace was installed again or cleared belongs to lists and cursors that are gone, and
+    // is dropped whole (the in-flight marks and loading flags it would clear are the new ones).
+    QCoro::Task<void> runConversationFirstPage(QUuid conversationID, quint64 generation);
+    QCoro::Task<void> runOlderPage(QUuid conversationID, std::optional<Timestamp> cursor, quint64 generation);
+    QCoro::Task<void> runThreadFirstPage(QUuid conversationID, QUuid rootMessageID, quint64 generation);
+    QCoro::Task<void> runOlderThreadPage(
+        QUuid conversationID, QUuid rootMessageID, std::optional<Timestamp> cursor, quint64 generation);
 
     // Sending.
     QCoro::Task<void> runSend(PendingMessageSend send);
@@ -272,7 +276,7 @@ private:
         SearchResultDestination destination, QUuid workspaceID, bool shouldShowToast);
     [[nodiscard]] std::optional<QUuid> workspaceID(const QUuid &conversationID) const;
     QCoro::Task<void> runMarkNotificationsRead(QUuid workspaceID);
-    QCoro::Task<void> runAccessRefresh(QUuid workspaceID, QUuid conversationID);
+    QCoro::Task<void> runAccessRefresh(QUuid workspaceID, QUuid conversationID, quint64 generation);
     QCoro::Task<void> runAccessRecoveryReload(QUuid conversationID);
 
     [[nodiscard]] bool isSelected(const QUuid &conversationID) const;
@@ -285,6 +289,8 @@ private:
     ConversationListModel *m_conversations;
 
     std::optional<QUuid> m_installedWorkspaceID;
+    //! Moves with every install and clear: work started before compares it to drop its result.
+    quint64 m_workspaceGeneration = 0;
     QHash<QUuid, MessageTimeline> m_messagesByConversation;
     QSet<QUuid> m_firstPageLoadedConversationIDs;
     QHash<QUuid, ConversationPaginationState> m_messagePaginationByConversation;
