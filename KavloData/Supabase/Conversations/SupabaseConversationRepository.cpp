@@ -437,20 +437,22 @@ QCoro::Task<MessagePage> SupabaseConversationRepository::threadMessagesPage(
 }
 
 QCoro::Task<Message> SupabaseConversationRepository::sendMessage(
-    MessageDraft draft, QUuid conversationID, QUuid authorID)
+    MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> client = m_client;
     std::optional<MessageRow> stored;
     bool useLegacy = false;
+    // Only the writes can be abandoned: once the message is stored, the lookup of its attachment
+    // records runs to the end, so the caller learns what was stored.
     try {
-        stored = co_await client->sendMessageAndMarkReadAtomically(draft, conversationID, authorID);
+        stored = co_await client->sendMessageAndMarkReadAtomically(draft, conversationID, authorID, stopToken);
     } catch (const SupabaseLiveError &error) {
         if (!SupabaseLiveClient::shouldFallbackToLegacySendMessageRPC(error))
             throw;
         useLegacy = true;
     }
     if (useLegacy)
-        stored = co_await client->sendMessageAndMarkReadLegacy(draft, conversationID, authorID);
+        stored = co_await client->sendMessageAndMarkReadLegacy(draft, conversationID, authorID, stopToken);
     const QList<QUuid> ids { stored->id };
     const QHash<QUuid, QList<MessageAttachment>> attachments = co_await messageAttachmentsByMessage(client, ids);
     const auto found = attachments.constFind(stored->id);

@@ -493,6 +493,7 @@ void ChatEngine::dropPendingSends(const QList<QUuid> &localMessageIDs, QList<Pen
         if (!m_runningSendIDs.contains(id))
             alsoDelete.append(send->attachmentUploadDrafts);
         m_pendingMessageSends.erase(send);
+        m_sendWindows.remove(id);
     }
     if (!alsoDelete.isEmpty())
         m_host.deleteStagedFiles(alsoDelete);

@@ -151,8 +151,9 @@ public:
     {
         return m_pendingMessageSends;
     }
-    //! The send task's race: uploads and send against the timer. The loser is cancelled and
-    //! awaited before the outcome is returned or thrown.
+    //! The send task's race: uploads and send against the timer. The loser is cancelled (which
+    //! aborts its upload or request) and awaited before the outcome is returned or thrown; a
+    //! stored message the cancelled send still returns is the outcome.
     QCoro::Task<Message> sendMessageWithTimeout(PendingMessageSend send);
 
     // Read state.
@@ -267,6 +268,10 @@ private:
     //! Drops send records; their files are deleted now unless their send is still running (it
     //! deletes them itself when it ends and finds its record gone).
     void dropPendingSends(const QList<QUuid> &localMessageIDs, QList<PendingComposerAttachmentDraft> alsoDelete);
+    //! The local row whose stored copy `message` is: a send still running or one that timed out,
+    //! by the same author, in the same conversation and thread, with the same body, and created
+    //! within the send's window. A running send is preferred, then the oldest.
+    [[nodiscard]] std::optional<QUuid> pendingSendStoredAs(const Message &message) const;
 
     // Read state and access.
     QCoro::Task<void> runReadStateSync(QUuid conversationID, QUuid userID, bool shouldShowToast);
@@ -310,6 +315,14 @@ private:
     QHash<QUuid, PendingMessageSend> m_pendingMessageSends;
     QHash<QUuid, MessageDeliveryState> m_messageDeliveryStates;
     QSet<QUuid> m_runningSendIDs;
+    //! When a send's stored copy can have been made, per local id: from the start of its first
+    //! attempt to the end of its latest; and whether its latest attempt ran out of time.
+    struct SendWindow {
+        Timestamp firstAttemptAt;
+        Timestamp lastAttemptAt;
+        bool timedOut = false;
+    };
+    QHash<QUuid, SendWindow> m_sendWindows;
 
     QSet<QUuid> m_inFlightReadStateSyncConversationIDs;
     QSet<QString> m_inFlightNotificationReadStateSyncKeys;

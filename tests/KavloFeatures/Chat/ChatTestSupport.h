@@ -53,12 +53,14 @@ public:
         std::exception_ptr error;
     };
 
-    QCoro::Task<T> wait()
+    //! A stop request ends the wait with CancellationError, as an aborted request would, and the
+    //! call leaves the gate. With `ignoresStop` the call keeps waiting for its answer.
+    QCoro::Task<T> wait(std::stop_token stop = {})
     {
         auto made = AsyncStream<Outcome>::makeStream();
         AsyncStream<Outcome> stream = std::move(made.first);
         m_waiting.append(made.second);
-        std::optional<Outcome> outcome = co_await stream.next();
+        std::optional<Outcome> outcome = co_await stream.next(ignoresStop ? std::stop_token() : stop);
         if (!outcome)
             throw std::logic_error("gate dropped without an answer");
         if (outcome->error)
@@ -66,22 +68,35 @@ public:
         co_return T(std::move(*outcome->value));
     }
 
-    [[nodiscard]] qsizetype waiting() const { return m_waiting.size(); }
+    [[nodiscard]] qsizetype waiting()
+    {
+        dropAbandoned();
+        return m_waiting.size();
+    }
 
     void open(T value)
     {
+        dropAbandoned();
         if (m_waiting.isEmpty())
             throw std::logic_error("nothing waits at the gate");
         m_waiting.takeFirst().yield(Outcome { std::move(value), nullptr });
     }
     void fail(std::exception_ptr error)
     {
+        dropAbandoned();
         if (m_waiting.isEmpty())
             throw std::logic_error("nothing waits at the gate");
         m_waiting.takeFirst().yield(Outcome { std::nullopt, std::move(error) });
     }
 
+    bool ignoresStop = false;
+
 private:
+    void dropAbandoned()
+    {
+        m_waiting.removeIf([](const auto &continuation) { return continuation.isTerminated(); });
+    }
+
     QList<typename AsyncStream<Outcome>::Continuation> m_waiting;
 };
 
@@ -128,10 +143,11 @@ public:
         pageRequests.append({ conversationID, rootMessageID, before, limit });
         return threadPages.wait();
     }
-    QCoro::Task<Message> sendMessage(MessageDraft draft, QUuid conversationID, QUuid authorID) override
+    QCoro::Task<Message> sendMessage(
+        MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken) override
     {
         sendRequests.append({ draft, conversationID, authorID });
-        return sends.wait();
+        return sends.wait(std::move(stopToken));
     }
     QCoro::Task<> markConversationRead(QUuid conversationID, QUuid) override
     {
@@ -159,7 +175,7 @@ public:
     QList<MessageAttachmentUploadDraft> uploads;
 
     QCoro::Task<MessageAttachment> uploadMessageAttachment(
-        MessageAttachmentUploadDraft draft, QUuid, QUuid, QUuid) override
+        MessageAttachmentUploadDraft draft, QUuid, QUuid, QUuid, std::stop_token) override
     {
         uploads.append(draft);
         co_return MessageAttachment(QUuid::createUuid(), AttachmentKind::document, draft.fileName, draft.caption,
