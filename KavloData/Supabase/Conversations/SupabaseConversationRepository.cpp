@@ -445,14 +445,21 @@ QCoro::Task<Message> SupabaseConversationRepository::sendMessage(
     // Only the writes can be abandoned: once the message is stored, the lookup of its attachment
     // records runs to the end, so the caller learns what was stored.
     try {
-        stored = co_await client->sendMessageAndMarkReadAtomically(draft, conversationID, authorID, stopToken);
+        // Started outside the co_await: g++ 12 can destroy a by-value argument of a call inside a
+        // co_await expression twice, releasing the stop token's state early.
+        QCoro::Task<MessageRow> sending
+            = client->sendMessageAndMarkReadAtomically(draft, conversationID, authorID, stopToken);
+        stored = co_await std::move(sending);
     } catch (const SupabaseLiveError &error) {
         if (!SupabaseLiveClient::shouldFallbackToLegacySendMessageRPC(error))
             throw;
         useLegacy = true;
     }
-    if (useLegacy)
-        stored = co_await client->sendMessageAndMarkReadLegacy(draft, conversationID, authorID, stopToken);
+    if (useLegacy) {
+        QCoro::Task<MessageRow> sending
+            = client->sendMessageAndMarkReadLegacy(draft, conversationID, authorID, stopToken);
+        stored = co_await std::move(sending);
+    }
     const QList<QUuid> ids { stored->id };
     const QHash<QUuid, QList<MessageAttachment>> attachments = co_await messageAttachmentsByMessage(client, ids);
     const auto found = attachments.constFind(stored->id);

@@ -50,8 +50,12 @@ QCoro::Task<void> uploadAndSend(ConversationRepository *repository, UploadServic
                     throw StagedFileReadError(file.errorString());
                 MessageAttachmentUploadDraft upload(staged.fileName, staged.mimeType, staged.caption, file.readAll());
                 file.close();
-                MessageAttachment stored = co_await uploads->uploadMessageAttachment(
+                // The call is its own statement, not inside the co_await: g++ 12 can destroy a
+                // by-value argument of a call within a co_await expression twice, and a second
+                // release of the stop token frees its state under the send's stop source.
+                QCoro::Task<MessageAttachment> uploading = uploads->uploadMessageAttachment(
                     std::move(upload), send.workspaceID, send.conversationID, send.authorID, stop);
+                MessageAttachment stored = co_await std::move(uploading);
                 if (stop.stop_requested())
                     throw CancellationError();
                 uploaded.append(std::move(stored));
@@ -60,7 +64,9 @@ QCoro::Task<void> uploadAndSend(ConversationRepository *repository, UploadServic
         }
         // Stopping aborts the request. A message that comes back all the same was stored before
         // the abort reached it: that answer is kept, not thrown away.
-        outcome.message = co_await repository->sendMessage(std::move(draft), send.conversationID, send.authorID, stop);
+        QCoro::Task<Message> sending
+            = repository->sendMessage(std::move(draft), send.conversationID, send.authorID, stop);
+        outcome.message = co_await std::move(sending);
     } catch (...) {
         outcome.error = std::current_exception();
     }

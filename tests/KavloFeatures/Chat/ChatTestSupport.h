@@ -3,6 +3,7 @@
 //! change streams, and a host that records what the engine asked of the model.
 
 #include "KavloCore/Async/AsyncStream.h"
+#include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Async/ManualClock.h"
 #include "KavloCore/Foundation/KavloError.h"
 #include "KavloCore/Services/ConversationRepository.h"
@@ -60,7 +61,9 @@ public:
         auto made = AsyncStream<Outcome>::makeStream();
         AsyncStream<Outcome> stream = std::move(made.first);
         m_waiting.append(made.second);
-        std::optional<Outcome> outcome = co_await stream.next(ignoresStop ? std::stop_token() : stop);
+        // Like an aborted request, a stopped call wakes at once with CancellationError.
+        const std::stop_token effectiveStop = ignoresStop ? std::stop_token() : stop;
+        std::optional<Outcome> outcome = co_await stream.next(effectiveStop);
         if (!outcome)
             throw std::logic_error("gate dropped without an answer");
         if (outcome->error)
