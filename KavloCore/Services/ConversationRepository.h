@@ -17,6 +17,7 @@
 #include <QtGlobal>
 
 #include <optional>
+#include <stop_token>
 
 namespace kavlo {
 
@@ -59,8 +60,12 @@ public:
     //! is unsupported.
     virtual QCoro::Task<MessagePage> threadMessagesPage(
         QUuid conversationID, QUuid rootMessageID, std::optional<Timestamp> before, int limit);
-    //! The message as stored.
-    virtual QCoro::Task<Message> sendMessage(MessageDraft draft, QUuid conversationID, QUuid authorID) = 0;
+    //! The message as stored. A stop request abandons the send: the request is aborted where it
+    //! still can be and the call ends with CancellationError; an answer that was already in comes
+    //! back as usual.
+    virtual QCoro::Task<Message> sendMessage(
+        MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken = {})
+        = 0;
     //! The conversation counts as read for the user.
     virtual QCoro::Task<> markConversationRead(QUuid conversationID, QUuid userID) = 0;
     //! Sets or clears the user's typing state. Default: "Typing state updates" is unsupported.

@@ -11,6 +11,8 @@
 #include <QUuid>
 #include <QtGlobal>
 
+#include <stop_token>
+
 namespace kavlo {
 
 class UploadService {
@@ -19,9 +21,10 @@ public:
     virtual ~UploadService() = default;
     Q_DISABLE_COPY_MOVE(UploadService)
 
-    //! The stored file's description, which a MessageDraft then carries.
-    virtual QCoro::Task<MessageAttachment> uploadMessageAttachment(
-        MessageAttachmentUploadDraft draft, QUuid workspaceID, QUuid conversationID, QUuid authorID)
+    //! The stored file's description, which a MessageDraft then carries. A stop request aborts
+    //! the upload; the call then ends with CancellationError.
+    virtual QCoro::Task<MessageAttachment> uploadMessageAttachment(MessageAttachmentUploadDraft draft,
+        QUuid workspaceID, QUuid conversationID, QUuid authorID, std::stop_token stopToken = {})
         = 0;
     //! `authorID` is the uploader's user id.
     virtual QCoro::Task<TaskAttachment> uploadTaskAttachment(

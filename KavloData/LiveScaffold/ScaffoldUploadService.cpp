@@ -13,7 +13,7 @@ const QString attachmentsNotConnected = QStringLiteral("Attachments are not conn
 } // namespace
 
 QCoro::Task<MessageAttachment> ScaffoldUploadService::uploadMessageAttachment(
-    MessageAttachmentUploadDraft, QUuid, QUuid, QUuid)
+    MessageAttachmentUploadDraft, QUuid, QUuid, QUuid, std::stop_token)
 {
     co_return scaffoldUnavailable<MessageAttachment>(attachmentsNotConnected);
 }

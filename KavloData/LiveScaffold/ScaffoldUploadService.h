@@ -11,8 +11,8 @@ class ScaffoldUploadService final : public UploadService {
 public:
     ScaffoldUploadService() = default;
 
-    QCoro::Task<MessageAttachment> uploadMessageAttachment(
-        MessageAttachmentUploadDraft draft, QUuid workspaceID, QUuid conversationID, QUuid authorID) override;
+    QCoro::Task<MessageAttachment> uploadMessageAttachment(MessageAttachmentUploadDraft draft, QUuid workspaceID,
+        QUuid conversationID, QUuid authorID, std::stop_token stopToken = {}) override;
     QCoro::Task<TaskAttachment> uploadTaskAttachment(
         TaskAttachmentUploadDraft draft, QUuid workspaceID, QUuid taskID, QUuid authorID) override;
     QCoro::Task<QUrl> downloadURL(MessageAttachment attachment, QUuid workspaceID) override;

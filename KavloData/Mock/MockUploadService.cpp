@@ -1,5 +1,6 @@
 #include "KavloData/Mock/MockUploadService.h"
 
+#include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Async/SystemClock.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Mock/MockUploadServiceError.h"
@@ -59,9 +60,13 @@ MockUploadService::MockUploadService(std::shared_ptr<Clock> clock)
     Q_ASSERT(m_clock);
 }
 
-QCoro::Task<MessageAttachment> MockUploadService::uploadMessageAttachment(
-    MessageAttachmentUploadDraft draft, QUuid workspaceID, QUuid conversationID, QUuid authorID)
+QCoro::Task<MessageAttachment> MockUploadService::uploadMessageAttachment(MessageAttachmentUploadDraft draft,
+    QUuid workspaceID, QUuid conversationID, QUuid authorID, std::stop_token stopToken)
 {
+    // Nothing is stored anywhere, so there is nothing to abort: an upload abandoned before it ran
+    // ends as cancelled.
+    if (stopToken.stop_requested())
+        throw CancellationError();
     const QString path = uploadObjectPath(workspaceID, conversationID, draft.fileName);
     TypedFile file = typedFile(draft.mimeType);
     co_return MessageAttachment(QUuid::createUuid(), file.kind, draft.fileName.trimmed(), draft.caption.trimmed(),

@@ -30,8 +30,8 @@ public:
     //! Upload times from `clock`.
     explicit MockUploadService(std::shared_ptr<Clock> clock);
 
-    QCoro::Task<MessageAttachment> uploadMessageAttachment(
-        MessageAttachmentUploadDraft draft, QUuid workspaceID, QUuid conversationID, QUuid authorID) override;
+    QCoro::Task<MessageAttachment> uploadMessageAttachment(MessageAttachmentUploadDraft draft, QUuid workspaceID,
+        QUuid conversationID, QUuid authorID, std::stop_token stopToken = {}) override;
     QCoro::Task<TaskAttachment> uploadTaskAttachment(
         TaskAttachmentUploadDraft draft, QUuid workspaceID, QUuid taskID, QUuid authorID) override;
     //! Under "message-attachments", whatever bucket the attachment names.

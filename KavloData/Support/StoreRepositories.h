@@ -2,6 +2,7 @@
 //! Profile, workspace and conversation repositories over one of the in-memory stores: every call
 //! is the store's own.
 
+#include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Services/ConversationRepository.h"
 #include "KavloCore/Services/ProfileRepository.h"
 #include "KavloCore/Services/WorkspaceRepository.h"
@@ -153,8 +154,12 @@ public:
     {
         co_return this->m_store->threadMessagesPage(conversationID, rootMessageID, before, limit);
     }
-    QCoro::Task<Message> sendMessage(MessageDraft draft, QUuid conversationID, QUuid authorID) override
+    QCoro::Task<Message> sendMessage(
+        MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken = {}) override
     {
+        // The store answers at once: a send abandoned before it ran stores nothing.
+        if (stopToken.stop_requested())
+            throw CancellationError();
         co_return this->m_store->sendMessage(draft, conversationID, authorID);
     }
     QCoro::Task<> markConversationRead(QUuid conversationID, QUuid userID) override

@@ -90,6 +90,8 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
     connectChatViewParts();
 
     connect(&m_toasts, &ToastPresenter::toastChanged, this, &KavloAppModel::toastChanged);
+    connect(m_chat->conversations(), &ConversationListModel::conversationsChanged, this,
+        &KavloAppModel::conversationListChanged);
     connect(m_chat.get(), &ChatEngine::activeThreadRootMessageIDChanged, this,
         &KavloAppModel::activeThreadRootMessageIDChanged);
     connect(m_chat.get(), &ChatEngine::liveUpdatesPauseDetailChanged, this, [this](LiveUpdatesStream stream) {

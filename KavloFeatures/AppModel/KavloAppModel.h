@@ -662,6 +662,9 @@ signals:
     void pendingChatDeepLinkFocusTargetChanged();
     void composerTextChanged();
     void activeThreadRootMessageIDChanged();
+    //! The conversation list changed: rows, order, names or unread counts. Views that derive
+    //! values from the list (the sidebar's badges and unread total) read it again.
+    void conversationListChanged();
 
 private:
     void setAppPhase(KavloAppPhase value);

@@ -473,9 +473,22 @@ void KavloAppModel::applyTaskEvent(const TaskEvent &event)
     // One row each: an upsert inserts or moves its row (a task of another workspace is dropped),
     // a removal removes it and moves the selection to the first task when it was selected.
     switch (event.kind()) {
-    case TaskEvent::Kind::taskUpserted:
-        m_tasksController->upsertTaskLocally(event.task());
+    case TaskEvent::Kind::taskUpserted: {
+        const Task &task = event.task();
+        if (task.workspaceID() != m_selectedWorkspaceID)
+            return;
+        m_tasksController->upsertTaskLocally(task);
+        // A task filed under a project this list has never seen (made on another device): the
+        // catalog is reloaded so the task's project can be shown and chosen.
+        const QList<Project> &known = projects();
+        if (std::none_of(known.cbegin(), known.cend(), [&](const Project &p) { return p.id() == task.projectID; }))
+            m_tasksController->refreshProjectsForCurrentWorkspaceIfPossible(task.projectID);
+        // The open task changed elsewhere: its attachments and activity may have too. The panel
+        // keeps what it shows until the new lists arrive.
+        if (m_tasksController->selectedTaskID() == task.id())
+            m_tasksController->refreshSelectedTaskSupplementalData(false);
         return;
+    }
     case TaskEvent::Kind::taskRemoved:
         if (m_tasksController->task(event.taskID()))
             m_tasksController->removeTaskLocally(event.taskID());

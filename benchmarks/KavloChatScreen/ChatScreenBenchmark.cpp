@@ -69,7 +69,10 @@ public:
             page.append(messageAt(conversationID, i));
         co_return MessagePage(page, begin > 0);
     }
-    QCoro::Task<Message> sendMessage(MessageDraft, QUuid, QUuid) override { throw std::logic_error("unused"); }
+    QCoro::Task<Message> sendMessage(MessageDraft, QUuid, QUuid, std::stop_token) override
+    {
+        throw std::logic_error("unused");
+    }
     QCoro::Task<> markConversationRead(QUuid, QUuid) override { co_return; }
     AsyncStream<ConversationEvent> conversationEvents(QUuid) override { return {}; }
 };
@@ -102,7 +105,8 @@ public:
 
 class IdleUploads final : public UploadService {
 public:
-    QCoro::Task<MessageAttachment> uploadMessageAttachment(MessageAttachmentUploadDraft, QUuid, QUuid, QUuid) override
+    QCoro::Task<MessageAttachment> uploadMessageAttachment(
+        MessageAttachmentUploadDraft, QUuid, QUuid, QUuid, std::stop_token) override
     {
         throw std::logic_error("unused");
     }

@@ -52,7 +52,10 @@ public:
             page.append(messageAt(conversationID, cursor - i));
         co_return MessagePage(page, true);
     }
-    QCoro::Task<Message> sendMessage(MessageDraft, QUuid, QUuid) override { throw std::logic_error("unused"); }
+    QCoro::Task<Message> sendMessage(MessageDraft, QUuid, QUuid, std::stop_token) override
+    {
+        throw std::logic_error("unused");
+    }
     QCoro::Task<> markConversationRead(QUuid, QUuid) override { co_return; }
     AsyncStream<ConversationEvent> conversationEvents(QUuid) override
     {
@@ -90,7 +93,8 @@ public:
 
 class IdleUploads final : public UploadService {
 public:
-    QCoro::Task<MessageAttachment> uploadMessageAttachment(MessageAttachmentUploadDraft, QUuid, QUuid, QUuid) override
+    QCoro::Task<MessageAttachment> uploadMessageAttachment(
+        MessageAttachmentUploadDraft, QUuid, QUuid, QUuid, std::stop_token) override
     {
         throw std::logic_error("unused");
     }

@@ -437,20 +437,29 @@ QCoro::Task<MessagePage> SupabaseConversationRepository::threadMessagesPage(
 }
 
 QCoro::Task<Message> SupabaseConversationRepository::sendMessage(
-    MessageDraft draft, QUuid conversationID, QUuid authorID)
+    MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> client = m_client;
     std::optional<MessageRow> stored;
     bool useLegacy = false;
+    // Only the writes can be abandoned: once the message is stored, the lookup of its attachment
+    // records runs to the end, so the caller learns what was stored.
     try {
-        stored = co_await client->sendMessageAndMarkReadAtomically(draft, conversationID, authorID);
+        // Started outside the co_await: g++ 12 can destroy a by-value argument of a call inside a
+        // co_await expression twice, releasing the stop token's state early.
+        QCoro::Task<MessageRow> sending
+            = client->sendMessageAndMarkReadAtomically(draft, conversationID, authorID, stopToken);
+        stored = co_await std::move(sending);
     } catch (const SupabaseLiveError &error) {
         if (!SupabaseLiveClient::shouldFallbackToLegacySendMessageRPC(error))
             throw;
         useLegacy = true;
     }
-    if (useLegacy)
-        stored = co_await client->sendMessageAndMarkReadLegacy(draft, conversationID, authorID);
+    if (useLegacy) {
+        QCoro::Task<MessageRow> sending
+            = client->sendMessageAndMarkReadLegacy(draft, conversationID, authorID, stopToken);
+        stored = co_await std::move(sending);
+    }
     const QList<QUuid> ids { stored->id };
     const QHash<QUuid, QList<MessageAttachment>> attachments = co_await messageAttachmentsByMessage(client, ids);
     const auto found = attachments.constFind(stored->id);

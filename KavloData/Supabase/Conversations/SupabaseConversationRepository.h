@@ -79,7 +79,8 @@ public:
     QCoro::Task<MessagePage> messagesPage(QUuid conversationID, std::optional<Timestamp> before, int limit) override;
     QCoro::Task<MessagePage> threadMessagesPage(
         QUuid conversationID, QUuid rootMessageID, std::optional<Timestamp> before, int limit) override;
-    QCoro::Task<Message> sendMessage(MessageDraft draft, QUuid conversationID, QUuid authorID) override;
+    QCoro::Task<Message> sendMessage(
+        MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken = {}) override;
     QCoro::Task<> markConversationRead(QUuid conversationID, QUuid userID) override;
     QCoro::Task<> setTypingState(QUuid conversationID, QUuid userID, bool isTyping) override;
     AsyncStream<ConversationEvent> conversationEvents(QUuid workspaceID) override;

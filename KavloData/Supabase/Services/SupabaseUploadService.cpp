@@ -50,8 +50,8 @@ QString SupabaseUploadService::makeObjectPath(
         + lowercaseUUIDString(m_newUUID()) + u'-' + fileName;
 }
 
-QCoro::Task<MessageAttachment> SupabaseUploadService::uploadMessageAttachment(
-    MessageAttachmentUploadDraft draft, QUuid workspaceID, QUuid conversationID, QUuid authorID)
+QCoro::Task<MessageAttachment> SupabaseUploadService::uploadMessageAttachment(MessageAttachmentUploadDraft draft,
+    QUuid workspaceID, QUuid conversationID, QUuid authorID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> client = m_client;
     const std::shared_ptr<Clock> clock = m_clock;
@@ -60,7 +60,10 @@ QCoro::Task<MessageAttachment> SupabaseUploadService::uploadMessageAttachment(
     const QString path = makeObjectPath(workspaceID, conversationID, name);
     // The record's own id, not the one inside the path.
     const QUuid id = m_newUUID();
-    co_await client->uploadStorageObject(bucket, path, draft.data, draft.mimeType);
+    // Started outside the co_await: g++ 12 can destroy a by-value argument of a call inside a
+    // co_await expression twice.
+    QCoro::Task<void> uploading = client->uploadStorageObject(bucket, path, draft.data, draft.mimeType, stopToken);
+    co_await std::move(uploading);
     // The record keeps the MIME type only when there is one; the upload's stand-in type is not it.
     co_return MessageAttachment(id, resolveAttachmentKind(draft.mimeType, name), name, draft.caption.trimmed(),
         draft.data.size(), bucket, path, trimmedNonEmpty(draft.mimeType), authorID, clock->now());

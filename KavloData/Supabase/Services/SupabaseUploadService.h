@@ -36,8 +36,8 @@ public:
     [[nodiscard]] const QString &taskBucketName() const noexcept { return m_taskBucketName; }
     [[nodiscard]] qint64 signedURLTTLSeconds() const noexcept { return m_signedURLTTLSeconds; }
 
-    QCoro::Task<MessageAttachment> uploadMessageAttachment(
-        MessageAttachmentUploadDraft draft, QUuid workspaceID, QUuid conversationID, QUuid authorID) override;
+    QCoro::Task<MessageAttachment> uploadMessageAttachment(MessageAttachmentUploadDraft draft, QUuid workspaceID,
+        QUuid conversationID, QUuid authorID, std::stop_token stopToken = {}) override;
     QCoro::Task<TaskAttachment> uploadTaskAttachment(
         TaskAttachmentUploadDraft draft, QUuid workspaceID, QUuid taskID, QUuid authorID) override;
     //! A signed link to the stored file. Fails before any request with `requestFailed` 400 when the

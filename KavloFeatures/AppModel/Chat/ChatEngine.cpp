@@ -196,6 +196,7 @@ void ChatEngine::installWorkspace(ChatWorkspaceSnapshot snapshot)
     dropPendingSends(droppedSends, {});
 
     m_batcher.clear();
+    ++m_workspaceGeneration;
     m_installedWorkspaceID = snapshot.workspaceID;
     m_conversations->replaceAll(snapshot.conversations);
 
@@ -267,6 +268,7 @@ void ChatEngine::clearWorkspace()
     m_notificationSubscription->stop();
     m_batcher.clear();
     dropPendingSends(m_pendingMessageSends.keys(), {});
+    ++m_workspaceGeneration;
     m_installedWorkspaceID.reset();
     m_conversations->replaceAll({});
     for (const QUuid &id : m_messagesByConversation.keys())
@@ -491,6 +493,7 @@ void ChatEngine::dropPendingSends(const QList<QUuid> &localMessageIDs, QList<Pen
         if (!m_runningSendIDs.contains(id))
             alsoDelete.append(send->attachmentUploadDrafts);
         m_pendingMessageSends.erase(send);
+        m_sendWindows.remove(id);
     }
     if (!alsoDelete.isEmpty())
         m_host.deleteStagedFiles(alsoDelete);

@@ -151,8 +151,9 @@ public:
     {
         return m_pendingMessageSends;
     }
-    //! The send task's race: uploads and send against the timer. The loser is cancelled and
-    //! awaited before the outcome is returned or thrown.
+    //! The send task's race: uploads and send against the timer. The loser is cancelled (which
+    //! aborts its upload or request) and awaited before the outcome is returned or thrown; a
+    //! stored message the cancelled send still returns is the outcome.
     QCoro::Task<Message> sendMessageWithTimeout(PendingMessageSend send);
 
     // Read state.
@@ -248,10 +249,14 @@ private:
     void countMerge();
 
     // Pages.
-    QCoro::Task<void> runConversationFirstPage(QUuid conversationID);
-    QCoro::Task<void> runOlderPage(QUuid conversationID, std::optional<Timestamp> cursor);
-    QCoro::Task<void> runThreadFirstPage(QUuid conversationID, QUuid rootMessageID);
-    QCoro::Task<void> runOlderThreadPage(QUuid conversationID, QUuid rootMessageID, std::optional<Timestamp> cursor);
+    // Each load carries the install generation it was asked under; a result that comes back after
+    // the workspace was installed again or cleared belongs to lists and cursors that are gone, and
+    // is dropped whole (the in-flight marks and loading flags it would clear are the new ones).
+    QCoro::Task<void> runConversationFirstPage(QUuid conversationID, quint64 generation);
+    QCoro::Task<void> runOlderPage(QUuid conversationID, std::optional<Timestamp> cursor, quint64 generation);
+    QCoro::Task<void> runThreadFirstPage(QUuid conversationID, QUuid rootMessageID, quint64 generation);
+    QCoro::Task<void> runOlderThreadPage(
+        QUuid conversationID, QUuid rootMessageID, std::optional<Timestamp> cursor, quint64 generation);
 
     // Sending.
     QCoro::Task<void> runSend(PendingMessageSend send);
@@ -263,6 +268,10 @@ private:
     //! Drops send records; their files are deleted now unless their send is still running (it
     //! deletes them itself when it ends and finds its record gone).
     void dropPendingSends(const QList<QUuid> &localMessageIDs, QList<PendingComposerAttachmentDraft> alsoDelete);
+    //! The local row whose stored copy `message` is: a send still running or one that timed out,
+    //! by the same author, in the same conversation and thread, with the same body, and created
+    //! within the send's window. A running send is preferred, then the oldest.
+    [[nodiscard]] std::optional<QUuid> pendingSendStoredAs(const Message &message) const;
 
     // Read state and access.
     QCoro::Task<void> runReadStateSync(QUuid conversationID, QUuid userID, bool shouldShowToast);
@@ -272,7 +281,7 @@ private:
         SearchResultDestination destination, QUuid workspaceID, bool shouldShowToast);
     [[nodiscard]] std::optional<QUuid> workspaceID(const QUuid &conversationID) const;
     QCoro::Task<void> runMarkNotificationsRead(QUuid workspaceID);
-    QCoro::Task<void> runAccessRefresh(QUuid workspaceID, QUuid conversationID);
+    QCoro::Task<void> runAccessRefresh(QUuid workspaceID, QUuid conversationID, quint64 generation);
     QCoro::Task<void> runAccessRecoveryReload(QUuid conversationID);
 
     [[nodiscard]] bool isSelected(const QUuid &conversationID) const;
@@ -285,6 +294,8 @@ private:
     ConversationListModel *m_conversations;
 
     std::optional<QUuid> m_installedWorkspaceID;
+    //! Moves with every install and clear: work started before compares it to drop its result.
+    quint64 m_workspaceGeneration = 0;
     QHash<QUuid, MessageTimeline> m_messagesByConversation;
     QSet<QUuid> m_firstPageLoadedConversationIDs;
     QHash<QUuid, ConversationPaginationState> m_messagePaginationByConversation;
@@ -304,6 +315,14 @@ private:
     QHash<QUuid, PendingMessageSend> m_pendingMessageSends;
     QHash<QUuid, MessageDeliveryState> m_messageDeliveryStates;
     QSet<QUuid> m_runningSendIDs;
+    //! When a send's stored copy can have been made, per local id: from the start of its first
+    //! attempt to the end of its latest; and whether its latest attempt ran out of time.
+    struct SendWindow {
+        Timestamp firstAttemptAt;
+        Timestamp lastAttemptAt;
+        bool timedOut = false;
+    };
+    QHash<QUuid, SendWindow> m_sendWindows;
 
     QSet<QUuid> m_inFlightReadStateSyncConversationIDs;
     QSet<QString> m_inFlightNotificationReadStateSyncKeys;

@@ -111,6 +111,12 @@ void ChatEngine::applyMessageCreated(const Message &message, bool shouldSortConv
     const QUuid cid = message.conversationID();
     if (const MessageTimeline *timeline = messages(cid); timeline && timeline->contains(message.id()))
         return;
+    // The stored copy of an own send still running or timed out: the local row becomes it, as the
+    // send's answer would have made it, so neither the row nor its thread reply is shown twice.
+    if (const auto localMessageID = pendingSendStoredAs(message)) {
+        handleSendSuccess(*localMessageID, message);
+        return;
+    }
     m_messagesByConversation[cid].upsert(message);
     noteMessagesChanged(cid);
     markConversationDirty(cid);

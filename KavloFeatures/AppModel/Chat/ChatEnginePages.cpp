@@ -119,10 +119,12 @@ void ChatEngine::loadOlderMessages(const QUuid &conversationID)
     state.loadErrorMessage.reset();
     setMessagePagination(conversationID, state);
     const std::optional<Timestamp> cursor = state.oldestLoadedAt;
-    m_tasks.start([this, conversationID, cursor](std::stop_token) { return runOlderPage(conversationID, cursor); });
+    const quint64 generation = m_workspaceGeneration;
+    m_tasks.start([this, conversationID, cursor, generation](
+                      std::stop_token) { return runOlderPage(conversationID, cursor, generation); });
 }
 
-QCoro::Task<void> ChatEngine::runOlderPage(QUuid conversationID, std::optional<Timestamp> cursor)
+QCoro::Task<void> ChatEngine::runOlderPage(QUuid conversationID, std::optional<Timestamp> cursor, quint64 generation)
 {
     const QPointer<ChatEngine> self(this);
     ConversationRepository &repository = m_host.conversationRepository();
@@ -133,7 +135,7 @@ QCoro::Task<void> ChatEngine::runOlderPage(QUuid conversationID, std::optional<T
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (!self || m_workspaceGeneration != generation)
         co_return;
     const ChangeScope scope(*this);
     if (failure) {
@@ -167,10 +169,12 @@ void ChatEngine::hydrateConversationMessagesIfNeeded(const QUuid &conversationID
     if (m_inFlightConversationHydrationIDs.contains(conversationID))
         return;
     m_inFlightConversationHydrationIDs.insert(conversationID);
-    m_tasks.start([this, conversationID](std::stop_token) { return runConversationFirstPage(conversationID); });
+    const quint64 generation = m_workspaceGeneration;
+    m_tasks.start([this, conversationID, generation](
+                      std::stop_token) { return runConversationFirstPage(conversationID, generation); });
 }
 
-QCoro::Task<void> ChatEngine::runConversationFirstPage(QUuid conversationID)
+QCoro::Task<void> ChatEngine::runConversationFirstPage(QUuid conversationID, quint64 generation)
 {
     const QPointer<ChatEngine> self(this);
     ConversationRepository &repository = m_host.conversationRepository();
@@ -181,7 +185,7 @@ QCoro::Task<void> ChatEngine::runConversationFirstPage(QUuid conversationID)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (!self || m_workspaceGeneration != generation)
         co_return;
     const ChangeScope scope(*this);
     m_inFlightConversationHydrationIDs.remove(conversationID);
@@ -267,11 +271,12 @@ void ChatEngine::hydrateThreadMessagesIfNeeded(const QUuid &rootMessageID)
         return;
     m_inFlightThreadHydrationRootMessageIDs.insert(rootMessageID);
     const QUuid conversationID = *selected;
-    m_tasks.start([this, conversationID, rootMessageID](
-                      std::stop_token) { return runThreadFirstPage(conversationID, rootMessageID); });
+    const quint64 generation = m_workspaceGeneration;
+    m_tasks.start([this, conversationID, rootMessageID, generation](
+                      std::stop_token) { return runThreadFirstPage(conversationID, rootMessageID, generation); });
 }
 
-QCoro::Task<void> ChatEngine::runThreadFirstPage(QUuid conversationID, QUuid rootMessageID)
+QCoro::Task<void> ChatEngine::runThreadFirstPage(QUuid conversationID, QUuid rootMessageID, quint64 generation)
 {
     const QPointer<ChatEngine> self(this);
     ConversationRepository &repository = m_host.conversationRepository();
@@ -283,7 +288,7 @@ QCoro::Task<void> ChatEngine::runThreadFirstPage(QUuid conversationID, QUuid roo
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (!self || m_workspaceGeneration != generation)
         co_return;
     const ChangeScope scope(*this);
     m_inFlightThreadHydrationRootMessageIDs.remove(rootMessageID);
@@ -324,12 +329,14 @@ void ChatEngine::loadOlderThreadMessages()
     setThreadPagination(rootMessageID, state);
     const QUuid conversationID = *selected;
     const std::optional<Timestamp> cursor = state.oldestLoadedAt;
-    m_tasks.start([this, conversationID, rootMessageID, cursor](
-                      std::stop_token) { return runOlderThreadPage(conversationID, rootMessageID, cursor); });
+    const quint64 generation = m_workspaceGeneration;
+    m_tasks.start([this, conversationID, rootMessageID, cursor, generation](std::stop_token) {
+        return runOlderThreadPage(conversationID, rootMessageID, cursor, generation);
+    });
 }
 
 QCoro::Task<void> ChatEngine::runOlderThreadPage(
-    QUuid conversationID, QUuid rootMessageID, std::optional<Timestamp> cursor)
+    QUuid conversationID, QUuid rootMessageID, std::optional<Timestamp> cursor, quint64 generation)
 {
     const QPointer<ChatEngine> self(this);
     ConversationRepository &repository = m_host.conversationRepository();
@@ -340,7 +347,7 @@ QCoro::Task<void> ChatEngine::runOlderThreadPage(
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (!self || m_workspaceGeneration != generation)
         co_return;
     const ChangeScope scope(*this);
     ConversationPaginationState state = threadPagination(rootMessageID);

@@ -180,11 +180,12 @@ void ChatEngine::refreshConversationAccessIfNeeded(const QUuid &conversationID)
         return;
     m_inFlightConversationAccessRefreshIDs.insert(conversationID);
     const QUuid workspaceID = *workspace;
-    m_tasks.start(
-        [this, workspaceID, conversationID](std::stop_token) { return runAccessRefresh(workspaceID, conversationID); });
+    const quint64 generation = m_workspaceGeneration;
+    m_tasks.start([this, workspaceID, conversationID, generation](
+                      std::stop_token) { return runAccessRefresh(workspaceID, conversationID, generation); });
 }
 
-QCoro::Task<void> ChatEngine::runAccessRefresh(QUuid workspaceID, QUuid conversationID)
+QCoro::Task<void> ChatEngine::runAccessRefresh(QUuid workspaceID, QUuid conversationID, quint64 generation)
 {
     const QPointer<ChatEngine> self(this);
     std::optional<QList<Conversation>> listed;
@@ -194,7 +195,10 @@ QCoro::Task<void> ChatEngine::runAccessRefresh(QUuid workspaceID, QUuid conversa
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    // A workspace installed since has its own view of what the user may see (an access recovery
+    // reloads whichever workspace is open by then): this answer is older than that, and the key
+    // it would clear may be a newer check's.
+    if (!self || m_workspaceGeneration != generation)
         co_return;
     m_inFlightConversationAccessRefreshIDs.remove(conversationID);
     if (failure) {

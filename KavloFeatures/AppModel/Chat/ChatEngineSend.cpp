@@ -3,6 +3,7 @@
 
 #include "KavloCore/Async/AsyncStream.h"
 #include "KavloCore/Async/CancellationError.h"
+#include "KavloCore/Foundation/CanonicalText.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Services/ConversationRepository.h"
 #include "KavloCore/Services/UploadService.h"
@@ -49,18 +50,23 @@ QCoro::Task<void> uploadAndSend(ConversationRepository *repository, UploadServic
                     throw StagedFileReadError(file.errorString());
                 MessageAttachmentUploadDraft upload(staged.fileName, staged.mimeType, staged.caption, file.readAll());
                 file.close();
-                MessageAttachment stored = co_await uploads->uploadMessageAttachment(
-                    std::move(upload), send.workspaceID, send.conversationID, send.authorID);
+                // The call is its own statement, not inside the co_await: g++ 12 can destroy a
+                // by-value argument of a call within a co_await expression twice, and a second
+                // release of the stop token frees its state under the send's stop source.
+                QCoro::Task<MessageAttachment> uploading = uploads->uploadMessageAttachment(
+                    std::move(upload), send.workspaceID, send.conversationID, send.authorID, stop);
+                MessageAttachment stored = co_await std::move(uploading);
                 if (stop.stop_requested())
                     throw CancellationError();
                 uploaded.append(std::move(stored));
             }
             draft.attachments = uploaded;
         }
-        Message stored = co_await repository->sendMessage(std::move(draft), send.conversationID, send.authorID);
-        if (stop.stop_requested())
-            throw CancellationError();
-        outcome.message = std::move(stored);
+        // Stopping aborts the request. A message that comes back all the same was stored before
+        // the abort reached it: that answer is kept, not thrown away.
+        QCoro::Task<Message> sending
+            = repository->sendMessage(std::move(draft), send.conversationID, send.authorID, stop);
+        outcome.message = co_await std::move(sending);
     } catch (...) {
         outcome.error = std::current_exception();
     }
@@ -115,16 +121,19 @@ QCoro::Task<Message> ChatEngine::sendMessageWithTimeout(PendingMessageSend send)
     sink = {}; // the children hold the only producers now
 
     std::optional<SendOutcome> first = co_await outcomes.next();
+    // Cancelling the send aborts its upload or request, so the loser returns promptly and the
+    // outcome is reported once nothing of the send runs any more.
     race.sender.cancel();
     race.timer.cancel();
-    // The loser has returned before the outcome is reported: a send that lost to the timer is
-    // over, whatever it would still have done.
     std::optional<SendOutcome> second = co_await outcomes.next();
-    Q_UNUSED(second);
     if (!first)
         throw MessageSendTimeoutError();
     if (first->message)
         co_return Message(std::move(*first->message));
+    // The timer won, but the answer arrived before the abort could stop the request: the message
+    // is stored, and showing it failed would invite a second copy.
+    if (second && second->message)
+        co_return Message(std::move(*second->message));
     std::rethrow_exception(first->error);
 }
 
@@ -176,6 +185,13 @@ void ChatEngine::sendPendingMessage(const QUuid &localMessageID)
     if (send == m_pendingMessageSends.cend() || m_runningSendIDs.contains(localMessageID))
         return;
     m_runningSendIDs.insert(localMessageID);
+    const Timestamp now = m_clock.now();
+    if (const auto window = m_sendWindows.find(localMessageID); window != m_sendWindows.end()) {
+        window->lastAttemptAt = now;
+        window->timedOut = false;
+    } else {
+        m_sendWindows.insert(localMessageID, SendWindow { now, now, false });
+    }
     const PendingMessageSend copy = *send;
     m_tasks.start([this, copy](std::stop_token) { return runSend(copy); });
 }
@@ -262,7 +278,10 @@ void ChatEngine::handleSendSuccess(const QUuid &localMessageID, const Message &d
     const ChangeScope scope(*this);
     const PendingMessageSend send = *found;
     m_pendingMessageSends.erase(found);
-    if (!send.attachmentUploadDrafts.isEmpty())
+    m_sendWindows.remove(localMessageID);
+    // A send still running (its stored copy arrived first) still reads its files; it deletes them
+    // itself once it ends and finds its record gone.
+    if (!send.attachmentUploadDrafts.isEmpty() && !m_runningSendIDs.contains(localMessageID))
         m_host.deleteStagedFiles(send.attachmentUploadDrafts);
     setDeliveryState(localMessageID, std::nullopt);
     setDeliveryState(deliveredMessage.id(), MessageDeliveryState::delivered());
@@ -288,6 +307,7 @@ void ChatEngine::handleSendFailure(const QUuid &localMessageID, const std::excep
     }
     if (isConversationAccessDenied(error)) {
         m_pendingMessageSends.remove(localMessageID);
+        m_sendWindows.remove(localMessageID);
         if (!send.attachmentUploadDrafts.isEmpty())
             m_host.deleteStagedFiles(send.attachmentUploadDrafts);
         setDeliveryState(localMessageID, std::nullopt);
@@ -296,6 +316,46 @@ void ChatEngine::handleSendFailure(const QUuid &localMessageID, const std::excep
     }
     setDeliveryState(localMessageID, MessageDeliveryState::failed(errorDescription(error)));
     markConversationDirty(send.conversationID);
+    // Only a send that ran out of time may have been stored after all; its copy, when it shows
+    // up, takes the failed row's place (pendingSendStoredAs).
+    if (const auto window = m_sendWindows.find(localMessageID); window != m_sendWindows.end()) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const MessageSendTimeoutError &) {
+            window->timedOut = true;
+        } catch (...) {
+        }
+    }
+}
+
+std::optional<QUuid> ChatEngine::pendingSendStoredAs(const Message &message) const
+{
+    // The backend dates a message while the request runs; a send timeout either side allows for
+    // its clock and ours disagreeing, and for the last attempt running its full time.
+    const std::chrono::microseconds slack = m_durations.messageSendTimeout;
+    std::optional<QUuid> found;
+    bool foundRunning = false;
+    Timestamp foundAt;
+    for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
+        if (send->authorID != message.authorID() || send->conversationID != message.conversationID()
+            || send->draft.replyToMessageID != message.parentMessageID
+            || !canonicallyEqual(send->draft.body, message.body))
+            continue;
+        const auto window = m_sendWindows.constFind(send.key());
+        if (window == m_sendWindows.cend())
+            continue;
+        const bool running = m_runningSendIDs.contains(send.key());
+        if (!running && !window->timedOut)
+            continue;
+        if (message.createdAt < window->firstAttemptAt - slack || message.createdAt > window->lastAttemptAt + 2 * slack)
+            continue;
+        if (!found || (running && !foundRunning) || (running == foundRunning && window->firstAttemptAt < foundAt)) {
+            found = send.key();
+            foundRunning = running;
+            foundAt = window->firstAttemptAt;
+        }
+    }
+    return found;
 }
 
 void ChatEngine::replaceMessage(const QUuid &conversationID, const QUuid &replacingID, const Message &message)

@@ -149,11 +149,15 @@ private:
     static QCoro::Task<void> consume(LiveUpdatesSubscription *self, QUuid workspaceID, std::stop_token stop)
     {
         self->resume(workspaceID);
-        AsyncStream<Event> events = self->m_hooks.source(workspaceID);
+        // Opening the stream is inside the same handling as reading it: a source that fails at
+        // once is a lost stream like any other (paused, told, subscribed again), not the silent
+        // end of live updates for this kind.
+        std::optional<AsyncStream<Event>> events;
         std::exception_ptr failure;
         try {
+            events.emplace(self->m_hooks.source(workspaceID));
             while (true) {
-                std::optional<Event> event = co_await events.next(stop);
+                std::optional<Event> event = co_await events->next(stop);
                 if (!event)
                     break;
                 if (!self->isOpen(workspaceID))

@@ -49,15 +49,15 @@ MessageTimeline::Store::iterator MessageTimeline::positionOf(const QUuid &id)
     return std::lower_bound(m_messages.begin(), m_messages.end(), target, precedes);
 }
 
-void MessageTimeline::insertNew(Message message)
+void MessageTimeline::insertNew(Message message, ReplyStanding standing)
 {
     noteChanged(message.id());
     m_createdAtByID.insert(message.id(), message.createdAt);
     const auto at = lowerBound(message);
     const auto inserted = m_messages.insert(at, std::move(message));
     if (!inserted->parentMessageID)
-        rebaseRoot(*inserted);
-    noteAdded(*inserted);
+        rebaseRoot(*inserted, false);
+    noteAdded(*inserted, standing);
 }
 
 bool MessageTimeline::upsert(Message message)
@@ -78,14 +78,14 @@ bool MessageTimeline::upsert(Message message)
     if (*held == message.createdAt) {
         *position = std::move(message);
         if (!position->parentMessageID)
-            rebaseRoot(*position);
+            rebaseRoot(*position, true);
         return false;
     }
     m_messages.erase(position);
     m_createdAtByID.insert(message.id(), message.createdAt);
     const auto inserted = m_messages.insert(lowerBound(message), std::move(message));
     if (!inserted->parentMessageID)
-        rebaseRoot(*inserted);
+        rebaseRoot(*inserted, true);
     return false;
 }
 
@@ -104,9 +104,30 @@ bool MessageTimeline::remove(const QUuid &id)
 
 void MessageTimeline::replace(const QUuid &replacingID, Message message)
 {
-    if (replacingID != message.id())
-        remove(replacingID);
+    const Message *replaced = replacingID != message.id() ? find(replacingID) : nullptr;
+    if (!replaced || !message.parentMessageID || replaced->parentMessageID != message.parentMessageID) {
+        if (replaced)
+            remove(replacingID);
+        upsert(std::move(message));
+        return;
+    }
+    // One reply under two ids: the message takes the place the replaced row had in its root's
+    // count. When the message is already held (its echo came first), the two were counted apart
+    // and now count once: inside the base if either was, else on top.
+    const QUuid root = *message.parentMessageID;
+    const auto tally = m_tallies.constFind(root);
+    const bool replacedOnTop = tally != m_tallies.cend() && tally->seen.contains(replacingID);
+    remove(replacingID);
+    if (!contains(message.id())) {
+        insertNew(std::move(message), replacedOnTop ? ReplyStanding::onTop : ReplyStanding::withinBase);
+        return;
+    }
+    if (!replacedOnTop) {
+        if (const auto held = m_tallies.find(root); held != m_tallies.end())
+            held->seen.remove(message.id());
+    }
     upsert(std::move(message));
+    writeRootCount(root);
 }
 
 void MessageTimeline::mergePage(const QList<Message> &page, bool pageWins)
@@ -124,13 +145,27 @@ qint64 MessageTimeline::displayedReplyCount(const QUuid &rootID) const
     return tally == m_tallies.cend() ? 0 : tally->base + tally->seen.size();
 }
 
-void MessageTimeline::noteAdded(const Message &message)
+void MessageTimeline::noteAdded(const Message &message, ReplyStanding standing)
 {
     if (!message.parentMessageID)
         return;
     const QUuid root = *message.parentMessageID;
     ++m_heldReplies[root];
-    m_tallies[root].seen.insert(message.id());
+    ReplyTally &tally = m_tallies[root];
+    switch (standing) {
+    case ReplyStanding::byArrival:
+        // The root's count already told of a reply that had not arrived: this is one of those.
+        if (tally.anticipated > 0)
+            --tally.anticipated;
+        else
+            tally.seen.insert(message.id());
+        break;
+    case ReplyStanding::onTop:
+        tally.seen.insert(message.id());
+        break;
+    case ReplyStanding::withinBase:
+        break;
+    }
     writeRootCount(root);
 }
 
@@ -146,17 +181,23 @@ void MessageTimeline::noteRemoved(const Message &message)
     }
 }
 
-void MessageTimeline::rebaseRoot(Message &root)
+void MessageTimeline::rebaseRoot(Message &root, bool wasHeld)
 {
     // The root came from outside this list: its count is the backend's and covers what was seen.
+    // A held root that comes back counting more than it showed tells of replies not seen yet (its
+    // update can arrive before the reply that caused it); those are anticipated, not added again.
     // Most messages have no replies; they get no tally until one arrives.
     const auto tally = m_tallies.find(root.id());
+    const qint64 shown = tally == m_tallies.end() ? 0 : tally->base + tally->seen.size();
+    const qint64 anticipatedBefore = tally == m_tallies.end() ? 0 : tally->anticipated;
+    const qint64 anticipated = wasHeld ? std::max<qint64>(0, anticipatedBefore + root.replyCount - shown) : 0;
     if (tally == m_tallies.end()) {
         if (root.replyCount != 0)
-            m_tallies.insert(root.id(), ReplyTally { root.replyCount, {} });
+            m_tallies.insert(root.id(), ReplyTally { root.replyCount, anticipated, {} });
         return;
     }
     tally->base = root.replyCount;
+    tally->anticipated = anticipated;
     tally->seen.clear();
 }
 

@@ -20,8 +20,12 @@ namespace kavlo {
 //
 // Reply counts. A root message's `replyCount` shows the count the backend last gave for it (the
 // base: its `replyCount` when the root entered this list or was replaced from outside) plus the
-// distinct replies that reached this list since. A reply that is replaced by another id (a local
-// row by its stored message) stops counting, so an own reply whose echo arrived first counts once.
+// distinct replies that reached this list since. Each reply counts once whatever the arrival
+// order: when a held root comes back with a higher count than it shows, the difference is replies
+// the backend has and this list has not seen yet, and the next that many replies to arrive are
+// taken as those (already in the base) instead of being added again. A reply replaced by another
+// id (a local row by its stored message) hands its place in the count to that message, so an own
+// reply whose stored copy or echo arrived in either order counts once.
 class MessageTimeline {
 public:
     [[nodiscard]] qsizetype size() const noexcept { return qsizetype(m_messages.size()); }
@@ -66,14 +70,22 @@ private:
 
     [[nodiscard]] Store::iterator lowerBound(const Message &probe);
     [[nodiscard]] Store::iterator positionOf(const QUuid &id);
-    void insertNew(Message message);
-    void noteAdded(const Message &message);
+    //! How a reply entering the list is counted: by the arrival rule, on top of its root's base,
+    //! or as already inside the base.
+    enum class ReplyStanding { byArrival, onTop, withinBase };
+
+    void insertNew(Message message, ReplyStanding standing = ReplyStanding::byArrival);
+    void noteAdded(const Message &message, ReplyStanding standing);
     void noteRemoved(const Message &message);
-    void rebaseRoot(Message &root);
+    //! `wasHeld`: the root was in the list before, so the count it showed is known.
+    void rebaseRoot(Message &root, bool wasHeld);
     void writeRootCount(const QUuid &rootID);
 
     struct ReplyTally {
         qint64 base = 0;
+        //! Replies counted in the base that have not reached the list yet.
+        qint64 anticipated = 0;
+        //! Replies counted on top of the base.
         QSet<QUuid> seen;
     };
 

@@ -22,6 +22,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QObject>
+#include <QSet>
 #include <QTimeZone>
 #include <QUrl>
 
@@ -251,7 +252,8 @@ public:
     }
 
     // ---- Attachments
-    [[nodiscard]] bool isUploadingSelectedTaskAttachments() const { return m_isUploadingAttachments; }
+    //! An import started while its task was selected is still running for the task selected now.
+    [[nodiscard]] bool isUploadingSelectedTaskAttachments() const;
     void importSelectedTaskAttachments(const QList<QUrl> &urls);
     void importTaskAttachments(const QList<QUrl> &urls, const QUuid &taskID);
 
@@ -312,7 +314,11 @@ private:
     void setSupplementalFlags(bool loadingAttachments, bool loadingActivity);
     void setAttachmentsErrorMessage(std::optional<QString> message);
     void setActivityErrorMessage(std::optional<QString> message);
-    void setUploadingAttachments(bool value);
+    //! Records an import that raises the upload flag of its task; ended by endAttachmentImport.
+    [[nodiscard]] quint64 beginAttachmentImport(const QUuid &taskID);
+    void endAttachmentImport(const QUuid &taskID, quint64 importID);
+    //! Runs `change`, then tells observers when the upload flag read differently before it.
+    template <typename Change> void updatingUploadFlag(Change change);
     void rebuildActivityRows();
     void repairSelectionAfterInstall();
     [[nodiscard]] const Project *project(const QUuid &projectID) const;
@@ -357,7 +363,10 @@ private:
     std::optional<QString> m_attachmentsErrorMessage;
     std::optional<QString> m_activityErrorMessage;
     int m_supplementalGeneration = 0;
-    bool m_isUploadingAttachments = false;
+    // The imports that raise the upload flag, per task: the flag belongs to the task being
+    // imported into, so it shows only while that task is the selected one.
+    QHash<QUuid, QSet<quint64>> m_attachmentImportsByTaskID;
+    quint64 m_lastAttachmentImportID = 0;
     TaskAttachmentRowsModel m_attachmentRows;
     TaskActivityRowsModel m_activityRows;
 

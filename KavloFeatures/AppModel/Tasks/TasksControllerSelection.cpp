@@ -55,12 +55,44 @@ QByteArray readStagedFile(const StagedTaskFile &file)
 
 // ---- Selection
 
+bool TasksController::isUploadingSelectedTaskAttachments() const
+{
+    return m_selectedTaskID && !m_attachmentImportsByTaskID.value(*m_selectedTaskID).isEmpty();
+}
+
+template <typename Change> void TasksController::updatingUploadFlag(Change change)
+{
+    const bool before = isUploadingSelectedTaskAttachments();
+    change();
+    if (isUploadingSelectedTaskAttachments() != before)
+        emit selectedTaskSupplementalStateChanged();
+}
+
+quint64 TasksController::beginAttachmentImport(const QUuid &taskID)
+{
+    const quint64 importID = ++m_lastAttachmentImportID;
+    updatingUploadFlag([&] { m_attachmentImportsByTaskID[taskID].insert(importID); });
+    return importID;
+}
+
+void TasksController::endAttachmentImport(const QUuid &taskID, quint64 importID)
+{
+    updatingUploadFlag([&] {
+        const auto imports = m_attachmentImportsByTaskID.find(taskID);
+        if (imports == m_attachmentImportsByTaskID.end())
+            return;
+        imports->remove(importID);
+        if (imports->isEmpty())
+            m_attachmentImportsByTaskID.erase(imports);
+    });
+}
+
 void TasksController::setSelectedTaskID(std::optional<QUuid> taskID)
 {
     if (m_selectedTaskID == taskID)
         return;
     const std::optional<QUuid> previous = m_selectedTaskID;
-    m_selectedTaskID = taskID;
+    updatingUploadFlag([&] { m_selectedTaskID = taskID; });
     emit selectedTaskIDChanged();
     handleSelectedTaskIDChange(previous, taskID);
 }
@@ -161,7 +193,8 @@ void TasksController::clearSelectedTaskSupplementalData()
     setSupplementalFlags(false, false);
     setAttachmentsErrorMessage(std::nullopt);
     setActivityErrorMessage(std::nullopt);
-    setUploadingAttachments(false);
+    // Nothing is selected to show uploading; imports still running end without raising it again.
+    updatingUploadFlag([&] { m_attachmentImportsByTaskID.clear(); });
 }
 
 void TasksController::setSelectedTaskAttachments(QList<TaskAttachment> attachments)
@@ -205,14 +238,6 @@ void TasksController::setActivityErrorMessage(std::optional<QString> message)
     }
 }
 
-void TasksController::setUploadingAttachments(bool value)
-{
-    if (m_isUploadingAttachments != value) {
-        m_isUploadingAttachments = value;
-        emit selectedTaskSupplementalStateChanged();
-    }
-}
-
 // ---- Attachment uploads
 
 void TasksController::importSelectedTaskAttachments(const QList<QUrl> &urls)
@@ -233,14 +258,16 @@ void TasksController::importTaskAttachments(const QList<QUrl> &urls, const QUuid
         return;
     const QUuid workspaceID = target->workspaceID();
     const bool wasSelected = m_selectedTaskID == taskID;
+    // 0: this import raises no flag (its task was not the selected one when it started).
+    quint64 importID = 0;
     if (wasSelected) {
-        setUploadingAttachments(true);
+        importID = beginAttachmentImport(taskID);
         setAttachmentsErrorMessage(std::nullopt);
     }
     QPointer<TasksController> self(this);
     const std::shared_ptr<UploadService> uploads = m_host.uploadService();
     const std::shared_ptr<TaskRepository> repository = m_host.taskRepository();
-    m_jobs.start([self, uploads, repository, urls, taskID, workspaceID, uploaderID = uploader->id(), wasSelected](
+    m_jobs.start([self, uploads, repository, urls, taskID, workspaceID, uploaderID = uploader->id(), importID](
                      std::stop_token) -> QCoro::Task<void> {
         if (!self)
             co_return;
@@ -314,8 +341,8 @@ void TasksController::importTaskAttachments(const QList<QUrl> &urls, const QUuid
             }
             self->m_host.deleteStagedTaskFiles(staging.staged);
         }
-        if (wasSelected)
-            self->setUploadingAttachments(false);
+        if (importID != 0)
+            self->endAttachmentImport(taskID, importID);
     });
 }
 

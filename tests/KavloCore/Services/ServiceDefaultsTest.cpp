@@ -70,7 +70,10 @@ public:
     {
         co_return notUsed<MessagePage>();
     }
-    QCoro::Task<Message> sendMessage(MessageDraft, QUuid, QUuid) override { co_return notUsed<Message>(); }
+    QCoro::Task<Message> sendMessage(MessageDraft, QUuid, QUuid, std::stop_token) override
+    {
+        co_return notUsed<Message>();
+    }
     QCoro::Task<> markConversationRead(QUuid, QUuid) override { co_return; }
     AsyncStream<ConversationEvent> conversationEvents(QUuid) override { return {}; }
 };

@@ -123,7 +123,10 @@ public:
     {
         throw std::logic_error("not used");
     }
-    QCoro::Task<Message> sendMessage(MessageDraft, QUuid, QUuid) override { throw std::logic_error("not used"); }
+    QCoro::Task<Message> sendMessage(MessageDraft, QUuid, QUuid, std::stop_token) override
+    {
+        throw std::logic_error("not used");
+    }
     QCoro::Task<> markConversationRead(QUuid, QUuid) override { throw std::logic_error("not used"); }
     AsyncStream<ConversationEvent> conversationEvents(QUuid) override { throw std::logic_error("not used"); }
 

@@ -77,9 +77,10 @@ public:
     {
         return m_inner->threadMessagesPage(conversationID, rootMessageID, before, limit);
     }
-    QCoro::Task<Message> sendMessage(MessageDraft draft, QUuid conversationID, QUuid authorID) override
+    QCoro::Task<Message> sendMessage(
+        MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken) override
     {
-        return m_inner->sendMessage(std::move(draft), conversationID, authorID);
+        return m_inner->sendMessage(std::move(draft), conversationID, authorID, std::move(stopToken));
     }
     QCoro::Task<> markConversationRead(QUuid conversationID, QUuid userID) override
     {

@@ -1,3 +1,4 @@
+#include "KavloCore/Domain/ProjectDraft.h"
 #include "KavloCore/Domain/TaskDraft.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
@@ -9,6 +10,8 @@
 #include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace kavlo;
 using namespace kavlo::test;
@@ -132,6 +135,62 @@ private slots:
         QCOMPARE(changes.resets.size(), 0);
         QVERIFY(!facadeSignal.isEmpty());
         QVERIFY(model.tasksController()->task(created.id()));
+    }
+
+    // Another device renames the open task (which logs an activity entry): the list shows the new
+    // title and the panel reloads the task's activity without emptying it first.
+    void aChangeOfTheOpenTaskReloadsItsDetails()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        TasksController &tasks = *model.tasksController();
+        Task open = model.tasks().first();
+        model.selectTask(open.id());
+        runPendingTurns();
+        QCOMPARE(tasks.selectedTaskID(), std::optional<QUuid>(open.id()));
+        const qsizetype entriesBefore = tasks.selectedTaskActivityEntries().size();
+        const int generationBefore = tasks.selectedTaskSupplementalLoadGeneration();
+
+        open.title = QStringLiteral("Renamed on the phone");
+        harness.store->update(open);
+        const qsizetype stored
+            = syncWait(harness.tasks->taskActivityEntries(open.id(), Seed::kavloWorkspaceID, 50)).size();
+        QCOMPARE(stored, entriesBefore + 1);
+        QTRY_COMPARE(tasks.task(open.id())->title, QStringLiteral("Renamed on the phone"));
+        QVERIFY(tasks.selectedTaskSupplementalLoadGeneration() > generationBefore);
+        QTRY_COMPARE(tasks.selectedTaskActivityEntries().size(), stored);
+        QVERIFY(!tasks.isLoadingSelectedTaskActivity());
+
+        // A change of another task leaves the open task's lists alone.
+        const int generationAfter = tasks.selectedTaskSupplementalLoadGeneration();
+        Task other = model.tasks().last();
+        QVERIFY(other.id() != open.id());
+        other.title = QStringLiteral("Someone else's");
+        harness.store->update(other);
+        QTRY_COMPARE(tasks.task(other.id())->title, QStringLiteral("Someone else's"));
+        QCOMPARE(tasks.selectedTaskSupplementalLoadGeneration(), generationAfter);
+    }
+
+    // A task created elsewhere in a project made there too: the catalog is reloaded, so the
+    // project appears beside the task.
+    void aTaskInAProjectNotYetKnownReloadsTheProjects()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        QCOMPARE(model.projects().size(), 2);
+        const Project made = harness.store->createProject(
+            Seed::kavloWorkspaceID, ProjectDraft(QStringLiteral("Launch"), QString(), QStringLiteral("ocean")));
+        runPendingTurns();
+        QCOMPARE(model.projects().size(), 2); // creating a project sends no event
+        const Task created = harness.store->createTask(
+            TaskDraft(Seed::kavloWorkspaceID, made.id(), QStringLiteral("Book the venue"), QString(), std::nullopt,
+                std::nullopt, TaskPriority::medium, TaskStatus::todo, {}, std::nullopt, std::nullopt));
+        QTRY_VERIFY(model.tasksController()->task(created.id()));
+        QTRY_COMPARE(model.projects().size(), 3);
+        QVERIFY(std::any_of(model.projects().cbegin(), model.projects().cend(),
+            [&](const Project &project) { return project.id() == made.id(); }));
     }
 
     void joiningFromTheSetupFormOpensTheJoinedWorkspace()

@@ -146,6 +146,54 @@ private slots:
         QVERIFY(!model.tasks().isEmpty());
     }
 
+    // An older page asked for before the open workspace was installed again (an archive, a
+    // restore, an access recovery) belongs to the timeline that install replaced: merging it would
+    // move the cursor past the pages between, which then never load.
+    void anOlderPageOvertakenByAReinstallIsDropped()
+    {
+        ModelHarness harness;
+        const auto held = holdPages(harness);
+        const Conversation history = harness.store->createChannel(
+            Seed::kavloWorkspaceID, ChannelDraft(QStringLiteral("history"), QString(), false, {}));
+        for (int i = 1; i <= 122; ++i) {
+            harness.clock->advance(std::chrono::seconds(1));
+            harness.store->sendMessage(
+                MessageDraft(QStringLiteral("Message %1").arg(i), {}, {}), history.id(), Seed::tovhalID);
+        }
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        model.selectConversation(history.id());
+        runPendingTurns();
+        QCOMPARE(model.messages(history.id()).size(), 30);
+        model.loadOlderMessages(); // page 2
+        runPendingTurns();
+        QCOMPARE(model.messages(history.id()).size(), 60);
+
+        held->holds.held.insert(page);
+        model.loadOlderMessages(); // page 3, read and held
+        runPendingTurns();
+        QCOMPARE(held->holds.count(page), 1);
+        const std::shared_ptr<Gate<Done>> pageThree = held->holds.calls[0].gate;
+        held->holds.held.remove(page); // the reload's own pages go through
+
+        QVERIFY(syncWait(model.loadWorkspace(Seed::kavloWorkspaceID, false, false)));
+        runPendingTurns();
+        QCOMPARE(model.messages(history.id()).size(), 30);
+
+        pageThree->open({});
+        runPendingTurns();
+        QCOMPARE(model.messages(history.id()).size(), 30);
+        QVERIFY(!model.messagePagination(history.id()).isLoadingOlderMessages);
+
+        // Scrolling to the top brings every message, each page once.
+        for (int i = 0; i < 10 && model.messagePagination(history.id()).hasOlderMessages; ++i) {
+            model.loadOlderMessages();
+            runPendingTurns();
+        }
+        QVERIFY(!model.messagePagination(history.id()).hasOlderMessages);
+        QCOMPARE(model.messages(history.id()).size(), 122);
+    }
+
     void aFailedHydrationPageTriesOnceMoreInTheBackground_data()
     {
         QTest::addColumn<bool>("overtaken");

@@ -71,6 +71,59 @@ private slots:
         QVERIFY(f.host.toasts.isEmpty());
     }
 
+    // A page asked for before the workspace was installed again belongs to the state that install
+    // replaced: it is dropped, and the request made since is the one that loads.
+    void aFirstPageOvertakenByAReinstallIsDropped()
+    {
+        ChatEngineFixture f;
+        f.engine->hydrateConversationMessagesIfNeeded(f.random.id());
+        settle();
+        ChatWorkspaceSnapshot again;
+        again.workspaceID = f.workspace;
+        again.conversations = { f.general, f.random };
+        again.messagesByConversation.insert(f.general.id(), { f.welcome });
+        f.engine->installWorkspace(again);
+        f.engine->hydrateConversationMessagesIfNeeded(f.random.id());
+        settle();
+        QCOMPARE(f.host.conversations.pageRequests.size(), 2);
+
+        f.host.conversations.pages.open(MessagePage({ message(f.random.id(), 1) }, true)); // the old request
+        settle();
+        QVERIFY(!f.engine->isFirstPageLoaded(f.random.id()));
+        QVERIFY(f.engine->messagesByConversation(f.random.id()).isEmpty());
+        f.engine->hydrateConversationMessagesIfNeeded(f.random.id()); // the newer one still runs
+        settle();
+        QCOMPARE(f.host.conversations.pageRequests.size(), 2);
+
+        const Message current = message(f.random.id(), 2);
+        f.host.conversations.pages.open(MessagePage({ current }, false));
+        settle();
+        QVERIFY(f.engine->isFirstPageLoaded(f.random.id()));
+        QCOMPARE(f.engine->messagesByConversation(f.random.id()), QList<Message> { current });
+        QVERIFY(!f.engine->messagePagination(f.random.id()).hasOlderMessages);
+    }
+
+    // The same for an access check: the list it asked for is older than the install's.
+    void anAccessCheckOvertakenByAReinstallChangesNothing()
+    {
+        ChatEngineFixture f;
+        f.engine->refreshConversationAccessIfNeeded(f.random.id());
+        settle();
+        ChatWorkspaceSnapshot again;
+        again.workspaceID = f.workspace;
+        again.conversations = { f.general, f.random };
+        f.engine->installWorkspace(again);
+        f.host.conversations.conversationLists.open({ f.general });
+        settle();
+        QVERIFY(f.engine->conversations()->find(f.random.id()));
+        f.engine->refreshConversationAccessIfNeeded(f.random.id());
+        settle();
+        QCOMPARE(f.host.conversations.conversationLists.waiting(), 1);
+        f.host.conversations.conversationLists.open({ f.general });
+        settle();
+        QVERIFY(!f.engine->conversations()->find(f.random.id()));
+    }
+
     void loadedOrUnknownConversationsAreNotFetched()
     {
         ChatEngineFixture f;

@@ -74,43 +74,71 @@ private slots:
         QVERIFY(f.host.conversations.sendRequests.isEmpty());
     }
 
-    // The send races a 20 s timer. An answer at 19 s delivers; at 21 s the timer has won, and the
-    // failure is reported once the cancelled send has returned, its stored message discarded.
+    // The send races a 20 s timer. An answer at 19 s delivers; at 20 s the timer ends the send:
+    // the request is aborted and the row fails with the timeout text, keeping its record for a
+    // retry. A stored copy that turns up after all (the answer that beat the abort, or the echo
+    // of the message the backend stored) takes the failed row's place, and Retry is gone with the
+    // record. An own message with the same body dated far from the send is a message of its own.
     void theTimerDecides_data()
     {
-        QTest::addColumn<int>("answerAfterSeconds");
+        QTest::addColumn<QString>("after");
         QTest::addColumn<bool>("delivered");
-        QTest::newRow("19 s") << 19 << true;
-        QTest::newRow("21 s") << 21 << false;
+        QTest::newRow("answer at 19 s") << QStringLiteral("answer") << true;
+        QTest::newRow("no answer") << QStringLiteral("nothing") << false;
+        QTest::newRow("answer racing the abort") << QStringLiteral("late answer") << true;
+        QTest::newRow("echo at 21 s") << QStringLiteral("echo") << true;
+        QTest::newRow("same body, another time") << QStringLiteral("unrelated") << false;
     }
     void theTimerDecides()
     {
-        QFETCH(int, answerAfterSeconds);
+        QFETCH(QString, after);
         QFETCH(bool, delivered);
         ChatEngineFixture f;
         f.select(f.general);
+        f.host.conversations.sends.ignoresStop = after == u"late answer";
         const auto local = f.engine->sendComposedMessage(QStringLiteral("ping"), {}, {});
         settle();
-        if (answerAfterSeconds > 20) {
-            f.clock.advance(20s);
+        const Message stored = storedCopy(*f.engine, *local, f.general.id(), 1000.5);
+        if (after == u"answer") {
+            f.clock.advance(19s);
+            f.host.conversations.sends.open(stored);
             settle();
-            QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::Kind::sending); // the loser is awaited
-            f.clock.advance(std::chrono::seconds(answerAfterSeconds - 20));
         } else {
-            f.clock.advance(std::chrono::seconds(answerAfterSeconds));
+            f.clock.advance(20s);
+            if (after == u"late answer") {
+                f.host.conversations.sends.open(stored);
+                settle();
+            } else {
+                settle();
+                QCOMPARE(*f.engine->messageDeliveryStates().constFind(*local),
+                    MessageDeliveryState::failed(
+                        QStringLiteral("Message send timed out. Check your connection and retry.")));
+                QCOMPARE(f.host.conversations.sends.waiting(), 0); // the request was aborted
+                QVERIFY(f.engine->pendingMessageSends().contains(*local));
+                f.clock.advance(1s);
+                if (after == u"echo") {
+                    f.apply({ ConversationEvent::messageCreated(stored) });
+                } else if (after == u"unrelated") {
+                    Message later = stored;
+                    later.createdAt = at(1100);
+                    f.apply({ ConversationEvent::messageCreated(later) });
+                    QVERIFY(f.engine->messages(f.general.id())->contains(later.id()));
+                }
+            }
         }
-        const Message stored = storedCopy(*f.engine, *local, f.general.id(), 100);
-        f.host.conversations.sends.open(stored);
-        settle();
+        const MessageTimeline *timeline = f.engine->messages(f.general.id());
         if (delivered) {
             QCOMPARE(stateOf(*f.engine, stored.id()), MessageDeliveryState::Kind::delivered);
-            QVERIFY(!f.engine->messages(f.general.id())->contains(*local));
+            QVERIFY(!timeline->contains(*local));
+            QVERIFY(timeline->contains(stored.id()));
             QVERIFY(f.engine->pendingMessageSends().isEmpty());
+            QVERIFY(!f.engine->messageDeliveryStates().contains(*local));
+            f.engine->retrySendMessage(*local); // nothing left to retry
+            settle();
+            QCOMPARE(f.host.conversations.sendRequests.size(), 1);
         } else {
-            QCOMPARE(*f.engine->messageDeliveryStates().constFind(*local),
-                MessageDeliveryState::failed(
-                    QStringLiteral("Message send timed out. Check your connection and retry.")));
-            QVERIFY(!f.engine->messages(f.general.id())->contains(stored.id()));
+            QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::Kind::failed);
+            QVERIFY(timeline->contains(*local));
             QVERIFY(f.engine->pendingMessageSends().contains(*local));
         }
         QCOMPARE(f.clock.pendingSleeperCount(), 0);
@@ -132,10 +160,12 @@ private slots:
         const auto local = f.engine->sendComposedMessage(QStringLiteral("reply"), {}, {});
         settle();
         QCOMPARE(f.engine->messages(f.general.id())->find(f.welcome.id())->replyCount, 1);
-        const Message stored = storedCopy(*f.engine, *local, f.general.id(), 2000);
+        const Message stored = storedCopy(*f.engine, *local, f.general.id(), 1000.5);
         if (echoFirst) {
+            // The echo is the local row's stored copy: the row becomes it, and the reply counts once.
             f.apply({ ConversationEvent::messageCreated(stored) });
-            QCOMPARE(f.engine->messages(f.general.id())->find(f.welcome.id())->replyCount, 2);
+            QCOMPARE(f.engine->messages(f.general.id())->find(f.welcome.id())->replyCount, 1);
+            QVERIFY(!f.engine->messages(f.general.id())->contains(*local));
         }
         f.host.conversations.sends.open(stored);
         settle();

@@ -44,6 +44,26 @@ private slots:
         QCOMPARE(pauses.size(), 4);
     }
 
+    // A source that fails while opening is a lost stream like one that fails later: paused, told,
+    // and subscribed again after the delay.
+    void aStreamThatFailsToOpenIsSubscribedAgain()
+    {
+        ChatEngineFixture f;
+        f.host.conversations.openFailure = backendError(QStringLiteral("Realtime is unreachable."));
+        f.engine->startLiveUpdates(f.workspace);
+        settle();
+        QVERIFY(f.host.conversations.eventStreams.isEmpty());
+        QCOMPARE(f.engine->liveUpdatesPauseDetail(LiveUpdatesStream::chat),
+            std::optional<QString>(QStringLiteral("Realtime is unreachable.")));
+        QCOMPARE(f.host.toasts.size(), 1);
+        QCOMPARE(f.host.toasts.last().title, QStringLiteral("Live updates paused"));
+        QCOMPARE(f.host.captured.last().context, QStringLiteral("realtime_chat_stream_disconnected"));
+        f.clock.advance(2s);
+        settle();
+        QCOMPARE(f.host.conversations.eventStreams.size(), 1);
+        QVERIFY(!f.engine->liveUpdatesPauseDetail(LiveUpdatesStream::chat));
+    }
+
     void aFinishedStreamFlushesAndResubscribesQuietly()
     {
         ChatEngineFixture f;

@@ -3,6 +3,7 @@
 //! change streams, and a host that records what the engine asked of the model.
 
 #include "KavloCore/Async/AsyncStream.h"
+#include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Async/ManualClock.h"
 #include "KavloCore/Foundation/KavloError.h"
 #include "KavloCore/Services/ConversationRepository.h"
@@ -53,12 +54,16 @@ public:
         std::exception_ptr error;
     };
 
-    QCoro::Task<T> wait()
+    //! A stop request ends the wait with CancellationError, as an aborted request would, and the
+    //! call leaves the gate. With `ignoresStop` the call keeps waiting for its answer.
+    QCoro::Task<T> wait(std::stop_token stop = {})
     {
         auto made = AsyncStream<Outcome>::makeStream();
         AsyncStream<Outcome> stream = std::move(made.first);
         m_waiting.append(made.second);
-        std::optional<Outcome> outcome = co_await stream.next();
+        // Like an aborted request, a stopped call wakes at once with CancellationError.
+        const std::stop_token effectiveStop = ignoresStop ? std::stop_token() : stop;
+        std::optional<Outcome> outcome = co_await stream.next(effectiveStop);
         if (!outcome)
             throw std::logic_error("gate dropped without an answer");
         if (outcome->error)
@@ -66,22 +71,35 @@ public:
         co_return T(std::move(*outcome->value));
     }
 
-    [[nodiscard]] qsizetype waiting() const { return m_waiting.size(); }
+    [[nodiscard]] qsizetype waiting()
+    {
+        dropAbandoned();
+        return m_waiting.size();
+    }
 
     void open(T value)
     {
+        dropAbandoned();
         if (m_waiting.isEmpty())
             throw std::logic_error("nothing waits at the gate");
         m_waiting.takeFirst().yield(Outcome { std::move(value), nullptr });
     }
     void fail(std::exception_ptr error)
     {
+        dropAbandoned();
         if (m_waiting.isEmpty())
             throw std::logic_error("nothing waits at the gate");
         m_waiting.takeFirst().yield(Outcome { std::nullopt, std::move(error) });
     }
 
+    bool ignoresStop = false;
+
 private:
+    void dropAbandoned()
+    {
+        m_waiting.removeIf([](const auto &continuation) { return continuation.isTerminated(); });
+    }
+
     QList<typename AsyncStream<Outcome>::Continuation> m_waiting;
 };
 
@@ -128,18 +146,24 @@ public:
         pageRequests.append({ conversationID, rootMessageID, before, limit });
         return threadPages.wait();
     }
-    QCoro::Task<Message> sendMessage(MessageDraft draft, QUuid conversationID, QUuid authorID) override
+    QCoro::Task<Message> sendMessage(
+        MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken) override
     {
         sendRequests.append({ draft, conversationID, authorID });
-        return sends.wait();
+        return sends.wait(std::move(stopToken));
     }
     QCoro::Task<> markConversationRead(QUuid conversationID, QUuid) override
     {
         readMarkRequests.append(conversationID);
         return waitDone(readMarks);
     }
+    //! When set, the next stream fails to open: the call throws this (once).
+    std::exception_ptr openFailure;
+
     AsyncStream<ConversationEvent> conversationEvents(QUuid) override
     {
+        if (openFailure)
+            std::rethrow_exception(std::exchange(openFailure, nullptr));
         auto made = AsyncStream<ConversationEvent>::makeStream();
         eventStreams.append(made.second);
         return std::move(made.first);
@@ -154,7 +178,7 @@ public:
     QList<MessageAttachmentUploadDraft> uploads;
 
     QCoro::Task<MessageAttachment> uploadMessageAttachment(
-        MessageAttachmentUploadDraft draft, QUuid, QUuid, QUuid) override
+        MessageAttachmentUploadDraft draft, QUuid, QUuid, QUuid, std::stop_token) override
     {
         uploads.append(draft);
         co_return MessageAttachment(QUuid::createUuid(), AttachmentKind::document, draft.fileName, draft.caption,

@@ -202,6 +202,62 @@ private slots:
         QCOMPARE(timeline.find(root.id())->replyCount, 8);
     }
 
+    // The backend's update of a root and the reply that caused it come in either order, an own
+    // reply as a local row, its echo and its stored answer in any order: each reply counts once.
+    // Steps: "X"/"Y" a reply from someone else, "L" the own local row, "E" its echo, "A" the send's
+    // answer replacing the local row, "Rn" the root's update carrying the backend's count n.
+    void eachReplyCountsOnceWhateverTheOrder_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<qint64>>("shown");
+        QTest::newRow("reply, then its root update") << QStringLiteral("X R6").split(u' ') << QList<qint64> { 6, 6 };
+        QTest::newRow("root update, then its reply") << QStringLiteral("R6 X").split(u' ') << QList<qint64> { 6, 6 };
+        QTest::newRow("two updates, then both replies")
+            << QStringLiteral("R6 R7 Y X").split(u' ') << QList<qint64> { 6, 7, 7, 7 };
+        QTest::newRow("update and replies interleaved")
+            << QStringLiteral("R6 Y X R7").split(u' ') << QList<qint64> { 6, 6, 7, 7 };
+        QTest::newRow("own: update, then answer") << QStringLiteral("L R6 A").split(u' ') << QList<qint64> { 6, 6, 6 };
+        QTest::newRow("own: echo, update, answer")
+            << QStringLiteral("L E R6 A").split(u' ') << QList<qint64> { 6, 7, 6, 6 };
+        QTest::newRow("own: update, echo, answer")
+            << QStringLiteral("L R6 E A").split(u' ') << QList<qint64> { 6, 6, 7, 6 };
+        QTest::newRow("own: answer, update") << QStringLiteral("L A R6").split(u' ') << QList<qint64> { 6, 6, 6 };
+    }
+    void eachReplyCountsOnceWhateverTheOrder()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QList<qint64>, shown);
+        const QUuid cid = QUuid::createUuid();
+        const Message root = message(cid, 1, std::nullopt, {}, QUuid::createUuid(), 5);
+        const Message x = message(cid, 2, root.id());
+        const Message y = message(cid, 2.5, root.id());
+        const Message local = message(cid, 3, root.id());
+        const Message stored = message(cid, 3.1, root.id());
+        MessageTimeline timeline;
+        timeline.upsert(root);
+        QCOMPARE(timeline.find(root.id())->replyCount, 5);
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QString &step = steps.at(i);
+            if (step == u"X")
+                timeline.upsert(x);
+            else if (step == u"Y")
+                timeline.upsert(y);
+            else if (step == u"L")
+                timeline.upsert(local);
+            else if (step == u"E")
+                timeline.upsert(stored);
+            else if (step == u"A")
+                timeline.replace(local.id(), stored);
+            else {
+                Message updated = root;
+                updated.replyCount = step.mid(1).toLongLong();
+                timeline.upsert(updated);
+            }
+            QVERIFY2(timeline.find(root.id())->replyCount == shown.at(i),
+                qPrintable(QStringLiteral("after %1: %2").arg(step).arg(timeline.find(root.id())->replyCount)));
+        }
+    }
+
     void repliesBeforeTheirRootAreCoveredByTheRootsCount()
     {
         const QUuid cid = QUuid::createUuid();

@@ -28,7 +28,8 @@ public:
     int linkRequests = 0;
     std::optional<QString> failure;
 
-    QCoro::Task<MessageAttachment> uploadMessageAttachment(MessageAttachmentUploadDraft, QUuid, QUuid, QUuid) override
+    QCoro::Task<MessageAttachment> uploadMessageAttachment(
+        MessageAttachmentUploadDraft, QUuid, QUuid, QUuid, std::stop_token) override
     {
         throw std::logic_error("unused");
     }

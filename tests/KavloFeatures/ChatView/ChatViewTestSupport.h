@@ -68,7 +68,10 @@ public:
     {
         co_return MessagePage({}, false);
     }
-    QCoro::Task<Message> sendMessage(MessageDraft, QUuid, QUuid) override { throw std::logic_error("unused"); }
+    QCoro::Task<Message> sendMessage(MessageDraft, QUuid, QUuid, std::stop_token) override
+    {
+        throw std::logic_error("unused");
+    }
     QCoro::Task<> markConversationRead(QUuid, QUuid) override { co_return; }
     QCoro::Task<> setTypingState(QUuid conversationID, QUuid, bool isTyping) override
     {

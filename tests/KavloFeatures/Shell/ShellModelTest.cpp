@@ -150,6 +150,47 @@ private slots:
         QVERIFY(shell.channelRows()->rows().at(1).isSelected);
     }
 
+    // Opening a conversation marks it read: its badge and the sidebar's unread total drop at
+    // once, for a direct message as for a channel (whether or not a notification points at it).
+    void openingAConversationClearsItsBadgeAtOnce_data()
+    {
+        QTest::addColumn<QUuid>("conversationID");
+        QTest::addColumn<bool>("isChannel");
+        QTest::newRow("channel") << Seed::designConversationID << true;
+        QTest::newRow("direct message") << Seed::lennaDMID << false;
+    }
+    void openingAConversationClearsItsBadgeAtOnce()
+    {
+        QFETCH(QUuid, conversationID);
+        QFETCH(bool, isChannel);
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        ShellModel shell;
+        shell.setModel(&model);
+        harness.bootstrap();
+        runPendingTurns();
+        SidebarConversationRows &rows = isChannel ? *shell.channelRows() : *shell.directMessageRows();
+        const auto badgeOf = [&] {
+            for (const SidebarConversationRow &row : rows.rows()) {
+                if (row.id == conversationID)
+                    return row.badge;
+            }
+            return qint64(-2);
+        };
+        const auto unreadTotal
+            = [&] { return shell.sidebar().value(QStringLiteral("unreadConversationCount")).toString().toLongLong(); };
+        const qint64 badge = badgeOf();
+        QVERIFY(badge > 0);
+        const qint64 total = unreadTotal();
+
+        shell.selectConversation(conversationID.toString(QUuid::WithoutBraces));
+        QCOMPARE(badgeOf(), qint64(-1));
+        QCOMPARE(unreadTotal(), total - badge);
+        runPendingTurns();
+        QCOMPARE(badgeOf(), qint64(-1));
+        QCOMPARE(unreadTotal(), total - badge);
+    }
+
     void workspacePickerSwitchesThroughTheModel()
     {
         ModelHarness harness;

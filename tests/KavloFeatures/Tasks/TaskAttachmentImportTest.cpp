@@ -1,6 +1,7 @@
 #include "tests/KavloFeatures/Tasks/TaskFakes.h"
 #include "tests/support/KavloTest.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace kavlo;
@@ -196,6 +197,36 @@ private slots:
         counted.attachmentCount = 1;
         f.host.repository->taskLists.next()->answer({ counted });
         QVERIFY(f.controller.tasks().isEmpty());
+    }
+
+    // The flag tells that the task on screen is receiving files: selecting another task while the
+    // import runs shows that one idle, and coming back shows the upload again until it ends.
+    void theUploadFlagStaysWithTheTaskImportedInto()
+    {
+        ImportFixture f;
+        const Task other = f.makeTask(QStringLiteral("Other"));
+        f.controller.installTasks({ f.task, other });
+        f.settleSupplementalLoad();
+        QCOMPARE(f.controller.selectedTaskID(), std::optional<QUuid>(f.task.id()));
+        QSignalSpy changes(&f.controller, &TasksController::selectedTaskSupplementalStateChanged);
+        f.start(1);
+        QVERIFY(f.controller.isUploadingSelectedTaskAttachments());
+
+        f.controller.selectTask(other.id());
+        QVERIFY(!f.controller.isUploadingSelectedTaskAttachments());
+        f.settleSupplementalLoad();
+        QVERIFY(!f.controller.isUploadingSelectedTaskAttachments());
+        f.controller.selectTask(f.task.id());
+        QVERIFY(f.controller.isUploadingSelectedTaskAttachments());
+        f.settleSupplementalLoad();
+
+        f.host.stagings.next()->answer({ { f.files.add(QStringLiteral("a.txt"), "a") }, {} });
+        f.host.uploads->uploads.next()->answer(Done {});
+        QVERIFY(f.controller.isUploadingSelectedTaskAttachments());
+        const qsizetype before = changes.size();
+        f.host.repository->taskLists.next()->answer({ f.task, other });
+        QVERIFY(!f.controller.isUploadingSelectedTaskAttachments());
+        QVERIFY(changes.size() > before);
     }
 
     void anUnselectedTaskLeavesTheSelectedTasksLineAlone()

@@ -101,7 +101,8 @@ public:
 
 class HeldUploadService final : public UploadService {
 public:
-    QCoro::Task<MessageAttachment> uploadMessageAttachment(MessageAttachmentUploadDraft, QUuid, QUuid, QUuid) override
+    QCoro::Task<MessageAttachment> uploadMessageAttachment(
+        MessageAttachmentUploadDraft, QUuid, QUuid, QUuid, std::stop_token) override
     {
         throw std::logic_error("not used");
     }
