@@ -105,12 +105,12 @@ public:
 
     // --- What other members do -------------------------------------------------------------------
 
-    //! A new message by another member, created `back` before now (a late commit when > 0).
-    QUuid write(int conversation = 10, std::chrono::microseconds back = {})
+    //! A new message by another member, created now, or at `createdAt` (a late commit).
+    QUuid write(int conversation = 10, std::optional<Timestamp> createdAt = {})
     {
         const int n = firstMessage + int(m_written.size());
         const QUuid id = testID(n);
-        const std::string time = iso8601Timestamp(stamp() - back).toStdString();
+        const std::string time = iso8601Timestamp(createdAt.value_or(stamp())).toStdString();
         nlohmann::json row { { "id", rowID(n) }, { "conversation_id", rowID(conversation) }, { "author_id", rowID(91) },
             { "body", "Message " + std::to_string(n) + " v0" }, { "parent_message_id", nullptr }, { "reply_count", 0 },
             { "is_edited", false }, { "created_at", time }, { "updated_at", time } };
@@ -508,8 +508,11 @@ private Q_SLOTS:
             direct["kind"] = "direct_message";
             w.tables.conversations.push_back(direct);
             QVERIFY(w.burst(1, 12));
-            QVERIFY(w.burst(100));
-            w.advance(3s);
+            // Newer messages elsewhere keep coming, for longer than any look-back.
+            for (int second = 0; second < 60; ++second) {
+                QVERIFY(w.burst(2));
+                w.advance(1s);
+            }
             w.tables.failConversationReads = false;
             QVERIFY(w.burst(100));
         });
@@ -523,9 +526,9 @@ private Q_SLOTS:
             // Transactions that began earlier commit now: seconds, or microseconds, older.
             const Timestamp newest = w.newestCreation();
             for (int i = 0; i < 20; ++i)
-                w.write(10, std::chrono::duration_cast<std::chrono::microseconds>(w.chat.clock->now() - newest) + 3s);
+                w.write(10, newest - 3s + std::chrono::microseconds(i));
             for (int i = 0; i < 20; ++i)
-                w.write(10, std::chrono::duration_cast<std::chrono::microseconds>(w.chat.clock->now() - newest) + 3us);
+                w.write(10, newest - 3us);
             QVERIFY(w.burst(60));
             w.advance(20s);
             w.refuseSockets = false;
