@@ -139,7 +139,11 @@ ChatTablesDouble::ChatTablesDouble(LoopbackBackend &backend, QUuid currentUserID
             return ScriptedResponse::json(200, answer(select(this->*table, request)));
         });
     };
-    serve("/rest/v1/conversations", &ChatTablesDouble::conversations);
+    backend.on("GET", "/rest/v1/conversations").replyWith([this](const RecordedRequest &request) {
+        if (failConversationReads)
+            return ScriptedResponse::json(503, R"({"message":"conversations are unavailable"})");
+        return ScriptedResponse::json(200, answer(select(conversations, request)));
+    });
     serve("/rest/v1/workspace_memberships", &ChatTablesDouble::workspaceMemberships);
     serve("/rest/v1/conversation_memberships", &ChatTablesDouble::conversationMemberships);
     serve("/rest/v1/conversation_reads", &ChatTablesDouble::conversationReads);

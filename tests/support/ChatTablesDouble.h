@@ -43,6 +43,8 @@ public:
     bool failChatVersion = false;
     //! While set, every read of "messages" fails with a 503 (an outage of the data calls).
     bool failMessageReads = false;
+    //! While set, every read of "conversations" fails with a 503.
+    bool failConversationReads = false;
 
     //! The rows of `table` that match the query items, ordered and limited as they ask.
     [[nodiscard]] static std::vector<nlohmann::json> select(

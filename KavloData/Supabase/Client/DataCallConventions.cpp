@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace kavlo {
 
 QString csvUUIDs(const QList<QUuid> &ids)
@@ -18,6 +20,15 @@ QString csvUUIDs(const QList<QUuid> &ids)
 QString inFilter(const QList<QUuid> &ids)
 {
     return QStringLiteral("in.(") + csvUUIDs(ids) + u')';
+}
+
+QList<QList<QUuid>> chunkedIDs(const QList<QUuid> &ids, qsizetype size)
+{
+    QList<QList<QUuid>> chunks;
+    const qsizetype step = std::max<qsizetype>(size, 1);
+    for (qsizetype start = 0; start < ids.size(); start += step)
+        chunks.append(ids.mid(start, step));
+    return chunks;
 }
 
 } // namespace kavlo

@@ -32,4 +32,15 @@ template <typename T> [[nodiscard]] QList<T> uniqued(const QList<T> &values)
 //! The value of an "in." filter over `ids`: "in.(" + `csvUUIDs` + ")".
 [[nodiscard]] QString inFilter(const QList<QUuid> &ids);
 
+//! At most this many ids go into one "in.(...)" filter. A longer list is read in several
+//! requests: a request line of thousands of ids is refused by servers and proxies.
+inline constexpr qsizetype maximumIDsPerFilter = 100;
+
+//! Rows per page of the reads that follow a time forward (what changed since): a server may cap
+//! the rows of one answer, and an unbounded read of a long outage would be one huge answer.
+inline constexpr qsizetype catchUpPageSize = 500;
+
+//! The ids in order, cut into lists of at most `size`; none for an empty list.
+[[nodiscard]] QList<QList<QUuid>> chunkedIDs(const QList<QUuid> &ids, qsizetype size = maximumIDsPerFilter);
+
 } // namespace kavlo

@@ -120,27 +120,33 @@ QCoro::Task<QList<ConversationMembershipRow>> SupabaseLiveClient::conversationMe
     QList<QUuid> conversationIDs, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
-    const QList<QUuid> ids = uniqued(conversationIDs);
-    if (ids.isEmpty())
-        co_return QList<ConversationMembershipRow> {};
-    SupabaseDataCall call { QStringLiteral("rest/v1/conversation_memberships"), QStringLiteral("GET"),
-        { { QStringLiteral("select"), QStringLiteral("*") }, { QStringLiteral("conversation_id"), inFilter(ids) } },
-        std::nullopt, {} };
-    co_return co_await SupabaseDataCall::decoded<QList<ConversationMembershipRow>>(self, std::move(call), stopToken);
+    QList<ConversationMembershipRow> rows;
+    const QList<QList<QUuid>> chunks = chunkedIDs(uniqued(conversationIDs));
+    for (const QList<QUuid> &chunk : chunks) {
+        SupabaseDataCall call { QStringLiteral("rest/v1/conversation_memberships"), QStringLiteral("GET"),
+            { { QStringLiteral("select"), QStringLiteral("*") },
+                { QStringLiteral("conversation_id"), inFilter(chunk) } },
+            std::nullopt, {} };
+        rows.append(
+            co_await SupabaseDataCall::decoded<QList<ConversationMembershipRow>>(self, std::move(call), stopToken));
+    }
+    co_return rows;
 }
 
 QCoro::Task<QList<ConversationReadRow>> SupabaseLiveClient::conversationReadRows(
     QList<QUuid> conversationIDs, QUuid userID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
-    const QList<QUuid> ids = uniqued(conversationIDs);
-    if (ids.isEmpty())
-        co_return QList<ConversationReadRow> {};
-    SupabaseDataCall call { QStringLiteral("rest/v1/conversation_reads"), QStringLiteral("GET"),
-        { { QStringLiteral("select"), QStringLiteral("*") }, { QStringLiteral("conversation_id"), inFilter(ids) },
-            { QStringLiteral("user_id"), eq(userID) } },
-        std::nullopt, {} };
-    co_return co_await SupabaseDataCall::decoded<QList<ConversationReadRow>>(self, std::move(call), stopToken);
+    QList<ConversationReadRow> rows;
+    const QList<QList<QUuid>> chunks = chunkedIDs(uniqued(conversationIDs));
+    for (const QList<QUuid> &chunk : chunks) {
+        SupabaseDataCall call { QStringLiteral("rest/v1/conversation_reads"), QStringLiteral("GET"),
+            { { QStringLiteral("select"), QStringLiteral("*") }, { QStringLiteral("conversation_id"), inFilter(chunk) },
+                { QStringLiteral("user_id"), eq(userID) } },
+            std::nullopt, {} };
+        rows.append(co_await SupabaseDataCall::decoded<QList<ConversationReadRow>>(self, std::move(call), stopToken));
+    }
+    co_return rows;
 }
 
 } // namespace kavlo

@@ -4,10 +4,14 @@
 #include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Supabase/Client/DataCallConventions.h"
+#include "KavloData/Supabase/Client/SupabaseCatchUpReads.h"
 #include "KavloData/Supabase/Client/SupabaseDataCall.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 #include "KavloData/Supabase/Wire/WireTimestamp.h"
 
+#include <QSet>
+
+#include <algorithm>
 #include <limits>
 
 namespace kavlo {
@@ -141,32 +145,143 @@ QCoro::Task<MessageRowsPage> SupabaseLiveClient::messageRowsPage(QUuid conversat
     co_return MessageRowsPage { group.isEmpty() ? fetched.first(pageSize) : group, !older.isEmpty() };
 }
 
+namespace {
+
+Timestamp createdAtOf(const MessageRow &row)
+{
+    return row.createdAt;
+}
+
+Timestamp updatedAtOf(const MessageRow &row)
+{
+    return row.updatedAt;
+}
+
+Timestamp attachmentCreatedAtOf(const MessageAttachmentRow &row)
+{
+    return row.createdAt;
+}
+
+// The rows of `path` that match `filters` and whose `column` lies at or after `from`, earliest
+// first and then by id, read a page at a time. Each page goes on from the last time of the one
+// before (with "gte.", dropping the rows of that time it already had), so nothing is skipped
+// however many rows share a time; a page that is one time throughout is followed by one read of
+// the whole of that time, and the pages after it start past it.
+template <typename Row>
+QCoro::Task<QList<Row>> pagedSince(std::shared_ptr<SupabaseLiveClient> client, QString path,
+    SupabaseLiveClient::QueryItems filters, QString column, Timestamp from, Timestamp (*timeOf)(const Row &),
+    std::stop_token stopToken)
+{
+    QList<Row> rows;
+    Timestamp cursor = from;
+    bool pastCursor = false;
+    QSet<QUuid> haveAtCursor;
+    const QString order = column + QStringLiteral(".asc,id.asc");
+    for (;;) {
+        SupabaseLiveClient::QueryItems queryItems = filters;
+        queryItems.append(item(column, timestampFilter(pastCursor ? u"gt." : u"gte.", cursor)));
+        queryItems.append(item(QStringLiteral("order"), order));
+        queryItems.append(item(QStringLiteral("limit"), QString::number(catchUpPageSize)));
+        SupabaseDataCall pageRead { path, QStringLiteral("GET"), std::move(queryItems), std::nullopt, {} };
+        const QList<Row> page = co_await SupabaseDataCall::decoded<QList<Row>>(client, std::move(pageRead), stopToken);
+        for (const Row &row : page) {
+            if (!pastCursor && timeOf(row) == cursor && haveAtCursor.contains(row.id))
+                continue;
+            rows.append(row);
+        }
+        if (page.size() < catchUpPageSize)
+            co_return rows;
+        const Timestamp last = timeOf(page.constLast());
+        if (last != cursor || pastCursor) {
+            cursor = last;
+            pastCursor = false;
+            haveAtCursor.clear();
+            for (const Row &row : page) {
+                if (timeOf(row) == last)
+                    haveAtCursor.insert(row.id);
+            }
+            if (haveAtCursor.size() < page.size())
+                continue;
+        } else {
+            for (const Row &row : page)
+                haveAtCursor.insert(row.id);
+        }
+        // The whole page shares one time: read all of that time, then go on past it.
+        SupabaseLiveClient::QueryItems groupItems = filters;
+        groupItems.append(item(column, timestampFilter(u"eq.", cursor)));
+        groupItems.append(item(QStringLiteral("order"), QStringLiteral("id.asc")));
+        SupabaseDataCall groupRead { path, QStringLiteral("GET"), std::move(groupItems), std::nullopt, {} };
+        const QList<Row> group
+            = co_await SupabaseDataCall::decoded<QList<Row>>(client, std::move(groupRead), stopToken);
+        for (const Row &row : group) {
+            if (!haveAtCursor.contains(row.id))
+                rows.append(row);
+        }
+        pastCursor = true;
+        haveAtCursor.clear();
+    }
+}
+
+// `pagedSince` over the conversations, a bounded number of ids per filter, the pieces merged in
+// the same order.
+template <typename Row>
+QCoro::Task<QList<Row>> pagedSinceInConversations(std::shared_ptr<SupabaseLiveClient> client, QString path,
+    QList<QUuid> conversationIDs, QString column, Timestamp from, Timestamp (*timeOf)(const Row &),
+    std::stop_token stopToken)
+{
+    const QList<QUuid> ids = uniqued(conversationIDs);
+    QList<Row> rows;
+    const QList<QList<QUuid>> chunks = chunkedIDs(ids);
+    for (const QList<QUuid> &chunk : chunks) {
+        SupabaseLiveClient::QueryItems filters { item(QStringLiteral("select"), QStringLiteral("*")),
+            item(QStringLiteral("conversation_id"), inFilter(chunk)) };
+        rows.append(co_await pagedSince<Row>(client, path, std::move(filters), column, from, timeOf, stopToken));
+    }
+    if (chunks.size() > 1) {
+        std::stable_sort(rows.begin(), rows.end(), [timeOf](const Row &a, const Row &b) {
+            return timeOf(a) != timeOf(b) ? timeOf(a) < timeOf(b) : a.id < b.id;
+        });
+    }
+    co_return rows;
+}
+
+} // namespace
+
 QCoro::Task<QList<MessageRow>> SupabaseLiveClient::messageRowsCreatedAtOrAfter(
     QList<QUuid> conversationIDs, Timestamp time, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
-    const QList<QUuid> ids = uniqued(conversationIDs);
-    if (ids.isEmpty())
-        co_return QList<MessageRow> {};
-    SupabaseDataCall call = messagesRead(
-        { item(QStringLiteral("select"), QStringLiteral("*")), item(QStringLiteral("conversation_id"), inFilter(ids)),
-            item(QStringLiteral("created_at"), timestampFilter(u"gte.", time)),
-            item(QStringLiteral("order"), QStringLiteral("created_at.asc,id.asc")) });
-    co_return co_await SupabaseDataCall::decoded<QList<MessageRow>>(self, std::move(call), stopToken);
+    co_return co_await pagedSinceInConversations<MessageRow>(
+        self, messagesPath, std::move(conversationIDs), QStringLiteral("created_at"), time, &createdAtOf, stopToken);
 }
 
 QCoro::Task<QList<MessageRow>> SupabaseLiveClient::messageRowsUpdatedAtOrAfter(
     QList<QUuid> conversationIDs, Timestamp time, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
-    const QList<QUuid> ids = uniqued(conversationIDs);
-    if (ids.isEmpty())
-        co_return QList<MessageRow> {};
-    SupabaseDataCall call = messagesRead(
-        { item(QStringLiteral("select"), QStringLiteral("*")), item(QStringLiteral("conversation_id"), inFilter(ids)),
-            item(QStringLiteral("updated_at"), timestampFilter(u"gte.", time)),
-            item(QStringLiteral("order"), QStringLiteral("updated_at.asc,id.asc")) });
-    co_return co_await SupabaseDataCall::decoded<QList<MessageRow>>(self, std::move(call), stopToken);
+    co_return co_await pagedSinceInConversations<MessageRow>(
+        self, messagesPath, std::move(conversationIDs), QStringLiteral("updated_at"), time, &updatedAtOf, stopToken);
+}
+
+QCoro::Task<QList<MessageAttachmentRow>> messageAttachmentRowsCreatedAtOrAfter(
+    std::shared_ptr<SupabaseLiveClient> self, QList<QUuid> conversationIDs, Timestamp time, std::stop_token stopToken)
+{
+    co_return co_await pagedSinceInConversations<MessageAttachmentRow>(self,
+        QStringLiteral("rest/v1/message_attachments"), std::move(conversationIDs), QStringLiteral("created_at"), time,
+        &attachmentCreatedAtOf, stopToken);
+}
+
+QCoro::Task<QList<MessageRow>> messageRowsWithIDs(
+    std::shared_ptr<SupabaseLiveClient> self, QList<QUuid> messageIDs, std::stop_token stopToken)
+{
+    QList<MessageRow> rows;
+    const QList<QList<QUuid>> chunks = chunkedIDs(uniqued(messageIDs));
+    for (const QList<QUuid> &chunk : chunks) {
+        SupabaseDataCall call = messagesRead({ item(QStringLiteral("select"), QStringLiteral("*")),
+            item(QStringLiteral("id"), inFilter(chunk)), item(QStringLiteral("order"), QStringLiteral("id.asc")) });
+        rows.append(co_await SupabaseDataCall::decoded<QList<MessageRow>>(self, std::move(call), stopToken));
+    }
+    co_return rows;
 }
 
 QCoro::Task<std::optional<Timestamp>> SupabaseLiveClient::latestMessageCreatedAt(
@@ -188,35 +303,37 @@ QCoro::Task<std::optional<Timestamp>> SupabaseLiveClient::latestMessageCreatedAt
     QList<QUuid> conversationIDs, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
-    const QList<QUuid> ids = uniqued(conversationIDs);
-    if (ids.isEmpty())
-        co_return std::nullopt;
-    SupabaseDataCall call = messagesRead({ item(QStringLiteral("select"), QStringLiteral("created_at")),
-        item(QStringLiteral("conversation_id"), inFilter(ids)), item(QStringLiteral("order"), newestFirst),
-        item(QStringLiteral("limit"), QStringLiteral("1")) });
-    const QList<MessageTimestampRow> rows
-        = co_await SupabaseDataCall::decoded<QList<MessageTimestampRow>>(self, std::move(call), stopToken);
-    if (rows.isEmpty())
-        co_return std::nullopt;
-    co_return rows.first().createdAt;
+    std::optional<Timestamp> newest;
+    const QList<QList<QUuid>> chunks = chunkedIDs(uniqued(conversationIDs));
+    for (const QList<QUuid> &chunk : chunks) {
+        SupabaseDataCall call = messagesRead({ item(QStringLiteral("select"), QStringLiteral("created_at")),
+            item(QStringLiteral("conversation_id"), inFilter(chunk)), item(QStringLiteral("order"), newestFirst),
+            item(QStringLiteral("limit"), QStringLiteral("1")) });
+        const QList<MessageTimestampRow> rows
+            = co_await SupabaseDataCall::decoded<QList<MessageTimestampRow>>(self, std::move(call), stopToken);
+        if (!rows.isEmpty() && (!newest || rows.first().createdAt > *newest))
+            newest = rows.first().createdAt;
+    }
+    co_return newest;
 }
 
 QCoro::Task<std::optional<Timestamp>> SupabaseLiveClient::latestMessageUpdatedAt(
     QList<QUuid> conversationIDs, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
-    const QList<QUuid> ids = uniqued(conversationIDs);
-    if (ids.isEmpty())
-        co_return std::nullopt;
-    SupabaseDataCall call = messagesRead({ item(QStringLiteral("select"), QStringLiteral("updated_at")),
-        item(QStringLiteral("conversation_id"), inFilter(ids)),
-        item(QStringLiteral("order"), QStringLiteral("updated_at.desc,id.desc")),
-        item(QStringLiteral("limit"), QStringLiteral("1")) });
-    const QList<MessageUpdateTimestampRow> rows
-        = co_await SupabaseDataCall::decoded<QList<MessageUpdateTimestampRow>>(self, std::move(call), stopToken);
-    if (rows.isEmpty())
-        co_return std::nullopt;
-    co_return rows.first().updatedAt;
+    std::optional<Timestamp> newest;
+    const QList<QList<QUuid>> chunks = chunkedIDs(uniqued(conversationIDs));
+    for (const QList<QUuid> &chunk : chunks) {
+        SupabaseDataCall call = messagesRead({ item(QStringLiteral("select"), QStringLiteral("updated_at")),
+            item(QStringLiteral("conversation_id"), inFilter(chunk)),
+            item(QStringLiteral("order"), QStringLiteral("updated_at.desc,id.desc")),
+            item(QStringLiteral("limit"), QStringLiteral("1")) });
+        const QList<MessageUpdateTimestampRow> rows
+            = co_await SupabaseDataCall::decoded<QList<MessageUpdateTimestampRow>>(self, std::move(call), stopToken);
+        if (!rows.isEmpty() && (!newest || rows.first().updatedAt > *newest))
+            newest = rows.first().updatedAt;
+    }
+    co_return newest;
 }
 
 namespace {
@@ -224,18 +341,19 @@ namespace {
 QCoro::Task<QList<QUuid>> messageIDsAt(std::shared_ptr<SupabaseLiveClient> client, QList<QUuid> conversationIDs,
     QString column, Timestamp time, std::stop_token stopToken)
 {
-    const QList<QUuid> ids = uniqued(conversationIDs);
-    if (ids.isEmpty())
-        co_return QList<QUuid> {};
-    SupabaseDataCall call = messagesRead(
-        { item(QStringLiteral("select"), QStringLiteral("id")), item(QStringLiteral("conversation_id"), inFilter(ids)),
-            item(column, timestampFilter(u"eq.", time)), item(QStringLiteral("order"), QStringLiteral("id.asc")) });
-    const QList<IdentifierRow> rows
-        = co_await SupabaseDataCall::decoded<QList<IdentifierRow>>(std::move(client), std::move(call), stopToken);
     QList<QUuid> messageIDs;
-    messageIDs.reserve(rows.size());
-    for (const IdentifierRow &row : rows)
-        messageIDs.append(row.id);
+    const QList<QList<QUuid>> chunks = chunkedIDs(uniqued(conversationIDs));
+    for (const QList<QUuid> &chunk : chunks) {
+        SupabaseDataCall call = messagesRead({ item(QStringLiteral("select"), QStringLiteral("id")),
+            item(QStringLiteral("conversation_id"), inFilter(chunk)), item(column, timestampFilter(u"eq.", time)),
+            item(QStringLiteral("order"), QStringLiteral("id.asc")) });
+        const QList<IdentifierRow> rows
+            = co_await SupabaseDataCall::decoded<QList<IdentifierRow>>(client, std::move(call), stopToken);
+        for (const IdentifierRow &row : rows)
+            messageIDs.append(row.id);
+    }
+    if (chunks.size() > 1)
+        std::sort(messageIDs.begin(), messageIDs.end());
     co_return messageIDs;
 }
 
@@ -259,13 +377,16 @@ QCoro::Task<QList<MessageMentionRow>> SupabaseLiveClient::messageMentionRows(
     QList<QUuid> messageIDs, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
-    const QList<QUuid> ids = uniqued(messageIDs);
-    if (ids.isEmpty())
-        co_return QList<MessageMentionRow> {};
-    SupabaseDataCall call { QStringLiteral("rest/v1/message_mentions"), QStringLiteral("GET"),
-        { item(QStringLiteral("select"), QStringLiteral("*")), item(QStringLiteral("message_id"), inFilter(ids)) },
-        std::nullopt, {} };
-    co_return co_await SupabaseDataCall::decoded<QList<MessageMentionRow>>(self, std::move(call), stopToken);
+    QList<MessageMentionRow> rows;
+    const QList<QList<QUuid>> chunks = chunkedIDs(uniqued(messageIDs));
+    for (const QList<QUuid> &chunk : chunks) {
+        SupabaseDataCall call { QStringLiteral("rest/v1/message_mentions"), QStringLiteral("GET"),
+            { item(QStringLiteral("select"), QStringLiteral("*")),
+                item(QStringLiteral("message_id"), inFilter(chunk)) },
+            std::nullopt, {} };
+        rows.append(co_await SupabaseDataCall::decoded<QList<MessageMentionRow>>(self, std::move(call), stopToken));
+    }
+    co_return rows;
 }
 
 QCoro::Task<QList<MessageMentionRow>> SupabaseLiveClient::messageMentionRowsBestEffort(
@@ -282,14 +403,21 @@ QCoro::Task<QList<MessageAttachmentRow>> SupabaseLiveClient::messageAttachmentRo
     QList<QUuid> messageIDs, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
-    const QList<QUuid> ids = uniqued(messageIDs);
-    if (ids.isEmpty())
-        co_return QList<MessageAttachmentRow> {};
-    SupabaseDataCall call { QStringLiteral("rest/v1/message_attachments"), QStringLiteral("GET"),
-        { item(QStringLiteral("select"), QStringLiteral("*")), item(QStringLiteral("message_id"), inFilter(ids)),
-            item(QStringLiteral("order"), QStringLiteral("created_at.asc,id.asc")) },
-        std::nullopt, {} };
-    co_return co_await SupabaseDataCall::decoded<QList<MessageAttachmentRow>>(self, std::move(call), stopToken);
+    QList<MessageAttachmentRow> rows;
+    const QList<QList<QUuid>> chunks = chunkedIDs(uniqued(messageIDs));
+    for (const QList<QUuid> &chunk : chunks) {
+        SupabaseDataCall call { QStringLiteral("rest/v1/message_attachments"), QStringLiteral("GET"),
+            { item(QStringLiteral("select"), QStringLiteral("*")), item(QStringLiteral("message_id"), inFilter(chunk)),
+                item(QStringLiteral("order"), QStringLiteral("created_at.asc,id.asc")) },
+            std::nullopt, {} };
+        rows.append(co_await SupabaseDataCall::decoded<QList<MessageAttachmentRow>>(self, std::move(call), stopToken));
+    }
+    if (chunks.size() > 1) {
+        std::stable_sort(rows.begin(), rows.end(), [](const MessageAttachmentRow &a, const MessageAttachmentRow &b) {
+            return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.id < b.id;
+        });
+    }
+    co_return rows;
 }
 
 QCoro::Task<QList<MessageAttachmentRow>> SupabaseLiveClient::messageAttachmentRowsBestEffort(

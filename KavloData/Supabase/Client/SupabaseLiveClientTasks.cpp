@@ -69,13 +69,26 @@ QCoro::Task<QList<ProjectRow>> SupabaseLiveClient::projectRows(QUuid workspaceID
 
 QCoro::Task<QList<TaskRow>> SupabaseLiveClient::taskRows(QUuid workspaceID, std::stop_token stopToken)
 {
-    // Three separate "order" items: due date (undated last), most recently updated, id.
-    SupabaseDataCall call = read(QStringLiteral("tasks"),
-        { selectAll, equalTo(QStringLiteral("workspace_id"), workspaceID),
-            item(QStringLiteral("order"), QStringLiteral("due_date.asc.nullslast")),
-            item(QStringLiteral("order"), QStringLiteral("updated_at.desc")),
-            item(QStringLiteral("order"), QStringLiteral("id.asc")) });
-    co_return co_await SupabaseDataCall::decoded<QList<TaskRow>>(shared_from_this(), std::move(call), stopToken);
+    // A page at a time, in id order, each page going on after the last id of the one before: a
+    // server may cap the rows of one answer, and a list cut short would make a poll report the
+    // tasks past the cut as removed. (The repository sorts the whole list itself.)
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    QList<TaskRow> rows;
+    std::optional<QUuid> after;
+    for (;;) {
+        QueryItems queryItems { selectAll, equalTo(QStringLiteral("workspace_id"), workspaceID),
+            item(QStringLiteral("order"), QStringLiteral("id.asc")),
+            item(QStringLiteral("limit"), QString::number(catchUpPageSize)) };
+        if (after)
+            queryItems.append(item(QStringLiteral("id"), QStringLiteral("gt.") + lowercaseUUIDString(*after)));
+        SupabaseDataCall call = read(QStringLiteral("tasks"), std::move(queryItems));
+        const QList<TaskRow> page
+            = co_await SupabaseDataCall::decoded<QList<TaskRow>>(self, std::move(call), stopToken);
+        rows.append(page);
+        if (page.size() < catchUpPageSize || page.isEmpty())
+            co_return rows;
+        after = page.constLast().id;
+    }
 }
 
 QCoro::Task<std::optional<TaskRow>> SupabaseLiveClient::taskRow(
@@ -91,15 +104,20 @@ QCoro::Task<std::optional<TaskRow>> SupabaseLiveClient::taskRow(
 
 QCoro::Task<QList<TaskSubtaskRow>> SupabaseLiveClient::taskSubtaskRows(QList<QUuid> taskIDs, std::stop_token stopToken)
 {
-    const QList<QUuid> ids = uniqued(taskIDs);
-    if (ids.isEmpty())
-        co_return QList<TaskSubtaskRow> {};
-    SupabaseDataCall call = read(QStringLiteral("task_subtasks"),
-        { selectAll, item(QStringLiteral("task_id"), inFilter(ids)),
-            item(QStringLiteral("order"), QStringLiteral("position.asc")),
-            item(QStringLiteral("order"), QStringLiteral("created_at.asc")),
-            item(QStringLiteral("order"), QStringLiteral("id.asc")) });
-    co_return co_await SupabaseDataCall::decoded<QList<TaskSubtaskRow>>(shared_from_this(), std::move(call), stopToken);
+    // A workspace's whole task list asks for the subtasks of every task: a bounded number of ids
+    // per request. The repository groups the rows by task and sorts each group itself.
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    QList<TaskSubtaskRow> rows;
+    const QList<QList<QUuid>> chunks = chunkedIDs(uniqued(taskIDs));
+    for (const QList<QUuid> &chunk : chunks) {
+        SupabaseDataCall call = read(QStringLiteral("task_subtasks"),
+            { selectAll, item(QStringLiteral("task_id"), inFilter(chunk)),
+                item(QStringLiteral("order"), QStringLiteral("position.asc")),
+                item(QStringLiteral("order"), QStringLiteral("created_at.asc")),
+                item(QStringLiteral("order"), QStringLiteral("id.asc")) });
+        rows.append(co_await SupabaseDataCall::decoded<QList<TaskSubtaskRow>>(self, std::move(call), stopToken));
+    }
+    co_return rows;
 }
 
 QCoro::Task<QList<TaskAttachmentRow>> SupabaseLiveClient::taskAttachmentRows(

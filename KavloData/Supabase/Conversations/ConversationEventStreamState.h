@@ -12,7 +12,9 @@
 #include <QSet>
 #include <QUuid>
 
+#include <chrono>
 #include <deque>
+#include <utility>
 
 namespace kavlo {
 
@@ -24,15 +26,39 @@ struct PendingRealtimeMessageChange {
     bool forceUpdateEmission = false;
 };
 
+//! Ids with a time each, remembered while their time lies within a window below a boundary: a
+//! set for the lookups and the ids in the order they came, so the old ones go cheaply.
+class TimeWindowedIDs final {
+public:
+    [[nodiscard]] bool contains(const QUuid &id) const { return m_times.contains(id); }
+    [[nodiscard]] qsizetype size() const { return m_times.size(); }
+    void insert(const QUuid &id, Timestamp time);
+    //! Forgets the ids older than `floor`, oldest first in the order they came: an old id that came
+    //! after a newer one stays until the newer one goes too.
+    void forgetOlderThan(Timestamp floor);
+
+private:
+    QHash<QUuid, Timestamp> m_times;
+    std::deque<std::pair<QUuid, Timestamp>> m_order;
+};
+
 // Owned by the stream's producer and lent to one operation at a time, so nothing here is guarded.
 //
-// Two boundaries keep polls from announcing what was already announced: the creation time of the
-// newest message announced as created (with the ids at exactly that time) and the newest update
-// time seen (with its ids). Both only move forward. The recent ids (at most
-// `recentlyDeliveredMessageLimit`) and the rows in `knownMessageRowsByID` catch a message that
-// arrives twice, through realtime and a poll.
+// Delivered means the consumer got it. Two boundaries say how far the reads of catch-up passes
+// got: the newest creation time of a message announced as created, and the newest update time of
+// a row seen. A pass reads again from `catchUpLookBack` before each boundary, so a row that
+// commits after a pass read past its time (a transaction that began earlier) is still found, and
+// drops by id what the consumer already has. So the ids of the announced messages are remembered
+// for as long as their creation time lies within that window, and no longer.
+//
+// The boundaries move only with what a catch-up pass read, and with realtime rows while no
+// catch-up is owed. While one is owed (the socket was down, or a change could not be read),
+// realtime rows are delivered and remembered by id but move nothing: the rows the socket missed
+// lie behind them, and the pass that reads them must still start before them.
 struct ConversationEventStreamState {
-    static constexpr qsizetype recentlyDeliveredMessageLimit = 2048;
+    //! How far before a boundary a catch-up pass reads again. A statement on the backend runs for
+    //! seconds at most, so a row commits well within this of its creation or update time.
+    static constexpr std::chrono::seconds catchUpLookBack { 30 };
     //! Earlier than any message: the starting value of both boundaries (0001-01-01T00:00:00Z, so
     //! it still reads as a date in a filter).
     static constexpr Timestamp distantPast = Timestamp::fromMicrosecondsSinceEpoch(-62'135'596'800'000'000);
@@ -48,28 +74,59 @@ struct ConversationEventStreamState {
     QHash<QUuid, MessageRow> knownMessageRowsByID;
     QList<PendingRealtimeMessageChange> pendingRealtimeMessageChanges;
     Timestamp latestDeliveredMessageTimestamp = distantPast;
-    QSet<QUuid> deliveredMessageIDsAtLatestTimestamp;
     Timestamp latestObservedMessageUpdateTimestamp = distantPast;
-    QSet<QUuid> messageIDsAtLatestUpdateTimestamp;
-    QSet<QUuid> recentlyDeliveredMessageIDs;
-    std::deque<QUuid> recentlyDeliveredMessageOrder;
+    //! The update boundary as priming found it, and the ids at exactly that time: a message from
+    //! before the stream whose row is no newer was already there for the consumer to read.
+    Timestamp primedMessageUpdateTimestamp = distantPast;
+    QSet<QUuid> messageIDsAtPrimedUpdateTimestamp;
+    //! The messages announced as created (and those priming found), within the look-back window.
+    TimeWindowedIDs deliveredMessageIDs;
+    //! The attachment boundary: the newest creation time of an attachment row a pass read, and the
+    //! attachment ids seen within the look-back window.
+    Timestamp latestObservedAttachmentTimestamp = distantPast;
+    TimeWindowedIDs observedAttachmentIDs;
+    //! Messages whose attachments changed and that were not reported again yet (their read
+    //! failed, or a pass found a new attachment row): the next passes read them until one succeeds.
+    QList<QUuid> pendingAttachmentMessageIDs;
+    //! Whether rows may have been missed since the last catch-up pass that succeeded.
+    bool catchUpOwed = true;
     QSet<QUuid> inFlightConversationRefreshes;
 
-    //! The poll's test: created before the creation boundary, or at it with a boundary id, or among
-    //! the recent ids. (A poll reads from the boundary on, so an older row is not new to it.)
+    //! Where a catch-up pass starts reading created messages.
+    [[nodiscard]] Timestamp messageCreationFloor() const { return floorBelow(latestDeliveredMessageTimestamp); }
+    //! Where a catch-up pass starts reading changed messages.
+    [[nodiscard]] Timestamp messageUpdateFloor() const { return floorBelow(latestObservedMessageUpdateTimestamp); }
+    //! Where a catch-up pass starts reading attachment rows.
+    [[nodiscard]] Timestamp attachmentFloor() const { return floorBelow(latestObservedAttachmentTimestamp); }
+
+    //! The poll's test: announced (by id), or created before the window a pass reads, which was
+    //! read by an earlier pass or was there before the stream began.
     [[nodiscard]] bool isMessageAlreadyDelivered(const QUuid &id, Timestamp createdAt) const;
-    //! The realtime test: by id only. A realtime insert older than the boundary is a message that
-    //! was committed late or missed while the socket was down, never a repeat, so its time says
-    //! nothing about whether the consumer has it.
+    //! The realtime test: by id only. A realtime insert older than the window was committed late,
+    //! never a repeat, so its time says nothing about whether the consumer has it.
     [[nodiscard]] bool isMessageIDAlreadyAnnounced(const QUuid &id) const;
-    //! Records a message announced as created: moves the creation boundary forward and remembers
-    //! the id among the recent ones (the oldest go beyond the limit).
-    void trackDeliveredMessage(const QUuid &id, Timestamp createdAt);
-    //! Whether an updated row differs from the row last reported for its id in anything the
-    //! consumer sees (body, parent, reply count, edited flag, update time, conversation, author).
+    //! Records a message announced as created; with `movesBoundary`, moves the creation boundary
+    //! forward to its time. Ids that fall out of the window are forgotten.
+    void trackDeliveredMessage(const QUuid &id, Timestamp createdAt, bool movesBoundary = true);
+    //! Whether a row may be shown over the one last reported for its id: it differs and is not
+    //! older. Newer means a later update time; at the same time, a higher reply count, then an
+    //! edited row over an unedited one, then the greater text, so that every order of arrival
+    //! ends on the same row. Always true when nothing is known for the id.
     [[nodiscard]] bool shouldEmitMessageUpdate(const MessageRow &row) const;
-    //! Moves the update boundary forward to `updatedAt`, or adds the id at an equal time.
-    void observeMessageUpdate(const QUuid &id, Timestamp updatedAt);
+    //! The order of `shouldEmitMessageUpdate`: whether `row` differs from `shown` and is not older.
+    [[nodiscard]] static bool isNewerMessageRow(const MessageRow &row, const MessageRow &shown);
+    //! Whether an update of a message the stream never reported (one from before it began) is new
+    //! to the consumer: changed after priming.
+    [[nodiscard]] bool isUnreportedMessageChangedSincePriming(const MessageRow &row) const;
+    //! With `movesBoundary`, moves the update boundary forward to `updatedAt`.
+    void observeMessageUpdate(Timestamp updatedAt, bool movesBoundary = true);
+    //! Remembers an attachment row seen; with `movesBoundary`, moves the attachment boundary.
+    void observeAttachment(const QUuid &id, Timestamp createdAt, bool movesBoundary = true);
+    //! Remembers that a message's attachments must be reported again.
+    void noteAttachmentChange(const QUuid &messageID);
+
+private:
+    [[nodiscard]] static Timestamp floorBelow(Timestamp boundary);
 };
 
 } // namespace kavlo

@@ -14,6 +14,8 @@ struct ConversationRealtimeControlEvent {
         fallbackPollTick,
         connectedReconciliationTick,
         realtimeMessageBatchFlush,
+        //! Time to try again a catch-up pass that failed while the socket was up.
+        catchUpRetryTick,
     };
 
     Kind kind;

@@ -56,8 +56,10 @@ struct SideTasks {
     TaskHandle reconciliation;
     TaskHandle fallbackPolling;
     TaskHandle batchFlush;
+    TaskHandle catchUpRetry;
     bool hasFallbackPolling = false;
     bool hasBatchFlush = false;
+    bool hasCatchUpRetry = false;
 
     SideTasks() = default;
     SideTasks(const SideTasks &) = delete;
@@ -68,6 +70,7 @@ struct SideTasks {
         reconciliation.cancel();
         fallbackPolling.cancel();
         batchFlush.cancel();
+        catchUpRetry.cancel();
     }
 };
 
@@ -91,6 +94,23 @@ private:
     QCoro::Task<void> startUp();
     void startFallbackPolling();
     void scheduleRealtimeMessageBatchFlush();
+    //! Tries the owed catch-up again soon: 1 s after the first failure, then twice as long each
+    //! time, up to the first fallback interval.
+    void scheduleCatchUpRetry();
+    void cancelCatchUpRetry()
+    {
+        m_tasks.catchUpRetry.cancel();
+        m_tasks.hasCatchUpRetry = false;
+        m_catchUpRetryDelaySeconds = 0;
+    }
+    //! After a failure that may have left rows unread: while the socket is up, a prompt retry
+    //! catches up (fallback polling does while it is down).
+    void oweCatchUp()
+    {
+        m_state.catchUpOwed = true;
+        if (m_connected)
+            scheduleCatchUpRetry();
+    }
     void cancelBatchFlush()
     {
         m_tasks.batchFlush.cancel();
@@ -110,6 +130,7 @@ private:
     SideTasks m_tasks;
     bool m_connected = false;
     bool m_versionGating = true;
+    quint64 m_catchUpRetryDelaySeconds = 0;
     std::optional<qint64> m_checkpoint;
 };
 
@@ -213,6 +234,25 @@ void Producer::scheduleRealtimeMessageBatchFlush()
     m_tasks.hasBatchFlush = true;
 }
 
+void Producer::scheduleCatchUpRetry()
+{
+    if (m_tasks.hasCatchUpRetry)
+        return;
+    const quint64 longest = std::max<quint64>(m_context->policy.initialIntervalSeconds, 1);
+    m_catchUpRetryDelaySeconds
+        = m_catchUpRetryDelaySeconds == 0 ? 1 : std::min(longest, m_catchUpRetryDelaySeconds * 2);
+    const std::shared_ptr<Clock> clock = m_context->clock;
+    const ControlStream::Continuation control = m_control;
+    const quint64 delay = std::min(longest, m_catchUpRetryDelaySeconds);
+    auto body = [clock, control, delay](std::stop_token token) -> QCoro::Task<void> {
+        co_await clock->sleep(seconds(delay), token);
+        if (!token.stop_requested())
+            control.yield({ Control::Kind::catchUpRetryTick, std::nullopt });
+    };
+    m_tasks.catchUpRetry = TaskHandle::start(std::move(body));
+    m_tasks.hasCatchUpRetry = true;
+}
+
 QCoro::Task<bool> Producer::flushAndPoll(QString prefix)
 {
     const std::shared_ptr<SupabaseLiveClient> client = m_context->client;
@@ -229,6 +269,7 @@ QCoro::Task<bool> Producer::flushAndPoll(QString prefix)
     if (isCancellation(failure))
         std::rethrow_exception(failure);
     m_telemetry.recordWebSocketDisconnected(prefix + describe(failure));
+    oweCatchUp();
     co_return false;
 }
 
@@ -283,16 +324,20 @@ QCoro::Task<void> Producer::handle(Control event)
             m_tasks.hasFallbackPolling = false;
             m_connected = true;
             // Whatever was stored while the socket was down (or before it first joined) is read
-            // now, before any later realtime insert can move the creation boundary past it.
-            const bool caughtUp = co_await flushAndPoll(QStringLiteral("Reconnect catch-up failed: "));
-            if (!caughtUp)
-                startFallbackPolling();
+            // now. Until a pass has read it, realtime inserts move no boundary past it; a failed
+            // pass is tried again soon (flushAndPoll schedules the retry).
+            m_state.catchUpOwed = true;
+            cancelCatchUpRetry();
+            co_await flushAndPoll(QStringLiteral("Reconnect catch-up failed: "));
             co_return;
         }
         case SupabaseConversationRealtimeStreamEvent::Kind::disconnected:
             m_telemetry.recordWebSocketDisconnected(realtime.reason());
             startFallbackPolling();
             m_connected = false;
+            // Fallback polling catches up from here on.
+            m_state.catchUpOwed = true;
+            cancelCatchUpRetry();
             co_return;
         case SupabaseConversationRealtimeStreamEvent::Kind::postgresChange: {
             std::exception_ptr failure;
@@ -308,7 +353,13 @@ QCoro::Task<void> Producer::handle(Control event)
                     std::rethrow_exception(failure);
                 m_telemetry.recordWebSocketDisconnected(
                     QStringLiteral("Realtime event processing failed: ") + describe(failure));
-                startFallbackPolling();
+                // The change was not read (a conversation or a message could not be): a catch-up
+                // pass reads what it would have told, and until then no boundary moves past it.
+                if (m_connected)
+                    oweCatchUp();
+                else
+                    startFallbackPolling();
+                m_state.catchUpOwed = true;
             } else if (queued && !m_tasks.hasBatchFlush) {
                 scheduleRealtimeMessageBatchFlush();
             }
@@ -330,7 +381,11 @@ QCoro::Task<void> Producer::handle(Control event)
                 std::rethrow_exception(failure);
             m_telemetry.recordWebSocketDisconnected(
                 QStringLiteral("Realtime message batch flush failed: ") + describe(failure));
-            startFallbackPolling();
+            if (m_connected)
+                oweCatchUp();
+            else
+                startFallbackPolling();
+            m_state.catchUpOwed = true;
         }
         co_return;
     }
@@ -340,6 +395,15 @@ QCoro::Task<void> Producer::handle(Control event)
         co_return;
     case Control::Kind::connectedReconciliationTick:
         co_await reconcile();
+        co_return;
+    case Control::Kind::catchUpRetryTick:
+        m_tasks.hasCatchUpRetry = false;
+        if (!m_state.catchUpOwed || !m_connected) {
+            m_catchUpRetryDelaySeconds = 0;
+            co_return;
+        }
+        if (co_await flushAndPoll(QStringLiteral("Catch-up retry failed: ")))
+            m_catchUpRetryDelaySeconds = 0;
         co_return;
     }
 }

@@ -2,8 +2,10 @@
 // the stream's boundaries on, and the handling of single realtime row changes with the batch flush
 // of message rows. Both work on the stream's state, so each change reaches the consumer once.
 
+#include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Foundation/Logging.h"
 #include "KavloData/Supabase/Client/DataCallConventions.h"
+#include "KavloData/Supabase/Client/SupabaseCatchUpReads.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 #include "KavloData/Supabase/Conversations/RealtimeMessageRowReader.h"
 #include "KavloData/Supabase/Conversations/SupabaseConversationRepository.h"
@@ -149,19 +151,33 @@ QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std
     }
 
     if (!emitChanges) {
-        // Priming: remember where the backend stands, announce nothing.
+        // Priming: remember where the backend stands, announce nothing. The messages (and their
+        // attachments) within the look-back window below the creation boundary are remembered by
+        // id, since the first pass reads that window again.
         const std::optional<Timestamp> newestCreated = co_await client->latestMessageCreatedAt(ids);
         state.latestDeliveredMessageTimestamp = newestCreated.value_or(ConversationEventStreamState::distantPast);
-        const QList<QUuid> createdIDs
-            = co_await client->messageIDsCreatedAt(ids, state.latestDeliveredMessageTimestamp);
-        state.deliveredMessageIDsAtLatestTimestamp = QSet<QUuid>(createdIDs.cbegin(), createdIDs.cend());
-        state.recentlyDeliveredMessageIDs = state.deliveredMessageIDsAtLatestTimestamp;
-        state.recentlyDeliveredMessageOrder.assign(createdIDs.cbegin(), createdIDs.cend());
+        if (newestCreated) {
+            const Timestamp boundary = *newestCreated;
+            const QList<MessageRow> window
+                = co_await client->messageRowsCreatedAtOrAfter(ids, state.messageCreationFloor());
+            for (const MessageRow &row : window) {
+                if (row.createdAt <= boundary)
+                    state.trackDeliveredMessage(row.id, row.createdAt, false);
+            }
+            const QList<MessageAttachmentRow> attachmentWindow
+                = co_await messageAttachmentRowsCreatedAtOrAfter(client, ids, state.messageCreationFloor());
+            state.latestObservedAttachmentTimestamp = boundary;
+            for (const MessageAttachmentRow &row : attachmentWindow) {
+                if (row.createdAt <= boundary)
+                    state.observeAttachment(row.id, row.createdAt, false);
+            }
+        }
         const std::optional<Timestamp> newestUpdated = co_await client->latestMessageUpdatedAt(ids);
         state.latestObservedMessageUpdateTimestamp = newestUpdated.value_or(ConversationEventStreamState::distantPast);
+        state.primedMessageUpdateTimestamp = state.latestObservedMessageUpdateTimestamp;
         const QList<QUuid> updatedIDs
             = co_await client->messageIDsUpdatedAt(ids, state.latestObservedMessageUpdateTimestamp);
-        state.messageIDsAtLatestUpdateTimestamp = QSet<QUuid>(updatedIDs.cbegin(), updatedIDs.cend());
+        state.messageIDsAtPrimedUpdateTimestamp = QSet<QUuid>(updatedIDs.cbegin(), updatedIDs.cend());
         state.knownConversations = std::move(fresh);
         state.knownReadTimestamps = std::move(freshReadTimes);
         co_return;
@@ -192,55 +208,125 @@ QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std
         }
     }
 
-    // Messages, from the boundaries as they stand now. The update boundary and its ids are kept
-    // as read here: announcing a new message below moves the live boundary, and an edit made
-    // before that message but after the old boundary must still count as an edit.
-    const Timestamp updateBoundary = state.latestObservedMessageUpdateTimestamp;
-    const QSet<QUuid> idsAtUpdateBoundary = state.messageIDsAtLatestUpdateTimestamp;
-    const QList<MessageRow> created
-        = co_await client->messageRowsCreatedAtOrAfter(ids, state.latestDeliveredMessageTimestamp);
-    const QList<MessageRow> updated = co_await client->messageRowsUpdatedAtOrAfter(ids, updateBoundary);
+    // Messages: everything created, changed or given an attachment since a little before the
+    // boundaries (the look-back finds rows that committed late), and the messages whose attachment
+    // changes are still owed. What to announce is decided first, against the state and what this
+    // pass already decided; the state changes only once every read has succeeded, so a failed
+    // pass leaves everything to the next one.
+    const Timestamp creationBoundary = state.latestDeliveredMessageTimestamp;
+    const QList<MessageRow> created = co_await client->messageRowsCreatedAtOrAfter(ids, state.messageCreationFloor());
+    const QList<MessageRow> updated = co_await client->messageRowsUpdatedAtOrAfter(ids, state.messageUpdateFloor());
+    const QList<MessageAttachmentRow> attachmentRows
+        = co_await messageAttachmentRowsCreatedAtOrAfter(client, ids, state.attachmentFloor());
+
+    struct Announcement {
+        MessageRow row;
+        bool created = false;
+    };
+    QList<Announcement> plan;
+    QHash<QUuid, MessageRow> plannedRows;
+    const auto isDelivered = [&](const MessageRow &row) {
+        return plannedRows.contains(row.id) || state.isMessageAlreadyDelivered(row.id, row.createdAt);
+    };
+    const auto planCreated = [&](const MessageRow &row) {
+        plan.append({ row, true });
+        plannedRows.insert(row.id, row);
+    };
+    // An update is shown when it is newer than what the consumer was shown, or, for a message the
+    // stream never reported, when it changed after priming.
+    const auto isNewUpdate = [&](const MessageRow &row) {
+        const auto planned = plannedRows.constFind(row.id);
+        if (planned != plannedRows.constEnd())
+            return ConversationEventStreamState::isNewerMessageRow(row, *planned);
+        const auto known = state.knownMessageRowsByID.constFind(row.id);
+        if (known != state.knownMessageRowsByID.constEnd())
+            return ConversationEventStreamState::isNewerMessageRow(row, *known);
+        return state.isUnreportedMessageChangedSincePriming(row);
+    };
+    for (const MessageRow &row : created) {
+        if (isDelivered(row)) {
+            if (row.createdAt >= creationBoundary)
+                telemetry.recordDuplicateEventDrop();
+            continue;
+        }
+        planCreated(row);
+    }
+    for (const MessageRow &row : updated) {
+        if (!isDelivered(row)) {
+            planCreated(row);
+            continue;
+        }
+        if (!isNewUpdate(row))
+            continue;
+        plan.append({ row, false });
+        plannedRows.insert(row.id, row);
+    }
+
+    // Attachment rows not seen yet make their message owed again, like the changes whose read
+    // failed before; a message announced by this pass carries its attachments anyway.
+    QList<QUuid> attachmentMessageIDs = state.pendingAttachmentMessageIDs;
+    for (const MessageAttachmentRow &row : attachmentRows) {
+        if (!state.observedAttachmentIDs.contains(row.id) && !attachmentMessageIDs.contains(row.messageID))
+            attachmentMessageIDs.append(row.messageID);
+    }
+    QList<QUuid> attachmentReads;
+    for (const QUuid &id : std::as_const(attachmentMessageIDs)) {
+        if (!plannedRows.contains(id))
+            attachmentReads.append(id);
+    }
+    // (Named apart from the co_await: g++ 12 destroys a temporary inside a co_await expression twice.)
+    QList<MessageRow> attachmentMessages;
+    if (!attachmentReads.isEmpty())
+        attachmentMessages = co_await messageRowsWithIDs(client, attachmentReads);
+    QList<MessageRow> forcedUpdates;
+    for (const MessageRow &row : attachmentMessages) {
+        if (!fresh.contains(row.conversationID) || plannedRows.contains(row.id))
+            continue; // not the user's to see (or already in this pass)
+        if (!isDelivered(row)) {
+            planCreated(row);
+            continue;
+        }
+        forcedUpdates.append(row);
+    }
+
     QList<QUuid> messageIDs;
-    for (const MessageRow &row : created)
-        messageIDs.append(row.id);
-    for (const MessageRow &row : updated)
+    for (const Announcement &announcement : std::as_const(plan))
+        messageIDs.append(announcement.row.id);
+    for (const MessageRow &row : std::as_const(forcedUpdates))
         messageIDs.append(row.id);
     messageIDs = uniqued(messageIDs);
     const QHash<QUuid, QList<QUuid>> mentions = co_await mentionedUserIDsByMessage(client, messageIDs);
     const QHash<QUuid, QList<MessageAttachment>> attachments = co_await messageAttachmentsByMessage(client, messageIDs);
 
-    const auto announce = [&](const MessageRow &row) {
-        state.trackDeliveredMessage(row.id, row.createdAt);
-        continuation.yield(
-            ConversationEvent::messageCreated(makeMessage(row, attachments.value(row.id), mentions.value(row.id))));
+    for (const Announcement &announcement : std::as_const(plan)) {
+        const MessageRow &row = announcement.row;
+        const Message message = makeMessage(row, attachments.value(row.id), mentions.value(row.id));
+        if (announcement.created) {
+            state.trackDeliveredMessage(row.id, row.createdAt);
+            continuation.yield(ConversationEvent::messageCreated(message));
+            noteCreatedMessage(fresh, row, state.currentUserID);
+        } else {
+            continuation.yield(ConversationEvent::messageUpdated(message));
+        }
         state.knownMessageRowsByID.insert(row.id, row);
-        state.observeMessageUpdate(row.id, row.updatedAt);
-        noteCreatedMessage(fresh, row, state.currentUserID);
-    };
-    for (const MessageRow &row : created) {
-        if (state.isMessageAlreadyDelivered(row.id, row.createdAt)) {
-            telemetry.recordDuplicateEventDrop();
-            continue;
-        }
-        announce(row);
+        state.observeMessageUpdate(row.updatedAt);
     }
-    for (const MessageRow &row : updated) {
-        if (!state.isMessageAlreadyDelivered(row.id, row.createdAt)) {
-            announce(row);
-            continue;
-        }
-        if (row.updatedAt < updateBoundary)
-            continue;
-        if (row.updatedAt == updateBoundary && idsAtUpdateBoundary.contains(row.id)
-            && !state.knownMessageRowsByID.contains(row.id))
-            continue;
-        if (!state.shouldEmitMessageUpdate(row))
-            continue;
+    for (const MessageRow &row : std::as_const(forcedUpdates)) {
         continuation.yield(
             ConversationEvent::messageUpdated(makeMessage(row, attachments.value(row.id), mentions.value(row.id))));
-        state.knownMessageRowsByID.insert(row.id, row);
-        state.observeMessageUpdate(row.id, row.updatedAt);
+        if (state.shouldEmitMessageUpdate(row))
+            state.knownMessageRowsByID.insert(row.id, row);
     }
+    // Every row read moves the boundaries, also those that were already delivered: the pass
+    // read everything up to them.
+    for (const MessageRow &row : created)
+        state.trackDeliveredMessage(row.id, row.createdAt);
+    for (const MessageRow &row : updated)
+        state.observeMessageUpdate(row.updatedAt);
+    for (const MessageAttachmentRow &row : attachmentRows)
+        state.observeAttachment(row.id, row.createdAt);
+    state.pendingAttachmentMessageIDs.clear();
+    state.catchUpOwed = false;
 
     state.knownConversations = std::move(fresh);
     state.knownReadTimestamps = std::move(freshReadTimes);
@@ -304,16 +390,23 @@ std::optional<bool> SupabaseConversationRepository::handleRealtimePostgresChange
             return false;
         if (!state.knownConversations.contains(row->conversationID))
             return std::nullopt; // the conversation is read first
-        if (change.eventType == Type::insert) {
+        SupabaseRealtimePostgresChangeEventType eventType = change.eventType;
+        // An edit of a message the consumer never got (its insert was missed while the socket
+        // was down) announces the message, as it now stands.
+        if (eventType == Type::update && !state.isMessageAlreadyDelivered(row->id, row->createdAt))
+            eventType = Type::insert;
+        if (eventType == Type::insert) {
             // By id only: an insert older than the boundary was committed late or missed while
             // the socket was down, and the consumer has not seen it.
             if (state.isMessageIDAlreadyAnnounced(row->id)) {
                 telemetry.recordDuplicateEventDrop();
                 return false;
             }
-            state.trackDeliveredMessage(row->id, row->createdAt);
+            // While a catch-up is owed, the rows the socket missed lie behind this one: it is
+            // remembered, but the boundary stays for the pass that reads them.
+            state.trackDeliveredMessage(row->id, row->createdAt, !state.catchUpOwed);
         }
-        state.pendingRealtimeMessageChanges.append({ *row, change.eventType, false });
+        state.pendingRealtimeMessageChanges.append({ *row, eventType, false });
         return true;
     }
 
@@ -401,7 +494,17 @@ QCoro::Task<bool> SupabaseConversationRepository::handleRealtimePostgresChange(
             : decodeFirst<MessageAttachmentRow>(change.newRecordData, change.oldRecordData);
         if (!attachment)
             co_return false;
-        const std::optional<MessageRow> message = co_await client->messageRow(attachment->messageID);
+        std::optional<MessageRow> message;
+        try {
+            message = co_await client->messageRow(attachment->messageID);
+        } catch (const CancellationError &) {
+            throw;
+        } catch (...) {
+            // Not read now: owed to the next catch-up pass, which reads the message again.
+            state.noteAttachmentChange(attachment->messageID);
+            state.catchUpOwed = true;
+            throw;
+        }
         if (!message)
             co_return false;
         if (!state.knownConversations.contains(message->conversationID)) {
@@ -409,6 +512,7 @@ QCoro::Task<bool> SupabaseConversationRepository::handleRealtimePostgresChange(
             if (!state.knownConversations.contains(message->conversationID))
                 co_return false;
         }
+        state.observeAttachment(attachment->id, attachment->createdAt, !state.catchUpOwed);
         state.pendingRealtimeMessageChanges.append({ *message, Type::update, true });
         co_return true;
     }
@@ -442,23 +546,29 @@ QCoro::Task<void> SupabaseConversationRepository::flushPendingRealtimeMessageCha
     const QHash<QUuid, QList<MessageAttachment>> attachments = co_await messageAttachmentsByMessage(client, ids);
 
     using Type = SupabaseRealtimePostgresChangeEventType;
+    const bool movesBoundaries = !state.catchUpOwed;
     for (const PendingRealtimeMessageChange &entry : batch) {
         const MessageRow &row = entry.row;
         if (entry.eventType == Type::insert) {
             continuation.yield(
                 ConversationEvent::messageCreated(makeMessage(row, attachments.value(row.id), mentions.value(row.id))));
-            state.knownMessageRowsByID.insert(row.id, row);
-            state.observeMessageUpdate(row.id, row.updatedAt);
+            if (state.shouldEmitMessageUpdate(row))
+                state.knownMessageRowsByID.insert(row.id, row);
+            state.observeMessageUpdate(row.updatedAt, movesBoundaries);
             noteCreatedMessage(state.knownConversations, row, state.currentUserID);
         } else if (entry.eventType == Type::update) {
-            if (!entry.forceUpdateEmission && !state.shouldEmitMessageUpdate(row)) {
-                telemetry.recordNoOpMessageUpdateDrop();
-            } else {
+            // A row older than the one shown (a frame that lagged behind a poll) is never shown
+            // over it, nor remembered as the reference.
+            const bool isNewer = state.shouldEmitMessageUpdate(row);
+            if (entry.forceUpdateEmission || isNewer) {
                 continuation.yield(ConversationEvent::messageUpdated(
                     makeMessage(row, attachments.value(row.id), mentions.value(row.id))));
+            } else {
+                telemetry.recordNoOpMessageUpdateDrop();
             }
-            state.knownMessageRowsByID.insert(row.id, row);
-            state.observeMessageUpdate(row.id, row.updatedAt);
+            if (isNewer)
+                state.knownMessageRowsByID.insert(row.id, row);
+            state.observeMessageUpdate(row.updatedAt, movesBoundaries);
         }
     }
 }

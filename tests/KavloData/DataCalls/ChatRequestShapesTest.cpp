@@ -217,14 +217,16 @@ private Q_SLOTS:
             "GET", QStringLiteral("/rest/v1/messages"),
             { { select, star }, { QStringLiteral("conversation_id"), in({ 2, 3 }) },
                 { QStringLiteral("created_at"), QStringLiteral("gte.2024-03-05T14:07:09.120000Z") },
-                { QStringLiteral("order"), QStringLiteral("created_at.asc,id.asc") } },
+                { QStringLiteral("order"), QStringLiteral("created_at.asc,id.asc") },
+                { QStringLiteral("limit"), QStringLiteral("500") } },
             {}, {}, "[]" };
         QTest::newRow("changed since") << RequestShape {
             [](auto client) -> QCoro::Task<void> { co_await client->messageRowsUpdatedAtOrAfter(idList(2), readAt()); },
             "GET", QStringLiteral("/rest/v1/messages"),
             { { select, star }, { QStringLiteral("conversation_id"), in({ 2 }) },
                 { QStringLiteral("updated_at"), QStringLiteral("gte.2024-03-05T14:07:09.120000Z") },
-                { QStringLiteral("order"), QStringLiteral("updated_at.asc,id.asc") } },
+                { QStringLiteral("order"), QStringLiteral("updated_at.asc,id.asc") },
+                { QStringLiteral("limit"), QStringLiteral("500") } },
             {}, {}, "[]"
         };
         QTest::newRow("newest creation in one conversation") << RequestShape {

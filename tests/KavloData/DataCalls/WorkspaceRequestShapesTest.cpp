@@ -192,12 +192,11 @@ private Q_SLOTS:
             QStringLiteral("/rest/v1/rpc/delete_project"), {},
             body(Ordered { { "project_id", bodyID(3) }, { "workspace_id", bodyID(1) } }), {}, {}
         };
-        QTest::newRow("tasks: three separate order items")
+        QTest::newRow("tasks: the first page, in id order")
             << WorkspaceRequestShape { [](auto client) -> QCoro::Task<void> { co_await client->taskRows(testID(1)); },
                    "GET", QStringLiteral("/rest/v1/tasks"),
-                   { selectAll, item("workspace_id", eq(1)), item("order", "due_date.asc.nullslast"),
-                       item("order", "updated_at.desc"), item("order", "id.asc") },
-                   {}, {}, "[]" };
+                   { selectAll, item("workspace_id", eq(1)), item("order", "id.asc"), item("limit", "500") }, {}, {},
+                   "[]" };
         QTest::newRow("one task") << WorkspaceRequestShape { [](auto client) -> QCoro::Task<void> {
                                                                 co_await client->taskRow(testID(1), testID(5));
                                                             },

@@ -57,10 +57,12 @@ private Q_SLOTS:
 
         const ConversationEventStreamState &state = fixture.state;
         QCOMPARE(state.latestDeliveredMessageTimestamp, timeAt(3));
-        QCOMPARE(state.deliveredMessageIDsAtLatestTimestamp, (QSet<QUuid> { testID(101), testID(102) }));
-        QCOMPARE(state.recentlyDeliveredMessageIDs, state.deliveredMessageIDsAtLatestTimestamp);
+        // Every message within the look-back window is remembered: the first pass reads it again.
+        QCOMPARE(state.deliveredMessageIDs.size(), 3);
+        QVERIFY(state.deliveredMessageIDs.contains(testID(100)));
         QCOMPARE(state.latestObservedMessageUpdateTimestamp, timeAt(4));
-        QCOMPARE(state.messageIDsAtLatestUpdateTimestamp, QSet<QUuid> { testID(100) });
+        QCOMPARE(state.primedMessageUpdateTimestamp, timeAt(4));
+        QCOMPARE(state.messageIDsAtPrimedUpdateTimestamp, QSet<QUuid> { testID(100) });
         QCOMPARE(state.knownConversations.constFind(testID(10))->unreadCount, 2);
         // A public channel: every workspace member, sorted.
         QCOMPARE(

@@ -38,52 +38,44 @@ class ConversationEventStreamStateTest final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void recentIDsKeepTheNewest2048()
+    void announcedIDsAreKeptForTheLookBackWindow()
     {
         ConversationEventStreamState state(testID(90));
-        for (int i = 0; i < 2048; ++i)
-            state.trackDeliveredMessage(testID(10000 + i), timeAt(1));
-        QCOMPARE(state.recentlyDeliveredMessageIDs.size(), 2048);
-        QVERIFY(state.recentlyDeliveredMessageIDs.contains(testID(10000)));
+        const auto lookBack = ConversationEventStreamState::catchUpLookBack;
+        for (int i = 0; i < 3000; ++i)
+            state.trackDeliveredMessage(testID(10000 + i), timeAt(100));
+        // However many: all within the window are kept, none is evicted by count.
+        QCOMPARE(state.deliveredMessageIDs.size(), 3000);
+        QCOMPARE(state.messageCreationFloor(), timeAt(100) - lookBack);
 
-        state.trackDeliveredMessage(testID(20000), timeAt(1));
-        QCOMPARE(state.recentlyDeliveredMessageIDs.size(), 2048);
-        QCOMPARE(state.recentlyDeliveredMessageOrder.size(), std::size_t(2048));
-        QVERIFY(!state.recentlyDeliveredMessageIDs.contains(testID(10000)));
-        QVERIFY(state.recentlyDeliveredMessageIDs.contains(testID(10001)));
-
-        // A longer list (as priming leaves it) is cut down in one call.
-        ConversationEventStreamState primed(testID(90));
-        for (int i = 0; i < 3000; ++i) {
-            primed.recentlyDeliveredMessageIDs.insert(testID(30000 + i));
-            primed.recentlyDeliveredMessageOrder.push_back(testID(30000 + i));
-        }
-        primed.trackDeliveredMessage(testID(40000), timeAt(1));
-        QCOMPARE(primed.recentlyDeliveredMessageOrder.size(), std::size_t(2048));
-        QCOMPARE(primed.recentlyDeliveredMessageOrder.front(), testID(30953));
-        QCOMPARE(primed.recentlyDeliveredMessageIDs.size(), 2048);
+        // The boundary moves on: what falls out of the window is forgotten, the rest stays.
+        state.trackDeliveredMessage(testID(1), timeAt(100) + lookBack);
+        QCOMPARE(state.deliveredMessageIDs.size(), 3001);
+        state.trackDeliveredMessage(testID(2), timeAt(101) + lookBack);
+        QCOMPARE(state.deliveredMessageIDs.size(), 2);
+        QVERIFY(!state.deliveredMessageIDs.contains(testID(10000)));
+        QVERIFY(state.deliveredMessageIDs.contains(testID(1)));
     }
 
-    void creationBoundaryMovesOnlyForward()
+    void onlyWhatPassesReadMovesTheCreationBoundary()
     {
         ConversationEventStreamState state(testID(90));
         QVERIFY(!state.isMessageAlreadyDelivered(testID(1), timeAt(-100000)));
-        state.trackDeliveredMessage(testID(1), timeAt(5));
-        state.trackDeliveredMessage(testID(2), timeAt(5));
-        QCOMPARE(state.deliveredMessageIDsAtLatestTimestamp, (QSet<QUuid> { testID(1), testID(2) }));
-        state.trackDeliveredMessage(testID(3), timeAt(4)); // earlier: boundary stays
-        QCOMPARE(state.latestDeliveredMessageTimestamp, timeAt(5));
-        QVERIFY(state.recentlyDeliveredMessageIDs.contains(testID(3)));
-        state.trackDeliveredMessage(testID(4), timeAt(6));
-        QCOMPARE(state.deliveredMessageIDsAtLatestTimestamp, QSet<QUuid> { testID(4) });
+        state.trackDeliveredMessage(testID(1), timeAt(50));
+        state.trackDeliveredMessage(testID(3), timeAt(40)); // earlier: the boundary stays
+        QCOMPARE(state.latestDeliveredMessageTimestamp, timeAt(50));
+        // A live row while a catch-up is owed is remembered, but moves nothing.
+        state.trackDeliveredMessage(testID(4), timeAt(500), false);
+        QCOMPARE(state.latestDeliveredMessageTimestamp, timeAt(50));
+        QVERIFY(state.isMessageIDAlreadyAnnounced(testID(4)));
 
-        // A poll reads from the boundary on: anything older counts as delivered. A realtime insert
-        // is judged by its id alone: an older message nobody announced is new.
-        QVERIFY(state.isMessageAlreadyDelivered(testID(9), timeAt(5)));
+        // A poll reads from a window below the boundary on and drops by id: an unannounced row
+        // within the window (committed late) is new, one older than the window was read before.
+        QVERIFY(!state.isMessageAlreadyDelivered(testID(9), timeAt(49)));
+        QVERIFY(!state.isMessageAlreadyDelivered(testID(9), timeAt(21)));
+        QVERIFY(state.isMessageAlreadyDelivered(testID(9), timeAt(19)));
+        QVERIFY(state.isMessageAlreadyDelivered(testID(3), timeAt(40)));
         QVERIFY(!state.isMessageIDAlreadyAnnounced(testID(9)));
-        QVERIFY(!state.isMessageAlreadyDelivered(testID(9), timeAt(6)));
-        QVERIFY(state.isMessageAlreadyDelivered(testID(4), timeAt(6)));
-        QVERIFY(state.isMessageIDAlreadyAnnounced(testID(3)));
         state.knownMessageRowsByID.insert(testID(8), row(8, 1, 1));
         QVERIFY(state.isMessageIDAlreadyAnnounced(testID(8)));
     }
@@ -98,6 +90,13 @@ private Q_SLOTS:
         QTest::newRow("body") << QByteArray("body") << true;
         QTest::newRow("thread root appears") << QByteArray("parent_message_id") << true;
         QTest::newRow("reply count") << QByteArray("reply_count") << true;
+        // Never an older row over a newer one (a frame that lagged behind a poll).
+        QTest::newRow("older update time") << QByteArray("older") << false;
+        QTest::newRow("older update time, other body") << QByteArray("older body") << false;
+        // The same update time: the higher reply count wins, whichever came first.
+        QTest::newRow("same time, lower reply count") << QByteArray("lower reply count") << false;
+        // Two texts at one time: the greater one wins, so every order of arrival ends alike.
+        QTest::newRow("same time, smaller text") << QByteArray("smaller body") << false;
     }
 
     void updatesAreComparedWithTheLastReportedRow()
@@ -106,18 +105,30 @@ private Q_SLOTS:
         QFETCH(bool, emitted);
         ConversationEventStreamState state(testID(90));
         QVERIFY(state.shouldEmitMessageUpdate(row(1, 1, 2))); // nothing known yet
-        state.knownMessageRowsByID.insert(testID(1), row(1, 1, 2));
-        nlohmann::json changed = messageRow(1, 10, 1, 2);
+        nlohmann::json known = messageRow(1, 10, 1, 2);
+        known["reply_count"] = field == "lower reply count" ? 2 : 0;
+        state.knownMessageRowsByID.insert(testID(1), MessageRow::fromJson(known));
+        nlohmann::json changed = known;
         if (field == "created_at")
             changed["created_at"] = timeText(0);
         else if (field == "updated_at")
             changed["updated_at"] = timeText(3);
         else if (field == "body")
-            changed["body"] = "Edited";
+            changed["body"] = "Message 1 (edited)";
+        else if (field == "smaller body")
+            changed["body"] = "An earlier text";
         else if (field == "parent_message_id")
             changed["parent_message_id"] = rowID(7);
         else if (field == "reply_count")
             changed["reply_count"] = 1;
+        else if (field == "older")
+            changed["updated_at"] = timeText(1);
+        else if (field == "older body") {
+            changed["updated_at"] = timeText(1);
+            changed["body"] = "An earlier edit";
+        } else if (field == "lower reply count") {
+            changed["reply_count"] = 0;
+        }
         QCOMPARE(state.shouldEmitMessageUpdate(MessageRow::fromJson(changed)), emitted);
     }
 

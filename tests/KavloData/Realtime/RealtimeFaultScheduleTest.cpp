@@ -1,14 +1,22 @@
-// The whole live path under a schedule of faults: the repository's stream over the real transport
-// and the loopback WebSocket double, with the chat tables behind the reads. Sockets drop, one goes
-// half-open, rows arrive twice and out of creation order; every message is announced exactly once.
+// The whole live path under schedules of faults: the repository's stream over the real transport
+// and the loopback WebSocket double, with the chat tables behind the reads, in virtual time.
+// Sockets drop, one goes half-open, frames arrive twice or late, reads fail for a while, rows
+// commit out of creation order; other members keep writing throughout. At the consumer every
+// message arrives exactly once, no edit is shown over a newer one, every attachment is shown, and
+// the stream stays open.
 
 #include "KavloData/Supabase/Realtime/SupabaseRealtimeWebSocketTransport.h"
+#include "KavloData/Supabase/Wire/WireTimestamp.h"
 #include "tests/KavloData/Realtime/ConversationStreamFixture.h"
 #include "tests/KavloData/Realtime/RealtimeTestSupport.h"
 #include "tests/support/KavloTest.h"
 
+#include <QCoreApplication>
 #include <QSet>
 #include <QTest>
+
+#include <functional>
+#include <map>
 
 using namespace kavlo;
 using namespace kavlo::test;
@@ -52,7 +60,331 @@ nlohmann::json ownRow(int n)
     return messageRow(n, 10, n, -1, 90);
 }
 
+//! A workspace where other members keep writing, over the real transport and repository: the
+//! rows go into the chat tables, and their row changes go out over the socket while it is up.
+//! A schedule drives it (writes, edits, attachments, socket and read faults, virtual time) and
+//! `tally()` counts what reached the consumer.
+//!
+//! Frames follow the modes a schedule sets: `live` (false while the socket is down or deaf: the
+//! frame is lost), `doubled` (every frame twice) and `holding` (kept back until `releaseHeld()`).
+//! The socket handshake is refused while `refuseSockets` is set. More faults (an expired token,
+//! say) go in the same way: a flag the routes or the server consult, and a schedule row.
+class ChatWorld {
+public:
+    static constexpr int firstMessage = 100000;
+
+    ChatWorld()
+        : tables(chat.backend, ConversationStreamFixture::me())
+        , server(chat.backend)
+    {
+        tables.workspaceMemberships.push_back(membershipRowJSON(std::nullopt, 1, 90));
+        tables.workspaceMemberships.push_back(membershipRowJSON(std::nullopt, 1, 91));
+        tables.conversations.push_back(conversationRowJSON(10, 1, "general"));
+        chat.backend.on("GET", "/realtime/v1/websocket")
+            .matching([this](const RecordedRequest &) { return refuseSockets; })
+            .reply(503, "busy");
+        transport = SupabaseRealtimeWebSocketTransport::create(chat.client,
+            SupabaseRealtimeSubscriptionTableSet::conversation(), 25, chat.clock,
+            [] { return std::chrono::nanoseconds(400'000'000); });
+        const auto feed = transport;
+        repository = std::make_unique<SupabaseConversationRepository>(
+            chat.client, [feed](QUuid workspaceID) { return feed->events(workspaceID); },
+            ConversationFallbackPollingPolicy {}, chat.clock);
+    }
+
+    //! Opens the stream and waits for the first join.
+    [[nodiscard]] bool open()
+    {
+        events = std::make_unique<StreamCollector<ConversationEvent>>(
+            repository->conversationEvents(ConversationStreamFixture::workspace()));
+        if (!chat.backend.waitForWebSockets(1, 10000) || !chat.backend.waitForWebSocketBinaryFrames(0, 2, 10000))
+            return false;
+        live = true;
+        return barrier();
+    }
+
+    // --- What other members do -------------------------------------------------------------------
+
+    //! A new message by another member, created now, or at `createdAt` (a late commit).
+    QUuid write(int conversation = 10, std::optional<Timestamp> createdAt = {})
+    {
+        const int n = firstMessage + int(m_written.size());
+        const QUuid id = testID(n);
+        const std::string time = iso8601Timestamp(createdAt.value_or(stamp())).toStdString();
+        nlohmann::json row { { "id", rowID(n) }, { "conversation_id", rowID(conversation) }, { "author_id", rowID(91) },
+            { "body", "Message " + std::to_string(n) + " v0" }, { "parent_message_id", nullptr }, { "reply_count", 0 },
+            { "is_edited", false }, { "created_at", time }, { "updated_at", time } };
+        tables.messages.push_back(row);
+        m_written.append(id);
+        m_rowIndex[id] = tables.messages.size() - 1;
+        m_versions[id] = 0;
+        ++tables.chatVersion;
+        frame(postgresChangeFrame("messages", "INSERT", row));
+        return id;
+    }
+
+    //! Writes `count` messages; over the socket, each burst is flushed by the batch window.
+    [[nodiscard]] bool burst(int count, int conversation = 10)
+    {
+        for (int i = 0; i < count; ++i)
+            write(conversation);
+        return !live || flushWindow();
+    }
+
+    //! The next version of a message's text, changed now.
+    void edit(const QUuid &id)
+    {
+        nlohmann::json &row = tables.messages.at(m_rowIndex.at(id));
+        const int version = ++m_versions[id];
+        const std::string n = std::to_string(firstMessage + m_written.indexOf(id));
+        row["body"] = "Message " + n + " v" + std::to_string(version);
+        row["is_edited"] = true;
+        row["updated_at"] = iso8601Timestamp(stamp()).toStdString();
+        ++tables.chatVersion;
+        frame(postgresChangeFrame("messages", "UPDATE", row));
+    }
+
+    //! A file attached to a message now.
+    void attach(const QUuid &id)
+    {
+        const nlohmann::json &message = tables.messages.at(m_rowIndex.at(id));
+        const int n = 900000 + int(tables.messageAttachments.size());
+        nlohmann::json row { { "id", rowID(n) }, { "workspace_id", rowID(1) },
+            { "conversation_id", message["conversation_id"] }, { "message_id", message["id"] },
+            { "uploaded_by", rowID(91) }, { "storage_bucket", "message-attachments" },
+            { "storage_object_path", "w/c/file.pdf" }, { "mime_type", "application/pdf" }, { "file_name", "file.pdf" },
+            { "caption", "" }, { "byte_size", 10 }, { "created_at", iso8601Timestamp(stamp()).toStdString() } };
+        tables.messageAttachments.push_back(row);
+        ++m_attachments[id];
+        ++tables.chatVersion;
+        frame(postgresChangeFrame("message_attachments", "INSERT", row));
+    }
+
+    //! Sends the frames held back, in the order they were made.
+    void releaseHeld()
+    {
+        holding = false;
+        const QList<QByteArray> held = std::exchange(m_held, {});
+        for (const QByteArray &bytes : held)
+            server.push(bytes);
+    }
+
+    //! The frames of rows a poll already delivered, sent again (a replaying server).
+    void replayInserts(qsizetype from)
+    {
+        for (qsizetype i = from; i < m_written.size(); ++i)
+            frame(postgresChangeFrame("messages", "INSERT", tables.messages.at(m_rowIndex.at(m_written.at(i)))));
+    }
+
+    [[nodiscard]] qsizetype writtenCount() const { return m_written.size(); }
+    [[nodiscard]] QUuid written(qsizetype i) const { return m_written.at(i); }
+    //! The creation time of the newest message written.
+    [[nodiscard]] Timestamp newestCreation() const
+    {
+        Timestamp newest = ConversationEventStreamState::distantPast;
+        for (const nlohmann::json &row : tables.messages)
+            newest = std::max(newest, *parseISO8601Date(QString::fromStdString(row["created_at"].get<std::string>())));
+        return newest;
+    }
+
+    // --- Time, socket and waits ------------------------------------------------------------------
+
+    //! Advances virtual time in steps, letting the loop run between them.
+    void advance(std::chrono::microseconds by, std::chrono::microseconds step = std::chrono::milliseconds(500))
+    {
+        while (by.count() > 0) {
+            const auto now = std::min(by, step);
+            chat.clock->advance(now);
+            by -= now;
+            QCoreApplication::processEvents();
+        }
+    }
+
+    //! Waits until everything sent on the socket before has been handled.
+    [[nodiscard]] bool barrier()
+    {
+        const QUuid marker = testID(7000 + ++m_barriers);
+        server.push(postgresChangeFrame("conversation_typing_states", "INSERT",
+            { { "conversation_id", rowID(10) }, { "user_id", lowercaseUUIDString(marker).toStdString() } }));
+        return QTest::qWaitFor(
+            [&] {
+                const auto &values = events->values();
+                return std::any_of(values.crbegin(), values.crend(), [&](const ConversationEvent &event) {
+                    return event.kind() == ConversationEvent::Kind::typingStateChanged && event.userID() == marker;
+                });
+            },
+            20000);
+    }
+
+    [[nodiscard]] bool flushWindow()
+    {
+        if (!barrier())
+            return false;
+        chat.clock->advance(SupabaseConversationRepository::realtimeMessageBatchWindow);
+        return barrier();
+    }
+
+    //! The connection breaks; frames are lost until `reconnect()`.
+    [[nodiscard]] bool dropSocket()
+    {
+        live = false;
+        m_socketsBeforeReconnect = chat.backend.webSocketCount();
+        const int socket = server.current();
+        chat.backend.dropWebSocket(socket);
+        return chat.backend.waitForWebSocketClosed(socket, 10000);
+    }
+
+    //! The server keeps the connection but hears and sends nothing more on it.
+    void deafenSocket()
+    {
+        live = false;
+        m_socketsBeforeReconnect = chat.backend.webSocketCount();
+        server.silence(server.current());
+    }
+
+    //! Lets virtual time run, a step at a time, until `condition` holds (at most `limit`).
+    [[nodiscard]] bool runUntil(const std::function<bool()> &condition,
+        std::chrono::microseconds limit = std::chrono::minutes(4),
+        std::chrono::microseconds step = std::chrono::milliseconds(200))
+    {
+        for (std::chrono::microseconds ran {}; ran <= limit; ran += step) {
+            if (QTest::qWaitFor(condition, 20))
+                return true;
+            chat.clock->advance(step);
+        }
+        return false;
+    }
+
+    //! Lets virtual time run until the transport has joined on a socket opened after the last
+    //! drop.
+    [[nodiscard]] bool reconnect()
+    {
+        const int before = m_socketsBeforeReconnect;
+        const bool joined = runUntil([&] {
+            const int count = chat.backend.webSocketCount();
+            return count > before && chat.backend.isWebSocketOpen(count - 1)
+                && chat.backend.webSocketBinaryFrames(count - 1).size() >= 2;
+        });
+        if (!joined)
+            return false;
+        live = true;
+        return barrier();
+    }
+
+    //! Every read healthy and the socket up; then three reconciliation rounds, each waited for.
+    [[nodiscard]] bool settle()
+    {
+        tables.failMessageReads = false;
+        tables.failConversationReads = false;
+        refuseSockets = false;
+        if (!live && !reconnect())
+            return false;
+        releaseHeld();
+        for (int round = 0; round < 3; ++round) {
+            ++tables.chatVersion;
+            advance(std::chrono::seconds(10));
+            if (!flushWindow())
+                return false;
+        }
+        return true;
+    }
+
+    //! Waits until the consumer was told of `count` of the messages written.
+    [[nodiscard]] bool waitForDelivered(qsizetype count)
+    {
+        return runUntil([&] { return tally().delivered >= count; }, std::chrono::minutes(2));
+    }
+
+    struct Tally {
+        qsizetype delivered = 0;
+        qsizetype missing = 0;
+        qsizetype duplicated = 0;
+        qsizetype staleEdits = 0;
+        qsizetype missingAttachments = 0;
+    };
+
+    //! What reached the consumer: each written message once, its versions never going back and
+    //! ending on the last one, with every attachment.
+    [[nodiscard]] Tally tally() const
+    {
+        Tally tally;
+        std::map<QUuid, int> created;
+        std::map<QUuid, int> shownVersion;
+        std::map<QUuid, qsizetype> shownAttachments;
+        for (const ConversationEvent &event : events->values()) {
+            if (event.kind() != ConversationEvent::Kind::messageCreated
+                && event.kind() != ConversationEvent::Kind::messageUpdated)
+                continue;
+            const Message &message = event.message();
+            if (event.kind() == ConversationEvent::Kind::messageCreated)
+                ++created[message.id()];
+            const int version = message.body.section(u'v', -1).toInt();
+            const auto shown = shownVersion.find(message.id());
+            if (shown != shownVersion.end() && version < shown->second)
+                ++tally.staleEdits;
+            shownVersion[message.id()] = std::max(version, shown == shownVersion.end() ? version : shown->second);
+            shownAttachments[message.id()] = message.attachments.size();
+        }
+        for (const QUuid &id : m_written) {
+            const int count = created.count(id) ? created.at(id) : 0;
+            if (count == 0)
+                ++tally.missing;
+            else
+                ++tally.delivered;
+            tally.duplicated += std::max(0, count - 1);
+            if (count > 0 && shownVersion.at(id) < m_versions.at(id))
+                ++tally.staleEdits;
+            const auto attachments = m_attachments.find(id);
+            if (attachments != m_attachments.end()
+                && (!shownAttachments.count(id) || shownAttachments.at(id) != attachments->second))
+                ++tally.missingAttachments;
+        }
+        return tally;
+    }
+
+    ChatDataCallFixture chat;
+    ChatTablesDouble tables;
+    ScriptedRealtimeServer server;
+    std::shared_ptr<SupabaseRealtimeWebSocketTransport> transport;
+    std::unique_ptr<SupabaseConversationRepository> repository;
+    std::unique_ptr<StreamCollector<ConversationEvent>> events;
+    bool live = false;
+    bool doubled = false;
+    bool holding = false;
+    bool refuseSockets = false;
+
+private:
+    //! Times the backend gives rows: now, a microsecond apart for rows made at one instant.
+    Timestamp stamp() { return chat.clock->now() + std::chrono::microseconds(++m_ticks); }
+
+    void frame(const QByteArray &bytes)
+    {
+        if (!live)
+            return;
+        if (holding) {
+            m_held.append(bytes);
+            return;
+        }
+        server.push(bytes);
+        if (doubled)
+            server.push(bytes);
+    }
+
+    QList<QUuid> m_written;
+    std::map<QUuid, std::size_t> m_rowIndex;
+    std::map<QUuid, int> m_versions;
+    std::map<QUuid, qsizetype> m_attachments;
+    QList<QByteArray> m_held;
+    qint64 m_ticks = 0;
+    int m_barriers = 0;
+    int m_socketsBeforeReconnect = 0;
+};
+
+using Schedule = std::function<void(ChatWorld &)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(Schedule)
 
 class RealtimeFaultScheduleTest final : public QObject {
     Q_OBJECT
@@ -77,6 +409,180 @@ class RealtimeFaultScheduleTest final : public QObject {
     }
 
 private Q_SLOTS:
+    void schedule_data()
+    {
+        using namespace std::chrono_literals;
+        QTest::addColumn<Schedule>("schedule");
+
+        QTest::newRow("clean") << Schedule([](ChatWorld &w) {
+            for (int i = 0; i < 10; ++i)
+                QVERIFY(w.burst(30));
+        });
+        QTest::newRow("drop mid-burst") << Schedule([](ChatWorld &w) {
+            QVERIFY(w.burst(100));
+            for (int i = 0; i < 100; ++i) {
+                w.write();
+                if (i == 50)
+                    QVERIFY(w.dropSocket());
+            }
+            QVERIFY(w.reconnect());
+            QVERIFY(w.burst(100));
+        });
+        QTest::newRow("silent socket past the liveness limit") << Schedule([](ChatWorld &w) {
+            QVERIFY(w.burst(100));
+            w.deafenSocket();
+            for (int i = 0; i < 10; ++i) {
+                QVERIFY(w.burst(10));
+                w.advance(1s);
+            }
+            QVERIFY(w.reconnect()); // the unanswered heartbeat ends the connection
+            QVERIFY(w.burst(100));
+        });
+        QTest::newRow("every frame twice, and the same rows from polls") << Schedule([](ChatWorld &w) {
+            w.doubled = true;
+            QVERIFY(w.burst(100));
+            w.refuseSockets = true;
+            QVERIFY(w.dropSocket());
+            const qsizetype down = w.writtenCount();
+            QVERIFY(w.burst(100));
+            w.advance(10s); // the fallback poll delivers them
+            QVERIFY(w.waitForDelivered(w.writtenCount()));
+            w.refuseSockets = false;
+            QVERIFY(w.reconnect());
+            w.replayInserts(down); // and the server sends them again, twice each
+            QVERIFY(w.flushWindow());
+            QVERIFY(w.burst(100));
+        });
+        QTest::newRow("frames late behind polls, edits while down") << Schedule([](ChatWorld &w) {
+            QVERIFY(w.burst(100));
+            // Frames lag: edits and new messages are read by a reconciliation before their
+            // frames arrive, the older edit's frame last.
+            w.holding = true;
+            for (int i = 0; i < 40; ++i) {
+                w.edit(w.written(i));
+                w.edit(w.written(i));
+            }
+            QVERIFY(w.burst(50));
+            w.advance(10s);
+            QVERIFY(w.barrier());
+            QVERIFY(w.waitForDelivered(w.writtenCount()));
+            w.releaseHeld();
+            QVERIFY(w.flushWindow());
+            // Edited while down, the older frames held back again and sent after the reconnect.
+            w.holding = true;
+            for (int i = 40; i < 60; ++i)
+                w.edit(w.written(i));
+            QVERIFY(w.dropSocket());
+            for (int i = 40; i < 60; ++i)
+                w.edit(w.written(i));
+            QVERIFY(w.burst(50));
+            QVERIFY(w.reconnect());
+            w.releaseHeld();
+            QVERIFY(w.burst(100));
+        });
+        QTest::newRow("reads fail across the reconnect while inserts arrive") << Schedule([](ChatWorld &w) {
+            QVERIFY(w.burst(100));
+            w.refuseSockets = true;
+            QVERIFY(w.dropSocket());
+            for (int second = 0; second < 30; ++second) {
+                QVERIFY(w.burst(8));
+                if (second == 4)
+                    w.tables.failMessageReads = true;
+                w.advance(1s);
+            }
+            w.refuseSockets = false;
+            QVERIFY(w.reconnect()); // its catch-up fails
+            QVERIFY(w.burst(40)); // new messages over the socket meanwhile
+            for (int i = 150; i < 155; ++i)
+                w.edit(w.written(i)); // and edits of messages the socket missed
+            QVERIFY(w.flushWindow());
+            w.advance(2s);
+            w.tables.failMessageReads = false;
+            QVERIFY(w.burst(40));
+        });
+        QTest::newRow("failed conversation read, then newer messages") << Schedule([](ChatWorld &w) {
+            QVERIFY(w.burst(100));
+            w.tables.failConversationReads = true;
+            // Someone's first message in a new direct message: its conversation cannot be read.
+            nlohmann::json direct = conversationRowJSON(12, 1, "");
+            direct["kind"] = "direct_message";
+            w.tables.conversations.push_back(direct);
+            QVERIFY(w.burst(1, 12));
+            // Newer messages elsewhere keep coming, for longer than any look-back.
+            for (int second = 0; second < 60; ++second) {
+                QVERIFY(w.burst(2));
+                w.advance(1s);
+            }
+            w.tables.failConversationReads = false;
+            QVERIFY(w.burst(100));
+        });
+        QTest::newRow("late commits while down") << Schedule([](ChatWorld &w) {
+            QVERIFY(w.burst(100));
+            w.refuseSockets = true;
+            QVERIFY(w.dropSocket());
+            QVERIFY(w.burst(100));
+            w.advance(10s); // a fallback poll reads past them
+            QVERIFY(w.waitForDelivered(w.writtenCount()));
+            // Transactions that began earlier commit now: seconds, or microseconds, older.
+            const Timestamp newest = w.newestCreation();
+            for (int i = 0; i < 20; ++i)
+                w.write(10, newest - 3s + std::chrono::microseconds(i));
+            for (int i = 0; i < 20; ++i)
+                w.write(10, newest - 3us);
+            QVERIFY(w.burst(60));
+            w.advance(20s);
+            w.refuseSockets = false;
+            QVERIFY(w.reconnect());
+            QVERIFY(w.burst(60));
+        });
+        QTest::newRow("attachments added while reads fail") << Schedule([](ChatWorld &w) {
+            QVERIFY(w.burst(100));
+            w.tables.failMessageReads = true;
+            w.attach(w.written(5)); // its message cannot be read
+            QVERIFY(w.burst(50));
+            w.refuseSockets = true;
+            QVERIFY(w.dropSocket());
+            w.attach(w.written(10)); // no frame at all
+            QVERIFY(w.burst(50));
+            w.advance(10s);
+            w.tables.failMessageReads = false;
+            w.advance(20s);
+            w.refuseSockets = false;
+            QVERIFY(w.reconnect());
+            QVERIFY(w.burst(50));
+        });
+        QTest::newRow("repeated reconnects") << Schedule([](ChatWorld &w) {
+            for (int i = 0; i < 8; ++i) {
+                QVERIFY(w.burst(20));
+                QVERIFY(w.dropSocket());
+                QVERIFY(w.burst(15));
+                QVERIFY(w.reconnect());
+            }
+            QVERIFY(w.burst(20));
+        });
+    }
+
+    void schedule()
+    {
+        QFETCH(Schedule, schedule);
+        ChatWorld world;
+        QVERIFY(world.open());
+        schedule(world);
+        if (QTest::currentTestFailed())
+            return;
+        const bool settled = world.settle();
+
+        const ChatWorld::Tally tally = world.tally();
+        QVERIFY2(settled, "the stream hung");
+        QVERIFY(!world.events->isFinished());
+        QCOMPARE(tally.missing, 0);
+        QCOMPARE(tally.duplicated, 0);
+        QCOMPARE(tally.staleEdits, 0);
+        QCOMPARE(tally.missingAttachments, 0);
+        QCOMPARE(tally.delivered, world.writtenCount());
+        QVERIFY(world.writtenCount() >= 200);
+    }
+
     void everyMessageIsAnnouncedExactlyOnce()
     {
         ChatDataCallFixture chat;
