@@ -17,14 +17,14 @@ static_assert(codingKeysMatch(IdentifierRow::CodingKeys::id));
 namespace {
 
 // Older row-change payloads write Booleans in the database's text form ("t", "f"); a row that
-// carries one is still a row. Any other text is refused as before.
+// carries one is still a row. Any other text ("true" included) is refused as before.
 template <CodingKeyEnum K> bool readRowBoolean(const WireObjectReader &reader, K key)
 {
     if (const Json *value = reader.find(key); value && value->is_string()) {
         const std::string &text = value->get_ref<const std::string &>();
-        if (text == "t" || text == "true")
+        if (text == "t")
             return true;
-        if (text == "f" || text == "false")
+        if (text == "f")
             return false;
     }
     return reader.required<bool>(key);

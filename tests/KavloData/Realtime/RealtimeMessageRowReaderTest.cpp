@@ -118,8 +118,8 @@ private Q_SLOTS:
 
         QTest::newRow("t") << QByteArray(R"("t")") << 1;
         QTest::newRow("f") << QByteArray(R"("f")") << 0;
-        QTest::newRow("true as text") << QByteArray(R"("true")") << 1;
-        QTest::newRow("false as text") << QByteArray(R"("false")") << 0;
+        QTest::newRow("true as text") << QByteArray(R"("true")") << -1;
+        QTest::newRow("false as text") << QByteArray(R"("false")") << -1;
         QTest::newRow("a JSON Boolean") << QByteArray("true") << 1;
         QTest::newRow("other text") << QByteArray(R"("yes")") << -1;
         QTest::newRow("upper case") << QByteArray(R"("T")") << -1;
