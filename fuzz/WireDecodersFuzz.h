@@ -4,8 +4,14 @@
 // must end in a record or a DecodingError: never a crash, another exception, or undefined
 // behaviour. On top of that it checks the properties a decoded value must keep: texts survive
 // being written into a body, and a read time is written back as text that reads as the same time.
+// The same bytes also go through the realtime readers, as a received envelope and as the record
+// of a row change: the direct message-row reader must agree with the general decoder, and a row
+// change carries a table and records that read back as JSON.
 
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
+#include "KavloData/Supabase/Conversations/RealtimeMessageRowReader.h"
+#include "KavloData/Supabase/Realtime/SupabaseRealtimeTransportError.h"
+#include "KavloData/Supabase/Realtime/SupabaseRealtimeWebSocketTransport.h"
 #include "KavloData/Supabase/Wire/AuthRecords.h"
 #include "KavloData/Supabase/Wire/ConversationRecords.h"
 #include "KavloData/Supabase/Wire/MessageRecords.h"
@@ -173,9 +179,78 @@ inline void exerciseAnswerReaders(QByteArrayView bytes)
     (void)SupabaseLiveClient::decodeStringResponse(bytes);
 }
 
+// The direct reader of realtime message rows reads exactly what the general decoder reads.
+inline void exerciseRealtimeMessageRowReader(QByteArrayView bytes)
+{
+    std::optional<MessageRow> general;
+    try {
+        general = makeJSONDecoder().decode<MessageRow>(bytes);
+    } catch (const DecodingError &) {
+    }
+    const std::optional<MessageRow> read = readRealtimeMessageRow(bytes);
+    require(read.has_value() == general.has_value(), "the realtime row reader reads what the decoder reads");
+    if (const std::optional<MessageRow> flat = readFlatMessageRow(bytes)) {
+        require(general.has_value(), "the direct row reader reads only rows");
+        require(flat->id == general->id && flat->conversationID == general->conversationID
+                && flat->authorID == general->authorID && flat->body == general->body
+                && flat->parentMessageID == general->parentMessageID && flat->replyCount == general->replyCount
+                && flat->isEdited == general->isEdited && flat->createdAt == general->createdAt
+                && flat->updatedAt == general->updatedAt,
+            "the direct row reader reads the same row as the decoder");
+    }
+    if (read)
+        touch(*read);
+}
+
+inline void checkRowChange(const std::optional<SupabaseRealtimePostgresChange> &change)
+{
+    if (!change)
+        return;
+    require(!change->table.isEmpty() && change->table == change->table.trimmed(), "a row change names its table");
+    require(change->schema == change->schema.trimmed(), "a row change's schema is trimmed");
+    for (const std::optional<QByteArray> &record : { change->newRecordData, change->oldRecordData }) {
+        if (!record)
+            continue;
+        Json reread;
+        try {
+            reread = parseWireJson(*record);
+        } catch (const DecodingError &) {
+            require(false, "a re-encoded record reads back as JSON");
+        }
+        require(reread.is_structured(), "a re-encoded record is an object or an array");
+        exerciseRealtimeMessageRowReader(*record);
+    }
+}
+
+// A received realtime message, read the way the transport's receive loop reads it.
+inline void exerciseRealtimeEnvelope(QByteArrayView bytes)
+{
+    Json envelope;
+    try {
+        envelope = SupabaseRealtimeWebSocketTransport::receiveEnvelope(bytes.toByteArray());
+    } catch (const DecodingError &) {
+        return;
+    } catch (const SupabaseRealtimeTransportError &error) {
+        require(error.kind() == SupabaseRealtimeTransportError::Kind::invalidEnvelope, "only a non-object is refused");
+        return;
+    }
+    require(envelope.is_object(), "an envelope is an object");
+    static const Json emptyObject = Json::object();
+    const auto payloadMember = envelope.find("payload");
+    const Json &payload = payloadMember != envelope.end() && payloadMember->is_object() ? *payloadMember : emptyObject;
+    const QString reason = SupabaseRealtimeWebSocketTransport::parseJoinFailureReason(payload);
+    require(!reason.isEmpty() && reason == reason.trimmed(), "a join refusal has a reason");
+    (void)SupabaseRealtimeWebSocketTransport::isAccessTokenRefusal(reason);
+    checkRowChange(SupabaseRealtimeWebSocketTransport::parsePostgresChange(payload));
+    // The bytes as a payload themselves, so the row-change reader is explored without the wrapping.
+    checkRowChange(SupabaseRealtimeWebSocketTransport::parsePostgresChange(envelope));
+}
+
 inline void exerciseWireDecoders(QByteArrayView bytes)
 {
     exerciseAnswerReaders(bytes);
+    exerciseRealtimeMessageRowReader(bytes);
+    exerciseRealtimeEnvelope(bytes);
 
     // Text the backend sends outside JSON (a chat version, a timestamp in a filter echo).
     const QString text = QString::fromUtf8(bytes);

@@ -1,5 +1,7 @@
 #include "KavloData/LiveScaffold/ScaffoldNotificationRepository.h"
 
+#include "KavloData/LiveScaffold/ScaffoldQuietStream.h"
+
 namespace kavlo {
 
 QCoro::Task<QList<NotificationItem>> ScaffoldNotificationRepository::notifications(QUuid)
@@ -14,9 +16,7 @@ QCoro::Task<> ScaffoldNotificationRepository::markAllRead(QUuid)
 
 AsyncStream<NotificationEvent> ScaffoldNotificationRepository::notificationEvents(QUuid)
 {
-    auto [stream, continuation] = AsyncStream<NotificationEvent>::makeStream();
-    continuation.finish();
-    return std::move(stream);
+    return detail::scaffoldQuietStream<NotificationEvent>();
 }
 
 } // namespace kavlo

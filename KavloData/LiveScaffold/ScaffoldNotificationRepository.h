@@ -1,5 +1,5 @@
 #pragma once
-//! The live scaffold's notifications: none, and a change stream that has already ended.
+//! The live scaffold's notifications: none, and a change stream that stays silent.
 
 #include "KavloCore/Services/NotificationRepository.h"
 
@@ -13,7 +13,7 @@ public:
     QCoro::Task<QList<NotificationItem>> notifications(QUuid workspaceID) override;
     //! Does nothing and succeeds.
     QCoro::Task<> markAllRead(QUuid workspaceID) override;
-    //! A stream that has already ended, without error.
+    //! A stream that reports nothing and stays open until its consumer drops it.
     AsyncStream<NotificationEvent> notificationEvents(QUuid workspaceID) override;
 };
 

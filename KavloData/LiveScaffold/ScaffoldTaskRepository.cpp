@@ -1,5 +1,6 @@
 #include "KavloData/LiveScaffold/ScaffoldTaskRepository.h"
 
+#include "KavloData/LiveScaffold/ScaffoldQuietStream.h"
 #include "KavloData/LiveScaffold/ScaffoldUnavailable.h"
 
 namespace kavlo {
@@ -79,9 +80,7 @@ QCoro::Task<QList<TaskActivityEntry>> ScaffoldTaskRepository::taskActivityEntrie
 
 AsyncStream<TaskEvent> ScaffoldTaskRepository::taskEvents(QUuid)
 {
-    auto [stream, continuation] = AsyncStream<TaskEvent>::makeStream();
-    continuation.finish();
-    return std::move(stream);
+    return detail::scaffoldQuietStream<TaskEvent>();
 }
 
 } // namespace kavlo

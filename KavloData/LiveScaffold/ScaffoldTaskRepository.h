@@ -36,7 +36,7 @@ public:
         TaskAttachment attachment, QUuid taskID, QUuid workspaceID) override;
     //! "Task activity is not connected in the live scaffold yet."
     QCoro::Task<QList<TaskActivityEntry>> taskActivityEntries(QUuid taskID, QUuid workspaceID, int limit) override;
-    //! A stream that has already ended, without error.
+    //! A stream that reports nothing and stays open until its consumer drops it.
     AsyncStream<TaskEvent> taskEvents(QUuid workspaceID) override;
 
 private:

@@ -76,7 +76,7 @@ KavloServiceContainer backendServices(
             .multiplier = 2,
             .connectedReconciliationIntervalSeconds = 10,
             .skipConnectedReconciliationWhenApplicationInactive = true },
-        clock);
+        clock, std::move(dependencies.isApplicationActive));
     auto tasks = std::make_shared<SupabaseTaskRepository>(client,
         realtimeEventStream(client, SupabaseRealtimeSubscriptionTableSet::tasks(), clock),
         TaskFallbackPollingPolicy { .initialIntervalSeconds = 15, .maxIntervalSeconds = 60, .multiplier = 2 }, clock);

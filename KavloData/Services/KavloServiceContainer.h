@@ -7,6 +7,7 @@
 #include "KavloData/Services/KavloServiceCapabilities.h"
 #include "KavloData/Services/KavloServiceMode.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -46,6 +47,10 @@ struct KavloLiveServiceDependencies {
     std::shared_ptr<CrashReportingClient> crashReportingClient;
     //! The clock of the live services' timers and of the scaffold store. Default: the system clock.
     std::shared_ptr<Clock> clock;
+    //! Whether the application is active (read on the main loop), so the conversation stream
+    //! skips its reconciliation against the chat version while the window is in the background.
+    //! The program passes its application state; default: always active.
+    std::function<bool()> isApplicationActive;
 };
 
 // A value: copies share the same service objects (and through them one store, client or scaffold),

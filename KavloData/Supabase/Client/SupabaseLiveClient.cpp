@@ -459,9 +459,13 @@ QCoro::Task<void> SupabaseLiveClient::performSessionRefresh(QString refreshToken
         if (!isWellFormedToken(accessToken) || (!refreshToken.isEmpty() && !isWellFormedToken(refreshToken))) {
             invalidAnswer = true;
         } else {
+            const bool renewed = self->m_accessToken != accessToken;
             self->m_accessToken = accessToken;
             if (!refreshToken.isEmpty())
                 self->m_refreshToken = refreshToken;
+            // Open realtime channels keep the token they joined with until they are told.
+            if (renewed)
+                self->notifyAccessTokenRefreshed();
             // A failed save is reported, but the new tokens stay in use.
             co_await self->persistSession();
             co_return;
@@ -993,6 +997,73 @@ QCoro::Task<SupabaseRealtimeConnectionContext> SupabaseLiveClient::realtimeConne
     context.anonKey = self->m_configuration.supabaseAnonKey;
     context.accessToken = *token;
     co_return context;
+}
+
+QCoro::Task<void> SupabaseLiveClient::renewAccessTokenRefusedByRealtime(QString refusedAccessToken)
+{
+    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    co_await self->awaitSavedSession();
+    // The channel may have been refused a token that is no longer the held one: then the held one
+    // is the renewal, and three transports refused at once cost at most one refresh.
+    const std::optional<QString> held = nonEmpty(self->m_accessToken);
+    if (held && *held != refusedAccessToken.trimmed())
+        co_return;
+    if (self->m_refreshToken.isEmpty())
+        throw SupabaseLiveError::missingSession();
+    co_await self->refreshSession();
+}
+
+SupabaseLiveClient::AccessTokenObservation SupabaseLiveClient::observeAccessTokenRefresh(AccessTokenObserver observer)
+{
+    const quint64 id = m_nextAccessTokenObserverID++;
+    m_accessTokenObservers.emplace(id, std::move(observer));
+    return AccessTokenObservation(weak_from_this(), id);
+}
+
+void SupabaseLiveClient::notifyAccessTokenRefreshed()
+{
+    // A copy: an observer may end its own (or another) registration while it is told.
+    const std::map<quint64, AccessTokenObserver> observers = m_accessTokenObservers;
+    for (const auto &[id, observer] : observers) {
+        if (m_accessTokenObservers.contains(id))
+            observer(m_accessToken);
+    }
+}
+
+SupabaseLiveClient::AccessTokenObservation::AccessTokenObservation(std::weak_ptr<SupabaseLiveClient> client, quint64 id)
+    : m_client(std::move(client))
+    , m_id(id)
+{
+}
+
+SupabaseLiveClient::AccessTokenObservation::AccessTokenObservation(AccessTokenObservation &&other) noexcept
+    : m_client(std::move(other.m_client))
+    , m_id(std::exchange(other.m_id, 0))
+{
+}
+
+SupabaseLiveClient::AccessTokenObservation &SupabaseLiveClient::AccessTokenObservation::operator=(
+    AccessTokenObservation &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_client = std::move(other.m_client);
+        m_id = std::exchange(other.m_id, 0);
+    }
+    return *this;
+}
+
+SupabaseLiveClient::AccessTokenObservation::~AccessTokenObservation()
+{
+    release();
+}
+
+void SupabaseLiveClient::AccessTokenObservation::release()
+{
+    if (const std::shared_ptr<SupabaseLiveClient> client = m_client.lock(); client && m_id != 0)
+        client->m_accessTokenObservers.erase(m_id);
+    m_client.reset();
+    m_id = 0;
 }
 
 // --- Operations through the authenticated wrapper ------------------------------------------------------------

@@ -45,6 +45,8 @@
 #include <chrono>
 #include <concepts>
 #include <exception>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -222,6 +224,38 @@ public:
 
     //! What a realtime transport needs for one connection attempt, with the current token.
     QCoro::Task<SupabaseRealtimeConnectionContext> realtimeConnectionContext();
+    //! After the realtime channel refused `refusedAccessToken` as expired or invalid: makes sure
+    //! the next connection context carries a newer token. When the held token is already another
+    //! one (a refresh or a sign-in came in between), nothing is sent; otherwise the session is
+    //! refreshed through the same single-flight refresh as a refused data call, with its outcomes
+    //! (a refused refresh signs out). Without a refresh token it fails with `missingSession` and
+    //! leaves the session alone: a data call's refusal decides about signing out.
+    QCoro::Task<void> renewAccessTokenRefusedByRealtime(QString refusedAccessToken);
+
+    //! Told the new access token after every refresh that replaced it.
+    using AccessTokenObserver = std::function<void(const QString &accessToken)>;
+    //! Keeps an observer registered until it is destroyed (or the client is gone).
+    class AccessTokenObservation final {
+    public:
+        AccessTokenObservation() = default;
+        AccessTokenObservation(AccessTokenObservation &&other) noexcept;
+        AccessTokenObservation &operator=(AccessTokenObservation &&other) noexcept;
+        AccessTokenObservation(const AccessTokenObservation &) = delete;
+        AccessTokenObservation &operator=(const AccessTokenObservation &) = delete;
+        ~AccessTokenObservation();
+
+    private:
+        friend class SupabaseLiveClient;
+        AccessTokenObservation(std::weak_ptr<SupabaseLiveClient> client, quint64 id);
+        void release();
+
+        std::weak_ptr<SupabaseLiveClient> m_client;
+        quint64 m_id = 0;
+    };
+    //! Registers `observer`; it is called on the client's loop, after the new token is held and
+    //! before it is saved, so an open realtime channel can be handed the token at once. An
+    //! observer must not call back into the client.
+    [[nodiscard]] AccessTokenObservation observeAccessTokenRefresh(AccessTokenObserver observer);
     //! "wss://host[:port][/base]/realtime/v1/websocket?apikey=<key>&vsn=1.0.0" (ws for a loopback
     //! http backend); none when no allowed backend address is configured.
     [[nodiscard]] std::optional<QUrl> buildRealtimeWebSocketURL() const;
@@ -494,6 +528,8 @@ private:
     QCoro::Task<void> performSessionRefresh(QString refreshTokenSent);
     //! Holds the tokens of a new session; a refresh of the session before it is stale from now.
     void adoptSession(QString accessToken, QString refreshToken);
+    //! Tells every access-token observer the held token.
+    void notifyAccessTokenRefreshed();
     [[nodiscard]] static bool isEmailNotConfirmedRefusal(const SupabaseLiveError &error);
     QCoro::Task<void> persistSession();
 
@@ -523,6 +559,9 @@ private:
     std::shared_ptr<SharedTask<void>> m_refreshSessionTask;
     //! The read of the saved session at start.
     std::shared_ptr<SharedTask<void>> m_savedSessionLoad;
+    //! Who is told about a refreshed access token, by registration number.
+    std::map<quint64, AccessTokenObserver> m_accessTokenObservers;
+    quint64 m_nextAccessTokenObserverID = 1;
 };
 
 template <typename Operation>

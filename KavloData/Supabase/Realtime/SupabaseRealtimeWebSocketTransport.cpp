@@ -7,6 +7,7 @@
 #include "KavloCore/Foundation/Logging.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
+#include "KavloData/Supabase/Realtime/RealtimeJsonMembers.h"
 #include "KavloData/Supabase/Wire/WireCoding.h"
 
 #include <QNetworkRequest>
@@ -20,48 +21,15 @@
 #include <exception>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace kavlo {
 
 namespace {
 
 constexpr char joinRef[] = "2";
-// Rows are flat; anything nested deeper than this is not a row and is not re-encoded (the JSON
-// writer recurses, so a hostile nesting would otherwise exhaust the stack).
-constexpr int maxEncodedNesting = 256;
 
-const Json *member(const Json &object, const char *key)
-{
-    if (!object.is_object())
-        return nullptr;
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
-}
-
-std::optional<QString> textMember(const Json &object, const char *key)
-{
-    const Json *value = member(object, key);
-    if (!value || !value->is_string())
-        return std::nullopt;
-    return QString::fromStdString(value->get_ref<const std::string &>());
-}
-
-bool nestsDeeperThan(const Json &root, int limit)
-{
-    std::vector<std::pair<const Json *, int>> pending { { &root, 1 } };
-    while (!pending.empty()) {
-        const auto [value, depth] = pending.back();
-        pending.pop_back();
-        if (!value->is_structured())
-            continue;
-        if (depth > limit)
-            return true;
-        for (const Json &child : *value)
-            pending.emplace_back(&child, depth + 1);
-    }
-    return false;
-}
+using detail::realtimeMember;
+using detail::realtimeTextMember;
 
 QByteArray frameBytes(const Json &frame)
 {
@@ -82,12 +50,26 @@ QString failureReason(const std::exception_ptr &failure)
     }
 }
 
+//! Whether a connection ended because its join was refused for the access token.
+bool endedByTokenRefusal(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SupabaseRealtimeTransportError &error) {
+        return error.kind() == SupabaseRealtimeTransportError::Kind::joinFailed
+            && SupabaseRealtimeWebSocketTransport::isAccessTokenRefusal(error.description());
+    } catch (...) {
+        return false;
+    }
+}
+
 // What the socket and the connection's timers report to the connection's one reading loop.
 struct SocketSignal {
-    enum class Kind { opened, message, failed, closed, heartbeatDue, handshakeDeadline };
+    enum class Kind { opened, message, failed, closed, heartbeatDue, handshakeDeadline, accessTokenRefreshed };
     Kind kind;
     QByteArray bytes;
-    QString error;
+    //! The failure's text; the new access token for `accessTokenRefreshed`.
+    QString text;
 };
 
 using SocketSignals = AsyncStream<SocketSignal>;
@@ -112,6 +94,7 @@ public:
     {
         heartbeat.cancel();
         handshakeDeadline.cancel();
+        accessTokenObservation = {};
         listener.reset(); // the socket's signals no longer reach the connection
         QWebSocket *const closing = socket;
         if (closing->state() == QAbstractSocket::UnconnectedState) {
@@ -132,6 +115,7 @@ public:
     std::unique_ptr<QObject> listener;
     TaskHandle heartbeat;
     TaskHandle handshakeDeadline;
+    SupabaseLiveClient::AccessTokenObservation accessTokenObservation;
 };
 
 void send(QWebSocket &socket, const Json &frame)
@@ -189,10 +173,15 @@ QCoro::Task<void> SupabaseRealtimeWebSocketTransport::runEventLoop(
 {
     const std::shared_ptr<SupabaseRealtimeWebSocketTransport> self = shared_from_this();
     std::chrono::seconds delay { 1 };
+    // Whether the last connection joined with a token renewed right after a refusal: a renewed
+    // token that is refused again waits for the backoff before it is renewed once more, so a
+    // backend that refuses every token is not asked for a refresh in a tight loop.
+    bool lastJoinUsedRenewedToken = false;
     while (!stopToken.stop_requested()) {
         std::exception_ptr failure;
+        const auto joinToken = std::make_shared<QString>();
         try {
-            co_await self->runConnectedSession(workspaceID, continuation, stopToken);
+            co_await self->runConnectedSession(workspaceID, continuation, stopToken, joinToken);
         } catch (const CancellationError &) {
             throw;
         } catch (...) {
@@ -203,6 +192,29 @@ QCoro::Task<void> SupabaseRealtimeWebSocketTransport::runEventLoop(
         const QString reason = failureReason(failure);
         qCInfo(lcRealtime).noquote() << "[KavloRealtime] realtime connection ended:" << reason;
         continuation.yield(SupabaseConversationRealtimeStreamEvent::disconnected(reason));
+
+        // A join refused for its token would be refused again with the same token after any wait:
+        // the client never reads a token's expiry, and nothing else may refresh it for a long
+        // time. So the refusal renews the token, and the channel joins again at once.
+        if (endedByTokenRefusal(failure) && !lastJoinUsedRenewedToken && !joinToken->isEmpty()) {
+            std::exception_ptr renewalFailure;
+            try {
+                co_await self->m_client->renewAccessTokenRefusedByRealtime(*joinToken);
+            } catch (const CancellationError &) {
+                throw;
+            } catch (...) {
+                renewalFailure = std::current_exception();
+            }
+            if (stopToken.stop_requested())
+                throw CancellationError();
+            if (!renewalFailure) {
+                lastJoinUsedRenewedToken = true;
+                continue;
+            }
+            qCInfo(lcRealtime).noquote() << "[KavloRealtime] realtime token renewal failed:"
+                                         << failureReason(renewalFailure);
+        }
+        lastJoinUsedRenewedToken = false;
         const auto jitter = std::clamp(self->m_jitter(), std::chrono::nanoseconds(0), maxJitter);
         const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(delay + jitter);
         co_await self->m_clock->sleep(wait, stopToken);
@@ -212,7 +224,7 @@ QCoro::Task<void> SupabaseRealtimeWebSocketTransport::runEventLoop(
 }
 
 QCoro::Task<void> SupabaseRealtimeWebSocketTransport::runConnectedSession(
-    QUuid workspaceID, Continuation continuation, std::stop_token stopToken)
+    QUuid workspaceID, Continuation continuation, std::stop_token stopToken, std::shared_ptr<QString> joinToken)
 {
     const std::shared_ptr<SupabaseRealtimeWebSocketTransport> self = shared_from_this();
     const SupabaseRealtimeConnectionContext context = co_await self->m_client->realtimeConnectionContext();
@@ -223,6 +235,11 @@ QCoro::Task<void> SupabaseRealtimeWebSocketTransport::runConnectedSession(
     SocketSignals incoming = std::move(made.first);
     const SocketSignals::Continuation sink = made.second;
     ConnectionResources resources(self->m_socketOwner.get());
+    // Registered before anything waits, so no refresh after the context was read goes unseen.
+    resources.accessTokenObservation = self->m_client->observeAccessTokenRefresh([sink](const QString &accessToken) {
+        sink.yield({ SocketSignal::Kind::accessTokenRefreshed, {}, accessToken });
+    });
+    QString accessToken = context.accessToken;
     QWebSocket *const socket = resources.socket;
     QObject *const listener = resources.listener.get();
     socket->setMaxAllowedIncomingMessageSize(quint64(maxIncomingMessageBytes));
@@ -267,7 +284,7 @@ QCoro::Task<void> SupabaseRealtimeWebSocketTransport::runConnectedSession(
             throw SupabaseRealtimeTransportError::connectionClosed();
         switch (signal->kind) {
         case SocketSignal::Kind::failed:
-            throw SocketError(signal->error.isEmpty() ? QStringLiteral("Realtime websocket failed.") : signal->error);
+            throw SocketError(signal->text.isEmpty() ? QStringLiteral("Realtime websocket failed.") : signal->text);
         case SocketSignal::Kind::closed:
             throw SupabaseRealtimeTransportError::connectionClosed();
         case SocketSignal::Kind::handshakeDeadline:
@@ -284,16 +301,29 @@ QCoro::Task<void> SupabaseRealtimeWebSocketTransport::runConnectedSession(
             unansweredHeartbeat = std::move(ref);
             continue;
         }
+        case SocketSignal::Kind::accessTokenRefreshed:
+            accessToken = signal->text;
+            // A joined channel is handed the new token on its own topic, as the protocol asks;
+            // before the join reply the join's outcome decides (a refusal of the old token
+            // joins again with this one).
+            if (joined) {
+                send(*socket,
+                    Json { { "topic", topic }, { "event", "access_token" },
+                        { "payload", Json { { "access_token", accessToken.toStdString() } } },
+                        { "ref", uppercaseUUIDString(QUuid::createUuid()).toStdString() } });
+            }
+            continue;
         case SocketSignal::Kind::opened: {
             if (opened)
                 continue;
             opened = true;
+            *joinToken = accessToken;
             send(*socket,
                 Json { { "topic", "phoenix" }, { "event", "access_token" },
-                    { "payload", Json { { "access_token", context.accessToken.toStdString() } } }, { "ref", "1" } });
+                    { "payload", Json { { "access_token", accessToken.toStdString() } } }, { "ref", "1" } });
             send(*socket,
                 Json { { "topic", topic }, { "event", "phx_join" },
-                    { "payload", self->joinPayload(workspaceID, context.accessToken) }, { "ref", joinRef },
+                    { "payload", self->joinPayload(workspaceID, accessToken) }, { "ref", joinRef },
                     { "join_ref", joinRef } });
             const std::chrono::seconds interval(qint64(self->m_heartbeatIntervalSeconds));
             auto heartbeatBody = [clock, sink, interval](std::stop_token token) -> QCoro::Task<void> {
@@ -311,21 +341,21 @@ QCoro::Task<void> SupabaseRealtimeWebSocketTransport::runConnectedSession(
         }
 
         const Json envelope = receiveEnvelope(signal->bytes);
-        const std::optional<QString> event = textMember(envelope, "event");
+        const std::optional<QString> event = realtimeTextMember(envelope, "event");
         if (!event)
             continue;
         // By reference: a received value is never copied (copying recurses, and the nesting of a
         // hostile message is only bounded by its size).
         static const Json emptyObject = Json::object();
-        const Json *payloadMember = member(envelope, "payload");
+        const Json *payloadMember = realtimeMember(envelope, "payload");
         const Json &payload = payloadMember && payloadMember->is_object() ? *payloadMember : emptyObject;
         if (*event == u"phx_reply") {
-            const Json *ref = member(envelope, "ref");
+            const Json *ref = realtimeMember(envelope, "ref");
             if (!ref || !ref->is_string())
                 continue;
             const std::string &refText = ref->get_ref<const std::string &>();
             if (refText == joinRef) {
-                const QString status = textMember(payload, "status").value_or(QString()).trimmed().toLower();
+                const QString status = realtimeTextMember(payload, "status").value_or(QString()).trimmed().toLower();
                 if (status != u"ok")
                     throw SupabaseRealtimeTransportError::joinFailed(parseJoinFailureReason(payload));
                 if (!joined) {
@@ -347,15 +377,6 @@ QCoro::Task<void> SupabaseRealtimeWebSocketTransport::runConnectedSession(
     }
 }
 
-Json SupabaseRealtimeWebSocketTransport::receiveEnvelope(const QByteArray &message)
-{
-    // Text messages arrive as their UTF-8 bytes, so both kinds are read alike.
-    Json envelope = parseWireJson(message);
-    if (!envelope.is_object())
-        throw SupabaseRealtimeTransportError::invalidEnvelope();
-    return envelope;
-}
-
 Json SupabaseRealtimeWebSocketTransport::joinPayload(const QUuid &workspaceID, const QString &accessToken) const
 {
     const std::string filter = "workspace_id=eq." + lowercaseUUIDString(workspaceID).toStdString();
@@ -368,71 +389,6 @@ Json SupabaseRealtimeWebSocketTransport::joinPayload(const QUuid &workspaceID, c
                       Json { { "broadcast", Json { { "ack", false }, { "self", false } } },
                           { "postgres_changes", std::move(changes) } } },
         { "access_token", accessToken.toStdString() } };
-}
-
-std::optional<SupabaseRealtimePostgresChange> SupabaseRealtimeWebSocketTransport::parsePostgresChange(
-    const Json &payload)
-{
-    const Json *data = member(payload, "data");
-    const Json &change = data && data->is_object() ? *data : payload;
-
-    const std::optional<QString> tableText = textMember(change, "table");
-    if (!tableText)
-        return std::nullopt;
-    QString table = tableText->trimmed().toLower();
-    if (table.isEmpty())
-        return std::nullopt;
-    const std::optional<QString> schemaText = textMember(change, "schema");
-    QString schema = schemaText ? schemaText->trimmed().toLower() : QStringLiteral("public");
-
-    std::optional<QString> typeText = textMember(change, "eventType");
-    if (!typeText)
-        typeText = textMember(change, "type");
-    if (!typeText)
-        typeText = textMember(payload, "type");
-    if (!typeText)
-        return std::nullopt;
-    const std::optional<SupabaseRealtimePostgresChangeEventType> eventType
-        = fromRawValue<SupabaseRealtimePostgresChangeEventType>(typeText->toUpper());
-    if (!eventType)
-        return std::nullopt;
-
-    const Json *newRecord = member(change, "new");
-    if (!newRecord)
-        newRecord = member(change, "record");
-    const Json *oldRecord = member(change, "old");
-    if (!oldRecord)
-        oldRecord = member(change, "old_record");
-
-    return SupabaseRealtimePostgresChange { std::move(schema), std::move(table), *eventType,
-        encodeJSONObject(newRecord), encodeJSONObject(oldRecord) };
-}
-
-std::optional<QByteArray> SupabaseRealtimeWebSocketTransport::encodeJSONObject(const Json *value)
-{
-    if (!value || !value->is_structured() || nestsDeeperThan(*value, maxEncodedNesting))
-        return std::nullopt;
-    try {
-        const std::string text = value->dump();
-        return QByteArray(text.data(), qsizetype(text.size()));
-    } catch (const Json::exception &) {
-        return std::nullopt; // text that is not UTF-8
-    }
-}
-
-QString SupabaseRealtimeWebSocketTransport::parseJoinFailureReason(const Json &payload)
-{
-    const Json *response = member(payload, "response");
-    if (response && response->is_object()) {
-        for (const char *key : { "message", "reason" }) {
-            if (const std::optional<QString> text = textMember(*response, key)) {
-                const QString trimmed = text->trimmed();
-                if (!trimmed.isEmpty())
-                    return trimmed;
-            }
-        }
-    }
-    return QStringLiteral("Realtime join failed.");
 }
 
 } // namespace kavlo

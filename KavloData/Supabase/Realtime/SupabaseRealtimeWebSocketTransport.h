@@ -50,8 +50,14 @@ class SupabaseLiveClient;
 // The stream never ends by itself: it finishes, without an error, only when its consumer drops it
 // (or stops through its token); the loop then stops and the socket closes with code 1001.
 //
-// The access token travels only in the first two frames; it is never logged and no reason text
-// can contain it. Incoming messages are capped at `maxIncomingMessageBytes`.
+// Tokens: a join refused for its access token (an expired one, above all) makes the client renew
+// the token through its single-flight refresh, and the channel joins again at once with the new
+// one; a renewed token refused again waits for the backoff. Every refresh of the client's session
+// hands the new token to each joined channel in an "access_token" frame on its topic, so a channel
+// is not dropped when the token it joined with expires.
+//
+// The access token travels only in those frames; it is never logged and no reason text can
+// contain it. Incoming messages are capped at `maxIncomingMessageBytes`.
 class SupabaseRealtimeWebSocketTransport final
     : public std::enable_shared_from_this<SupabaseRealtimeWebSocketTransport> {
 public:
@@ -94,6 +100,9 @@ public:
     //! The reason of a refused join: the payload's response "message", else its "reason" (each
     //! trimmed, if not empty), else "Realtime join failed.".
     [[nodiscard]] static QString parseJoinFailureReason(const Json &payload);
+    //! Whether a refused join's reason says the access token was refused (expired, invalid or
+    //! unreadable), so a renewed token can be joined with.
+    [[nodiscard]] static bool isAccessTokenRefusal(const QString &joinFailureReason);
     //! One received message (a binary one's bytes, a text one's UTF-8) as a JSON object; throws
     //! the parser's `DecodingError` for bytes that are not JSON and `invalidEnvelope` for JSON
     //! that is not an object.
@@ -107,7 +116,9 @@ private:
 
     QCoro::Task<void> runEventLoop(QUuid workspaceID, Continuation continuation, std::stop_token stopToken);
     //! One connection, from the context to the close; never returns normally.
-    QCoro::Task<void> runConnectedSession(QUuid workspaceID, Continuation continuation, std::stop_token stopToken);
+    //! Writes the access token it joins with into `joinToken`.
+    QCoro::Task<void> runConnectedSession(
+        QUuid workspaceID, Continuation continuation, std::stop_token stopToken, std::shared_ptr<QString> joinToken);
 
     std::shared_ptr<SupabaseLiveClient> m_client;
     QStringList m_subscribedTables;

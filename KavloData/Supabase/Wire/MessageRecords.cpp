@@ -14,6 +14,24 @@ static_assert(codingKeysMatch(MessageTimestampRow::CodingKeys::createdAt));
 static_assert(codingKeysMatch(MessageUpdateTimestampRow::CodingKeys::updatedAt));
 static_assert(codingKeysMatch(IdentifierRow::CodingKeys::id));
 
+namespace {
+
+// Older row-change payloads write Booleans in the database's text form ("t", "f"); a row that
+// carries one is still a row. Any other text ("true" included) is refused as before.
+template <CodingKeyEnum K> bool readRowBoolean(const WireObjectReader &reader, K key)
+{
+    if (const Json *value = reader.find(key); value && value->is_string()) {
+        const std::string &text = value->get_ref<const std::string &>();
+        if (text == "t")
+            return true;
+        if (text == "f")
+            return false;
+    }
+    return reader.required<bool>(key);
+}
+
+} // namespace
+
 MessageRow MessageRow::fromJson(const Json &json)
 {
     using K = CodingKeys;
@@ -25,7 +43,7 @@ MessageRow MessageRow::fromJson(const Json &json)
     row.body = reader.required<QString>(K::body);
     row.parentMessageID = reader.optional<QUuid>(K::parentMessageID);
     row.replyCount = reader.required<qint64>(K::replyCount);
-    row.isEdited = reader.required<bool>(K::isEdited);
+    row.isEdited = readRowBoolean(reader, K::isEdited);
     row.createdAt = reader.required<Timestamp>(K::createdAt);
     row.updatedAt = reader.required<Timestamp>(K::updatedAt);
     return row;

@@ -1,6 +1,6 @@
 // The eight scaffold services as the application model sees them: the sign-in that is always
-// signed in, the refusals with their exact texts, the empty answers and the streams that have
-// already ended, and the conversation service's lookups.
+// signed in, the refusals with their exact texts, the empty answers and the silent streams, and
+// the conversation service's lookups.
 
 #include "tests/KavloData/LiveScaffold/ScaffoldFixture.h"
 #include "tests/support/KavloTest.h"
@@ -171,13 +171,29 @@ private Q_SLOTS:
         QVERIFY(syncWait(s.search->search(QStringLiteral("general"), pilot())).isEmpty());
         QVERIFY(syncWait(s.notifications->notifications(pilot())).isEmpty());
         QCOMPARE(taskOutcome(s.notifications->markAllRead(pilot())), QStringLiteral("ok"));
+    }
 
+    // Nothing to report, and yet open: a stream that ended would look like a dropped connection,
+    // and the model would open it again every few seconds for the whole run.
+    void theTaskAndNotificationStreamsStayOpenUntilTheConsumerGoes()
+    {
+        ScaffoldServices s;
         AsyncStream<TaskEvent> taskEvents = s.tasks->taskEvents(pilot());
         AsyncStream<NotificationEvent> notificationEvents = s.notifications->notificationEvents(pilot());
+        s.clock->advance(std::chrono::minutes(10));
+        // Each read waits in vain and is then cancelled, which ends the stream for its consumer.
+        QVERIFY(!readNext(taskEvents, 50).arrived);
+        QVERIFY(!readNext(notificationEvents, 50).arrived);
         const StreamRead<TaskEvent> taskRead = readNext(taskEvents);
         const StreamRead<NotificationEvent> notificationRead = readNext(notificationEvents);
         QVERIFY(taskRead.arrived && !taskRead.event && !taskRead.error);
         QVERIFY(notificationRead.arrived && !notificationRead.event && !notificationRead.error);
+
+        // A stream dropped without a read ends its producer side too (the sanitizer's leak check
+        // sees a producer kept alive by its own stream).
+        {
+            AsyncStream<TaskEvent> dropped = s.tasks->taskEvents(pilot());
+        }
     }
 
     void aMessageIsLookedUpAmongTheConversationsMessages()

@@ -109,6 +109,37 @@ private Q_SLOTS:
         if (read)
             QVERIFY(same(*read, *expected));
     }
+
+    // Older row-change payloads write Booleans as the database's text.
+    void readsBooleansWrittenAsText_data()
+    {
+        QTest::addColumn<QByteArray>("edited");
+        QTest::addColumn<int>("expected"); // 1 edited, 0 not edited, -1 the row is refused
+
+        QTest::newRow("t") << QByteArray(R"("t")") << 1;
+        QTest::newRow("f") << QByteArray(R"("f")") << 0;
+        QTest::newRow("true as text") << QByteArray(R"("true")") << -1;
+        QTest::newRow("false as text") << QByteArray(R"("false")") << -1;
+        QTest::newRow("a JSON Boolean") << QByteArray("true") << 1;
+        QTest::newRow("other text") << QByteArray(R"("yes")") << -1;
+        QTest::newRow("upper case") << QByteArray(R"("T")") << -1;
+        QTest::newRow("blank") << QByteArray(R"("")") << -1;
+        QTest::newRow("null") << QByteArray("null") << -1;
+    }
+
+    void readsBooleansWrittenAsText()
+    {
+        QFETCH(QByteArray, edited);
+        QFETCH(int, expected);
+        const QByteArray bytes = row(R"("x")").replace("\"is_edited\":false", "\"is_edited\":" + edited);
+        const std::optional<MessageRow> read = readRealtimeMessageRow(bytes);
+        QCOMPARE(read.has_value(), expected >= 0);
+        if (read) {
+            QCOMPARE(read->isEdited, expected == 1);
+            QCOMPARE(read->replyCount, qint64(2));
+        }
+        QCOMPARE(generalRead(bytes).has_value(), expected >= 0);
+    }
 };
 
 KAVLO_TEST(RealtimeMessageRowReaderTest)

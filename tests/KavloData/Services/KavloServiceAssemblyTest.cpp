@@ -19,10 +19,14 @@
 #include "KavloData/Supabase/Services/SupabaseProfileRepository.h"
 #include "KavloData/Supabase/Services/SupabaseUploadService.h"
 #include "KavloData/Supabase/Services/SupabaseWorkspaceRepository.h"
+#include "tests/KavloData/Realtime/RealtimeTestSupport.h"
+#include "tests/KavloData/Realtime/StreamCollector.h"
+#include "tests/support/ChatTablesDouble.h"
 #include "tests/support/KavloTest.h"
 #include "tests/support/LoopbackBackend.h"
 #include "tests/support/SessionStoreFixture.h"
 #include "tests/support/SyncWait.h"
+#include "tests/support/WorkspaceDataCallRows.h"
 
 #include <QNetworkAccessManager>
 #include <QTest>
@@ -283,6 +287,65 @@ private Q_SLOTS:
         QCOMPARE(
             dynamic_cast<SupabaseConversationRepository &>(*container.conversationRepository()).fallbackPollingPolicy(),
             ConversationFallbackPollingPolicy({ 10, 60, 2, 10, true }));
+    }
+
+    // The conversation stream of the assembled backend services asks the program's predicate
+    // before each reconciliation: in the background it reads no chat version at all.
+    void theConversationStreamReconcilesOnlyWhileTheProgramIsActive()
+    {
+        LoopbackBackend backend;
+        const QUuid workspace = testID(1);
+        ChatTablesDouble tables(backend, testID(90));
+        tables.workspaceMemberships.push_back(membershipRowJSON(std::nullopt, 1, 90));
+        tables.conversations.push_back(conversationRowJSON(10, 1, "general"));
+        const ProcessInfo processInfo(
+            { { QStringLiteral("KAVLO_APP_MODE"), QStringLiteral("live") },
+                { QStringLiteral("KAVLO_SUPABASE_URL"), backend.baseUrl().toString() },
+                { QStringLiteral("KAVLO_SUPABASE_ANON_KEY"), QStringLiteral("anon-key") },
+                { QStringLiteral("KAVLO_SUPABASE_ACCESS_TOKEN"), QStringLiteral("access-token") } },
+            {});
+        auto active = std::make_shared<bool>(false);
+        KavloLiveServiceDependencies live = dependencies();
+        live.isApplicationActive = [active] { return *active; };
+        const auto clock = std::static_pointer_cast<ManualClock>(live.clock);
+        const KavloServiceContainer container = KavloServiceContainer::makeDefault(processInfo, std::move(live));
+
+        StreamCollector<ConversationEvent> events(container.conversationRepository()->conversationEvents(workspace));
+        QVERIFY(backend.waitForWebSockets(1));
+        QVERIFY(backend.waitForWebSocketBinaryFrames(0, 2));
+        backend.sendBinary(0, joinOkFrame());
+        // A typing change needs no read: once it is out, everything sent before it was handled.
+        int barriers = 0;
+        const auto barrier = [&] {
+            const std::string user = rowID(5000 + ++barriers);
+            backend.sendBinary(0,
+                postgresChangeFrame(
+                    "conversation_typing_states", "INSERT", { { "conversation_id", rowID(10) }, { "user_id", user } }));
+            return QTest::qWaitFor(
+                [&] {
+                    const QList<ConversationEvent> &seen = events.values();
+                    return std::any_of(seen.cbegin(), seen.cend(), [&](const ConversationEvent &event) {
+                        return event.kind() == ConversationEvent::Kind::typingStateChanged
+                            && lowercaseUUIDString(event.userID()).toStdString() == user;
+                    });
+                },
+                5000);
+        };
+        QVERIFY(barrier());
+        const auto versionReads
+            = [&] { return backend.requests("POST", u"/rest/v1/rpc/workspace_chat_version").size(); };
+
+        const qsizetype before = versionReads();
+        for (int tick = 0; tick < 3; ++tick) {
+            clock->advance(std::chrono::seconds(10));
+            QVERIFY(barrier());
+        }
+        QCOMPARE(versionReads(), before);
+
+        *active = true;
+        clock->advance(std::chrono::seconds(10));
+        QVERIFY(barrier());
+        QCOMPARE(versionReads(), before + 1);
     }
 };
 

@@ -71,6 +71,29 @@ private Q_SLOTS:
         QTest::newRow("an error text of control characters")
             << QByteArray("{\"message\":\"a\\u0000b\\nc\\rd\\u001be\\u2028f\\u0085\"}");
         QTest::newRow("a long error text") << QByteArray(1 << 20, 'e');
+
+        // Realtime envelopes and the records of their row changes.
+        const QByteArray messageRecord = "{\"id\":" + uuid + ",\"conversation_id\":" + uuid + ",\"author_id\":" + uuid
+            + ",\"body\":\"x\",\"reply_count\":1,\"is_edited\":\"t\",\"created_at\":\"2024-03-05T14:07:09Z\","
+              "\"updated_at\":\"2024-03-05T14:07:09Z\"}";
+        QTest::newRow("a message row with a text Boolean") << messageRecord;
+        QTest::newRow("a row change with a text Boolean")
+            << QByteArray("{\"event\":\"postgres_changes\",\"payload\":{\"data\":{\"table\":\"messages\","
+                          "\"type\":\"update\",\"record\":"
+                   + messageRecord + "}}}");
+        QByteArray deepRecord = "1";
+        for (int level = 0; level < 126; ++level)
+            deepRecord = "[" + deepRecord + "]";
+        QTest::newRow("a row change with a record nested to the limit") << QByteArray(
+            "{\"payload\":{\"table\":\"messages\",\"type\":\"INSERT\",\"new\":" + deepRecord + ",\"old\":\"text\"}}");
+        QTest::newRow("a row change whose table is blanks")
+            << QByteArray("{\"payload\":{\"table\":\" \\u2028\\t\",\"type\":\"DELETE\"}}");
+        QTest::newRow("a row change whose record repeats keys")
+            << QByteArray("{\"table\":\"messages\",\"type\":\"insert\",\"record\":{\"body\":\"a\",\"body\":7}}");
+        QTest::newRow("a join refusal of blanks")
+            << QByteArray("{\"event\":\"phx_reply\",\"ref\":\"2\",\"payload\":{\"response\":"
+                          "{\"message\":\"\\u00a0\",\"reason\":[\"x\"]}}}");
+        QTest::newRow("an envelope that is an array") << QByteArray("[{\"event\":\"phx_close\"}]");
     }
     void hostileAnswersEndInARecordOrADecodingError()
     {
