@@ -26,6 +26,14 @@ Item {
     signal action()
 
     readonly property bool isHovered: hover.hovered
+    // The style's foreground, darkened or lightened just enough to read on the button's own glass
+    // wherever it lies over the scene (a destructive label's error red is too light for body text
+    // on light glass).
+    readonly property color labelColor: {
+        KavloTheme.isDark;
+        KavloTheme.accent;
+        return KavloTheme.readableOn(style.nativeForegroundColor, style.hasSurface ? style.surfaceRole : "window");
+    }
     readonly property bool effectiveEnabled: enabled && isEnabled
     readonly property string buttonContext: {
         for (let item = parent; item; item = item.parent) {
@@ -43,6 +51,15 @@ Item {
     implicitHeight: style.height
     implicitWidth: Math.max(style.minimumWidth, buttonLabel.implicitWidth + 2 * style.horizontalPadding)
     opacity: style.opacity
+    // A dimmed button fades as one picture, as the platform draws an opacity: without a layer Qt
+    // Quick fades each of its layers on its own, and the shadow, sheen and highlights then show
+    // through the translucent glass, which looks broken rather than disabled.
+    layer.enabled: opacity < 1
+    layer.smooth: true
+    // The layer reaches as far as the shadow does (three sigmas of its blur below the offset), or it
+    // would cut the shadow square at the button's edge.
+    readonly property real shadowReach: Math.ceil(1.5 * style.shadowRadius + Math.abs(style.shadowY)) + 1
+    layer.sourceRect: Qt.rect(-shadowReach, -shadowReach, width + 2 * shadowReach, height + 2 * shadowReach)
     scale: style.scale
     activeFocusOnTab: effectiveEnabled && !isLoading
 
@@ -126,7 +143,7 @@ Item {
             visible: !button.isLoading && button.icon !== ""
             symbol: button.icon
             pointSize: style.symbolPointSize
-            color: style.nativeForegroundColor
+            color: button.labelColor
         }
         KavloText {
             objectName: "buttonLabel"
@@ -135,7 +152,7 @@ Item {
             text: button.label
             textStyle: style.labelStyle
             tracking: style.labelTracking
-            color: style.nativeForegroundColor
+            color: button.labelColor
             Behavior on color {
                 ColorAnimation {
                     duration: KavloTokens.fastDuration
@@ -148,7 +165,7 @@ Item {
             visible: !button.isLoading && button.trailingIcon !== ""
             symbol: button.trailingIcon
             pointSize: style.symbolPointSize
-            color: style.nativeForegroundColor
+            color: button.labelColor
         }
     }
 

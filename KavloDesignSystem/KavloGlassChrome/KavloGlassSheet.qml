@@ -6,6 +6,8 @@ Item {
     id: sheet
 
     property string role: "content"
+    //! A sheet floating over the window (a popover) stands on the frosted base of floating glass.
+    property bool floating: false
     property string title
     property string subtitle
     default property alias content: body.data
@@ -16,6 +18,7 @@ Item {
     KavloGlassSurface {
         anchors.fill: parent
         role: sheet.role
+        floating: sheet.floating || look.floats === true
         cornerRadius: KavloTokens.radius.panel
     }
     Column {

@@ -43,7 +43,13 @@ Item {
             text: style.floatingLabel
             textStyle: "caption1"
             tracking: 0.4
-            color: style.labelColor
+            // The focused field's accent label, kept readable on the field's own surface.
+            color: {
+                KavloTheme.isDark;
+                KavloTheme.accent;
+                return style.usesGlass ? KavloTheme.readableOn(style.labelColor, "overlay", true)
+                                       : KavloTheme.readableText(style.labelColor, style.solidFill);
+            }
             Behavior on color {
                 ColorAnimation {
                     duration: KavloTokens.fastDuration

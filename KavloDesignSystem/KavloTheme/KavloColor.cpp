@@ -1,5 +1,8 @@
 #include "KavloDesignSystem/KavloTheme/KavloColor.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace kavlo::KavloColor {
 
 namespace {
@@ -123,6 +126,91 @@ KavloColorValue foreground(KavloSurfaceRole, KavloThemeMode mode)
 {
     // The selection style's foreground is the primary text colour too, so every role agrees.
     return textPrimary(mode);
+}
+
+namespace {
+
+double linearized(double component)
+{
+    return component <= 0.04045 ? component / 12.92 : std::pow((component + 0.055) / 1.055, 2.4);
+}
+
+QColor mixed(const QColor &from, const QColor &to, double amount)
+{
+    const auto mix = [amount](double a, double b) { return a + (b - a) * amount; };
+    return QColor::fromRgbF(float(mix(from.redF(), to.redF())), float(mix(from.greenF(), to.greenF())),
+        float(mix(from.blueF(), to.blueF())));
+}
+
+} // namespace
+
+double relativeLuminance(const QColor &color)
+{
+    const QColor rgb = color.toRgb();
+    return 0.2126 * linearized(rgb.redF()) + 0.7152 * linearized(rgb.greenF()) + 0.0722 * linearized(rgb.blueF());
+}
+
+double contrastRatio(const QColor &first, const QColor &second)
+{
+    const double a = relativeLuminance(first);
+    const double b = relativeLuminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor composited(const QColor &over, const QColor &under)
+{
+    const QColor top = over.toRgb();
+    const QColor bottom = under.toRgb();
+    const double topAlpha = top.alphaF();
+    const double bottomAlpha = bottom.alphaF();
+    const double alpha = topAlpha + bottomAlpha * (1 - topAlpha);
+    if (alpha <= 0)
+        return QColor(0, 0, 0, 0);
+    const auto channel = [&](double t, double b) { return (t * topAlpha + b * bottomAlpha * (1 - topAlpha)) / alpha; };
+    return QColor::fromRgbF(float(channel(top.redF(), bottom.redF())), float(channel(top.greenF(), bottom.greenF())),
+        float(channel(top.blueF(), bottom.blueF())), float(alpha));
+}
+
+QColor readableText(const QColor &preferred, const QColor &background, double minimumRatio)
+{
+    return readableText(preferred, QList<QColor> { background }, minimumRatio);
+}
+
+QColor readableText(const QColor &preferred, const QList<QColor> &backgrounds, double minimumRatio)
+{
+    if (backgrounds.isEmpty())
+        return preferred;
+    QList<QColor> behind;
+    for (QColor background : backgrounds) {
+        background = background.toRgb();
+        background.setAlphaF(1);
+        behind.append(background);
+    }
+    const auto leastContrast = [&behind](const QColor &text) {
+        double least = 21;
+        for (const QColor &background : std::as_const(behind)) {
+            QColor shown = composited(text, background);
+            shown.setAlphaF(1);
+            least = std::min(least, contrastRatio(shown, background));
+        }
+        return least;
+    };
+    if (leastContrast(preferred) >= minimumRatio)
+        return preferred;
+    const QColor black(0, 0, 0);
+    const QColor white(255, 255, 255);
+    const QColor target = contrastRatio(black, behind.first()) >= contrastRatio(white, behind.first()) ? black : white;
+    QColor text = composited(preferred, behind.first());
+    text.setAlphaF(1);
+    // Contrast grows steadily on the way to the target, so the first step that reaches the ratio is
+    // the least change; 1/64 steps are finer than a colour step of the result needs.
+    constexpr int kSteps = 64;
+    for (int step = 1; step <= kSteps; ++step) {
+        const QColor candidate = mixed(text, target, double(step) / kSteps);
+        if (leastContrast(candidate) >= minimumRatio)
+            return candidate;
+    }
+    return target;
 }
 
 } // namespace kavlo::KavloColor

@@ -6,6 +6,9 @@
 #include "KavloDesignSystem/KavloTheme/KavloSurfaceRole.h"
 #include "KavloDesignSystem/KavloTheme/KavloThemeMode.h"
 
+#include <QColor>
+#include <QList>
+
 #include <optional>
 
 namespace kavlo {
@@ -53,7 +56,8 @@ inline constexpr C primaryLight = C::rgb(23, 25, 30);
 inline constexpr C primaryDark = C::rgb(244, 247, 251);
 inline constexpr C secondaryLight = C::rgb(85, 92, 104);
 inline constexpr C secondaryDark = C::rgb(194, 202, 213);
-inline constexpr C tertiaryLight = C::rgb(120, 127, 140);
+// Dark enough that small dates and hints keep 3:1 even on accent-tinted rows.
+inline constexpr C tertiaryLight = C::rgb(108, 115, 128);
 inline constexpr C tertiaryDark = C::rgb(152, 161, 174);
 inline constexpr C mutedLight = C::rgb(156, 164, 178);
 inline constexpr C mutedDark = C::rgb(109, 118, 131);
@@ -111,9 +115,11 @@ namespace Backdrop {
 inline constexpr C scrimLight = C::black(0.08);
 inline constexpr C scrimDark = C::black(0.42);
 // The frosted base of a panel floating over the window. The platform blurs what lies beneath such a
-// panel; without that blur the panel's own fill would leave the text behind it readable through it.
-inline constexpr C overlayBaseLight = C::rgb(246, 248, 251, 0.98);
-inline constexpr C overlayBaseDark = C::rgb(26, 35, 45, 0.97);
+// panel; without that blur any opacity short of full leaves the text behind as a ghost under the
+// panel's own (at 0.98 the page title still showed through a sheet's heading), so the base is opaque
+// and the glass over it gives the frost.
+inline constexpr C overlayBaseLight = C::rgb(246, 248, 251);
+inline constexpr C overlayBaseDark = C::rgb(26, 35, 45);
 } // namespace Backdrop
 
 inline constexpr C success = C::rgb(45, 187, 132);
@@ -148,6 +154,30 @@ inline constexpr C interactivePressed = Accent::emphasis;
 [[nodiscard]] KavloColorValue fill(KavloSurfaceRole role, KavloThemeMode mode);
 [[nodiscard]] KavloColorValue border(KavloSurfaceRole role, KavloThemeMode mode);
 [[nodiscard]] KavloColorValue foreground(KavloSurfaceRole role, KavloThemeMode mode);
+
+// Readability. Text is drawn over translucent glass, so what counts is the colour actually behind it:
+// the surfaces composited over the scene, never a fill on its own.
+
+//! The least contrast body text keeps with what is drawn behind it.
+inline constexpr double bodyTextContrast = 4.5;
+//! The least contrast secondary text (dates, hints, captions, small headings) keeps.
+inline constexpr double secondaryTextContrast = 3.0;
+
+//! The WCAG relative luminance of an sRGB colour, ignoring its alpha.
+[[nodiscard]] double relativeLuminance(const QColor &color);
+//! The WCAG contrast ratio of two colours (1 to 21), each taken as opaque.
+[[nodiscard]] double contrastRatio(const QColor &first, const QColor &second);
+//! `over` drawn with its alpha onto `under` (source-over); the result has the alpha of both combined.
+[[nodiscard]] QColor composited(const QColor &over, const QColor &under);
+//! The colour to draw text of `preferred` colour with over `background` (`preferred` composited onto
+//! it when translucent) so that it reaches `minimumRatio`: `preferred` itself when it does, otherwise
+//! the least change of it towards black or white, whichever the background needs, that does. Keeps
+//! the hue where it can, so an accent label stays an accent label, only darker or lighter. When no
+//! shade of it reaches the ratio, black or white, whichever contrasts more.
+[[nodiscard]] QColor readableText(const QColor &preferred, const QColor &background, double minimumRatio);
+//! The same over every one of `backgrounds` at once (a translucent surface shows each colour of the
+//! scene beneath it somewhere), all light or all dark.
+[[nodiscard]] QColor readableText(const QColor &preferred, const QList<QColor> &backgrounds, double minimumRatio);
 
 } // namespace KavloColor
 

@@ -4,8 +4,9 @@ import Kavlo.DesignSystem
 // KavloGlassSurfaceModifier, i.e. kavloGlassSurface(role, in: shape) and
 // kavloGlassSurface(role, cornerRadius:): the glass surface of a role behind a view. Fill it into the
 // view (anchors.fill) as its background.
-// Back to front: shadow, glass (with its tint), overlay fill, outline. The window role draws its
-// fallback surface instead: a clear fill at opacity 0 and a clear outline, i.e. nothing.
+// Back to front: shadow, frosted base (floating surfaces only), glass (with its tint), overlay fill,
+// outline. The window role draws its fallback surface instead: a clear fill at opacity 0 and a clear
+// outline, i.e. nothing.
 Item {
     id: surface
 
@@ -13,6 +14,9 @@ Item {
     // "roundedRectangle" (with cornerRadius), "circle" or "capsule"
     property string shape: "roundedRectangle"
     property real cornerRadius: 0
+    //! A surface floating over the window (a sheet, popover or menu) stands on a frosted, opaque
+    //! base, so the screen behind never shows through its text. Overlays float by their role.
+    property bool floating: look.floats === true
 
     readonly property real effectiveRadius: shape === "roundedRectangle"
         ? Math.min(cornerRadius, Math.min(width, height) / 2)
@@ -30,6 +34,13 @@ Item {
         blurRadius: surface.look.shadowRadius
         offsetX: surface.look.shadowX
         offsetY: surface.look.shadowY
+    }
+    Rectangle {
+        objectName: "floatingBase"
+        anchors.fill: parent
+        visible: surface.floating && surface.look.drawsGlass
+        radius: surface.effectiveRadius
+        color: surface.look.floatingBase
     }
     // The stand-in for the platform's glass: the role's fill under a faint sheen, then the tint.
     Item {

@@ -51,10 +51,8 @@ KavloGlassSurfaceStyle KavloGlassSurfaceStyle::make(const KavloThemeProtocol &th
     }
     style.drawsGlass = true;
     style.glassFill = theme.fill(role);
-    // A panel over the window stands on a frosted base: with no blur of what lies beneath, the
-    // overlay's own light fill would let the screen behind it show through its text.
-    if (role == KavloSurfaceRole::overlay)
-        style.glassFill = KavloColor::overlayBase(dark ? KavloThemeMode::dark : KavloThemeMode::light);
+    style.floats = role == KavloSurfaceRole::overlay;
+    style.floatingBase = KavloColor::overlayBase(dark ? KavloThemeMode::dark : KavloThemeMode::light);
     style.sheenTop = theme.glassHighlightPrimary();
     style.sheenBottom = theme.glassHighlightSecondary();
     if (role == KavloSurfaceRole::selection)
@@ -72,6 +70,27 @@ KavloGlassSurfaceStyle KavloGlassSurfaceStyle::make(const KavloThemeProtocol &th
     style.nativeBorder = theme.border(role).withFactor(isSelection ? 0.78 : 0.44);
     style.borderWidth = isSelection ? 1.2 : 1.0;
     return style;
+}
+
+QColor KavloGlassSurfaceStyle::backdrop(const QColor &behind, const QColor &accent, bool floating) const
+{
+    QColor result = behind;
+    result.setAlphaF(1);
+    if (!drawsGlass)
+        return result;
+    const auto over
+        = [&](const KavloColorValue &layer) { result = KavloColor::composited(layer.resolved(accent), result); };
+    if (floating)
+        over(floatingBase);
+    over(glassFill);
+    KavloColorValue sheen = sheenTop;
+    sheen.opacity = (sheenTop.opacity + sheenBottom.opacity) / 2;
+    over(sheen);
+    if (tint)
+        over(*tint);
+    over(nativeOverlayFill);
+    result.setAlphaF(1);
+    return result;
 }
 
 } // namespace kavlo

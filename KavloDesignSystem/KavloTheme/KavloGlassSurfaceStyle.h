@@ -6,6 +6,8 @@
 #include "KavloDesignSystem/KavloTheme/KavloThemeProtocol.h"
 #include "KavloDesignSystem/KavloTheme/ShadowStyle.h"
 
+#include <QColor>
+
 #include <optional>
 
 namespace kavlo {
@@ -24,6 +26,13 @@ struct KavloGlassSurfaceStyle {
     KavloColorValue nativeBorder; //!< `border(for: role)` with the border factor applied
     double borderWidth = 1;
     ShadowStyle shadow;
+    //! Whether the surface floats over the window by its role (an overlay): such a surface stands on
+    //! `floatingBase`. Sheets, popovers and menus of other roles ask for the base themselves.
+    bool floats = false;
+    //! The frosted base of a floating surface. The platform blurs what lies beneath a floating
+    //! panel; without a blur, the glass's light fill alone would let the text of the screen behind
+    //! show through the panel's own text, so the base is opaque.
+    KavloColorValue floatingBase;
 
     friend bool operator==(const KavloGlassSurfaceStyle &, const KavloGlassSurfaceStyle &) = default;
 
@@ -31,6 +40,11 @@ struct KavloGlassSurfaceStyle {
     static constexpr double fallbackOverlayOpacity = 0;
 
     [[nodiscard]] static KavloGlassSurfaceStyle make(const KavloThemeProtocol &theme, KavloSurfaceRole role);
+
+    //! The opaque colour this surface shows over `behind` (with `accent` for accent colours): its
+    //! base when `floating`, the glass fill, the sheen at its middle, the tint and the overlay fill,
+    //! composited in the order they are drawn. What the text on the surface is read against.
+    [[nodiscard]] QColor backdrop(const QColor &behind, const QColor &accent, bool floating) const;
 };
 
 } // namespace kavlo

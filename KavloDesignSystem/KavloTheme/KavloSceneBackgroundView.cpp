@@ -95,7 +95,17 @@ KavloSceneBackgroundView::KavloSceneBackgroundView(QQuickItem *parent)
     : QQuickItem(parent)
 {
     setFlag(ItemHasContents, true);
-    connect(KavloThemeObject::instance(), &KavloThemeObject::themeChanged, this, &QQuickItem::update);
+    takeTheme();
+    connect(KavloThemeObject::instance(), &KavloThemeObject::themeChanged, this, &KavloSceneBackgroundView::takeTheme);
+}
+
+void KavloSceneBackgroundView::takeTheme()
+{
+    const auto *theme = KavloThemeObject::instance();
+    m_dark = theme->isDark();
+    m_accent = theme->accentColor();
+    m_colors = theme->theme().sceneBackground();
+    update();
 }
 
 void KavloSceneBackgroundView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
@@ -105,37 +115,46 @@ void KavloSceneBackgroundView::geometryChange(const QRectF &newGeometry, const Q
         update();
 }
 
+namespace {
+
+// The image node that draws the backdrop (it owns its texture) and what the image was rendered for.
+class SceneNode final : public QSGNode {
+public:
+    QSGImageNode *image = nullptr;
+    QSize logicalSize;
+    bool dark = false;
+    QColor accent;
+};
+
+} // namespace
+
 QSGNode *KavloSceneBackgroundView::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
-    auto *node = static_cast<QSGImageNode *>(oldNode);
+    auto *node = static_cast<SceneNode *>(oldNode);
     if (width() <= 0 || height() <= 0 || !window()) {
         delete node;
         return nullptr;
     }
-    const auto *theme = KavloThemeObject::instance();
+    if (!node) {
+        node = new SceneNode;
+        node->image = window()->createImageNode();
+        node->image->setOwnsTexture(true);
+        node->image->setFiltering(QSGTexture::Linear);
+        node->appendChildNode(node->image);
+    }
     const QSize logical(int(std::ceil(width())), int(std::ceil(height())));
-    const bool dark = theme->isDark();
-    const QColor accent = theme->accentColor();
-    bool fresh = false;
-    if (m_image.isNull() || logical != m_imageLogicalSize || dark != m_imageDark || accent != m_imageAccent) {
-        // Only a new size or theme renders again; scrolling and redrawing reuse the texture.
+    if (!node->image->texture() || logical != node->logicalSize || m_dark != node->dark || m_accent != node->accent) {
+        // Only a new size or theme renders again; scrolling and redrawing reuse the texture. The
+        // image node deletes the texture it replaces, and it is the texture's only user.
         const QSize pixels(std::max(1, int(std::ceil(logical.width() * kSceneScale))),
             std::max(1, int(std::ceil(logical.height() * kSceneScale))));
-        m_image = kavloRenderScene(QSizeF(logical), pixels, dark, theme->theme().sceneBackground(), accent);
-        m_imageLogicalSize = logical;
-        m_imageDark = dark;
-        m_imageAccent = accent;
-        fresh = true;
+        const QImage image = kavloRenderScene(QSizeF(logical), pixels, m_dark, m_colors, m_accent);
+        node->image->setTexture(window()->createTextureFromImage(image));
+        node->logicalSize = logical;
+        node->dark = m_dark;
+        node->accent = m_accent;
     }
-    if (!node) {
-        node = window()->createImageNode();
-        node->setOwnsTexture(true);
-        node->setFiltering(QSGTexture::Linear);
-        fresh = true;
-    }
-    if (fresh)
-        node->setTexture(window()->createTextureFromImage(m_image));
-    node->setRect(QRectF(0, 0, width(), height()));
+    node->image->setRect(QRectF(0, 0, width(), height()));
     return node;
 }
 

@@ -32,6 +32,9 @@ struct KavloSceneLayout {
 [[nodiscard]] QImage kavloRenderScene(
     QSizeF logicalSize, QSize pixelSize, bool dark, const KavloSceneBackground &colors, const QColor &accent);
 
+//! Under a threaded render loop the scene graph is synchronised on the render thread, so the view
+//! takes the theme's values on the GUI thread when they change and the render thread reads only
+//! these copies; the rendered image and its texture belong to the node.
 class KavloSceneBackgroundView : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -44,10 +47,11 @@ protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
-    QImage m_image;
-    QSize m_imageLogicalSize;
-    bool m_imageDark = false;
-    QColor m_imageAccent;
+    void takeTheme();
+
+    bool m_dark = false;
+    QColor m_accent;
+    KavloSceneBackground m_colors;
 };
 
 } // namespace kavlo

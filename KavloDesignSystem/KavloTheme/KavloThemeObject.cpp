@@ -159,6 +159,8 @@ QVariantMap KavloThemeObject::glassSurface(const QString &role) const
         { QStringLiteral("shadowRadius"), style.shadow.radius() },
         { QStringLiteral("shadowX"), style.shadow.x() },
         { QStringLiteral("shadowY"), style.shadow.y() },
+        { QStringLiteral("floats"), style.floats },
+        { QStringLiteral("floatingBase"), resolve(style.floatingBase) },
     };
 }
 
@@ -167,6 +169,36 @@ QColor KavloThemeObject::withOpacity(const QColor &color, double factor) const
     QColor result = color;
     result.setAlphaF(float(color.alphaF() * factor));
     return result;
+}
+
+QColor KavloThemeObject::readableText(const QColor &color, const QColor &background, double minimumRatio) const
+{
+    return KavloColor::readableText(color, background, minimumRatio);
+}
+
+QList<QColor> KavloThemeObject::surfaceBackdrops(KavloSurfaceRole role, bool floating) const
+{
+    const auto style = KavloGlassSurfaceStyle::make(m_theme, role);
+    const auto scene = m_theme.sceneBackground();
+    QList<QColor> backdrops;
+    for (const auto &stop : { scene.topColor, scene.middleColor, scene.bottomColor })
+        backdrops.append(style.backdrop(resolve(stop), m_accent, floating));
+    return backdrops;
+}
+
+QColor KavloThemeObject::readableOn(const QColor &color, const QString &role, bool floating, double minimumRatio) const
+{
+    return KavloColor::readableText(color, surfaceBackdrops(roleOrWindow(role), floating), minimumRatio);
+}
+
+QColor KavloThemeObject::surfaceBackdrop(const QString &role, bool floating) const
+{
+    return surfaceBackdrops(roleOrWindow(role), floating).at(1);
+}
+
+QColor KavloThemeObject::composited(const QColor &over, const QColor &under) const
+{
+    return KavloColor::composited(over, under);
 }
 
 } // namespace kavlo

@@ -99,10 +99,25 @@ public:
     Q_INVOKABLE QVariantMap shadow(const QString &role) const;
     //! The resolved glass surface of a role: drawsGlass, glassFill, sheenTop, sheenBottom, hasTint,
     //! tint, nativeOverlayOpacity, nativeOverlayFill, nativeBorder, borderWidth, shadowColor, shadowRadius, shadowX,
-    //! shadowY.
+    //! shadowY, floats, floatingBase.
     Q_INVOKABLE QVariantMap glassSurface(const QString &role) const;
     //! A colour with its opacity multiplied by `factor` (how the Parts apply an opacity to a theme colour).
     Q_INVOKABLE QColor withOpacity(const QColor &color, double factor) const;
+    //! The colour to draw text of `color` with over an opaque `background` so that it keeps
+    //! `minimumRatio` of contrast (4.5 for body text by default): `color` itself when it does, else
+    //! the nearest darker or lighter shade of it that does (KavloColor::readableText).
+    Q_INVOKABLE QColor readableText(const QColor &color, const QColor &background, double minimumRatio = 4.5) const;
+    //! The colour to draw text of `color` with on a glass surface of `role` (standing on the frosted
+    //! base when `floating`) so that it keeps `minimumRatio` of contrast wherever the surface lies
+    //! over the scene: `color` itself when it does, else the nearest shade of it that does.
+    Q_INVOKABLE QColor readableOn(
+        const QColor &color, const QString &role, bool floating = false, double minimumRatio = 4.5) const;
+    //! The opaque colour a glass surface of `role` shows over the middle of the scene.
+    Q_INVOKABLE QColor surfaceBackdrop(const QString &role, bool floating = false) const;
+    //! The opaque colours a glass surface of `role` shows over the scene's three gradient colours.
+    [[nodiscard]] QList<QColor> surfaceBackdrops(KavloSurfaceRole role, bool floating) const;
+    //! `over` drawn onto `under`: what a translucent fill over another colour shows.
+    Q_INVOKABLE QColor composited(const QColor &over, const QColor &under) const;
 
 signals:
     void themeChanged();

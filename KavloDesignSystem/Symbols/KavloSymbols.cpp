@@ -35,6 +35,7 @@ constexpr std::array symbolTable {
     SymbolRow { u"building.2", 0xF1D7 }, // domain
     SymbolRow { u"calendar", 0xF0ED }, // calendar
     SymbolRow { u"checklist", 0xF139 }, // checkbox-multiple-marked-outline
+    SymbolRow { u"checkmark", 0xF12C }, // check
     SymbolRow { u"checkmark.circle", 0xF5E1 }, // check-circle-outline
     SymbolRow { u"checkmark.circle.fill", 0xF5E0 }, // check-circle
     SymbolRow { u"checkmark.shield", 0xF565 }, // verified

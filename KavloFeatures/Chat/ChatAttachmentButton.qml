@@ -15,7 +15,9 @@ Item {
 
     implicitWidth: content.width + 16
     implicitHeight: content.height + 8
-    opacity: canOpen ? 1 : 0.5
+    // A file still syncing looks disabled: its symbol fades and its name turns quieter, while both
+    // texts stay readable (fading the whole row took its caption under 2:1).
+    readonly property real dimming: canOpen ? 1 : 0.5
     Accessible.role: Accessible.Button
     Accessible.name: "Attachment " + (attachment.title || "")
     Accessible.description: "Open or download this attachment."
@@ -35,12 +37,14 @@ Item {
             symbol: button.attachment.symbol || "doc.text"
             pointSize: 12
             color: KavloTheme.textSecondary
+            opacity: button.dimming
         }
         Column {
             spacing: 1
             KavloText {
                 text: button.attachment.title || ""
                 textStyle: "caption1"
+                color: button.canOpen ? KavloTheme.textPrimary : KavloTheme.textSecondary
                 elide: Text.ElideMiddle
                 width: Math.min(implicitWidth, 280)
             }

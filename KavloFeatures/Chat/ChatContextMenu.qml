@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Kavlo.DesignSystem
 
-// A right-click menu of the chat screen: one small ghost button per entry, on an elevated glass
-// surface, opened at the pointer (moved inward when it would leave the window). `entries` is a list of {label, isEnabled, action}; a disabled
+// A right-click menu of the chat screen: one small ghost button per entry, on a floating elevated
+// glass surface, opened at the pointer (moved inward when it would leave the window). `entries` is a list of {label, isEnabled, action}; a disabled
 // entry stays visible and ignores the click. Choosing an entry closes the menu first.
 Controls.Popup {
     id: menu
@@ -26,6 +26,7 @@ Controls.Popup {
 
     background: KavloGlassSurface {
         role: "elevated"
+        floating: true
         cornerRadius: 12
     }
 

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic as Controls
 import Kavlo.DesignSystem
 
 // One member of the administration sheet: avatar, name (with "You" for the signed-in user), the
@@ -73,7 +72,7 @@ Item {
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
         spacing: 12
-        Controls.ComboBox {
+        KavloComboBox {
             id: rolePicker
             objectName: "rolePicker"
             visible: row.member.isPicker

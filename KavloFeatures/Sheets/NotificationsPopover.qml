@@ -28,6 +28,7 @@ Item {
         y: 12
         width: 320 + 32
         role: "elevated"
+        floating: true
         title: "Notifications"
         subtitle: popover.overlay.selectedWorkspaceName
 

@@ -21,7 +21,9 @@ Item {
 
     objectName: "taskAttachmentRow"
     implicitHeight: texts.implicitHeight + 8
-    opacity: canOpen ? 1 : 0.5
+    // A file still syncing looks disabled: its symbol fades and its name turns quieter, while both
+    // texts stay readable (fading the whole row took its caption under 2:1).
+    readonly property real dimming: canOpen ? 1 : 0.5
     Accessible.role: Accessible.Button
     Accessible.name: "Attachment " + row.title
     Accessible.description: row.hint
@@ -39,6 +41,7 @@ Item {
         symbol: row.symbol
         pointSize: 12
         color: KavloTheme.textSecondary
+        opacity: row.dimming
     }
     Column {
         id: texts
@@ -52,6 +55,7 @@ Item {
             width: parent.width
             text: row.title
             textStyle: "caption1"
+            color: row.canOpen ? KavloTheme.textPrimary : KavloTheme.textSecondary
             elide: Text.ElideMiddle
         }
         KavloText {

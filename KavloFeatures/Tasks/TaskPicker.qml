@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Kavlo.DesignSystem
 
 // A labelled menu picker of the task editor: the label upper-cased above a menu of `rows` (maps with
@@ -20,25 +19,18 @@ Column {
     TaskFieldLabel {
         label: field.label
     }
-    ComboBox {
+    KavloComboBox {
         id: menu
         objectName: "picker" + field.label
         width: field.width
+        implicitHeight: 34
         model: field.rows
         textRole: "title"
         currentIndex: field.currentRow
-        font: KavloTokens.font("body")
         Accessible.name: field.label
         onActivated: index => field.chosen(index)
         background: TaskFieldBackground {
             implicitHeight: 34
-        }
-        contentItem: KavloText {
-            leftPadding: 10
-            rightPadding: menu.indicator.width + 6
-            verticalAlignment: Text.AlignVCenter
-            text: menu.displayText
-            elide: Text.ElideRight
         }
     }
 }

@@ -65,8 +65,10 @@ SettingsScreenState::SettingsScreenState(KavloAppModel &model, QObject *parent)
              &KavloAppModel::liveConfigurationChanged, &KavloAppModel::workspacesChanged,
              &KavloAppModel::selectedWorkspaceIDChanged, &KavloAppModel::membershipsChanged,
              &KavloAppModel::membersChanged, &KavloAppModel::projectsChanged,
-             &KavloAppModel::pushNotificationsEnabledChanged, &KavloAppModel::compactSidebarEnabledChanged })
+             &KavloAppModel::pushNotificationsEnabledChanged })
         connect(&model, signal, this, &SettingsScreenState::refresh);
+    connect(
+        &model, &KavloAppModel::compactSidebarEnabledChanged, this, &SettingsScreenState::compactSidebarEnabledChanged);
     connect(&model, &KavloAppModel::currentUserChanged, this, &SettingsScreenState::currentUserChanged);
     connect(model.conversations(), &ConversationListModel::conversationsChanged, this, &SettingsScreenState::refresh);
     m_shownUserID = model.currentUser() ? uppercaseUUIDString(model.currentUser()->id()) : QString();

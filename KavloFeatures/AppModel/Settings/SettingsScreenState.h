@@ -48,7 +48,8 @@ class SettingsScreenState final : public QObject {
     Q_PROPERTY(QVariantMap profile READ profile NOTIFY changed)
     Q_PROPERTY(QVariantMap workspace READ workspace NOTIFY changed)
     Q_PROPERTY(QVariantMap notifications READ notifications NOTIFY changed)
-    Q_PROPERTY(bool compactSidebarEnabled READ compactSidebarEnabled WRITE setCompactSidebarEnabled NOTIFY changed)
+    Q_PROPERTY(bool compactSidebarEnabled READ compactSidebarEnabled WRITE setCompactSidebarEnabled NOTIFY
+            compactSidebarEnabledChanged)
     Q_PROPERTY(QVariantMap onboarding READ onboarding NOTIFY changed)
     Q_PROPERTY(QString presentedSheet READ presentedSheet WRITE setPresentedSheet NOTIFY presentedSheetChanged)
 
@@ -93,6 +94,8 @@ public:
 signals:
     void changed();
     void presentedSheetChanged();
+    //! The model's own value, passed on: `changed` fires only when one of the page's maps differs.
+    void compactSidebarEnabledChanged();
 
 private:
     void refresh();

@@ -152,6 +152,29 @@ private slots:
         QVERIFY(!fixture.harness.model->profileSaveErrorMessage());
     }
 
+    // The switch shows the model's value after every flip, however many: the second flip used to
+    // leave it showing the opposite of the sidebar.
+    void theCompactSidebarSwitchFollowsEveryFlip()
+    {
+        SettingsFixture fixture;
+        ScreenWindow screen(*engine, settingsScreen, fixture.state.get(), { 1180, 1100 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        auto *toggle = screen.find(u"switchCompactsidebar"_s);
+        QVERIFY(toggle);
+        const bool initial = fixture.harness.model->compactSidebarEnabled();
+        QCOMPARE(toggle->property("checked").toBool(), initial);
+        for (int flip = 1; flip <= 4; ++flip) {
+            QTest::mouseClick(&screen.window, Qt::LeftButton, {},
+                toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint());
+            const bool expected = flip % 2 ? !initial : initial;
+            QCOMPARE(fixture.harness.model->compactSidebarEnabled(), expected);
+            QTRY_COMPARE(toggle->property("checked").toBool(), expected);
+        }
+        // A change made elsewhere (the menu command) shows too.
+        fixture.harness.model->setCompactSidebarEnabled(!initial);
+        QTRY_COMPARE(toggle->property("checked").toBool(), !initial);
+    }
+
     void theSheetsAreThePagesChoice()
     {
         SettingsFixture fixture;

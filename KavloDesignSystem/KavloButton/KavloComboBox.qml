@@ -1,0 +1,117 @@
+import QtQuick
+import QtQuick.Controls.Basic as Controls
+import Kavlo.DesignSystem
+
+// A pop-up picker in the design system's look: the chosen row's title on a pill with an up-down
+// chevron, and a menu of rows on a floating glass surface. The row under the pointer or the keys is
+// tinted with the accent and the chosen row carries a check mark, each drawn in a colour that stays
+// readable on that tint (the Basic style's rows are drawn in the palette's highlighted-text colour
+// on its light colour, white on white in a light window). Set `model`, `textRole` and
+// `currentIndex` as on any ComboBox.
+Controls.ComboBox {
+    id: picker
+
+    //! The text style of the shown title and of the rows.
+    property string textStyle: "body"
+    //! The accent tint under the row the pointer or the keys are on.
+    readonly property color rowTint: KavloTheme.accentSoftTint
+
+    implicitHeight: 32
+    font: KavloTokens.font(textStyle)
+
+    background: KavloGlassSurface {
+        role: "pill"
+        cornerRadius: 10
+    }
+    contentItem: KavloText {
+        objectName: "pickerTitle"
+        leftPadding: 10
+        rightPadding: picker.indicator.width + 6
+        verticalAlignment: Text.AlignVCenter
+        text: picker.displayText
+        textStyle: picker.textStyle
+        color: picker.enabled ? KavloTheme.textPrimary : KavloTheme.textSecondary
+        elide: Text.ElideRight
+    }
+    indicator: KavloIcon {
+        x: picker.width - width - 8
+        y: (picker.height - height) / 2
+        symbol: "chevron.up.chevron.down"
+        pointSize: 11
+        color: KavloTheme.textSecondary
+    }
+    // Disabled, the picker fades as a whole, as a disabled button does, rather than losing colours.
+    opacity: enabled ? 1 : 0.55
+
+    delegate: Controls.ItemDelegate {
+        id: row
+
+        required property int index
+        readonly property bool isCurrent: picker.currentIndex === index
+        // The tint under a highlighted row, over the popup's frosted base: what the text must read on.
+        readonly property color behind: highlighted
+            ? KavloTheme.composited(picker.rowTint, popupSurface.baseColor) : popupSurface.baseColor
+
+        objectName: "pickerRow" + index
+        text: picker.textAt(index)
+        width: ListView.view ? ListView.view.width : implicitWidth
+        implicitHeight: 30
+        highlighted: picker.highlightedIndex === index
+        hoverEnabled: picker.hoverEnabled
+        leftPadding: 8
+        rightPadding: 10
+
+        contentItem: Row {
+            spacing: 6
+            KavloIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 14
+                symbol: "checkmark"
+                pointSize: 11
+                opacity: row.isCurrent ? 1 : 0
+                color: KavloTheme.readableText(KavloTheme.accentTint, row.behind, 3.0)
+            }
+            KavloText {
+                objectName: "pickerRowTitle"
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.text
+                textStyle: picker.textStyle
+                font.weight: row.isCurrent ? Font.DemiBold : KavloTokens.font(picker.textStyle).weight
+                color: KavloTheme.readableText(KavloTheme.textPrimary, row.behind)
+                elide: Text.ElideRight
+            }
+        }
+        background: Rectangle {
+            radius: 8
+            color: row.highlighted ? picker.rowTint : "transparent"
+        }
+    }
+
+    popup: Controls.Popup {
+        y: picker.height + 4
+        width: Math.max(picker.width, 180)
+        implicitHeight: Math.min(contentItem.implicitHeight + topPadding + bottomPadding, 320)
+        padding: 4
+        background: KavloGlassSurface {
+            id: popupSurface
+            // The opaque colour the rows are drawn over: the frosted base under the glass.
+            readonly property color baseColor: {
+                KavloTheme.isDark;
+                KavloTheme.accent;
+                return KavloTheme.surfaceBackdrop("elevated", true);
+            }
+            role: "elevated"
+            floating: true
+            cornerRadius: 12
+        }
+        contentItem: ListView {
+            objectName: "pickerRows"
+            clip: true
+            implicitHeight: contentHeight
+            model: picker.popup.visible ? picker.delegateModel : null
+            currentIndex: picker.highlightedIndex
+            boundsBehavior: Flickable.StopAtBounds
+            Controls.ScrollIndicator.vertical: Controls.ScrollIndicator {}
+        }
+    }
+}

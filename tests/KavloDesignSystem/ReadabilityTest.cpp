@@ -1,0 +1,206 @@
+// Text colours against what is drawn behind them: each surface composited over every colour of the
+// scene beneath it. Body text keeps 4.5:1 and secondary text (dates, hints, captions, small
+// headings) 3:1 in both themes; colours the screens make readable through KavloColor::readableText
+// reach those ratios after it.
+
+#include "KavloDesignSystem/KavloTheme/KavloColor.h"
+#include "KavloDesignSystem/KavloTheme/KavloSurfaceRole.h"
+#include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
+#include "tests/support/KavloTest.h"
+
+#include <QTest>
+
+using namespace kavlo;
+
+namespace {
+
+constexpr const char *kTextRoles[] = { "sidebar", "header", "chrome", "pill", "elevated", "selection", "inspector",
+    "composer", "content", "messageIncoming", "messageOutgoing", "taskCard" };
+
+QColor token(const QString &name)
+{
+    const auto *theme = KavloThemeObject::instance();
+    if (name == QLatin1String("textPrimary"))
+        return theme->textPrimary();
+    if (name == QLatin1String("textSecondary"))
+        return theme->textSecondary();
+    if (name == QLatin1String("textTertiary"))
+        return theme->textTertiary();
+    if (name == QLatin1String("error"))
+        return theme->error();
+    if (name == QLatin1String("accent"))
+        return theme->accentTint();
+    qFatal("unknown token %s", qPrintable(name));
+    return {};
+}
+
+// One row of a (foreground, background, theme, minimum ratio) table.
+void addRow(const QString &name, const char *foreground, const char *background, const char *theme, double minimum)
+{
+    QTest::newRow(qPrintable(name)) << QString::fromLatin1(foreground) << QString::fromLatin1(background)
+                                    << QString::fromLatin1(theme) << minimum;
+}
+
+// The opaque colours behind text on `background`: a surface role (a "floating:" prefix stands on the
+// frosted base of sheets, popovers and menus), or such a surface under the accent tint of a chosen
+// row ("tinted:" prefix).
+QList<QColor> backgroundsOf(const QString &background)
+{
+    const auto *theme = KavloThemeObject::instance();
+    QString role = background;
+    const bool tinted = role.startsWith(QLatin1String("tinted:"));
+    if (tinted)
+        role = role.mid(7);
+    const bool floating = role.startsWith(QLatin1String("floating:"));
+    if (floating)
+        role = role.mid(9);
+    QList<QColor> colours = theme->surfaceBackdrops(*kavloSurfaceRoleFromRawValue(role), floating);
+    if (tinted) {
+        for (QColor &colour : colours)
+            colour = KavloColor::composited(theme->accentSoftTint(), colour);
+    }
+    return colours;
+}
+
+double leastContrast(const QColor &text, const QList<QColor> &backgrounds)
+{
+    double least = 21;
+    for (const QColor &background : backgrounds) {
+        QColor shown = KavloColor::composited(text, background);
+        shown.setAlphaF(1);
+        least = std::min(least, KavloColor::contrastRatio(shown, background));
+    }
+    return least;
+}
+
+} // namespace
+
+class ReadabilityTest final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { KavloThemeObject::instance()->setAccentOverride(QColor(10, 132, 255)); }
+    void cleanup()
+    {
+        KavloThemeObject::instance()->setModeOverride({});
+        KavloThemeObject::instance()->setAccentOverride({});
+    }
+
+    void contrastFollowsTheDefinition_data()
+    {
+        QTest::addColumn<QColor>("first");
+        QTest::addColumn<QColor>("second");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("black on white") << QColor(0, 0, 0) << QColor(255, 255, 255) << 21.0;
+        QTest::newRow("order does not matter") << QColor(255, 255, 255) << QColor(0, 0, 0) << 21.0;
+        QTest::newRow("same colour") << QColor(120, 127, 140) << QColor(120, 127, 140) << 1.0;
+        QTest::newRow("mid grey on white") << QColor(118, 118, 118) << QColor(255, 255, 255) << 4.54;
+    }
+    void contrastFollowsTheDefinition()
+    {
+        QFETCH(QColor, first);
+        QFETCH(QColor, second);
+        QFETCH(double, ratio);
+        QVERIFY2(qAbs(KavloColor::contrastRatio(first, second) - ratio) < 0.01,
+            qPrintable(QString::number(KavloColor::contrastRatio(first, second))));
+    }
+
+    // (token, background, theme, minimum ratio): the tokens as the screens draw them, unchanged.
+    void tokensReadOnWhatIsBehindThem_data()
+    {
+        QTest::addColumn<QString>("foreground");
+        QTest::addColumn<QString>("background");
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<double>("minimum");
+        for (const char *theme : { "light", "dark" }) {
+            for (const char *role : kTextRoles) {
+                addRow(QString::asprintf("primary on %s, %s", role, theme), "textPrimary", role, theme,
+                    KavloColor::bodyTextContrast);
+                addRow(QString::asprintf("secondary on %s, %s", role, theme), "textSecondary", role, theme,
+                    KavloColor::bodyTextContrast);
+                addRow(QString::asprintf("tertiary on %s, %s", role, theme), "textTertiary", role, theme,
+                    KavloColor::secondaryTextContrast);
+            }
+            for (const char *role : { "floating:overlay", "floating:elevated" }) {
+                addRow(QString::asprintf("primary on %s, %s", role, theme), "textPrimary", role, theme,
+                    KavloColor::bodyTextContrast);
+                addRow(QString::asprintf("secondary on %s, %s", role, theme), "textSecondary", role, theme,
+                    KavloColor::bodyTextContrast);
+                addRow(QString::asprintf("tertiary on %s, %s", role, theme), "textTertiary", role, theme,
+                    KavloColor::secondaryTextContrast);
+            }
+            // A chosen row (a selected project, a picker's current row) lays the accent tint under
+            // its dates and hints.
+            addRow(QString::asprintf("tertiary on an accent-tinted row, %s", theme), "textTertiary", "tinted:window",
+                theme, KavloColor::secondaryTextContrast);
+            addRow(QString::asprintf("primary on a tinted picker row, %s", theme), "textPrimary",
+                "tinted:floating:elevated", theme, KavloColor::bodyTextContrast);
+        }
+    }
+    void tokensReadOnWhatIsBehindThem()
+    {
+        QFETCH(QString, foreground);
+        QFETCH(QString, background);
+        QFETCH(QString, theme);
+        QFETCH(double, minimum);
+        KavloThemeObject::instance()->setModeOverride(theme);
+        const double least = leastContrast(token(foreground), backgroundsOf(background));
+        QVERIFY2(least >= minimum, qPrintable(QStringLiteral("%1:1").arg(least, 0, 'f', 2)));
+    }
+
+    // Colours too light (or dark) for their background as they stand, which the screens pass through
+    // readableOn: a destructive label's error red, a focused field's accent label, accent labels on
+    // glass. After it they read, and they keep their hue.
+    void readableColoursReachTheirRatio_data()
+    {
+        QTest::addColumn<QString>("foreground");
+        QTest::addColumn<QString>("background");
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<double>("minimum");
+        for (const char *theme : { "light", "dark" }) {
+            addRow(QString::asprintf("destructive label on a pill, %s", theme), "error", "pill", theme,
+                KavloColor::bodyTextContrast);
+            addRow(QString::asprintf("error line on a sheet, %s", theme), "error", "floating:overlay", theme,
+                KavloColor::bodyTextContrast);
+            addRow(QString::asprintf("focused field label, %s", theme), "accent", "floating:overlay", theme,
+                KavloColor::bodyTextContrast);
+            addRow(QString::asprintf("accent label on elevated glass, %s", theme), "accent", "elevated", theme,
+                KavloColor::bodyTextContrast);
+            addRow(QString::asprintf("accent check mark on a tinted row, %s", theme), "accent",
+                "tinted:floating:elevated", theme, KavloColor::secondaryTextContrast);
+        }
+    }
+    void readableColoursReachTheirRatio()
+    {
+        QFETCH(QString, foreground);
+        QFETCH(QString, background);
+        QFETCH(QString, theme);
+        QFETCH(double, minimum);
+        KavloThemeObject::instance()->setModeOverride(theme);
+        const QColor preferred = token(foreground);
+        const QList<QColor> backgrounds = backgroundsOf(background);
+        const QColor readable = KavloColor::readableText(preferred, backgrounds, minimum);
+        const double least = leastContrast(readable, backgrounds);
+        QVERIFY2(least >= minimum, qPrintable(QStringLiteral("%1:1").arg(least, 0, 'f', 2)));
+        if (readable != preferred)
+            QVERIFY2(qAbs(readable.hslHueF() - preferred.hslHueF()) < 0.03, qPrintable(readable.name()));
+        // Already readable colours come back untouched.
+        QCOMPARE(KavloColor::readableText(readable, backgrounds, minimum), readable);
+    }
+
+    // The theme's lookup the controls call gives the same answer for a role.
+    void theThemeMakesLabelsReadableOnTheirSurface()
+    {
+        auto *theme = KavloThemeObject::instance();
+        for (const char *mode : { "light", "dark" }) {
+            theme->setModeOverride(QString::fromLatin1(mode));
+            const QColor label = theme->readableOn(theme->error(), QStringLiteral("pill"));
+            QVERIFY(leastContrast(label, theme->surfaceBackdrops(KavloSurfaceRole::pill, false))
+                >= KavloColor::bodyTextContrast);
+            QCOMPARE(theme->readableOn(theme->textPrimary(), QStringLiteral("pill")), theme->textPrimary());
+        }
+    }
+};
+
+KAVLO_TEST(ReadabilityTest)
+#include "ReadabilityTest.moc"
