@@ -69,7 +69,10 @@ Item {
                     objectName: "bubbleBody"
                     width: Math.min(parent.width, 460)
                     readOnly: true
-                    selectByMouse: true
+                    // The bubble offers no selection: a press or a double-click belongs to the row
+                    // around it (a double-click opens the message's thread).
+                    selectByMouse: false
+                    activeFocusOnPress: false
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap
                     font: KavloTokens.font("body")

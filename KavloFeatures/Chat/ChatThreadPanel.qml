@@ -28,6 +28,10 @@ Item {
         chatModel: panel.chatModel
         thread: true
     }
+    //! The thread's composer takes the keys.
+    function focusComposer() {
+        composer.focusField()
+    }
     function show() {
         if (panel.conversation && panel.rootID.length > 0)
             scroller.shown(panel.conversation.id, panel.rootID)
