@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Kavlo.DesignSystem
 import Kavlo.Chat
 
@@ -102,6 +103,7 @@ Item {
         x: 16
         width: parent.width - 32
         clip: true
+        ScrollBar.vertical: ScrollBar { policy: replies.contentHeight > replies.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
         verticalLayoutDirection: ListView.BottomToTop
         reuseItems: true
         spacing: 12

@@ -26,7 +26,8 @@ Item {
         contentWidth: width
         contentHeight: column.implicitHeight + 12
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOff }
+        // In a low window the cards below the fold stay in reach: the bar shows whenever they do.
+        ScrollBar.vertical: ScrollBar { policy: page.contentHeight > page.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
 
         Column {
             id: column

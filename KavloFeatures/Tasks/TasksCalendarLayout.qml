@@ -14,7 +14,8 @@ ListView {
     clip: true
     reuseItems: true
     boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOff }
+    // Days below the fold stay in reach: the bar shows whenever they do not all fit.
+    ScrollBar.vertical: ScrollBar { policy: calendar.contentHeight > calendar.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
 
     delegate: KavloGlassSheet {
         id: group

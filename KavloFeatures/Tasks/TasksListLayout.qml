@@ -16,7 +16,8 @@ ListView {
     clip: true
     reuseItems: true
     boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOff }
+    // Rows below the fold stay in reach: the bar shows whenever they do not all fit.
+    ScrollBar.vertical: ScrollBar { policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
 
     delegate: Item {
         id: entry
