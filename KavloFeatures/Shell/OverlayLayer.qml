@@ -89,12 +89,12 @@ Item {
                 onDismiss: overlayLayer.overlay.dismissSearch()
                 // The field keeps the focus, so typing goes on; the arrow keys walk the results and
                 // Return opens the one marked.
-                Keys.onUpPressed: event => { event.accepted = results.moveCurrent(-1); }
-                Keys.onDownPressed: event => { event.accepted = results.moveCurrent(1); }
-                Keys.onReturnPressed: event => { event.accepted = results.activateCurrent(); }
-                Keys.onEnterPressed: event => { event.accepted = results.activateCurrent(); }
+                Keys.onUpPressed: event => { event.accepted = resultList.moveCurrent(-1); }
+                Keys.onDownPressed: event => { event.accepted = resultList.moveCurrent(1); }
+                Keys.onReturnPressed: event => { event.accepted = resultList.activateCurrent(); }
+                Keys.onEnterPressed: event => { event.accepted = resultList.activateCurrent(); }
                 SearchResultsList {
-                    id: results
+                    id: resultList
                     results: overlayLayer.overlay.searchResults
                     onResultActivated: row => overlayLayer.overlay.openSearchResult(row)
                 }
@@ -140,6 +140,7 @@ Item {
         focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnReleaseOutside
         contentItem: NotificationsPopover {
+            KavloModal.layer: notificationsPopup.visible
             overlay: overlayLayer.overlay
             maximumHeight: Math.max(200, overlayLayer.height - overlayLayer.contentTop - 16)
         }
