@@ -48,8 +48,9 @@ private:
 // Keys pressed while an overlay is open must reach that overlay only. Window-wide `Shortcut`s and
 // the `Keys` of a page do not know about overlays that are plain items, so the page's and the
 // overlays' shortcuts ask `KavloModal.frontmost`. The frontmost layer is the one drawn last: the
-// order on screen decides, not the order of opening, so keys go where the eye is.
-class KavloModal final : public QObject {
+// order on screen decides, not the order of opening, so keys go where the eye is. (Not final: the
+// QML type registration derives from it.)
+class KavloModal : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("KavloModal only offers attached properties.")
