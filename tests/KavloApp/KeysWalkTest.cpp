@@ -50,7 +50,15 @@ private slots:
         QVERIFY(w.model->hasUnsavedProfileChanges());
         const QString edited = w.model->profileDisplayName();
 
-        w.click(w.item(QStringLiteral("workspaceAdmin")));
+        // The button lies below the fold of the page: scroll it into view.
+        QQuickItem *admin = w.item(QStringLiteral("workspaceAdmin"));
+        QQuickItem *page = w.item(QStringLiteral("settingsPage"));
+        QVERIFY(admin && page);
+        const qreal below = admin->mapToItem(page, QPointF(0, admin->height())).y() - page->height() + 24;
+        if (below > 0)
+            page->setProperty("contentY", page->property("contentY").toReal() + below);
+        w.settle();
+        w.click(admin);
         QVERIFY(w.item(QStringLiteral("inviteManagementView")));
         w.key(Qt::Key_Escape);
         QTRY_VERIFY(!w.item(QStringLiteral("inviteManagementView")));
@@ -202,8 +210,8 @@ private slots:
         composer->forceActiveFocus();
         w.type(QStringLiteral("hello"));
         QCOMPARE(w.model->composerText(), QStringLiteral("hello"));
-        QQuickItem *send = w.item(QStringLiteral("sendButton"));
-        send->forceActiveFocus();
+        // The focus on the field's box, inside the composer but not in its text field.
+        w.item(QStringLiteral("composerFieldBox"))->forceActiveFocus();
         w.key(Qt::Key_Return, Qt::ControlModifier);
         QTRY_COMPARE(
             rows->data(rows->index(0, 0), rows->roleNames().key("bodyText")).toString(), QStringLiteral("hello"));
@@ -233,10 +241,18 @@ private slots:
         QVERIFY(w.load());
         w.model->selectConversation(QUuid::fromString(firstChannelID(*w.model)));
         w.settle();
+        // The text of a message that can have a thread, well inside the timeline's visible part.
+        QQuickItem *list = w.item(QStringLiteral("timelineList"));
+        QVERIFY(list);
+        const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height())).adjusted(0, 20, 0, -20);
         QQuickItem *body = nullptr;
-        for (QQuickItem *candidate : findAllItems(w.window->contentItem(), QStringLiteral("bubbleBody"))) {
-            if (isShownItem(candidate) && candidate->height() > 8
-                && candidate->mapToScene(QPointF(0, candidate->height() / 2)).y() > 200)
+        for (QQuickItem *candidate : findAllItems(list, QStringLiteral("bubbleBody"))) {
+            const QRectF rect = candidate->mapRectToScene(QRectF(0, 0, candidate->width(), candidate->height()));
+            QQuickItem *row = candidate;
+            while (row && !row->property("canThreadReply").isValid())
+                row = row->parentItem();
+            if (isShownItem(candidate) && rect.height() > 8 && shown.contains(rect) && row
+                && row->property("canThreadReply").toBool())
                 body = candidate;
         }
         QVERIFY(body);

@@ -115,12 +115,15 @@ private slots:
         } else if (screen == QLatin1String("settings")) {
             w.model->navigateToSettings();
         } else if (screen == QLatin1String("channel")) {
+            // A copy of the id: selecting republishes the list the conversation lives in.
+            QUuid channel;
             for (const Conversation &conversation : w.model->conversations()->conversations()) {
                 if (conversation.kind == ConversationKind::channel) {
-                    w.model->selectConversation(conversation.id());
+                    channel = conversation.id();
                     break;
                 }
             }
+            w.model->selectConversation(channel);
         } else {
             w.model->navigateToTasks();
             w.settle();
