@@ -39,7 +39,7 @@ Item {
         contentHeight: column.implicitHeight + 32
         boundsBehavior: Flickable.StopAtBounds
         flickableDirection: Flickable.VerticalFlick
-        ScrollBar.vertical: ScrollBar { policy: flick.contentHeight > flick.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+        ScrollBar.vertical: KavloScrollBar {}
 
         Column {
             id: column

@@ -103,7 +103,7 @@ Item {
         x: 16
         width: parent.width - 32
         clip: true
-        ScrollBar.vertical: ScrollBar { policy: replies.contentHeight > replies.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+        ScrollBar.vertical: KavloScrollBar {}
         verticalLayoutDirection: ListView.BottomToTop
         reuseItems: true
         spacing: 12

@@ -84,7 +84,7 @@ Item {
         visible: !timeline.showsEmptyState
         clip: true
         // Older messages above the fold stay in reach: the bar shows whenever the rows overflow.
-        ScrollBar.vertical: ScrollBar { policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+        ScrollBar.vertical: KavloScrollBar {}
         verticalLayoutDirection: ListView.BottomToTop
         reuseItems: true
         spacing: 12

@@ -27,7 +27,7 @@ Item {
         contentHeight: column.implicitHeight + 12
         boundsBehavior: Flickable.StopAtBounds
         // In a low window the cards below the fold stay in reach: the bar shows whenever they do.
-        ScrollBar.vertical: ScrollBar { policy: page.contentHeight > page.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+        ScrollBar.vertical: KavloScrollBar {}
 
         Column {
             id: column

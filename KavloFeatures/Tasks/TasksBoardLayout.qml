@@ -28,7 +28,7 @@ Flickable {
     readonly property real lanesWidth: lanes.length * laneWidth + Math.max(0, lanes.length - 1) * laneSpacing
     contentWidth: Math.max(width, lanesWidth)
     contentHeight: height
-    ScrollBar.horizontal: ScrollBar { policy: board.lanesWidth > board.width ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+    ScrollBar.horizontal: KavloScrollBar {}
 
     Row {
         id: lanesRow
@@ -106,7 +106,7 @@ Flickable {
                     clip: true
                     reuseItems: true
                     boundsBehavior: Flickable.StopAtBounds
-                    ScrollBar.vertical: ScrollBar { policy: cards.contentHeight > cards.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+                    ScrollBar.vertical: KavloScrollBar {}
 
                     delegate: Item {
                         id: entry

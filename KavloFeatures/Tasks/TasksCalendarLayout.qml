@@ -15,7 +15,7 @@ ListView {
     reuseItems: true
     boundsBehavior: Flickable.StopAtBounds
     // Days below the fold stay in reach: the bar shows whenever they do not all fit.
-    ScrollBar.vertical: ScrollBar { policy: calendar.contentHeight > calendar.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+    ScrollBar.vertical: KavloScrollBar {}
 
     delegate: KavloGlassSheet {
         id: group

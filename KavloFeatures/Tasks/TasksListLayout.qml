@@ -17,7 +17,7 @@ ListView {
     reuseItems: true
     boundsBehavior: Flickable.StopAtBounds
     // Rows below the fold stay in reach: the bar shows whenever they do not all fit.
-    ScrollBar.vertical: ScrollBar { policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+    ScrollBar.vertical: KavloScrollBar {}
 
     delegate: Item {
         id: entry
