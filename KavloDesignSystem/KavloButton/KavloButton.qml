@@ -175,10 +175,15 @@ Item {
     }
     TapHandler {
         enabled: button.effectiveEnabled && !button.isLoading
+        onPressedChanged: if (pressed) button.tipDismissed = true
         onTapped: button.action()
     }
 
-    Controls.ToolTip.visible: hover.hovered && help !== ""
+    // A click puts the tooltip away until the pointer leaves; nothing beneath a sheet or the search
+    // shows one over it.
+    property bool tipDismissed: false
+    onIsHoveredChanged: if (!isHovered) tipDismissed = false
+    Controls.ToolTip.visible: hover.hovered && help !== "" && !tipDismissed && KavloModal.frontmost
     Controls.ToolTip.text: help
     Controls.ToolTip.delay: 500
 }

@@ -69,7 +69,12 @@ Item {
                     objectName: "bubbleBody"
                     width: Math.min(parent.width, 460)
                     readOnly: true
-                    selectByMouse: true
+                    // The bubble offers no selection: a press or a double-click belongs to the row
+                    // around it (a double-click opens the message's thread). A read-only text edit
+                    // still takes every press for its links, so it takes no pointer input at all.
+                    selectByMouse: false
+                    activeFocusOnPress: false
+                    enabled: false
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap
                     font: KavloTokens.font("body")

@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import Kavlo.DesignSystem
 
 // The header bar of a screen: eyebrow, title and subtitle on the leading side, the actions at the
-// trailing end (in a toolbar action group when `groupsActions` is true).
+// trailing end (in a toolbar action group when `groupsActions` is true). In a narrow bar the texts
+// give way to the actions and end in an ellipsis.
 Item {
     id: toolbar
 
@@ -31,11 +32,18 @@ Item {
         spacing: 16
 
         Column {
+            id: titleBlock
             objectName: "toolbarTitleBlock"
             Layout.alignment: Qt.AlignVCenter
+            Layout.minimumWidth: 0
+            Layout.preferredWidth: Math.max(eyebrowText.implicitWidth, titleText.implicitWidth, subtitleText.implicitWidth)
+            Layout.maximumWidth: Layout.preferredWidth
             spacing: 4
             KavloText {
+                id: eyebrowText
                 objectName: "toolbarEyebrow"
+                width: Math.min(implicitWidth, titleBlock.width)
+                elide: Text.ElideRight
                 visible: toolbar.eyebrow !== ""
                 text: toolbar.eyebrow.toUpperCase()
                 textStyle: "caption1"
@@ -43,12 +51,18 @@ Item {
                 color: KavloTheme.textTertiary
             }
             KavloText {
+                id: titleText
                 objectName: "toolbarTitle"
+                width: Math.min(implicitWidth, titleBlock.width)
+                elide: Text.ElideRight
                 text: toolbar.title
                 textStyle: "title2"
             }
             KavloText {
+                id: subtitleText
                 objectName: "toolbarSubtitle"
+                width: Math.min(implicitWidth, titleBlock.width)
+                elide: Text.ElideRight
                 visible: toolbar.subtitle !== ""
                 text: toolbar.subtitle
                 textStyle: "callout"
@@ -63,12 +77,15 @@ Item {
             id: group
             objectName: "toolbarActionGroup"
             Layout.alignment: Qt.AlignVCenter
+            // The actions keep their width; the texts give way.
+            Layout.minimumWidth: implicitWidth
             visible: toolbar.groupsActions
             spacing: 4
         }
         Item {
             id: plainActions
             Layout.alignment: Qt.AlignVCenter
+            Layout.minimumWidth: implicitWidth
             visible: !toolbar.groupsActions
             implicitWidth: visible ? actionsHolder.implicitWidth : 0
             implicitHeight: visible ? actionsHolder.implicitHeight : 0

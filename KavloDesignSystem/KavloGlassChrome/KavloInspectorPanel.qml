@@ -1,7 +1,9 @@
 import QtQuick
+import QtQuick.Controls
 import Kavlo.DesignSystem
 
-// A scrolling side column at most 320 points wide; its content scrolls vertically without indicators.
+// A scrolling side column at most 320 points wide; its content scrolls vertically, with a scroll
+// bar whenever it overflows, so what lies below the fold is known to be there.
 Item {
     id: panel
 
@@ -37,6 +39,7 @@ Item {
         contentHeight: column.implicitHeight + 32
         boundsBehavior: Flickable.StopAtBounds
         flickableDirection: Flickable.VerticalFlick
+        ScrollBar.vertical: KavloScrollBar {}
 
         Column {
             id: column

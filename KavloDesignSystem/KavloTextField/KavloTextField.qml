@@ -4,7 +4,8 @@ import Kavlo.DesignSystem
 // The single-line text input of the forms: a floating label once there is text or focus, an optional
 // leading symbol, plain or masked entry, and an error or help line underneath. `text` is the edited
 // text (every edit lands there); pass `error` to show a validation failure and clear it to hide it.
-Item {
+// Given the focus, the field hands it to its input.
+FocusScope {
     id: field
 
     property string placeholder
@@ -98,6 +99,7 @@ Item {
                     TextInput {
                         id: inputField
                         objectName: "fieldInput"
+                        focus: true
                         anchors.fill: parent
                         verticalAlignment: TextInput.AlignVCenter
                         clip: true

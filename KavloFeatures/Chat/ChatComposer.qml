@@ -3,8 +3,10 @@ import Kavlo.DesignSystem
 
 // The message-entry area: who is typing, the staged files, the text field and Send. It keeps no state
 // of its own: the text is the model's composerText, the chips its staged drafts. The field grows from
-// one to four lines and then scrolls; Ctrl+Return sends, Return makes a new line.
-Item {
+// one to four lines and then scrolls; Ctrl+Return sends, Return makes a new line. The composer is a
+// focus scope: given the focus it hands it to the field, and Ctrl+Return sends wherever inside it
+// the focus is.
+FocusScope {
     id: composer
 
     required property var chatModel
@@ -18,6 +20,18 @@ Item {
     function send() {
         if (composer.chatModel.canSendMessageInSelectedConversation)
             composer.chatModel.sendMessage()
+    }
+    //! Puts the keys into the field, the caret after the text.
+    function focusField() {
+        edit.cursorPosition = edit.length
+        edit.forceActiveFocus()
+    }
+
+    Keys.onPressed: event => {
+        if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && (event.modifiers & Qt.ControlModifier)) {
+            event.accepted = true
+            composer.send()
+        }
     }
 
     implicitHeight: shell.implicitHeight
@@ -153,6 +167,7 @@ Item {
                     TextEdit {
                         id: edit
                         objectName: "composerField"
+                        focus: true
                         width: fieldFlick.width
                         text: composer.chatModel.composerText
                         textFormat: TextEdit.PlainText

@@ -51,17 +51,22 @@ Item {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton
         hoverEnabled: true
+        // A click puts the tooltip away until the pointer leaves the row.
+        property bool tipDismissed: false
+        onPressed: tipDismissed = true
+        onContainsMouseChanged: if (!containsMouse) tipDismissed = false
         onDoubleClicked: {
             if (row.canThreadReply)
                 row.chatModel.openThread(row.messageID)
         }
-        Controls.ToolTip.visible: containsMouse && row.canThreadReply && !rowMenu.opened
+        Controls.ToolTip.visible: containsMouse && row.canThreadReply && !rowMenu.opened && !tipDismissed
+                                  && row.KavloModal.frontmost
         Controls.ToolTip.text: "Double-click to reply in thread"
         Controls.ToolTip.delay: 800
     }
 
-    // Above the bubble, whose selectable text takes every press: right-clicks only, so the text
-    // below still selects with the left button.
+    // Above the bubble and the row's buttons: right-clicks only, so left clicks reach the buttons
+    // and, through the bubble, the row's double-click.
     MouseArea {
         objectName: "rowMenuArea"
         anchors.fill: parent

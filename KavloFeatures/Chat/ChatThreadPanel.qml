@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Kavlo.DesignSystem
 import Kavlo.Chat
 
@@ -27,6 +28,10 @@ Item {
         view: replies
         chatModel: panel.chatModel
         thread: true
+    }
+    //! The thread's composer takes the keys.
+    function focusComposer() {
+        composer.focusField()
     }
     function show() {
         if (panel.conversation && panel.rootID.length > 0)
@@ -98,6 +103,7 @@ Item {
         x: 16
         width: parent.width - 32
         clip: true
+        ScrollBar.vertical: KavloScrollBar {}
         verticalLayoutDirection: ListView.BottomToTop
         reuseItems: true
         spacing: 12

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Kavlo.DesignSystem
 import Kavlo.Chat
 
@@ -82,6 +83,8 @@ Item {
         }
         visible: !timeline.showsEmptyState
         clip: true
+        // Older messages above the fold stay in reach: the bar shows whenever the rows overflow.
+        ScrollBar.vertical: KavloScrollBar {}
         verticalLayoutDirection: ListView.BottomToTop
         reuseItems: true
         spacing: 12

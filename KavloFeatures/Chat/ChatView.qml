@@ -40,15 +40,25 @@ Item {
             chatModel.selectTask(chatModel.relatedTaskID)
     }
 
+    //! The composer on screen (the thread's while a thread is open) takes the keys.
+    function focusComposer() {
+        if (!threadOpen)
+            composer.focusField()
+        else if (threadPanel.item)
+            threadPanel.item.focusComposer()
+    }
+
     function presentImporter() {
         isAttachmentImporterPresented = true
         attachmentPicker.open()
     }
 
     // Hands the picker's ending to the screen's rules: chosen files go to the conversation's
-    // staging in one call, a cancel does nothing, a failure is a toast.
+    // staging in one call, a cancel does nothing, a failure is a toast. However it ended, the keys go
+    // back to the composer, so what is typed next joins the staged files rather than getting lost.
     function finishImport(outcome, filePaths, errorDescription) {
         isAttachmentImporterPresented = false
+        focusComposer()
         const reaction = ChatScreenRules.fileImportReaction(outcome, filePaths, errorDescription)
         if (reaction.filesToImport.length > 0)
             chatModel.importComposerAttachments(reaction.filesToImport)
@@ -174,6 +184,7 @@ Item {
             }
 
             Loader {
+                id: threadPanel
                 objectName: "threadPanel"
                 active: screen.threadOpen && screen.hasConversation
                 anchors.right: parent.right

@@ -1,10 +1,13 @@
 import QtQuick
+import QtQuick.Controls
 import Kavlo.DesignSystem
 import Kavlo.Dashboard
 
 // The workspace overview: header with shortcuts and the user's role, four metric tiles, the priority
 // queue and recent threads, and a rail with upcoming work, activity and the team. Below 1280 points
-// the rail moves under the main column; below 960 the page keeps laying out at 960 and scrolls.
+// of layout width (the available width raised to 960) the rail moves under the main column. The page
+// is as wide as the screen gives it, so nothing runs past its right edge, and at least 860 high: in
+// a lower window it scrolls, with a scroll bar that says so.
 //
 // `dashboardModel` gives `snapshot` (see DashboardSnapshot.h for its keys) and the operations the
 // controls call: openTasks(), openChatFromDashboard(), selectTask(id), openTaskSource(id),
@@ -20,10 +23,12 @@ Item {
         id: page
         objectName: "dashboardPage"
         anchors.fill: parent
-        contentWidth: Math.max(dashboard.layout.layoutWidth, dashboard.layout.minimumWidth)
+        contentWidth: width
         contentHeight: Math.max(column.implicitHeight + 12, dashboard.layout.minimumHeight)
         boundsBehavior: Flickable.StopAtBounds
+        flickableDirection: Flickable.VerticalFlick
         clip: true
+        ScrollBar.vertical: KavloScrollBar {}
 
         Column {
             id: column

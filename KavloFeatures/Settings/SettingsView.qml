@@ -26,7 +26,8 @@ Item {
         contentWidth: width
         contentHeight: column.implicitHeight + 12
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOff }
+        // In a low window the cards below the fold stay in reach: the bar shows whenever they do.
+        ScrollBar.vertical: KavloScrollBar {}
 
         Column {
             id: column
@@ -341,14 +342,15 @@ Item {
         }
     }
 
-    // Return saves while Save is enabled; Escape drops unsaved edits.
+    // Return saves while Save is enabled; Escape drops unsaved edits. Neither acts while a sheet or
+    // the search lies over the page: the keys are theirs then.
     Shortcut {
-        enabled: view.profile.canSave === true
+        enabled: view.KavloModal.frontmost && view.profile.canSave === true
         sequences: ["Return", "Enter"]
         onActivated: view.screenState.saveProfile()
     }
     Shortcut {
-        enabled: view.profile.canCancel === true
+        enabled: view.KavloModal.frontmost && view.profile.canCancel === true
         sequences: [StandardKey.Cancel]
         onActivated: view.screenState.cancelProfileEdits()
     }
@@ -382,6 +384,7 @@ Item {
             clip: true
         }
         contentItem: Loader {
+            KavloModal.layer: onboardingSheet.visible
             active: onboardingSheet.visible
             sourceComponent: OnboardingPreviewView {
                 screenState: view.screenState

@@ -31,12 +31,16 @@ FocusScope {
     readonly property bool isDeleting: card.controller ? card.controller.isDeletingProject : false
     readonly property bool canSave: card.controller ? card.controller.canSubmitProjectEditorChanges : false
 
-    Keys.onEscapePressed: event => {
-        event.accepted = true;
+    //! Escape: an open editor resets first, else the card closes.
+    function cancel() {
         if (view.hasEditor)
             card.controller.cancelProjectEditor();
         else
             card.controller.dismissProjectManagementSheet();
+    }
+    Keys.onEscapePressed: event => {
+        event.accepted = true;
+        card.cancel();
     }
     Keys.onReturnPressed: event => {
         event.accepted = true;

@@ -4,7 +4,8 @@ import Kavlo.Sheets
 
 // The search hits of the panel, one tappable row per result in the model's order, in a list that
 // grows to at most 360 points and scrolls beyond. A tap opens the result through the model; the list
-// neither closes the panel nor waits for the navigation.
+// neither closes the panel nor waits for the navigation. From the keyboard the panel moves a mark
+// over the rows (`moveCurrent`) and opens the marked one (`activateCurrent`).
 ListView {
     id: list
 
@@ -12,6 +13,27 @@ ListView {
     required property var results
 
     signal resultActivated(int row)
+
+    //! The row the arrow keys marked, or -1 while none is.
+    property int markedRow: -1
+    //! Moves the mark by `delta` rows (up from the first row clears it); true when the key was used.
+    function moveCurrent(delta) {
+        if (list.count === 0)
+            return false;
+        list.markedRow = Math.max(-1, Math.min(list.count - 1, list.markedRow + delta));
+        if (list.markedRow >= 0)
+            list.positionViewAtIndex(list.markedRow, ListView.Contain);
+        return true;
+    }
+    //! Opens the marked row; false (the key unused) while none is marked.
+    function activateCurrent() {
+        if (list.markedRow < 0 || list.markedRow >= list.count)
+            return false;
+        list.resultActivated(list.markedRow);
+        return true;
+    }
+    // New results are new rows: the mark starts over.
+    onCountChanged: markedRow = -1
 
     objectName: "searchResultsList"
     model: list.results
@@ -43,6 +65,15 @@ ListView {
             anchors.fill: parent
             role: "elevated"
             cornerRadius: 16
+        }
+        Rectangle {
+            objectName: "searchResultMark"
+            anchors.fill: parent
+            visible: row.index === list.markedRow
+            radius: 16
+            color: KavloTheme.withOpacity(KavloTheme.accentSoftTint, 0.18)
+            border.width: 1.5
+            border.color: KavloTheme.accent
         }
         Row {
             id: label

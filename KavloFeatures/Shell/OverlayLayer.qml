@@ -38,22 +38,21 @@ Item {
     OverlayPanel {
         id: taskEditorOverlay
         objectName: "taskEditorOverlay"
-        active: !!taskScreenBinding.state && taskScreenBinding.state.isTaskEditorSheetPresented
+        shown: !!taskScreenBinding.state && taskScreenBinding.state.isTaskEditorSheetPresented
         contentTop: overlayLayer.contentTop
         panel: Component {
             TaskEditorSheet {
                 screenState: taskScreenBinding.state
             }
         }
-        // The sheet handles Escape itself.
-        dismissesOnEscape: false
         onBackdropTapped: taskScreenBinding.state.cancelTaskEditor()
+        onEscapePressed: taskScreenBinding.state.cancelTaskEditor()
     }
 
     OverlayPanel {
         id: projectManagementOverlay
         objectName: "projectManagementOverlay"
-        active: !!overlayLayer.tasks && overlayLayer.tasks.isProjectManagementSheetPresented
+        shown: !!overlayLayer.tasks && overlayLayer.tasks.isProjectManagementSheetPresented
         contentTop: overlayLayer.contentTop
         panel: Component {
             ProjectManagementSheet {
@@ -64,19 +63,22 @@ Item {
                 workspaceName: overlayLayer.overlay.selectedWorkspaceName
             }
         }
-        // The card handles Escape itself: an open editor resets first.
-        dismissesOnEscape: false
         onBackdropTapped: overlayLayer.overlay.dismissProjectManagement()
+        // An open editor resets first; without one the card closes.
+        onEscapePressed: {
+            if (panelItem)
+                panelItem.cancel();
+            else
+                overlayLayer.overlay.dismissProjectManagement();
+        }
     }
 
     OverlayPanel {
         id: searchOverlay
         objectName: "searchOverlay"
-        active: overlayLayer.overlay.isSearchPresented
+        shown: overlayLayer.overlay.isSearchPresented
         alignment: "top"
         contentTop: overlayLayer.contentTop
-        // The search panel handles Escape itself.
-        dismissesOnEscape: false
         panel: Component {
             KavloSearchPanel {
                 id: searchPanel
@@ -85,21 +87,29 @@ Item {
                 resultCount: overlayLayer.overlay.searchResultCount
                 onQueryChanged: if (query !== overlayLayer.overlay.searchQuery) overlayLayer.overlay.searchQuery = query
                 onDismiss: overlayLayer.overlay.dismissSearch()
+                // The field keeps the focus, so typing goes on; the arrow keys walk the results and
+                // Return opens the one marked.
+                Keys.onUpPressed: event => { event.accepted = resultList.moveCurrent(-1); }
+                Keys.onDownPressed: event => { event.accepted = resultList.moveCurrent(1); }
+                Keys.onReturnPressed: event => { event.accepted = resultList.activateCurrent(); }
+                Keys.onEnterPressed: event => { event.accepted = resultList.activateCurrent(); }
                 SearchResultsList {
+                    id: resultList
                     results: overlayLayer.overlay.searchResults
                     onResultActivated: row => overlayLayer.overlay.openSearchResult(row)
                 }
             }
         }
         onBackdropTapped: overlayLayer.overlay.dismissSearch()
+        onEscapePressed: overlayLayer.overlay.dismissSearch()
     }
 
     OverlayPanel {
         id: administrationOverlay
         objectName: "administrationOverlay"
-        active: overlayLayer.isAdministrationPresented && !!overlayLayer.overlay.workspaceAdministration
+        shown: overlayLayer.isAdministrationPresented && !!overlayLayer.overlay.workspaceAdministration
         contentTop: overlayLayer.contentTop
-        dismissesOnEscape: false
+        onEscapePressed: overlayLayer.dismissAdministration()
         panel: Component {
             InviteManagementView {
                 implicitWidth: 980
@@ -130,6 +140,7 @@ Item {
         focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnReleaseOutside
         contentItem: NotificationsPopover {
+            KavloModal.layer: notificationsPopup.visible
             overlay: overlayLayer.overlay
             maximumHeight: Math.max(200, overlayLayer.height - overlayLayer.contentTop - 16)
         }
@@ -163,6 +174,9 @@ Item {
         anchors.centerIn: parent
         modal: true
         dim: true
+        // The sheet takes the keys as it opens (its first field the focus), so Escape closes it
+        // however it was opened.
+        focus: true
         padding: 0
         background: null
         closePolicy: Popup.CloseOnEscape
@@ -173,6 +187,7 @@ Item {
             id: composerContent
             objectName: "chatComposerContent"
             focus: true
+            KavloModal.layer: composerPopup.visible
             // A different presentation (another channel to edit, or another kind) is a new sheet.
             readonly property string identity: composer.presentedID
             onIdentityChanged: {

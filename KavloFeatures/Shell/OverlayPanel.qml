@@ -3,7 +3,10 @@ import Kavlo.DesignSystem
 
 // One in-window overlay: the scrim over the whole window (the toolbar too), whose single tap
 // dismisses, and the panel loaded anew each time the overlay is shown, so its own state starts over.
-// Taps on the panel stay with the panel; Escape inside it dismisses as the caller decides.
+// Taps on the panel stay with the panel. While it is the frontmost layer the overlay owns the keys:
+// the focus moves to the panel's first field when it opens (and back where it was when it closes),
+// the page and the overlays beneath take no shortcut, and Escape reaches `escapePressed()` whatever
+// holds the focus inside the panel.
 Loader {
     id: overlay
 
@@ -11,17 +14,46 @@ Loader {
     property string alignment: "center"
     property real contentTop: 0
     property Component panel
+    //! Whether the overlay is on screen; the caller binds its model value here.
+    property bool shown: false
+    //! The panel on screen, or null.
+    readonly property Item panelItem: item ? item.panel : null
     //! A tap on the scrim.
     signal backdropTapped()
-    //! Escape inside the panel; unset for a panel that handles Escape itself.
-    property bool dismissesOnEscape: true
+    //! Escape while this overlay is the frontmost one.
     signal escapePressed()
+
+    // Where the focus was before the overlay opened; it goes back there when the overlay closes.
+    property Item returnFocusTo: null
+
+    function open() {
+        if (overlay.active)
+            return;
+        const focused = overlay.Window.activeFocusItem;
+        overlay.returnFocusTo = focused && focused !== overlay.Window.contentItem ? focused : null;
+        overlay.active = true;
+    }
+    function close() {
+        if (!overlay.active)
+            return;
+        overlay.active = false;
+        const target = overlay.returnFocusTo;
+        overlay.returnFocusTo = null;
+        if (target && target.visible && target.enabled)
+            target.forceActiveFocus();
+    }
+    onShownChanged: shown ? open() : close()
+    Component.onCompleted: if (shown) open()
 
     active: false
     anchors.fill: parent
 
     sourceComponent: Item {
         id: panelLayer
+        readonly property alias panel: panelLoader.item
+
+        // The overlay is a layer of its own: what lies beneath is not frontmost while it is open.
+        KavloModal.layer: true
         opacity: 0
         Component.onCompleted: opacity = 1
         Behavior on opacity {
@@ -33,7 +65,8 @@ Loader {
         }
 
         // A mouse area rather than a tap handler: the scrim takes the click for itself, so nothing
-        // beneath it (the toolbar included) reacts.
+        // beneath it (the toolbar included) reacts. It takes the hover too, so no control beneath
+        // lights up or shows its tooltip over the panel.
         Rectangle {
             objectName: "scrim"
             anchors.fill: parent
@@ -41,6 +74,7 @@ Loader {
             MouseArea {
                 anchors.fill: parent
                 acceptedButtons: Qt.AllButtons
+                hoverEnabled: true
                 onClicked: overlay.backdropTapped()
             }
         }
@@ -57,12 +91,6 @@ Loader {
                 : 0
             x: (panelLayer.width - width) / 2
             y: availableTop
-            Keys.onEscapePressed: event => {
-                if (!overlay.dismissesOnEscape)
-                    return;
-                event.accepted = true;
-                overlay.escapePressed();
-            }
             // Swallows taps on the panel's own background, so only taps beside it reach the scrim.
             MouseArea {
                 anchors.fill: parent
@@ -77,6 +105,14 @@ Loader {
                 sourceComponent: overlay.panel
                 onLoaded: item.forceActiveFocus()
             }
+        }
+
+        // A shortcut rather than a key handler, so a control inside the panel that keeps Escape for
+        // itself, or a focus that sits on nothing in particular, cannot hold the overlay open.
+        Shortcut {
+            enabled: panelLayer.KavloModal.frontmost
+            sequences: [StandardKey.Cancel]
+            onActivated: overlay.escapePressed()
         }
     }
 }

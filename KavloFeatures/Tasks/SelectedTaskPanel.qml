@@ -321,13 +321,15 @@ KavloInspectorPanel {
             onAction: confirmation.open()
         }
     }
+    // The inline editor's keys, unless a sheet or the search lies over the screen.
     Shortcut {
-        enabled: inspector.isEditing
+        enabled: inspector.KavloModal.frontmost && inspector.isEditing
         sequences: [StandardKey.Cancel]
         onActivated: inspector.screenState.cancelTaskEditor()
     }
     Shortcut {
-        enabled: inspector.isEditing && inspector.editor.canSave === true && !inlineForm.isEditingDetails
+        enabled: inspector.KavloModal.frontmost && inspector.isEditing && inspector.editor.canSave === true
+                 && !inlineForm.isEditingDetails
         sequences: ["Return", "Enter"]
         onActivated: inspector.screenState.saveTaskEditorChanges()
     }

@@ -22,6 +22,8 @@ Popup {
         cornerRadius: 18
     }
     contentItem: Column {
+        // Over the sheet or the inspector that asked: their keys and tooltips wait until it closes.
+        KavloModal.layer: alert.visible
         spacing: 12
         KavloText {
             width: alert.availableWidth

@@ -5,8 +5,9 @@ import Kavlo.DesignSystem
 // The body of the task editor, shared by the editor sheet and the inspector's inline editor: title,
 // details, project, assignee, status, priority, due date, subtasks and, for a stored task, its
 // attachments. Every field writes straight into the model's one draft; saving and cancelling belong
-// to the container. It takes all the height it is given and scrolls inside it.
-Item {
+// to the container. It takes all the height it is given and scrolls inside it. Given the focus, it
+// hands it to the title field.
+FocusScope {
     id: form
 
     required property var screenState
@@ -37,6 +38,7 @@ Item {
             KavloTextField {
                 id: titleField
                 objectName: "taskEditorTitle"
+                focus: true
                 width: parent.width
                 placeholder: "Title"
                 icon: "checklist"

@@ -38,6 +38,8 @@ FocusScope {
         }
         TaskEditorForm {
             id: form
+            // The title field takes the keys when the sheet opens.
+            focus: true
             width: parent.width
             height: Math.max(120, sheet.height - 32 - y - footer.height - 16)
             screenState: sheet.screenState
@@ -86,13 +88,10 @@ FocusScope {
         }
     }
 
-    // Escape cancels; Return saves only while Save is enabled.
+    // Return saves only while Save is enabled and nothing is open above the sheet; Escape is the
+    // overlay's, which cancels.
     Shortcut {
-        sequences: [StandardKey.Cancel]
-        onActivated: sheet.screenState.cancelTaskEditor()
-    }
-    Shortcut {
-        enabled: sheet.editor.canSave === true && !form.isEditingDetails
+        enabled: sheet.KavloModal.frontmost && sheet.editor.canSave === true && !form.isEditingDetails
         sequences: ["Return", "Enter"]
         onActivated: sheet.screenState.saveTaskEditorChanges()
     }

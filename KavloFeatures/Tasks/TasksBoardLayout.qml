@@ -4,8 +4,9 @@ import Kavlo.DesignSystem
 
 // The board layout of the tasks screen: one lane per status, each exactly 286 wide with its cards
 // 270 wide, 16 apart. The board scrolls sideways when the four lanes (1192) are wider than the
-// area; each lane is its own lazy list that scrolls down through its cards, so only the cards in
-// view exist however many tasks a lane holds.
+// area, with a scroll bar that says so; each lane is its own lazy list that scrolls down through its
+// cards (with its own bar when they overflow), so only the cards in view exist however many tasks a
+// lane holds.
 Flickable {
     id: board
 
@@ -27,7 +28,7 @@ Flickable {
     readonly property real lanesWidth: lanes.length * laneWidth + Math.max(0, lanes.length - 1) * laneSpacing
     contentWidth: Math.max(width, lanesWidth)
     contentHeight: height
-    ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AlwaysOff }
+    ScrollBar.horizontal: KavloScrollBar {}
 
     Row {
         id: lanesRow
@@ -105,7 +106,7 @@ Flickable {
                     clip: true
                     reuseItems: true
                     boundsBehavior: Flickable.StopAtBounds
-                    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOff }
+                    ScrollBar.vertical: KavloScrollBar {}
 
                     delegate: Item {
                         id: entry

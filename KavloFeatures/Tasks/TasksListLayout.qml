@@ -16,7 +16,8 @@ ListView {
     clip: true
     reuseItems: true
     boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOff }
+    // Rows below the fold stay in reach: the bar shows whenever they do not all fit.
+    ScrollBar.vertical: KavloScrollBar {}
 
     delegate: Item {
         id: entry

@@ -1,0 +1,196 @@
+#include "KavloDesignSystem/KavloTheme/KavloModal.h"
+
+#include <QCoreApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace kavlo {
+
+namespace {
+
+// Every attached object, and those that mark a layer. All of them live on the GUI thread.
+QList<KavloModalAttached *> &allAttached()
+{
+    static QList<KavloModalAttached *> all;
+    return all;
+}
+
+QList<QPointer<KavloModalAttached>> &layers()
+{
+    static QList<QPointer<KavloModalAttached>> open;
+    return open;
+}
+
+bool &refreshScheduled()
+{
+    static bool scheduled = false;
+    return scheduled;
+}
+
+// Bindings that read `frontmost` follow on the next turn: a layer may open or close in the middle
+// of a scene change (a Loader building or tearing down its item), where re-evaluating every
+// binding of the window at once is unsafe.
+void scheduleRefresh()
+{
+    if (refreshScheduled() || !QCoreApplication::instance())
+        return;
+    refreshScheduled() = true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            refreshScheduled() = false;
+            QList<QPointer<KavloModalAttached>> targets;
+            for (KavloModalAttached *attached : std::as_const(allAttached()))
+                targets.append(attached);
+            for (const QPointer<KavloModalAttached> &attached : std::as_const(targets)) {
+                if (attached)
+                    attached->refresh();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+QList<QQuickItem *> chainFromRoot(QQuickItem *item)
+{
+    QList<QQuickItem *> chain;
+    for (QQuickItem *it = item; it; it = it->parentItem())
+        chain.prepend(it);
+    return chain;
+}
+
+// True when `a` is drawn after `b`: siblings paint by z, then in the order of their parent's
+// children (Qt Quick's own paint order).
+bool drawnAbove(QQuickItem *a, QQuickItem *b)
+{
+    const QList<QQuickItem *> chainA = chainFromRoot(a);
+    const QList<QQuickItem *> chainB = chainFromRoot(b);
+    qsizetype common = 0;
+    while (common < chainA.size() && common < chainB.size() && chainA.at(common) == chainB.at(common))
+        ++common;
+    if (common == 0)
+        return false;
+    if (common == chainA.size())
+        return false; // `a` holds `b`, which is drawn over it
+    if (common == chainB.size())
+        return true;
+    QQuickItem *siblingA = chainA.at(common);
+    QQuickItem *siblingB = chainB.at(common);
+    if (siblingA->z() != siblingB->z())
+        return siblingA->z() > siblingB->z();
+    const QList<QQuickItem *> siblings = chainA.at(common - 1)->childItems();
+    return siblings.indexOf(siblingA) > siblings.indexOf(siblingB);
+}
+
+} // namespace
+
+KavloModalAttached::KavloModalAttached(QObject *attachee)
+    : QObject(attachee)
+    , m_attachee(attachee)
+{
+    allAttached().append(this);
+    watchItem();
+}
+
+KavloModalAttached::~KavloModalAttached()
+{
+    allAttached().removeOne(this);
+    if (m_isLayer) {
+        layers().removeAll(QPointer<KavloModalAttached>(this));
+        layers().removeAll(QPointer<KavloModalAttached>());
+        scheduleRefresh();
+    }
+}
+
+void KavloModalAttached::setLayer(bool isLayer)
+{
+    if (m_isLayer == isLayer)
+        return;
+    m_isLayer = isLayer;
+    if (isLayer)
+        layers().append(this);
+    else
+        layers().removeAll(QPointer<KavloModalAttached>(this));
+    scheduleRefresh();
+    emit layerChanged();
+}
+
+QQuickItem *KavloModalAttached::item() const
+{
+    for (QObject *object = m_attachee; object; object = object->parent()) {
+        if (auto *item = qobject_cast<QQuickItem *>(object))
+            return item;
+        // A popup is no item: what it shows is its content item.
+        if (object->inherits("QQuickPopup"))
+            return object->property("contentItem").value<QQuickItem *>();
+    }
+    return nullptr;
+}
+
+void KavloModalAttached::watchItem()
+{
+    QQuickItem *current = item();
+    if (current == m_watched)
+        return;
+    if (m_watched)
+        disconnect(m_watched, nullptr, this, nullptr);
+    m_watched = current;
+    if (!current)
+        return;
+    // Moving into or out of a window or under another parent can change which layer holds it; a
+    // layer's own visibility decides whether it is open at all.
+    const auto moved = [this] {
+        if (m_isLayer)
+            scheduleRefresh();
+        refresh();
+    };
+    connect(current, &QQuickItem::windowChanged, this, moved);
+    connect(current, &QQuickItem::parentChanged, this, moved);
+    connect(current, &QQuickItem::visibleChanged, this, [this] {
+        if (m_isLayer)
+            scheduleRefresh();
+    });
+}
+
+void KavloModalAttached::refresh()
+{
+    watchItem();
+    const bool now = KavloModal::isFrontmost(item());
+    if (now != m_lastFrontmost) {
+        m_lastFrontmost = now;
+        emit frontmostChanged();
+    }
+}
+
+bool KavloModalAttached::isFrontmost() const
+{
+    m_lastFrontmost = KavloModal::isFrontmost(item());
+    return m_lastFrontmost;
+}
+
+KavloModalAttached *KavloModal::qmlAttachedProperties(QObject *object)
+{
+    return new KavloModalAttached(object);
+}
+
+QQuickItem *KavloModal::frontmostLayer(const QQuickItem *item)
+{
+    if (!item || !item->window())
+        return nullptr;
+    QQuickItem *front = nullptr;
+    for (const QPointer<KavloModalAttached> &layer : std::as_const(layers())) {
+        QQuickItem *candidate = layer ? layer->item() : nullptr;
+        if (!candidate || candidate->window() != item->window() || !candidate->isVisible())
+            continue;
+        if (!front || drawnAbove(candidate, front))
+            front = candidate;
+    }
+    return front;
+}
+
+bool KavloModal::isFrontmost(const QQuickItem *item)
+{
+    const QQuickItem *front = frontmostLayer(item);
+    return !front || front == item || front->isAncestorOf(item);
+}
+
+} // namespace kavlo

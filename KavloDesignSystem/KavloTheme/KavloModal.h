@@ -1,0 +1,68 @@
+#pragma once
+//! Which in-window overlay is in front, so keys, shortcuts and tooltips reach it and not the page
+//! (or a lower overlay) beneath.
+
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+class QQuickItem;
+
+namespace kavlo {
+
+//! The attached object of `KavloModal`: `layer` marks its item as an overlay layer while true, and
+//! `frontmost` says whether its item (for a non-item, the nearest item that owns it) belongs to the
+//! frontmost layer of its window, or to the page while no layer is open there.
+class KavloModalAttached final : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(bool layer READ isLayer WRITE setLayer NOTIFY layerChanged)
+    Q_PROPERTY(bool frontmost READ isFrontmost NOTIFY frontmostChanged)
+
+public:
+    explicit KavloModalAttached(QObject *attachee);
+    ~KavloModalAttached() override;
+
+    [[nodiscard]] bool isLayer() const { return m_isLayer; }
+    void setLayer(bool isLayer);
+    [[nodiscard]] bool isFrontmost() const;
+
+    //! The item this attached object speaks for (null while it has none).
+    [[nodiscard]] QQuickItem *item() const;
+    //! Works `frontmost` out again and notifies when it changed.
+    void refresh();
+
+signals:
+    void layerChanged();
+    void frontmostChanged();
+
+private:
+    void watchItem();
+
+    QObject *m_attachee = nullptr;
+    QPointer<QQuickItem> m_watched;
+    bool m_isLayer = false;
+    mutable bool m_lastFrontmost = true;
+};
+
+// Keys pressed while an overlay is open must reach that overlay only. Window-wide `Shortcut`s and
+// the `Keys` of a page do not know about overlays that are plain items, so the page's and the
+// overlays' shortcuts ask `KavloModal.frontmost`. The frontmost layer is the one drawn last: the
+// order on screen decides, not the order of opening, so keys go where the eye is. (Not final: the
+// QML type registration derives from it.)
+class KavloModal : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("KavloModal only offers attached properties.")
+    QML_ATTACHED(KavloModalAttached)
+
+public:
+    static KavloModalAttached *qmlAttachedProperties(QObject *object);
+
+    //! The frontmost visible layer in `item`'s window, or null while none is open there.
+    [[nodiscard]] static QQuickItem *frontmostLayer(const QQuickItem *item);
+    //! True when `item` may take keys: it lies in the frontmost layer, or no layer is open.
+    [[nodiscard]] static bool isFrontmost(const QQuickItem *item);
+};
+
+} // namespace kavlo
