@@ -34,9 +34,9 @@ public:
             if (sizes.size() < 2 || smallest.realTime <= 0 || smallest.cpuTime <= 0)
                 continue;
             for (std::size_t i = 1; i < sizes.size(); ++i) {
-                std::printf("%s: size %s takes %.2fx the time of size %s (CPU time %.2fx)\n", family.c_str(),
-                    sizes[i].size.c_str(), sizes[i].realTime / smallest.realTime, smallest.size.c_str(),
-                    sizes[i].cpuTime / smallest.cpuTime);
+                std::printf("%s: %s takes %.2fx the time of %s (CPU time %.2fx)\n", family.c_str(),
+                    describe(sizes[i].size).c_str(), sizes[i].realTime / smallest.realTime,
+                    describe(smallest.size).c_str(), sizes[i].cpuTime / smallest.cpuTime);
             }
         }
         std::fflush(stdout);
