@@ -3,15 +3,21 @@
 
 #include <QObject>
 
+class QQuickItem;
 class QQuickWindow;
 
 namespace kavlo {
 
 class KavloAppModel;
 
-// Enabled by KAVLO_STARTUP_PROBE=1. Prints "first-frame" when the window has drawn its first frame,
-// then, once the model is ready with a workspace and the frame showing it is drawn, "rss-kb <n>" (the
-// resident set from /proc/self/status) and quits. It only observes; it starts no work of its own.
+// Enabled by KAVLO_STARTUP_PROBE=1 (the start-up benchmark sets it). Once the window has drawn the
+// first frame that shows the loaded workspace, it prints "workspace-shown", then "peak-rss-kb <n>"
+// (VmHWM from /proc/self/status: the peak, not the resident set of the moment) and quits. The first
+// frame itself is not the probe's to mark: the benchmark reads Qt's render-loop log
+// (qt.scenegraph.time.renderloop), which the bare window it compares with writes the same way.
+//
+// It only observes and starts no work of its own: before each frame is drawn it looks at the scene,
+// so a frame counts only for what it was drawn from, and the frame is reported once it is swapped.
 class StartupProbe final : public QObject {
     Q_OBJECT
 
@@ -19,15 +25,25 @@ public:
     [[nodiscard]] static bool isRequested();
     StartupProbe(QQuickWindow &window, KavloAppModel &model, QObject *parent = nullptr);
 
-    //! The resident set size in KiB, or -1 where /proc is not available.
-    [[nodiscard]] static qint64 residentSetKiB();
+    //! The peak resident set size in KiB, or -1 where /proc is not available.
+    [[nodiscard]] static qint64 peakResidentSetKiB();
+    //! Whether the scene under `root` shows the loaded workspace: the workspace shell (not the one
+    //! shown while bootstrapping) with at least one conversation row in its sidebar, and the
+    //! dashboard filled from the workspace's data, its recent threads and its tasks (the seeded
+    //! preview workspace has open tasks, which arrive after the first install).
+    [[nodiscard]] static bool showsLoadedWorkspace(QQuickItem *root);
 
 private:
+    void frameAboutToBeDrawn();
     void frameDrawn();
 
     QQuickWindow &m_window;
     KavloAppModel &m_model;
-    bool m_firstFrameReported = false;
+    // Frames prepared and frames swapped, counted alike, so the frame that shows the workspace is
+    // known by its number whichever thread swaps it.
+    qint64 m_framesPrepared = 0;
+    qint64 m_framesDrawn = 0;
+    qint64 m_loadedWorkspaceFrame = -1;
 };
 
 } // namespace kavlo

@@ -51,9 +51,8 @@ LiveScaffoldWorkspaceStore::LiveScaffoldWorkspaceStore(
     m_conversationsByWorkspace.insert(pilotID,
         { Conversation(pilotGeneralChannelID, pilotID, detail::starterChannelName, detail::starterChannelTopic,
             ConversationKind::channel, false, { ownerID }, 0, seedTime) });
-    m_messagesByConversation.insert(pilotGeneralChannelID,
-        MessageLog { Message(pilotWelcomeMessageID, pilotGeneralChannelID, ownerID, detail::starterWelcomeText,
-            seedTime, 0, false, {}, std::nullopt, std::nullopt, {}) });
+    appendMessage(Message(pilotWelcomeMessageID, pilotGeneralChannelID, ownerID, detail::starterWelcomeText, seedTime,
+        0, false, {}, std::nullopt, std::nullopt, {}));
     m_latestMessageTime = seedTime;
     m_projectsByWorkspace.insert(pilotID,
         { Project(pilotStarterProjectID, pilotID, detail::starterProjectName, detail::starterProjectSummary,
@@ -273,13 +272,13 @@ void LiveScaffoldWorkspaceStore::provisionStarterContentIfNeeded(QUuid workspace
         projects.append(Project(QUuid::createUuid(), workspaceID, detail::starterProjectName,
             detail::starterProjectSummary, detail::starterProjectPalette));
 
-    MessageLog &messages = m_messagesByConversation[channelID];
+    const MessageLog &messages = storedMessages(channelID);
     if (std::any_of(messages.cbegin(), messages.cend(),
             [](const Message &message) { return message.body == detail::starterWelcomeText; }))
         return;
     const Message welcome(QUuid::createUuid(), channelID, authorID, detail::starterWelcomeText, nextMessageTime(), 0,
         false, {}, std::nullopt, std::nullopt, {});
-    messages.push_back(welcome);
+    appendMessage(welcome);
     updateConversationActivity(channelID, welcome.createdAt);
     // The author has read their own welcome, so a new workspace opens with nothing unread.
     m_readTimestamps.insert({ channelID, authorID }, welcome.createdAt);

@@ -57,9 +57,10 @@ namespace kavlo {
 // the store makes is created strictly later than every message before it (the clock's now, or
 // 1 µs after the latest when the clock has not moved past it). Stored order is therefore time
 // order: reads need no sort, and two messages never share a creation time, which a page cursor
-// ("strictly before this time") relies on to lose nothing at a page boundary. There is no other
-// index: a page, a send and a mark-read each cost at most one pass over the conversation's
-// messages.
+// ("strictly before this time") relies on to lose nothing at a page boundary. Beside the stored
+// order, each conversation keeps an index of its messages' positions and of its reply counts by
+// parent, so a reply recounts its root without a pass over the conversation; a page and a
+// mark-read each cost at most one pass.
 class LiveScaffoldWorkspaceStore final {
 public:
     //! The seeded store. `currentUserID` is the id of `userStore`'s profile. Time, for the seed
@@ -193,6 +194,13 @@ private:
     // A conversation's messages in creation order. Chunked rather than contiguous: appending never
     // moves the messages already stored, so no send pays for the whole conversation.
     using MessageLog = std::deque<Message>;
+    // What a conversation's log holds, by id: each message's position (the first one stored with
+    // that id; positions never change, since a log only grows at its end) and the replies stored
+    // under each parent id, whether or not the parent itself is stored.
+    struct MessageIndex {
+        QHash<QUuid, qsizetype> positionByID;
+        QHash<QUuid, qint64> replyCountByParentID;
+    };
 
     [[nodiscard]] Timestamp now() const { return m_clock->now(); }
     //! The creation time of the next message: now, or 1 µs after the latest message made so far.
@@ -228,6 +236,9 @@ private:
     template <typename Belongs>
     [[nodiscard]] static MessagePage page(
         const MessageLog &messages, std::optional<Timestamp> before, int limit, Belongs belongs);
+    //! Stores a message at the end of its conversation's log and indexes it: the one way a message
+    //! is stored.
+    void appendMessage(const Message &message);
     void refreshThreadReplyCount(QUuid rootMessageID, QUuid conversationID, QUuid workspaceID);
 
     // --- Emission and the stream registry -------------------------------------------------------
@@ -244,6 +255,7 @@ private:
     QHash<QUuid, QString> m_inviteTokensByWorkspace;
     QHash<QUuid, QList<Conversation>> m_conversationsByWorkspace; // each in creation order
     QHash<QUuid, MessageLog> m_messagesByConversation; // creation order, which is time order
+    QHash<QUuid, MessageIndex> m_messageIndexes; // by conversation, kept by appendMessage
     QHash<QUuid, QList<Project>> m_projectsByWorkspace;
     QHash<ConversationReadKey, Timestamp> m_readTimestamps;
     QHash<ConversationReadKey, Timestamp> m_typingExpirations;

@@ -112,7 +112,7 @@ Message LiveScaffoldWorkspaceStore::sendMessage(const MessageDraft &draft, QUuid
     // The body is kept as typed, an empty one included.
     const Message message(QUuid::createUuid(), conversationID, authorID, draft.body, nextMessageTime(), 0, false,
         draft.attachments, std::nullopt, draft.replyToMessageID, distinctIDs(draft.mentionedUserIDs));
-    m_messagesByConversation[conversationID].push_back(message);
+    appendMessage(message);
     // The root's new reply count goes out first, so a thread view never shows a reply its root does
     // not count yet.
     if (message.parentMessageID)
@@ -126,25 +126,28 @@ Message LiveScaffoldWorkspaceStore::sendMessage(const MessageDraft &draft, QUuid
     return message;
 }
 
+void LiveScaffoldWorkspaceStore::appendMessage(const Message &message)
+{
+    MessageLog &log = m_messagesByConversation[message.conversationID()];
+    MessageIndex &index = m_messageIndexes[message.conversationID()];
+    if (!index.positionByID.contains(message.id()))
+        index.positionByID.insert(message.id(), qsizetype(log.size()));
+    if (message.parentMessageID)
+        ++index.replyCountByParentID[*message.parentMessageID];
+    log.push_back(message);
+}
+
 void LiveScaffoldWorkspaceStore::refreshThreadReplyCount(QUuid rootMessageID, QUuid conversationID, QUuid workspaceID)
 {
-    const auto list = m_messagesByConversation.find(conversationID);
-    if (list == m_messagesByConversation.end())
+    const auto index = m_messageIndexes.constFind(conversationID);
+    if (index == m_messageIndexes.cend())
         return;
-    // One pass: count the replies and find the root.
-    qint64 replies = 0;
-    Message *root = nullptr;
-    for (Message &message : *list) {
-        if (message.parentMessageID == rootMessageID)
-            ++replies;
-        if (!root && message.id() == rootMessageID)
-            root = &message;
-    }
-    if (!root)
+    const auto position = index->positionByID.constFind(rootMessageID);
+    if (position == index->positionByID.cend())
         return; // a reply to a message this conversation does not hold is stored all the same
     // Recounted, not incremented: the count follows the replies whatever it said before.
-    Message &stored = *root;
-    stored.replyCount = replies;
+    Message &stored = m_messagesByConversation[conversationID][std::size_t(*position)];
+    stored.replyCount = index->replyCountByParentID.value(rootMessageID);
     emitConversationEvent(ConversationEvent::messageUpdated(stored), workspaceID);
 }
 

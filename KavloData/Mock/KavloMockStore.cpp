@@ -30,11 +30,11 @@ KavloMockStore::KavloMockStore(std::shared_ptr<Clock> clock, Contents contents)
         for (const Conversation &conversation : it.value())
             appendConversation(conversation);
     }
-    for (auto it = contents.messagesByConversation.begin(); it != contents.messagesByConversation.end(); ++it) {
-        MessageLog &log = m_messagesByConversation[it.key()];
-        for (Message &message : it.value())
-            log.append(std::move(message));
-    }
+    // Each conversation's list becomes its log's records as it is, and the contents let go of it at
+    // once: seeding never holds a message twice, however long the history.
+    for (auto it = contents.messagesByConversation.begin(); it != contents.messagesByConversation.end();
+         it = contents.messagesByConversation.erase(it))
+        m_messagesByConversation[it.key()].adopt(std::move(it.value()));
 }
 
 KavloMockStore::~KavloMockStore() = default;

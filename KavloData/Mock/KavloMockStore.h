@@ -248,6 +248,10 @@ private:
         QHash<QUuid, qsizetype> firstPositionByID;
 
         void append(Message message);
+        //! Takes a whole list as the records of an empty log (no copy) and indexes it.
+        void adopt(QList<Message> messages);
+        //! Files the record at `position` in the indexes.
+        void index(qsizetype position);
         void insertOrdered(std::vector<qsizetype> &index, qsizetype position) const;
         [[nodiscard]] MessagePage page(
             const std::vector<qsizetype> &index, std::optional<Timestamp> before, int limit) const;

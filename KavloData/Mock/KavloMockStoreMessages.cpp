@@ -19,8 +19,25 @@ using detail::typingIndicationLifetime;
 
 void KavloMockStore::MessageLog::append(Message message)
 {
-    const qsizetype position = records.size();
     records.append(std::move(message));
+    index(records.size() - 1);
+}
+
+void KavloMockStore::MessageLog::adopt(QList<Message> messages)
+{
+    Q_ASSERT(records.isEmpty());
+    records = std::move(messages);
+    // Sized once: growing by doubling would hold two copies of each index for a moment.
+    timeline.reserve(std::size_t(records.size()));
+    roots.reserve(std::size_t(std::count_if(
+        records.cbegin(), records.cend(), [](const Message &message) { return !message.parentMessageID; })));
+    firstPositionByID.reserve(records.size());
+    for (qsizetype position = 0; position < records.size(); ++position)
+        index(position);
+}
+
+void KavloMockStore::MessageLog::index(qsizetype position)
+{
     const Message &stored = records.at(position);
     if (!firstPositionByID.contains(stored.id()))
         firstPositionByID.insert(stored.id(), position);

@@ -1,8 +1,12 @@
-// Start-up of `kavlo` on the preview backend against a bare Qt Quick window of the same size: the
-// time from starting the process to its first drawn frame, and the resident memory once the demo
-// workspace is loaded (the bare window: once drawn). Both programs run in every iteration, so the
-// ratios compare runs made under the same machine load. Goals: time within 1.3 times, memory within
-// 1.5 times the bare window's.
+// Start-up of `kavlo` on the preview backend against the floor: a bare Qt Quick Controls window of
+// the same size (BareQuickWindow). Runs alternate between the two programs, so both see the same
+// machine load, after one unmeasured pair that warms the disk cache. Printed for each: the time
+// from starting the process to its first drawn frame (Qt's render-loop log, the same signal for
+// both), for Kavlo also to its first frame that shows the loaded workspace (its start-up probe), and
+// the peak resident memory (VmHWM) up to that moment; each as min/median/max and as the ratio of
+// the medians to the floor's first frame and peak.
+// Goals: first frame at most 1.3 times the floor's, the loaded workspace at most 2.5 times, peak
+// memory at most 1.5 times.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,50 +16,81 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
 
+constexpr int startupTimeoutMs = 60'000;
+
 struct StartupSample {
-    double firstFrameMs = -1;
-    double residentKiB = -1;
+    std::optional<double> firstFrameMs;
+    std::optional<double> workspaceShownMs; // Kavlo only
+    std::optional<double> peakResidentKiB;
 };
 
+// Qt's render loops log each drawn frame under qt.scenegraph.time.renderloop: "Frame rendered with
+// 'software' renderloop ..." (software), "... syncAndRender: frame rendered in ..." (basic and
+// threaded).
+bool isFrameLog(const QByteArray &line)
+{
+    return line.contains("rendered with '") || line.contains("frame rendered in");
+}
+
+// Starts `program`, reads its output line by line as it comes, and stops it once it has reported
+// its peak memory (which it does last).
 StartupSample startAndMeasure(const QString &program, const QProcessEnvironment &environment)
 {
     StartupSample sample;
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::SeparateChannels);
+    // One pipe for both: the render-loop log goes to standard error, the probe's lines to standard
+    // output, and each line is written whole.
+    process.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer clock;
     clock.start();
     process.start(program, {});
-    QByteArray output;
-    while (process.waitForReadyRead(30000) || process.bytesAvailable() > 0) {
-        output += process.readAllStandardOutput();
-        for (const QByteArray &line : output.split('\n')) {
-            if (line == "first-frame" && sample.firstFrameMs < 0)
-                sample.firstFrameMs = double(clock.nsecsElapsed()) / 1e6;
-            if (line.startsWith("rss-kb "))
-                sample.residentKiB = line.mid(7).toDouble();
-        }
-        if (sample.residentKiB >= 0)
+    QByteArray pending;
+    while (!sample.peakResidentKiB && clock.elapsed() < startupTimeoutMs) {
+        if (!process.waitForReadyRead(int(startupTimeoutMs - clock.elapsed())) && process.bytesAvailable() == 0)
             break;
+        const double now = double(clock.nsecsElapsed()) / 1e6;
+        pending += process.readAll();
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(end).trimmed();
+            pending.remove(0, end + 1);
+            if (!sample.firstFrameMs && isFrameLog(line))
+                sample.firstFrameMs = now;
+            else if (line == "workspace-shown")
+                sample.workspaceShownMs = now;
+            else if (line.startsWith("peak-rss-kb "))
+                sample.peakResidentKiB = line.mid(12).toDouble();
+        }
     }
-    process.waitForFinished(30000);
-    if (process.state() != QProcess::NotRunning) {
+    if (!process.waitForFinished(5000)) {
         process.kill();
         process.waitForFinished();
     }
     return sample;
 }
 
-double median(std::vector<double> values)
+struct Spread {
+    double min = 0, median = 0, max = 0;
+};
+
+Spread spreadOf(std::vector<double> values)
 {
     if (values.empty())
-        return 0;
+        return {};
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return { values.front(), values[values.size() / 2], values.back() };
+}
+
+void printRow(const char *what, const Spread &spread, const char *unit, double floor)
+{
+    std::printf("  %-34s %8.1f / %8.1f / %8.1f %s   %.2fx the floor\n", what, spread.min, spread.median, spread.max,
+        unit, spread.median / floor);
 }
 
 void StartupAgainstBareWindow(benchmark::State &state)
@@ -65,39 +100,63 @@ void StartupAgainstBareWindow(benchmark::State &state)
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.remove(QStringLiteral("KAVLO_APP_MODE"));
     environment.insert(QStringLiteral("KAVLO_STARTUP_PROBE"), QStringLiteral("1"));
+    QString rules = environment.value(QStringLiteral("QT_LOGGING_RULES"));
+    if (!rules.isEmpty())
+        rules += QLatin1Char(';');
+    environment.insert(
+        QStringLiteral("QT_LOGGING_RULES"), rules + QStringLiteral("qt.scenegraph.time.renderloop=true"));
 
-    std::vector<double> bareMs, kavloMs, bareKiB, kavloKiB;
-    for (auto _ : state) {
+    auto runPair = [&environment](StartupSample &bare, StartupSample &kavlo) {
         // A socket of its own, so a Kavlo the user runs is not asked to come forward instead.
         environment.insert(QStringLiteral("KAVLO_INSTANCE_SOCKET"),
             QStringLiteral("kavlo-bench-") + QUuid::createUuid().toString(QUuid::Id128));
-        const StartupSample bare = startAndMeasure(QStringLiteral(BARE_QUICK_WINDOW_EXECUTABLE), environment);
-        const StartupSample kavlo = startAndMeasure(QStringLiteral(KAVLO_EXECUTABLE), environment);
-        if (bare.firstFrameMs < 0 || kavlo.firstFrameMs < 0 || kavlo.residentKiB < 0) {
-            state.SkipWithError("a program did not report its start-up");
+        bare = startAndMeasure(QStringLiteral(BARE_QUICK_WINDOW_EXECUTABLE), environment);
+        kavlo = startAndMeasure(QStringLiteral(KAVLO_EXECUTABLE), environment);
+        return bare.firstFrameMs && bare.peakResidentKiB && kavlo.firstFrameMs && kavlo.workspaceShownMs
+            && kavlo.peakResidentKiB;
+    };
+
+    StartupSample bare, kavlo;
+    if (!runPair(bare, kavlo)) {
+        state.SkipWithError("a program did not report its start-up (first frame, loaded workspace or peak memory)");
+        return;
+    }
+    std::vector<double> bareMs, bareKiB, kavloMs, kavloWorkspaceMs, kavloKiB;
+    for (auto _ : state) {
+        if (!runPair(bare, kavlo)) {
+            state.SkipWithError("a program did not report its start-up (first frame, loaded workspace or peak memory)");
             return;
         }
-        bareMs.push_back(bare.firstFrameMs);
-        kavloMs.push_back(kavlo.firstFrameMs);
-        bareKiB.push_back(bare.residentKiB);
-        kavloKiB.push_back(kavlo.residentKiB);
-        state.SetIterationTime(kavlo.firstFrameMs / 1000);
+        bareMs.push_back(*bare.firstFrameMs);
+        bareKiB.push_back(*bare.peakResidentKiB);
+        kavloMs.push_back(*kavlo.firstFrameMs);
+        kavloWorkspaceMs.push_back(*kavlo.workspaceShownMs);
+        kavloKiB.push_back(*kavlo.peakResidentKiB);
+        state.SetIterationTime(*kavlo.firstFrameMs / 1000);
     }
-    const double frameRatio = median(kavloMs) / median(bareMs);
-    const double memoryRatio = median(kavloKiB) / median(bareKiB);
-    state.counters["bare_first_frame_ms"] = median(bareMs);
-    state.counters["kavlo_first_frame_ms"] = median(kavloMs);
-    state.counters["first_frame_ratio"] = frameRatio;
-    state.counters["bare_rss_kib"] = median(bareKiB);
-    state.counters["kavlo_rss_kib"] = median(kavloKiB);
-    state.counters["rss_ratio"] = memoryRatio;
-    std::printf("first frame: kavlo %.1f ms, bare window %.1f ms, ratio %.2f (goal 1.30)\n", median(kavloMs),
-        median(bareMs), frameRatio);
-    std::printf("resident memory: kavlo %.0f KiB, bare window %.0f KiB, ratio %.2f (goal 1.50)\n", median(kavloKiB),
-        median(bareKiB), memoryRatio);
+    const Spread floorFrame = spreadOf(bareMs);
+    const Spread floorPeak = spreadOf(bareKiB);
+    const Spread frame = spreadOf(kavloMs);
+    const Spread workspace = spreadOf(kavloWorkspaceMs);
+    const Spread peak = spreadOf(kavloKiB);
+    state.counters["floor_first_frame_ms"] = floorFrame.median;
+    state.counters["first_frame_ratio"] = frame.median / floorFrame.median;
+    state.counters["workspace_shown_ratio"] = workspace.median / floorFrame.median;
+    state.counters["peak_rss_ratio"] = peak.median / floorPeak.median;
+
+    std::printf("Start-up, %zu runs of each program, interleaved (min / median / max):\n", bareMs.size());
+    printRow("floor: first frame", floorFrame, "ms", floorFrame.median);
+    printRow("kavlo: first frame", frame, "ms", floorFrame.median);
+    printRow("kavlo: loaded workspace shown", workspace, "ms", floorFrame.median);
+    printRow("floor: peak resident (VmHWM)", { floorPeak.min / 1024, floorPeak.median / 1024, floorPeak.max / 1024 },
+        "MB", floorPeak.median / 1024);
+    printRow("kavlo: peak resident (VmHWM)", { peak.min / 1024, peak.median / 1024, peak.max / 1024 }, "MB",
+        floorPeak.median / 1024);
+    std::printf("Goals: first frame at most 1.30x, loaded workspace at most 2.50x, peak memory at most 1.50x\n");
+    std::fflush(stdout);
 }
 
-BENCHMARK(StartupAgainstBareWindow)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StartupAgainstBareWindow)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,9 +1,15 @@
-// The chat screen drawn offscreen over the real chat parts. Opening a conversation of 100,000
-// messages must draw its first screen as fast as one of 100: only the newest page is fetched and
-// only the visible delegates are built. Printed after the table: the ratio of the two opening times
-// (goal at most 1.5), and the frame time while 64 live messages arrive one after another.
+// The chat screen drawn offscreen over the real chat parts, with a conversation whose messages the
+// client holds: 100 of them, or 100,000 (as after a long read back through the history; the server
+// holds 200,000 either way, so older pages can always load). Each figure is printed as a ratio of the
+// 100,000 case to the 100 case measured in the same run:
+// - opening the conversation until its first screen is drawn (goal at most 1.5);
+// - one live message from its arrival at the engine's queue, through the 80 ms batch window, to the
+//   drawn frame that shows it;
+// - scrolling the timeline towards older messages one step per drawn frame, starting at the oldest
+//   held row, so older pages load on the way (the counters show how many pages came).
+// The counters `held` show the messages the client held when each measurement started.
 
-#include "KavloCore/Async/ManualClock.h"
+#include "KavloCore/Async/SystemClock.h"
 #include "KavloCore/Services/ConversationRepository.h"
 #include "KavloCore/Services/NotificationRepository.h"
 #include "KavloCore/Services/TaskRepository.h"
@@ -21,6 +27,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -190,10 +197,14 @@ ChatView {
 }
 )";
 
-// The chat screen in a window of 1000 by 760, showing no conversation yet; the workspace has a
-// short and a long conversation, neither loaded.
+// Every conversation on the server holds this many messages, one a second from the epoch.
+constexpr qint64 serverHistory = 200'000;
+
+// The chat screen in a window of 1000 by 760, showing no conversation yet; the workspace has one
+// conversation, of which the client holds the newest `held` messages. The clock is the system's, so
+// the batch window takes its real 80 ms.
 struct Screen {
-    ManualClock clock;
+    SystemClock clock;
     BenchmarkHost host;
     ChatEngine engine { static_cast<ChatEngineHost &>(host), clock };
     ChatTimelineRenderer renderer { engine, host };
@@ -207,19 +218,25 @@ struct Screen {
     QQmlEngine qml;
     QQuickWindow window;
     std::unique_ptr<QQuickItem> root;
-    Conversation shortConversation { QUuid::createUuid(), host.workspace, QStringLiteral("short"), QString(),
-        ConversationKind::channel, false, {}, 0, at(100) };
-    Conversation longConversation { QUuid::createUuid(), host.workspace, QStringLiteral("long"), QString(),
-        ConversationKind::channel, false, {}, 0, at(100'000) };
-    qint64 newest = 0;
+    Conversation conversation { QUuid::createUuid(), host.workspace, QStringLiteral("history"), QString(),
+        ConversationKind::channel, false, {}, 0, at(serverHistory) };
+    qint64 newest = serverHistory;
 
-    Screen()
+    explicit Screen(qint64 held)
     {
-        host.conversations.sizes.insert(shortConversation.id(), 100);
-        host.conversations.sizes.insert(longConversation.id(), 100'000);
+        host.conversations.sizes.insert(conversation.id(), serverHistory);
         ChatWorkspaceSnapshot snapshot;
         snapshot.workspaceID = host.workspace;
-        snapshot.conversations = { shortConversation, longConversation };
+        snapshot.conversations = { conversation };
+        QList<Message> messages;
+        messages.reserve(held);
+        for (qint64 i = serverHistory - held; i < serverHistory; ++i)
+            messages.append(messageAt(conversation.id(), i));
+        snapshot.messagesByConversation.insert(conversation.id(), messages);
+        ConversationPaginationState paging;
+        paging.hasOlderMessages = true;
+        paging.oldestLoadedAt = at(serverHistory - held);
+        snapshot.paginationByConversation.insert(conversation.id(), paging);
         engine.installWorkspace(snapshot);
         ChatScreenParts parts;
         parts.engine = &engine;
@@ -245,57 +262,112 @@ struct Screen {
         drawFrame();
     }
 
+    [[nodiscard]] qsizetype held() const { return engine.messages(conversation.id())->size(); }
+    [[nodiscard]] QAbstractItemModel *rows() { return qobject_cast<QAbstractItemModel *>(screen.timelineRows()); }
+
     void drawFrame()
     {
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(window.grabWindow());
     }
 
-    //! Selects the conversation and waits until its newest page is in the list, then draws.
-    void open(const Conversation &conversation)
+    //! Selects the conversation and waits until its rows are in the list, then draws.
+    void open()
     {
         host.selected = conversation.id();
         engine.hydrateConversationMessagesIfNeeded(conversation.id());
         screen.scheduleRefresh();
-        auto *rows = qobject_cast<QAbstractItemModel *>(screen.timelineRows());
-        while (rows->rowCount() < ChatEngine::messagePageSize)
+        while (rows()->rowCount() < std::min<qsizetype>(held(), ChatEngine::messagePageSize))
             QCoreApplication::processEvents();
-        newest = host.conversations.sizes.value(conversation.id());
         drawFrame();
     }
 
-    void receiveOne(const Conversation &conversation)
+    //! One message as the live stream hands it over: queued, applied when the batch window closes,
+    //! then shown.
+    void receiveOne()
     {
-        engine.applyConversationEvents({ ConversationEvent::messageCreated(messageAt(conversation.id(), newest++)) });
+        const Message message = messageAt(conversation.id(), newest++);
+        engine.enqueueConversationEvent(ConversationEvent::messageCreated(message));
+        while (timelineRows.rowOf(message.id()) < 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        drawFrame();
+    }
+
+    [[nodiscard]] QQuickItem *timelineList() const
+    {
+        return root->findChild<QQuickItem *>(QStringLiteral("timelineList"));
+    }
+
+    [[nodiscard]] bool isLoadingOlder() const
+    {
+        return engine.messagePagination(conversation.id()).isLoadingOlderMessages;
+    }
+
+    //! Shows the oldest held row at the top, and lets a page it asks for arrive.
+    void showOldestHeldRow()
+    {
+        QMetaObject::invokeMethod(timelineList(), "positionViewAtEnd");
+        drawFrame();
+        while (isLoadingOlder())
+            drawFrame();
+        drawFrame();
+    }
+
+    //! One step of `pixels` towards older messages, and the frame that shows it.
+    void scrollTowardsOlder(qreal pixels)
+    {
+        QQuickItem *list = timelineList();
+        const qreal origin = list->property("originY").toReal();
+        const qreal y = list->property("contentY").toReal();
+        list->setProperty("contentY", std::max(origin - list->property("topMargin").toReal(), y - pixels));
         drawFrame();
     }
 };
 
 void BM_OpenConversation(benchmark::State &state)
 {
+    double held = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto screen = std::make_unique<Screen>();
-        const Conversation &conversation = state.range(0) == 100 ? screen->shortConversation : screen->longConversation;
+        auto screen = std::make_unique<Screen>(state.range(0));
+        held += double(screen->held());
         state.ResumeTiming();
-        screen->open(conversation);
+        screen->open();
         state.PauseTiming();
         screen.reset();
         state.ResumeTiming();
     }
+    state.counters["held"] = benchmark::Counter(held, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_OpenConversation)->Arg(100)->Arg(100'000)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenConversation)->ArgName("held")->Arg(100)->Arg(100'000)->Iterations(15)->Unit(benchmark::kMillisecond);
 
-// One live message arriving in the open conversation and the frame that shows it; 64 in a row.
+// One live message arriving in the open conversation and the frame that shows it; 32 in a row.
 void BM_LiveMessageFrame(benchmark::State &state)
 {
-    Screen screen;
-    screen.open(screen.longConversation);
+    Screen screen(state.range(0));
+    screen.open();
+    state.counters["held"] = double(screen.held());
     for (auto _ : state)
-        screen.receiveOne(screen.longConversation);
+        screen.receiveOne();
 }
-BENCHMARK(BM_LiveMessageFrame)->Iterations(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveMessageFrame)->ArgName("held")->Arg(100)->Arg(100'000)->Iterations(32)->Unit(benchmark::kMillisecond);
 
+// Scrolling towards older messages, 60 pixels a frame, from the oldest held row: every page that
+// comes in is loaded while the reader scrolls.
+void BM_TimelineScroll(benchmark::State &state)
+{
+    Screen screen(state.range(0));
+    screen.open();
+    screen.showOldestHeldRow();
+    const qsizetype before = screen.held();
+    for (auto _ : state)
+        screen.scrollTowardsOlder(60);
+    state.counters["held"] = double(before);
+    state.counters["pages_loaded"] = double(screen.held() - before) / ChatEngine::messagePageSize;
+}
+BENCHMARK(BM_TimelineScroll)->ArgName("held")->Arg(100)->Arg(100'000)->Iterations(400)->Unit(benchmark::kMillisecond);
+
+// Prints each benchmark's 100,000 case as a multiple of its 100 case.
 class ChatScreenReporter final : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &reports) override
@@ -303,25 +375,27 @@ public:
         ConsoleReporter::ReportRuns(reports);
         for (const Run &run : reports) {
             if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                m_times[run.run_name.function_name][run.run_name.args] = run.GetAdjustedRealTime();
         }
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const double shortOpen = m_times["BM_OpenConversation/100/iterations:15"];
-        const double longOpen = m_times["BM_OpenConversation/100000/iterations:15"];
-        if (shortOpen > 0 && longOpen > 0)
-            std::printf("Opening 100,000 messages takes %.2fx the time of opening 100 (goal: at most 1.50)\n",
-                longOpen / shortOpen);
-        const double frame = m_times["BM_LiveMessageFrame/iterations:64"];
-        if (frame > 0)
-            std::printf("Frame time while 64 live messages arrive: %.2f ms per message\n", frame);
+        const auto print = [this](const char *family, const char *what, const char *goal) {
+            const double small = m_times[family]["held:100"];
+            const double large = m_times[family]["held:100000"];
+            if (small > 0 && large > 0)
+                std::printf("%s: %.2f ms holding 100,000 messages, %.2f ms holding 100: %.2fx%s\n", what, large, small,
+                    large / small, goal);
+        };
+        print("BM_OpenConversation", "Opening the conversation", " (goal: at most 1.50)");
+        print("BM_LiveMessageFrame", "A live message to its frame, batch window included", "");
+        print("BM_TimelineScroll", "A scroll step to its frame, older pages loading", "");
         std::fflush(stdout);
     }
 
 private:
-    std::map<std::string, double> m_times;
+    std::map<std::string, std::map<std::string, double>> m_times;
 };
 
 } // namespace

@@ -45,7 +45,7 @@ void BM_AsyncStreamBurst(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * batch);
 }
-BENCHMARK(BM_AsyncStreamBurst)->Arg(1)->Arg(64)->Arg(4096);
+BENCHMARK(BM_AsyncStreamBurst)->ArgName("batch")->Arg(1)->Arg(64)->Arg(4096);
 
 // A hand-off: the consumer waits in next(), each yield wakes it on the next event-loop turn. This
 // is the realtime path, one event at a time.

@@ -173,4 +173,10 @@ void BM_RealtimeMessageInserts(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_RealtimeMessageInserts)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RealtimeMessageInserts)
+    ->ArgName("batch")
+    ->Arg(250)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -70,7 +70,7 @@ void BM_MockStoreMessagesPage(benchmark::State &state)
         benchmark::DoNotOptimize(page);
     }
 }
-BENCHMARK(BM_MockStoreMessagesPage)->Arg(100)->Arg(100'000);
+BENCHMARK(BM_MockStoreMessagesPage)->ArgName("held")->Arg(100)->Arg(100'000);
 
 // A fixed number of sends, so the conversation stays close to its starting size.
 void BM_MockStoreSendMessage(benchmark::State &state)
@@ -82,7 +82,7 @@ void BM_MockStoreSendMessage(benchmark::State &state)
         benchmark::DoNotOptimize(sent);
     }
 }
-BENCHMARK(BM_MockStoreSendMessage)->Arg(100)->Arg(100'000)->Iterations(5'000);
+BENCHMARK(BM_MockStoreSendMessage)->ArgName("held")->Arg(100)->Arg(100'000)->Iterations(5'000);
 
 void BM_MockStoreMarkConversationRead(benchmark::State &state)
 {
@@ -90,6 +90,6 @@ void BM_MockStoreMarkConversationRead(benchmark::State &state)
     for (auto _ : state)
         conversation.store->markConversationRead(channelID, me);
 }
-BENCHMARK(BM_MockStoreMarkConversationRead)->Arg(100)->Arg(100'000);
+BENCHMARK(BM_MockStoreMarkConversationRead)->ArgName("held")->Arg(100)->Arg(100'000);
 
 } // namespace

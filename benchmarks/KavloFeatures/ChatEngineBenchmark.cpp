@@ -1,8 +1,12 @@
 // The chat engine under live traffic: one batch of 64 created messages plus one older page of 30,
-// in a conversation of 100 and of 100,000 loaded messages (the cost must not grow with what is
-// loaded; the ratio is printed after the table), the same batch carried into the open timeline's
-// list model (rows built, inserted and reported; the same goal), and events per second from the
-// stream's yield to the applied batch.
+// in a conversation holding 100 and one holding 100,000 loaded messages (the cost must not grow with
+// what is held: the ratio is printed after the table), the same batch carried into the open
+// timeline's list model (rows built, inserted and reported; the same goal), and events per second
+// from the stream's yield to the applied batch.
+//
+// Each iteration starts from a fresh engine holding exactly the history of its size (built outside
+// the timed region from one list made once), so the small case stays small: the counters show the
+// messages held before and after the timed work.
 
 #include "KavloCore/Async/ManualClock.h"
 #include "KavloCore/Services/ConversationRepository.h"
@@ -15,6 +19,8 @@
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
 #include <stdexcept>
 
 using namespace kavlo;
@@ -138,32 +144,55 @@ public:
     QList<PendingComposerAttachmentDraft> discardComposerState(const QUuid &) override { return {}; }
 };
 
-// One workspace with one conversation holding `loaded` messages, one a second, ending at `loaded`.
+// The history of one size: a conversation and its messages, one a second, ending at `size`. Made
+// once per size; every engine built from it shares the list until it changes its own copy.
+struct History {
+    QUuid workspace = QUuid::createUuid();
+    QUuid user = QUuid::createUuid();
+    Conversation conversation { QUuid::createUuid(), workspace, QStringLiteral("general"), QString(),
+        ConversationKind::channel, false, {}, 0, at(0) };
+    QList<Message> messages;
+};
+
+const History &historyOf(qint64 size)
+{
+    static std::map<qint64, std::unique_ptr<History>> made;
+    std::unique_ptr<History> &history = made[size];
+    if (!history) {
+        history = std::make_unique<History>();
+        history->messages.reserve(size);
+        for (qint64 i = 0; i < size; ++i)
+            history->messages.append(messageAt(history->conversation.id(), i));
+    }
+    return *history;
+}
+
+// One workspace with one conversation holding a history, its older pages still on the server.
 struct Loaded {
     ManualClock clock;
     BenchmarkHost host;
     ChatEngine engine { host, clock };
-    Conversation conversation { QUuid::createUuid(), host.workspace, QStringLiteral("general"), QString(),
-        ConversationKind::channel, false, {}, 0, at(0) };
+    Conversation conversation;
     qint64 newest = 0;
 
-    explicit Loaded(qint64 loaded)
+    explicit Loaded(const History &history)
+        : conversation(history.conversation)
     {
+        host.workspace = history.workspace;
+        host.user = history.user;
         ChatWorkspaceSnapshot snapshot;
         snapshot.workspaceID = host.workspace;
         snapshot.conversations = { conversation };
-        QList<Message> page;
-        page.reserve(loaded);
-        for (qint64 i = 0; i < loaded; ++i)
-            page.append(messageAt(conversation.id(), i));
-        snapshot.messagesByConversation.insert(conversation.id(), page);
+        snapshot.messagesByConversation.insert(conversation.id(), history.messages);
         ConversationPaginationState paging;
         paging.hasOlderMessages = true;
         paging.oldestLoadedAt = at(0);
         snapshot.paginationByConversation.insert(conversation.id(), paging);
         engine.installWorkspace(snapshot);
-        newest = loaded;
+        newest = history.messages.size();
     }
+
+    [[nodiscard]] qsizetype held() const { return engine.messages(conversation.id())->size(); }
 
     QList<ConversationEvent> nextBatch(int size)
     {
@@ -182,19 +211,38 @@ struct Loaded {
     }
 };
 
+// The held sizes the timed work started from and ended with, averaged over the iterations.
+void reportHeld(benchmark::State &state, double before, double after)
+{
+    state.counters["held_before"] = benchmark::Counter(before, benchmark::Counter::kAvgIterations);
+    state.counters["held_after"] = benchmark::Counter(after, benchmark::Counter::kAvgIterations);
+}
+
 void BM_ChatBatchAndOlderPage(benchmark::State &state)
 {
-    Loaded loaded(state.range(0));
+    const History &history = historyOf(state.range(0));
+    double before = 0, after = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const QList<ConversationEvent> batch = loaded.nextBatch(64);
+        auto loaded = std::make_unique<Loaded>(history);
+        const QList<ConversationEvent> batch = loaded->nextBatch(64);
+        before += double(loaded->held());
         state.ResumeTiming();
-        loaded.engine.applyConversationEvents(batch);
-        loaded.loadOlderPage();
+        loaded->engine.applyConversationEvents(batch);
+        loaded->loadOlderPage();
+        state.PauseTiming();
+        after += double(loaded->held());
+        loaded.reset();
+        state.ResumeTiming();
     }
-    benchmark::DoNotOptimize(loaded.engine.messages(loaded.conversation.id())->size());
+    reportHeld(state, before, after);
 }
-BENCHMARK(BM_ChatBatchAndOlderPage)->Arg(100)->Arg(100'000)->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChatBatchAndOlderPage)
+    ->ArgName("held")
+    ->Arg(100)
+    ->Arg(100'000)
+    ->Iterations(100)
+    ->Unit(benchmark::kMicrosecond);
 
 // The rest of the model as the open timeline needs it: the conversation is selected, nobody is a
 // known member, no message links a task.
@@ -233,30 +281,52 @@ private:
     QUuid m_selected;
 };
 
+// The engine with the open timeline's rows over it.
+struct LoadedTimeline {
+    Loaded loaded;
+    TimelineViewHost view { loaded.host, loaded.conversation.id() };
+    ChatTimelineRenderer renderer { loaded.engine, view };
+    ChatMessageRowListModel timeline { loaded.engine, view, renderer,
+        ChatMessageRowListModel::Source::selectedConversation };
+
+    explicit LoadedTimeline(const History &history)
+        : loaded(history)
+    {
+    }
+};
+
 // A batch of 64 and an older page, each carried into the open timeline's rows on the next turn.
 void BM_ChatTimelineUpdate(benchmark::State &state)
 {
-    Loaded loaded(state.range(0));
-    TimelineViewHost view(loaded.host, loaded.conversation.id());
-    ChatTimelineRenderer renderer(loaded.engine, view);
-    ChatMessageRowListModel timeline(
-        loaded.engine, view, renderer, ChatMessageRowListModel::Source::selectedConversation);
+    const History &history = historyOf(state.range(0));
+    double before = 0, after = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const QList<ConversationEvent> batch = loaded.nextBatch(64);
+        auto open = std::make_unique<LoadedTimeline>(history);
+        const QList<ConversationEvent> batch = open->loaded.nextBatch(64);
+        before += double(open->timeline.rowCount());
         state.ResumeTiming();
-        loaded.engine.applyConversationEvents(batch);
-        timeline.flush();
-        loaded.loadOlderPage();
-        timeline.flush();
+        open->loaded.engine.applyConversationEvents(batch);
+        open->timeline.flush();
+        open->loaded.loadOlderPage();
+        open->timeline.flush();
+        state.PauseTiming();
+        after += double(open->timeline.rowCount());
+        open.reset();
+        state.ResumeTiming();
     }
-    benchmark::DoNotOptimize(timeline.rowCount());
+    reportHeld(state, before, after);
 }
-BENCHMARK(BM_ChatTimelineUpdate)->Arg(100)->Arg(100'000)->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChatTimelineUpdate)
+    ->ArgName("held")
+    ->Arg(100)
+    ->Arg(100'000)
+    ->Iterations(100)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_ChatEventsFromStreamToAppliedBatch(benchmark::State &state)
 {
-    Loaded loaded(1000);
+    Loaded loaded(historyOf(1000));
     loaded.engine.startLiveUpdates(loaded.host.workspace);
     while (loaded.host.conversations.streams.isEmpty())
         QCoreApplication::processEvents();

@@ -43,7 +43,7 @@ void calendarGroups(benchmark::State &state)
         benchmark::DoNotOptimize(model.rowCount());
     }
 }
-BENCHMARK(calendarGroups)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(calendarGroups)->ArgName("tasks")->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void boardLanes(benchmark::State &state)
 {
@@ -57,7 +57,7 @@ void boardLanes(benchmark::State &state)
         benchmark::DoNotOptimize(lanes[0]->rowCount());
     }
 }
-BENCHMARK(boardLanes)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(boardLanes)->ArgName("tasks")->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // One edited task in a full list: the update a lane sees for a changed task.
 void oneChangedTask(benchmark::State &state)
@@ -71,6 +71,6 @@ void oneChangedTask(benchmark::State &state)
         model.setTasks(tasks);
     }
 }
-BENCHMARK(oneChangedTask)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(oneChangedTask)->ArgName("tasks")->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,8 +1,10 @@
 #pragma once
-//! A console reporter that also prints, for every benchmark run at several sizes, how much slower
-//! each larger size is than the smallest: the figure that tells whether an operation keeps its cost
-//! as the data grows.
+//! A console reporter that also prints, for every benchmark run with several arguments, how much
+//! slower each run is than the first: the figure that tells whether an operation keeps its cost as
+//! the data grows. The argument is named as the benchmark names it (`ArgName("held")` for the
+//! messages held, `ArgName("batch")` for a batch size), so a ratio says what grew.
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -32,17 +34,35 @@ public:
             if (sizes.size() < 2 || smallest.realTime <= 0 || smallest.cpuTime <= 0)
                 continue;
             for (std::size_t i = 1; i < sizes.size(); ++i) {
-                std::printf("%s: size %s takes %.2fx the time of size %s (CPU time %.2fx)\n", family.c_str(),
-                    sizes[i].size.c_str(), sizes[i].realTime / smallest.realTime, smallest.size.c_str(),
-                    sizes[i].cpuTime / smallest.cpuTime);
+                std::printf("%s: %s takes %.2fx the time of %s (CPU time %.2fx)\n", family.c_str(),
+                    describe(sizes[i].size).c_str(), sizes[i].realTime / smallest.realTime,
+                    describe(smallest.size).c_str(), sizes[i].cpuTime / smallest.cpuTime);
             }
         }
         std::fflush(stdout);
     }
 
+    //! "held:100000/batch:64" as "held 100000, batch 64"; an unnamed argument is called "argument".
+    [[nodiscard]] static std::string describe(const std::string &arguments)
+    {
+        std::string text;
+        std::size_t start = 0;
+        while (start <= arguments.size()) {
+            const std::size_t end = std::min(arguments.find('/', start), arguments.size());
+            const std::string argument = arguments.substr(start, end - start);
+            const std::size_t colon = argument.find(':');
+            if (!text.empty())
+                text += ", ";
+            text += colon == std::string::npos ? "argument " + argument
+                                               : argument.substr(0, colon) + ' ' + argument.substr(colon + 1);
+            start = end + 1;
+        }
+        return text;
+    }
+
 private:
     struct Sample {
-        std::string size; // the benchmark's argument
+        std::string size; // the benchmark's arguments as the run names them, e.g. "held:100000"
         double realTime; // per iteration
         double cpuTime;
     };

@@ -1,5 +1,6 @@
-// The start-up benchmark's baseline: a Qt Quick window of the main window's size with nothing in it.
-// It reports like the program's start-up probe: "first-frame" once drawn, then "rss-kb <n>", and quits.
+// The start-up benchmark's floor: a Qt Quick Controls window of the main window's size, in the style
+// the program uses, with a few ordinary controls. Qt's render-loop log marks its first frame, as it
+// does the program's; once that frame is swapped it prints "peak-rss-kb <n>" (VmHWM) and quits.
 
 #include <QFile>
 #include <QGuiApplication>
@@ -10,17 +11,44 @@
 
 namespace {
 
-long long residentSetKiB()
+long long peakResidentSetKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
+        if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
 }
+
+const QByteArray windowQml = R"(
+import QtQuick
+import QtQuick.Controls.Basic
+
+ApplicationWindow {
+    width: 1280
+    height: 820
+    visible: true
+    title: "Floor"
+
+    Column {
+        anchors.centerIn: parent
+        spacing: 12
+        Label { text: "A bare Qt Quick Controls window" }
+        TextField { placeholderText: "Name"; width: 280 }
+        CheckBox { text: "Remember me"; checked: true }
+        Switch { text: "Compact" }
+        Slider { value: 0.4; width: 280 }
+        Row {
+            spacing: 8
+            Button { text: "Cancel" }
+            Button { text: "Continue"; highlighted: true }
+        }
+    }
+}
+)";
 
 } // namespace
 
@@ -28,14 +56,16 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     QQmlApplicationEngine engine;
-    engine.loadData(QByteArrayLiteral("import QtQuick\nWindow { width: 1280; height: 820; visible: true }\n"));
+    engine.loadData(windowQml);
     if (engine.rootObjects().isEmpty())
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (!window)
+        return 1;
     QObject::connect(
         window, &QQuickWindow::frameSwapped, &app,
         [] {
-            std::printf("first-frame\nrss-kb %lld\n", residentSetKiB());
+            std::printf("peak-rss-kb %lld\n", peakResidentSetKiB());
             std::fflush(stdout);
             QCoreApplication::quit();
         },

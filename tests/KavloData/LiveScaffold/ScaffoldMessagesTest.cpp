@@ -7,6 +7,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -187,6 +188,56 @@ private Q_SLOTS:
         QCOMPARE(last[2], ConversationEvent::messageCreated(reply));
         QCOMPARE(last[3], last[1]);
         QCOMPARE(log.store.messages(log.channelID).constFirst().replyCount, 2);
+    }
+
+    void replyCountsFollowEveryParentsRepliesInItsOwnConversation()
+    {
+        Log log(30); // replies to "0" after "9", "19" and "29"
+        const QUuid otherID
+            = log.store.createChannel(log.workspaceID, ChannelDraft(QStringLiteral("other"), QString(), false, {}))
+                  .id();
+        const Message otherRoot = log.store.sendMessage(textDraft(QStringLiteral("elsewhere")), otherID, me());
+        // Each message's count is the number of messages of its own conversation replying to it.
+        const auto checkCounts = [&](QUuid conversationID) {
+            const QList<Message> messages = log.store.messages(conversationID);
+            for (const Message &message : messages) {
+                const auto replies = std::count_if(messages.cbegin(), messages.cend(),
+                    [&](const Message &other) { return other.parentMessageID == message.id(); });
+                QCOMPARE(message.replyCount, qint64(replies));
+            }
+        };
+        const auto countOf = [&](QUuid conversationID, QUuid messageID) {
+            for (const Message &message : log.store.messages(conversationID)) {
+                if (message.id() == messageID)
+                    return message.replyCount;
+            }
+            return qint64(-1);
+        };
+        const QUuid first = log.timeline[0].id();
+        const QUuid fifth = log.timeline[5].id();
+
+        log.store.sendMessage(textDraft(QStringLiteral("a"), fifth), log.channelID, me());
+        log.store.sendMessage(textDraft(QStringLiteral("b"), first), log.channelID, me());
+        const Message reply = log.store.sendMessage(textDraft(QStringLiteral("c"), fifth), log.channelID, me());
+        // A reply to a reply counts for the reply it answers, not for the root above it.
+        log.store.sendMessage(textDraft(QStringLiteral("d"), reply.id()), log.channelID, me());
+        log.store.sendMessage(textDraft(QStringLiteral("e"), otherRoot.id()), otherID, me());
+        // A reply in one conversation to a message of another recounts nothing.
+        log.store.sendMessage(textDraft(QStringLiteral("f"), fifth), otherID, me());
+        checkCounts(log.channelID);
+        checkCounts(otherID);
+        QCOMPARE(countOf(log.channelID, first), 4);
+        QCOMPARE(countOf(log.channelID, fifth), 2);
+        QCOMPARE(countOf(log.channelID, reply.id()), 1);
+        QCOMPARE(countOf(otherID, otherRoot.id()), 1);
+
+        // The last reply's announcement carries the count the store now holds.
+        EventRecorder<ConversationEvent> events(log.store.conversationEvents(log.workspaceID));
+        log.store.sendMessage(textDraft(QStringLiteral("g"), fifth), log.channelID, me());
+        QCOMPARE(events.events().constFirst().kind(), ConversationEvent::Kind::messageUpdated);
+        QCOMPARE(events.events().constFirst().message().id(), fifth);
+        QCOMPARE(events.events().constFirst().message().replyCount, 3);
+        checkCounts(log.channelID);
     }
 
     void aReplyToAMissingRootIsStoredWithoutARecount()

@@ -1,0 +1,48 @@
+// The start-up probe as the start-up benchmark uses it: the program on the preview backend, asked
+// by the environment, marks the frame that shows the loaded workspace, then its peak memory, and
+// quits by itself.
+
+#include "tests/support/KavloTest.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+class StartupProbeTest final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void markTheShownWorkspaceThenThePeakMemoryAndQuits()
+    {
+        // A private home and instance socket, so nothing of the machine's user is read or asked.
+        QTemporaryDir home;
+        QStringList environment;
+        const QStringList inherited = QProcessEnvironment::systemEnvironment().toStringList();
+        for (const QString &variable : inherited) {
+            if (!variable.startsWith(u"KAVLO_") && !variable.startsWith(u"DBUS_SESSION_BUS_ADDRESS=")
+                && !variable.startsWith(u"HOME=") && !variable.startsWith(u"XDG_") && !variable.startsWith(u"QT_"))
+                environment.append(variable);
+        }
+        environment << QStringLiteral("HOME=") + home.path() << QStringLiteral("QT_QPA_PLATFORM=offscreen")
+                    << QStringLiteral("KAVLO_STARTUP_PROBE=1")
+                    << QStringLiteral("KAVLO_INSTANCE_SOCKET=kavlo-probe-test-")
+                + QUuid::createUuid().toString(QUuid::Id128);
+
+        QProcess process;
+        process.setEnvironment(environment);
+        process.start(QStringLiteral(KAVLO_EXECUTABLE));
+        QVERIFY(process.waitForStarted());
+        QVERIFY2(process.waitForFinished(120000), "the probe did not see the loaded workspace");
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        const QList<QByteArray> lines = process.readAllStandardOutput().trimmed().split('\n');
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0), QByteArray("workspace-shown"));
+        QVERIFY2(lines.at(1).startsWith("peak-rss-kb "), lines.at(1).constData());
+        QVERIFY(lines.at(1).mid(12).toLongLong() > 0);
+    }
+};
+
+KAVLO_TEST(StartupProbeTest)
+#include "StartupProbeTest.moc"
