@@ -13,9 +13,23 @@ namespace kavlo {
 
 namespace {
 
-// Holds the shared texture and the nine image nodes that draw the patch.
+// Holds the texture and the nine image nodes that draw it. The slices do not own the texture they
+// share, and the renderer compares a slice's material with its neighbours' whenever one of them
+// changes: no slice may ever point at a texture that is gone. So the slices are deleted before the
+// texture, and a replaced texture lives until every slice has moved to its successor.
 class ShadowNode final : public QSGNode {
 public:
+    ShadowNode() = default;
+    ShadowNode(const ShadowNode &) = delete;
+    ShadowNode &operator=(const ShadowNode &) = delete;
+    ~ShadowNode() override
+    {
+        while (QSGNode *slice = firstChild()) {
+            removeChildNode(slice);
+            delete slice;
+        }
+    }
+
     std::unique_ptr<QSGTexture> texture;
     qint64 imageKey = 0;
     QSize shape;
@@ -102,7 +116,11 @@ QSGNode *KavloShadowItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData 
             node->appendChildNode(image);
         }
     }
+    // The texture the slices drew until now: released when this function returns, after the loop
+    // below has pointed every slice at the new one.
+    std::unique_ptr<QSGTexture> retired;
     if (!node->texture || node->imageKey != patch.image.cacheKey()) {
+        retired = std::move(node->texture);
         node->texture.reset(window()->createTextureFromImage(patch.image));
         node->imageKey = patch.image.cacheKey();
     }
