@@ -2,6 +2,7 @@
 
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
 
+#include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -29,10 +30,15 @@ QVariant unwrapped(QVariant value)
 
 } // namespace
 
-KavloDesktopAppearance::KavloDesktopAppearance(QDBusConnection connection, QObject *parent)
+KavloDesktopAppearance::KavloDesktopAppearance(QString busConnectionName, QObject *parent)
     : QObject(parent)
-    , m_connection(std::move(connection))
+    , m_busConnectionName(std::move(busConnectionName))
 {
+}
+
+QDBusConnection KavloDesktopAppearance::connection() const
+{
+    return m_busConnectionName.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(m_busConnectionName);
 }
 
 std::optional<KavloThemeMode> KavloDesktopAppearance::modeFromColorScheme(const QVariant &value)
@@ -63,12 +69,13 @@ std::optional<KavloThemeMode> KavloDesktopAppearance::modeFromColorScheme(const 
 
 void KavloDesktopAppearance::start()
 {
-    if (!m_connection.isConnected()) {
+    QDBusConnection bus = connection();
+    if (!bus.isConnected()) {
         qCDebug(lcAppearance) << "[KavloTheme] no session bus; the palette decides light or dark";
         return;
     }
     // Subscribe first, so a change between the read and its answer is not lost.
-    m_connection.connect(QString::fromLatin1(portalService), QString::fromLatin1(portalPath),
+    bus.connect(QString::fromLatin1(portalService), QString::fromLatin1(portalPath),
         QString::fromLatin1(settingsInterface), QStringLiteral("SettingChanged"), this,
         SLOT(onSettingChanged(QString, QString, QDBusVariant)));
     read(QStringLiteral("ReadOne"));
@@ -79,7 +86,7 @@ void KavloDesktopAppearance::read(const QString &method)
     QDBusMessage message = QDBusMessage::createMethodCall(QString::fromLatin1(portalService),
         QString::fromLatin1(portalPath), QString::fromLatin1(settingsInterface), method);
     message << appearanceNamespace << colorSchemeKey;
-    auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(message), this);
+    auto *watcher = new QDBusPendingCallWatcher(connection().asyncCall(message), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
         [this, method](QDBusPendingCallWatcher *call) { onReadFinished(call, method); });
 }

@@ -3,12 +3,12 @@
 
 #include "KavloDesignSystem/KavloTheme/KavloThemeMode.h"
 
-#include <QDBusConnection>
 #include <QObject>
 #include <QVariant>
 
 #include <optional>
 
+class QDBusConnection;
 class QDBusPendingCallWatcher;
 class QDBusVariant;
 
@@ -34,9 +34,8 @@ public:
     static constexpr auto portalPath = "/org/freedesktop/portal/desktop";
     static constexpr auto settingsInterface = "org.freedesktop.portal.Settings";
 
-    //! Reads the portal on `connection` (the session bus in the program, a private one in tests).
-    explicit KavloDesktopAppearance(
-        QDBusConnection connection = QDBusConnection::sessionBus(), QObject *parent = nullptr);
+    //! Reads the portal on the bus connection named `busConnectionName`; empty names the session bus.
+    explicit KavloDesktopAppearance(QString busConnectionName = {}, QObject *parent = nullptr);
 
     //! Subscribes to the change signal, then asks for the current value. Does nothing without a bus.
     void start();
@@ -57,8 +56,9 @@ private:
     void read(const QString &method);
     void onReadFinished(QDBusPendingCallWatcher *call, const QString &method);
     void setPreferredMode(std::optional<KavloThemeMode> mode);
+    [[nodiscard]] QDBusConnection connection() const;
 
-    QDBusConnection m_connection;
+    QString m_busConnectionName;
     std::optional<KavloThemeMode> m_preferredMode;
     //! A change signal that arrived while the first read was under way is newer than its answer.
     bool m_changedWhileReading = false;

@@ -181,7 +181,7 @@ private slots:
         QCOMPARE(appearance.preferredMode(), Mode());
         QCOMPARE(changed.size(), 0);
 
-        KavloDesktopAppearance offline(QDBusConnection(QStringLiteral("no-such-connection")));
+        KavloDesktopAppearance offline(QStringLiteral("no-such-connection"));
         offline.start();
         QCOMPARE(offline.preferredMode(), Mode());
     }
