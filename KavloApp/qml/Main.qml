@@ -49,9 +49,20 @@ ApplicationWindow {
         objectName: "menuBar"
         font: KavloTokens.font("body")
         Menu {
+            id: fileMenu
             objectName: "fileMenu"
             title: "&File"
             font: KavloTokens.font("body")
+            // As wide as the widest title with its key: Qt Quick's menu keeps a fixed width.
+            width: {
+                let widest = 200;
+                for (let i = 0; i < fileMenu.count; ++i) {
+                    const entry = fileMenu.itemAt(i);
+                    if (entry)
+                        widest = Math.max(widest, entry.implicitWidth + fileMenu.leftPadding + fileMenu.rightPadding);
+                }
+                return Math.ceil(widest);
+            }
             MenuCommandItem {
                 commandIndex: 0
             }

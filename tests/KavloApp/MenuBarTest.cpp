@@ -59,8 +59,15 @@ private slots:
         QVERIFY(keyLabel->implicitWidth() > 0);
         QCOMPARE(titleLabel->property("font").value<QFont>().family(), KavloFonts::textFamily());
         QCOMPARE(keyLabel->property("font").value<QFont>().family(), KavloFonts::textFamily());
-        // The item is wide enough for both, so the key never sits on the title.
-        QVERIFY(menuItem->implicitWidth() >= titleLabel->implicitWidth() + keyLabel->implicitWidth());
+        // Open, the menu is wide enough for both: the key never sits on the title.
+        QObject *fileMenu = window->findChild<QObject *>(QStringLiteral("fileMenu"));
+        QVERIFY(fileMenu);
+        QVERIFY(QMetaObject::invokeMethod(fileMenu, "open"));
+        QTRY_VERIFY(fileMenu->property("opened").toBool());
+        QVERIFY2(keyLabel->mapToItem(menuItem, QPointF(0, 0)).x()
+                >= titleLabel->mapToItem(menuItem, QPointF(titleLabel->implicitWidth(), 0)).x(),
+            qPrintable(item));
+        QVERIFY(keyLabel->mapToItem(menuItem, QPointF(keyLabel->implicitWidth(), 0)).x() <= menuItem->width());
     }
 
     void theBarIsSetInTheAppsTypeface()
