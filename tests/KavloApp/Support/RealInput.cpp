@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QTest>
 
+#include <cstdlib>
+
 // Xlib's macros (None, Bool, Status, KeyPress, ...) clash with Qt's names: it comes last, in this
 // file only.
 #include <X11/XKBlib.h>
@@ -108,6 +110,9 @@ bool RealInput::eventFilter(QObject *watched, QEvent *event)
         case QEvent::KeyRelease:
             ++m_keyReleases;
             break;
+        case QEvent::Wheel:
+            ++m_wheels;
+            break;
         default:
             break;
         }
@@ -151,6 +156,21 @@ bool RealInput::click(QPointF scenePoint, int count, Qt::MouseButton button)
     }
     XSync(display(m_display), False);
     return waitFor(m_mouseReleases, before + count);
+}
+
+bool RealInput::wheel(QPointF scenePoint, int notches)
+{
+    if (!moveTo(scenePoint))
+        return false;
+    // X reports a wheel notch as a click of button 4 (up) or 5 (down).
+    const unsigned int xButton = notches > 0 ? 5 : 4;
+    const int before = m_wheels;
+    for (int i = 0; i < std::abs(notches); ++i) {
+        XTestFakeButtonEvent(display(m_display), xButton, True, CurrentTime);
+        XTestFakeButtonEvent(display(m_display), xButton, False, CurrentTime);
+    }
+    XSync(display(m_display), False);
+    return waitFor(m_wheels, before + std::abs(notches));
 }
 
 bool RealInput::stroke(unsigned long keysym, Qt::KeyboardModifiers modifiers)

@@ -26,6 +26,8 @@ public:
     [[nodiscard]] bool moveTo(QPointF scenePoint);
     //! Clicks `button` (left or right) at `scenePoint`; `count` 2 is a double click.
     [[nodiscard]] bool click(QPointF scenePoint, int count = 1, Qt::MouseButton button = Qt::LeftButton);
+    //! Turns the wheel by `notches` over `scenePoint`: positive scrolls towards the end (down).
+    [[nodiscard]] bool wheel(QPointF scenePoint, int notches);
     //! Presses and releases `key` while holding `modifiers` (Control, Shift, Alt).
     [[nodiscard]] bool key(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
     //! Types printable ASCII text key by key, with Shift where the keyboard needs it.
@@ -43,6 +45,7 @@ private:
     int m_mouseReleases = 0;
     int m_mouseMoves = 0;
     int m_keyReleases = 0;
+    int m_wheels = 0;
 };
 
 } // namespace kavlo::test

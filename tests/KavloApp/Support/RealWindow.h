@@ -150,9 +150,33 @@ struct RealWindow {
         return false;
     }
 
+    //! Turns the wheel over the scrolling page around `target` until all of it is in view, as a
+    //! person scrolls to a control below the fold.
+    [[nodiscard]] bool scrollIntoView(QQuickItem *target) const
+    {
+        for (QQuickItem *view = target->parentItem(); view; view = view->parentItem()) {
+            if (!view->inherits("QQuickFlickable"))
+                continue;
+            for (int turn = 0; turn < 40; ++turn) {
+                const QRectF inView = target->mapRectToItem(view, QRectF(0, 0, target->width(), target->height()));
+                const QRectF inWindow = target->mapRectToScene(QRectF(0, 0, target->width(), target->height()));
+                const bool below = inView.bottom() > view->height() || inWindow.bottom() > ready.window->height();
+                const bool above = inView.top() < 0 || inWindow.top() < 0;
+                if (!below && !above)
+                    return true;
+                const QPointF over
+                    = view->mapToScene(QPointF(view->width() / 2, std::min<qreal>(view->height() / 2, 40)));
+                if (!input->wheel(over, below ? 1 : -1) || !waitStill(target))
+                    return false;
+            }
+            return false;
+        }
+        return true;
+    }
+
     [[nodiscard]] bool click(QQuickItem *target, int count = 1, Qt::MouseButton button = Qt::LeftButton) const
     {
-        if (!isShown(target) || !waitStill(target))
+        if (!isShown(target) || !waitStill(target) || !scrollIntoView(target))
             return false;
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         if (!ready.window->contentItem()->contains(centre))
