@@ -4,10 +4,6 @@
 //! Each test source ends with `KAVLO_TEST(ClassName)`. The module's executable runs every
 //! registered class, or just one when its name is the first argument (CTest runs them that way,
 //! one CTest entry per class, so failures are reported per class and run in parallel).
-//!
-//! `KAVLO_WINDOW_TEST(ClassName)` registers a class that needs a real window: CTest runs it through
-//! `tests/support/run-in-window.sh` (Xvfb, Mesa's OpenGL, the threaded render loop) with the label
-//! `window`.
 
 #include <QObject>
 
@@ -25,5 +21,3 @@ int registerTestClass(const char *name, TestFactory factory);
 #define KAVLO_TEST(Class)                                                                                              \
     [[maybe_unused]] static const int kavloTestRegistration_##Class                                                    \
         = ::kavlo::test::registerTestClass(#Class, [] { return std::unique_ptr<QObject>(new Class); });
-
-#define KAVLO_WINDOW_TEST(Class) KAVLO_TEST(Class)

@@ -6,6 +6,7 @@
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
 #include "tests/KavloApp/Support/ReadyWindow.h"
 #include "tests/KavloApp/Support/RealInput.h"
+#include "tests/support/KavloTest.h"
 
 #include <QAtomicPointer>
 #include <QDir>
@@ -18,6 +19,11 @@
 
 #include <chrono>
 #include <memory>
+
+//! Registers a test class that needs a real window: CTest runs it through
+//! `tests/support/run-in-window.sh` (Xvfb, Mesa's OpenGL, the threaded render loop) with the label
+//! `window` (see tests/CMakeLists.txt).
+#define KAVLO_WINDOW_TEST(Class) KAVLO_TEST(Class)
 
 namespace kavlo::test {
 
