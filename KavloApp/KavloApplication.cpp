@@ -6,6 +6,8 @@
 #include "KavloApp/SingleInstance.h"
 #include "KavloApp/StartupProbe.h"
 #include "KavloCore/Foundation/Logging.h"
+#include "KavloDesignSystem/KavloTheme/KavloDesktopAppearance.h"
+#include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/Shell/KavloShellModule.h"
 
@@ -78,6 +80,11 @@ int runKavlo(int argc, char **argv)
     KavloMacApp application(PushRelay::defaultCenter());
     KavloAppModel *model = &application.model();
     qCInfo(lcServices).noquote() << summary(model->serviceMode());
+
+    // Light or dark follows the desktop's own setting where it states one (GNOME's dark style does
+    // not reach Qt 6.4's palette), else the palette.
+    KavloDesktopAppearance desktopAppearance;
+    followDesktopAppearance(desktopAppearance, *KavloThemeObject::instance());
 
     QQmlApplicationEngine engine;
     if (!loadMainWindow(engine, model))

@@ -15,6 +15,8 @@ packages=(
     libbenchmark-dev
     dbus dbus-x11 gnome-keyring libsecret-tools
     xvfb xauth
+    # The window tests: a real X window with Mesa's OpenGL, driven through XTEST.
+    libgl1-mesa-dri libglx-mesa0 libxtst-dev libx11-dev
 )
 
 missing=()

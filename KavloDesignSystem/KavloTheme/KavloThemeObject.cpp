@@ -88,6 +88,14 @@ void KavloThemeObject::setAccentOverride(const QColor &color)
     kavloAdaptiveTheme();
 }
 
+void KavloThemeObject::setDesktopPreferredMode(std::optional<KavloThemeMode> mode)
+{
+    if (mode == m_desktopPreferredMode)
+        return;
+    m_desktopPreferredMode = mode;
+    kavloAdaptiveTheme();
+}
+
 bool KavloThemeObject::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
@@ -100,6 +108,8 @@ void KavloThemeObject::kavloAdaptiveTheme()
     const QPalette palette
         = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::palette() : QPalette();
     bool dark = kavloPaletteIsDark(palette.color(QPalette::Window), palette.color(QPalette::WindowText));
+    if (m_desktopPreferredMode)
+        dark = *m_desktopPreferredMode == KavloThemeMode::dark;
     if (m_modeOverride == QLatin1String("dark"))
         dark = true;
     else if (m_modeOverride == QLatin1String("light"))

@@ -8,6 +8,8 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 class QQmlEngine;
 class QJSEngine;
 
@@ -15,8 +17,9 @@ namespace kavlo {
 
 //! The theme every view reads (the environment value `kavloTheme` of the design; with no system
 //! palette to go by it is the light theme, as `KavloThemeKey`'s default is). One instance per process,
-//! shared by every QML engine. The mode follows the application palette (a
-//! dark window colour means a dark appearance) and the accent is the palette's highlight, with the
+//! shared by every QML engine. The mode follows the desktop's stated preference where the program
+//! hands one over (`setDesktopPreferredMode`), else the application palette (a dark window colour
+//! means a dark appearance), and the accent is the palette's highlight, with the
 //! palette's `info` blue when the highlight is unusable; both can be fixed by `modeOverride` and
 //! `accentOverride` so tests and screenshots are deterministic. Colours are resolved for the current
 //! mode and accent; `themeChanged` fires whenever either changes, so every binding redraws.
@@ -66,6 +69,9 @@ public:
     //! An invalid colour follows the palette's highlight again.
     void setAccentOverride(const QColor &color);
     [[nodiscard]] QColor accentColor() const { return m_accent; }
+    //! The desktop's own light or dark preference (see `KavloDesktopAppearance`); empty when it states
+    //! none, and the palette decides. `modeOverride` still wins over it.
+    void setDesktopPreferredMode(std::optional<KavloThemeMode> mode);
 
     //! Resolves a palette colour with the current accent.
     [[nodiscard]] QColor resolve(const KavloColorValue &value) const { return value.resolved(m_accent); }
@@ -135,6 +141,7 @@ private:
     QColor m_accent;
     QString m_modeOverride;
     QColor m_accentOverride;
+    std::optional<KavloThemeMode> m_desktopPreferredMode;
 };
 
 //! Whether a palette reads as dark: its window colour is darker than its text.

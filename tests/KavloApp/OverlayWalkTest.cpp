@@ -3,6 +3,7 @@
 #include "KavloFeatures/AppModel/Administration/WorkspaceSetup.h"
 #include "KavloFeatures/AppModel/Tasks/TasksController.h"
 #include "KavloFeatures/Shell/OverlayModel.h"
+#include "tests/KavloApp/Support/ReadyWindow.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/support/KavloTest.h"
 
@@ -15,99 +16,6 @@
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
-
-namespace {
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name && root->isVisible())
-        return root;
-    const QList<QQuickItem *> children = root->childItems();
-    for (QQuickItem *child : children) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-bool isShown(const QQuickItem *item)
-{
-    if (!item || item->width() <= 0 || item->height() <= 0)
-        return false;
-    for (const QQuickItem *it = item; it; it = it->parentItem()) {
-        if (!it->isVisible())
-            return false;
-    }
-    return true;
-}
-
-// The program's window over a preview model that has reached `ready`.
-struct ReadyWindow {
-    ModelHarness harness;
-    KavloAppModel *model = nullptr;
-    QQmlApplicationEngine engine;
-    QQuickWindow *window = nullptr;
-
-    bool load()
-    {
-        model = &harness.make();
-        harness.bootstrap();
-        if (model->appPhase() != KavloAppPhase::ready || !loadMainWindow(engine, model))
-            return false;
-        window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
-        if (!window || !QTest::qWaitForWindowExposed(window))
-            return false;
-        window->requestActivate();
-        return QTest::qWaitForWindowActive(window);
-    }
-
-    [[nodiscard]] QQuickItem *item(const QString &name) const { return findItem(window->contentItem(), name); }
-    [[nodiscard]] QQuickItem *popupItem(const QString &name) const
-    {
-        // Popups live in the window's overlay layer, beside the window's content.
-        return findItem(window->contentItem(), name);
-    }
-    [[nodiscard]] OverlayModel *overlay() const
-    {
-        return window->contentItem()->findChild<OverlayModel *>(QStringLiteral("overlayModel"));
-    }
-
-    void clickAt(QPointF scenePoint) const
-    {
-        QTest::mouseClick(window, Qt::LeftButton, {}, scenePoint.toPoint());
-        runPendingTurns();
-    }
-    void click(QQuickItem *target) const
-    {
-        QVERIFY(isShown(target));
-        clickAt(target->mapToScene(QPointF(target->width() / 2, target->height() / 2)));
-    }
-    void key(Qt::Key key) const
-    {
-        QTest::keyClick(window, key);
-        runPendingTurns();
-    }
-
-    void grab(const QString &name) const
-    {
-        QDir().mkpath(QStringLiteral("screenshots"));
-        QTest::mouseMove(window, QPoint(window->width() - 2, window->height() - 2));
-        for (const QString &mode : { QStringLiteral("light"), QStringLiteral("dark") }) {
-            KavloThemeObject::instance()->setModeOverride(mode);
-            runPendingTurns();
-            QTest::qWait(260);
-            const QImage shot = window->grabWindow();
-            QVERIFY(!shot.isNull());
-            QVERIFY(shot.save(QStringLiteral("screenshots/%1-%2.png").arg(name, mode)));
-        }
-        KavloThemeObject::instance()->setModeOverride(QString());
-        runPendingTurns();
-    }
-};
-
-} // namespace
 
 // The toolbar, the in-window overlays, the notifications popover and the toast of the program's
 // window, on the preview backend.

@@ -53,7 +53,7 @@ QProcessEnvironment programEnvironment(const QString &socketName)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KAVLO_INSTANCE_SOCKET"), socketName);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kavlo.ui.info=true"));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kavlo.*.info=true"));
     environment.remove(QStringLiteral("KAVLO_APP_MODE"));
     return environment;
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,8 +38,14 @@ private Q_SLOTS:
         QVERIFY(m_temporary.isValid());
         m_previousTemporaryDirectory = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(m_temporary.path()));
+        // The lines are diagnostics: they reach the log only with their category on.
+        QLoggingCategory::setFilterRules(QStringLiteral("kavlo.realtime.info=true"));
     }
-    void cleanupTestCase() { qputenv("TMPDIR", m_previousTemporaryDirectory); }
+    void cleanupTestCase()
+    {
+        qputenv("TMPDIR", m_previousTemporaryDirectory);
+        QLoggingCategory::setFilterRules(QString());
+    }
     void init()
     {
         setRunningKavloUnitTests(true);

@@ -7,6 +7,7 @@
 #include "tests/KavloData/Realtime/ConversationStreamFixture.h"
 #include "tests/support/KavloTest.h"
 
+#include <QLoggingCategory>
 #include <QTest>
 
 #include <functional>
@@ -38,6 +39,10 @@ class ConversationEventStreamStateTest final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The telemetry lines are diagnostics: they reach the log only with their category on.
+    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("kavlo.realtime.info=true")); }
+    void cleanupTestCase() { QLoggingCategory::setFilterRules(QString()); }
+
     void announcedIDsAreKeptForTheLookBackWindow()
     {
         ConversationEventStreamState state(testID(90));

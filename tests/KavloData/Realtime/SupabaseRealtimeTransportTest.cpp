@@ -8,6 +8,7 @@
 #include "tests/support/ChatDataCallFixture.h"
 #include "tests/support/KavloTest.h"
 
+#include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -190,7 +191,12 @@ private Q_SLOTS:
         // Whatever is logged meanwhile must not carry the access token the frames hold.
         loggedLines.clear();
         const QtMessageHandler previousHandler = qInstallMessageHandler(captureLog);
-        const auto restoreHandler = qScopeGuard([previousHandler] { qInstallMessageHandler(previousHandler); });
+        // The connection's diagnostics are logged only with their category on, as a developer would.
+        QLoggingCategory::setFilterRules(QStringLiteral("kavlo.*=true"));
+        const auto restoreHandler = qScopeGuard([previousHandler] {
+            qInstallMessageHandler(previousHandler);
+            QLoggingCategory::setFilterRules(QString());
+        });
 
         TransportFixture fixture;
         auto events = fixture.open();

@@ -1,0 +1,87 @@
+#include "KavloApp/KavloApplication.h"
+#include "KavloDesignSystem/KavloFonts.h"
+#include "KavloFeatures/Shell/MenuCommandRules.h"
+#include "tests/support/KavloTest.h"
+
+#include <QKeySequence>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace kavlo;
+
+namespace {
+
+QQuickItem *child(QObject *root, const QString &name)
+{
+    return root ? root->findChild<QQuickItem *>(name) : nullptr;
+}
+
+} // namespace
+
+// The window's menu bar: every item shows its key beside its title, in the app's typeface.
+class MenuBarTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML|TypeError"))); }
+
+    void eachItemShowsItsShortcutInTheAppsTypeface_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("shortcut");
+        for (const MenuCommandInfo &command : MenuCommandRules::commands()) {
+            QTest::newRow(qPrintable(command.id)) << QStringLiteral("menu-") + command.id << command.title
+                                                  << QKeySequence(command.shortcut).toString(QKeySequence::NativeText);
+        }
+        QTest::newRow("quit") << QStringLiteral("menu-quit") << QStringLiteral("Quit")
+                              << QKeySequence(QStringLiteral("Ctrl+Q")).toString(QKeySequence::NativeText);
+    }
+
+    void eachItemShowsItsShortcutInTheAppsTypeface()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, title);
+        QFETCH(QString, shortcut);
+        QVERIFY(!shortcut.isEmpty());
+        QQmlApplicationEngine engine;
+        QVERIFY(loadMainWindow(engine));
+        QObject *window = engine.rootObjects().constFirst();
+        QQuickItem *menuItem = child(window, item);
+        QVERIFY2(menuItem, qPrintable(item));
+        QQuickItem *titleLabel = child(menuItem, QStringLiteral("menuTitle"));
+        QQuickItem *keyLabel = child(menuItem, QStringLiteral("menuShortcut"));
+        QVERIFY(titleLabel && keyLabel);
+        QCOMPARE(titleLabel->property("text").toString(), title);
+        QCOMPARE(keyLabel->property("text").toString(), shortcut);
+        QVERIFY(keyLabel->implicitWidth() > 0);
+        QCOMPARE(titleLabel->property("font").value<QFont>().family(), KavloFonts::textFamily());
+        QCOMPARE(keyLabel->property("font").value<QFont>().family(), KavloFonts::textFamily());
+        // Open, the menu is wide enough for both: the key never sits on the title.
+        QObject *fileMenu = window->findChild<QObject *>(QStringLiteral("fileMenu"));
+        QVERIFY(fileMenu);
+        QVERIFY(QMetaObject::invokeMethod(fileMenu, "open"));
+        QTRY_VERIFY(fileMenu->property("opened").toBool());
+        QVERIFY2(keyLabel->mapToItem(menuItem, QPointF(0, 0)).x()
+                >= titleLabel->mapToItem(menuItem, QPointF(titleLabel->implicitWidth(), 0)).x(),
+            qPrintable(item));
+        QVERIFY(keyLabel->mapToItem(menuItem, QPointF(keyLabel->implicitWidth(), 0)).x() <= menuItem->width());
+    }
+
+    void theBarIsSetInTheAppsTypeface()
+    {
+        QQmlApplicationEngine engine;
+        QVERIFY(loadMainWindow(engine));
+        QQuickItem *bar = child(engine.rootObjects().constFirst(), QStringLiteral("menuBar"));
+        QVERIFY(bar);
+        QCOMPARE(bar->property("font").value<QFont>().family(), KavloFonts::textFamily());
+        QObject *fileMenu = engine.rootObjects().constFirst()->findChild<QObject *>(QStringLiteral("fileMenu"));
+        QVERIFY(fileMenu);
+        QCOMPARE(fileMenu->property("font").value<QFont>().family(), KavloFonts::textFamily());
+    }
+};
+
+KAVLO_TEST(MenuBarTest)
+#include "MenuBarTest.moc"
