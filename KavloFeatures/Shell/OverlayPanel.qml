@@ -10,7 +10,12 @@ Loader {
     //! "center", or "top" (22 points below `contentTop`, horizontally centred).
     property string alignment: "center"
     property real contentTop: 0
-    property Component panel
+    //! The panel's document, loaded (with the modules it imports) the first time the overlay is
+    //! shown, and its initial properties (values, or bindings made with `Qt.binding`).
+    property url panelSource
+    property var panelProperties: ({})
+    //! After each new panel is built, before it takes the focus.
+    signal panelLoaded(Item panel)
     //! A tap on the scrim.
     signal backdropTapped()
     //! Escape inside the panel; unset for a panel that handles Escape itself.
@@ -74,8 +79,11 @@ Loader {
                 objectName: "panel"
                 anchors.fill: parent
                 focus: true
-                sourceComponent: overlay.panel
-                onLoaded: item.forceActiveFocus()
+                Component.onCompleted: setSource(overlay.panelSource, overlay.panelProperties)
+                onLoaded: {
+                    overlay.panelLoaded(item);
+                    item.forceActiveFocus();
+                }
             }
         }
     }

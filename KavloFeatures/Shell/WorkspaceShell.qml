@@ -1,8 +1,6 @@
 import QtQuick
 import Kavlo.DesignSystem
 import Kavlo.Shell
-import Kavlo.Tasks
-import Kavlo.Settings
 import Kavlo.Chat
 import Kavlo.Dashboard
 
@@ -45,7 +43,8 @@ Item {
         appModel: shellView.shell.model
     }
 
-    // One screen kind at a time; moving between conversations keeps the same screen.
+    // One screen kind at a time; moving between conversations keeps the same screen. Each screen's
+    // document (and the modules it imports) is loaded the first time that screen is shown.
     Loader {
         id: currentScreen
         objectName: "currentScreen"
@@ -53,57 +52,49 @@ Item {
         y: 8
         width: Math.max(0, shellView.width - x - 16)
         height: sidebar.height
-        sourceComponent: {
-            switch (shellView.shell.selection) {
+
+        readonly property string kind: shellView.shell.selection
+        onKindChanged: show()
+        Component.onCompleted: show()
+
+        function show() {
+            // Whatever was shown goes first, so each kind starts as a fresh screen.
+            sourceComponent = null;
+            source = "";
+            switch (kind) {
             case "tasks":
-                return tasksScreen;
+                setSource("../Tasks/TasksScreen.qml", { objectName: "tasksScreen", appModel: shellView.shell.model });
+                break;
             case "settings":
-                return settingsScreen;
+                setSource("../Settings/SettingsScreen.qml", { objectName: "settingsScreen", appModel: shellView.shell.model });
+                break;
             case "conversation":
-                return chatScreen;
+                sourceComponent = chatScreen;
+                break;
             default:
-                return dashboardScreen;
+                setSource("../Dashboard/DashboardView.qml", { objectName: "dashboardScreen", dashboardModel: dashboardScreenModel });
+                break;
             }
         }
     }
 
-    // The detail screens are screens of their own; until they are part of the build each shows the
-    // design's empty state.
-    Component {
-        id: dashboardScreen
-        DashboardView {
-            objectName: "dashboardScreen"
-            dashboardModel: dashboardScreenModel
-        }
-    }
-    Component {
-        id: tasksScreen
-        TasksScreen {
-            objectName: "tasksScreen"
-            appModel: shellView.shell.model
-        }
-    }
-    Component {
-        id: settingsScreen
-        SettingsScreen {
-            objectName: "settingsScreen"
-            appModel: shellView.shell.model
-        }
-    }
     // The chat screen needs the model's chat view parts; a model without them shows the design's
     // empty state.
     Component {
         id: chatScreen
         Loader {
             objectName: "chatScreen"
-            sourceComponent: chatScreenModel.isReady ? chatView : chatUnavailable
-        }
-    }
-    Component {
-        id: chatView
-        ChatView {
-            objectName: "chatView"
-            chatModel: chatScreenModel
+            readonly property bool isReady: chatScreenModel.isReady
+            onIsReadyChanged: show()
+            Component.onCompleted: show()
+            function show() {
+                sourceComponent = null;
+                source = "";
+                if (isReady)
+                    setSource("../Chat/ChatView.qml", { objectName: "chatView", chatModel: chatScreenModel });
+                else
+                    sourceComponent = chatUnavailable;
+            }
         }
     }
     Component {
