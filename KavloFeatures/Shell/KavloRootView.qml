@@ -1,8 +1,11 @@
 import QtQuick
 import Kavlo.DesignSystem
 import Kavlo.Shell
+import Kavlo.Settings
 
 // The window's content: the scene background and, over it, exactly one view for the model's phase.
+// The shell shown while bootstrapping and the one shown when ready are separate instances, so
+// entering `ready` builds a fresh sidebar and detail screen.
 Item {
     id: root
 
@@ -28,50 +31,79 @@ Item {
         overlay: overlayModel
     }
 
-    // Exactly one view for the phase, built when the phase shows it: each gate's document (and the
-    // modules it imports) is loaded the first time that gate is shown, so a start that goes straight
-    // to the shell never loads the gates. The shell shown while bootstrapping and the one shown when
-    // ready are separate instances, so entering `ready` builds a fresh sidebar and detail screen.
     Loader {
         id: mainContent
         objectName: "mainContent"
         anchors.fill: parent
         anchors.topMargin: toolbar.height
-
-        readonly property string content: root.shell.rootContent === "workspaceShell"
-            && root.shell.appPhase === "bootstrapping" ? "bootstrappingShell" : root.shell.rootContent
-        onContentChanged: show()
-        Component.onCompleted: show()
-
-        function show() {
-            // A new instance even where the document is the same (the bootstrapping shell, then the
-            // ready one).
-            source = "";
-            switch (content) {
+        sourceComponent: {
+            switch (root.shell.rootContent) {
             case "authenticationGate":
-                setSource("AuthenticationGate.qml", { objectName: content, shell: root.shell });
-                break;
+                return authenticationGate;
             case "profileCompletionGate":
-                setSource("../Settings/ProfileCompletionGate.qml", { objectName: content, appModel: root.shell.model });
-                break;
+                return profileCompletionGate;
             case "workspaceSetupGate":
-                setSource("WorkspaceSetupGateView.qml", { objectName: content, shell: root.shell, overlay: overlayModel });
-                break;
+                return workspaceSetupGate;
             case "noWorkspaceSelected":
-                setSource("CentredEmptyState.qml", {
-                    objectName: content,
-                    symbol: "rectangle.3.group",
-                    title: "No workspace selected",
-                    detail: "Create or join a workspace to start using Kavlo."
-                });
-                break;
+                return noWorkspaceSelected;
             case "failureGate":
-                setSource("FailureGate.qml", { objectName: content, shell: root.shell });
-                break;
+                return failureGate;
             default:
-                setSource("WorkspaceShell.qml", { objectName: content, shell: root.shell });
-                break;
+                return root.shell.appPhase === "bootstrapping" ? bootstrappingShell : workspaceShell;
             }
+        }
+    }
+
+    Component {
+        id: bootstrappingShell
+        WorkspaceShell {
+            objectName: "bootstrappingShell"
+            shell: root.shell
+        }
+    }
+    Component {
+        id: workspaceShell
+        WorkspaceShell {
+            objectName: "workspaceShell"
+            shell: root.shell
+        }
+    }
+    Component {
+        id: authenticationGate
+        AuthenticationGate {
+            objectName: "authenticationGate"
+            shell: root.shell
+        }
+    }
+    Component {
+        id: failureGate
+        FailureGate {
+            objectName: "failureGate"
+            shell: root.shell
+        }
+    }
+    Component {
+        id: profileCompletionGate
+        ProfileCompletionGate {
+            objectName: "profileCompletionGate"
+            appModel: root.shell.model
+        }
+    }
+    Component {
+        id: workspaceSetupGate
+        WorkspaceSetupGateView {
+            objectName: "workspaceSetupGate"
+            shell: root.shell
+            overlay: overlayModel
+        }
+    }
+    Component {
+        id: noWorkspaceSelected
+        CentredEmptyState {
+            objectName: "noWorkspaceSelected"
+            symbol: "rectangle.3.group"
+            title: "No workspace selected"
+            detail: "Create or join a workspace to start using Kavlo."
         }
     }
 

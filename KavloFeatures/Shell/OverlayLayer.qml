@@ -40,8 +40,11 @@ Item {
         objectName: "taskEditorOverlay"
         active: !!taskScreenBinding.state && taskScreenBinding.state.isTaskEditorSheetPresented
         contentTop: overlayLayer.contentTop
-        panelSource: "../Tasks/TaskEditorSheet.qml"
-        panelProperties: ({ screenState: Qt.binding(() => taskScreenBinding.state) })
+        panel: Component {
+            TaskEditorSheet {
+                screenState: taskScreenBinding.state
+            }
+        }
         // The sheet handles Escape itself.
         dismissesOnEscape: false
         onBackdropTapped: taskScreenBinding.state.cancelTaskEditor()
@@ -52,14 +55,15 @@ Item {
         objectName: "projectManagementOverlay"
         active: !!overlayLayer.tasks && overlayLayer.tasks.isProjectManagementSheetPresented
         contentTop: overlayLayer.contentTop
-        panelSource: "../Sheets/ProjectManagementSheet.qml"
-        panelProperties: ({
-            // Clamped between 480 and 640 points: the window is always wide enough for 640.
-            implicitWidth: 640,
-            controller: Qt.binding(() => overlayLayer.tasks),
-            administration: Qt.binding(() => overlayLayer.overlay.workspaceAdministration),
-            workspaceName: Qt.binding(() => overlayLayer.overlay.selectedWorkspaceName)
-        })
+        panel: Component {
+            ProjectManagementSheet {
+                // Clamped between 480 and 640 points: the window is always wide enough for 640.
+                implicitWidth: 640
+                controller: overlayLayer.tasks
+                administration: overlayLayer.overlay.workspaceAdministration
+                workspaceName: overlayLayer.overlay.selectedWorkspaceName
+            }
+        }
         // The card handles Escape itself: an open editor resets first.
         dismissesOnEscape: false
         onBackdropTapped: overlayLayer.overlay.dismissProjectManagement()
@@ -73,8 +77,20 @@ Item {
         contentTop: overlayLayer.contentTop
         // The search panel handles Escape itself.
         dismissesOnEscape: false
-        panelSource: "SearchOverlayPanel.qml"
-        panelProperties: ({ objectName: "searchPanel", overlayModel: overlayLayer.overlay })
+        panel: Component {
+            KavloSearchPanel {
+                id: searchPanel
+                objectName: "searchPanel"
+                query: overlayLayer.overlay.searchQuery
+                resultCount: overlayLayer.overlay.searchResultCount
+                onQueryChanged: if (query !== overlayLayer.overlay.searchQuery) overlayLayer.overlay.searchQuery = query
+                onDismiss: overlayLayer.overlay.dismissSearch()
+                SearchResultsList {
+                    results: overlayLayer.overlay.searchResults
+                    onResultActivated: row => overlayLayer.overlay.openSearchResult(row)
+                }
+            }
+        }
         onBackdropTapped: overlayLayer.overlay.dismissSearch()
     }
 
@@ -84,16 +100,17 @@ Item {
         active: overlayLayer.isAdministrationPresented && !!overlayLayer.overlay.workspaceAdministration
         contentTop: overlayLayer.contentTop
         dismissesOnEscape: false
-        panelSource: "../Sheets/InviteManagementView.qml"
-        panelProperties: ({
-            implicitWidth: 980,
-            administration: Qt.binding(() => overlayLayer.overlay.workspaceAdministration),
-            channelArchive: Qt.binding(() => overlayLayer.overlay.chatArchive),
-            conversations: Qt.binding(() => overlayLayer.overlay.conversations),
-            toastTarget: Qt.binding(() => overlayLayer.shell.model),
-            currentUserID: Qt.binding(() => overlayLayer.overlay.currentUserID)
-        })
-        onPanelLoaded: panel => panel.dismissed.connect(overlayLayer.dismissAdministration)
+        panel: Component {
+            InviteManagementView {
+                implicitWidth: 980
+                administration: overlayLayer.overlay.workspaceAdministration
+                channelArchive: overlayLayer.overlay.chatArchive
+                conversations: overlayLayer.overlay.conversations
+                toastTarget: overlayLayer.shell.model
+                currentUserID: overlayLayer.overlay.currentUserID
+                onDismissed: overlayLayer.dismissAdministration()
+            }
+        }
         onBackdropTapped: overlayLayer.dismissAdministration()
     }
 
@@ -112,17 +129,10 @@ Item {
         dim: false
         focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnReleaseOutside
-        // Built the first time it opens, then kept.
-        contentItem: Loader {
-            objectName: "notificationsPopoverContent"
-            focus: true
-            active: false
-            Component.onCompleted: setSource("../Sheets/NotificationsPopover.qml", {
-                overlay: overlayLayer.overlay,
-                maximumHeight: Qt.binding(() => Math.max(200, overlayLayer.height - overlayLayer.contentTop - 16))
-            })
+        contentItem: NotificationsPopover {
+            overlay: overlayLayer.overlay
+            maximumHeight: Math.max(200, overlayLayer.height - overlayLayer.contentTop - 16)
         }
-        onAboutToShow: contentItem.active = true
         onClosed: if (overlayLayer.overlay.isNotificationsPresented) overlayLayer.overlay.isNotificationsPresented = false
     }
     Connections {
@@ -163,24 +173,15 @@ Item {
             id: composerContent
             objectName: "chatComposerContent"
             focus: true
-            // A different presentation (another channel to edit, or another kind) is a new sheet;
-            // each kind's document is loaded the first time it is presented.
+            // A different presentation (another channel to edit, or another kind) is a new sheet.
             readonly property string identity: composer.presentedID
-            onIdentityChanged: show()
-            Component.onCompleted: show()
-            function show() {
-                source = "";
-                if (identity === "")
-                    return;
-                const file = composer.presentedKind === "newDirectMessage" ? "../Sheets/NewDirectMessageSheet.qml"
-                    : composer.presentedKind === "editChannel" ? "../Sheets/EditChannelSheet.qml" : "../Sheets/NewChannelSheet.qml";
-                setSource(file, {
-                    sheet: composer,
-                    candidates: Qt.binding(() => overlayLayer.overlay.directMessageCandidates),
-                    workspaceName: Qt.binding(() => overlayLayer.overlay.selectedWorkspaceName),
-                    maximumHeight: Qt.binding(() => overlayLayer.height - 40)
-                });
+            onIdentityChanged: {
+                active = false;
+                active = identity !== "";
             }
+            active: identity !== ""
+            sourceComponent: composer.presentedKind === "newDirectMessage" ? directMessageSheet
+                : composer.presentedKind === "editChannel" ? editChannelSheet : newChannelSheet
             onLoaded: item.forceActiveFocus()
         }
         onClosed: composer.dismiss()
@@ -195,6 +196,34 @@ Item {
             composerPopup.open();
         else if (!shown && composerPopup.opened)
             composerPopup.close();
+    }
+
+    Component {
+        id: newChannelSheet
+        NewChannelSheet {
+            sheet: composer
+            candidates: overlayLayer.overlay.directMessageCandidates
+            workspaceName: overlayLayer.overlay.selectedWorkspaceName
+            maximumHeight: overlayLayer.height - 40
+        }
+    }
+    Component {
+        id: editChannelSheet
+        EditChannelSheet {
+            sheet: composer
+            candidates: overlayLayer.overlay.directMessageCandidates
+            workspaceName: overlayLayer.overlay.selectedWorkspaceName
+            maximumHeight: overlayLayer.height - 40
+        }
+    }
+    Component {
+        id: directMessageSheet
+        NewDirectMessageSheet {
+            sheet: composer
+            candidates: overlayLayer.overlay.directMessageCandidates
+            workspaceName: overlayLayer.overlay.selectedWorkspaceName
+            maximumHeight: overlayLayer.height - 40
+        }
     }
 
     // Above everything, 20 points from the right and bottom edges; a tap dismisses it at once.

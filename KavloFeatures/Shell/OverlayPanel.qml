@@ -10,12 +10,7 @@ Loader {
     //! "center", or "top" (22 points below `contentTop`, horizontally centred).
     property string alignment: "center"
     property real contentTop: 0
-    //! The panel's document, loaded (with the modules it imports) the first time the overlay is
-    //! shown, and its initial properties (values, or bindings made with `Qt.binding`).
-    property url panelSource
-    property var panelProperties: ({})
-    //! After each new panel is built, before it takes the focus.
-    signal panelLoaded(Item panel)
+    property Component panel
     //! A tap on the scrim.
     signal backdropTapped()
     //! Escape inside the panel; unset for a panel that handles Escape itself.
@@ -79,11 +74,8 @@ Loader {
                 objectName: "panel"
                 anchors.fill: parent
                 focus: true
-                Component.onCompleted: setSource(overlay.panelSource, overlay.panelProperties)
-                onLoaded: {
-                    overlay.panelLoaded(item);
-                    item.forceActiveFocus();
-                }
+                sourceComponent: overlay.panel
+                onLoaded: item.forceActiveFocus()
             }
         }
     }

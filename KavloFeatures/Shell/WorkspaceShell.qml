@@ -1,6 +1,8 @@
 import QtQuick
 import Kavlo.DesignSystem
 import Kavlo.Shell
+import Kavlo.Tasks
+import Kavlo.Settings
 import Kavlo.Chat
 import Kavlo.Dashboard
 
@@ -43,8 +45,7 @@ Item {
         appModel: shellView.shell.model
     }
 
-    // One screen kind at a time; moving between conversations keeps the same screen. Each screen's
-    // document (and the modules it imports) is loaded the first time that screen is shown.
+    // One screen kind at a time; moving between conversations keeps the same screen.
     Loader {
         id: currentScreen
         objectName: "currentScreen"
@@ -52,49 +53,57 @@ Item {
         y: 8
         width: Math.max(0, shellView.width - x - 16)
         height: sidebar.height
-
-        readonly property string kind: shellView.shell.selection
-        onKindChanged: show()
-        Component.onCompleted: show()
-
-        function show() {
-            // Whatever was shown goes first, so each kind starts as a fresh screen.
-            sourceComponent = null;
-            source = "";
-            switch (kind) {
+        sourceComponent: {
+            switch (shellView.shell.selection) {
             case "tasks":
-                setSource("../Tasks/TasksScreen.qml", { objectName: "tasksScreen", appModel: shellView.shell.model });
-                break;
+                return tasksScreen;
             case "settings":
-                setSource("../Settings/SettingsScreen.qml", { objectName: "settingsScreen", appModel: shellView.shell.model });
-                break;
+                return settingsScreen;
             case "conversation":
-                sourceComponent = chatScreen;
-                break;
+                return chatScreen;
             default:
-                setSource("../Dashboard/DashboardView.qml", { objectName: "dashboardScreen", dashboardModel: dashboardScreenModel });
-                break;
+                return dashboardScreen;
             }
         }
     }
 
+    // The detail screens are screens of their own; until they are part of the build each shows the
+    // design's empty state.
+    Component {
+        id: dashboardScreen
+        DashboardView {
+            objectName: "dashboardScreen"
+            dashboardModel: dashboardScreenModel
+        }
+    }
+    Component {
+        id: tasksScreen
+        TasksScreen {
+            objectName: "tasksScreen"
+            appModel: shellView.shell.model
+        }
+    }
+    Component {
+        id: settingsScreen
+        SettingsScreen {
+            objectName: "settingsScreen"
+            appModel: shellView.shell.model
+        }
+    }
     // The chat screen needs the model's chat view parts; a model without them shows the design's
     // empty state.
     Component {
         id: chatScreen
         Loader {
             objectName: "chatScreen"
-            readonly property bool isReady: chatScreenModel.isReady
-            onIsReadyChanged: show()
-            Component.onCompleted: show()
-            function show() {
-                sourceComponent = null;
-                source = "";
-                if (isReady)
-                    setSource("../Chat/ChatView.qml", { objectName: "chatView", chatModel: chatScreenModel });
-                else
-                    sourceComponent = chatUnavailable;
-            }
+            sourceComponent: chatScreenModel.isReady ? chatView : chatUnavailable
+        }
+    }
+    Component {
+        id: chatView
+        ChatView {
+            objectName: "chatView"
+            chatModel: chatScreenModel
         }
     }
     Component {
