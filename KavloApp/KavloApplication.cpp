@@ -22,6 +22,13 @@
 
 namespace kavlo {
 
+namespace {
+
+//! How many turns the start may take for the first bootstrap before the window is built.
+constexpr int settlingTurns = 8;
+
+} // namespace
+
 QString kavloVersion()
 {
     return QStringLiteral(KAVLO_VERSION);
@@ -85,6 +92,14 @@ int runKavlo(int argc, char **argv)
     // not reach Qt 6.4's palette), else the palette.
     KavloDesktopAppearance desktopAppearance;
     followDesktopAppearance(desktopAppearance, *KavloThemeObject::instance());
+
+    // The model's first bootstrap step is due on the next turn. Taking those turns before the window
+    // is built lets a backend that answers at once (the preview store) settle the phase first, so
+    // the window is built for that phase instead of building the bootstrapping shell only to replace
+    // it before anything is drawn. A backend that has to wait (the network) leaves the phase at
+    // `bootstrapping`, and the window shows the shell over empty data as always.
+    for (int turn = 0; turn < settlingTurns && model->appPhase() == KavloAppPhase::bootstrapping; ++turn)
+        QCoreApplication::sendPostedEvents();
 
     QQmlApplicationEngine engine;
     if (!loadMainWindow(engine, model))

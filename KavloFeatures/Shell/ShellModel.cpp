@@ -1,5 +1,6 @@
 #include "KavloFeatures/Shell/ShellModel.h"
 
+#include "KavloFeatures/AppModel/Chat/ConversationListModel.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/Shell/SidebarDensity.h"
 #include "KavloFeatures/Shell/SidebarRowPresentation.h"
@@ -65,13 +66,69 @@ template <typename T> bool assign(T &member, const T &value)
     return true;
 }
 
+using Value = ShellModel::Value;
+
+// What each group reads, by the signal that announces it. `selectedWorkspace` reads the workspaces
+// and the selected id; the selected membership reads the memberships, the selected id and the
+// current user; the capabilities come with the service container, which announces itself through the
+// live configuration (sent on every container change); the gates' "can" rules read the service mode,
+// the live configuration and the form fields.
+struct SignalDependency {
+    void (KavloAppModel::*signal)();
+    ShellModel::Values values;
+};
+
+const SignalDependency modelDependencies[] = {
+    { &KavloAppModel::appPhaseChanged, Value::appPhase | Value::rootContent | Value::menuEnabled },
+    { &KavloAppModel::serviceModeChanged, Value::authenticationGate | Value::failureGate | Value::menuEnabled },
+    { &KavloAppModel::liveConfigurationChanged, Value::authenticationGate | Value::failureGate | Value::menuEnabled },
+    { &KavloAppModel::bootstrapErrorMessageChanged, Value::failureGate },
+    { &KavloAppModel::currentUserChanged, Value::failureGate | Value::sidebar | Value::menuEnabled },
+    { &KavloAppModel::workspacesChanged, Value::rootContent | Value::workspaceItems | Value::sidebar },
+    { &KavloAppModel::membershipsChanged, Value::sidebar | Value::menuEnabled },
+    { &KavloAppModel::workspaceMembersChanged, Value::sidebar },
+    { &KavloAppModel::membersChanged, Value::sidebar },
+    { &KavloAppModel::projectsChanged, Value::menuEnabled },
+    { &KavloAppModel::tasksChanged, Value::sidebar },
+    { &KavloAppModel::selectedWorkspaceIDChanged,
+        Value::rootContent | Value::workspaceItems | Value::sidebar | Value::menuEnabled },
+    { &KavloAppModel::selectionChanged, Value::selection | Value::sidebar },
+    { &KavloAppModel::compactSidebarEnabledChanged, Value::density },
+    { &KavloAppModel::authenticationModeChanged, Value::authenticationGate | Value::authenticationFields },
+    { &KavloAppModel::authEmailChanged, Value::authenticationGate | Value::authenticationFields },
+    { &KavloAppModel::authPasswordChanged, Value::authenticationGate | Value::authenticationFields },
+    { &KavloAppModel::authPasswordConfirmationChanged, Value::authenticationGate | Value::authenticationFields },
+    { &KavloAppModel::authConfirmationLinkChanged, Value::authenticationGate | Value::authenticationFields },
+    { &KavloAppModel::authErrorMessageChanged, Value::authenticationGate },
+    { &KavloAppModel::authNoticeMessageChanged, Value::authenticationGate },
+    { &KavloAppModel::isAuthenticatingChanged, Value::authenticationGate },
+    { &KavloAppModel::isResendingSignUpConfirmationChanged, Value::authenticationGate },
+    { &KavloAppModel::isCompletingAuthenticationLinkChanged, Value::authenticationGate },
+    { &KavloAppModel::isAwaitingSignUpConfirmationChanged, Value::authenticationGate },
+    { &KavloAppModel::isSigningOutChanged, Value::failureGate },
+};
+
+// The sidebar's rows and unread counter read the conversations, which the conversation list announces.
+constexpr ShellModel::Values conversationDependents = Value::sidebar;
+
 } // namespace
+
+ShellModel::Values ShellModel::valuesFollowing(const QMetaMethod &modelSignal)
+{
+    if (modelSignal == QMetaMethod::fromSignal(&ConversationListModel::conversationsChanged))
+        return conversationDependents;
+    for (const SignalDependency &dependency : modelDependencies) {
+        if (modelSignal == QMetaMethod::fromSignal(dependency.signal))
+            return dependency.values;
+    }
+    return {};
+}
 
 ShellModel::ShellModel(QObject *parent)
     : QObject(parent)
     , m_now(systemNow)
 {
-    refresh();
+    recompute(allValues);
 }
 
 ShellModel::~ShellModel() { }
@@ -91,24 +148,24 @@ void ShellModel::setModel(QObject *object)
     m_connections.clear();
     m_model = model;
     if (model) {
-        // Every change the model announces may change what the window shows.
-        const QMetaObject &meta = KavloAppModel::staticMetaObject;
-        const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("refresh()"));
-        for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
-            const QMetaMethod method = meta.method(i);
-            if (method.methodType() == QMetaMethod::Signal && method.parameterCount() == 0)
-                m_connections.append(connect(model, method, this, slot));
+        // Each change the model announces recomputes the values that read it.
+        for (const SignalDependency &dependency : modelDependencies) {
+            m_connections.append(
+                connect(model, dependency.signal, this, [this, values = dependency.values] { recompute(values); }));
         }
-        m_connections.append(connect(model, &QObject::destroyed, this, &ShellModel::refresh, Qt::QueuedConnection));
+        m_connections.append(connect(model->conversations(), &ConversationListModel::conversationsChanged, this,
+            [this] { recompute(conversationDependents); }));
+        m_connections.append(connect(
+            model, &QObject::destroyed, this, [this] { recompute(allValues); }, Qt::QueuedConnection));
     }
     emit modelChanged();
-    refresh();
+    recompute(allValues);
 }
 
 void ShellModel::setNow(std::function<Timestamp()> now)
 {
     m_now = now ? std::move(now) : std::function<Timestamp()>(systemNow);
-    refresh();
+    recompute(Value::sidebar);
 }
 
 QVariantList ShellModel::menuCommands() const
@@ -192,11 +249,11 @@ AuthenticationGateInputs ShellModel::authenticationGateInputs() const
     return in;
 }
 
-void ShellModel::refresh()
+void ShellModel::recompute(Values values)
 {
     const KavloAppModel *m = m_model.data();
 
-    const std::optional<Workspace> selectedWorkspace = [&]() -> std::optional<Workspace> {
+    const auto selectedWorkspace = [m]() -> std::optional<Workspace> {
         if (!m || !m->selectedWorkspaceID())
             return std::nullopt;
         for (const Workspace &workspace : m->workspaces()) {
@@ -204,60 +261,103 @@ void ShellModel::refresh()
                 return workspace;
         }
         return std::nullopt;
-    }();
+    };
 
-    const KavloAppPhase phase = m ? m->appPhase() : KavloAppPhase::bootstrapping;
-    const bool appPhaseChanged = assign(m_appPhase, phaseName(phase));
-    const bool rootContentChanged
-        = assign(m_rootContent, toRawValue(ShellGates::rootContent(phase, selectedWorkspace.has_value())));
-    const bool authenticationGateChanged
-        = assign(m_authenticationGate, ShellGates::authenticationGate(authenticationGateInputs()).toVariantMap());
-    bool failureGateChanged = false;
-    if (m) {
-        failureGateChanged = assign(m_failureGate,
-            ShellGates::failureGate({ m->bootstrapErrorMessage(), m->serviceStatusSummary(), m->canSignOut(),
-                                        m->canSwitchToPreviewFallback() })
-                .toVariantMap());
-    } else {
-        failureGateChanged = assign(m_failureGate, ShellGates::failureGate({}).toVariantMap());
+    Values changed;
+    const auto note = [&changed](Value value, bool valueChanged) {
+        if (valueChanged)
+            changed |= value;
+    };
+
+    if (values & Value::appPhase)
+        note(Value::appPhase, assign(m_appPhase, phaseName(m ? m->appPhase() : KavloAppPhase::bootstrapping)));
+    if (values & Value::rootContent) {
+        const KavloAppPhase phase = m ? m->appPhase() : KavloAppPhase::bootstrapping;
+        note(Value::rootContent,
+            assign(m_rootContent, toRawValue(ShellGates::rootContent(phase, selectedWorkspace().has_value()))));
     }
-
-    const bool compact = m && m->compactSidebarEnabled();
-    bool densityChanged = assign(m_compactSidebarEnabled, compact);
-    densityChanged |= assign(m_density, SidebarDensity::forCompactSetting(compact).toVariantMap());
-    const bool selectionChanged = assign(m_selection, m ? selectionName(m->selection()) : QStringLiteral("dashboard"));
-    bool authenticationFieldsChanged
-        = assign(m_authenticationMode, m ? toRawValue(m->authenticationMode()) : QStringLiteral("signIn"));
-    authenticationFieldsChanged |= assign(m_authEmail, m ? m->authEmail() : QString());
-    authenticationFieldsChanged |= assign(m_authPassword, m ? m->authPassword() : QString());
-    authenticationFieldsChanged |= assign(m_authPasswordConfirmation, m ? m->authPasswordConfirmation() : QString());
-    authenticationFieldsChanged |= assign(m_authConfirmationLink, m ? m->authConfirmationLink() : QString());
-
-    QVariantMap menu;
-    const MenuCommandInputs menuInputs = menuCommandInputs();
-    for (const MenuCommandInfo &info : MenuCommandRules::commands())
-        menu.insert(info.id, MenuCommandRules::isEnabled(info.command, menuInputs));
-    const bool menuEnabledChanged = assign(m_menuEnabled, menu);
-
-    // The workspace picker: its items, and the shown choice (the selected workspace, else the first).
-    QVariantList items;
-    int pickerIndex = -1;
-    if (m) {
-        for (const Workspace &workspace : m->workspaces()) {
-            if (m->selectedWorkspaceID() && workspace.id() == *m->selectedWorkspaceID())
-                pickerIndex = int(items.size());
-            items.append(QVariantMap {
-                { QStringLiteral("id"), uuidText(workspace.id()) },
-                { QStringLiteral("name"), workspace.name },
-            });
+    if (values & Value::authenticationGate) {
+        note(Value::authenticationGate,
+            assign(m_authenticationGate, ShellGates::authenticationGate(authenticationGateInputs()).toVariantMap()));
+    }
+    if (values & Value::failureGate) {
+        const FailureGateInputs inputs = m ? FailureGateInputs { m->bootstrapErrorMessage(), m->serviceStatusSummary(),
+            m->canSignOut(), m->canSwitchToPreviewFallback() }
+                                           : FailureGateInputs {};
+        note(Value::failureGate, assign(m_failureGate, ShellGates::failureGate(inputs).toVariantMap()));
+    }
+    if (values & Value::density) {
+        const bool compact = m && m->compactSidebarEnabled();
+        bool densityChanged = assign(m_compactSidebarEnabled, compact);
+        densityChanged |= assign(m_density, SidebarDensity::forCompactSetting(compact).toVariantMap());
+        note(Value::density, densityChanged);
+    }
+    if (values & Value::selection)
+        note(Value::selection, assign(m_selection, m ? selectionName(m->selection()) : QStringLiteral("dashboard")));
+    if (values & Value::authenticationFields) {
+        bool fieldsChanged
+            = assign(m_authenticationMode, m ? toRawValue(m->authenticationMode()) : QStringLiteral("signIn"));
+        fieldsChanged |= assign(m_authEmail, m ? m->authEmail() : QString());
+        fieldsChanged |= assign(m_authPassword, m ? m->authPassword() : QString());
+        fieldsChanged |= assign(m_authPasswordConfirmation, m ? m->authPasswordConfirmation() : QString());
+        fieldsChanged |= assign(m_authConfirmationLink, m ? m->authConfirmationLink() : QString());
+        note(Value::authenticationFields, fieldsChanged);
+    }
+    if (values & Value::menuEnabled) {
+        QVariantMap menu;
+        const MenuCommandInputs menuInputs = menuCommandInputs();
+        for (const MenuCommandInfo &info : MenuCommandRules::commands())
+            menu.insert(info.id, MenuCommandRules::isEnabled(info.command, menuInputs));
+        note(Value::menuEnabled, assign(m_menuEnabled, menu));
+    }
+    if (values & Value::workspaceItems) {
+        // The workspace picker: its items, and the shown choice (the selected workspace, else the first).
+        QVariantList items;
+        int pickerIndex = -1;
+        if (m) {
+            for (const Workspace &workspace : m->workspaces()) {
+                if (m->selectedWorkspaceID() && workspace.id() == *m->selectedWorkspaceID())
+                    pickerIndex = int(items.size());
+                items.append(QVariantMap {
+                    { QStringLiteral("id"), uuidText(workspace.id()) },
+                    { QStringLiteral("name"), workspace.name },
+                });
+            }
+            // A selected id that names no workspace shows no choice; only a missing id falls back.
+            if (pickerIndex < 0 && !m->selectedWorkspaceID() && !items.isEmpty())
+                pickerIndex = 0;
         }
-        // A selected id that names no workspace shows no choice; only a missing id falls back.
-        if (pickerIndex < 0 && !m->selectedWorkspaceID() && !items.isEmpty())
-            pickerIndex = 0;
+        bool itemsChanged = assign(m_workspaceItems, items);
+        itemsChanged |= assign(m_workspacePickerIndex, pickerIndex);
+        note(Value::workspaceItems, itemsChanged);
     }
-    bool workspaceItemsChanged = assign(m_workspaceItems, items);
-    workspaceItemsChanged |= assign(m_workspacePickerIndex, pickerIndex);
+    if (values & Value::sidebar)
+        note(Value::sidebar, recomputeSidebar(selectedWorkspace()));
 
+    // Every value is in place before anyone hears of a change.
+    const std::pair<Value, void (ShellModel::*)()> notifications[] = {
+        { Value::rootContent, &ShellModel::rootContentChanged },
+        { Value::appPhase, &ShellModel::appPhaseChanged },
+        { Value::authenticationGate, &ShellModel::authenticationGateChanged },
+        { Value::failureGate, &ShellModel::failureGateChanged },
+        { Value::sidebar, &ShellModel::sidebarChanged },
+        { Value::density, &ShellModel::densityChanged },
+        { Value::menuEnabled, &ShellModel::menuEnabledChanged },
+        { Value::workspaceItems, &ShellModel::workspaceItemsChanged },
+        { Value::selection, &ShellModel::selectionChanged },
+        { Value::authenticationFields, &ShellModel::authenticationFieldsChanged },
+    };
+    for (const auto &[value, signal] : notifications) {
+        if (changed & value)
+            emit(this->*signal)();
+    }
+    if (changed)
+        emit stateChanged();
+}
+
+bool ShellModel::recomputeSidebar(const std::optional<Workspace> &selectedWorkspace)
+{
+    const KavloAppModel *m = m_model.data();
     // Sidebar values and counters.
     QVariantMap sidebar;
     qint64 unread = 0;
@@ -316,28 +416,7 @@ void ShellModel::refresh()
 
     m_channelRows.replace(channelRows);
     m_directMessageRows.replace(directRows);
-    // Every value is in place before anyone hears of a change.
-    const std::pair<bool, void (ShellModel::*)()> notifications[] = {
-        { rootContentChanged, &ShellModel::rootContentChanged },
-        { appPhaseChanged, &ShellModel::appPhaseChanged },
-        { authenticationGateChanged, &ShellModel::authenticationGateChanged },
-        { failureGateChanged, &ShellModel::failureGateChanged },
-        { sidebarChanged, &ShellModel::sidebarChanged },
-        { densityChanged, &ShellModel::densityChanged },
-        { menuEnabledChanged, &ShellModel::menuEnabledChanged },
-        { workspaceItemsChanged, &ShellModel::workspaceItemsChanged },
-        { selectionChanged, &ShellModel::selectionChanged },
-        { authenticationFieldsChanged, &ShellModel::authenticationFieldsChanged },
-    };
-    bool changed = false;
-    for (const auto &[groupChanged, signal] : notifications) {
-        if (groupChanged) {
-            changed = true;
-            emit(this->*signal)();
-        }
-    }
-    if (changed)
-        emit stateChanged();
+    return sidebarChanged;
 }
 
 void ShellModel::setAuthEmail(const QString &value)

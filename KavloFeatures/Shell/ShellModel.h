@@ -9,6 +9,8 @@
 #include "KavloFeatures/Shell/ShellGates.h"
 #include "KavloFeatures/Shell/SidebarConversationRows.h"
 
+#include <QFlags>
+#include <QMetaMethod>
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
@@ -24,10 +26,11 @@ namespace kavlo {
 // its own: every control calls straight through to the model, and every rule it shows comes from the
 // tested presenters (ShellGates, MenuCommandRules, SidebarRowPresentation, SidebarDensity).
 //
-// The derived values are cheap and recomputed together; each group of them has its own notification,
-// sent only when a value in it changed, so a model change re-evaluates just the bindings that read
-// what it changed (`stateChanged` follows whenever any of them did). The conversation rows are list models of their
-// own, so an event that changes one conversation redraws one row. Not final: QML derives its element wrapper from it.
+// The derived values fall into groups; each model signal recomputes only the groups that read what it
+// announces, and each group has its own notification, sent only when a value in it changed, so a
+// model change re-evaluates just the bindings that read what it changed (`stateChanged` follows
+// whenever any of them did). The conversation rows are list models of their own, so an event that
+// changes one conversation redraws one row. Not final: QML derives its element wrapper from it.
 class ShellModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -55,6 +58,26 @@ class ShellModel : public QObject {
     Q_PROPERTY(kavlo::SidebarConversationRows *directMessageRows READ directMessageRows CONSTANT)
 
 public:
+    //! The groups of derived values, each recomputed and announced as one.
+    enum class Value : unsigned {
+        rootContent = 1U << 0,
+        appPhase = 1U << 1,
+        authenticationGate = 1U << 2,
+        failureGate = 1U << 3,
+        sidebar = 1U << 4, //!< with the conversation rows
+        density = 1U << 5,
+        menuEnabled = 1U << 6,
+        workspaceItems = 1U << 7,
+        selection = 1U << 8,
+        authenticationFields = 1U << 9,
+    };
+    Q_DECLARE_FLAGS(Values, Value)
+    static constexpr Values allValues = Values(0x3ff);
+
+    //! The groups that read what a signal of the model (or of its conversation list) announces: the
+    //! groups that signal recomputes. None for a signal that nothing here reads.
+    [[nodiscard]] static Values valuesFollowing(const QMetaMethod &modelSignal);
+
     explicit ShellModel(QObject *parent = nullptr);
     ~ShellModel() override;
 
@@ -131,7 +154,10 @@ signals:
     void authenticationFieldsChanged();
 
 private:
-    Q_SLOT void refresh();
+    //! Recomputes the given groups, then announces those that changed.
+    void recompute(Values values);
+    //! The sidebar's values and conversation rows; true when a sidebar value changed.
+    bool recomputeSidebar(const std::optional<Workspace> &selectedWorkspace);
     [[nodiscard]] bool canCreateChannels() const;
     [[nodiscard]] QString directMessageTitle(const Conversation &conversation) const;
 
@@ -157,5 +183,7 @@ private:
     QString m_authPasswordConfirmation;
     QString m_authConfirmationLink;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(ShellModel::Values)
 
 } // namespace kavlo

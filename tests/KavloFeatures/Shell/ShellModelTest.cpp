@@ -4,8 +4,13 @@
 #include "tests/support/KavloTest.h"
 
 #include <QAbstractItemModelTester>
+#include <QMetaProperty>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 using namespace kavlo;
 using namespace kavlo::test;
@@ -25,7 +30,32 @@ SidebarConversationRow row(const char *id, const char *title, qint64 badge, bool
     return { QUuid::fromString(QLatin1String(id)), QString::fromLatin1(title), badge, selected };
 }
 
+// Every value the shell shows, rows included, for comparing two shells.
+QVariantMap snapshot(ShellModel &shell)
+{
+    QVariantMap values;
+    const QMetaObject &meta = ShellModel::staticMetaObject;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+        const QMetaProperty property = meta.property(i);
+        if (property.metaType().flags() & QMetaType::PointerToQObject)
+            continue;
+        values.insert(QString::fromLatin1(property.name()), property.read(&shell));
+    }
+    for (SidebarConversationRows *rows : { shell.channelRows(), shell.directMessageRows() }) {
+        QVariantList list;
+        for (const SidebarConversationRow &row : rows->rows())
+            list.append(QVariantList { row.id, row.title, row.badge, row.isSelected });
+        values.insert(rows == shell.channelRows() ? QStringLiteral("channelRows") : QStringLiteral("directRows"), list);
+    }
+    return values;
+}
+
+// One model operation of a shell test: what it does, starting from a bootstrapped model.
+using ModelOperation = std::function<void(KavloAppModel &)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(ModelOperation)
 
 class ShellModelTest final : public QObject {
     Q_OBJECT
@@ -117,6 +147,110 @@ private slots:
         QCOMPARE(selection.count(), 1);
         QCOMPARE(shell.selection(), QStringLiteral("tasks"));
         QCOMPARE(density.count(), 1);
+    }
+
+    // Each model signal recomputes only the values that read what it announces; after each operation
+    // the values still equal those of a shell that recomputes everything from the same model, and
+    // exactly the groups whose values moved are announced.
+    void eachSignalRecomputesWhatReadsIt_data()
+    {
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<ModelOperation>("prepare");
+        QTest::addColumn<ModelOperation>("operation");
+        QTest::addColumn<QStringList>("announced");
+
+        const ModelOperation nothing = [](KavloAppModel &) {};
+        const ModelOperation signOut = [](KavloAppModel &model) {
+            model.signOut();
+            runPendingTurns();
+        };
+        QTest::newRow("compact sidebar") << false << nothing << ModelOperation([](KavloAppModel &model) {
+            model.setCompactSidebarEnabled(true);
+        }) << QStringList { QStringLiteral("density") };
+        QTest::newRow("tasks screen") << false << nothing
+                                      << ModelOperation([](KavloAppModel &model) { model.navigateToTasks(); })
+                                      << QStringList { QStringLiteral("selection") };
+        // Opening an unread conversation marks it read: the conversation list announces that, and the
+        // unread counter follows.
+        QTest::newRow("unread conversation") << false << nothing << ModelOperation([](KavloAppModel &model) {
+            QUuid unread;
+            for (const Conversation &conversation : model.conversations()->conversations()) {
+                if (conversation.unreadCount > 0)
+                    unread = conversation.id();
+            }
+            QVERIFY(!unread.isNull());
+            model.selectConversation(unread);
+            runPendingTurns();
+        }) << QStringList { QStringLiteral("selection"), QStringLiteral("sidebar") };
+        QTest::newRow("another workspace") << false << nothing << ModelOperation([](KavloAppModel &model) {
+            model.switchWorkspace(Seed::orrinWorkspaceID);
+            runPendingTurns();
+        })
+                                           << QStringList { QStringLiteral("sidebar"), QStringLiteral("menuEnabled"),
+                                                  QStringLiteral("workspaceItems") };
+        QTest::newRow("sign out") << true << nothing << signOut
+                                  << QStringList { QStringLiteral("rootContent"), QStringLiteral("appPhase"),
+                                         QStringLiteral("failureGate"), QStringLiteral("sidebar"),
+                                         QStringLiteral("menuEnabled"), QStringLiteral("workspaceItems") };
+        QTest::newRow("typed e-mail") << true << signOut << ModelOperation([](KavloAppModel &model) {
+            model.setAuthEmail(QStringLiteral("tovhal@kavlo.app"));
+        }) << QStringList { QStringLiteral("authenticationGate"), QStringLiteral("authenticationFields") };
+        QTest::newRow("preview data") << true << signOut << ModelOperation([](KavloAppModel &model) {
+            model.usePreviewFallback();
+            runPendingTurns();
+        })
+                                      << QStringList { QStringLiteral("rootContent"), QStringLiteral("appPhase"),
+                                             QStringLiteral("authenticationGate"), QStringLiteral("failureGate"),
+                                             QStringLiteral("sidebar"), QStringLiteral("menuEnabled"),
+                                             QStringLiteral("workspaceItems") };
+    }
+
+    void eachSignalRecomputesWhatReadsIt()
+    {
+        QFETCH(bool, live);
+        QFETCH(ModelOperation, prepare);
+        QFETCH(ModelOperation, operation);
+        QFETCH(QStringList, announced);
+        ModelHarness harness;
+        KavloAppModel &model
+            = live ? harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings(true)) : harness.make();
+        harness.bootstrap();
+        QCOMPARE(model.appPhase(), KavloAppPhase::ready);
+        const auto now = [clock = harness.clock] { return clock->now(); };
+        ShellModel shell;
+        shell.setNow(now);
+        shell.setModel(&model);
+        prepare(model);
+
+        // One spy for each group's notification ("sidebarChanged" announces "sidebar").
+        std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> spies;
+        const QMetaObject &meta = ShellModel::staticMetaObject;
+        for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+            const QMetaMethod method = meta.method(i);
+            const QString name = QString::fromLatin1(method.name());
+            if (method.methodType() != QMetaMethod::Signal || name == QStringLiteral("stateChanged")
+                || name == QStringLiteral("modelChanged"))
+                continue;
+            spies.emplace_back(
+                name.chopped(7), std::make_unique<QSignalSpy>(&shell, QByteArray("2" + method.methodSignature())));
+        }
+        operation(model);
+        if (QTest::currentTestFailed())
+            return;
+
+        QStringList heard;
+        for (const auto &[group, spy] : spies) {
+            if (!spy->isEmpty())
+                heard.append(group);
+        }
+        heard.sort();
+        announced.sort();
+        QCOMPARE(heard, announced);
+
+        ShellModel full;
+        full.setNow(now);
+        full.setModel(&model);
+        QCOMPARE(snapshot(shell), snapshot(full));
     }
 
     void selectingAConversationMarksOneRow()
