@@ -143,10 +143,10 @@ private Q_SLOTS:
 
         const QList<TaskRow> rows = syncWait(fixture.client->taskRows(testID(1)));
         QCOMPARE(rows.size(), 1200);
-        QCOMPARE(QSet<QUuid>(idsOf(rows).cbegin(), idsOf(rows).cend()).size(), 1200);
+        QList<QUuid> taskIDs = idsOf(rows);
+        QCOMPARE(QSet<QUuid>(taskIDs.cbegin(), taskIDs.cend()).size(), 1200);
         QCOMPARE(fixture.backend.requests("GET", u"/rest/v1/tasks").size(), 3);
 
-        QList<QUuid> taskIDs = idsOf(rows);
         QVERIFY(syncWait(fixture.client->taskSubtaskRows(taskIDs)).isEmpty());
         const QList<RecordedRequest> subtaskReads = fixture.backend.requests("GET", u"/rest/v1/task_subtasks");
         QCOMPARE(subtaskReads.size(), pieces(1200));
