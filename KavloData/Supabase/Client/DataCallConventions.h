@@ -33,8 +33,9 @@ template <typename T> [[nodiscard]] QList<T> uniqued(const QList<T> &values)
 [[nodiscard]] QString inFilter(const QList<QUuid> &ids);
 
 //! At most this many ids go into one "in.(...)" filter. A longer list is read in several
-//! requests: a request line of thousands of ids is refused by servers and proxies.
-inline constexpr qsizetype maximumIDsPerFilter = 100;
+//! requests: a request line of thousands of ids is refused by servers and proxies (150 ids
+//! make about 5.6 KB, well within the common 8 KB limit).
+inline constexpr qsizetype maximumIDsPerFilter = 150;
 
 //! Rows per page of the reads that follow a time forward (what changed since): a server may cap
 //! the rows of one answer, and an unbounded read of a long outage would be one huge answer.

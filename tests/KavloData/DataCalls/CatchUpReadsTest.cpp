@@ -35,6 +35,12 @@ template <typename Row> QList<QUuid> idsOf(const QList<Row> &rows)
     return ids;
 }
 
+//! The number of requests a list of `count` ids takes.
+qsizetype pieces(qsizetype count)
+{
+    return (count + maximumIDsPerFilter - 1) / maximumIDsPerFilter;
+}
+
 //! The largest number of ids in one "in.(...)" filter of the requests.
 qsizetype widestFilter(const QList<RecordedRequest> &requests, QStringView column)
 {
@@ -106,7 +112,7 @@ private Q_SLOTS:
         for (qsizetype i = 1; i < rows.size(); ++i)
             QVERIFY(rows.at(i - 1).createdAt <= rows.at(i).createdAt);
         const QList<RecordedRequest> messageReads = fixture.backend.requests("GET", u"/rest/v1/messages");
-        QCOMPARE(messageReads.size(), 3);
+        QCOMPARE(messageReads.size(), pieces(250));
         QCOMPARE(widestFilter(messageReads, u"conversation_id"), maximumIDsPerFilter);
 
         QCOMPARE(syncWait(fixture.client->latestMessageCreatedAt(conversations)),
@@ -117,7 +123,7 @@ private Q_SLOTS:
             maximumIDsPerFilter);
         QCOMPARE(syncWait(messageRowsWithIDs(fixture.client, messageIDs)).size(), 250);
         QCOMPARE(syncWait(fixture.client->conversationMembershipRows(conversations)).size(), 0);
-        QCOMPARE(fixture.backend.requests("GET", u"/rest/v1/conversation_memberships").size(), 3);
+        QCOMPARE(fixture.backend.requests("GET", u"/rest/v1/conversation_memberships").size(), pieces(250));
     }
 
     void taskListsComeWholePastARowCap()
@@ -137,13 +143,13 @@ private Q_SLOTS:
 
         const QList<TaskRow> rows = syncWait(fixture.client->taskRows(testID(1)));
         QCOMPARE(rows.size(), 1200);
-        QCOMPARE(QSet<QUuid>(idsOf(rows).cbegin(), idsOf(rows).cend()).size(), 1200);
+        QList<QUuid> taskIDs = idsOf(rows);
+        QCOMPARE(QSet<QUuid>(taskIDs.cbegin(), taskIDs.cend()).size(), 1200);
         QCOMPARE(fixture.backend.requests("GET", u"/rest/v1/tasks").size(), 3);
 
-        QList<QUuid> taskIDs = idsOf(rows);
         QVERIFY(syncWait(fixture.client->taskSubtaskRows(taskIDs)).isEmpty());
         const QList<RecordedRequest> subtaskReads = fixture.backend.requests("GET", u"/rest/v1/task_subtasks");
-        QCOMPARE(subtaskReads.size(), 12);
+        QCOMPARE(subtaskReads.size(), pieces(1200));
         QCOMPARE(widestFilter(subtaskReads, u"task_id"), maximumIDsPerFilter);
     }
 };
