@@ -7,8 +7,17 @@ namespace kavlo {
 
 KavloMacApp::KavloMacApp(PushRelay &relay)
     : m_appDelegate(relay)
-    , m_model(KavloAppModel::systemDefault())
+    , m_model(KavloAppModel::systemDefault(serviceDependencies()))
 {
+}
+
+KavloLiveServiceDependencies KavloMacApp::serviceDependencies()
+{
+    KavloLiveServiceDependencies dependencies;
+    // A window in the background needs no reconciliation of its chat every few seconds; the
+    // realtime channel keeps delivering, and the first tick after it comes back reconciles.
+    dependencies.isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    return dependencies;
 }
 
 KavloAppModel *FocusedValues::kavloAppModel()

@@ -16,6 +16,11 @@ class KavloMacApp final {
 public:
     explicit KavloMacApp(PushRelay &relay);
 
+    //! What the program hands the live services: the application's activity, read from
+    //! `QGuiApplication::applicationState()` each time it is asked. Everything else is left to its
+    //! production default.
+    [[nodiscard]] static KavloLiveServiceDependencies serviceDependencies();
+
     [[nodiscard]] KavloMacAppDelegate &appDelegate() noexcept { return m_appDelegate; }
     [[nodiscard]] KavloAppModel &model() noexcept { return *m_model; }
 
