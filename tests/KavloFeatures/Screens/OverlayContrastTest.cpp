@@ -134,7 +134,12 @@ private slots:
             { label: "Create task from message", isEnabled: true, action: function() {} }
         ]
         onOpened: root.overlayItem = menu.contentItem.parent
-        Component.onCompleted: menu.openAt(root, 220, 140)
+    }
+    // A pop-up opens once its parent stands in a window, as a right-click finds it.
+    Timer {
+        interval: 1
+        running: root.Window.window !== null
+        onTriggered: menu.openAt(root, 220, 140)
     }
 )";
         const QByteArray sheet = R"(
