@@ -41,16 +41,14 @@ private slots:
     void init() { QTest::failOnWarning(windowTestWarnings()); }
     void cleanup() { KavloThemeObject::instance()->setModeOverride(QString()); }
 
-    void everyScreenInLightAndDark_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("1400x900") << QSize(1400, 900);
-        QTest::newRow("minimum 1180x760") << QSize(1180, 760);
-    }
+    // One function per size: each stays well inside Qt Test's time limit for a function, which
+    // counts all rows of a data-driven one together.
+    void everyScreenAtTheUsualSize() { walkEveryScreen(QSize(1400, 900)); }
+    void everyScreenAtTheMinimumSize() { walkEveryScreen(QSize(1180, 760)); }
 
-    void everyScreenInLightAndDark()
+private:
+    void walkEveryScreen(QSize size)
     {
-        QFETCH(QSize, size);
         RealWindow w;
         QVERIFY(w.load(size));
         KavloAppModel &model = w.model();

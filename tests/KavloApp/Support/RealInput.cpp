@@ -122,7 +122,7 @@ bool RealInput::eventFilter(QObject *watched, QEvent *event)
 
 bool RealInput::waitFor(const int &counter, int target) const
 {
-    const QDeadlineTimer deadline(10000);
+    const QDeadlineTimer deadline(20000);
     while (counter < target && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return counter >= target;

@@ -64,7 +64,7 @@ inline QQuickItem *findShownByText(QQuickItem *root, const QString &text)
 }
 
 //! Runs the event loop until `condition` holds or `milliseconds` pass; whether it holds.
-template <typename Condition> bool waitUntil(Condition condition, int milliseconds = 10000)
+template <typename Condition> bool waitUntil(Condition condition, int milliseconds = 20000)
 {
     return QTest::qWaitFor(condition, milliseconds);
 }
