@@ -6,7 +6,9 @@
 //
 // Each iteration starts from a fresh engine holding exactly the history of its size (built outside
 // the timed region from one list made once), so the small case stays small: the counters show the
-// messages held before and after the timed work.
+// messages held before and after the timed work. The timed batch and page follow one untimed batch
+// and page on the same engine, as in a running program where batches keep coming: otherwise the
+// large case alone would pay for the caches that building its history just evicted.
 
 #include "KavloCore/Async/ManualClock.h"
 #include "KavloCore/Services/ConversationRepository.h"
@@ -225,6 +227,8 @@ void BM_ChatBatchAndOlderPage(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         auto loaded = std::make_unique<Loaded>(history);
+        loaded->engine.applyConversationEvents(loaded->nextBatch(64));
+        loaded->loadOlderPage();
         const QList<ConversationEvent> batch = loaded->nextBatch(64);
         before += double(loaded->held());
         state.ResumeTiming();
@@ -303,6 +307,10 @@ void BM_ChatTimelineUpdate(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         auto open = std::make_unique<LoadedTimeline>(history);
+        open->loaded.engine.applyConversationEvents(open->loaded.nextBatch(64));
+        open->timeline.flush();
+        open->loaded.loadOlderPage();
+        open->timeline.flush();
         const QList<ConversationEvent> batch = open->loaded.nextBatch(64);
         before += double(open->timeline.rowCount());
         state.ResumeTiming();

@@ -30,7 +30,33 @@ MessageTimeline::Store::iterator MessageTimeline::lowerBound(const Message &prob
         return m_messages.end();
     if (!messagePrecedes(m_messages.front(), probe))
         return m_messages.begin();
-    return std::lower_bound(m_messages.begin(), m_messages.end(), probe, messagePrecedes);
+    // Otherwise the place is nearly always a few steps from one end (a page's later messages land
+    // just after its first, a late live message just before the newest). Galloping from both ends
+    // at once brackets it in steps of 1, 2, 4, ... and only the bracket is searched, so a long
+    // timeline is touched near its ends instead of across its length, as one binary search over
+    // the whole list would (every probe of which is a cache miss in a long one).
+    const std::size_t size = m_messages.size();
+    std::size_t low = 0; // m_messages[low] precedes the probe
+    std::size_t high = size - 1; // m_messages[high] does not
+    for (std::size_t step = 1; high - low > 1; step *= 2) {
+        if (step >= high)
+            break;
+        if (!messagePrecedes(m_messages[step], probe)) {
+            high = step;
+            break;
+        }
+        low = step;
+        const std::size_t fromBack = size - 1 - step;
+        if (fromBack <= low)
+            break;
+        if (messagePrecedes(m_messages[fromBack], probe)) {
+            low = fromBack;
+            break;
+        }
+        high = fromBack;
+    }
+    return std::lower_bound(
+        m_messages.begin() + qsizetype(low + 1), m_messages.begin() + qsizetype(high), probe, messagePrecedes);
 }
 
 MessageTimeline::Store::iterator MessageTimeline::positionOf(const QUuid &id)

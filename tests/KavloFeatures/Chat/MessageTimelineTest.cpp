@@ -302,6 +302,43 @@ private slots:
             QCOMPARE(timeline.find(m.id())->createdAt, m.createdAt);
         QCOMPARE(insertionIndex(message(cid, 50), expected), 30);
     }
+
+    // Whatever order messages arrive in, near either end or anywhere between, each is placed in
+    // time order.
+    void everyArrivalOrderEndsInTimeOrder_data()
+    {
+        QTest::addColumn<QList<int>>("arrival");
+        constexpr int count = 200;
+        QList<int> ascending, descending, outsideIn, insideOut, shuffled;
+        for (int i = 0; i < count; ++i) {
+            ascending.append(i);
+            descending.prepend(i);
+            outsideIn.append(i % 2 == 0 ? i / 2 : count - 1 - i / 2);
+        }
+        for (int i = count - 1; i >= 0; --i)
+            insideOut.append(outsideIn.at(i));
+        shuffled = ascending;
+        QRandomGenerator random(31);
+        for (qsizetype i = shuffled.size() - 1; i > 0; --i)
+            shuffled.swapItemsAt(i, random.bounded(int(i) + 1));
+        QTest::newRow("oldest first") << ascending;
+        QTest::newRow("newest first") << descending;
+        QTest::newRow("ends towards the middle") << outsideIn;
+        QTest::newRow("middle towards the ends") << insideOut;
+        QTest::newRow("shuffled") << shuffled;
+    }
+    void everyArrivalOrderEndsInTimeOrder()
+    {
+        QFETCH(QList<int>, arrival);
+        const QUuid cid = QUuid::createUuid();
+        QList<Message> byTime;
+        for (int i = 0; i < arrival.size(); ++i)
+            byTime.append(message(cid, 1000 + i));
+        MessageTimeline timeline;
+        for (const int i : std::as_const(arrival))
+            timeline.upsert(byTime.at(i));
+        QCOMPARE(ids(timeline), ids(byTime));
+    }
 };
 
 KAVLO_TEST(MessageTimelineTest)
