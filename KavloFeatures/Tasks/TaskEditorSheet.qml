@@ -88,8 +88,13 @@ FocusScope {
         }
     }
 
-    // Return saves only while Save is enabled and nothing is open above the sheet; Escape is the
-    // overlay's, which cancels.
+    // Escape cancels. In the window's overlay its shortcut takes Escape first (whatever holds the
+    // focus); on its own the sheet cancels when Escape reaches it.
+    Keys.onEscapePressed: event => {
+        event.accepted = true;
+        sheet.screenState.cancelTaskEditor();
+    }
+    // Return saves only while Save is enabled and nothing is open above the sheet.
     Shortcut {
         enabled: sheet.KavloModal.frontmost && sheet.editor.canSave === true && !form.isEditingDetails
         sequences: ["Return", "Enter"]
