@@ -14,9 +14,11 @@ namespace kavlo::detail {
 // or cancels its read, and with it the stream.
 template <typename T> [[nodiscard]] AsyncStream<T> scaffoldQuietStream()
 {
-    auto [stream, continuation] = AsyncStream<T>::makeStream();
+    // Not a structured binding: clang 14 cannot capture one.
+    auto made = AsyncStream<T>::makeStream();
+    const typename AsyncStream<T>::Continuation continuation = made.second;
     continuation.setOnTermination([continuation] {});
-    return std::move(stream);
+    return std::move(made.first);
 }
 
 } // namespace kavlo::detail
