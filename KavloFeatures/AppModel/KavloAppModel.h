@@ -574,7 +574,7 @@ public:
     Q_INVOKABLE void navigateToSettings();
     [[nodiscard]] bool canOpenChatFromDashboard() const;
     Q_INVOKABLE void openChatFromDashboard();
-    Q_INVOKABLE void selectConversation(const QUuid &conversationID) { selectConversation(conversationID, true); }
+    Q_INVOKABLE void selectConversation(QUuid conversationID) { selectConversation(conversationID, true); }
     //! Sends the selected conversation's draft and staged files, as a reply to the open thread
     //! when one is open.
     Q_INVOKABLE void sendMessage();
@@ -728,7 +728,9 @@ private:
     void startTask(TaskHandle::Body body) { m_jobs.start(std::move(body)); }
 
     void transitionToTopLevelSelection(const SidebarSelection &selection);
-    void selectConversation(const QUuid &conversationID, bool clearPendingChatDeepLinkFocus);
+    // By value: callers hand in ids read from the model's own conversation list, which selecting
+    // republishes (the read state changes), so a reference would dangle part-way through.
+    void selectConversation(QUuid conversationID, bool clearPendingChatDeepLinkFocus);
     void invalidateOpenTaskSourceRequest();
     [[nodiscard]] std::optional<ChatComposerSheet> preferredDashboardChatComposerSheet() const;
     QCoro::Task<void> openTaskSource(Task task, int requestGeneration, std::stop_token stopToken);

@@ -41,7 +41,7 @@ void KavloAppModel::transitionToTopLevelSelection(const SidebarSelection &select
     setSelection(selection);
 }
 
-void KavloAppModel::selectConversation(const QUuid &conversationID, bool clearPendingChatDeepLinkFocus)
+void KavloAppModel::selectConversation(QUuid conversationID, bool clearPendingChatDeepLinkFocus)
 {
     if (!isWorkspaceReady())
         return;

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -152,6 +154,25 @@ class ModelChatViewTest final : public QObject {
 
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    // Screens select with the id of a row they read from the list itself; selecting marks the
+    // conversation read, which republishes that list while the id is still in use.
+    void anIdReadFromTheListSelectsItsConversation()
+    {
+        ChatViewHarness harness;
+        KavloAppModel &model = harness.ready();
+        const QList<Conversation> &listed = model.conversations()->conversations();
+        const auto unread = std::find_if(listed.cbegin(), listed.cend(),
+            [](const Conversation &conversation) { return conversation.unreadCount > 0; });
+        QVERIFY(unread != listed.cend());
+        const QUuid expected = unread->id();
+
+        model.selectConversation(unread->id());
+        runPendingTurns();
+
+        QCOMPARE(model.selection().conversationID(), std::optional<QUuid>(expected));
+        QCOMPARE(model.conversations()->conversations().size(), listed.size());
+    }
 
     void theTimelineRowsFollowTheSelection()
     {
