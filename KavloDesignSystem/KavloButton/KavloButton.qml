@@ -54,12 +54,11 @@ Item {
     // A dimmed button fades as one picture, as the platform draws an opacity: without a layer Qt
     // Quick fades each of its layers on its own, and the shadow, sheen and highlights then show
     // through the translucent glass, which looks broken rather than disabled.
+    // The layer covers the button's own bounds only: a layer drawn from a larger source rectangle is
+    // squeezed back into those bounds, which shrank a dimmed button's label. A dimmed button stands
+    // flat instead, without the shadow that would reach past them.
     layer.enabled: opacity < 1
     layer.smooth: true
-    // The layer reaches as far as the shadow does (three sigmas of its blur below the offset), or it
-    // would cut the shadow square at the button's edge.
-    readonly property real shadowReach: Math.ceil(1.5 * style.shadowRadius + Math.abs(style.shadowY)) + 1
-    layer.sourceRect: Qt.rect(-shadowReach, -shadowReach, width + 2 * shadowReach, height + 2 * shadowReach)
     scale: style.scale
     activeFocusOnTab: effectiveEnabled && !isLoading
 
@@ -103,6 +102,7 @@ Item {
 
         KavloShadow {
             anchors.fill: parent
+            visible: !button.layer.enabled
             cornerRadius: nativeButtonSurface.radius
             color: style.shadowColor
             blurRadius: style.shadowRadius

@@ -139,6 +139,51 @@ Item {
         QCOMPARE(button->scale(), 1.0);
     }
 
+    // A dimmed button is the same button, fainter: its label keeps its size and place.
+    void disabledButtonDrawsItsLabelAtFullSize()
+    {
+        QuickFixture fixture(R"(
+import QtQuick
+import Kavlo.DesignSystem
+Rectangle {
+    width: 640; height: 480
+    color: "white"
+    KavloButton { objectName: "enabled"; x: 40; y: 40; label: "Save changes" }
+    KavloButton { objectName: "dimmed"; x: 40; y: 140; label: "Save changes"; isEnabled: false }
+}
+)");
+        QVERIFY(fixture.exposed);
+        auto *enabled = fixture.find(QStringLiteral("enabled"));
+        auto *dimmed = fixture.find(QStringLiteral("dimmed"));
+        QVERIFY(enabled && dimmed);
+        QTRY_COMPARE(dimmed->opacity(), 0.45);
+        QCOMPARE(dimmed->size(), enabled->size());
+        const QImage picture = fixture.window.grabWindow();
+
+        // The label's ink: pixels clearly darker than the button's own surface beside its edge.
+        const auto inkBounds = [&picture](const QQuickItem *button) {
+            const QRect area = button->mapRectToScene(QRectF(0, 0, button->width(), button->height())).toRect();
+            const int surface = qGray(picture.pixel(area.left() + 8, area.center().y()));
+            QRect ink;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    if (qGray(picture.pixel(x, y)) < surface - 40)
+                        ink |= QRect(x - area.left(), y - area.top(), 1, 1);
+                }
+            }
+            return ink;
+        };
+        const QRect enabledInk = inkBounds(enabled);
+        const QRect dimmedInk = inkBounds(dimmed);
+        QVERIFY(!enabledInk.isEmpty());
+        QVERIFY(!dimmedInk.isEmpty());
+        QVERIFY2(std::abs(dimmedInk.width() - enabledInk.width()) <= 2,
+            qPrintable(QStringLiteral("label %1 px wide dimmed, %2 px enabled")
+                           .arg(dimmedInk.width())
+                           .arg(enabledInk.width())));
+        QVERIFY(std::abs(dimmedInk.center().x() - enabledInk.center().x()) <= 2);
+    }
+
     void loadingButtonKeepsItsLabelButIgnoresClicks()
     {
         QuickFixture fixture(buttonRow);
