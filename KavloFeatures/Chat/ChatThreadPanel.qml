@@ -103,7 +103,9 @@ Item {
         x: 16
         width: parent.width - 32
         clip: true
-        ScrollBar.vertical: KavloScrollBar {}
+        // The rows stand clear of the bar, so it never runs over a bubble's edge.
+        ScrollBar.vertical: KavloScrollBar { id: repliesBar }
+        readonly property real rowWidth: width - (repliesBar.visible ? repliesBar.width + 4 : 0)
         verticalLayoutDirection: ListView.BottomToTop
         reuseItems: true
         spacing: 12
@@ -114,7 +116,7 @@ Item {
 
         // Bottom to top, the footer stands above the oldest reply: the root and the paging lines.
         footer: Column {
-            width: replies.width
+            width: replies.rowWidth
             spacing: 12
             bottomPadding: 12
             ChatMessageRow {
@@ -179,7 +181,7 @@ Item {
 
         delegate: ChatMessageRow {
             chatModel: panel.chatModel
-            width: ListView.view.width
+            width: replies.rowWidth
         }
 
         onContentYChanged: Qt.callLater(scroller.updateVisibleRows)

@@ -83,8 +83,10 @@ Item {
         }
         visible: !timeline.showsEmptyState
         clip: true
-        // Older messages above the fold stay in reach: the bar shows whenever the rows overflow.
-        ScrollBar.vertical: KavloScrollBar {}
+        // Older messages above the fold stay in reach: the bar shows whenever the rows overflow. The
+        // rows stand clear of it, so it never runs over an outgoing bubble's edge or its time.
+        ScrollBar.vertical: KavloScrollBar { id: timelineBar; objectName: "timelineScrollBar" }
+        readonly property real rowWidth: width - (timelineBar.visible ? timelineBar.width + 4 : 0)
         verticalLayoutDirection: ListView.BottomToTop
         reuseItems: true
         spacing: 12
@@ -98,7 +100,7 @@ Item {
         // with the rows, so showing or hiding them never moves the row the reader is looking at.
         footer: Column {
             id: statusLines
-            width: ListView.view.width
+            width: list.rowWidth
             spacing: 4
             bottomPadding: visibleChildren.length > 0 ? 8 : 0
 
@@ -151,7 +153,7 @@ Item {
             required property var model
             required property string day
             required property int index
-            width: ListView.view.width
+            width: list.rowWidth
             spacing: 12
             KavloText {
                 objectName: "dayHeader"

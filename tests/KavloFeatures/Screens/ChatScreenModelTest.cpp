@@ -279,6 +279,34 @@ private slots:
         QCOMPARE(f.rowID(0), arrived.id());
     }
 
+    // The bar stands beside the rows, never over an outgoing bubble's edge or its time.
+    void rowsStandClearOfTheScrollBar()
+    {
+        ScreenFixture f(pageAt(QUuid(), 0, 0));
+        QList<ConversationEvent> events;
+        for (const Message &m : pageAt(f.general.id(), 1000, 30))
+            events.append(ConversationEvent::messageCreated(m));
+        f.apply(events);
+        settle();
+        testing::ScreenWindow window(*engine, chatScreen, &f.screen, { 900, 600 }, u"light"_s);
+        QVERIFY(window.exposed);
+        auto *list = window.find(u"timelineList"_s);
+        settleView();
+        auto *bar = window.find(u"timelineScrollBar"_s);
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->isVisible());
+        const qreal barLeft = bar->mapToItem(list, QPointF(0, 0)).x();
+        const QList<QQuickItem *> rows = qvariant_cast<QQuickItem *>(list->property("contentItem"))->childItems();
+        QVERIFY(!rows.isEmpty());
+        for (QQuickItem *row : rows) {
+            if (row->isVisible())
+                QVERIFY2(row->mapToItem(list, QPointF(row->width(), 0)).x() <= barLeft,
+                    qPrintable(u"a row reaches %1, the bar starts at %2"_s
+                                   .arg(row->mapToItem(list, QPointF(row->width(), 0)).x())
+                                   .arg(barLeft)));
+        }
+    }
+
     void aPendingFocusIsCentredAndHandedBackOnceSeen()
     {
         ScreenFixture f(pageAt(QUuid(), 0, 0));
