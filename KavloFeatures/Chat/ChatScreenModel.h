@@ -72,7 +72,8 @@ struct ChatScreenParts {
 class ChatScreenModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    //! The application model (`KavloAppModel`); its chat parts are found by their property names.
+    //! The application model; anything but a `KavloAppModel` leaves the screen without parts. Its chat
+    //! parts are read through its typed accessors when it is set.
     Q_PROPERTY(QObject *appModel READ appModel WRITE setAppModel NOTIFY appModelChanged)
     Q_PROPERTY(bool isReady READ isReady NOTIFY appModelChanged)
     Q_PROPERTY(QVariant selectedConversation READ selectedConversation NOTIFY changed)

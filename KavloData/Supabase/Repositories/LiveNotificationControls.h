@@ -14,9 +14,10 @@
 
 namespace kavlo {
 
-// Only the live backend offers these; a service container that holds a live notification
-// repository hands this interface out beside it (the same object), so the model never casts a
-// `NotificationRepository` to a concrete type, and simply skips both calls when there is none.
+// Only the live backend offers these: the live notification repository implements this interface
+// too, and the model finds it by a cross-cast of the container's `NotificationRepository` to this
+// interface (never to a concrete type). Other backends' repositories do not implement it, and the
+// model then skips both calls.
 class LiveNotificationControls {
 public:
     LiveNotificationControls() = default;
