@@ -605,7 +605,7 @@ private Q_SLOTS:
             QVERIFY(w.burst(100));
             QVERIFY(w.expireToken());
             for (int second = 0; second < 3; ++second) {
-                QVERIFY(w.burst(20)); // written while the channel is refused
+                QVERIFY(w.burst(20)); // written while the channel is down
                 w.advance(1s);
             }
             // The rejoin is refused for the old token; that renews it through one refresh, and the
