@@ -133,13 +133,23 @@ std::vector<nlohmann::json> ChatTablesDouble::select(
 ChatTablesDouble::ChatTablesDouble(LoopbackBackend &backend, QUuid currentUserID)
 {
     const std::string me = currentUserID.toString(QUuid::WithoutBraces).toStdString();
-    backend.on("GET", "/auth/v1/user").reply(200, QByteArray::fromStdString(nlohmann::json { { "id", me } }.dump()));
-    const auto serve = [this, &backend](const char *path, std::vector<nlohmann::json> ChatTablesDouble::*table) {
-        backend.on("GET", QString::fromLatin1(path)).replyWith([this, table](const RecordedRequest &request) {
+    // Every answer first checks the caller's token, as the backend does before reading anything.
+    const auto route = [this, &backend](QByteArrayView method, const char *path, LoopbackRoute::Handler handler) {
+        backend.on(method, QString::fromLatin1(path)).replyWith([this, handler](const RecordedRequest &request) {
+            const QByteArray authorization = request.header("Authorization");
+            if (authorization.startsWith("Bearer ") && expiredTokens.count(authorization.mid(7).toStdString()))
+                return ScriptedResponse::json(401, R"({"code":"PGRST301","message":"JWT expired"})");
+            return handler(request);
+        });
+    };
+    const QByteArray user = QByteArray::fromStdString(nlohmann::json { { "id", me } }.dump());
+    route("GET", "/auth/v1/user", [user](const RecordedRequest &) { return ScriptedResponse::json(200, user); });
+    const auto serve = [this, &route](const char *path, std::vector<nlohmann::json> ChatTablesDouble::*table) {
+        route("GET", path, [this, table](const RecordedRequest &request) {
             return ScriptedResponse::json(200, answer(select(this->*table, request)));
         });
     };
-    backend.on("GET", "/rest/v1/conversations").replyWith([this](const RecordedRequest &request) {
+    route("GET", "/rest/v1/conversations", [this](const RecordedRequest &request) {
         if (failConversationReads)
             return ScriptedResponse::json(503, R"({"message":"conversations are unavailable"})");
         return ScriptedResponse::json(200, answer(select(conversations, request)));
@@ -149,12 +159,12 @@ ChatTablesDouble::ChatTablesDouble(LoopbackBackend &backend, QUuid currentUserID
     serve("/rest/v1/conversation_reads", &ChatTablesDouble::conversationReads);
     serve("/rest/v1/message_mentions", &ChatTablesDouble::messageMentions);
     serve("/rest/v1/message_attachments", &ChatTablesDouble::messageAttachments);
-    backend.on("GET", "/rest/v1/messages").replyWith([this](const RecordedRequest &request) {
+    route("GET", "/rest/v1/messages", [this](const RecordedRequest &request) {
         if (failMessageReads)
             return ScriptedResponse::json(503, R"({"message":"messages are unavailable"})");
         return ScriptedResponse::json(200, answer(select(messages, request)));
     });
-    backend.on("POST", "/rest/v1/rpc/unread_message_counts").replyWith([this](const RecordedRequest &request) {
+    route("POST", "/rest/v1/rpc/unread_message_counts", [this](const RecordedRequest &request) {
         const nlohmann::json body = nlohmann::json::parse(request.body.begin(), request.body.end(), nullptr, false);
         nlohmann::json rows = nlohmann::json::array();
         if (body.is_object() && body.contains("conversation_ids") && body["conversation_ids"].is_array()) {
@@ -167,7 +177,7 @@ ChatTablesDouble::ChatTablesDouble(LoopbackBackend &backend, QUuid currentUserID
         }
         return ScriptedResponse::json(200, QByteArray::fromStdString(rows.dump()));
     });
-    backend.on("POST", "/rest/v1/rpc/workspace_chat_version").replyWith([this](const RecordedRequest &) {
+    route("POST", "/rest/v1/rpc/workspace_chat_version", [this](const RecordedRequest &) {
         if (failChatVersion)
             return ScriptedResponse::json(500, R"({"message":"version unavailable"})");
         return ScriptedResponse::json(200, QByteArray::number(chatVersion));

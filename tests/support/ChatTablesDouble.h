@@ -10,7 +10,7 @@
 //! the client sends ("eq.", "in.(...)", "gte.", "lt.", "is.null", "order", "limit"); every answer
 //! carries whole rows, whatever columns were selected. The unread-count procedure answers
 //! `unreadCounts` for the conversations asked for (0 for the others) and the chat version
-//! procedure answers `chatVersion`.
+//! procedure answers `chatVersion`. A call whose bearer token is in `expiredTokens` gets a 401.
 
 #include "tests/support/LoopbackBackend.h"
 
@@ -18,6 +18,7 @@
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ public:
     bool failMessageReads = false;
     //! While set, every read of "conversations" fails with a 503.
     bool failConversationReads = false;
+    //! Access tokens past their expiry: every call carrying one is refused with a 401.
+    std::set<std::string> expiredTokens;
 
     //! The rows of `table` that match the query items, ordered and limited as they ask.
     [[nodiscard]] static std::vector<nlohmann::json> select(

@@ -25,7 +25,8 @@ using namespace std::chrono_literals;
 namespace {
 
 // Answers every join and heartbeat, except on the sockets it has been told to ignore (a server
-// that went away without the connection noticing).
+// that went away without the connection noticing). A join carrying a token `refusesToken` names
+// is refused as expired.
 class ScriptedRealtimeServer {
 public:
     explicit ScriptedRealtimeServer(LoopbackBackend &backend)
@@ -39,19 +40,34 @@ public:
                 if (!frame.is_object() || !frame.contains("ref") || !frame["ref"].is_string())
                     return;
                 const std::string event = frame.value("event", "");
-                if (event == "phx_join" || event == "heartbeat")
-                    m_backend.sendBinary(id, replyFrame(frame["ref"].get<std::string>(), { { "status", "ok" } }));
+                const std::string ref = frame["ref"].get<std::string>();
+                if (event == "phx_join" && refusesToken && frame["payload"].is_object()
+                    && refusesToken(frame["payload"].value("access_token", ""))) {
+                    m_backend.sendBinary(id,
+                        replyFrame(ref,
+                            { { "status", "error" },
+                                { "response", { { "reason", "Token has expired 4 seconds ago" } } } }));
+                } else if (event == "phx_join" || event == "heartbeat") {
+                    if (event == "phx_join")
+                        m_joined.insert(id);
+                    m_backend.sendBinary(id, replyFrame(ref, { { "status", "ok" } }));
+                }
             });
     }
 
     void silence(int id) { m_silent.insert(id); }
+    //! Whether the server accepted a join on socket `id`.
+    [[nodiscard]] bool hasJoined(int id) const { return m_joined.contains(id); }
     [[nodiscard]] int current() const { return m_backend.webSocketCount() - 1; }
     void push(const QByteArray &frame) { m_backend.sendBinary(current(), frame); }
     void pushInsert(const nlohmann::json &row) { push(postgresChangeFrame("messages", "INSERT", row)); }
 
+    std::function<bool(const std::string &token)> refusesToken;
+
 private:
     LoopbackBackend &m_backend;
     QSet<int> m_silent;
+    QSet<int> m_joined;
 };
 
 //! A message of the signed-in user (so no unread count moves) created at `n` seconds.
@@ -67,8 +83,10 @@ nlohmann::json ownRow(int n)
 //!
 //! Frames follow the modes a schedule sets: `live` (false while the socket is down or deaf: the
 //! frame is lost), `doubled` (every frame twice) and `holding` (kept back until `releaseHeld()`).
-//! The socket handshake is refused while `refuseSockets` is set. More faults (an expired token,
-//! say) go in the same way: a flag the routes or the server consult, and a schedule row.
+//! The socket handshake is refused while `refuseSockets` is set. The session holds a refresh
+//! token; `expireToken()` makes the backend refuse the access token in use, over the socket and
+//! on every data call, until a refresh replaces it. More faults go in the same way: a flag the
+//! routes or the server consult, and a schedule row.
 class ChatWorld {
 public:
     static constexpr int firstMessage = 100000;
@@ -80,6 +98,21 @@ public:
         tables.workspaceMemberships.push_back(membershipRowJSON(std::nullopt, 1, 90));
         tables.workspaceMemberships.push_back(membershipRowJSON(std::nullopt, 1, 91));
         tables.conversations.push_back(conversationRowJSON(10, 1, "general"));
+        chat.configuration.supabaseRefreshToken = QStringLiteral("refresh-0");
+        chat.client = SupabaseLiveClient::create(
+            chat.configuration, chat.network, chat.sessions.makeStore(chat.configuration), chat.clock);
+        m_accessToken = chat.configuration.supabaseAccessToken.toStdString();
+        chat.backend.on("POST", "/auth/v1/token")
+            .withQueryItem("grant_type", "refresh_token")
+            .replyWith([this](const RecordedRequest &) {
+                const std::string n = std::to_string(++m_refreshes);
+                m_accessToken = "access-token-" + n;
+                return ScriptedResponse::json(200,
+                    QByteArray::fromStdString(nlohmann::json { { "access_token", m_accessToken },
+                        { "refresh_token",
+                            "refresh-" + n } }.dump()));
+            });
+        server.refusesToken = [this](const std::string &token) { return tables.expiredTokens.count(token) > 0; };
         chat.backend.on("GET", "/realtime/v1/websocket")
             .matching([this](const RecordedRequest &) { return refuseSockets; })
             .reply(503, "busy");
@@ -234,6 +267,20 @@ public:
         return chat.backend.waitForWebSocketClosed(socket, 10000);
     }
 
+    //! The access token in use expires: the server ends the connection, and refuses the token from
+    //! now on (a rejoin with it, and every data call) until a refresh has replaced it.
+    [[nodiscard]] bool expireToken()
+    {
+        tables.expiredTokens.insert(m_accessToken);
+        live = false;
+        m_socketsBeforeReconnect = chat.backend.webSocketCount();
+        const int socket = server.current();
+        chat.backend.closeWebSocket(socket, QWebSocketProtocol::CloseCodeNormal, QStringLiteral("Token has expired"));
+        return chat.backend.waitForWebSocketClosed(socket, 10000);
+    }
+
+    [[nodiscard]] int refreshCount() const { return m_refreshes; }
+
     //! The server keeps the connection but hears and sends nothing more on it.
     void deafenSocket()
     {
@@ -255,16 +302,17 @@ public:
         return false;
     }
 
-    //! Lets virtual time run until the transport has joined on a socket opened after the last
-    //! drop.
-    [[nodiscard]] bool reconnect()
+    //! Lets virtual time run (at most `limit`) until the transport has joined on a socket opened
+    //! after the last drop.
+    [[nodiscard]] bool reconnect(std::chrono::microseconds limit = std::chrono::minutes(4))
     {
         const int before = m_socketsBeforeReconnect;
-        const bool joined = runUntil([&] {
-            const int count = chat.backend.webSocketCount();
-            return count > before && chat.backend.isWebSocketOpen(count - 1)
-                && chat.backend.webSocketBinaryFrames(count - 1).size() >= 2;
-        });
+        const bool joined = runUntil(
+            [&] {
+                const int count = chat.backend.webSocketCount();
+                return count > before && chat.backend.isWebSocketOpen(count - 1) && server.hasJoined(count - 1);
+            },
+            limit);
         if (!joined)
             return false;
         live = true;
@@ -377,6 +425,8 @@ private:
     QList<QByteArray> m_held;
     qint64 m_ticks = 0;
     int m_barriers = 0;
+    std::string m_accessToken;
+    int m_refreshes = 0;
     int m_socketsBeforeReconnect = 0;
 };
 
@@ -550,6 +600,23 @@ private Q_SLOTS:
             w.refuseSockets = false;
             QVERIFY(w.reconnect());
             QVERIFY(w.burst(50));
+        });
+        QTest::newRow("expired token during a session") << Schedule([](ChatWorld &w) {
+            QVERIFY(w.burst(100));
+            QVERIFY(w.expireToken());
+            for (int second = 0; second < 3; ++second) {
+                QVERIFY(w.burst(20)); // written while the channel is down
+                w.advance(1s);
+            }
+            // The rejoin is refused for the old token; that renews it through one refresh, and the
+            // channel joins again at once, before the first fallback poll (10 s after the drop)
+            // would have made a data call, and so a refresh, of its own.
+            QVERIFY(w.reconnect(5s));
+            QCOMPARE(w.refreshCount(), 1);
+            QVERIFY(w.burst(100));
+            w.advance(10s); // a reconciliation read, with the renewed token
+            QVERIFY(w.burst(50));
+            QCOMPARE(w.refreshCount(), 1);
         });
         QTest::newRow("repeated reconnects") << Schedule([](ChatWorld &w) {
             for (int i = 0; i < 8; ++i) {
