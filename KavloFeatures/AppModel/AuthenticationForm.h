@@ -1,24 +1,68 @@
 #pragma once
-//! The sign-in gate's form: its fields, its lines, its busy flags and the rules that enable its
-//! actions.
+//! The sign-in gate's form: its fields, its lines, its busy flags, the rules that enable its
+//! actions, and the sign-in, sign-up and resend flows that fill it.
 
+#include "KavloCore/Async/TaskHandle.h"
 #include "KavloFeatures/AppModel/AuthenticationMode.h"
 
 #include <QObject>
 #include <QString>
 
+#include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace kavlo {
 
-// Plain state with change signals (each only on a real change) and the rules over it. The actions
-// that fill it (sign-in, sign-up, resend, link completion) are the model's, since they end in a
-// bootstrap; the model hands this state to the screens under the same names.
+class AuthService;
+
+// State with change signals (each only on a real change), the rules over it and the flows that
+// ask the sign-in service. A flow that signs someone in ends in the model's bootstrap, which the
+// host runs; completing a confirmation link stays with the model's link handling, which also reads
+// invite links, and only sets `isCompletingAuthenticationLink` here.
 class AuthenticationForm final : public QObject {
     Q_OBJECT
+    Q_PROPERTY(AuthenticationMode authenticationMode READ authenticationMode WRITE setAuthenticationMode NOTIFY
+            authenticationModeChanged)
+    Q_PROPERTY(QString authEmail READ authEmail WRITE setAuthEmail NOTIFY authEmailChanged)
+    Q_PROPERTY(QString authPassword READ authPassword WRITE setAuthPassword NOTIFY authPasswordChanged)
+    Q_PROPERTY(QString authPasswordConfirmation READ authPasswordConfirmation WRITE setAuthPasswordConfirmation NOTIFY
+            authPasswordConfirmationChanged)
+    Q_PROPERTY(QString authConfirmationLink READ authConfirmationLink WRITE setAuthConfirmationLink NOTIFY
+            authConfirmationLinkChanged)
+    Q_PROPERTY(std::optional<QString> authErrorMessage READ authErrorMessage NOTIFY authErrorMessageChanged)
+    Q_PROPERTY(std::optional<QString> authNoticeMessage READ authNoticeMessage NOTIFY authNoticeMessageChanged)
+    Q_PROPERTY(bool isAuthenticating READ isAuthenticating NOTIFY isAuthenticatingChanged)
+    Q_PROPERTY(bool isResendingSignUpConfirmation READ isResendingSignUpConfirmation NOTIFY
+            isResendingSignUpConfirmationChanged)
+    Q_PROPERTY(bool isCompletingAuthenticationLink READ isCompletingAuthenticationLink NOTIFY
+            isCompletingAuthenticationLinkChanged)
+    Q_PROPERTY(
+        bool isAwaitingSignUpConfirmation READ isAwaitingSignUpConfirmation NOTIFY isAwaitingSignUpConfirmationChanged)
 
 public:
-    explicit AuthenticationForm(QObject *parent = nullptr);
+    //! What the flows read of the model around them, asked afresh at each use.
+    struct Host {
+        //! A configured live backend takes sign-ins at all.
+        std::function<bool()> canSignIn;
+        std::function<std::shared_ptr<AuthService>()> authService;
+        //! A new attempt clears the failure gate's text and the toast.
+        std::function<void()> clearBootstrapErrorAndToast;
+        //! Restores the session and settles the phase; never throws.
+        std::function<QCoro::Task<void>()> bootstrap;
+        //! Starts a task that ends with the model at the latest.
+        std::function<void(TaskHandle::Body)> startTask;
+        std::function<void(const QString &event)> track;
+        std::function<void(const std::exception_ptr &error, const QString &context)> capture;
+        //! The user-facing text of a failure.
+        std::function<QString(const std::exception_ptr &error)> describe;
+    };
+
+    //! The shortest password sign-up accepts.
+    static constexpr int minimumSignUpPasswordLength = 8;
+
+    explicit AuthenticationForm(Host host, QObject *parent = nullptr);
 
     [[nodiscard]] AuthenticationMode authenticationMode() const noexcept { return m_authenticationMode; }
     [[nodiscard]] const QString &authEmail() const noexcept { return m_authEmail; }
@@ -46,14 +90,23 @@ public:
 
     //! A sign-in, sign-up, resend or link completion is running (a sign-out does not count).
     [[nodiscard]] bool isAuthenticationActionInProgress() const;
-    //! `canSignIn` is whether a configured live backend takes sign-ins at all.
-    [[nodiscard]] bool canSubmitAuthCredentials(bool canSignIn) const;
-    [[nodiscard]] bool canSubmitSignUp(bool canSignIn) const;
-    [[nodiscard]] bool canSubmitAuthConfirmationLink(bool canSignIn) const;
-    [[nodiscard]] bool canResendSignUpConfirmation(bool canSignIn) const;
+    [[nodiscard]] bool canSubmitAuthCredentials() const;
+    [[nodiscard]] bool canSubmitSignUp() const;
+    [[nodiscard]] bool canSubmitAuthConfirmationLink() const;
+    [[nodiscard]] bool canResendSignUpConfirmation() const;
+    //! The sign-up password hint, with `minimumSignUpPasswordLength`.
+    [[nodiscard]] static QString signUpPasswordHelperText();
 
     //! Switches the form and clears its lines and the awaiting state; the fields keep their text.
     void updateAuthenticationMode(AuthenticationMode mode);
+
+    //! Signs in with the trimmed e-mail and the password, then bootstraps. A refusal because the
+    //! address is not confirmed yet turns the form into the awaiting-confirmation state.
+    Q_INVOKABLE void signInWithEmailPassword();
+    //! Creates the account after the sign-up rules pass; either bootstraps or waits for the
+    //! confirmation e-mail, as the service answers.
+    Q_INVOKABLE void signUpWithEmailPassword();
+    Q_INVOKABLE void resendSignUpConfirmationEmail();
 
 signals:
     void authenticationModeChanged();
@@ -69,6 +122,7 @@ signals:
     void isAwaitingSignUpConfirmationChanged();
 
 private:
+    Host m_host;
     AuthenticationMode m_authenticationMode = AuthenticationMode::signIn;
     QString m_authEmail;
     QString m_authPassword;

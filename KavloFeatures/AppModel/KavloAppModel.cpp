@@ -2,11 +2,9 @@
 
 #include "KavloCore/Foundation/KavloError.h"
 #include "KavloCore/Foundation/Uuid.h"
+#include "KavloData/Services/KavloTelemetry.h"
 #include "KavloData/Support/MainBundle.h"
-#include "KavloFeatures/AppModel/KavloAppModelAdminHost.h"
-#include "KavloFeatures/AppModel/KavloAppModelChatHost.h"
-#include "KavloFeatures/AppModel/KavloAppModelChatViewHost.h"
-#include "KavloFeatures/AppModel/KavloAppModelTasksHost.h"
+#include "KavloFeatures/AppModel/KavloAppModelParts.h"
 
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -15,35 +13,43 @@ namespace kavlo {
 
 using namespace std::chrono_literals;
 
-KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
-    std::chrono::microseconds toastDismissDelay, std::chrono::microseconds typingIndicatorTTL,
-    std::chrono::microseconds typingHeartbeatInterval, std::chrono::microseconds typingInactivityTimeout,
-    std::chrono::microseconds messageSendTimeout, std::chrono::microseconds conversationEventsResubscribeDelay,
-    std::chrono::microseconds taskEventsResubscribeDelay, std::chrono::microseconds notificationEventsResubscribeDelay,
+const int KavloAppModel::minimumSignUpPasswordLength = AuthenticationForm::minimumSignUpPasswordLength;
+
+KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap, const KavloAppModelTimings &timings,
     std::shared_ptr<Clock> clock, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
     , m_telemetry(m_services.telemetry())
     , m_clock(std::move(clock))
-    , m_typingIndicatorTTL(typingIndicatorTTL)
-    , m_typingHeartbeatInterval(typingHeartbeatInterval)
-    , m_typingInactivityTimeout(typingInactivityTimeout)
-    , m_messageSendTimeout(messageSendTimeout)
-    , m_conversationEventsResubscribeDelay(conversationEventsResubscribeDelay)
-    , m_taskEventsResubscribeDelay(taskEventsResubscribeDelay)
-    , m_notificationEventsResubscribeDelay(notificationEventsResubscribeDelay)
+    , m_timings(timings)
     , m_serviceMode(m_services.mode())
     , m_liveConfiguration(m_services.liveConfiguration())
-    , m_toasts(*m_clock, toastDismissDelay)
-    , m_search(*m_clock,
+    , m_notifications(std::make_unique<NotificationListModel>())
+    , m_unreadNotifications(std::make_unique<UnreadNotificationsModel>())
+    , m_authForm(std::make_unique<AuthenticationForm>(AuthenticationForm::Host {
+          [this] { return canSignInWithSupabase(); },
+          [this] { return m_services.authService(); },
+          [this] {
+              setBootstrapErrorMessage(std::nullopt);
+              setToast(std::nullopt);
+          },
+          [this] { return bootstrap(); },
+          [this](TaskHandle::Body body) { startTask(std::move(body)); },
+          [this](const QString &event) { track(event); },
+          [this](const std::exception_ptr &error, const QString &context) { capture(error, context); },
+          [](const std::exception_ptr &error) { return describe(error); },
+      }))
+    , m_profileForm(std::make_unique<ProfileDraftForm>())
+    , m_toasts(std::make_unique<ToastPresenter>(*m_clock, timings.toastDismissDelay))
+    , m_search(std::make_unique<WorkspaceSearch>(*m_clock,
           WorkspaceSearch::Host {
               [this] { return isWorkspaceReady(); },
               [this] { return supportsWorkspaceSearch(); },
               [this] { return m_selectedWorkspaceID; },
               [this] { return m_services.searchRepository(); },
               [this](ToastState toast) { setToast(std::move(toast)); },
-          })
-    , m_pushSync(PushDeviceTokenSync::Host {
+          }))
+    , m_pushSync(std::make_unique<PushDeviceTokenSync>(PushDeviceTokenSync::Host {
           [this] { return m_serviceMode == KavloServiceMode::liveScaffold; },
           [this] { return supportsNotifications(); },
           [this] { return m_selectedWorkspaceID; },
@@ -51,8 +57,8 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
           [this] { return std::dynamic_pointer_cast<LiveNotificationControls>(m_services.notificationRepository()); },
           [] { return MainBundle::identifier(); },
           [this](ToastState toast) { setToast(std::move(toast)); },
-      })
-    , m_routing(PushNotificationRouting::Host {
+      }))
+    , m_routing(std::make_unique<PushNotificationRouting>(PushNotificationRouting::Host {
           [this] { return isWorkspaceReady(); },
           [this](SearchResultDestination destination, QUuid workspaceID) {
               return navigate(std::move(destination), workspaceID);
@@ -62,11 +68,12 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
           [this](const std::exception &error, const QString &context, const KavloTelemetryProperties &properties) {
               m_telemetry->capture(error, context, properties);
           },
-      })
+      }))
     , m_chatHost(std::make_unique<KavloAppModelChatHost>(*this))
     , m_chat(std::make_unique<ChatEngine>(*m_chatHost, *m_clock,
-          ChatEngineDurations { typingIndicatorTTL, messageSendTimeout, conversationEventsResubscribeDelay,
-              taskEventsResubscribeDelay, notificationEventsResubscribeDelay }))
+          ChatEngineDurations { timings.typingIndicatorTTL, timings.messageSendTimeout,
+              timings.conversationEventsResubscribeDelay, timings.taskEventsResubscribeDelay,
+              timings.notificationEventsResubscribeDelay }))
     , m_tasksHost(std::make_unique<KavloAppModelTasksHost>(*this))
     , m_adminHost(std::make_unique<KavloAppModelAdminHost>(*this))
     , m_workspaceAdministration(std::make_unique<WorkspaceAdministration>(*m_adminHost))
@@ -76,8 +83,8 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
     connectTaskAndAdministrationParts();
     m_attachmentNetwork = std::make_shared<QNetworkAccessManager>();
     m_chatViewHost = std::make_unique<KavloAppModelChatViewHost>(*this);
-    m_chatComposer = std::make_unique<ChatComposer>(
-        *m_chat, *m_chatViewHost, *m_clock, ChatComposerDurations { typingHeartbeatInterval, typingInactivityTimeout });
+    m_chatComposer = std::make_unique<ChatComposer>(*m_chat, *m_chatViewHost, *m_clock,
+        ChatComposerDurations { timings.typingHeartbeatInterval, timings.typingInactivityTimeout });
     m_chatTimeline = std::make_unique<ChatTimelineRenderer>(*m_chat, *m_chatViewHost);
     m_timelineRows = std::make_unique<ChatMessageRowListModel>(
         *m_chat, *m_chatViewHost, *m_chatTimeline, ChatMessageRowListModel::Source::selectedConversation);
@@ -89,7 +96,7 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
     m_chatArchive = std::make_unique<ChatChannelArchive>(*m_chat, *m_chatComposer, *m_chatViewHost);
     connectChatViewParts();
 
-    connect(&m_toasts, &ToastPresenter::toastChanged, this, &KavloAppModel::toastChanged);
+    connect(m_toasts.get(), &ToastPresenter::toastChanged, this, &KavloAppModel::toastChanged);
     connect(m_chat->conversations(), &ConversationListModel::conversationsChanged, this,
         &KavloAppModel::conversationListChanged);
     connect(m_chat.get(), &ChatEngine::activeThreadRootMessageIDChanged, this,
@@ -108,38 +115,7 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
             break;
         }
     });
-    connect(
-        &m_profileForm, &ProfileDraftForm::profileDisplayNameChanged, this, &KavloAppModel::profileDisplayNameChanged);
-    connect(&m_profileForm, &ProfileDraftForm::profileHandleChanged, this, &KavloAppModel::profileHandleChanged);
-    connect(&m_profileForm, &ProfileDraftForm::profileRoleTitleChanged, this, &KavloAppModel::profileRoleTitleChanged);
-    connect(
-        &m_profileForm, &ProfileDraftForm::profileStatusLineChanged, this, &KavloAppModel::profileStatusLineChanged);
-    connect(&m_profileForm, &ProfileDraftForm::profileEmailChanged, this, &KavloAppModel::profileEmailChanged);
-    connect(&m_profileForm, &ProfileDraftForm::profileAvatarImageDataChanged, this,
-        &KavloAppModel::profileAvatarImageDataChanged);
-    connect(&m_profileForm, &ProfileDraftForm::profileSaveErrorMessageChanged, this,
-        &KavloAppModel::profileSaveErrorMessageChanged);
-    connect(&m_profileForm, &ProfileDraftForm::isSavingProfileChanged, this, &KavloAppModel::isSavingProfileChanged);
-    connect(
-        &m_authForm, &AuthenticationForm::authenticationModeChanged, this, &KavloAppModel::authenticationModeChanged);
-    connect(&m_authForm, &AuthenticationForm::authEmailChanged, this, &KavloAppModel::authEmailChanged);
-    connect(&m_authForm, &AuthenticationForm::authPasswordChanged, this, &KavloAppModel::authPasswordChanged);
-    connect(&m_authForm, &AuthenticationForm::authPasswordConfirmationChanged, this,
-        &KavloAppModel::authPasswordConfirmationChanged);
-    connect(&m_authForm, &AuthenticationForm::authConfirmationLinkChanged, this,
-        &KavloAppModel::authConfirmationLinkChanged);
-    connect(&m_authForm, &AuthenticationForm::authErrorMessageChanged, this, &KavloAppModel::authErrorMessageChanged);
-    connect(&m_authForm, &AuthenticationForm::authNoticeMessageChanged, this, &KavloAppModel::authNoticeMessageChanged);
-    connect(&m_authForm, &AuthenticationForm::isAuthenticatingChanged, this, &KavloAppModel::isAuthenticatingChanged);
-    connect(&m_authForm, &AuthenticationForm::isResendingSignUpConfirmationChanged, this,
-        &KavloAppModel::isResendingSignUpConfirmationChanged);
-    connect(&m_authForm, &AuthenticationForm::isCompletingAuthenticationLinkChanged, this,
-        &KavloAppModel::isCompletingAuthenticationLinkChanged);
-    connect(&m_authForm, &AuthenticationForm::isAwaitingSignUpConfirmationChanged, this,
-        &KavloAppModel::isAwaitingSignUpConfirmationChanged);
-    connect(&m_search, &WorkspaceSearch::searchQueryChanged, this, &KavloAppModel::searchQueryChanged);
-    connect(&m_search, &WorkspaceSearch::isSearchPresentedChanged, this, &KavloAppModel::isSearchPresentedChanged);
-    m_unreadNotifications.setSourceModel(&m_notifications);
+    m_unreadNotifications->setSourceModel(m_notifications.get());
     if (autoBootstrap) {
         QPointer<KavloAppModel> self(this);
         startTask([self](std::stop_token) -> QCoro::Task<void> {
@@ -182,6 +158,203 @@ void KavloAppModel::connectTaskAndAdministrationParts()
         // The activity rows name their actors from the directory.
         m_tasksController->memberDirectoryChanged();
     });
+}
+
+// MARK: Parts read through the facade
+
+const QList<WorkspaceMember> &KavloAppModel::workspaceMembers() const noexcept
+{
+    return m_workspaceAdministration->workspaceMembers();
+}
+
+const QList<UserProfile> &KavloAppModel::members() const noexcept
+{
+    return m_workspaceAdministration->members();
+}
+
+const QHash<QUuid, UserProfile> &KavloAppModel::membersByID() const noexcept
+{
+    return m_workspaceAdministration->membersByID();
+}
+
+std::optional<WorkspaceMembership> KavloAppModel::selectedMembership() const
+{
+    return m_workspaceAdministration->selectedMembership();
+}
+
+void KavloAppModel::rebuildMemberIndex()
+{
+    m_workspaceAdministration->rebuildMemberIndex();
+}
+
+void KavloAppModel::switchWorkspace(const QUuid &workspaceID)
+{
+    m_workspaceAdministration->switchWorkspace(workspaceID);
+}
+
+void KavloAppModel::switchWorkspace(const QString &workspaceID)
+{
+    m_workspaceAdministration->switchWorkspace(workspaceID);
+}
+
+QCoro::Task<bool> KavloAppModel::switchWorkspaceSelection(QUuid workspaceID)
+{
+    return m_workspaceAdministration->switchWorkspaceSelection(workspaceID);
+}
+
+const std::optional<QString> &KavloAppModel::pendingWorkspaceInviteToken() const noexcept
+{
+    return m_workspaceSetup->pendingWorkspaceInviteToken();
+}
+
+bool KavloAppModel::shouldAutoJoinPendingWorkspaceInvite() const noexcept
+{
+    return m_workspaceSetup->shouldAutoJoinPendingWorkspaceInvite();
+}
+
+ConversationListModel *KavloAppModel::conversations() const noexcept
+{
+    return m_chat->conversations();
+}
+
+const QList<Project> &KavloAppModel::projects() const noexcept
+{
+    return m_tasksController->projects();
+}
+
+const QList<Task> &KavloAppModel::tasks() const noexcept
+{
+    return m_tasksController->tasks();
+}
+
+QAbstractItemModel *KavloAppModel::projectsModel() const noexcept
+{
+    return m_tasksController->projectsModel();
+}
+
+QAbstractItemModel *KavloAppModel::tasksModel() const noexcept
+{
+    return m_tasksController->tasksModel();
+}
+
+const std::optional<QUuid> &KavloAppModel::selectedTaskID() const noexcept
+{
+    return m_tasksController->selectedTaskID();
+}
+
+void KavloAppModel::selectTask(const QUuid &taskID)
+{
+    m_tasksController->selectTask(taskID);
+}
+
+void KavloAppModel::triggerNewTaskShortcut()
+{
+    m_tasksController->triggerNewTaskShortcut();
+}
+
+const QList<NotificationItem> &KavloAppModel::notifications() const noexcept
+{
+    return m_notifications->values();
+}
+
+QAbstractItemModel *KavloAppModel::notificationsModel() noexcept
+{
+    return m_notifications.get();
+}
+
+QAbstractItemModel *KavloAppModel::unreadNotificationsModel() noexcept
+{
+    return m_unreadNotifications.get();
+}
+
+int KavloAppModel::unreadNotificationCount() const
+{
+    return m_notifications->unreadCount();
+}
+
+void KavloAppModel::markNotificationsRead()
+{
+    m_chat->markNotificationsRead();
+}
+
+void KavloAppModel::applyPendingNotificationRouteIfPossible()
+{
+    m_routing->applyPendingNotificationRouteIfPossible();
+}
+
+const std::optional<ToastState> &KavloAppModel::toast() const noexcept
+{
+    return m_toasts->toast();
+}
+
+void KavloAppModel::setToast(std::optional<ToastState> toast)
+{
+    m_toasts->setToast(std::move(toast));
+}
+
+void KavloAppModel::dismissToast()
+{
+    m_toasts->dismissToast();
+}
+
+QList<Message> KavloAppModel::messages(const QUuid &conversationID) const
+{
+    return m_chat->messagesByConversation(conversationID);
+}
+
+ConversationPaginationState KavloAppModel::messagePagination(const QUuid &conversationID) const
+{
+    return m_chat->messagePagination(conversationID);
+}
+
+std::optional<QUuid> KavloAppModel::activeThreadRootMessageID() const
+{
+    return m_chat->activeThreadRootMessageID();
+}
+
+void KavloAppModel::retrySendMessage(const QUuid &localMessageID)
+{
+    m_chat->retrySendMessage(localMessageID);
+}
+
+void KavloAppModel::loadOlderMessages()
+{
+    m_chat->loadOlderMessages();
+}
+
+void KavloAppModel::loadOlderThreadMessages()
+{
+    m_chat->loadOlderThreadMessages();
+}
+
+QString KavloAppModel::composerText() const
+{
+    return m_chatComposer->composerText();
+}
+
+void KavloAppModel::setComposerText(const QString &text)
+{
+    m_chatComposer->setComposerText(text);
+}
+
+bool KavloAppModel::canSendMessageInSelectedConversation() const
+{
+    return m_chatComposer->canSendMessageInSelectedConversation();
+}
+
+QList<UserProfile> KavloAppModel::directMessageCandidates() const
+{
+    return m_chatScreen->directMessageCandidates();
+}
+
+void KavloAppModel::triggerNewChannelShortcut()
+{
+    m_chatSheets->triggerNewChannelShortcut();
+}
+
+void KavloAppModel::triggerNewDirectMessageShortcut()
+{
+    m_chatSheets->triggerNewDirectMessageShortcut();
 }
 
 // MARK: Properties
@@ -239,14 +412,14 @@ void KavloAppModel::setMemberships(const QList<WorkspaceMembership> &value)
 
 void KavloAppModel::installNotifications(const QList<NotificationItem> &notifications)
 {
-    m_notifications.install(notifications);
+    m_notifications->install(notifications);
     emit notificationsChanged();
 }
 
 QList<NotificationItem> KavloAppModel::unreadNotifications() const
 {
     QList<NotificationItem> unread;
-    for (const NotificationItem &notification : m_notifications.values()) {
+    for (const NotificationItem &notification : m_notifications->values()) {
         if (notification.isUnread)
             unread.append(notification);
     }
@@ -271,9 +444,9 @@ void KavloAppModel::openNotification(const QString &notificationID)
     const std::optional<QUuid> id = parseUUID(notificationID);
     if (!id)
         return;
-    const qsizetype row = m_notifications.indexOfID(*id);
+    const qsizetype row = m_notifications->indexOfID(*id);
     if (row >= 0)
-        open(m_notifications.at(row));
+        open(m_notifications->at(row));
 }
 
 void KavloAppModel::setSelectedWorkspaceID(const std::optional<QUuid> &value)
@@ -302,105 +475,10 @@ void KavloAppModel::setCompactSidebarEnabled(bool value)
         emit compactSidebarEnabledChanged();
 }
 
-void KavloAppModel::setAuthenticationMode(AuthenticationMode value)
-{
-    m_authForm.setAuthenticationMode(value);
-}
-
-void KavloAppModel::setAuthEmail(const QString &value)
-{
-    m_authForm.setAuthEmail(value);
-}
-
-void KavloAppModel::setAuthPassword(const QString &value)
-{
-    m_authForm.setAuthPassword(value);
-}
-
-void KavloAppModel::setAuthPasswordConfirmation(const QString &value)
-{
-    m_authForm.setAuthPasswordConfirmation(value);
-}
-
-void KavloAppModel::setAuthConfirmationLink(const QString &value)
-{
-    m_authForm.setAuthConfirmationLink(value);
-}
-
-void KavloAppModel::setAuthErrorMessage(const std::optional<QString> &value)
-{
-    m_authForm.setAuthErrorMessage(value);
-}
-
-void KavloAppModel::setAuthNoticeMessage(const std::optional<QString> &value)
-{
-    m_authForm.setAuthNoticeMessage(value);
-}
-
-void KavloAppModel::setIsAuthenticating(bool value)
-{
-    m_authForm.setIsAuthenticating(value);
-}
-
-void KavloAppModel::setIsResendingSignUpConfirmation(bool value)
-{
-    m_authForm.setIsResendingSignUpConfirmation(value);
-}
-
-void KavloAppModel::setIsCompletingAuthenticationLink(bool value)
-{
-    m_authForm.setIsCompletingAuthenticationLink(value);
-}
-
 void KavloAppModel::setIsSigningOut(bool value)
 {
     if (assignIfChanged(m_isSigningOut, value))
         emit isSigningOutChanged();
-}
-
-void KavloAppModel::setIsAwaitingSignUpConfirmation(bool value)
-{
-    m_authForm.setIsAwaitingSignUpConfirmation(value);
-}
-
-void KavloAppModel::setProfileDisplayName(const QString &value)
-{
-    m_profileForm.setProfileDisplayName(value);
-}
-
-void KavloAppModel::setProfileHandle(const QString &value)
-{
-    m_profileForm.setProfileHandle(value);
-}
-
-void KavloAppModel::setProfileRoleTitle(const QString &value)
-{
-    m_profileForm.setProfileRoleTitle(value);
-}
-
-void KavloAppModel::setProfileStatusLine(const QString &value)
-{
-    m_profileForm.setProfileStatusLine(value);
-}
-
-void KavloAppModel::setProfileEmail(const QString &value)
-{
-    m_profileForm.setProfileEmail(value);
-}
-
-void KavloAppModel::setProfileAvatarImageData(const std::optional<QByteArray> &value)
-{
-    m_profileForm.setProfileAvatarImageData(value);
-}
-
-void KavloAppModel::setProfileSaveErrorMessage(const std::optional<QString> &value)
-{
-    m_profileForm.setProfileSaveErrorMessage(value);
-}
-
-void KavloAppModel::setIsSavingProfile(bool value)
-{
-    m_profileForm.setIsSavingProfile(value);
 }
 
 void KavloAppModel::setChatLiveUpdatesPauseDetail(const std::optional<QString> &value)
@@ -432,7 +510,7 @@ void KavloAppModel::setPushNotificationsEnabled(bool value)
 {
     if (assignIfChanged(m_pushNotificationsEnabled, value))
         emit pushNotificationsEnabledChanged();
-    m_pushSync.schedulePushDeviceTokenSyncIfNeeded(false);
+    m_pushSync->schedulePushDeviceTokenSyncIfNeeded(false);
 }
 
 void KavloAppModel::setSelectedTaskID(const std::optional<QUuid> &value)
@@ -570,11 +648,11 @@ void KavloAppModel::applyServiceContainer(KavloServiceContainer services)
     setServiceMode(m_services.mode());
     setLiveConfiguration(m_services.liveConfiguration());
     setBootstrapErrorMessage(std::nullopt);
-    setIsCompletingAuthenticationLink(false);
-    setAuthErrorMessage(std::nullopt);
-    setAuthNoticeMessage(std::nullopt);
-    setIsAwaitingSignUpConfirmation(false);
-    setAuthConfirmationLink(QString());
+    m_authForm->setIsCompletingAuthenticationLink(false);
+    m_authForm->setAuthErrorMessage(std::nullopt);
+    m_authForm->setAuthNoticeMessage(std::nullopt);
+    m_authForm->setIsAwaitingSignUpConfirmation(false);
+    m_authForm->setAuthConfirmationLink(QString());
     dismissTransientChrome();
     clearWorkspaceData(true);
     setToast(std::nullopt);

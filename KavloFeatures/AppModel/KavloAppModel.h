@@ -1,79 +1,98 @@
 #pragma once
 //! The application model: the one object that holds the client's state and runs its operations.
 
-#include "KavloCore/Async/Clock.h"
 #include "KavloCore/Async/TaskHandle.h"
 #include "KavloCore/Async/TaskScope.h"
-#include "KavloCore/Domain/Conversation.h"
-#include "KavloCore/Domain/Message.h"
-#include "KavloCore/Domain/NotificationItem.h"
-#include "KavloCore/Domain/Project.h"
-#include "KavloCore/Domain/SearchResultDestination.h"
-#include "KavloCore/Domain/Task.h"
 #include "KavloCore/Domain/UserProfile.h"
 #include "KavloCore/Domain/Workspace.h"
-#include "KavloCore/Domain/WorkspaceMember.h"
 #include "KavloCore/Domain/WorkspaceMembership.h"
-#include "KavloCore/Services/AuthService.h"
-#include "KavloCore/Services/ConversationRepository.h"
-#include "KavloCore/Services/NotificationRepository.h"
-#include "KavloCore/Services/ProfileRepository.h"
-#include "KavloCore/Services/SearchRepository.h"
-#include "KavloCore/Services/TaskRepository.h"
-#include "KavloCore/Services/UploadService.h"
-#include "KavloCore/Services/WorkspaceRepository.h"
 #include "KavloData/Services/KavloServiceContainer.h"
-#include "KavloData/Services/KavloTelemetry.h"
-#include "KavloFeatures/AppModel/Administration/WorkspaceAdministration.h"
-#include "KavloFeatures/AppModel/Administration/WorkspaceSetup.h"
-#include "KavloFeatures/AppModel/AuthenticationForm.h"
-#include "KavloFeatures/AppModel/AuthenticationMode.h"
-#include "KavloFeatures/AppModel/Chat/ChatEngine.h"
-#include "KavloFeatures/AppModel/ChatView/ChatAttachmentDownloads.h"
-#include "KavloFeatures/AppModel/ChatView/ChatChannelArchive.h"
-#include "KavloFeatures/AppModel/ChatView/ChatComposer.h"
-#include "KavloFeatures/AppModel/ChatView/ChatMessageRowListModel.h"
-#include "KavloFeatures/AppModel/ChatView/ChatScreenState.h"
-#include "KavloFeatures/AppModel/ChatView/ChatSheets.h"
-#include "KavloFeatures/AppModel/ChatView/ChatTimelineRenderer.h"
+#include "KavloFeatures/AppModel/KavloAppModelTimings.h"
 #include "KavloFeatures/AppModel/KavloAppModelTypes.h"
 #include "KavloFeatures/AppModel/KavloAppPhase.h"
-#include "KavloFeatures/AppModel/NotificationListModel.h"
-#include "KavloFeatures/AppModel/ProfileDraftForm.h"
-#include "KavloFeatures/AppModel/PushDeviceTokenSync.h"
-#include "KavloFeatures/AppModel/PushNotificationRouting.h"
 #include "KavloFeatures/AppModel/SidebarSelection.h"
-#include "KavloFeatures/AppModel/Tasks/DashboardTaskViews.h"
-#include "KavloFeatures/AppModel/Tasks/TasksController.h"
-#include "KavloFeatures/AppModel/ToastPresenter.h"
 #include "KavloFeatures/AppModel/ToastState.h"
-#include "KavloFeatures/AppModel/WorkspaceSearch.h"
-#include "KavloFeatures/AppModel/WorkspaceSnapshot.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
 #include <QVariantMap>
 
-#include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
 
+class QAbstractItemModel;
 class QNetworkAccessManager;
+
+// The parts are declared here and defined in their own headers: a file that reads a part includes
+// that part's header, so the facade does not make every screen rebuild when one part changes.
+Q_MOC_INCLUDE("KavloCore/Domain/WorkspaceMember.h")
+Q_MOC_INCLUDE("KavloFeatures/AppModel/AuthenticationForm.h")
+Q_MOC_INCLUDE("KavloFeatures/AppModel/ProfileDraftForm.h")
+Q_MOC_INCLUDE("KavloFeatures/AppModel/WorkspaceSearch.h")
+Q_MOC_INCLUDE("KavloFeatures/AppModel/Chat/ConversationListModel.h")
+Q_MOC_INCLUDE("KavloFeatures/AppModel/Tasks/TasksController.h")
+Q_MOC_INCLUDE("KavloFeatures/AppModel/Administration/WorkspaceSetup.h")
+Q_MOC_INCLUDE("KavloFeatures/AppModel/Administration/WorkspaceAdministration.h")
+Q_MOC_INCLUDE("KavloFeatures/AppModel/ChatView/ChatComposer.h")
+Q_MOC_INCLUDE("KavloFeatures/AppModel/ChatView/ChatSheets.h")
+Q_MOC_INCLUDE("KavloFeatures/AppModel/ChatView/ChatAttachmentDownloads.h")
+Q_MOC_INCLUDE("KavloFeatures/AppModel/ChatView/ChatChannelArchive.h")
+Q_MOC_INCLUDE("KavloFeatures/AppModel/ChatView/ChatTimelineRenderer.h")
+Q_MOC_INCLUDE("KavloFeatures/AppModel/ChatView/ChatMessageRowListModel.h")
+Q_MOC_INCLUDE(<QAbstractItemModel>)
 
 namespace kavlo {
 
+class AuthenticationForm;
+class ChatAttachmentDownloads;
+class ChatChannelArchive;
+class ChatComposer;
+class ChatEngine;
+class ChatEngineHost;
+class ChatMessageRowListModel;
+class ChatScreenState;
+class ChatSheets;
+class ChatTimelineRenderer;
+class Clock;
+class Conversation;
+class ConversationListModel;
+class ConversationRepository;
 class KavloAppModelChatViewHost;
+class KavloTelemetry;
+class Message;
+struct MessagePage;
+class NotificationEvent;
+class NotificationItem;
+class NotificationListModel;
+class ProfileDraftForm;
+class Project;
+class PushDeviceTokenSync;
+class PushNotificationRouting;
+class Task;
+class TaskEvent;
+class TasksController;
+class TasksHost;
+class ToastPresenter;
+class UnreadNotificationsModel;
+class WorkspaceAdminHost;
+class WorkspaceAdministration;
+class WorkspaceMember;
+class WorkspaceSearch;
+class WorkspaceSetup;
+struct WorkspaceSnapshot;
 
-// The facade the screens bind to. Its state and rules live in parts behind it: the toast
-// (ToastPresenter), the sign-in form (AuthenticationForm), the profile drafts (ProfileDraftForm),
-// the tasks and projects (TasksController), the setup gate's form (WorkspaceSetup), the member
-// directory and workspace administration (WorkspaceAdministration),
+// The facade the screens bind to. Its state and rules live in parts behind it, and the screens
+// read a part's state on the part itself (`authenticationForm.authEmail`), under the same names:
+// the toast (ToastPresenter), the sign-in form and its flows (AuthenticationForm), the profile
+// drafts (ProfileDraftForm), the tasks and projects (TasksController), the setup gate's form
+// (WorkspaceSetup), the member directory and workspace administration (WorkspaceAdministration),
 // the search panel (WorkspaceSearch), the push token upload (PushDeviceTokenSync), push routing
 // (PushNotificationRouting), the link and payload readers (AuthenticationLinks,
 // NotificationPayload) and the form rules (AccountFormRules). The chat engine (ChatEngine) keeps the
@@ -122,34 +141,7 @@ class KavloAppModel final : public QObject {
             pushNotificationsEnabledChanged)
     Q_PROPERTY(bool compactSidebarEnabled READ compactSidebarEnabled WRITE setCompactSidebarEnabled NOTIFY
             compactSidebarEnabledChanged)
-    Q_PROPERTY(AuthenticationMode authenticationMode READ authenticationMode WRITE setAuthenticationMode NOTIFY
-            authenticationModeChanged)
-    Q_PROPERTY(QString authEmail READ authEmail WRITE setAuthEmail NOTIFY authEmailChanged)
-    Q_PROPERTY(QString authPassword READ authPassword WRITE setAuthPassword NOTIFY authPasswordChanged)
-    Q_PROPERTY(QString authPasswordConfirmation READ authPasswordConfirmation WRITE setAuthPasswordConfirmation NOTIFY
-            authPasswordConfirmationChanged)
-    Q_PROPERTY(QString authConfirmationLink READ authConfirmationLink WRITE setAuthConfirmationLink NOTIFY
-            authConfirmationLinkChanged)
-    Q_PROPERTY(std::optional<QString> authErrorMessage READ authErrorMessage NOTIFY authErrorMessageChanged)
-    Q_PROPERTY(std::optional<QString> authNoticeMessage READ authNoticeMessage NOTIFY authNoticeMessageChanged)
-    Q_PROPERTY(bool isAuthenticating READ isAuthenticating NOTIFY isAuthenticatingChanged)
-    Q_PROPERTY(bool isResendingSignUpConfirmation READ isResendingSignUpConfirmation NOTIFY
-            isResendingSignUpConfirmationChanged)
-    Q_PROPERTY(bool isCompletingAuthenticationLink READ isCompletingAuthenticationLink NOTIFY
-            isCompletingAuthenticationLinkChanged)
     Q_PROPERTY(bool isSigningOut READ isSigningOut NOTIFY isSigningOutChanged)
-    Q_PROPERTY(
-        bool isAwaitingSignUpConfirmation READ isAwaitingSignUpConfirmation NOTIFY isAwaitingSignUpConfirmationChanged)
-    Q_PROPERTY(QString profileDisplayName READ profileDisplayName NOTIFY profileDisplayNameChanged)
-    Q_PROPERTY(QString profileHandle READ profileHandle NOTIFY profileHandleChanged)
-    Q_PROPERTY(QString profileRoleTitle READ profileRoleTitle NOTIFY profileRoleTitleChanged)
-    Q_PROPERTY(QString profileStatusLine READ profileStatusLine NOTIFY profileStatusLineChanged)
-    Q_PROPERTY(QString profileEmail READ profileEmail NOTIFY profileEmailChanged)
-    Q_PROPERTY(std::optional<QByteArray> profileAvatarImageData READ profileAvatarImageData NOTIFY
-            profileAvatarImageDataChanged)
-    Q_PROPERTY(std::optional<QString> profileSaveErrorMessage READ profileSaveErrorMessage NOTIFY
-            profileSaveErrorMessageChanged)
-    Q_PROPERTY(bool isSavingProfile READ isSavingProfile NOTIFY isSavingProfileChanged)
     Q_PROPERTY(std::optional<QString> chatLiveUpdatesPauseDetail READ chatLiveUpdatesPauseDetail NOTIFY
             chatLiveUpdatesPauseDetailChanged)
     Q_PROPERTY(std::optional<QString> taskLiveUpdatesPauseDetail READ taskLiveUpdatesPauseDetail NOTIFY
@@ -157,20 +149,19 @@ class KavloAppModel final : public QObject {
     Q_PROPERTY(std::optional<QString> notificationLiveUpdatesPauseDetail READ notificationLiveUpdatesPauseDetail NOTIFY
             notificationLiveUpdatesPauseDetailChanged)
     Q_PROPERTY(std::optional<ToastState> toast READ toast WRITE setToast NOTIFY toastChanged)
-    Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchQueryChanged)
-    Q_PROPERTY(bool isSearchPresented READ isSearchPresented WRITE setIsSearchPresented NOTIFY isSearchPresentedChanged)
-    Q_PROPERTY(kavlo::SearchResultsModel *searchResults READ searchResults CONSTANT)
     Q_PROPERTY(std::optional<QUuid> activeThreadRootMessageID READ activeThreadRootMessageID NOTIFY
             activeThreadRootMessageIDChanged)
     Q_PROPERTY(QString composerText READ composerText WRITE setComposerText NOTIFY composerTextChanged)
     Q_PROPERTY(
         bool canSendMessageInSelectedConversation READ canSendMessageInSelectedConversation NOTIFY composerTextChanged)
 
-    // ---- Tasks, projects, workspace setup and administration (their parts, exposed whole)
+    // ---- The parts, exposed whole: their state is read on them, under the design's names.
+    Q_PROPERTY(kavlo::AuthenticationForm *authenticationForm READ authenticationForm CONSTANT)
+    Q_PROPERTY(kavlo::ProfileDraftForm *profileDraftForm READ profileDraftForm CONSTANT)
+    Q_PROPERTY(kavlo::WorkspaceSearch *workspaceSearch READ workspaceSearch CONSTANT)
     Q_PROPERTY(kavlo::TasksController *tasksController READ tasksController CONSTANT)
     Q_PROPERTY(kavlo::WorkspaceSetup *workspaceSetup READ workspaceSetup CONSTANT)
     Q_PROPERTY(kavlo::WorkspaceAdministration *workspaceAdministration READ workspaceAdministration CONSTANT)
-    // ---- end of tasks, setup and administration properties
     // The chat screens' parts.
     Q_PROPERTY(kavlo::ChatComposer *chatComposer READ chatComposer CONSTANT)
     Q_PROPERTY(kavlo::ChatSheets *chatSheets READ chatSheets CONSTANT)
@@ -190,15 +181,10 @@ public:
     using TaskEditorMutationError = kavlo::TaskEditorMutationError;
     using ProjectEditorMutationError = kavlo::ProjectEditorMutationError;
 
-    //! Every duration is passed; none has a default. `clock` times the toasts, the search debounce
+    //! `timings` holds every duration of the model. `clock` times the toasts, the search debounce
     //! and every other wait of the model (a SystemClock in the program, a ManualClock in tests).
-    KavloAppModel(KavloServiceContainer services, bool autoBootstrap, std::chrono::microseconds toastDismissDelay,
-        std::chrono::microseconds typingIndicatorTTL, std::chrono::microseconds typingHeartbeatInterval,
-        std::chrono::microseconds typingInactivityTimeout, std::chrono::microseconds messageSendTimeout,
-        std::chrono::microseconds conversationEventsResubscribeDelay,
-        std::chrono::microseconds taskEventsResubscribeDelay,
-        std::chrono::microseconds notificationEventsResubscribeDelay, std::shared_ptr<Clock> clock,
-        QObject *parent = nullptr);
+    KavloAppModel(KavloServiceContainer services, bool autoBootstrap, const KavloAppModelTimings &timings,
+        std::shared_ptr<Clock> clock, QObject *parent = nullptr);
     ~KavloAppModel() override;
 
     //! The program's one model: the container the process settings choose, the standard durations,
@@ -221,76 +207,27 @@ public:
     [[nodiscard]] const std::optional<UserProfile> &currentUser() const noexcept { return m_currentUser; }
     [[nodiscard]] const QList<Workspace> &workspaces() const noexcept { return m_workspaces; }
     [[nodiscard]] const QList<WorkspaceMembership> &memberships() const noexcept { return m_memberships; }
-    [[nodiscard]] const QList<WorkspaceMember> &workspaceMembers() const noexcept
-    {
-        return m_workspaceAdministration->workspaceMembers();
-    }
-    [[nodiscard]] const QList<UserProfile> &members() const noexcept { return m_workspaceAdministration->members(); }
-    [[nodiscard]] ConversationListModel *conversations() const noexcept { return m_chat->conversations(); }
-    [[nodiscard]] const QList<Project> &projects() const noexcept { return m_tasksController->projects(); }
-    [[nodiscard]] const QList<Task> &tasks() const noexcept { return m_tasksController->tasks(); }
-    [[nodiscard]] QAbstractItemModel *projectsModel() const noexcept { return m_tasksController->projectsModel(); }
-    [[nodiscard]] QAbstractItemModel *tasksModel() const noexcept { return m_tasksController->tasksModel(); }
+    [[nodiscard]] const QList<WorkspaceMember> &workspaceMembers() const noexcept;
+    [[nodiscard]] const QList<UserProfile> &members() const noexcept;
+    [[nodiscard]] ConversationListModel *conversations() const noexcept;
+    [[nodiscard]] const QList<Project> &projects() const noexcept;
+    [[nodiscard]] const QList<Task> &tasks() const noexcept;
+    [[nodiscard]] QAbstractItemModel *projectsModel() const noexcept;
+    [[nodiscard]] QAbstractItemModel *tasksModel() const noexcept;
     //! The open workspace's notifications, unread first, then newest first.
-    [[nodiscard]] const QList<NotificationItem> &notifications() const noexcept { return m_notifications.values(); }
-    [[nodiscard]] QAbstractItemModel *notificationsModel() noexcept { return &m_notifications; }
+    [[nodiscard]] const QList<NotificationItem> &notifications() const noexcept;
+    [[nodiscard]] QAbstractItemModel *notificationsModel() noexcept;
     //! The unread rows of `notifications`, in its order (a view, not a copy).
-    [[nodiscard]] QAbstractItemModel *unreadNotificationsModel() noexcept { return &m_unreadNotifications; }
+    [[nodiscard]] QAbstractItemModel *unreadNotificationsModel() noexcept;
     [[nodiscard]] QList<NotificationItem> unreadNotifications() const;
-    [[nodiscard]] int unreadNotificationCount() const { return m_notifications.unreadCount(); }
+    [[nodiscard]] int unreadNotificationCount() const;
     [[nodiscard]] const std::optional<QUuid> &selectedWorkspaceID() const noexcept { return m_selectedWorkspaceID; }
     [[nodiscard]] const SidebarSelection &selection() const noexcept { return m_selection; }
     [[nodiscard]] bool isNotificationsPresented() const noexcept { return m_isNotificationsPresented; }
-    [[nodiscard]] const std::optional<QUuid> &selectedTaskID() const noexcept
-    {
-        return m_tasksController->selectedTaskID();
-    }
+    [[nodiscard]] const std::optional<QUuid> &selectedTaskID() const noexcept;
     [[nodiscard]] bool pushNotificationsEnabled() const noexcept { return m_pushNotificationsEnabled; }
     [[nodiscard]] bool compactSidebarEnabled() const noexcept { return m_compactSidebarEnabled; }
-    [[nodiscard]] AuthenticationMode authenticationMode() const noexcept { return m_authForm.authenticationMode(); }
-    [[nodiscard]] const QString &authEmail() const noexcept { return m_authForm.authEmail(); }
-    [[nodiscard]] const QString &authPassword() const noexcept { return m_authForm.authPassword(); }
-    [[nodiscard]] const QString &authPasswordConfirmation() const noexcept
-    {
-        return m_authForm.authPasswordConfirmation();
-    }
-    [[nodiscard]] const QString &authConfirmationLink() const noexcept { return m_authForm.authConfirmationLink(); }
-    [[nodiscard]] const std::optional<QString> &authErrorMessage() const noexcept
-    {
-        return m_authForm.authErrorMessage();
-    }
-    [[nodiscard]] const std::optional<QString> &authNoticeMessage() const noexcept
-    {
-        return m_authForm.authNoticeMessage();
-    }
-    [[nodiscard]] bool isAuthenticating() const noexcept { return m_authForm.isAuthenticating(); }
-    [[nodiscard]] bool isResendingSignUpConfirmation() const noexcept
-    {
-        return m_authForm.isResendingSignUpConfirmation();
-    }
-    [[nodiscard]] bool isCompletingAuthenticationLink() const noexcept
-    {
-        return m_authForm.isCompletingAuthenticationLink();
-    }
     [[nodiscard]] bool isSigningOut() const noexcept { return m_isSigningOut; }
-    [[nodiscard]] bool isAwaitingSignUpConfirmation() const noexcept
-    {
-        return m_authForm.isAwaitingSignUpConfirmation();
-    }
-    [[nodiscard]] const QString &profileDisplayName() const noexcept { return m_profileForm.profileDisplayName(); }
-    [[nodiscard]] const QString &profileHandle() const noexcept { return m_profileForm.profileHandle(); }
-    [[nodiscard]] const QString &profileRoleTitle() const noexcept { return m_profileForm.profileRoleTitle(); }
-    [[nodiscard]] const QString &profileStatusLine() const noexcept { return m_profileForm.profileStatusLine(); }
-    [[nodiscard]] const QString &profileEmail() const noexcept { return m_profileForm.profileEmail(); }
-    [[nodiscard]] const std::optional<QByteArray> &profileAvatarImageData() const noexcept
-    {
-        return m_profileForm.profileAvatarImageData();
-    }
-    [[nodiscard]] const std::optional<QString> &profileSaveErrorMessage() const noexcept
-    {
-        return m_profileForm.profileSaveErrorMessage();
-    }
-    [[nodiscard]] bool isSavingProfile() const noexcept { return m_profileForm.isSavingProfile(); }
     [[nodiscard]] const std::optional<QString> &chatLiveUpdatesPauseDetail() const noexcept
     {
         return m_chatLiveUpdatesPauseDetail;
@@ -303,41 +240,34 @@ public:
     {
         return m_notificationLiveUpdatesPauseDetail;
     }
-    [[nodiscard]] const std::optional<ToastState> &toast() const noexcept { return m_toasts.toast(); }
-    void setToast(std::optional<ToastState> toast) { m_toasts.setToast(std::move(toast)); }
-    [[nodiscard]] const QString &searchQuery() const noexcept { return m_search.searchQuery(); }
-    void setSearchQuery(const QString &query) { m_search.setSearchQuery(query); }
-    [[nodiscard]] bool isSearchPresented() const noexcept { return m_search.isSearchPresented(); }
-    void setIsSearchPresented(bool presented) { m_search.setIsSearchPresented(presented); }
-    [[nodiscard]] SearchResultsModel *searchResults() noexcept { return m_search.searchResults(); }
+    [[nodiscard]] const std::optional<ToastState> &toast() const noexcept;
+    void setToast(std::optional<ToastState> toast);
     [[nodiscard]] const std::optional<ChatDeepLinkFocusTarget> &pendingChatDeepLinkFocusTarget() const noexcept
     {
         return m_pendingChatDeepLinkFocusTarget;
     }
     //! The loaded timeline of a conversation, oldest first (empty when nothing is loaded).
-    [[nodiscard]] QList<Message> messages(const QUuid &conversationID) const
-    {
-        return m_chat->messagesByConversation(conversationID);
-    }
-    [[nodiscard]] ConversationPaginationState messagePagination(const QUuid &conversationID) const
-    {
-        return m_chat->messagePagination(conversationID);
-    }
-    [[nodiscard]] std::optional<QUuid> activeThreadRootMessageID() const { return m_chat->activeThreadRootMessageID(); }
+    [[nodiscard]] QList<Message> messages(const QUuid &conversationID) const;
+    [[nodiscard]] ConversationPaginationState messagePagination(const QUuid &conversationID) const;
+    [[nodiscard]] std::optional<QUuid> activeThreadRootMessageID() const;
     //! The draft of the selected conversation; empty when the selection is no conversation.
-    [[nodiscard]] QString composerText() const { return m_chatComposer->composerText(); }
+    [[nodiscard]] QString composerText() const;
     //! Stores the selected conversation's draft (an empty text removes it) and announces the
     //! user's typing; ignored when the selection is no conversation.
-    void setComposerText(const QString &text) { m_chatComposer->setComposerText(text); }
-    [[nodiscard]] bool canSendMessageInSelectedConversation() const
-    {
-        return m_chatComposer->canSendMessageInSelectedConversation();
-    }
+    void setComposerText(const QString &text);
+    [[nodiscard]] bool canSendMessageInSelectedConversation() const;
     //! The chat side: timelines, threads, sends, read state and the change streams.
     [[nodiscard]] ChatEngine &chat() noexcept { return *m_chat; }
     [[nodiscard]] const ChatEngine &chat() const noexcept { return *m_chat; }
 
-    // The chat screens' parts (owned by the model, alive as long as it is).
+    // The parts (owned by the model, alive as long as it is).
+    //! The sign-in gate's fields, lines and busy flags, its rules, and sign-in, sign-up and resend.
+    [[nodiscard]] AuthenticationForm *authenticationForm() const noexcept { return m_authForm.get(); }
+    //! The profile forms' drafts, their error line and the saving flag (changed through the
+    //! model's profile operations below).
+    [[nodiscard]] ProfileDraftForm *profileDraftForm() const noexcept { return m_profileForm.get(); }
+    //! The search panel: query, results, presenting, the debounced refresh.
+    [[nodiscard]] WorkspaceSearch *workspaceSearch() const noexcept { return m_search.get(); }
     [[nodiscard]] ChatComposer *chatComposer() const noexcept { return m_chatComposer.get(); }
     [[nodiscard]] ChatSheets *chatSheets() const noexcept { return m_chatSheets.get(); }
     [[nodiscard]] ChatAttachmentDownloads *chatDownloads() const noexcept { return m_chatDownloads.get(); }
@@ -352,6 +282,10 @@ public:
     void setAttachmentNetwork(std::shared_ptr<QNetworkAccessManager> network);
     //! The chat screen's derived state (channel lists, paging, typing line, focus, related task).
     [[nodiscard]] ChatScreenState &chatScreen() const noexcept { return *m_chatScreen; }
+    //! The push token upload (the token received last and what the last upload covered).
+    [[nodiscard]] const PushDeviceTokenSync &pushDeviceTokenSync() const noexcept { return *m_pushSync; }
+    //! Push routes waiting for, or being applied to, a ready workspace.
+    [[nodiscard]] const PushNotificationRouting &notificationRouting() const noexcept { return *m_routing; }
     //! The name the app shows for a conversation: a channel's stored name, a direct message's first
     //! named other participant, else its trimmed name, else "Direct message".
     [[nodiscard]] QString displayName(const Conversation &conversation) const;
@@ -364,11 +298,6 @@ public:
     void setSelectedTaskID(const std::optional<QUuid> &value);
     void setPushNotificationsEnabled(bool value);
     void setCompactSidebarEnabled(bool value);
-    void setAuthenticationMode(AuthenticationMode value);
-    void setAuthEmail(const QString &value);
-    void setAuthPassword(const QString &value);
-    void setAuthPasswordConfirmation(const QString &value);
-    void setAuthConfirmationLink(const QString &value);
 
     // ---- Tasks, projects, workspace setup and administration
     //! The task side: editors, the task and project lists, the selected task, the dashboard lists.
@@ -381,87 +310,31 @@ public:
         return m_workspaceAdministration.get();
     }
     //! In phase ready with task mutation supported: the tasks screen with a new-task editor.
-    Q_INVOKABLE void triggerNewTaskShortcut() { m_tasksController->triggerNewTaskShortcut(); }
+    Q_INVOKABLE void triggerNewTaskShortcut();
     //! In phase ready: opens another workspace (a failed load is reported by the load itself).
-    void switchWorkspace(const QUuid &workspaceID) { m_workspaceAdministration->switchWorkspace(workspaceID); }
-    Q_INVOKABLE void switchWorkspace(const QString &workspaceID)
-    {
-        m_workspaceAdministration->switchWorkspace(workspaceID);
-    }
+    void switchWorkspace(const QUuid &workspaceID);
+    Q_INVOKABLE void switchWorkspace(const QString &workspaceID);
     //! True when the requested workspace is open afterwards.
-    QCoro::Task<bool> switchWorkspaceSelection(QUuid workspaceID)
-    {
-        return m_workspaceAdministration->switchWorkspaceSelection(workspaceID);
-    }
+    QCoro::Task<bool> switchWorkspaceSelection(QUuid workspaceID);
     // ---- end of tasks, setup and administration
 
     // Internal state the tests and neighbouring parts read.
     [[nodiscard]] const KavloServiceContainer &services() const noexcept { return m_services; }
     [[nodiscard]] int bootstrapGeneration() const noexcept { return m_bootstrapGeneration; }
     [[nodiscard]] int reloadGeneration() const noexcept { return m_reloadGeneration; }
-    [[nodiscard]] int searchGeneration() const noexcept { return m_search.searchGeneration(); }
     [[nodiscard]] int openTaskSourceRequestGeneration() const noexcept { return m_openTaskSourceRequestGeneration; }
     [[nodiscard]] const std::optional<QUuid> &openTaskSourceTaskID() const noexcept { return m_openTaskSourceTaskID; }
-    [[nodiscard]] const std::optional<QString> &pendingWorkspaceInviteToken() const noexcept
-    {
-        return m_workspaceSetup->pendingWorkspaceInviteToken();
-    }
-    [[nodiscard]] bool shouldAutoJoinPendingWorkspaceInvite() const noexcept
-    {
-        return m_workspaceSetup->shouldAutoJoinPendingWorkspaceInvite();
-    }
-    [[nodiscard]] const std::optional<PendingNotificationRoute> &pendingNotificationRoute() const noexcept
-    {
-        return m_routing.pendingNotificationRoute();
-    }
-    [[nodiscard]] const std::optional<PendingNotificationRoute> &applyingPendingNotificationRoute() const noexcept
-    {
-        return m_routing.applyingPendingNotificationRoute();
-    }
-    [[nodiscard]] const std::optional<QString> &latestPushDeviceTokenHex() const noexcept
-    {
-        return m_pushSync.latestPushDeviceTokenHex();
-    }
-    [[nodiscard]] const std::optional<QString> &lastSyncedPushDeviceTokenSignature() const noexcept
-    {
-        return m_pushSync.lastSyncedPushDeviceTokenSignature();
-    }
-    [[nodiscard]] const QHash<QUuid, UserProfile> &membersByID() const noexcept
-    {
-        return m_workspaceAdministration->membersByID();
-    }
-    [[nodiscard]] int selectedTaskSupplementalLoadGeneration() const noexcept
-    {
-        return m_tasksController->selectedTaskSupplementalLoadGeneration();
-    }
-    [[nodiscard]] std::chrono::microseconds toastDismissDelay() const noexcept { return m_toasts.toastDismissDelay(); }
-    [[nodiscard]] std::chrono::microseconds typingIndicatorTTL() const noexcept { return m_typingIndicatorTTL; }
-    [[nodiscard]] std::chrono::microseconds typingHeartbeatInterval() const noexcept
-    {
-        return m_typingHeartbeatInterval;
-    }
-    [[nodiscard]] std::chrono::microseconds typingInactivityTimeout() const noexcept
-    {
-        return m_typingInactivityTimeout;
-    }
-    [[nodiscard]] std::chrono::microseconds messageSendTimeout() const noexcept { return m_messageSendTimeout; }
-    [[nodiscard]] std::chrono::microseconds conversationEventsResubscribeDelay() const noexcept
-    {
-        return m_conversationEventsResubscribeDelay;
-    }
-    [[nodiscard]] std::chrono::microseconds taskEventsResubscribeDelay() const noexcept
-    {
-        return m_taskEventsResubscribeDelay;
-    }
-    [[nodiscard]] std::chrono::microseconds notificationEventsResubscribeDelay() const noexcept
-    {
-        return m_notificationEventsResubscribeDelay;
-    }
+    [[nodiscard]] const std::optional<QString> &pendingWorkspaceInviteToken() const noexcept;
+    [[nodiscard]] bool shouldAutoJoinPendingWorkspaceInvite() const noexcept;
+    [[nodiscard]] const QHash<QUuid, UserProfile> &membersByID() const noexcept;
+    //! The durations the model was made with.
+    [[nodiscard]] const KavloAppModelTimings &timings() const noexcept { return m_timings; }
     static constexpr std::chrono::milliseconds conversationEventBatchDelay { 80 };
     static constexpr int messagePageSize = 30;
     static constexpr int taskActivityFeedLimit = 50;
     static constexpr int workspaceSnapshotMessageLoadConcurrency = 6;
-    static constexpr int minimumSignUpPasswordLength = 8;
+    //! The sign-up password minimum, kept by the authentication form.
+    static const int minimumSignUpPasswordLength;
 
     // Bootstrap and the phase machine.
     //! Restores the session and settles the phase; never throws.
@@ -498,7 +371,7 @@ public:
     void clearWorkspaceCollections();
 
     // Toasts.
-    Q_INVOKABLE void dismissToast() { m_toasts.dismissToast(); }
+    Q_INVOKABLE void dismissToast();
 
     // Sign-out.
     Q_INVOKABLE void signOut();
@@ -521,18 +394,6 @@ public:
     [[nodiscard]] static QString suggestedProfileHandle(
         const QString &displayName, const QString &email, const std::optional<QUuid> &fallbackID);
 
-    // Authentication actions and form rules.
-    [[nodiscard]] bool isAuthenticationActionInProgress() const;
-    [[nodiscard]] bool canSubmitAuthCredentials() const;
-    [[nodiscard]] bool canSubmitSignUp() const;
-    [[nodiscard]] bool canSubmitAuthConfirmationLink() const;
-    [[nodiscard]] bool canResendSignUpConfirmation() const;
-    [[nodiscard]] QString signUpPasswordHelperText() const;
-    void updateAuthenticationMode(AuthenticationMode mode);
-    Q_INVOKABLE void signInWithEmailPassword();
-    Q_INVOKABLE void signUpWithEmailPassword();
-    Q_INVOKABLE void resendSignUpConfirmationEmail();
-
     // Confirmation links and incoming URLs.
     Q_INVOKABLE void handleIncomingURL(const QUrl &url);
     Q_INVOKABLE void handleIncomingAuthenticationURL(const QUrl &url) { handleIncomingURL(url); }
@@ -544,10 +405,10 @@ public:
     void handleRemoteNotificationRegistrationFailure(const std::exception_ptr &error);
     void handleIncomingRemoteNotificationPayload(const QVariantMap &payload);
     void handleIncomingRemoteNotificationPayload(const QVariantHash &payload);
-    void applyPendingNotificationRouteIfPossible() { m_routing.applyPendingNotificationRouteIfPossible(); }
+    void applyPendingNotificationRouteIfPossible();
     //! In phase ready with notifications supported and a workspace open: marks every notification of
     //! the workspace read on the backend, then reloads the list (a failure shows a toast).
-    Q_INVOKABLE void markNotificationsRead() { m_chat->markNotificationsRead(); }
+    Q_INVOKABLE void markNotificationsRead();
     //! Goes to the notification's destination in its workspace, loading that workspace first when
     //! it is not the open one; does not mark it read.
     void open(const NotificationItem &notification);
@@ -578,13 +439,9 @@ public:
     //! Sends the selected conversation's draft and staged files, as a reply to the open thread
     //! when one is open.
     Q_INVOKABLE void sendMessage();
-    Q_INVOKABLE void retrySendMessage(const QUuid &localMessageID) { m_chat->retrySendMessage(localMessageID); }
-    Q_INVOKABLE void loadOlderMessages() { m_chat->loadOlderMessages(); }
-    Q_INVOKABLE void loadOlderThreadMessages() { m_chat->loadOlderThreadMessages(); }
-    Q_INVOKABLE void presentSearch() { m_search.presentSearch(); }
-    QCoro::Task<void> refreshSearch() { return m_search.refreshSearch(); }
-    Q_INVOKABLE void dismissSearch() { m_search.dismissSearch(); }
-    Q_INVOKABLE void scheduleSearchRefresh() { m_search.scheduleSearchRefresh(); }
+    Q_INVOKABLE void retrySendMessage(const QUuid &localMessageID);
+    Q_INVOKABLE void loadOlderMessages();
+    Q_INVOKABLE void loadOlderThreadMessages();
     QCoro::Task<bool> navigate(SearchResultDestination destination, QUuid workspaceID);
     void route(const SearchResultDestination &destination);
     QCoro::Task<bool> navigateToConversationPreservingPendingFocus(QUuid conversationID, QUuid workspaceID);
@@ -597,21 +454,18 @@ public:
     void applyTaskSourceConversationFallbackToast();
 
     // Seams of the task and workspace parts that this side needs.
-    Q_INVOKABLE void selectTask(const QUuid &taskID) { m_tasksController->selectTask(taskID); }
-    [[nodiscard]] std::optional<WorkspaceMembership> selectedMembership() const
-    {
-        return m_workspaceAdministration->selectedMembership();
-    }
-    void rebuildMemberIndex() { m_workspaceAdministration->rebuildMemberIndex(); }
+    Q_INVOKABLE void selectTask(const QUuid &taskID);
+    [[nodiscard]] std::optional<WorkspaceMembership> selectedMembership() const;
+    void rebuildMemberIndex();
 
     // Seams of the chat engine that this side needs.
-    [[nodiscard]] QList<UserProfile> directMessageCandidates() const { return m_chatScreen->directMessageCandidates(); }
+    [[nodiscard]] QList<UserProfile> directMessageCandidates() const;
     Q_INVOKABLE void closeThread();
     Q_INVOKABLE void openThread(const QUuid &rootMessageID);
     //! The "New channel" command: the new-channel sheet, for owners and admins in the ready phase.
-    Q_INVOKABLE void triggerNewChannelShortcut() { m_chatSheets->triggerNewChannelShortcut(); }
+    Q_INVOKABLE void triggerNewChannelShortcut();
     //! The "New direct message" command: the direct-message sheet in the ready phase.
-    Q_INVOKABLE void triggerNewDirectMessageShortcut() { m_chatSheets->triggerNewDirectMessageShortcut(); }
+    Q_INVOKABLE void triggerNewDirectMessageShortcut();
 
 signals:
     void appPhaseChanged();
@@ -633,32 +487,11 @@ signals:
     void selectedTaskIDChanged();
     void pushNotificationsEnabledChanged();
     void compactSidebarEnabledChanged();
-    void authenticationModeChanged();
-    void authEmailChanged();
-    void authPasswordChanged();
-    void authPasswordConfirmationChanged();
-    void authConfirmationLinkChanged();
-    void authErrorMessageChanged();
-    void authNoticeMessageChanged();
-    void isAuthenticatingChanged();
-    void isResendingSignUpConfirmationChanged();
-    void isCompletingAuthenticationLinkChanged();
     void isSigningOutChanged();
-    void isAwaitingSignUpConfirmationChanged();
-    void profileDisplayNameChanged();
-    void profileHandleChanged();
-    void profileRoleTitleChanged();
-    void profileStatusLineChanged();
-    void profileEmailChanged();
-    void profileAvatarImageDataChanged();
-    void profileSaveErrorMessageChanged();
-    void isSavingProfileChanged();
     void chatLiveUpdatesPauseDetailChanged();
     void taskLiveUpdatesPauseDetailChanged();
     void notificationLiveUpdatesPauseDetailChanged();
     void toastChanged();
-    void searchQueryChanged();
-    void isSearchPresentedChanged();
     void pendingChatDeepLinkFocusTargetChanged();
     void composerTextChanged();
     void activeThreadRootMessageIDChanged();
@@ -677,21 +510,7 @@ private:
     void setMemberships(const QList<WorkspaceMembership> &value);
     //! A workspace's notifications: the list resets once.
     void installNotifications(const QList<NotificationItem> &notifications);
-    void setAuthErrorMessage(const std::optional<QString> &value);
-    void setAuthNoticeMessage(const std::optional<QString> &value);
-    void setIsAuthenticating(bool value);
-    void setIsResendingSignUpConfirmation(bool value);
-    void setIsCompletingAuthenticationLink(bool value);
     void setIsSigningOut(bool value);
-    void setIsAwaitingSignUpConfirmation(bool value);
-    void setProfileDisplayName(const QString &value);
-    void setProfileHandle(const QString &value);
-    void setProfileRoleTitle(const QString &value);
-    void setProfileStatusLine(const QString &value);
-    void setProfileEmail(const QString &value);
-    void setProfileAvatarImageData(const std::optional<QByteArray> &value);
-    void setProfileSaveErrorMessage(const std::optional<QString> &value);
-    void setIsSavingProfile(bool value);
     void setChatLiveUpdatesPauseDetail(const std::optional<QString> &value);
     void setTaskLiveUpdatesPauseDetail(const std::optional<QString> &value);
     void setNotificationLiveUpdatesPauseDetail(const std::optional<QString> &value);
@@ -770,13 +589,7 @@ private:
     TaskHandle m_openTaskSourceTask;
     std::optional<QUuid> m_openTaskSourceTaskID;
     std::optional<ChatDeepLinkFocusTarget> m_pendingChatDeepLinkFocusTarget;
-    std::chrono::microseconds m_typingIndicatorTTL;
-    std::chrono::microseconds m_typingHeartbeatInterval;
-    std::chrono::microseconds m_typingInactivityTimeout;
-    std::chrono::microseconds m_messageSendTimeout;
-    std::chrono::microseconds m_conversationEventsResubscribeDelay;
-    std::chrono::microseconds m_taskEventsResubscribeDelay;
-    std::chrono::microseconds m_notificationEventsResubscribeDelay;
+    KavloAppModelTimings m_timings;
     KavloAppPhase m_appPhase = KavloAppPhase::bootstrapping;
     KavloServiceMode m_serviceMode = KavloServiceMode::preview;
     std::optional<KavloLiveConfiguration> m_liveConfiguration;
@@ -785,8 +598,8 @@ private:
     std::optional<UserProfile> m_currentUser;
     QList<Workspace> m_workspaces;
     QList<WorkspaceMembership> m_memberships;
-    NotificationListModel m_notifications;
-    UnreadNotificationsModel m_unreadNotifications;
+    std::unique_ptr<NotificationListModel> m_notifications;
+    std::unique_ptr<UnreadNotificationsModel> m_unreadNotifications;
     std::optional<QUuid> m_selectedWorkspaceID;
     SidebarSelection m_selection;
     bool m_isNotificationsPresented = false;
@@ -796,12 +609,12 @@ private:
     std::optional<QString> m_chatLiveUpdatesPauseDetail;
     std::optional<QString> m_taskLiveUpdatesPauseDetail;
     std::optional<QString> m_notificationLiveUpdatesPauseDetail;
-    AuthenticationForm m_authForm;
-    ProfileDraftForm m_profileForm;
-    ToastPresenter m_toasts;
-    WorkspaceSearch m_search;
-    PushDeviceTokenSync m_pushSync;
-    PushNotificationRouting m_routing;
+    std::unique_ptr<AuthenticationForm> m_authForm;
+    std::unique_ptr<ProfileDraftForm> m_profileForm;
+    std::unique_ptr<ToastPresenter> m_toasts;
+    std::unique_ptr<WorkspaceSearch> m_search;
+    std::unique_ptr<PushDeviceTokenSync> m_pushSync;
+    std::unique_ptr<PushNotificationRouting> m_routing;
     // Containers replaced while chat work that reads their services may still be running.
     QList<KavloServiceContainer> m_retiredServices;
     std::unique_ptr<ChatEngineHost> m_chatHost;

@@ -1,7 +1,7 @@
 #include "KavloFeatures/AppModel/KavloAppModelAdminHost.h"
 
 #include "KavloData/Supabase/Session/SupabaseConfirmationLinks.h"
-#include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/AppModel/KavloAppModelParts.h"
 
 namespace kavlo {
 

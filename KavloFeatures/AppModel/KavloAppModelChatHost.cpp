@@ -1,7 +1,7 @@
 #include "KavloFeatures/AppModel/KavloAppModelChatHost.h"
 
 #include "KavloData/Supabase/Repositories/LiveNotificationControls.h"
-#include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/AppModel/KavloAppModelParts.h"
 
 namespace kavlo {
 
@@ -80,20 +80,20 @@ QCoro::Task<bool> KavloAppModelChatHost::reloadWorkspace(std::optional<QUuid> wo
 bool KavloAppModelChatHost::hasUnreadNotification(
     const SearchResultDestination &destination, const QUuid &workspaceID) const
 {
-    return m_model.m_notifications.hasUnread(destination, workspaceID);
+    return m_model.m_notifications->hasUnread(destination, workspaceID);
 }
 
 void KavloAppModelChatHost::markNotificationsReadLocally(
     const SearchResultDestination &destination, const QUuid &workspaceID)
 {
-    if (m_model.m_notifications.markReadLocally(destination, workspaceID))
+    if (m_model.m_notifications->markReadLocally(destination, workspaceID))
         emit m_model.notificationsChanged();
 }
 
 void KavloAppModelChatHost::replaceNotifications(QList<NotificationItem> notifications)
 {
     // A reload of the open workspace's list: the rows that changed, not a reset.
-    m_model.m_notifications.replace(std::move(notifications));
+    m_model.m_notifications->replace(std::move(notifications));
     emit m_model.notificationsChanged();
 }
 

@@ -1,8 +1,8 @@
 // The chat screens' side of the model: how the view parts follow the selection, the workspace and
 // the task list, and the lookups they share with the screens.
 
-#include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/AppModel/KavloAppModelChatViewHost.h"
+#include "KavloFeatures/AppModel/KavloAppModelParts.h"
 
 #include <QNetworkAccessManager>
 

@@ -1,7 +1,7 @@
 #include "KavloFeatures/AppModel/KavloAppModelChatViewHost.h"
 
 #include "KavloFeatures/AppModel/Administration/WorkspacePermissionRules.h"
-#include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/AppModel/KavloAppModelParts.h"
 
 namespace kavlo {
 

@@ -2,13 +2,11 @@
 
 #include "KavloCore/Async/SystemClock.h"
 #include "KavloData/Services/ProcessInfo.h"
-#include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/AppModel/KavloAppModelParts.h"
 
 #include <QNetworkAccessManager>
 
 namespace kavlo {
-
-using namespace std::chrono_literals;
 
 std::unique_ptr<KavloAppModel> KavloAppModel::systemDefault(KavloLiveServiceDependencies dependencies)
 {
@@ -19,8 +17,7 @@ std::unique_ptr<KavloAppModel> KavloAppModel::systemDefault(KavloLiveServiceDepe
     std::shared_ptr<QNetworkAccessManager> urlSession = dependencies.urlSession;
     KavloServiceContainer services
         = KavloServiceContainer::makeDefault(ProcessInfo::processInfo(), std::move(dependencies));
-    auto model
-        = std::make_unique<KavloAppModel>(std::move(services), true, 4s, 6s, 2s, 3s, 20s, 2s, 2s, 2s, std::move(clock));
+    auto model = std::make_unique<KavloAppModel>(std::move(services), true, KavloAppModelTimings {}, std::move(clock));
     model->setAttachmentNetwork(std::move(urlSession));
     return model;
 }

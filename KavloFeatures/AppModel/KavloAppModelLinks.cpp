@@ -2,7 +2,7 @@
 // notifications (device tokens, registration failures, payloads and their routes).
 
 #include "KavloFeatures/AppModel/AuthenticationLinks.h"
-#include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/AppModel/KavloAppModelParts.h"
 
 #include <QPointer>
 
@@ -31,13 +31,13 @@ void KavloAppModel::handleIncomingURL(const QUrl &url)
         completeAuthentication(url);
         return;
     case Kind::authenticationLinkWithoutToken:
-        setAuthenticationMode(AuthenticationMode::signIn);
-        setAuthConfirmationLink(url.toString(QUrl::FullyEncoded));
-        setAuthErrorMessage(QStringLiteral(
+        m_authForm->setAuthenticationMode(AuthenticationMode::signIn);
+        m_authForm->setAuthConfirmationLink(url.toString(QUrl::FullyEncoded));
+        m_authForm->setAuthErrorMessage(QStringLiteral(
             "Kavlo opened this sign-in link, but it does not include a supported confirmation token. Paste the full "
             "confirmation link from the email or request a new one."));
-        setAuthNoticeMessage(std::nullopt);
-        setIsAwaitingSignUpConfirmation(true);
+        m_authForm->setAuthNoticeMessage(std::nullopt);
+        m_authForm->setIsAwaitingSignUpConfirmation(true);
         return;
     case Kind::ignored:
         return;
@@ -54,8 +54,8 @@ void KavloAppModel::handleIncomingURL(const QUrl &url)
     case KavloAppPhase::bootstrapping:
         return;
     case KavloAppPhase::authenticationRequired:
-        setAuthenticationMode(AuthenticationMode::signIn);
-        setAuthNoticeMessage(inviteSavedNotice);
+        m_authForm->setAuthenticationMode(AuthenticationMode::signIn);
+        m_authForm->setAuthNoticeMessage(inviteSavedNotice);
         return;
     case KavloAppPhase::profileCompletionRequired:
         showToast(QStringLiteral("Invite saved"),
@@ -67,8 +67,8 @@ void KavloAppModel::handleIncomingURL(const QUrl &url)
         m_workspaceSetup->joinWorkspace();
         return;
     case KavloAppPhase::failed:
-        setAuthenticationMode(AuthenticationMode::signIn);
-        setAuthNoticeMessage(inviteSavedNotice);
+        m_authForm->setAuthenticationMode(AuthenticationMode::signIn);
+        m_authForm->setAuthNoticeMessage(inviteSavedNotice);
         showToast(QStringLiteral("Invite saved"),
             QStringLiteral("Retry startup or sign in again to finish joining the workspace."),
             QStringLiteral("link.badge.plus"), ToastDismissBehavior::after(5s));
@@ -80,28 +80,29 @@ void KavloAppModel::handleAuthenticationCodeCallback(const QUrl &url)
 {
     if (!canSignInWithSupabase())
         return;
-    setAuthenticationMode(AuthenticationMode::signIn);
-    setAuthConfirmationLink(url.toString(QUrl::FullyEncoded));
-    setAuthErrorMessage(std::nullopt);
-    setAuthNoticeMessage(std::nullopt);
+    m_authForm->setAuthenticationMode(AuthenticationMode::signIn);
+    m_authForm->setAuthConfirmationLink(url.toString(QUrl::FullyEncoded));
+    m_authForm->setAuthErrorMessage(std::nullopt);
+    m_authForm->setAuthNoticeMessage(std::nullopt);
     setBootstrapErrorMessage(std::nullopt);
     setToast(std::nullopt);
-    setIsAwaitingSignUpConfirmation(false);
-    setAuthNoticeMessage(QStringLiteral("Email confirmed. Sign in with your password to open your workspace."));
+    m_authForm->setIsAwaitingSignUpConfirmation(false);
+    m_authForm->setAuthNoticeMessage(
+        QStringLiteral("Email confirmed. Sign in with your password to open your workspace."));
     track(QStringLiteral("auth_code_callback_received"),
         { { QStringLiteral("host"), AuthenticationLinks::telemetryHost(url) } });
-    if (!m_authForm.authEmail().trimmed().isEmpty() && !m_authForm.authPassword().isEmpty())
-        signInWithEmailPassword();
+    if (!m_authForm->authEmail().trimmed().isEmpty() && !m_authForm->authPassword().isEmpty())
+        m_authForm->signInWithEmailPassword();
 }
 
 void KavloAppModel::completeAuthentication(const QUrl &url)
 {
     if (!canSignInWithSupabase())
         return;
-    setAuthConfirmationLink(url.toString(QUrl::FullyEncoded));
-    setIsCompletingAuthenticationLink(true);
-    setAuthErrorMessage(std::nullopt);
-    setAuthNoticeMessage(std::nullopt);
+    m_authForm->setAuthConfirmationLink(url.toString(QUrl::FullyEncoded));
+    m_authForm->setIsCompletingAuthenticationLink(true);
+    m_authForm->setAuthErrorMessage(std::nullopt);
+    m_authForm->setAuthNoticeMessage(std::nullopt);
     setBootstrapErrorMessage(std::nullopt);
     setToast(std::nullopt);
     QPointer<KavloAppModel> self(this);
@@ -118,18 +119,18 @@ void KavloAppModel::completeAuthentication(const QUrl &url)
             co_return;
         if (failure) {
             self->capture(failure, QStringLiteral("auth_callback_failed"), properties);
-            self->setAuthErrorMessage(describe(failure));
-            self->setIsCompletingAuthenticationLink(false);
+            self->m_authForm->setAuthErrorMessage(describe(failure));
+            self->m_authForm->setIsCompletingAuthenticationLink(false);
             co_return;
         }
         self->track(QStringLiteral("auth_callback_completed"), properties);
-        self->setAuthConfirmationLink(QString());
-        self->setAuthPassword(QString());
-        self->setAuthPasswordConfirmation(QString());
-        self->setIsAwaitingSignUpConfirmation(false);
+        self->m_authForm->setAuthConfirmationLink(QString());
+        self->m_authForm->setAuthPassword(QString());
+        self->m_authForm->setAuthPasswordConfirmation(QString());
+        self->m_authForm->setIsAwaitingSignUpConfirmation(false);
         co_await self->bootstrap();
         if (self)
-            self->setIsCompletingAuthenticationLink(false);
+            self->m_authForm->setIsCompletingAuthenticationLink(false);
     });
 }
 
@@ -137,10 +138,10 @@ void KavloAppModel::completeAuthenticationFromPastedLink()
 {
     using Kind = AuthenticationLinks::PastedLinkAction::Kind;
     const AuthenticationLinks::PastedLinkAction action
-        = AuthenticationLinks::classifyPastedConfirmationLink(m_authForm.authConfirmationLink(), m_liveConfiguration);
+        = AuthenticationLinks::classifyPastedConfirmationLink(m_authForm->authConfirmationLink(), m_liveConfiguration);
     switch (action.kind) {
     case Kind::error:
-        setAuthErrorMessage(action.errorMessage);
+        m_authForm->setAuthErrorMessage(action.errorMessage);
         return;
     case Kind::codeCallback:
         handleAuthenticationCodeCallback(action.url);
@@ -155,7 +156,7 @@ void KavloAppModel::completeAuthenticationFromPastedLink()
 
 void KavloAppModel::handleRegisteredRemoteNotificationDeviceToken(const QByteArray &deviceToken)
 {
-    m_pushSync.handleRegisteredRemoteNotificationDeviceToken(deviceToken);
+    m_pushSync->handleRegisteredRemoteNotificationDeviceToken(deviceToken);
 }
 
 void KavloAppModel::handleRemoteNotificationRegistrationFailure(const std::exception_ptr &error)
@@ -178,7 +179,7 @@ void KavloAppModel::handleIncomingRemoteNotificationPayload(const QVariantHash &
 
 void KavloAppModel::handleIncomingRemoteNotificationPayload(const QVariantMap &payload)
 {
-    m_routing.handleIncomingRemoteNotificationPayload(payload);
+    m_routing->handleIncomingRemoteNotificationPayload(payload);
 }
 
 } // namespace kavlo

@@ -1,7 +1,7 @@
 // Moving between the screens of a loaded workspace, routing to a destination in any workspace, and
 // opening the message a task was made from.
 
-#include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/AppModel/KavloAppModelParts.h"
 
 #include <QPointer>
 
@@ -107,7 +107,7 @@ void KavloAppModel::openChatFromDashboard()
 QCoro::Task<bool> KavloAppModel::navigate(SearchResultDestination destination, QUuid workspaceID)
 {
     QPointer<KavloAppModel> self(this);
-    dismissSearch();
+    m_search->dismissSearch();
     setIsNotificationsPresented(false);
     if (m_selectedWorkspaceID == workspaceID) {
         route(destination);
@@ -141,7 +141,7 @@ void KavloAppModel::route(const SearchResultDestination &destination)
 QCoro::Task<bool> KavloAppModel::navigateToConversationPreservingPendingFocus(QUuid conversationID, QUuid workspaceID)
 {
     QPointer<KavloAppModel> self(this);
-    dismissSearch();
+    m_search->dismissSearch();
     setIsNotificationsPresented(false);
     if (m_selectedWorkspaceID == workspaceID) {
         selectConversation(conversationID, false);

@@ -1,11 +1,11 @@
-// The session side of the model: bootstrap and the phase machine, sign-in, sign-up, sign-out and
-// profile editing.
+// The session side of the model: bootstrap and the phase machine, sign-out and profile editing
+// (sign-in, sign-up and the confirmation resend are the authentication form's).
 
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Input/UserProfileHandleFormatter.h"
 #include "KavloCore/Services/AuthServiceError.h"
 #include "KavloFeatures/AppModel/AccountFormRules.h"
-#include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/AppModel/KavloAppModelParts.h"
 
 #include <QPointer>
 
@@ -16,8 +16,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString inviteSavedNotice = QStringLiteral("Invite saved. Sign in to join this workspace on this Mac.");
-const QString confirmationNotice
-    = QStringLiteral("Check your email for a confirmation link to finish setting up your account.");
 
 } // namespace
 
@@ -31,13 +29,13 @@ QCoro::Task<void> KavloAppModel::bootstrap()
     setIsBootstrapping(true);
     setAppPhase(KavloAppPhase::bootstrapping);
     setBootstrapErrorMessage(std::nullopt);
-    setAuthErrorMessage(std::nullopt);
-    setAuthNoticeMessage(std::nullopt);
-    setIsResendingSignUpConfirmation(false);
-    setIsAwaitingSignUpConfirmation(false);
+    m_authForm->setAuthErrorMessage(std::nullopt);
+    m_authForm->setAuthNoticeMessage(std::nullopt);
+    m_authForm->setIsResendingSignUpConfirmation(false);
+    m_authForm->setIsAwaitingSignUpConfirmation(false);
     m_workspaceSetup->resetWorkspaceSetupState(false);
-    setIsSavingProfile(false);
-    setProfileSaveErrorMessage(std::nullopt);
+    m_profileForm->setIsSavingProfile(false);
+    m_profileForm->setProfileSaveErrorMessage(std::nullopt);
     setToast(std::nullopt);
     dismissTransientChrome();
 
@@ -68,9 +66,9 @@ QCoro::Task<void> KavloAppModel::bootstrap()
         track(QStringLiteral("auth_session_restored"), { { QStringLiteral("state"), QStringLiteral("signed_out") } });
         clearWorkspaceData(true);
         if (pendingWorkspaceInviteToken()) {
-            setAuthenticationMode(AuthenticationMode::signIn);
+            m_authForm->setAuthenticationMode(AuthenticationMode::signIn);
             applyPendingInviteToSetupForm();
-            setAuthNoticeMessage(inviteSavedNotice);
+            m_authForm->setAuthNoticeMessage(inviteSavedNotice);
         }
         setIsBootstrapping(false);
         setAppPhase(KavloAppPhase::authenticationRequired);
@@ -184,7 +182,7 @@ void KavloAppModel::setSignedInUser(const UserProfile &user)
     setCurrentUser(user);
     rebuildMemberIndex();
     markAllConversationRenderStateDirty();
-    m_profileForm.fill(user);
+    m_profileForm->fill(user);
 }
 
 void KavloAppModel::applyPendingInviteToSetupForm()
@@ -228,27 +226,27 @@ void KavloAppModel::signOut()
         ++self->m_bootstrapGeneration;
         ++self->m_reloadGeneration;
         self->setIsBootstrapping(false);
-        self->setIsAuthenticating(false);
-        self->setIsResendingSignUpConfirmation(false);
-        self->setIsCompletingAuthenticationLink(false);
+        self->m_authForm->setIsAuthenticating(false);
+        self->m_authForm->setIsResendingSignUpConfirmation(false);
+        self->m_authForm->setIsCompletingAuthenticationLink(false);
         self->m_workspaceSetup->resetWorkspaceSetupState(false);
-        self->setIsSavingProfile(false);
+        self->m_profileForm->setIsSavingProfile(false);
         self->setBootstrapErrorMessage(std::nullopt);
-        self->setAuthErrorMessage(std::nullopt);
-        self->setAuthNoticeMessage(std::nullopt);
-        self->setIsAwaitingSignUpConfirmation(false);
-        self->setAuthConfirmationLink(QString());
-        self->setProfileSaveErrorMessage(std::nullopt);
+        self->m_authForm->setAuthErrorMessage(std::nullopt);
+        self->m_authForm->setAuthNoticeMessage(std::nullopt);
+        self->m_authForm->setIsAwaitingSignUpConfirmation(false);
+        self->m_authForm->setAuthConfirmationLink(QString());
+        self->m_profileForm->setProfileSaveErrorMessage(std::nullopt);
         self->dismissTransientChrome();
         self->clearWorkspaceData(true);
         if (self->m_workspaceSetup->pendingWorkspaceInviteToken()) {
-            self->setAuthenticationMode(AuthenticationMode::signIn);
+            self->m_authForm->setAuthenticationMode(AuthenticationMode::signIn);
             self->applyPendingInviteToSetupForm();
-            self->setAuthNoticeMessage(inviteSavedNotice);
+            self->m_authForm->setAuthNoticeMessage(inviteSavedNotice);
         }
-        self->setAuthPassword(QString());
-        self->setAuthPasswordConfirmation(QString());
-        self->setAuthenticationMode(AuthenticationMode::signIn);
+        self->m_authForm->setAuthPassword(QString());
+        self->m_authForm->setAuthPasswordConfirmation(QString());
+        self->m_authForm->setAuthenticationMode(AuthenticationMode::signIn);
         self->setAppPhase(KavloAppPhase::authenticationRequired);
         self->showToast(QStringLiteral("Signed out"), QStringLiteral("Your saved session was removed from this Mac."),
             QStringLiteral("rectangle.portrait.and.arrow.right"), ToastDismissBehavior::after(3s));
@@ -261,212 +259,21 @@ void KavloAppModel::clearSavedSession()
     signOut();
 }
 
-// MARK: Authentication actions and form rules
-
-bool KavloAppModel::isAuthenticationActionInProgress() const
-{
-    return m_authForm.isAuthenticationActionInProgress();
-}
-
-bool KavloAppModel::canSubmitAuthCredentials() const
-{
-    return m_authForm.canSubmitAuthCredentials(canSignInWithSupabase());
-}
-
-bool KavloAppModel::canSubmitSignUp() const
-{
-    return m_authForm.canSubmitSignUp(canSignInWithSupabase());
-}
-
-bool KavloAppModel::canSubmitAuthConfirmationLink() const
-{
-    return m_authForm.canSubmitAuthConfirmationLink(canSignInWithSupabase());
-}
-
-bool KavloAppModel::canResendSignUpConfirmation() const
-{
-    return m_authForm.canResendSignUpConfirmation(canSignInWithSupabase());
-}
-
-QString KavloAppModel::signUpPasswordHelperText() const
-{
-    return AccountFormRules::signUpPasswordHelperText(minimumSignUpPasswordLength);
-}
-
-void KavloAppModel::updateAuthenticationMode(AuthenticationMode mode)
-{
-    m_authForm.updateAuthenticationMode(mode);
-}
-
-void KavloAppModel::signInWithEmailPassword()
-{
-    if (!canSignInWithSupabase())
-        return;
-    const QString email = m_authForm.authEmail().trimmed();
-    const QString password = m_authForm.authPassword();
-    if (email.isEmpty() || password.isEmpty()) {
-        setAuthErrorMessage(QStringLiteral("Enter your email and password to sign in."));
-        return;
-    }
-    setIsAuthenticating(true);
-    setAuthErrorMessage(std::nullopt);
-    setAuthNoticeMessage(std::nullopt);
-    setBootstrapErrorMessage(std::nullopt);
-    setToast(std::nullopt);
-    setIsAwaitingSignUpConfirmation(false);
-    QPointer<KavloAppModel> self(this);
-    const std::shared_ptr<AuthService> auth = m_services.authService();
-    startTask([self, auth, email, password](std::stop_token) -> QCoro::Task<void> {
-        std::exception_ptr failure;
-        try {
-            co_await auth->signIn(email, password);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (!failure) {
-            self->track(QStringLiteral("auth_sign_in_succeeded"));
-            self->setAuthEmail(email);
-            self->setAuthPassword(QString());
-            self->setAuthPasswordConfirmation(QString());
-            self->setAuthConfirmationLink(QString());
-            co_await self->bootstrap();
-            if (self)
-                self->setIsAuthenticating(false);
-            co_return;
-        }
-        self->capture(failure, QStringLiteral("auth_sign_in_failed"));
-        try {
-            std::rethrow_exception(failure);
-        } catch (const AuthServiceError &error) {
-            self->setAuthenticationMode(AuthenticationMode::signIn);
-            self->setAuthEmail(error.email());
-            self->setAuthPassword(QString());
-            self->setAuthPasswordConfirmation(QString());
-            self->setIsAwaitingSignUpConfirmation(true);
-            self->setAuthNoticeMessage(error.description());
-        } catch (...) {
-            self->setAuthErrorMessage(describe(failure));
-        }
-        self->setIsAuthenticating(false);
-    });
-}
-
-void KavloAppModel::signUpWithEmailPassword()
-{
-    if (!canSignInWithSupabase())
-        return;
-    const QString email = m_authForm.authEmail().trimmed();
-    const QString password = m_authForm.authPassword();
-    if (const auto message = AccountFormRules::signUpValidationMessage(
-            email, password, m_authForm.authPasswordConfirmation(), minimumSignUpPasswordLength)) {
-        setAuthErrorMessage(*message);
-        return;
-    }
-    setIsAuthenticating(true);
-    setAuthErrorMessage(std::nullopt);
-    setAuthNoticeMessage(std::nullopt);
-    setBootstrapErrorMessage(std::nullopt);
-    setToast(std::nullopt);
-    setIsAwaitingSignUpConfirmation(false);
-    QPointer<KavloAppModel> self(this);
-    const std::shared_ptr<AuthService> auth = m_services.authService();
-    startTask([self, auth, email, password](std::stop_token) -> QCoro::Task<void> {
-        std::optional<SignUpResult> result;
-        std::exception_ptr failure;
-        try {
-            result = co_await auth->signUp(email, password);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (failure) {
-            self->capture(failure, QStringLiteral("auth_sign_up_failed"));
-            self->setAuthErrorMessage(describe(failure));
-            self->setIsAuthenticating(false);
-            co_return;
-        }
-        if (result->kind() == SignUpResult::Kind::confirmationRequired) {
-            self->track(QStringLiteral("auth_sign_up_confirmation_required"));
-            self->setAuthenticationMode(AuthenticationMode::signIn);
-            self->setAuthEmail(result->email().value_or(email));
-            self->setAuthPassword(QString());
-            self->setAuthPasswordConfirmation(QString());
-            self->setAuthConfirmationLink(QString());
-            self->setIsAwaitingSignUpConfirmation(true);
-            self->setAuthNoticeMessage(confirmationNotice);
-            self->setIsAuthenticating(false);
-            co_return;
-        }
-        self->track(QStringLiteral("auth_sign_up_authenticated"));
-        self->setAuthEmail(email);
-        self->setAuthPassword(QString());
-        self->setAuthPasswordConfirmation(QString());
-        self->setAuthConfirmationLink(QString());
-        self->setIsAwaitingSignUpConfirmation(false);
-        co_await self->bootstrap();
-        if (self)
-            self->setIsAuthenticating(false);
-    });
-}
-
-void KavloAppModel::resendSignUpConfirmationEmail()
-{
-    if (!canSignInWithSupabase())
-        return;
-    const QString email = m_authForm.authEmail().trimmed();
-    if (email.isEmpty()) {
-        setAuthErrorMessage(QStringLiteral("Enter your email to resend the confirmation link."));
-        return;
-    }
-    setIsResendingSignUpConfirmation(true);
-    setAuthErrorMessage(std::nullopt);
-    setBootstrapErrorMessage(std::nullopt);
-    setToast(std::nullopt);
-    QPointer<KavloAppModel> self(this);
-    const std::shared_ptr<AuthService> auth = m_services.authService();
-    startTask([self, auth, email](std::stop_token) -> QCoro::Task<void> {
-        std::exception_ptr failure;
-        try {
-            co_await auth->resendSignUpConfirmation(email);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (failure) {
-            self->capture(failure, QStringLiteral("auth_confirmation_resend_failed"));
-            self->setAuthErrorMessage(describe(failure));
-            self->setIsResendingSignUpConfirmation(false);
-            co_return;
-        }
-        self->track(QStringLiteral("auth_confirmation_resend_succeeded"));
-        self->setAuthenticationMode(AuthenticationMode::signIn);
-        self->setAuthEmail(email);
-        self->setAuthConfirmationLink(QString());
-        self->setIsAwaitingSignUpConfirmation(true);
-        self->setAuthNoticeMessage(confirmationNotice);
-        self->setIsResendingSignUpConfirmation(false);
-    });
-}
-
 // MARK: Profile editing
 
 std::optional<QString> KavloAppModel::validateProfileDraft() const
 {
-    return m_profileForm.validate();
+    return m_profileForm->validate();
 }
 
 bool KavloAppModel::canSubmitProfile() const
 {
-    return m_currentUser && !validateProfileDraft() && !isSavingProfile();
+    return m_currentUser && !validateProfileDraft() && !m_profileForm->isSavingProfile();
 }
 
 bool KavloAppModel::hasUnsavedProfileChanges() const
 {
-    return m_currentUser && m_profileForm.hasUnsavedChanges(*m_currentUser);
+    return m_currentUser && m_profileForm->hasUnsavedChanges(*m_currentUser);
 }
 
 QString KavloAppModel::suggestedWorkspaceSetupName(const QString &displayName, const QString &email)
@@ -484,16 +291,16 @@ void KavloAppModel::updateProfileDisplayName(const QString &displayName)
 {
     const std::optional<QUuid> userID = m_currentUser ? std::optional(m_currentUser->id()) : std::nullopt;
     const QString previousHandle
-        = suggestedProfileHandle(m_profileForm.profileDisplayName(), m_profileForm.profileEmail(), userID);
+        = suggestedProfileHandle(m_profileForm->profileDisplayName(), m_profileForm->profileEmail(), userID);
     const QString previousSetupName
-        = suggestedWorkspaceSetupName(m_profileForm.profileDisplayName(), m_profileForm.profileEmail());
-    setProfileDisplayName(displayName);
-    setProfileSaveErrorMessage(std::nullopt);
-    const QString nextHandle = suggestedProfileHandle(displayName, m_profileForm.profileEmail(), userID);
-    if (m_profileForm.profileHandle().trimmed().isEmpty()
-        || UserProfileHandleFormatter::normalize(m_profileForm.profileHandle()) == previousHandle)
-        setProfileHandle(nextHandle);
-    const QString nextSetupName = suggestedWorkspaceSetupName(displayName, m_profileForm.profileEmail());
+        = suggestedWorkspaceSetupName(m_profileForm->profileDisplayName(), m_profileForm->profileEmail());
+    m_profileForm->setProfileDisplayName(displayName);
+    m_profileForm->setProfileSaveErrorMessage(std::nullopt);
+    const QString nextHandle = suggestedProfileHandle(displayName, m_profileForm->profileEmail(), userID);
+    if (m_profileForm->profileHandle().trimmed().isEmpty()
+        || UserProfileHandleFormatter::normalize(m_profileForm->profileHandle()) == previousHandle)
+        m_profileForm->setProfileHandle(nextHandle);
+    const QString nextSetupName = suggestedWorkspaceSetupName(displayName, m_profileForm->profileEmail());
     const QString &setupName = m_workspaceSetup->workspaceSetupName();
     if (setupName.trimmed().isEmpty() || setupName == previousSetupName)
         m_workspaceSetup->updateWorkspaceSetupName(nextSetupName);
@@ -501,45 +308,45 @@ void KavloAppModel::updateProfileDisplayName(const QString &displayName)
 
 void KavloAppModel::updateProfileHandle(const QString &handle)
 {
-    setProfileHandle(handle);
-    setProfileSaveErrorMessage(std::nullopt);
+    m_profileForm->setProfileHandle(handle);
+    m_profileForm->setProfileSaveErrorMessage(std::nullopt);
 }
 
 void KavloAppModel::updateProfileRoleTitle(const QString &roleTitle)
 {
-    setProfileRoleTitle(roleTitle);
-    setProfileSaveErrorMessage(std::nullopt);
+    m_profileForm->setProfileRoleTitle(roleTitle);
+    m_profileForm->setProfileSaveErrorMessage(std::nullopt);
 }
 
 void KavloAppModel::updateProfileStatusLine(const QString &statusLine)
 {
-    setProfileStatusLine(statusLine);
-    setProfileSaveErrorMessage(std::nullopt);
+    m_profileForm->setProfileStatusLine(statusLine);
+    m_profileForm->setProfileSaveErrorMessage(std::nullopt);
 }
 
 void KavloAppModel::updateProfileAvatarImageData(std::optional<QByteArray> imageData)
 {
-    setProfileAvatarImageData(imageData);
-    setProfileSaveErrorMessage(std::nullopt);
+    m_profileForm->setProfileAvatarImageData(imageData);
+    m_profileForm->setProfileSaveErrorMessage(std::nullopt);
 }
 
 void KavloAppModel::rejectProfileAvatarImage(const QString &message)
 {
-    setProfileSaveErrorMessage(message);
+    m_profileForm->setProfileSaveErrorMessage(message);
 }
 
 void KavloAppModel::resetProfileDrafts()
 {
-    setProfileSaveErrorMessage(std::nullopt);
+    m_profileForm->setProfileSaveErrorMessage(std::nullopt);
     syncProfileDraftsFromCurrentUser();
 }
 
 void KavloAppModel::syncProfileDraftsFromCurrentUser()
 {
     if (m_currentUser)
-        m_profileForm.fill(*m_currentUser);
+        m_profileForm->fill(*m_currentUser);
     else
-        m_profileForm.clear();
+        m_profileForm->clear();
 }
 
 void KavloAppModel::saveProfile()
@@ -547,12 +354,12 @@ void KavloAppModel::saveProfile()
     if (!m_currentUser)
         return;
     if (const auto message = validateProfileDraft()) {
-        setProfileSaveErrorMessage(*message);
+        m_profileForm->setProfileSaveErrorMessage(*message);
         return;
     }
-    const ProfileUpdateDraft draft = AccountFormRules::profileUpdateDraft(m_profileForm.drafts());
-    setIsSavingProfile(true);
-    setProfileSaveErrorMessage(std::nullopt);
+    const ProfileUpdateDraft draft = AccountFormRules::profileUpdateDraft(m_profileForm->drafts());
+    m_profileForm->setIsSavingProfile(true);
+    m_profileForm->setProfileSaveErrorMessage(std::nullopt);
     setBootstrapErrorMessage(std::nullopt);
     setToast(std::nullopt);
     QPointer<KavloAppModel> self(this);
@@ -568,14 +375,14 @@ void KavloAppModel::saveProfile()
         if (!self)
             co_return;
         if (failure) {
-            self->setProfileSaveErrorMessage(describe(failure));
-            self->setIsSavingProfile(false);
+            self->m_profileForm->setProfileSaveErrorMessage(describe(failure));
+            self->m_profileForm->setIsSavingProfile(false);
             co_return;
         }
         self->setSignedInUser(*saved);
         co_await self->bootstrap();
         if (self)
-            self->setIsSavingProfile(false);
+            self->m_profileForm->setIsSavingProfile(false);
     });
 }
 

@@ -2,7 +2,7 @@
 
 #include "KavloCore/Async/AsyncStream.h"
 #include "KavloFeatures/AppModel/ChatView/AttachmentFiles.h"
-#include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/AppModel/KavloAppModelParts.h"
 
 #include <QCoreApplication>
 #include <QFile>

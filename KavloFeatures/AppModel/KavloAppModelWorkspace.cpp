@@ -5,8 +5,8 @@
 #include "KavloCore/Async/TaskGroup.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloFeatures/AppModel/Chat/MentionedUserIDs.h"
-#include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/AppModel/KavloAppModelChatHost.h"
+#include "KavloFeatures/AppModel/KavloAppModelParts.h"
 
 #include <QPointer>
 
@@ -266,7 +266,7 @@ QCoro::Task<void> KavloAppModel::hydrateDeferredWorkspaceDataIfNeeded(
     if (notifications)
         self->installNotifications(*notifications);
     if (recent)
-        self->m_search.searchResults()->replace(*recent);
+        self->m_search->searchResults()->replace(*recent);
 }
 
 void KavloAppModel::preloadConversationPagesInBackground(
@@ -325,7 +325,7 @@ void KavloAppModel::apply(const WorkspaceSnapshot &snapshot)
     m_tasksController->resetEditors();
     m_workspaceAdministration->resetWorkspaceAdminState();
     installNotifications(snapshot.notifications);
-    m_search.searchResults()->replace(snapshot.searchResults);
+    m_search->searchResults()->replace(snapshot.searchResults);
 
     // A conversation that is gone takes the selection back to the dashboard.
     if (const auto conversationID = m_selection.conversationID();
@@ -338,7 +338,7 @@ void KavloAppModel::apply(const WorkspaceSnapshot &snapshot)
     // by itself that its workspace is still the open one. Only user moves end it.
     setPendingChatDeepLinkFocusTarget(std::nullopt);
     startLiveUpdateStreams(snapshot.workspaceID);
-    m_pushSync.schedulePushDeviceTokenSyncIfNeeded(true);
+    m_pushSync->schedulePushDeviceTokenSyncIfNeeded(true);
     applyPendingNotificationRouteIfPossible();
 }
 
@@ -347,7 +347,7 @@ void KavloAppModel::clearWorkspaceCollections()
     m_deferredWorkspaceHydrationTask.cancel();
     m_deferredWorkspaceHydrationTask = {};
     stopLiveUpdateStreams();
-    m_pushSync.cancel();
+    m_pushSync->cancel();
     invalidateOpenTaskSourceRequest();
     setWorkspaces({});
     setMemberships({});
@@ -358,7 +358,7 @@ void KavloAppModel::clearWorkspaceCollections()
     m_tasksController->clearWorkspaceCollections();
     m_workspaceAdministration->resetWorkspaceAdminState();
     installNotifications({});
-    m_search.clearResults();
+    m_search->clearResults();
     setChatLiveUpdatesPauseDetail(std::nullopt);
     setTaskLiveUpdatesPauseDetail(std::nullopt);
     setNotificationLiveUpdatesPauseDetail(std::nullopt);
@@ -373,22 +373,22 @@ void KavloAppModel::clearWorkspaceData(bool clearIdentity)
     clearWorkspaceCollections();
     if (!clearIdentity)
         return;
-    m_routing.clearRoutes();
+    m_routing->clearRoutes();
     setCurrentUser(std::nullopt);
     rebuildMemberIndex();
-    m_profileForm.clear();
+    m_profileForm->clear();
     m_workspaceSetup->resetWorkspaceSetupState(true);
 }
 
 void KavloAppModel::dismissTransientChrome()
 {
-    m_search.cancelScheduledSearchRefresh();
-    m_search.setIsSearchPresented(false);
+    m_search->cancelScheduledSearchRefresh();
+    m_search->setIsSearchPresented(false);
     setIsNotificationsPresented(false);
-    m_search.setSearchQuery(QString());
+    m_search->setSearchQuery(QString());
     m_chatSheets->dismissChatComposer();
-    m_search.cancelScheduledSearchRefresh();
-    m_search.invalidateSearchRequests();
+    m_search->cancelScheduledSearchRefresh();
+    m_search->invalidateSearchRequests();
 }
 
 std::optional<QUuid> KavloAppModel::resolvedSelectedWorkspaceID(const QList<Workspace> &workspaces) const
@@ -503,9 +503,9 @@ void KavloAppModel::applyNotificationEvent(const NotificationEvent &event)
     if (const auto item = event.notification()) {
         if (item->workspaceID() != m_selectedWorkspaceID)
             return;
-        m_notifications.upsert(*item);
+        m_notifications->upsert(*item);
     } else if (const auto id = event.notificationID()) {
-        if (!m_notifications.remove(*id))
+        if (!m_notifications->remove(*id))
             return;
     } else {
         return;

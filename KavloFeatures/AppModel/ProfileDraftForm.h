@@ -13,11 +13,21 @@
 
 namespace kavlo {
 
-// Plain state with change signals (each only on a real change). The operations that move the
-// handle and the workspace name along with the display name, and the save that ends in a
-// bootstrap, are the model's; the model hands this state to the screens under the same names.
+// Plain state with change signals (each only on a real change), read by the screens. The
+// operations that move the handle and the workspace name along with the display name, and the save
+// that ends in a bootstrap, are the model's: screens change the drafts only through them.
 class ProfileDraftForm final : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QString profileDisplayName READ profileDisplayName NOTIFY profileDisplayNameChanged)
+    Q_PROPERTY(QString profileHandle READ profileHandle NOTIFY profileHandleChanged)
+    Q_PROPERTY(QString profileRoleTitle READ profileRoleTitle NOTIFY profileRoleTitleChanged)
+    Q_PROPERTY(QString profileStatusLine READ profileStatusLine NOTIFY profileStatusLineChanged)
+    Q_PROPERTY(QString profileEmail READ profileEmail NOTIFY profileEmailChanged)
+    Q_PROPERTY(std::optional<QByteArray> profileAvatarImageData READ profileAvatarImageData NOTIFY
+            profileAvatarImageDataChanged)
+    Q_PROPERTY(std::optional<QString> profileSaveErrorMessage READ profileSaveErrorMessage NOTIFY
+            profileSaveErrorMessageChanged)
+    Q_PROPERTY(bool isSavingProfile READ isSavingProfile NOTIFY isSavingProfileChanged)
 
 public:
     explicit ProfileDraftForm(QObject *parent = nullptr);

@@ -22,6 +22,9 @@ namespace kavlo {
 // selected and the trimmed query is unchanged; otherwise it (or its error) is dropped silently.
 class WorkspaceSearch final : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchQueryChanged)
+    Q_PROPERTY(bool isSearchPresented READ isSearchPresented WRITE setIsSearchPresented NOTIFY isSearchPresentedChanged)
+    Q_PROPERTY(kavlo::SearchResultsModel *searchResults READ searchResults CONSTANT)
 
 public:
     //! What the search reads of the model around it, asked afresh at each use.
@@ -46,13 +49,13 @@ public:
     [[nodiscard]] int searchGeneration() const noexcept { return m_searchGeneration; }
 
     //! In a ready workspace with search: shows the panel and refreshes it at once.
-    void presentSearch();
+    Q_INVOKABLE void presentSearch();
     //! One search for the current query (the recent results for a blank one).
     QCoro::Task<void> refreshSearch();
     //! Hides the panel, clears the query and drops answers in flight; the results stay.
-    void dismissSearch();
+    Q_INVOKABLE void dismissSearch();
     //! Runs one refresh 250 ms after the last call (while the panel is shown).
-    void scheduleSearchRefresh();
+    Q_INVOKABLE void scheduleSearchRefresh();
 
     //! Cancels the debounced refresh; the handle stays (part of closing the transient chrome).
     void cancelScheduledSearchRefresh();

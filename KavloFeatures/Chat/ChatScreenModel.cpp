@@ -69,7 +69,7 @@ public:
     void presentSearch() override
     {
         if (m_model)
-            m_model->presentSearch();
+            m_model->workspaceSearch()->presentSearch();
     }
     void selectTask(const QUuid &taskID) override
     {

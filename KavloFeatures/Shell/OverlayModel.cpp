@@ -1,7 +1,10 @@
 #include "KavloFeatures/Shell/OverlayModel.h"
 
+#include "KavloFeatures/AppModel/ProfileDraftForm.h"
+#include "KavloFeatures/AppModel/SearchResultsModel.h"
 #include "KavloFeatures/AppModel/ShellPresenters/ToolbarPresenter.h"
 #include "KavloFeatures/AppModel/Tasks/TasksController.h"
+#include "KavloFeatures/AppModel/WorkspaceSearch.h"
 
 #include <QMetaMethod>
 
@@ -52,16 +55,20 @@ void OverlayModel::setModel(QObject *object)
     m_navigation.cancel();
     m_model = model;
     if (model) {
-        const QMetaObject &meta = KavloAppModel::staticMetaObject;
+        // The overlays read the model, its search panel and the profile drafts (the user menu).
         const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("refresh()"));
-        for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
-            const QMetaMethod method = meta.method(i);
-            if (method.methodType() == QMetaMethod::Signal && method.parameterCount() == 0)
-                m_connections.append(connect(model, method, this, slot));
+        for (QObject *source : { static_cast<QObject *>(model), static_cast<QObject *>(model->workspaceSearch()),
+                 static_cast<QObject *>(model->profileDraftForm()) }) {
+            const QMetaObject &meta = *source->metaObject();
+            for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+                const QMetaMethod method = meta.method(i);
+                if (method.methodType() == QMetaMethod::Signal && method.parameterCount() == 0)
+                    m_connections.append(connect(source, method, this, slot));
+            }
         }
-        m_connections.append(
-            connect(model, &KavloAppModel::searchQueryChanged, this, &OverlayModel::searchQueryChanged));
-        QAbstractItemModel *results = model->searchResults();
+        m_connections.append(connect(
+            model->workspaceSearch(), &WorkspaceSearch::searchQueryChanged, this, &OverlayModel::searchQueryChanged));
+        QAbstractItemModel *results = model->workspaceSearch()->searchResults();
         m_connections.append(connect(results, &QAbstractItemModel::modelReset, this, &OverlayModel::refresh));
         m_connections.append(connect(results, &QAbstractItemModel::rowsInserted, this, &OverlayModel::refresh));
         m_connections.append(connect(results, &QAbstractItemModel::rowsRemoved, this, &OverlayModel::refresh));
@@ -107,7 +114,7 @@ QObject *OverlayModel::workspaceAdministration() const
 
 QObject *OverlayModel::searchResults() const
 {
-    return m_model ? m_model->searchResults() : nullptr;
+    return m_model ? m_model->workspaceSearch()->searchResults() : nullptr;
 }
 
 QObject *OverlayModel::conversations() const
@@ -149,9 +156,9 @@ void OverlayModel::refresh()
     }
     changed |= assign(m_toast, toast);
 
-    changed |= assign(m_isSearchPresented, m && m->isSearchPresented());
-    changed |= assign(m_searchQuery, m ? m->searchQuery() : QString());
-    changed |= assign(m_searchResultCount, m ? int(m_model->searchResults()->results().size()) : 0);
+    changed |= assign(m_isSearchPresented, m && m->workspaceSearch()->isSearchPresented());
+    changed |= assign(m_searchQuery, m ? m->workspaceSearch()->searchQuery() : QString());
+    changed |= assign(m_searchResultCount, m ? int(m_model->workspaceSearch()->searchResults()->results().size()) : 0);
     changed |= assign(m_isNotificationsPresented, m && m->isNotificationsPresented());
 
     QVariantList rows;
@@ -190,8 +197,8 @@ void OverlayModel::refresh()
     changed |= assign(m_directMessageCandidates, candidates);
 
     QVariantMap setup {
-        { QStringLiteral("profileName"), m ? m->profileDisplayName() : QString() },
-        { QStringLiteral("profileEmail"), m ? m->profileEmail() : QString() },
+        { QStringLiteral("profileName"), m ? m->profileDraftForm()->profileDisplayName() : QString() },
+        { QStringLiteral("profileEmail"), m ? m->profileDraftForm()->profileEmail() : QString() },
         { QStringLiteral("accountEmail"), m && m->currentUser() ? m->currentUser()->email : QString() },
         { QStringLiteral("canSignOut"), m && m->canSignOut() },
         { QStringLiteral("canOpenPreview"), m && m->canSwitchToPreviewFallback() },
@@ -204,8 +211,8 @@ void OverlayModel::refresh()
 
 void OverlayModel::searchQueryChanged()
 {
-    if (m_model && m_model->isSearchPresented())
-        m_model->scheduleSearchRefresh();
+    if (m_model && m_model->workspaceSearch()->isSearchPresented())
+        m_model->workspaceSearch()->scheduleSearchRefresh();
 }
 
 void OverlayModel::applicationStateChanged(Qt::ApplicationState state)
@@ -219,8 +226,8 @@ void OverlayModel::applicationStateChanged(Qt::ApplicationState state)
 
 void OverlayModel::setSearchQuery(const QString &query)
 {
-    if (m_model && m_model->searchQuery() != query)
-        m_model->setSearchQuery(query);
+    if (m_model && m_model->workspaceSearch()->searchQuery() != query)
+        m_model->workspaceSearch()->setSearchQuery(query);
 }
 
 void OverlayModel::setNotificationsPresented(bool presented)
@@ -234,7 +241,7 @@ void OverlayModel::performToolbarAction(const QString &action)
     if (!m_model)
         return;
     if (action == u"presentSearch")
-        m_model->presentSearch();
+        m_model->workspaceSearch()->presentSearch();
     else if (action == u"toggleNotifications")
         m_model->setIsNotificationsPresented(!m_model->isNotificationsPresented());
 }
@@ -248,7 +255,7 @@ void OverlayModel::dismissToast()
 void OverlayModel::dismissSearch()
 {
     if (m_model)
-        m_model->dismissSearch();
+        m_model->workspaceSearch()->dismissSearch();
 }
 
 void OverlayModel::navigate(SearchResultDestination destination, QUuid workspaceID)
@@ -264,7 +271,7 @@ void OverlayModel::openSearchResult(int row)
 {
     if (!m_model)
         return;
-    const QList<SearchResult> &results = m_model->searchResults()->results();
+    const QList<SearchResult> &results = m_model->workspaceSearch()->searchResults()->results();
     if (row < 0 || row >= results.size())
         return;
     navigate(results.at(row).destination, results.at(row).workspaceID());

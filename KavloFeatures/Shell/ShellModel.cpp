@@ -1,5 +1,6 @@
 #include "KavloFeatures/Shell/ShellModel.h"
 
+#include "KavloFeatures/AppModel/AuthenticationForm.h"
 #include "KavloFeatures/AppModel/Chat/ConversationListModel.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/Shell/SidebarDensity.h"
@@ -94,18 +95,27 @@ const SignalDependency modelDependencies[] = {
         Value::rootContent | Value::workspaceItems | Value::sidebar | Value::menuEnabled },
     { &KavloAppModel::selectionChanged, Value::selection | Value::sidebar },
     { &KavloAppModel::compactSidebarEnabledChanged, Value::density },
-    { &KavloAppModel::authenticationModeChanged, Value::authenticationGate | Value::authenticationFields },
-    { &KavloAppModel::authEmailChanged, Value::authenticationGate | Value::authenticationFields },
-    { &KavloAppModel::authPasswordChanged, Value::authenticationGate | Value::authenticationFields },
-    { &KavloAppModel::authPasswordConfirmationChanged, Value::authenticationGate | Value::authenticationFields },
-    { &KavloAppModel::authConfirmationLinkChanged, Value::authenticationGate | Value::authenticationFields },
-    { &KavloAppModel::authErrorMessageChanged, Value::authenticationGate },
-    { &KavloAppModel::authNoticeMessageChanged, Value::authenticationGate },
-    { &KavloAppModel::isAuthenticatingChanged, Value::authenticationGate },
-    { &KavloAppModel::isResendingSignUpConfirmationChanged, Value::authenticationGate },
-    { &KavloAppModel::isCompletingAuthenticationLinkChanged, Value::authenticationGate },
-    { &KavloAppModel::isAwaitingSignUpConfirmationChanged, Value::authenticationGate },
     { &KavloAppModel::isSigningOutChanged, Value::failureGate },
+};
+
+// The sign-in gate reads the authentication form, which announces its own fields.
+struct FormSignalDependency {
+    void (AuthenticationForm::*signal)();
+    ShellModel::Values values;
+};
+
+const FormSignalDependency authenticationFormDependencies[] = {
+    { &AuthenticationForm::authenticationModeChanged, Value::authenticationGate | Value::authenticationFields },
+    { &AuthenticationForm::authEmailChanged, Value::authenticationGate | Value::authenticationFields },
+    { &AuthenticationForm::authPasswordChanged, Value::authenticationGate | Value::authenticationFields },
+    { &AuthenticationForm::authPasswordConfirmationChanged, Value::authenticationGate | Value::authenticationFields },
+    { &AuthenticationForm::authConfirmationLinkChanged, Value::authenticationGate | Value::authenticationFields },
+    { &AuthenticationForm::authErrorMessageChanged, Value::authenticationGate },
+    { &AuthenticationForm::authNoticeMessageChanged, Value::authenticationGate },
+    { &AuthenticationForm::isAuthenticatingChanged, Value::authenticationGate },
+    { &AuthenticationForm::isResendingSignUpConfirmationChanged, Value::authenticationGate },
+    { &AuthenticationForm::isCompletingAuthenticationLinkChanged, Value::authenticationGate },
+    { &AuthenticationForm::isAwaitingSignUpConfirmationChanged, Value::authenticationGate },
 };
 
 // The sidebar's rows and unread counter read the conversations, which the conversation list announces.
@@ -118,6 +128,10 @@ ShellModel::Values ShellModel::valuesFollowing(const QMetaMethod &modelSignal)
     if (modelSignal == QMetaMethod::fromSignal(&ConversationListModel::conversationsChanged))
         return conversationDependents;
     for (const SignalDependency &dependency : modelDependencies) {
+        if (modelSignal == QMetaMethod::fromSignal(dependency.signal))
+            return dependency.values;
+    }
+    for (const FormSignalDependency &dependency : authenticationFormDependencies) {
         if (modelSignal == QMetaMethod::fromSignal(dependency.signal))
             return dependency.values;
     }
@@ -152,6 +166,10 @@ void ShellModel::setModel(QObject *object)
         for (const SignalDependency &dependency : modelDependencies) {
             m_connections.append(
                 connect(model, dependency.signal, this, [this, values = dependency.values] { recompute(values); }));
+        }
+        for (const FormSignalDependency &dependency : authenticationFormDependencies) {
+            m_connections.append(connect(model->authenticationForm(), dependency.signal, this,
+                [this, values = dependency.values] { recompute(values); }));
         }
         m_connections.append(connect(model->conversations(), &ConversationListModel::conversationsChanged, this,
             [this] { recompute(conversationDependents); }));
@@ -230,22 +248,22 @@ AuthenticationGateInputs ShellModel::authenticationGateInputs() const
     if (!m_model)
         return in;
     const KavloAppModel &m = *m_model;
-    in.authenticationMode = m.authenticationMode();
-    in.authConfirmationLink = m.authConfirmationLink();
-    in.authNoticeMessage = m.authNoticeMessage();
-    in.authErrorMessage = m.authErrorMessage();
-    in.isAuthenticating = m.isAuthenticating();
-    in.isCompletingAuthenticationLink = m.isCompletingAuthenticationLink();
-    in.isResendingSignUpConfirmation = m.isResendingSignUpConfirmation();
-    in.isAwaitingSignUpConfirmation = m.isAwaitingSignUpConfirmation();
+    in.authenticationMode = m.authenticationForm()->authenticationMode();
+    in.authConfirmationLink = m.authenticationForm()->authConfirmationLink();
+    in.authNoticeMessage = m.authenticationForm()->authNoticeMessage();
+    in.authErrorMessage = m.authenticationForm()->authErrorMessage();
+    in.isAuthenticating = m.authenticationForm()->isAuthenticating();
+    in.isCompletingAuthenticationLink = m.authenticationForm()->isCompletingAuthenticationLink();
+    in.isResendingSignUpConfirmation = m.authenticationForm()->isResendingSignUpConfirmation();
+    in.isAwaitingSignUpConfirmation = m.authenticationForm()->isAwaitingSignUpConfirmation();
     in.minimumSignUpPasswordLength = KavloAppModel::minimumSignUpPasswordLength;
     in.canSignInWithSupabase = m.canSignInWithSupabase();
     in.canSwitchToPreviewFallback = m.canSwitchToPreviewFallback();
-    in.canSubmitAuthCredentials = m.canSubmitAuthCredentials();
-    in.canSubmitSignUp = m.canSubmitSignUp();
-    in.canSubmitAuthConfirmationLink = m.canSubmitAuthConfirmationLink();
-    in.canResendSignUpConfirmation = m.canResendSignUpConfirmation();
-    in.isAuthenticationActionInProgress = m.isAuthenticationActionInProgress();
+    in.canSubmitAuthCredentials = m.authenticationForm()->canSubmitAuthCredentials();
+    in.canSubmitSignUp = m.authenticationForm()->canSubmitSignUp();
+    in.canSubmitAuthConfirmationLink = m.authenticationForm()->canSubmitAuthConfirmationLink();
+    in.canResendSignUpConfirmation = m.authenticationForm()->canResendSignUpConfirmation();
+    in.isAuthenticationActionInProgress = m.authenticationForm()->isAuthenticationActionInProgress();
     return in;
 }
 
@@ -295,12 +313,14 @@ void ShellModel::recompute(Values values)
     if (values & Value::selection)
         note(Value::selection, assign(m_selection, m ? selectionName(m->selection()) : QStringLiteral("dashboard")));
     if (values & Value::authenticationFields) {
-        bool fieldsChanged
-            = assign(m_authenticationMode, m ? toRawValue(m->authenticationMode()) : QStringLiteral("signIn"));
-        fieldsChanged |= assign(m_authEmail, m ? m->authEmail() : QString());
-        fieldsChanged |= assign(m_authPassword, m ? m->authPassword() : QString());
-        fieldsChanged |= assign(m_authPasswordConfirmation, m ? m->authPasswordConfirmation() : QString());
-        fieldsChanged |= assign(m_authConfirmationLink, m ? m->authConfirmationLink() : QString());
+        bool fieldsChanged = assign(m_authenticationMode,
+            m ? toRawValue(m->authenticationForm()->authenticationMode()) : QStringLiteral("signIn"));
+        fieldsChanged |= assign(m_authEmail, m ? m->authenticationForm()->authEmail() : QString());
+        fieldsChanged |= assign(m_authPassword, m ? m->authenticationForm()->authPassword() : QString());
+        fieldsChanged
+            |= assign(m_authPasswordConfirmation, m ? m->authenticationForm()->authPasswordConfirmation() : QString());
+        fieldsChanged
+            |= assign(m_authConfirmationLink, m ? m->authenticationForm()->authConfirmationLink() : QString());
         note(Value::authenticationFields, fieldsChanged);
     }
     if (values & Value::menuEnabled) {
@@ -422,25 +442,25 @@ bool ShellModel::recomputeSidebar(const std::optional<Workspace> &selectedWorksp
 void ShellModel::setAuthEmail(const QString &value)
 {
     if (m_model)
-        m_model->setAuthEmail(value);
+        m_model->authenticationForm()->setAuthEmail(value);
 }
 
 void ShellModel::setAuthPassword(const QString &value)
 {
     if (m_model)
-        m_model->setAuthPassword(value);
+        m_model->authenticationForm()->setAuthPassword(value);
 }
 
 void ShellModel::setAuthPasswordConfirmation(const QString &value)
 {
     if (m_model)
-        m_model->setAuthPasswordConfirmation(value);
+        m_model->authenticationForm()->setAuthPasswordConfirmation(value);
 }
 
 void ShellModel::setAuthConfirmationLink(const QString &value)
 {
     if (m_model)
-        m_model->setAuthConfirmationLink(value);
+        m_model->authenticationForm()->setAuthConfirmationLink(value);
 }
 
 void ShellModel::chooseAuthenticationMode(const QString &mode)
@@ -448,7 +468,7 @@ void ShellModel::chooseAuthenticationMode(const QString &mode)
     if (!m_model)
         return;
     if (const auto parsed = fromRawValue<AuthenticationMode>(mode))
-        m_model->updateAuthenticationMode(*parsed);
+        m_model->authenticationForm()->updateAuthenticationMode(*parsed);
 }
 
 void ShellModel::submitAuthentication()
@@ -457,24 +477,24 @@ void ShellModel::submitAuthentication()
         return;
     // The mode at the moment of the click decides, and the button's own rule is checked again so the
     // Return key acts only while the button is enabled.
-    if (m_model->authenticationMode() == AuthenticationMode::signUp) {
-        if (m_model->canSubmitSignUp())
-            m_model->signUpWithEmailPassword();
-    } else if (m_model->canSubmitAuthCredentials()) {
-        m_model->signInWithEmailPassword();
+    if (m_model->authenticationForm()->authenticationMode() == AuthenticationMode::signUp) {
+        if (m_model->authenticationForm()->canSubmitSignUp())
+            m_model->authenticationForm()->signUpWithEmailPassword();
+    } else if (m_model->authenticationForm()->canSubmitAuthCredentials()) {
+        m_model->authenticationForm()->signInWithEmailPassword();
     }
 }
 
 void ShellModel::usePastedConfirmationLink()
 {
-    if (m_model && m_model->canSubmitAuthConfirmationLink())
+    if (m_model && m_model->authenticationForm()->canSubmitAuthConfirmationLink())
         m_model->completeAuthenticationFromPastedLink();
 }
 
 void ShellModel::resendConfirmation()
 {
-    if (m_model && m_model->canResendSignUpConfirmation())
-        m_model->resendSignUpConfirmationEmail();
+    if (m_model && m_model->authenticationForm()->canResendSignUpConfirmation())
+        m_model->authenticationForm()->resendSignUpConfirmationEmail();
 }
 
 void ShellModel::openPreviewData()
@@ -558,7 +578,7 @@ void ShellModel::performMenuCommand(const QString &commandID)
         m.triggerNewTaskShortcut();
         break;
     case MenuCommand::openSearch:
-        m.presentSearch();
+        m.workspaceSearch()->presentSearch();
         break;
     case MenuCommand::showDashboard:
         m.navigateToDashboard();

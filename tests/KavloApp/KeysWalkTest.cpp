@@ -48,7 +48,7 @@ private slots:
         QTest::keyClick(w.window, Qt::Key_End);
         w.type(QStringLiteral("xy"));
         QVERIFY(w.model->hasUnsavedProfileChanges());
-        const QString edited = w.model->profileDisplayName();
+        const QString edited = w.model->profileDraftForm()->profileDisplayName();
 
         // The button lies below the fold of the page: scroll it into view.
         QQuickItem *admin = w.item(QStringLiteral("workspaceAdmin"));
@@ -62,12 +62,12 @@ private slots:
         QVERIFY(w.item(QStringLiteral("inviteManagementView")));
         w.key(Qt::Key_Escape);
         QTRY_VERIFY(!w.item(QStringLiteral("inviteManagementView")));
-        QCOMPARE(w.model->profileDisplayName(), edited);
+        QCOMPARE(w.model->profileDraftForm()->profileDisplayName(), edited);
         QVERIFY(w.model->hasUnsavedProfileChanges());
 
         // The name field has the focus again: typing goes on where it stopped.
         w.type(QStringLiteral("z"));
-        QCOMPARE(w.model->profileDisplayName(), edited + QStringLiteral("z"));
+        QCOMPARE(w.model->profileDraftForm()->profileDisplayName(), edited + QStringLiteral("z"));
         w.key(Qt::Key_Escape);
         QVERIFY(!w.model->hasUnsavedProfileChanges());
     }
@@ -86,7 +86,7 @@ private slots:
         QVERIFY(w.model->hasUnsavedProfileChanges());
 
         w.key(Qt::Key_K, Qt::ControlModifier);
-        QVERIFY(w.model->isSearchPresented());
+        QVERIFY(w.model->workspaceSearch()->isSearchPresented());
         w.key(Qt::Key_Return);
         w.harness.clock->advance(1s);
         w.settle();
@@ -108,9 +108,9 @@ private slots:
         QCOMPARE(tasks->taskEditorDraft().title, QStringLiteral("Plan"));
 
         w.key(Qt::Key_K, Qt::ControlModifier);
-        QVERIFY(w.model->isSearchPresented());
+        QVERIFY(w.model->workspaceSearch()->isSearchPresented());
         w.key(Qt::Key_Escape);
-        QVERIFY(!w.model->isSearchPresented());
+        QVERIFY(!w.model->workspaceSearch()->isSearchPresented());
         QVERIFY(tasks->isTaskEditorSheetPresented());
         QTRY_VERIFY(!w.item(QStringLiteral("searchPanel")));
         w.type(QStringLiteral("s"));
@@ -175,10 +175,10 @@ private slots:
         QVERIFY(!tasks->isTaskEditorSheetPresented());
 
         w.key(Qt::Key_K, Qt::ControlModifier);
-        QVERIFY(w.model->isSearchPresented());
+        QVERIFY(w.model->workspaceSearch()->isSearchPresented());
         w.harness.clock->advance(1s);
         w.settle();
-        QAbstractItemModel *results = w.model->searchResults();
+        QAbstractItemModel *results = w.model->workspaceSearch()->searchResults();
         QTRY_VERIFY(results->rowCount() > 1);
         w.key(Qt::Key_Down);
         w.key(Qt::Key_Down);
@@ -190,7 +190,7 @@ private slots:
         w.key(Qt::Key_Return);
         w.harness.clock->advance(1s);
         w.settle();
-        QTRY_VERIFY(!w.model->isSearchPresented());
+        QTRY_VERIFY(!w.model->workspaceSearch()->isSearchPresented());
     }
 
     // Ctrl+Return sends from anywhere in the composer; after the file picker the composer has the

@@ -31,25 +31,25 @@ private slots:
         ReadyWindow w;
         QVERIFY(w.load());
         w.click(w.item(QStringLiteral("toolbar-presentSearch")));
-        QVERIFY(w.model->isSearchPresented());
+        QVERIFY(w.model->workspaceSearch()->isSearchPresented());
         QQuickItem *panel = w.item(QStringLiteral("searchPanel"));
         QVERIFY(isShown(panel));
 
         // A tap on the panel's own background stays with the panel.
         w.clickAt(panel->mapToScene(QPointF(panel->width() - 24, panel->height() - 8)));
-        QVERIFY(w.model->isSearchPresented());
+        QVERIFY(w.model->workspaceSearch()->isSearchPresented());
         // The scrim covers the toolbar too: a tap on the bell dismisses the search, and opens nothing.
         QQuickItem *bell = w.item(QStringLiteral("toolbar-toggleNotifications"));
         w.click(bell);
-        QVERIFY(!w.model->isSearchPresented());
+        QVERIFY(!w.model->workspaceSearch()->isSearchPresented());
         QVERIFY(!w.model->isNotificationsPresented());
         QTRY_VERIFY(!w.item(QStringLiteral("searchPanel")));
 
-        w.model->presentSearch();
+        w.model->workspaceSearch()->presentSearch();
         runPendingTurns();
         QVERIFY(isShown(w.item(QStringLiteral("searchPanel"))));
         w.key(Qt::Key_Escape);
-        QVERIFY(!w.model->isSearchPresented());
+        QVERIFY(!w.model->workspaceSearch()->isSearchPresented());
     }
 
     void typingRefreshesOnce250msAfterTheLastKeyOnlyWhileShown()
@@ -57,32 +57,32 @@ private slots:
         ReadyWindow w;
         QVERIFY(w.load());
         // Hidden: a query change schedules nothing.
-        const int hidden = w.model->searchGeneration();
-        w.model->setSearchQuery(QStringLiteral("launch"));
+        const int hidden = w.model->workspaceSearch()->searchGeneration();
+        w.model->workspaceSearch()->setSearchQuery(QStringLiteral("launch"));
         w.harness.clock->advance(1s);
         runPendingTurns();
-        QCOMPARE(w.model->searchGeneration(), hidden);
-        w.model->setSearchQuery(QString());
+        QCOMPARE(w.model->workspaceSearch()->searchGeneration(), hidden);
+        w.model->workspaceSearch()->setSearchQuery(QString());
 
-        w.model->presentSearch();
+        w.model->workspaceSearch()->presentSearch();
         runPendingTurns();
         w.harness.clock->advance(1s);
         runPendingTurns();
-        const int shown = w.model->searchGeneration();
+        const int shown = w.model->workspaceSearch()->searchGeneration();
         for (const char c : { 'd', 'e', 's' }) {
             QTest::keyClick(w.window, c);
             runPendingTurns();
             w.harness.clock->advance(100ms);
             runPendingTurns();
         }
-        QCOMPARE(w.model->searchQuery(), QStringLiteral("des"));
-        QCOMPARE(w.model->searchGeneration(), shown);
+        QCOMPARE(w.model->workspaceSearch()->searchQuery(), QStringLiteral("des"));
+        QCOMPARE(w.model->workspaceSearch()->searchGeneration(), shown);
         w.harness.clock->advance(149ms);
         runPendingTurns();
-        QCOMPARE(w.model->searchGeneration(), shown);
+        QCOMPARE(w.model->workspaceSearch()->searchGeneration(), shown);
         w.harness.clock->advance(1ms);
         runPendingTurns();
-        QCOMPARE(w.model->searchGeneration(), shown + 1);
+        QCOMPARE(w.model->workspaceSearch()->searchGeneration(), shown + 1);
         w.grab(QStringLiteral("overlay-search"));
     }
 

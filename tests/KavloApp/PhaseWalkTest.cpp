@@ -176,22 +176,22 @@ private slots:
 
         main.typeInto(QStringLiteral("emailField"), QStringLiteral("tovhal@kavlo.app"));
         main.typeInto(QStringLiteral("passwordField"), QStringLiteral("kavlo-demo-1"));
-        QCOMPARE(model.authEmail(), QStringLiteral("tovhal@kavlo.app"));
-        QCOMPARE(model.authPassword(), QStringLiteral("kavlo-demo-1"));
+        QCOMPARE(model.authenticationForm()->authEmail(), QStringLiteral("tovhal@kavlo.app"));
+        QCOMPARE(model.authenticationForm()->authPassword(), QStringLiteral("kavlo-demo-1"));
         main.grab(QStringLiteral("authentication"));
 
         // The sign-up form adds the confirmation field; the typed text stays.
         main.click(QStringLiteral("segment1"));
-        QCOMPARE(model.authenticationMode(), AuthenticationMode::signUp);
+        QCOMPARE(model.authenticationForm()->authenticationMode(), AuthenticationMode::signUp);
         QVERIFY(isShown(main.item(QStringLiteral("passwordConfirmationField"))));
         main.grab(QStringLiteral("authentication-signup"));
         main.click(QStringLiteral("segment0"));
-        QCOMPARE(model.authEmail(), QStringLiteral("tovhal@kavlo.app"));
+        QCOMPARE(model.authenticationForm()->authEmail(), QStringLiteral("tovhal@kavlo.app"));
 
         harness.auth->holds.held.insert(QStringLiteral("signIn"));
         main.click(QStringLiteral("primaryAuthenticationButton"));
         QCOMPARE(harness.auth->holds.count(QStringLiteral("signIn")), 1);
-        QVERIFY(model.isAuthenticating());
+        QVERIFY(model.authenticationForm()->isAuthenticating());
         // While it runs, neither Return nor another click starts a second sign-in.
         QTest::keyClick(main.window, Qt::Key_Return);
         main.click(QStringLiteral("primaryAuthenticationButton"));
@@ -321,7 +321,7 @@ private slots:
         QVERIFY(main.load(model));
         QVERIFY(isShown(main.item(QStringLiteral("profileGateCard"))));
         main.typeInto(QStringLiteral("gateFullName"), QStringLiteral(" Jr"));
-        QCOMPARE(model.profileDisplayName(), user.displayName + QStringLiteral(" Jr"));
+        QCOMPARE(model.profileDraftForm()->profileDisplayName(), user.displayName + QStringLiteral(" Jr"));
         main.click(QStringLiteral("gateContinue"));
         harness.clock->advance(std::chrono::seconds(1));
         runPendingTurns();
@@ -349,7 +349,7 @@ private slots:
         runPendingTurns();
         QVERIFY(isShown(main.item(QStringLiteral("settingsView"))));
         main.click(QStringLiteral("choosePhoto"));
-        QVERIFY(model.profileAvatarImageData().has_value());
+        QVERIFY(model.profileDraftForm()->profileAvatarImageData().has_value());
         main.typeInto(QStringLiteral("settingsFullName"), QStringLiteral(" Jr"));
         main.grab(QStringLiteral("ready-settings"));
         main.click(QStringLiteral("saveProfile"));

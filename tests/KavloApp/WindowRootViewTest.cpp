@@ -77,7 +77,7 @@ private slots:
 
         relay.postNotificationOnMainThread(name, object);
         runPendingTurns();
-        QCOMPARE(model.latestPushDeviceTokenHex(),
+        QCOMPARE(model.pushDeviceTokenSync().latestPushDeviceTokenHex(),
             effect == tokenStored ? std::optional(QStringLiteral("0aff")) : std::nullopt);
         QCOMPARE(model.toast().has_value() && model.toast()->title == QStringLiteral("Push registration failed"),
             effect == failureToast);
@@ -112,7 +112,7 @@ private slots:
         deliveredOn = nullptr;
         delegate.didRegisterForRemoteNotifications(QByteArray("\x01\x02", 2));
         QCOMPARE(deliveredOn, QThread::currentThread());
-        QCOMPARE(model.latestPushDeviceTokenHex(), std::optional(QStringLiteral("0102")));
+        QCOMPARE(model.pushDeviceTokenSync().latestPushDeviceTokenHex(), std::optional(QStringLiteral("0102")));
     }
 
     void linksGoToTheModelAndActivitiesNeedAPage()
@@ -126,12 +126,12 @@ private slots:
 
         rootView.continueUserActivity(std::nullopt);
         QCOMPARE(model.pendingWorkspaceInviteToken(), std::nullopt);
-        QCOMPARE(model.authNoticeMessage(), std::nullopt);
+        QCOMPARE(model.authenticationForm()->authNoticeMessage(), std::nullopt);
         rootView.continueUserActivity(
             QUrl(QStringLiteral("com.tovhal.kavlo://join?invite=ABCDEFGHIJKLMNOPQRSTUVWXYZ12")));
         QCOMPARE(
             model.pendingWorkspaceInviteToken().value_or(QString()), QStringLiteral("abcdefghijklmnopqrstuvwxyz12"));
-        QCOMPARE(model.authNoticeMessage(),
+        QCOMPARE(model.authenticationForm()->authNoticeMessage(),
             std::optional(QStringLiteral("Invite saved. Sign in to join this workspace on this Mac.")));
     }
 

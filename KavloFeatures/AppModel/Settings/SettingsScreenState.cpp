@@ -1,8 +1,11 @@
 #include "KavloFeatures/AppModel/Settings/SettingsScreenState.h"
 
 #include "KavloCore/Domain/Conversation.h"
+#include "KavloCore/Domain/Project.h"
 #include "KavloCore/Foundation/Uuid.h"
+#include "KavloFeatures/AppModel/Chat/ConversationListModel.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/AppModel/ProfileDraftForm.h"
 #include "KavloFeatures/AppModel/Settings/ProfileAvatarImport.h"
 #include "KavloFeatures/AppModel/Settings/SettingsPresenter.h"
 
@@ -57,14 +60,15 @@ SettingsScreenState::SettingsScreenState(KavloAppModel &model, QObject *parent)
     , m_sheetChoice(&SettingsSheetChoice::of(model))
 {
     connect(m_sheetChoice, &SettingsSheetChoice::sheetChanged, this, &SettingsScreenState::presentedSheetChanged);
-    for (const auto signal : { &KavloAppModel::profileDisplayNameChanged, &KavloAppModel::profileHandleChanged,
-             &KavloAppModel::profileRoleTitleChanged, &KavloAppModel::profileStatusLineChanged,
-             &KavloAppModel::profileEmailChanged, &KavloAppModel::profileAvatarImageDataChanged,
-             &KavloAppModel::profileSaveErrorMessageChanged, &KavloAppModel::isSavingProfileChanged,
-             &KavloAppModel::isSigningOutChanged, &KavloAppModel::appPhaseChanged, &KavloAppModel::serviceModeChanged,
-             &KavloAppModel::liveConfigurationChanged, &KavloAppModel::workspacesChanged,
-             &KavloAppModel::selectedWorkspaceIDChanged, &KavloAppModel::membershipsChanged,
-             &KavloAppModel::membersChanged, &KavloAppModel::projectsChanged,
+    for (const auto signal : { &ProfileDraftForm::profileDisplayNameChanged, &ProfileDraftForm::profileHandleChanged,
+             &ProfileDraftForm::profileRoleTitleChanged, &ProfileDraftForm::profileStatusLineChanged,
+             &ProfileDraftForm::profileEmailChanged, &ProfileDraftForm::profileAvatarImageDataChanged,
+             &ProfileDraftForm::profileSaveErrorMessageChanged, &ProfileDraftForm::isSavingProfileChanged })
+        connect(model.profileDraftForm(), signal, this, &SettingsScreenState::refresh);
+    for (const auto signal : { &KavloAppModel::isSigningOutChanged, &KavloAppModel::appPhaseChanged,
+             &KavloAppModel::serviceModeChanged, &KavloAppModel::liveConfigurationChanged,
+             &KavloAppModel::workspacesChanged, &KavloAppModel::selectedWorkspaceIDChanged,
+             &KavloAppModel::membershipsChanged, &KavloAppModel::membersChanged, &KavloAppModel::projectsChanged,
              &KavloAppModel::pushNotificationsEnabledChanged })
         connect(&model, signal, this, &SettingsScreenState::refresh);
     connect(
@@ -84,30 +88,31 @@ void SettingsScreenState::refresh()
     const KavloAppModel &model = *m_model;
     const std::optional<UserProfile> &user = model.currentUser();
     const std::optional<QUuid> userID = user ? std::optional<QUuid>(user->id()) : std::nullopt;
-    const std::optional<QByteArray> &picture = model.profileAvatarImageData();
+    const std::optional<QByteArray> &picture = model.profileDraftForm()->profileAvatarImageData();
     const bool hasPicture = picture.has_value();
     const QVariantMap profile {
-        { QStringLiteral("displayName"), model.profileDisplayName() },
-        { QStringLiteral("handle"), model.profileHandle() },
-        { QStringLiteral("roleTitle"), model.profileRoleTitle() },
-        { QStringLiteral("statusLine"), model.profileStatusLine() },
-        { QStringLiteral("email"), model.profileEmail() },
+        { QStringLiteral("displayName"), model.profileDraftForm()->profileDisplayName() },
+        { QStringLiteral("handle"), model.profileDraftForm()->profileHandle() },
+        { QStringLiteral("roleTitle"), model.profileDraftForm()->profileRoleTitle() },
+        { QStringLiteral("statusLine"), model.profileDraftForm()->profileStatusLine() },
+        { QStringLiteral("email"), model.profileDraftForm()->profileEmail() },
         { QStringLiteral("avatarImageData"), hasPicture ? QVariant(*picture) : QVariant() },
         { QStringLiteral("hasAvatar"), hasPicture },
         { QStringLiteral("avatarCaption"), SettingsPresenter::avatarCaption(hasPicture) },
         { QStringLiteral("avatarButtonTitle"), SettingsPresenter::avatarButtonTitle(hasPicture) },
         { QStringLiteral("handleHelperText"),
-            SettingsPresenter::handleHelperText(
-                model.profileDisplayName(), model.profileHandle(), model.profileEmail(), userID) },
-        { QStringLiteral("saveError"), model.profileSaveErrorMessage().value_or(QString()) },
-        { QStringLiteral("hasSaveError"), model.profileSaveErrorMessage().has_value() },
-        { QStringLiteral("isSaving"), model.isSavingProfile() },
+            SettingsPresenter::handleHelperText(model.profileDraftForm()->profileDisplayName(),
+                model.profileDraftForm()->profileHandle(), model.profileDraftForm()->profileEmail(), userID) },
+        { QStringLiteral("saveError"), model.profileDraftForm()->profileSaveErrorMessage().value_or(QString()) },
+        { QStringLiteral("hasSaveError"), model.profileDraftForm()->profileSaveErrorMessage().has_value() },
+        { QStringLiteral("isSaving"), model.profileDraftForm()->isSavingProfile() },
         { QStringLiteral("isSigningOut"), model.isSigningOut() },
         { QStringLiteral("canSubmit"), model.canSubmitProfile() },
         { QStringLiteral("canSave"),
             SettingsPresenter::canSaveProfile(model.canSubmitProfile(), model.hasUnsavedProfileChanges()) },
         { QStringLiteral("canCancel"),
-            SettingsPresenter::canCancelProfileEdit(model.hasUnsavedProfileChanges(), model.isSavingProfile()) },
+            SettingsPresenter::canCancelProfileEdit(
+                model.hasUnsavedProfileChanges(), model.profileDraftForm()->isSavingProfile()) },
         { QStringLiteral("canSignOut"), model.canSignOut() },
         { QStringLiteral("canSwitchToPreviewFallback"), model.canSwitchToPreviewFallback() },
     };
@@ -223,31 +228,31 @@ void SettingsScreenState::disappeared()
     m_isShown = false;
     // The page's sheets leave with it.
     setPresentedSheet(QString());
-    if (m_model && SettingsPresenter::resetsDraftsOnLeave(m_model->isSavingProfile()))
+    if (m_model && SettingsPresenter::resetsDraftsOnLeave(m_model->profileDraftForm()->isSavingProfile()))
         m_model->resetProfileDrafts();
 }
 
 void SettingsScreenState::updateDisplayName(const QString &text)
 {
-    if (m_model && text != m_model->profileDisplayName())
+    if (m_model && text != m_model->profileDraftForm()->profileDisplayName())
         m_model->updateProfileDisplayName(text);
 }
 
 void SettingsScreenState::updateHandle(const QString &text)
 {
-    if (m_model && text != m_model->profileHandle())
+    if (m_model && text != m_model->profileDraftForm()->profileHandle())
         m_model->updateProfileHandle(text);
 }
 
 void SettingsScreenState::updateRoleTitle(const QString &text)
 {
-    if (m_model && text != m_model->profileRoleTitle())
+    if (m_model && text != m_model->profileDraftForm()->profileRoleTitle())
         m_model->updateProfileRoleTitle(text);
 }
 
 void SettingsScreenState::updateStatusLine(const QString &text)
 {
-    if (m_model && text != m_model->profileStatusLine())
+    if (m_model && text != m_model->profileDraftForm()->profileStatusLine())
         m_model->updateProfileStatusLine(text);
 }
 

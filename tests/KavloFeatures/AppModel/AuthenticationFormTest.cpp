@@ -7,6 +7,18 @@
 
 using namespace kavlo;
 
+namespace {
+
+//! A form whose backend takes sign-ins or not; the flows are not run here.
+AuthenticationForm::Host hostWhereSignIn(bool canSignIn)
+{
+    AuthenticationForm::Host host;
+    host.canSignIn = [canSignIn] { return canSignIn; };
+    return host;
+}
+
+} // namespace
+
 class AuthenticationFormTest : public QObject {
     Q_OBJECT
 
@@ -68,7 +80,7 @@ private slots:
         QFETCH(QString, link);
         QFETCH(int, busy);
         QFETCH(QString, enabled);
-        AuthenticationForm form;
+        AuthenticationForm form(hostWhereSignIn(canSignIn));
         form.setAuthEmail(email);
         form.setAuthPassword(password);
         form.setAuthPasswordConfirmation(confirmation);
@@ -78,16 +90,16 @@ private slots:
         form.setIsCompletingAuthenticationLink(busy == 3);
         QCOMPARE(form.isAuthenticationActionInProgress(), busy != 0);
         QString actual;
-        actual += form.canSubmitAuthCredentials(canSignIn) ? QStringLiteral("c") : QString();
-        actual += form.canSubmitSignUp(canSignIn) ? QStringLiteral("s") : QString();
-        actual += form.canSubmitAuthConfirmationLink(canSignIn) ? QStringLiteral("l") : QString();
-        actual += form.canResendSignUpConfirmation(canSignIn) ? QStringLiteral("r") : QString();
+        actual += form.canSubmitAuthCredentials() ? QStringLiteral("c") : QString();
+        actual += form.canSubmitSignUp() ? QStringLiteral("s") : QString();
+        actual += form.canSubmitAuthConfirmationLink() ? QStringLiteral("l") : QString();
+        actual += form.canResendSignUpConfirmation() ? QStringLiteral("r") : QString();
         QCOMPARE(actual, enabled);
     }
 
     void switchingTheFormClearsItsLinesEvenToTheSameMode()
     {
-        AuthenticationForm form;
+        AuthenticationForm form(hostWhereSignIn(true));
         form.setAuthEmail(QStringLiteral("a@b.c"));
         form.setAuthErrorMessage(QStringLiteral("Error."));
         form.setAuthNoticeMessage(QStringLiteral("Notice."));
@@ -103,7 +115,7 @@ private slots:
 
     void anEmptyLineDiffersFromNoLine()
     {
-        AuthenticationForm form;
+        AuthenticationForm form(hostWhereSignIn(true));
         QSignalSpy errors(&form, &AuthenticationForm::authErrorMessageChanged);
         form.setAuthErrorMessage(QString());
         form.setAuthErrorMessage(QString());

@@ -79,7 +79,7 @@ private slots:
             harness.workspaces->holds.held.insert(QStringLiteral("workspaces"));
             harness.bootstrap();
             QCOMPARE(harness.workspaces->holds.count(QStringLiteral("workspaces")), 0); // never asked
-            QCOMPARE(model.profileDisplayName(), user.displayName);
+            QCOMPARE(model.profileDraftForm()->profileDisplayName(), user.displayName);
             break;
         }
         case noWorkspace:
@@ -183,13 +183,13 @@ private slots:
         harness.bootstrap();
         const QString token = QStringLiteral("abcdefghijklmnopqrstuvwx12");
         model.handleIncomingURL(QUrl(QStringLiteral("com.tovhal.kavlo://join?invite=") + token));
-        QCOMPARE(model.authNoticeMessage(),
+        QCOMPARE(model.authenticationForm()->authNoticeMessage(),
             std::optional<QString>(QStringLiteral("Invite saved. Sign in to join this workspace on this Mac.")));
         harness.bootstrap(); // a later run, still signed out
         QCOMPARE(model.appPhase(), KavloAppPhase::authenticationRequired);
         QCOMPARE(model.workspaceSetup()->workspaceSetupMode(), WorkspaceSetupMode::join);
         QCOMPARE(model.workspaceSetup()->workspaceSetupJoinToken(), token);
-        QCOMPARE(model.authNoticeMessage(),
+        QCOMPARE(model.authenticationForm()->authNoticeMessage(),
             std::optional<QString>(QStringLiteral("Invite saved. Sign in to join this workspace on this Mac.")));
     }
 

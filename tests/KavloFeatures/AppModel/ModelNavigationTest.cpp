@@ -207,15 +207,15 @@ private slots:
         KavloAppModel &model = harness.make();
         harness.bootstrap();
         const QUuid selected = *model.selectedTaskID(); // the install selected the first task
-        const int generation = model.selectedTaskSupplementalLoadGeneration();
+        const int generation = model.tasksController()->selectedTaskSupplementalLoadGeneration();
         model.setSelectedTaskID(selected);
-        QCOMPARE(model.selectedTaskSupplementalLoadGeneration(), generation);
+        QCOMPARE(model.tasksController()->selectedTaskSupplementalLoadGeneration(), generation);
         model.setSelectedTaskID(std::nullopt);
-        QCOMPARE(model.selectedTaskSupplementalLoadGeneration(), generation + 1);
+        QCOMPARE(model.tasksController()->selectedTaskSupplementalLoadGeneration(), generation + 1);
 
         QSignalSpy emails(&model, &KavloAppModel::authEmailChanged);
-        model.setAuthEmail(QStringLiteral("a@b.c"));
-        model.setAuthEmail(QStringLiteral("a@b.c"));
+        model.authenticationForm()->setAuthEmail(QStringLiteral("a@b.c"));
+        model.authenticationForm()->setAuthEmail(QStringLiteral("a@b.c"));
         QCOMPARE(emails.count(), 1);
     }
 

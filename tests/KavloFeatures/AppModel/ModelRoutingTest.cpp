@@ -34,12 +34,12 @@ private slots:
         KavloAppModel &model = harness.make();
         model.handleIncomingRemoteNotificationPayload(
             routePayload(Seed::kavloWorkspaceID, QStringLiteral("conversation"), Seed::engineeringConversationID));
-        QVERIFY(model.pendingNotificationRoute().has_value());
+        QVERIFY(model.notificationRouting().pendingNotificationRoute().has_value());
         harness.bootstrap();
         QCOMPARE(model.appPhase(), KavloAppPhase::ready);
         QCOMPARE(model.selection(), SidebarSelection::conversation(Seed::engineeringConversationID));
-        QCOMPARE(model.pendingNotificationRoute(), std::nullopt);
-        QCOMPARE(model.applyingPendingNotificationRoute(), std::nullopt);
+        QCOMPARE(model.notificationRouting().pendingNotificationRoute(), std::nullopt);
+        QCOMPARE(model.notificationRouting().applyingPendingNotificationRoute(), std::nullopt);
     }
 
     void aPushRouteToAnotherWorkspaceLoadsIt()
@@ -176,7 +176,7 @@ private slots:
         QCOMPARE(int(model.appPhase()), phase);
         model.handleIncomingURL(inviteLink);
         QCOMPARE(model.toast().value_or(ToastState {}).detail, toastDetail);
-        QCOMPARE(model.authNoticeMessage().value_or(QString()), notice);
+        QCOMPARE(model.authenticationForm()->authNoticeMessage().value_or(QString()), notice);
         QCOMPARE(model.workspaceSetup()->workspaceSetupJoinToken(), inviteToken);
         QCOMPARE(harness.workspaces->joinCalls, 0);
     }
@@ -200,7 +200,7 @@ private slots:
         model.handleIncomingURL(QUrl(url));
         runPendingTurns();
         QCOMPARE(model.pendingWorkspaceInviteToken(), std::nullopt);
-        QCOMPARE(model.authErrorMessage(), std::nullopt);
+        QCOMPARE(model.authenticationForm()->authErrorMessage(), std::nullopt);
         QCOMPARE(model.workspaceSetup()->workspaceSetupJoinToken(), QString());
         QCOMPARE(harness.telemetry->lines, linesBefore);
     }

@@ -60,25 +60,25 @@ private slots:
         ModelHarness harness;
         KavloAppModel &model = harness.make();
         harness.bootstrap();
-        model.setAuthEmail(QStringLiteral("a@b.c"));
-        model.setAuthPassword(QStringLiteral("secret123"));
-        model.setAuthPasswordConfirmation(QStringLiteral("secret123"));
-        model.setAuthConfirmationLink(QStringLiteral("com.tovhal.kavlo://auth#access_token=t"));
-        QVERIFY(!model.canSubmitAuthCredentials());
-        QVERIFY(!model.canSubmitSignUp());
-        QVERIFY(!model.canSubmitAuthConfirmationLink());
-        QVERIFY(!model.canResendSignUpConfirmation());
+        model.authenticationForm()->setAuthEmail(QStringLiteral("a@b.c"));
+        model.authenticationForm()->setAuthPassword(QStringLiteral("secret123"));
+        model.authenticationForm()->setAuthPasswordConfirmation(QStringLiteral("secret123"));
+        model.authenticationForm()->setAuthConfirmationLink(QStringLiteral("com.tovhal.kavlo://auth#access_token=t"));
+        QVERIFY(!model.authenticationForm()->canSubmitAuthCredentials());
+        QVERIFY(!model.authenticationForm()->canSubmitSignUp());
+        QVERIFY(!model.authenticationForm()->canSubmitAuthConfirmationLink());
+        QVERIFY(!model.authenticationForm()->canResendSignUpConfirmation());
         QVERIFY(!model.canSignOut());
         QVERIFY(!model.canSwitchToPreviewFallback());
         QVERIFY(!model.canManagePushNotifications());
         QVERIFY(model.canCreateTaskFromMessage());
-        model.signInWithEmailPassword();
-        model.signUpWithEmailPassword();
-        model.resendSignUpConfirmationEmail();
+        model.authenticationForm()->signInWithEmailPassword();
+        model.authenticationForm()->signUpWithEmailPassword();
+        model.authenticationForm()->resendSignUpConfirmationEmail();
         model.signOut();
         runPendingTurns();
-        QVERIFY(!model.isAuthenticating());
-        QCOMPARE(model.authErrorMessage(), std::nullopt);
+        QVERIFY(!model.authenticationForm()->isAuthenticating());
+        QCOMPARE(model.authenticationForm()->authErrorMessage(), std::nullopt);
         QCOMPARE(harness.auth->clearSavedSessionCalls, 0);
         QCOMPARE(model.serviceStatusSummary(), QStringLiteral("Booting with the local preview repositories."));
     }
@@ -91,48 +91,48 @@ private slots:
         harness.bootstrap();
         QCOMPARE(model.appPhase(), KavloAppPhase::authenticationRequired);
 
-        model.setAuthEmail(QStringLiteral("  pelan@kavlo.app "));
-        model.setAuthPassword(QStringLiteral("launch-2026"));
-        QVERIFY(model.canSubmitAuthCredentials());
+        model.authenticationForm()->setAuthEmail(QStringLiteral("  pelan@kavlo.app "));
+        model.authenticationForm()->setAuthPassword(QStringLiteral("launch-2026"));
+        QVERIFY(model.authenticationForm()->canSubmitAuthCredentials());
         harness.auth->restoreAnswer = nullptr;
         harness.workspaces->holds.held.insert(QStringLiteral("workspaceMembers"));
-        model.signInWithEmailPassword();
-        QVERIFY(model.isAuthenticating());
-        QVERIFY(!model.canSubmitAuthCredentials());
+        model.authenticationForm()->signInWithEmailPassword();
+        QVERIFY(model.authenticationForm()->isAuthenticating());
+        QVERIFY(!model.authenticationForm()->canSubmitAuthCredentials());
         runPendingTurns();
         QVERIFY(harness.telemetry->events.contains(QStringLiteral("auth_sign_in_succeeded")));
-        QCOMPARE(model.authEmail(), QStringLiteral("pelan@kavlo.app"));
-        QCOMPARE(model.authPassword(), QString());
-        QVERIFY(model.isAuthenticating()); // the bootstrap's first load is still running
+        QCOMPARE(model.authenticationForm()->authEmail(), QStringLiteral("pelan@kavlo.app"));
+        QCOMPARE(model.authenticationForm()->authPassword(), QString());
+        QVERIFY(model.authenticationForm()->isAuthenticating()); // the bootstrap's first load is still running
         harness.workspaces->holds.next(QStringLiteral("workspaceMembers"))->open({});
         runPendingTurns();
         QCOMPARE(model.appPhase(), KavloAppPhase::ready);
-        QVERIFY(!model.isAuthenticating());
+        QVERIFY(!model.authenticationForm()->isAuthenticating());
     }
 
     void anUnconfirmedAddressGetsANoticeNotAnError()
     {
         ModelHarness harness;
         KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings());
-        model.setAuthenticationMode(AuthenticationMode::signUp);
-        model.setAuthEmail(QStringLiteral("typed@kavlo.app"));
-        model.setAuthPassword(QStringLiteral("launch-2026"));
-        model.setAuthPasswordConfirmation(QStringLiteral("launch-2026"));
-        model.setAuthConfirmationLink(QStringLiteral("kept"));
+        model.authenticationForm()->setAuthenticationMode(AuthenticationMode::signUp);
+        model.authenticationForm()->setAuthEmail(QStringLiteral("typed@kavlo.app"));
+        model.authenticationForm()->setAuthPassword(QStringLiteral("launch-2026"));
+        model.authenticationForm()->setAuthPasswordConfirmation(QStringLiteral("launch-2026"));
+        model.authenticationForm()->setAuthConfirmationLink(QStringLiteral("kept"));
         harness.auth->holds.held.insert(QStringLiteral("signIn"));
-        model.signInWithEmailPassword();
+        model.authenticationForm()->signInWithEmailPassword();
         runPendingTurns();
         harness.auth->holds.next(QStringLiteral("signIn"))
             ->fail(AuthServiceError::emailConfirmationRequired(QStringLiteral("pending@kavlo.app")));
-        QCOMPARE(model.authenticationMode(), AuthenticationMode::signIn);
-        QCOMPARE(model.authEmail(), QStringLiteral("pending@kavlo.app"));
-        QCOMPARE(model.authPassword(), QString());
-        QCOMPARE(model.authPasswordConfirmation(), QString());
-        QCOMPARE(model.authConfirmationLink(), QStringLiteral("kept"));
-        QVERIFY(model.isAwaitingSignUpConfirmation());
-        QCOMPARE(model.authNoticeMessage(), std::optional(confirmationNotice));
-        QCOMPARE(model.authErrorMessage(), std::nullopt);
-        QVERIFY(!model.isAuthenticating());
+        QCOMPARE(model.authenticationForm()->authenticationMode(), AuthenticationMode::signIn);
+        QCOMPARE(model.authenticationForm()->authEmail(), QStringLiteral("pending@kavlo.app"));
+        QCOMPARE(model.authenticationForm()->authPassword(), QString());
+        QCOMPARE(model.authenticationForm()->authPasswordConfirmation(), QString());
+        QCOMPARE(model.authenticationForm()->authConfirmationLink(), QStringLiteral("kept"));
+        QVERIFY(model.authenticationForm()->isAwaitingSignUpConfirmation());
+        QCOMPARE(model.authenticationForm()->authNoticeMessage(), std::optional(confirmationNotice));
+        QCOMPARE(model.authenticationForm()->authErrorMessage(), std::nullopt);
+        QVERIFY(!model.authenticationForm()->isAuthenticating());
         QCOMPARE(harness.telemetry->captures, QStringList { QStringLiteral("auth_sign_in_failed") });
     }
 
@@ -140,31 +140,32 @@ private slots:
     {
         ModelHarness harness;
         KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings());
-        model.setAuthEmail(QStringLiteral("new@kavlo.app"));
-        model.setAuthPassword(QStringLiteral("abc1234"));
-        model.setAuthPasswordConfirmation(QStringLiteral("abc1234"));
-        model.signUpWithEmailPassword();
-        QCOMPARE(model.authErrorMessage(), std::optional(QStringLiteral("Use a password with at least 8 characters.")));
-        QVERIFY(!model.isAuthenticating());
+        model.authenticationForm()->setAuthEmail(QStringLiteral("new@kavlo.app"));
+        model.authenticationForm()->setAuthPassword(QStringLiteral("abc1234"));
+        model.authenticationForm()->setAuthPasswordConfirmation(QStringLiteral("abc1234"));
+        model.authenticationForm()->signUpWithEmailPassword();
+        QCOMPARE(model.authenticationForm()->authErrorMessage(),
+            std::optional(QStringLiteral("Use a password with at least 8 characters.")));
+        QVERIFY(!model.authenticationForm()->isAuthenticating());
 
-        model.setAuthPassword(QStringLiteral("abcd1234"));
-        model.setAuthPasswordConfirmation(QStringLiteral("abcd1234"));
+        model.authenticationForm()->setAuthPassword(QStringLiteral("abcd1234"));
+        model.authenticationForm()->setAuthPasswordConfirmation(QStringLiteral("abcd1234"));
         harness.auth->signUpAnswer = [] { return SignUpResult::confirmationRequired(QStringLiteral("new@kavlo.app")); };
-        model.signUpWithEmailPassword();
-        QCOMPARE(model.authErrorMessage(), std::nullopt);
+        model.authenticationForm()->signUpWithEmailPassword();
+        QCOMPARE(model.authenticationForm()->authErrorMessage(), std::nullopt);
         runPendingTurns();
-        QVERIFY(model.isAwaitingSignUpConfirmation());
-        QCOMPARE(model.authNoticeMessage(), std::optional(confirmationNotice));
-        QCOMPARE(model.authPassword(), QString());
+        QVERIFY(model.authenticationForm()->isAwaitingSignUpConfirmation());
+        QCOMPARE(model.authenticationForm()->authNoticeMessage(), std::optional(confirmationNotice));
+        QCOMPARE(model.authenticationForm()->authPassword(), QString());
         QCOMPARE(harness.auth->restoreCalls, 0); // no bootstrap follows
 
-        model.setAuthPassword(QStringLiteral("typed-again1"));
-        model.setAuthConfirmationLink(QStringLiteral("old link"));
-        model.resendSignUpConfirmationEmail();
+        model.authenticationForm()->setAuthPassword(QStringLiteral("typed-again1"));
+        model.authenticationForm()->setAuthConfirmationLink(QStringLiteral("old link"));
+        model.authenticationForm()->resendSignUpConfirmationEmail();
         runPendingTurns();
-        QCOMPARE(model.authPassword(), QStringLiteral("typed-again1"));
-        QCOMPARE(model.authConfirmationLink(), QString());
-        QVERIFY(model.isAwaitingSignUpConfirmation());
+        QCOMPARE(model.authenticationForm()->authPassword(), QStringLiteral("typed-again1"));
+        QCOMPARE(model.authenticationForm()->authConfirmationLink(), QString());
+        QVERIFY(model.authenticationForm()->isAwaitingSignUpConfirmation());
         QVERIFY(harness.telemetry->events.contains(QStringLiteral("auth_confirmation_resend_succeeded")));
     }
 
@@ -173,9 +174,10 @@ private slots:
         ModelHarness harness;
         KavloAppModel &model = harness.make();
         model.handleIncomingURL(QUrl(QStringLiteral("com.tovhal.kavlo://auth")));
-        QVERIFY(model.authErrorMessage()->startsWith(QStringLiteral("Kavlo opened this sign-in link")));
-        QVERIFY(model.isAwaitingSignUpConfirmation());
-        QCOMPARE(model.authConfirmationLink(), QStringLiteral("com.tovhal.kavlo://auth"));
+        QVERIFY(model.authenticationForm()->authErrorMessage()->startsWith(
+            QStringLiteral("Kavlo opened this sign-in link")));
+        QVERIFY(model.authenticationForm()->isAwaitingSignUpConfirmation());
+        QCOMPARE(model.authenticationForm()->authConfirmationLink(), QStringLiteral("com.tovhal.kavlo://auth"));
     }
 
     void aCodeCallbackSignsInWhenTheFormIsFilled()
@@ -183,20 +185,20 @@ private slots:
         ModelHarness harness;
         KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings());
         const QUrl callback(QStringLiteral("com.tovhal.kavlo:auth#code=123"));
-        model.setAuthEmail(QStringLiteral("pelan@kavlo.app"));
+        model.authenticationForm()->setAuthEmail(QStringLiteral("pelan@kavlo.app"));
         model.handleIncomingURL(callback); // no password yet: the notice only
-        QCOMPARE(model.authNoticeMessage(),
+        QCOMPARE(model.authenticationForm()->authNoticeMessage(),
             std::optional(QStringLiteral("Email confirmed. Sign in with your password to open your workspace.")));
-        QCOMPARE(model.authConfirmationLink(), callback.toString());
+        QCOMPARE(model.authenticationForm()->authConfirmationLink(), callback.toString());
         QCOMPARE(harness.telemetry->lastProperties.value(QStringLiteral("auth_code_callback_received"))
                      .value(QStringLiteral("host")),
             QStringLiteral("unknown"));
-        QVERIFY(!model.isAuthenticating());
+        QVERIFY(!model.authenticationForm()->isAuthenticating());
 
-        model.setAuthPassword(QStringLiteral("launch-2026"));
+        model.authenticationForm()->setAuthPassword(QStringLiteral("launch-2026"));
         harness.auth->holds.held.insert(QStringLiteral("signIn"));
         model.handleIncomingURL(callback);
-        QVERIFY(model.isAuthenticating());
+        QVERIFY(model.authenticationForm()->isAuthenticating());
         runPendingTurns();
         QCOMPARE(harness.auth->holds.count(QStringLiteral("signIn")), 1);
     }
@@ -216,13 +218,14 @@ private slots:
         harness.auth->restoreAnswer = [] { return AuthSession::signedOut(); };
         harness.bootstrap();
         harness.auth->restoreAnswer = nullptr;
-        model.setAuthPassword(QStringLiteral("typed"));
-        model.setAuthConfirmationLink(QStringLiteral("  com.tovhal.kavlo://auth#access_token=t&refresh_token=r "));
-        QVERIFY(model.canSubmitAuthConfirmationLink());
+        model.authenticationForm()->setAuthPassword(QStringLiteral("typed"));
+        model.authenticationForm()->setAuthConfirmationLink(
+            QStringLiteral("  com.tovhal.kavlo://auth#access_token=t&refresh_token=r "));
+        QVERIFY(model.authenticationForm()->canSubmitAuthConfirmationLink());
         harness.auth->holds.held.insert(QStringLiteral("completeAuthentication"));
         model.completeAuthenticationFromPastedLink();
-        QVERIFY(model.isCompletingAuthenticationLink());
-        QVERIFY(!model.canSubmitAuthConfirmationLink());
+        QVERIFY(model.authenticationForm()->isCompletingAuthenticationLink());
+        QVERIFY(!model.authenticationForm()->canSubmitAuthConfirmationLink());
         runPendingTurns();
         auto gate = harness.auth->holds.next(QStringLiteral("completeAuthentication"));
         if (fails)
@@ -230,16 +233,17 @@ private slots:
         else
             gate->open({});
         runPendingTurns();
-        QVERIFY(!model.isCompletingAuthenticationLink());
+        QVERIFY(!model.authenticationForm()->isCompletingAuthenticationLink());
         if (fails) {
-            QCOMPARE(model.authErrorMessage(), std::optional(QStringLiteral("The confirmation link has expired.")));
+            QCOMPARE(model.authenticationForm()->authErrorMessage(),
+                std::optional(QStringLiteral("The confirmation link has expired.")));
             QCOMPARE(harness.telemetry->captures.last(), QStringLiteral("auth_callback_failed"));
             QCOMPARE(model.appPhase(), KavloAppPhase::authenticationRequired);
-            QCOMPARE(model.authPassword(), QStringLiteral("typed"));
+            QCOMPARE(model.authenticationForm()->authPassword(), QStringLiteral("typed"));
         } else {
             QCOMPARE(model.appPhase(), KavloAppPhase::ready);
-            QCOMPARE(model.authConfirmationLink(), QString());
-            QCOMPARE(model.authPassword(), QString());
+            QCOMPARE(model.authenticationForm()->authConfirmationLink(), QString());
+            QCOMPARE(model.authenticationForm()->authPassword(), QString());
             QCOMPARE(harness.telemetry->lastProperties.value(QStringLiteral("auth_callback_completed"))
                          .value(QStringLiteral("host")),
                 QStringLiteral("auth"));
@@ -278,8 +282,8 @@ private slots:
         ModelHarness harness;
         KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings());
         harness.bootstrap();
-        model.setAuthEmail(QStringLiteral("pelan@kavlo.app"));
-        model.setAuthPassword(QStringLiteral("launch-2026"));
+        model.authenticationForm()->setAuthEmail(QStringLiteral("pelan@kavlo.app"));
+        model.authenticationForm()->setAuthPassword(QStringLiteral("launch-2026"));
         if (withInvite) {
             // Saved while the model was still starting another run: kept, not joined.
             harness.auth->holds.held.insert(QStringLiteral("restoreSession"));
@@ -295,14 +299,14 @@ private slots:
         runPendingTurns();
         QCOMPARE(harness.auth->clearSavedSessionCalls, 1);
         QCOMPARE(model.appPhase(), KavloAppPhase::authenticationRequired);
-        QCOMPARE(model.authEmail(), QStringLiteral("pelan@kavlo.app"));
-        QCOMPARE(model.authPassword(), QString());
+        QCOMPARE(model.authenticationForm()->authEmail(), QStringLiteral("pelan@kavlo.app"));
+        QCOMPARE(model.authenticationForm()->authPassword(), QString());
         QCOMPARE(model.toast().value_or(ToastState {}).title, QStringLiteral("Signed out"));
         QVERIFY(!model.isSigningOut());
         QVERIFY(!model.currentUser());
         QCOMPARE(model.workspaceSetup()->workspaceSetupMode(),
             withInvite ? WorkspaceSetupMode::join : WorkspaceSetupMode::create);
-        QCOMPARE(model.authNoticeMessage().has_value(), withInvite);
+        QCOMPARE(model.authenticationForm()->authNoticeMessage().has_value(), withInvite);
     }
 
     void aRefusedSignOutKeepsTheUserSignedIn()
@@ -333,13 +337,13 @@ private slots:
         harness.auth->restoreAnswer = [user] { return AuthSession::authenticated(user); };
         harness.bootstrap();
         model.updateProfileDisplayName(QStringLiteral("Ada Lovelace"));
-        QCOMPARE(model.profileHandle(), QStringLiteral("@ada-lovelace"));
+        QCOMPARE(model.profileDraftForm()->profileHandle(), QStringLiteral("@ada-lovelace"));
         QCOMPARE(model.workspaceSetup()->workspaceSetupName(), QStringLiteral("Ada Lovelace's Workspace"));
         model.updateProfileDisplayName(QStringLiteral("Ada King"));
-        QCOMPARE(model.profileHandle(), QStringLiteral("@ada-king"));
+        QCOMPARE(model.profileDraftForm()->profileHandle(), QStringLiteral("@ada-king"));
         model.updateProfileHandle(QStringLiteral("countess"));
         model.updateProfileDisplayName(QStringLiteral("Augusta Ada King"));
-        QCOMPARE(model.profileHandle(), QStringLiteral("countess"));
+        QCOMPARE(model.profileDraftForm()->profileHandle(), QStringLiteral("countess"));
     }
 
     void savingTheProfileLeavesTheGate()
@@ -353,19 +357,20 @@ private slots:
         QCOMPARE(model.appPhase(), KavloAppPhase::profileCompletionRequired);
         model.updateProfileDisplayName(QStringLiteral("   "));
         model.saveProfile();
-        QCOMPARE(model.profileSaveErrorMessage(), std::optional(QStringLiteral("Enter your full name.")));
-        QVERIFY(!model.isSavingProfile());
+        QCOMPARE(model.profileDraftForm()->profileSaveErrorMessage(),
+            std::optional(QStringLiteral("Enter your full name.")));
+        QVERIFY(!model.profileDraftForm()->isSavingProfile());
 
         model.updateProfileDisplayName(QStringLiteral("Pelan Tovhal"));
         model.updateProfileRoleTitle(QStringLiteral(" Product lead "));
         harness.auth->restoreAnswer = nullptr;
         model.saveProfile();
-        QVERIFY(model.isSavingProfile());
+        QVERIFY(model.profileDraftForm()->isSavingProfile());
         runPendingTurns();
         QCOMPARE(model.appPhase(), KavloAppPhase::ready);
-        QVERIFY(!model.isSavingProfile());
+        QVERIFY(!model.profileDraftForm()->isSavingProfile());
         QCOMPARE(model.currentUser()->roleTitle, QStringLiteral("Product lead"));
-        QCOMPARE(model.profileRoleTitle(), QStringLiteral("Product lead"));
+        QCOMPARE(model.profileDraftForm()->profileRoleTitle(), QStringLiteral("Product lead"));
         QVERIFY(!model.hasUnsavedProfileChanges());
     }
 

@@ -94,11 +94,11 @@ private slots:
     {
         SettingsFixture fixture;
         fixture.state->appeared();
-        const QString saved = fixture.harness.model->profileDisplayName();
+        const QString saved = fixture.harness.model->profileDraftForm()->profileDisplayName();
         fixture.state->updateDisplayName(u"Someone Else"_s);
         QCOMPARE(fixture.state->profile()[u"canCancel"_s].toBool(), true);
         fixture.state->disappeared();
-        QCOMPARE(fixture.harness.model->profileDisplayName(), saved);
+        QCOMPARE(fixture.harness.model->profileDraftForm()->profileDisplayName(), saved);
     }
 
     void aNewNameAndAPhotoFromThePickerAreSaved_data()
@@ -125,10 +125,10 @@ private slots:
         QVERIFY(screen.exposed);
         QMetaObject::invokeMethod(screen.find(u"choosePhoto"_s), "action");
         QVERIFY(FilePickerSeam::fakeRequests().first().imagesOnly);
-        QVERIFY(fixture.harness.model->profileAvatarImageData().has_value());
+        QVERIFY(fixture.harness.model->profileDraftForm()->profileAvatarImageData().has_value());
         QCOMPARE(screen.find(u"avatarCaption"_s)->property("text").toString(), u"Ready to save with your profile."_s);
         screen.find(u"settingsFullName"_s)->setProperty("text", u"Ada Lovelace"_s);
-        QCOMPARE(fixture.harness.model->profileDisplayName(), u"Ada Lovelace"_s);
+        QCOMPARE(fixture.harness.model->profileDraftForm()->profileDisplayName(), u"Ada Lovelace"_s);
         QVERIFY(fixture.state->profile()[u"canSave"_s].toBool());
         screen.grab(u"settings-%1"_s.arg(theme));
 
@@ -146,10 +146,10 @@ private slots:
         FilePickerSeam::setFake([](const FilePickRequest &) { return FilePickAnswer::cancelled(); });
         ScreenWindow screen(*engine, settingsScreen, fixture.state.get(), { 1180, 1100 }, u"light"_s);
         QVERIFY(screen.exposed);
-        const auto before = fixture.harness.model->profileAvatarImageData();
+        const auto before = fixture.harness.model->profileDraftForm()->profileAvatarImageData();
         QMetaObject::invokeMethod(screen.find(u"choosePhoto"_s), "action");
-        QCOMPARE(fixture.harness.model->profileAvatarImageData(), before);
-        QVERIFY(!fixture.harness.model->profileSaveErrorMessage());
+        QCOMPARE(fixture.harness.model->profileDraftForm()->profileAvatarImageData(), before);
+        QVERIFY(!fixture.harness.model->profileDraftForm()->profileSaveErrorMessage());
     }
 
     // The switch shows the model's value after every flip, however many: the second flip used to

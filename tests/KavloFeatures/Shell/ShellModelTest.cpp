@@ -193,7 +193,7 @@ private slots:
                                          QStringLiteral("failureGate"), QStringLiteral("sidebar"),
                                          QStringLiteral("menuEnabled"), QStringLiteral("workspaceItems") };
         QTest::newRow("typed e-mail") << true << signOut << ModelOperation([](KavloAppModel &model) {
-            model.setAuthEmail(QStringLiteral("tovhal@kavlo.app"));
+            model.authenticationForm()->setAuthEmail(QStringLiteral("tovhal@kavlo.app"));
         }) << QStringList { QStringLiteral("authenticationGate"), QStringLiteral("authenticationFields") };
         QTest::newRow("preview data") << true << signOut << ModelOperation([](KavloAppModel &model) {
             model.usePreviewFallback();
@@ -371,7 +371,7 @@ private slots:
         runPendingTurns();
         QCOMPARE(model.selectedWorkspaceID(), std::nullopt);
         QCOMPARE(model.selection(), SidebarSelection::dashboard());
-        QVERIFY(!model.isSearchPresented());
+        QVERIFY(!model.workspaceSearch()->isSearchPresented());
         QVERIFY(!model.chatSheets()->presentedChatComposerSheet);
         for (const QVariant &enabled : shell.menuEnabled())
             QCOMPARE(enabled, QVariant(false));
@@ -389,8 +389,8 @@ private slots:
         QCOMPARE(shell.authenticationGate().value(QStringLiteral("primaryEnabled")), QVariant(false));
         shell.setAuthEmail(QStringLiteral("  tovhal@kavlo.app "));
         shell.setAuthPassword(QStringLiteral("secret"));
-        QCOMPARE(model.authEmail(), QStringLiteral("  tovhal@kavlo.app "));
-        QCOMPARE(shell.authEmail(), model.authEmail());
+        QCOMPARE(model.authenticationForm()->authEmail(), QStringLiteral("  tovhal@kavlo.app "));
+        QCOMPARE(shell.authEmail(), model.authenticationForm()->authEmail());
         QCOMPARE(shell.authenticationGate().value(QStringLiteral("primaryEnabled")), QVariant(true));
 
         // Sign-up needs the confirmation too, so the same submit does nothing there.

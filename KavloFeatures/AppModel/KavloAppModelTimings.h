@@ -1,0 +1,29 @@
+#pragma once
+//! The application model's durations, passed as one value.
+
+#include <chrono>
+
+namespace kavlo {
+
+// Named fields, so a caller that changes one wait cannot shift the others along by position. The
+// defaults are the program's; tests pass the same or shorter values on a ManualClock.
+struct KavloAppModelTimings {
+    //! How long an `appDefault` toast stays.
+    std::chrono::microseconds toastDismissDelay = std::chrono::seconds(4);
+    //! Lifetime of another person's typing indicator.
+    std::chrono::microseconds typingIndicatorTTL = std::chrono::seconds(6);
+    //! Interval of the own typing heartbeat.
+    std::chrono::microseconds typingHeartbeatInterval = std::chrono::seconds(2);
+    //! Own typing ends after this long without input.
+    std::chrono::microseconds typingInactivityTimeout = std::chrono::seconds(3);
+    //! Longest wait for one message send.
+    std::chrono::microseconds messageSendTimeout = std::chrono::seconds(20);
+    //! Waits before a dropped change stream is opened again.
+    std::chrono::microseconds conversationEventsResubscribeDelay = std::chrono::seconds(2);
+    std::chrono::microseconds taskEventsResubscribeDelay = std::chrono::seconds(2);
+    std::chrono::microseconds notificationEventsResubscribeDelay = std::chrono::seconds(2);
+
+    friend bool operator==(const KavloAppModelTimings &, const KavloAppModelTimings &) = default;
+};
+
+} // namespace kavlo
