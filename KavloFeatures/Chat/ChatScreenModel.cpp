@@ -3,6 +3,8 @@
 #include "KavloCore/Domain/ConversationKind.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/AppModel/Tasks/TasksController.h"
+#include "KavloFeatures/AppModel/WorkspaceSearch.h"
 
 #include <QDesktopServices>
 

@@ -1,6 +1,8 @@
 #include "KavloFeatures/Dashboard/DashboardScreenModel.h"
 
 #include "KavloCore/Foundation/Uuid.h"
+#include "KavloFeatures/AppModel/Chat/ChatEngine.h"
+#include "KavloFeatures/AppModel/Chat/ConversationListModel.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/AppModel/Tasks/TaskRules.h"
 #include "KavloFeatures/Dashboard/DashboardPresenter.h"

@@ -1,5 +1,13 @@
 #include "KavloFeatures/Shell/OverlayModel.h"
 
+#include "KavloCore/Domain/NotificationItem.h"
+#include "KavloFeatures/AppModel/Administration/WorkspaceAdministration.h"
+#include "KavloFeatures/AppModel/Administration/WorkspaceSetup.h"
+#include "KavloFeatures/AppModel/Chat/ChatEngine.h"
+#include "KavloFeatures/AppModel/Chat/ConversationListModel.h"
+#include "KavloFeatures/AppModel/ChatView/ChatChannelArchive.h"
+#include "KavloFeatures/AppModel/ChatView/ChatSheets.h"
+#include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/AppModel/ProfileDraftForm.h"
 #include "KavloFeatures/AppModel/SearchResultsModel.h"
 #include "KavloFeatures/AppModel/ShellPresenters/ToolbarPresenter.h"

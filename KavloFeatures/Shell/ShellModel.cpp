@@ -1,8 +1,12 @@
 #include "KavloFeatures/Shell/ShellModel.h"
 
+#include "KavloCore/Domain/Project.h"
+#include "KavloCore/Domain/Task.h"
 #include "KavloFeatures/AppModel/AuthenticationForm.h"
 #include "KavloFeatures/AppModel/Chat/ConversationListModel.h"
+#include "KavloFeatures/AppModel/ChatView/ChatSheets.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/AppModel/WorkspaceSearch.h"
 #include "KavloFeatures/Shell/SidebarDensity.h"
 #include "KavloFeatures/Shell/SidebarRowPresentation.h"
 

@@ -1,6 +1,7 @@
 #include "KavloFeatures/Tasks/TasksScreenBinding.h"
 
 #include "KavloCore/Async/SystemClock.h"
+#include "KavloFeatures/AppModel/Chat/ChatEngine.h"
 #include "KavloFeatures/AppModel/ChatView/ChatAttachmentDownloads.h"
 #include "KavloFeatures/AppModel/ChatView/ChatViewHost.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"

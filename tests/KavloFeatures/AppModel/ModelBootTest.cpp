@@ -1,6 +1,6 @@
 #include "KavloCore/Async/ManualClock.h"
 #include "KavloData/Mock/MockDemoData.h"
-#include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/AppModel/KavloAppModelParts.h"
 #include "tests/support/KavloTest.h"
 #include "tests/support/LoopbackBackend.h"
 #include "tests/support/SessionStoreFixture.h"

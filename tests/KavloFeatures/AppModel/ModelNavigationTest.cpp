@@ -213,7 +213,7 @@ private slots:
         model.setSelectedTaskID(std::nullopt);
         QCOMPARE(model.tasksController()->selectedTaskSupplementalLoadGeneration(), generation + 1);
 
-        QSignalSpy emails(&model, &KavloAppModel::authEmailChanged);
+        QSignalSpy emails(model.authenticationForm(), &AuthenticationForm::authEmailChanged);
         model.authenticationForm()->setAuthEmail(QStringLiteral("a@b.c"));
         model.authenticationForm()->setAuthEmail(QStringLiteral("a@b.c"));
         QCOMPARE(emails.count(), 1);
@@ -226,13 +226,30 @@ private slots:
         SourceHarness harness;
         KavloAppModel &model = harness.make();
         harness.bootstrap();
-        const QMetaObject *meta = model.metaObject();
-        for (int index = meta->propertyOffset(); index < meta->propertyCount(); ++index) {
-            const QMetaProperty property = meta->property(index);
-            QVERIFY2(property.read(&model).isValid(), property.name());
-            QVERIFY2(property.hasNotifySignal() || property.isConstant(), property.name());
+        // The parts the model exposes whole (the forms, search, tasks, ...) are read the same way.
+        QList<QObject *> objects { &model };
+        for (int at = 0; at < objects.size(); ++at) {
+            QObject *object = objects.at(at);
+            const QMetaObject *meta = object->metaObject();
+            for (int index = meta->propertyOffset(); index < meta->propertyCount(); ++index) {
+                const QMetaProperty property = meta->property(index);
+                const QVariant value = property.read(object);
+                QVERIFY2(value.isValid(), property.name());
+                QVERIFY2(property.hasNotifySignal() || property.isConstant(), property.name());
+                if (object == &model && property.isConstant()
+                    && value.metaType().flags().testFlag(QMetaType::PointerToQObject)) {
+                    QObject *part = value.value<QObject *>();
+                    QVERIFY2(part, property.name());
+                    if (!qobject_cast<QAbstractItemModel *>(part))
+                        objects.append(part);
+                }
+            }
         }
+        const QMetaObject *meta = model.metaObject();
         QVERIFY(meta->indexOfProperty("appPhase") >= meta->propertyOffset());
+        QVERIFY(objects.contains(model.authenticationForm()));
+        QVERIFY(objects.contains(model.profileDraftForm()));
+        QVERIFY(objects.contains(model.workspaceSearch()));
     }
 
     void theDashboardOpensTheFirstConversation()

@@ -385,7 +385,7 @@ private slots:
         KavloAppModel &live = allowed.make(KavloServiceMode::liveScaffold, configuredLiveSettings(true));
         allowed.auth->restoreAnswer = [] { return AuthSession::signedOut(); };
         allowed.bootstrap();
-        live.setAuthEmail(QStringLiteral("typed@kavlo.app"));
+        live.authenticationForm()->setAuthEmail(QStringLiteral("typed@kavlo.app"));
         live.handleIncomingURL(QUrl(QStringLiteral("com.tovhal.kavlo://auth")));
         QSignalSpy configurationChanges(&live, &KavloAppModel::liveConfigurationChanged);
         QVERIFY(live.canSwitchToPreviewFallback());
@@ -393,8 +393,8 @@ private slots:
         QCOMPARE(configurationChanges.count(), 1);
         QCOMPARE(live.serviceMode(), KavloServiceMode::preview);
         QVERIFY(!live.liveConfiguration());
-        QCOMPARE(live.authErrorMessage(), std::nullopt);
-        QCOMPARE(live.authEmail(), QStringLiteral("typed@kavlo.app"));
+        QCOMPARE(live.authenticationForm()->authErrorMessage(), std::nullopt);
+        QCOMPARE(live.authenticationForm()->authEmail(), QStringLiteral("typed@kavlo.app"));
         runPendingTurns();
         QCOMPARE(live.appPhase(), KavloAppPhase::ready);
         QVERIFY(live.currentUser().has_value());

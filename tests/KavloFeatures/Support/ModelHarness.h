@@ -16,6 +16,8 @@
 #include "KavloData/Services/KavloServiceContainer.h"
 #include "KavloData/Services/KavloTelemetry.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
+// Model tests read every part of the model.
+#include "KavloFeatures/AppModel/KavloAppModelParts.h"
 #include "tests/KavloFeatures/Support/EventTurns.h"
 #include "tests/KavloFeatures/Support/HeldAuthService.h"
 #include "tests/KavloFeatures/Support/HeldWorkspaceRepository.h"
@@ -102,9 +104,8 @@ struct ModelHarness {
     KavloAppModel &make(KavloServiceMode mode = KavloServiceMode::preview,
         std::optional<KavloLiveConfiguration> liveConfiguration = std::nullopt)
     {
-        using namespace std::chrono_literals;
         model = std::make_unique<KavloAppModel>(
-            container(mode, std::move(liveConfiguration)), false, 4s, 6s, 2s, 3s, 20s, 2s, 2s, 2s, clock);
+            container(mode, std::move(liveConfiguration)), false, KavloAppModelTimings {}, clock);
         phases = { model->appPhase() };
         QObject::connect(
             model.get(), &KavloAppModel::appPhaseChanged, model.get(), [this] { phases.append(model->appPhase()); });
