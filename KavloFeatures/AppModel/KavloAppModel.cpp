@@ -182,11 +182,6 @@ std::optional<WorkspaceMembership> KavloAppModel::selectedMembership() const
     return m_workspaceAdministration->selectedMembership();
 }
 
-void KavloAppModel::rebuildMemberIndex()
-{
-    m_workspaceAdministration->rebuildMemberIndex();
-}
-
 void KavloAppModel::switchWorkspace(const QUuid &workspaceID)
 {
     m_workspaceAdministration->switchWorkspace(workspaceID);
@@ -195,21 +190,6 @@ void KavloAppModel::switchWorkspace(const QUuid &workspaceID)
 void KavloAppModel::switchWorkspace(const QString &workspaceID)
 {
     m_workspaceAdministration->switchWorkspace(workspaceID);
-}
-
-QCoro::Task<bool> KavloAppModel::switchWorkspaceSelection(QUuid workspaceID)
-{
-    return m_workspaceAdministration->switchWorkspaceSelection(workspaceID);
-}
-
-const std::optional<QString> &KavloAppModel::pendingWorkspaceInviteToken() const noexcept
-{
-    return m_workspaceSetup->pendingWorkspaceInviteToken();
-}
-
-bool KavloAppModel::shouldAutoJoinPendingWorkspaceInvite() const noexcept
-{
-    return m_workspaceSetup->shouldAutoJoinPendingWorkspaceInvite();
 }
 
 ConversationListModel *KavloAppModel::conversations() const noexcept
@@ -275,11 +255,6 @@ int KavloAppModel::unreadNotificationCount() const
 void KavloAppModel::markNotificationsRead()
 {
     m_chat->markNotificationsRead();
-}
-
-void KavloAppModel::applyPendingNotificationRouteIfPossible()
-{
-    m_routing->applyPendingNotificationRouteIfPossible();
 }
 
 const std::optional<ToastState> &KavloAppModel::toast() const noexcept

@@ -314,8 +314,6 @@ public:
     //! In phase ready: opens another workspace (a failed load is reported by the load itself).
     void switchWorkspace(const QUuid &workspaceID);
     Q_INVOKABLE void switchWorkspace(const QString &workspaceID);
-    //! True when the requested workspace is open afterwards.
-    QCoro::Task<bool> switchWorkspaceSelection(QUuid workspaceID);
     // ---- end of tasks, setup and administration
 
     // Internal state the tests and neighbouring parts read.
@@ -324,8 +322,6 @@ public:
     [[nodiscard]] int reloadGeneration() const noexcept { return m_reloadGeneration; }
     [[nodiscard]] int openTaskSourceRequestGeneration() const noexcept { return m_openTaskSourceRequestGeneration; }
     [[nodiscard]] const std::optional<QUuid> &openTaskSourceTaskID() const noexcept { return m_openTaskSourceTaskID; }
-    [[nodiscard]] const std::optional<QString> &pendingWorkspaceInviteToken() const noexcept;
-    [[nodiscard]] bool shouldAutoJoinPendingWorkspaceInvite() const noexcept;
     [[nodiscard]] const QHash<QUuid, UserProfile> &membersByID() const noexcept;
     //! The durations the model was made with.
     [[nodiscard]] const KavloAppModelTimings &timings() const noexcept { return m_timings; }
@@ -405,7 +401,6 @@ public:
     void handleRemoteNotificationRegistrationFailure(const std::exception_ptr &error);
     void handleIncomingRemoteNotificationPayload(const QVariantMap &payload);
     void handleIncomingRemoteNotificationPayload(const QVariantHash &payload);
-    void applyPendingNotificationRouteIfPossible();
     //! In phase ready with notifications supported and a workspace open: marks every notification of
     //! the workspace read on the backend, then reloads the list (a failure shows a toast).
     Q_INVOKABLE void markNotificationsRead();
@@ -456,7 +451,6 @@ public:
     // Seams of the task and workspace parts that this side needs.
     Q_INVOKABLE void selectTask(const QUuid &taskID);
     [[nodiscard]] std::optional<WorkspaceMembership> selectedMembership() const;
-    void rebuildMemberIndex();
 
     // Seams of the chat engine that this side needs.
     [[nodiscard]] QList<UserProfile> directMessageCandidates() const;

@@ -16,7 +16,7 @@ void KavloAppModelAdminHost::setAppPhase(KavloAppPhase phase)
     // A workspace set up or joined from a link settles like a finished start-up: a push route
     // that waited for a ready workspace opens now.
     if (phase == KavloAppPhase::ready)
-        m_model.applyPendingNotificationRouteIfPossible();
+        m_model.m_routing->applyPendingNotificationRouteIfPossible();
 }
 
 std::optional<UserProfile> KavloAppModelAdminHost::currentUser() const

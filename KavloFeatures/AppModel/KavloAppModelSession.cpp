@@ -65,7 +65,7 @@ QCoro::Task<void> KavloAppModel::bootstrap()
         identify(std::nullopt, std::nullopt);
         track(QStringLiteral("auth_session_restored"), { { QStringLiteral("state"), QStringLiteral("signed_out") } });
         clearWorkspaceData(true);
-        if (pendingWorkspaceInviteToken()) {
+        if (m_workspaceSetup->pendingWorkspaceInviteToken()) {
             m_authForm->setAuthenticationMode(AuthenticationMode::signIn);
             applyPendingInviteToSetupForm();
             m_authForm->setAuthNoticeMessage(inviteSavedNotice);
@@ -123,11 +123,12 @@ QCoro::Task<void> KavloAppModel::bootstrap()
         clearWorkspaceCollections();
         setSignedInUser(user);
         seedWorkspaceSetupDefaultsIfNeeded(user);
-        if (pendingWorkspaceInviteToken())
+        if (m_workspaceSetup->pendingWorkspaceInviteToken())
             applyPendingInviteToSetupForm();
         setAppPhase(KavloAppPhase::workspaceSetupRequired);
         setIsBootstrapping(false);
-        if (shouldAutoJoinPendingWorkspaceInvite() && pendingWorkspaceInviteToken()) {
+        if (m_workspaceSetup->shouldAutoJoinPendingWorkspaceInvite()
+            && m_workspaceSetup->pendingWorkspaceInviteToken()) {
             m_workspaceSetup->setShouldAutoJoinPendingWorkspaceInvite(false);
             m_workspaceSetup->joinWorkspace();
         }
@@ -160,12 +161,12 @@ void KavloAppModel::settleReady()
     // What waited for a ready workspace goes on now: an invite saved before sign-in, at the profile
     // gate or after a failed start is joined, and a push route received meanwhile is opened. (The
     // route is tried when the snapshot is applied too, but the phase only becomes ready after.)
-    if (shouldAutoJoinPendingWorkspaceInvite() && pendingWorkspaceInviteToken()) {
+    if (m_workspaceSetup->shouldAutoJoinPendingWorkspaceInvite() && m_workspaceSetup->pendingWorkspaceInviteToken()) {
         m_workspaceSetup->setShouldAutoJoinPendingWorkspaceInvite(false);
         applyPendingInviteToSetupForm();
         m_workspaceSetup->joinWorkspace();
     }
-    applyPendingNotificationRouteIfPossible();
+    m_routing->applyPendingNotificationRouteIfPossible();
 }
 
 void KavloAppModel::retryBootstrap()
@@ -180,14 +181,14 @@ void KavloAppModel::retryBootstrap()
 void KavloAppModel::setSignedInUser(const UserProfile &user)
 {
     setCurrentUser(user);
-    rebuildMemberIndex();
+    m_workspaceAdministration->rebuildMemberIndex();
     markAllConversationRenderStateDirty();
     m_profileForm->fill(user);
 }
 
 void KavloAppModel::applyPendingInviteToSetupForm()
 {
-    const std::optional<QString> token = pendingWorkspaceInviteToken();
+    const std::optional<QString> token = m_workspaceSetup->pendingWorkspaceInviteToken();
     if (!token)
         return;
     // Both updates clear the form's error line.

@@ -339,7 +339,7 @@ void KavloAppModel::apply(const WorkspaceSnapshot &snapshot)
     setPendingChatDeepLinkFocusTarget(std::nullopt);
     startLiveUpdateStreams(snapshot.workspaceID);
     m_pushSync->schedulePushDeviceTokenSyncIfNeeded(true);
-    applyPendingNotificationRouteIfPossible();
+    m_routing->applyPendingNotificationRouteIfPossible();
 }
 
 void KavloAppModel::clearWorkspaceCollections()
@@ -363,7 +363,7 @@ void KavloAppModel::clearWorkspaceCollections()
     setTaskLiveUpdatesPauseDetail(std::nullopt);
     setNotificationLiveUpdatesPauseDetail(std::nullopt);
     setPendingChatDeepLinkFocusTarget(std::nullopt);
-    rebuildMemberIndex();
+    m_workspaceAdministration->rebuildMemberIndex();
     setSelection(SidebarSelection::dashboard());
     setSelectedWorkspaceID(std::nullopt);
 }
@@ -375,7 +375,7 @@ void KavloAppModel::clearWorkspaceData(bool clearIdentity)
         return;
     m_routing->clearRoutes();
     setCurrentUser(std::nullopt);
-    rebuildMemberIndex();
+    m_workspaceAdministration->rebuildMemberIndex();
     m_profileForm->clear();
     m_workspaceSetup->resetWorkspaceSetupState(true);
 }

@@ -125,12 +125,12 @@ private slots:
         KavloWindowRootView rootView(model, relay);
 
         rootView.continueUserActivity(std::nullopt);
-        QCOMPARE(model.pendingWorkspaceInviteToken(), std::nullopt);
+        QCOMPARE(model.workspaceSetup()->pendingWorkspaceInviteToken(), std::nullopt);
         QCOMPARE(model.authenticationForm()->authNoticeMessage(), std::nullopt);
         rootView.continueUserActivity(
             QUrl(QStringLiteral("com.tovhal.kavlo://join?invite=ABCDEFGHIJKLMNOPQRSTUVWXYZ12")));
-        QCOMPARE(
-            model.pendingWorkspaceInviteToken().value_or(QString()), QStringLiteral("abcdefghijklmnopqrstuvwxyz12"));
+        QCOMPARE(model.workspaceSetup()->pendingWorkspaceInviteToken().value_or(QString()),
+            QStringLiteral("abcdefghijklmnopqrstuvwxyz12"));
         QCOMPARE(model.authenticationForm()->authNoticeMessage(),
             std::optional(QStringLiteral("Invite saved. Sign in to join this workspace on this Mac.")));
     }

@@ -110,7 +110,7 @@ private slots:
         model.handleIncomingURL(inviteLink);
         runPendingTurns();
         QCOMPARE(harness.workspaces->joinCalls, 0);
-        QVERIFY(model.shouldAutoJoinPendingWorkspaceInvite());
+        QVERIFY(model.workspaceSetup()->shouldAutoJoinPendingWorkspaceInvite());
 
         // The user signs in (or finishes the profile, or retries): they have workspaces.
         harness.auth->restoreAnswer = nullptr;
@@ -118,7 +118,7 @@ private slots:
         QCOMPARE(model.appPhase(), KavloAppPhase::ready);
         QCOMPARE(harness.workspaces->joinCalls, 1);
         QCOMPARE(harness.workspaces->lastJoinToken, inviteToken);
-        QVERIFY(!model.shouldAutoJoinPendingWorkspaceInvite());
+        QVERIFY(!model.workspaceSetup()->shouldAutoJoinPendingWorkspaceInvite());
         // The demo backend knows no such invite: the join reports it, and tries no second time.
         QVERIFY(model.workspaceSetup()->workspaceSetupErrorMessage().has_value());
         QCOMPARE(model.toast().value_or(ToastState {}).title, QStringLiteral("Workspace join failed"));
@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(harness.workspaces->lastJoinToken, orrinToken);
         QCOMPARE(model.selectedWorkspaceID(), std::optional<QUuid>(Seed::orrinWorkspaceID));
         QCOMPARE(model.toast().value_or(ToastState {}).title, QStringLiteral("Workspace joined"));
-        QCOMPARE(model.pendingWorkspaceInviteToken(), std::nullopt);
+        QCOMPARE(model.workspaceSetup()->pendingWorkspaceInviteToken(), std::nullopt);
         QCOMPARE(model.workspaceSetup()->workspaceSetupMode(), WorkspaceSetupMode::create);
     }
 
@@ -199,7 +199,7 @@ private slots:
         const QStringList linesBefore = harness.telemetry->lines;
         model.handleIncomingURL(QUrl(url));
         runPendingTurns();
-        QCOMPARE(model.pendingWorkspaceInviteToken(), std::nullopt);
+        QCOMPARE(model.workspaceSetup()->pendingWorkspaceInviteToken(), std::nullopt);
         QCOMPARE(model.authenticationForm()->authErrorMessage(), std::nullopt);
         QCOMPARE(model.workspaceSetup()->workspaceSetupJoinToken(), QString());
         QCOMPARE(harness.telemetry->lines, linesBefore);
