@@ -36,14 +36,13 @@ OverlayModel::~OverlayModel()
     m_navigation.cancel();
 }
 
-QObject *OverlayModel::model() const
+KavloAppModel *OverlayModel::model() const
 {
     return m_model.data();
 }
 
-void OverlayModel::setModel(QObject *object)
+void OverlayModel::setModel(KavloAppModel *model)
 {
-    auto *model = qobject_cast<KavloAppModel *>(object);
     if (model == m_model)
         return;
     for (const QMetaObject::Connection &connection : std::as_const(m_connections))
@@ -295,3 +294,6 @@ void OverlayModel::dismissProjectManagement()
 }
 
 } // namespace kavlo
+
+// The type of the model property is complete only here.
+#include "moc_OverlayModel.cpp"

@@ -14,6 +14,8 @@
 
 namespace kavlo {
 
+class KavloAppModel;
+
 // Like ShellModel, this converts the model's values for QML and keeps no state of its own; every
 // control calls one model operation. It also owns the root view's two change handlers:
 // - a change of the search query (never its first value) schedules a search refresh, but only while
@@ -24,7 +26,7 @@ namespace kavlo {
 class OverlayModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *model READ model WRITE setModel NOTIFY modelChanged)
+    Q_PROPERTY(kavlo::KavloAppModel *model READ model WRITE setModel NOTIFY modelChanged)
     Q_PROPERTY(QVariantList toolbarItems READ toolbarItems NOTIFY stateChanged)
     Q_PROPERTY(bool hasToast READ hasToast NOTIFY stateChanged)
     Q_PROPERTY(QVariantMap toast READ toast NOTIFY stateChanged)
@@ -55,8 +57,8 @@ public:
     explicit OverlayModel(QObject *parent = nullptr);
     ~OverlayModel() override;
 
-    [[nodiscard]] QObject *model() const;
-    void setModel(QObject *model);
+    [[nodiscard]] KavloAppModel *model() const;
+    void setModel(KavloAppModel *model);
     //! Where application activation comes from; the running application unless a test gives one.
     void setApplicationStateSource(ApplicationStateSource *source);
 
