@@ -29,7 +29,7 @@ Item {
             overlayLayer.settingsState.dismissSheet();
     }
 
-    readonly property var tasks: overlay.tasksController
+    readonly property TasksController tasks: overlay.tasksController
 
     // The task screens' editor sheet, over the same screen state the tasks screen shows.
     TasksScreenBinding {

@@ -79,37 +79,37 @@ void OverlayModel::setApplicationStateSource(ApplicationStateSource *source)
         source, &ApplicationStateSource::applicationStateChanged, this, &OverlayModel::applicationStateChanged);
 }
 
-QObject *OverlayModel::chatSheets() const
+ChatSheets *OverlayModel::chatSheets() const
 {
     return m_model ? m_model->chatSheets() : nullptr;
 }
 
-QObject *OverlayModel::chatArchive() const
+ChatChannelArchive *OverlayModel::chatArchive() const
 {
     return m_model ? m_model->chatArchive() : nullptr;
 }
 
-QObject *OverlayModel::tasksController() const
+TasksController *OverlayModel::tasksController() const
 {
     return m_model ? m_model->tasksController() : nullptr;
 }
 
-QObject *OverlayModel::workspaceSetup() const
+WorkspaceSetup *OverlayModel::workspaceSetup() const
 {
     return m_model ? m_model->workspaceSetup() : nullptr;
 }
 
-QObject *OverlayModel::workspaceAdministration() const
+WorkspaceAdministration *OverlayModel::workspaceAdministration() const
 {
     return m_model ? m_model->workspaceAdministration() : nullptr;
 }
 
-QObject *OverlayModel::searchResults() const
+SearchResultsModel *OverlayModel::searchResults() const
 {
     return m_model ? m_model->searchResults() : nullptr;
 }
 
-QObject *OverlayModel::conversations() const
+ConversationListModel *OverlayModel::conversations() const
 {
     return m_model ? m_model->conversations() : nullptr;
 }

@@ -32,7 +32,7 @@ class OverlayModel : public QObject {
     Q_PROPERTY(QVariantMap toast READ toast NOTIFY stateChanged)
     Q_PROPERTY(bool isSearchPresented READ isSearchPresented NOTIFY stateChanged)
     Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY stateChanged)
-    Q_PROPERTY(QObject *searchResults READ searchResults NOTIFY modelChanged)
+    Q_PROPERTY(kavlo::SearchResultsModel *searchResults READ searchResults NOTIFY modelChanged)
     Q_PROPERTY(int searchResultCount READ searchResultCount NOTIFY stateChanged)
     Q_PROPERTY(
         bool isNotificationsPresented READ isNotificationsPresented WRITE setNotificationsPresented NOTIFY stateChanged)
@@ -46,12 +46,12 @@ class OverlayModel : public QObject {
     //! signed-in user's), canSignOut, canOpenPreview.
     Q_PROPERTY(QVariantMap setupGate READ setupGate NOTIFY stateChanged)
     // The model's parts the sheets bind to; null until the model offers them.
-    Q_PROPERTY(QObject *tasksController READ tasksController NOTIFY modelChanged)
-    Q_PROPERTY(QObject *workspaceSetup READ workspaceSetup NOTIFY modelChanged)
-    Q_PROPERTY(QObject *workspaceAdministration READ workspaceAdministration NOTIFY modelChanged)
-    Q_PROPERTY(QObject *chatSheets READ chatSheets NOTIFY modelChanged)
-    Q_PROPERTY(QObject *chatArchive READ chatArchive NOTIFY modelChanged)
-    Q_PROPERTY(QObject *conversations READ conversations NOTIFY modelChanged)
+    Q_PROPERTY(kavlo::TasksController *tasksController READ tasksController NOTIFY modelChanged)
+    Q_PROPERTY(kavlo::WorkspaceSetup *workspaceSetup READ workspaceSetup NOTIFY modelChanged)
+    Q_PROPERTY(kavlo::WorkspaceAdministration *workspaceAdministration READ workspaceAdministration NOTIFY modelChanged)
+    Q_PROPERTY(kavlo::ChatSheets *chatSheets READ chatSheets NOTIFY modelChanged)
+    Q_PROPERTY(kavlo::ChatChannelArchive *chatArchive READ chatArchive NOTIFY modelChanged)
+    Q_PROPERTY(kavlo::ConversationListModel *conversations READ conversations NOTIFY modelChanged)
 
 public:
     explicit OverlayModel(QObject *parent = nullptr);
@@ -68,7 +68,7 @@ public:
     [[nodiscard]] bool isSearchPresented() const { return m_isSearchPresented; }
     [[nodiscard]] QString searchQuery() const { return m_searchQuery; }
     void setSearchQuery(const QString &query);
-    [[nodiscard]] QObject *searchResults() const;
+    [[nodiscard]] SearchResultsModel *searchResults() const;
     [[nodiscard]] int searchResultCount() const { return m_searchResultCount; }
     [[nodiscard]] bool isNotificationsPresented() const { return m_isNotificationsPresented; }
     void setNotificationsPresented(bool presented);
@@ -79,12 +79,12 @@ public:
     [[nodiscard]] QString currentUserID() const { return m_currentUserID; }
     [[nodiscard]] QVariantList directMessageCandidates() const { return m_directMessageCandidates; }
     [[nodiscard]] QVariantMap setupGate() const { return m_setupGate; }
-    [[nodiscard]] QObject *tasksController() const;
-    [[nodiscard]] QObject *workspaceSetup() const;
-    [[nodiscard]] QObject *workspaceAdministration() const;
-    [[nodiscard]] QObject *chatSheets() const;
-    [[nodiscard]] QObject *chatArchive() const;
-    [[nodiscard]] QObject *conversations() const;
+    [[nodiscard]] TasksController *tasksController() const;
+    [[nodiscard]] WorkspaceSetup *workspaceSetup() const;
+    [[nodiscard]] WorkspaceAdministration *workspaceAdministration() const;
+    [[nodiscard]] ChatSheets *chatSheets() const;
+    [[nodiscard]] ChatChannelArchive *chatArchive() const;
+    [[nodiscard]] ConversationListModel *conversations() const;
 
     //! A toolbar button by its action: "presentSearch" or "toggleNotifications".
     Q_INVOKABLE void performToolbarAction(const QString &action);
