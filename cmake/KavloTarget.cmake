@@ -22,3 +22,12 @@ function(kavlo_collect_sources out dir)
         ${dir}/*.cpp ${dir}/*.h)
     set(${out} ${found} PARENT_SCOPE)
 endfunction()
+
+# kavlo_qml_bytecode_only(<qml-module-target>): compiles the module's QML to byte code, without Qt
+# 6.4's QML-to-C++ compiler. That compiler drops reads whose value a binding does not use, and the
+# design system's bindings read the theme (`KavloTheme.isDark;`) only so that they follow its
+# changes: compiled to C++ they would keep the first look. Once the modules' types resolve (their
+# qmldir names their dependencies) it would compile those bindings.
+function(kavlo_qml_bytecode_only target)
+    set_target_properties(${target} PROPERTIES QT_QMLCACHEGEN_ARGUMENTS --only-bytecode)
+endfunction()

@@ -7,6 +7,8 @@ packages=(
     build-essential g++ cmake ninja-build pkg-config
     clang libclang-rt-14-dev clang-format ccache
     qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-declarative-dev qt6-tools-dev-tools
+    # qmllint, which scripts/check-qml.sh runs over the QML modules.
+    qt6-declarative-dev-tools
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
     qml6-module-qtquick-window qml6-module-qtquick-layouts qml6-module-qtqml-workerscript
     qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel qml6-module-qtcore qml6-module-qtqml

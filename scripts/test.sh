@@ -6,10 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 build="$root/build/test"
 jobs=$(nproc)
-# Line tables are all the sanitizers' reports need; full debug information made this build several
-# times larger on disk, enough to fill a CI machine's disk.
-cmake -S "$root" -B "$build" -G Ninja $(bash "$root/scripts/compiler-launcher.sh") -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKAVLO_SANITIZE=ON -DKAVLO_WERROR=ON -DKAVLO_BUILD_TESTS=ON -DKAVLO_BUILD_BENCHMARKS=ON >/dev/null
+bash "$root/scripts/configure-test-build.sh" "$build"
 cmake --build "$build" -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
 # The keychain test needs a private D-Bus session with an unlocked gnome-keyring; the script

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Kavlo.DesignSystem
 import Kavlo.Shell
+import Kavlo.Model
 
 // The main window: the root view of the model's phase, and the menu bar with the workspace commands.
 ApplicationWindow {
@@ -34,7 +35,7 @@ ApplicationWindow {
     palette.disabled.text: KavloTheme.textTertiary
 
     // The application model the program hands over; the screens bind to it through `shell`.
-    property QtObject appModel: null
+    property KavloAppModel appModel: null
     readonly property ShellModel shell: shellModel
 
     ShellModel {
@@ -101,15 +102,17 @@ ApplicationWindow {
     }
 
     component MenuCommandItem: KeyedMenuItem {
+        id: commandItem
         required property int commandIndex
+        // The command's map (id, title, shortcut) from the shell's list.
         readonly property var command: shellModel.menuCommands[commandIndex]
 
         objectName: "menu-" + command.id
         action: Action {
-            text: command.title
-            shortcut: command.shortcut
-            enabled: shellModel.menuEnabled[command.id] === true
-            onTriggered: shellModel.performMenuCommand(command.id)
+            text: commandItem.command.title
+            shortcut: commandItem.command.shortcut
+            enabled: shellModel.menuEnabled[commandItem.command.id] === true
+            onTriggered: shellModel.performMenuCommand(commandItem.command.id)
         }
     }
 

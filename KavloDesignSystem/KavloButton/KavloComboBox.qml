@@ -108,7 +108,8 @@ Controls.ComboBox {
             objectName: "pickerRows"
             clip: true
             implicitHeight: contentHeight
-            model: picker.popup.visible ? picker.delegateModel : null
+            // Qt 6.4 ships no type description of QQmlInstanceModel for the linter.
+            model: picker.popup.visible ? picker.delegateModel : null // qmllint disable type
             currentIndex: picker.highlightedIndex
             boundsBehavior: Flickable.StopAtBounds
             Controls.ScrollIndicator.vertical: Controls.ScrollIndicator {}

@@ -54,7 +54,8 @@ class KavloModal : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("KavloModal only offers attached properties.")
-    QML_ATTACHED(KavloModalAttached)
+    // Named with its namespace: the type description must name the attached type as the registry does.
+    QML_ATTACHED(kavlo::KavloModalAttached)
 
 public:
     static KavloModalAttached *qmlAttachedProperties(QObject *object);

@@ -51,23 +51,6 @@ KavloTokensObject::KavloTokensObject(QObject *parent)
     : QObject(parent)
 {
     KavloFonts::ensureLoaded();
-    using namespace KavloRadius;
-    m_radius = {
-        { QStringLiteral("none"), none },
-        { QStringLiteral("sm"), sm },
-        { QStringLiteral("md"), md },
-        { QStringLiteral("badge"), badge },
-        { QStringLiteral("lg"), lg },
-        { QStringLiteral("xl"), xl },
-        { QStringLiteral("group"), group },
-        { QStringLiteral("toolbar"), toolbar },
-        { QStringLiteral("bubble"), bubble },
-        { QStringLiteral("panel"), panel },
-        { QStringLiteral("hero"), hero },
-        { QStringLiteral("full"), full },
-        { QStringLiteral("control"), control },
-        { QStringLiteral("selection"), KavloRadius::selection },
-    };
     namespace S = KavloSpacing;
     m_spacing = {
         { QStringLiteral("xxs"), S::xxs },

@@ -1,6 +1,8 @@
 #pragma once
 //! The tokens as QML reads them: `KavloTokens.radius.bubble`, `KavloTokens.font("body")`, ...
 
+#include "KavloDesignSystem/Tokens/KavloRadiusTokens.h"
+
 #include <QFont>
 #include <QObject>
 #include <QVariantList>
@@ -13,7 +15,7 @@ class KavloTokensObject : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(KavloTokens)
     QML_SINGLETON
-    Q_PROPERTY(QVariantMap radius READ radius CONSTANT)
+    Q_PROPERTY(kavlo::KavloRadiusTokens radius READ radius CONSTANT)
     Q_PROPERTY(QVariantMap spacing READ spacing CONSTANT)
     Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
     Q_PROPERTY(int fastDuration READ fastDuration CONSTANT)
@@ -22,7 +24,7 @@ class KavloTokensObject : public QObject {
 public:
     explicit KavloTokensObject(QObject *parent = nullptr);
 
-    QVariantMap radius() const { return m_radius; }
+    KavloRadiusTokens radius() const { return {}; }
     QVariantMap spacing() const { return m_spacing; }
     QString iconFamily() const;
     int fastDuration() const;
@@ -42,7 +44,6 @@ public:
     Q_INVOKABLE QVariantList animationBezier(const QString &name) const;
 
 private:
-    QVariantMap m_radius;
     QVariantMap m_spacing;
 };
 

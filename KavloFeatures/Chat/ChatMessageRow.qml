@@ -32,7 +32,8 @@ Item {
     function menuEntries() {
         const entries = []
         if (row.canThreadReply)
-            entries.push({ label: row.isOpenThread ? "Thread open" : "Reply in thread",
+            // The linter of Qt 6.4 cannot type an array literal.
+            entries.push({ label: row.isOpenThread ? "Thread open" : "Reply in thread", // qmllint disable type
                            isEnabled: !row.isOpenThread,
                            action: function() { row.chatModel.openThread(row.messageID) } })
         entries.push({ label: "Create task from message",

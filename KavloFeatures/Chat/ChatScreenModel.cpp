@@ -102,13 +102,17 @@ ChatScreenModel::~ChatScreenModel()
     disconnectParts();
 }
 
-void ChatScreenModel::setAppModel(QObject *model)
+KavloAppModel *ChatScreenModel::appModel() const
 {
-    if (m_appModel == model)
+    return m_appModel.data();
+}
+
+void ChatScreenModel::setAppModel(KavloAppModel *appModel)
+{
+    if (m_appModel == appModel)
         return;
-    m_appModel = model;
+    m_appModel = appModel;
     ChatScreenParts parts;
-    auto *appModel = qobject_cast<KavloAppModel *>(model);
     if (appModel) {
         m_ownCommands = std::make_unique<AppModelChatScreenCommands>(*appModel);
         parts.engine = &appModel->chat();
@@ -147,6 +151,7 @@ void ChatScreenModel::setParts(const ChatScreenParts &parts)
     m_rowsThreadRootID.reset();
     if (m_ready)
         connectParts();
+    emit partsChanged();
     refresh();
 }
 
@@ -214,10 +219,31 @@ void ChatScreenModel::refresh()
     State next = derive();
     if (next == m_state)
         return;
-    const bool focusChanged = next.timelineFocus != m_state.timelineFocus || next.threadFocus != m_state.threadFocus;
-    m_state = std::move(next);
-    emit changed();
-    if (focusChanged)
+    // Every value is in place before the first announcement, so a binding woken by one of them
+    // reads the others of the same pass, never a mix of old and new.
+    const State previous = std::exchange(m_state, std::move(next));
+    const auto announce = [&](const auto State::*field, void (ChatScreenModel::*signal)()) {
+        if (!(previous.*field == m_state.*field))
+            emit(this->*signal)();
+    };
+    announce(&State::selectedConversation, &ChatScreenModel::selectedConversationChanged);
+    announce(&State::displayName, &ChatScreenModel::selectedConversationDisplayNameChanged);
+    announce(&State::membershipRole, &ChatScreenModel::selectedMembershipRoleChanged);
+    announce(&State::supportsWorkspaceSearch, &ChatScreenModel::supportsWorkspaceSearchChanged);
+    announce(&State::canCreateTaskFromMessage, &ChatScreenModel::canCreateTaskFromMessageChanged);
+    announce(&State::relatedTaskID, &ChatScreenModel::relatedTaskIDChanged);
+    announce(&State::pauseDetail, &ChatScreenModel::chatLiveUpdatesPauseDetailChanged);
+    announce(&State::activeThreadRootMessageID, &ChatScreenModel::activeThreadRootMessageIDChanged);
+    announce(&State::threadRoot, &ChatScreenModel::selectedThreadRootRenderedRowChanged);
+    announce(&State::lastMessageID, &ChatScreenModel::selectedConversationLastMessageIDChanged);
+    announce(&State::threadLastMessageID, &ChatScreenModel::selectedThreadLastMessageIDChanged);
+    announce(&State::pagination, &ChatScreenModel::selectedConversationPaginationStateChanged);
+    announce(&State::threadPagination, &ChatScreenModel::selectedThreadPaginationStateChanged);
+    announce(&State::composerText, &ChatScreenModel::composerTextChanged);
+    announce(&State::typingSummary, &ChatScreenModel::selectedConversationTypingSummaryChanged);
+    announce(&State::drafts, &ChatScreenModel::selectedComposerAttachmentDraftsChanged);
+    announce(&State::canSend, &ChatScreenModel::canSendMessageInSelectedConversationChanged);
+    if (previous.timelineFocus != m_state.timelineFocus || previous.threadFocus != m_state.threadFocus)
         emit pendingChatMessageFocusChanged();
 }
 
@@ -494,3 +520,6 @@ QString ChatScreenModel::consumePendingChatMessageFocus(const QString &conversat
 }
 
 } // namespace kavlo
+
+// The type of the model property is complete only here.
+#include "moc_ChatScreenModel.cpp"

@@ -23,6 +23,8 @@
 
 namespace kavlo {
 
+class KavloAppModel;
+
 // The members of the application model the chat screen needs besides the chat parts: the role rule,
 // names, toasts, the search and task sides, and handing a link to the system. The application model
 // answers in the window; tests record the calls.
@@ -61,9 +63,10 @@ struct ChatScreenParts {
 };
 
 // Values are derived once per event-loop turn after any part reports a change, compared with the
-// last ones, and announced with one `changed` when something differs, so a burst of live events
-// costs one pass. By the time a pass runs, the row lists have applied the same turn's changes: the
-// newest row id the timeline scrolls to is always a row the list already holds.
+// last ones, and each value that differs is announced by its own signal, so a burst of live events
+// costs one pass and wakes only the bindings that read what changed. By the time a pass runs, the
+// row lists have applied the same turn's changes: the newest row id the timeline scrolls to is
+// always a row the list already holds.
 //
 // Ids reach QML as upper-case text; ids coming back from QML are read with or without braces.
 // Downloads and openings run here, by attachment id, in tasks this object owns: they outlive the row
@@ -72,37 +75,46 @@ struct ChatScreenParts {
 class ChatScreenModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    //! The application model; anything but a `KavloAppModel` leaves the screen without parts. Its chat
-    //! parts are read through its typed accessors when it is set.
-    Q_PROPERTY(QObject *appModel READ appModel WRITE setAppModel NOTIFY appModelChanged)
-    Q_PROPERTY(bool isReady READ isReady NOTIFY appModelChanged)
-    Q_PROPERTY(QVariant selectedConversation READ selectedConversation NOTIFY changed)
-    Q_PROPERTY(QString selectedConversationDisplayName READ selectedConversationDisplayName NOTIFY changed)
-    Q_PROPERTY(QString selectedMembershipRole READ selectedMembershipRole NOTIFY changed)
-    Q_PROPERTY(bool supportsWorkspaceSearch READ supportsWorkspaceSearch NOTIFY changed)
-    Q_PROPERTY(bool canCreateTaskFromMessage READ canCreateTaskFromMessage NOTIFY changed)
-    Q_PROPERTY(QString relatedTaskID READ relatedTaskID NOTIFY changed)
-    Q_PROPERTY(QVariant chatLiveUpdatesPauseDetail READ chatLiveUpdatesPauseDetail NOTIFY changed)
-    Q_PROPERTY(QString activeThreadRootMessageID READ activeThreadRootMessageID NOTIFY changed)
-    Q_PROPERTY(QVariant selectedThreadRootRenderedRow READ selectedThreadRootRenderedRow NOTIFY changed)
-    Q_PROPERTY(QObject *timelineRows READ timelineRows NOTIFY appModelChanged)
-    Q_PROPERTY(QObject *threadRows READ threadRows NOTIFY appModelChanged)
-    Q_PROPERTY(QString selectedConversationLastMessageID READ selectedConversationLastMessageID NOTIFY changed)
-    Q_PROPERTY(QString selectedThreadLastMessageID READ selectedThreadLastMessageID NOTIFY changed)
-    Q_PROPERTY(QVariantMap selectedConversationPaginationState READ selectedConversationPaginationState NOTIFY changed)
-    Q_PROPERTY(QVariantMap selectedThreadPaginationState READ selectedThreadPaginationState NOTIFY changed)
-    Q_PROPERTY(QString composerText READ composerText WRITE setComposerText NOTIFY changed)
-    Q_PROPERTY(QString selectedConversationTypingSummary READ selectedConversationTypingSummary NOTIFY changed)
-    Q_PROPERTY(QVariantList selectedComposerAttachmentDrafts READ selectedComposerAttachmentDrafts NOTIFY changed)
-    Q_PROPERTY(bool canSendMessageInSelectedConversation READ canSendMessageInSelectedConversation NOTIFY changed)
+    //! The application model; its chat parts are read through its typed accessors when it is set.
+    Q_PROPERTY(kavlo::KavloAppModel *appModel READ appModel WRITE setAppModel NOTIFY appModelChanged)
+    Q_PROPERTY(bool isReady READ isReady NOTIFY partsChanged)
+    Q_PROPERTY(QVariant selectedConversation READ selectedConversation NOTIFY selectedConversationChanged)
+    Q_PROPERTY(QString selectedConversationDisplayName READ selectedConversationDisplayName NOTIFY
+            selectedConversationDisplayNameChanged)
+    Q_PROPERTY(QString selectedMembershipRole READ selectedMembershipRole NOTIFY selectedMembershipRoleChanged)
+    Q_PROPERTY(bool supportsWorkspaceSearch READ supportsWorkspaceSearch NOTIFY supportsWorkspaceSearchChanged)
+    Q_PROPERTY(bool canCreateTaskFromMessage READ canCreateTaskFromMessage NOTIFY canCreateTaskFromMessageChanged)
+    Q_PROPERTY(QString relatedTaskID READ relatedTaskID NOTIFY relatedTaskIDChanged)
+    Q_PROPERTY(
+        QVariant chatLiveUpdatesPauseDetail READ chatLiveUpdatesPauseDetail NOTIFY chatLiveUpdatesPauseDetailChanged)
+    Q_PROPERTY(QString activeThreadRootMessageID READ activeThreadRootMessageID NOTIFY activeThreadRootMessageIDChanged)
+    Q_PROPERTY(QVariant selectedThreadRootRenderedRow READ selectedThreadRootRenderedRow NOTIFY
+            selectedThreadRootRenderedRowChanged)
+    Q_PROPERTY(QObject *timelineRows READ timelineRows NOTIFY partsChanged)
+    Q_PROPERTY(QObject *threadRows READ threadRows NOTIFY partsChanged)
+    Q_PROPERTY(QString selectedConversationLastMessageID READ selectedConversationLastMessageID NOTIFY
+            selectedConversationLastMessageIDChanged)
+    Q_PROPERTY(
+        QString selectedThreadLastMessageID READ selectedThreadLastMessageID NOTIFY selectedThreadLastMessageIDChanged)
+    Q_PROPERTY(QVariantMap selectedConversationPaginationState READ selectedConversationPaginationState NOTIFY
+            selectedConversationPaginationStateChanged)
+    Q_PROPERTY(QVariantMap selectedThreadPaginationState READ selectedThreadPaginationState NOTIFY
+            selectedThreadPaginationStateChanged)
+    Q_PROPERTY(QString composerText READ composerText WRITE setComposerText NOTIFY composerTextChanged)
+    Q_PROPERTY(QString selectedConversationTypingSummary READ selectedConversationTypingSummary NOTIFY
+            selectedConversationTypingSummaryChanged)
+    Q_PROPERTY(QVariantList selectedComposerAttachmentDrafts READ selectedComposerAttachmentDrafts NOTIFY
+            selectedComposerAttachmentDraftsChanged)
+    Q_PROPERTY(bool canSendMessageInSelectedConversation READ canSendMessageInSelectedConversation NOTIFY
+            canSendMessageInSelectedConversationChanged)
 
 public:
     explicit ChatScreenModel(QObject *parent = nullptr);
     ~ChatScreenModel() override;
 
-    [[nodiscard]] QObject *appModel() const { return m_appModel; }
+    [[nodiscard]] KavloAppModel *appModel() const;
     //! Takes the parts from the application model; without them the screen model stays not ready.
-    void setAppModel(QObject *model);
+    void setAppModel(KavloAppModel *model);
     //! Presents these parts (tests, and `setAppModel`).
     void setParts(const ChatScreenParts &parts);
     [[nodiscard]] bool isReady() const { return m_ready; }
@@ -166,7 +178,25 @@ public:
 
 signals:
     void appModelChanged();
-    void changed();
+    //! The parts were set or cleared: readiness and the two row lists.
+    void partsChanged();
+    void selectedConversationChanged();
+    void selectedConversationDisplayNameChanged();
+    void selectedMembershipRoleChanged();
+    void supportsWorkspaceSearchChanged();
+    void canCreateTaskFromMessageChanged();
+    void relatedTaskIDChanged();
+    void chatLiveUpdatesPauseDetailChanged();
+    void activeThreadRootMessageIDChanged();
+    void selectedThreadRootRenderedRowChanged();
+    void selectedConversationLastMessageIDChanged();
+    void selectedThreadLastMessageIDChanged();
+    void selectedConversationPaginationStateChanged();
+    void selectedThreadPaginationStateChanged();
+    void composerTextChanged();
+    void selectedConversationTypingSummaryChanged();
+    void selectedComposerAttachmentDraftsChanged();
+    void canSendMessageInSelectedConversationChanged();
     void pendingChatMessageFocusChanged();
 
 private:
@@ -200,7 +230,7 @@ private:
     [[nodiscard]] State derive() const;
     [[nodiscard]] QString newestRowID(const ChatMessageRowListModel *rows) const;
 
-    QPointer<QObject> m_appModel;
+    QPointer<KavloAppModel> m_appModel;
     std::unique_ptr<ChatScreenCommands> m_ownCommands;
     ChatScreenParts m_parts;
     QPointer<ChatMessageRowListModel> m_timelineRows;

@@ -40,7 +40,8 @@ Item {
     onRootIDChanged: show()
     Component.onCompleted: {
         wasLoadingOlder = isLoadingOlder
-        Qt.callLater(show)
+        // The linter of Qt 6.4 types Qt.callLater as a plain value, not a method ("disable type" below).
+        Qt.callLater(show) // qmllint disable type
     }
     onIsLoadingOlderChanged: {
         scroller.loadingChanged(wasLoadingOlder, isLoadingOlder)
@@ -49,7 +50,7 @@ Item {
     onLastReplyIDChanged: scroller.lastMessageChanged()
     onReplyCountChanged: {
         scroller.rowCountChanged()
-        Qt.callLater(scroller.updateVisibleRows)
+        Qt.callLater(scroller.updateVisibleRows) // qmllint disable type
     }
     Connections {
         target: panel.chatModel
@@ -98,8 +99,8 @@ Item {
         property real fitHeight: available
         height: fitHeight
         function fit() { fitHeight = Math.min(available, contentHeight + topMargin + bottomMargin) }
-        onContentHeightChanged: Qt.callLater(fit)
-        onAvailableChanged: { fitHeight = available; Qt.callLater(fit) }
+        onContentHeightChanged: Qt.callLater(fit) // qmllint disable type
+        onAvailableChanged: { fitHeight = available; Qt.callLater(fit) } // qmllint disable type
         x: 16
         width: parent.width - 32
         clip: true
@@ -184,8 +185,8 @@ Item {
             width: replies.rowWidth
         }
 
-        onContentYChanged: Qt.callLater(scroller.updateVisibleRows)
-        onHeightChanged: Qt.callLater(scroller.updateVisibleRows)
+        onContentYChanged: Qt.callLater(scroller.updateVisibleRows) // qmllint disable type
+        onHeightChanged: Qt.callLater(scroller.updateVisibleRows) // qmllint disable type
     }
 
     ChatComposer {

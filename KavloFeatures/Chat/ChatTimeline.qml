@@ -37,7 +37,8 @@ Item {
     onConversationIDChanged: show()
     Component.onCompleted: {
         wasLoadingOlder = isLoadingOlder
-        Qt.callLater(show)
+        // The linter of Qt 6.4 types Qt.callLater as a plain value, not a method ("disable type" below).
+        Qt.callLater(show) // qmllint disable type
     }
     onIsLoadingOlderChanged: {
         scroller.loadingChanged(wasLoadingOlder, isLoadingOlder)
@@ -47,7 +48,7 @@ Item {
     onLastMessageIDChanged: scroller.lastMessageChanged()
     onRowCountChanged: {
         scroller.rowCountChanged()
-        Qt.callLater(scroller.updateVisibleRows)
+        Qt.callLater(scroller.updateVisibleRows) // qmllint disable type
     }
     Connections {
         target: timeline.chatModel
@@ -76,10 +77,10 @@ Item {
         property real fitHeight: parent.height - y
         height: fitHeight
         function fit() { fitHeight = Math.min(parent.height - y, contentHeight + topMargin + bottomMargin) }
-        onContentHeightChanged: Qt.callLater(fit)
+        onContentHeightChanged: Qt.callLater(fit) // qmllint disable type
         Connections {
             target: timeline
-            function onHeightChanged() { list.fitHeight = timeline.height; Qt.callLater(list.fit) }
+            function onHeightChanged() { list.fitHeight = timeline.height; Qt.callLater(list.fit) } // qmllint disable type
         }
         visible: !timeline.showsEmptyState
         clip: true
@@ -188,7 +189,7 @@ Item {
             }
         }
 
-        onContentYChanged: Qt.callLater(scroller.updateVisibleRows)
-        onHeightChanged: Qt.callLater(scroller.updateVisibleRows)
+        onContentYChanged: Qt.callLater(scroller.updateVisibleRows) // qmllint disable type
+        onHeightChanged: Qt.callLater(scroller.updateVisibleRows) // qmllint disable type
     }
 }

@@ -45,7 +45,7 @@ Item {
         if (!threadOpen)
             composer.focusField()
         else if (threadPanel.item)
-            threadPanel.item.focusComposer()
+            (threadPanel.item as ChatThreadPanel).focusComposer()
     }
 
     function presentImporter() {
@@ -59,8 +59,9 @@ Item {
     function finishImport(outcome, filePaths, errorDescription) {
         isAttachmentImporterPresented = false
         focusComposer()
+        // A map of the reaction's parts, some absent.
         const reaction = ChatScreenRules.fileImportReaction(outcome, filePaths, errorDescription)
-        if (reaction.filesToImport.length > 0)
+        if (reaction.filesToImport.length > 0) // qmllint disable type
             chatModel.importComposerAttachments(reaction.filesToImport)
         if (reaction.toastTitle !== undefined)
             chatModel.showToast(reaction.toastTitle, reaction.toastDetail, "paperclip", reaction.toastSeconds)

@@ -93,14 +93,13 @@ DashboardScreenModel::DashboardScreenModel(QObject *parent)
 
 DashboardScreenModel::~DashboardScreenModel() = default;
 
-QObject *DashboardScreenModel::appModel() const
+KavloAppModel *DashboardScreenModel::appModel() const
 {
     return m_model.data();
 }
 
-void DashboardScreenModel::setAppModel(QObject *model)
+void DashboardScreenModel::setAppModel(KavloAppModel *appModel)
 {
-    auto *appModel = qobject_cast<KavloAppModel *>(model);
     if (m_model == appModel)
         return;
     for (const QMetaObject::Connection &connection : std::as_const(m_connections))
@@ -216,3 +215,6 @@ void DashboardScreenModel::openNotification(const QString &notificationID)
 }
 
 } // namespace kavlo
+
+// The type of the model property is complete only here.
+#include "moc_DashboardScreenModel.cpp"

@@ -28,15 +28,15 @@ class KavloAppModel;
 class DashboardScreenModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *appModel READ appModel WRITE setAppModel NOTIFY appModelChanged)
+    Q_PROPERTY(kavlo::KavloAppModel *appModel READ appModel WRITE setAppModel NOTIFY appModelChanged)
     Q_PROPERTY(QVariantMap snapshot READ snapshot NOTIFY snapshotChanged)
 
 public:
     explicit DashboardScreenModel(QObject *parent = nullptr);
     ~DashboardScreenModel() override;
 
-    [[nodiscard]] QObject *appModel() const;
-    void setAppModel(QObject *model);
+    [[nodiscard]] KavloAppModel *appModel() const;
+    void setAppModel(KavloAppModel *model);
     [[nodiscard]] QVariantMap snapshot() const { return m_snapshot; }
     //! The time the due-soon tile measures from; the system time unless a test sets it.
     void setNow(std::function<Timestamp()> now);

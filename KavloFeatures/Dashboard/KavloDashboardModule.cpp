@@ -1,6 +1,7 @@
 #include "KavloFeatures/Dashboard/KavloDashboardModule.h"
 
 #include "KavloDesignSystem/KavloDesignSystem.h"
+#include "KavloFeatures/ModelTypes/KavloModelTypes.h"
 
 #include <QQmlEngine>
 
@@ -12,6 +13,7 @@ namespace kavlo {
 void initializeKavloDashboard(QQmlEngine &engine)
 {
     initializeKavloDesignSystem(engine);
+    registerKavloModelTypes();
     static const bool registered = [] {
         qml_register_types_Kavlo_Dashboard();
         return true;

@@ -84,15 +84,16 @@ Item {
                 Repeater {
                     model: [card.task.priority || "", card.task.assigneeName || "", card.task.dueDateText || ""]
                     delegate: KavloGlassPill {
+                        id: pill
                         required property string modelData
                         required property int index
                         visible: modelData.length > 0
                         horizontalPadding: 10
                         verticalPadding: 6
                         KavloText {
-                            text: parent.parent.modelData
+                            text: pill.modelData
                             textStyle: "caption1"
-                            color: parent.parent.index === 0 ? KavloTheme.textSecondary : KavloTheme.textPrimary
+                            color: pill.index === 0 ? KavloTheme.textSecondary : KavloTheme.textPrimary
                         }
                     }
                 }
@@ -105,16 +106,18 @@ Item {
             Repeater {
                 model: (card.task.subtasks || []).slice(0, 3)
                 delegate: Row {
+                    id: subtask
+                    // One subtask's map from the card's task.
                     required property var modelData
                     spacing: 6
                     KavloIcon {
                         anchors.verticalCenter: parent.verticalCenter
-                        symbol: modelData.isDone ? "checkmark.circle.fill" : "circle"
+                        symbol: subtask.modelData.isDone ? "checkmark.circle.fill" : "circle"
                         pointSize: 12
                         color: KavloTheme.textSecondary
                     }
                     KavloText {
-                        text: modelData.title
+                        text: subtask.modelData.title
                         textStyle: "callout"
                         color: KavloTheme.textSecondary
                     }

@@ -1,6 +1,7 @@
 #include "KavloFeatures/Settings/KavloSettingsScreen.h"
 
 #include "KavloDesignSystem/KavloDesignSystem.h"
+#include "KavloFeatures/ModelTypes/KavloModelTypes.h"
 
 #include <QQmlEngine>
 
@@ -12,6 +13,7 @@ namespace kavlo {
 void initializeKavloSettingsScreen(QQmlEngine &engine)
 {
     initializeKavloDesignSystem(engine);
+    registerKavloModelTypes();
     // Calling the generated registration keeps the module's resources and types in the link.
     static const bool registered = [] {
         qml_register_types_Kavlo_Settings();

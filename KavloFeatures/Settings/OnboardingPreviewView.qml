@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kavlo.DesignSystem
+import Kavlo.Model
 
 // The preview of the first-run flow, shown from settings: a hero with the current workspace's live
 // counts, the four steps and two detail cards. A presentation only: its fields are its own, it
@@ -8,7 +9,7 @@ import Kavlo.DesignSystem
 Item {
     id: preview
 
-    required property var screenState
+    required property SettingsScreenState screenState
     readonly property var live: screenState ? screenState.onboarding : ({})
 
     // The sheet's own fields, from the selected workspace when it opens.
@@ -146,12 +147,13 @@ Item {
                         Repeater {
                             model: preview.live.firstMembers || []
                             delegate: Row {
+                                id: entry2
                                 required property var modelData
                                 spacing: 8
                                 KavloProfileAvatar {
                                     anchors.verticalCenter: parent.verticalCenter
-                                    imageData: modelData.avatarImageData || null
-                                    symbol: modelData.avatarSymbol || "person.crop.circle"
+                                    imageData: entry2.modelData.avatarImageData || null
+                                    symbol: entry2.modelData.avatarSymbol || "person.crop.circle"
                                     role: "pill"
                                     size: 32
                                     iconSize: 13
@@ -161,13 +163,13 @@ Item {
                                     width: 240
                                     KavloText {
                                         width: parent.width
-                                        text: modelData.displayName
+                                        text: entry2.modelData.displayName
                                         textStyle: "bodyBold"
                                         elide: Text.ElideRight
                                     }
                                     KavloText {
                                         width: parent.width
-                                        text: modelData.statusLine
+                                        text: entry2.modelData.statusLine
                                         textStyle: "caption1"
                                         color: KavloTheme.textSecondary
                                         elide: Text.ElideRight
@@ -200,6 +202,7 @@ Item {
                           detail: "Invite the first collaborators immediately so the new workspace does not open into an empty shell." }
                     ]
                     delegate: Item {
+                        id: entry
                         required property var modelData
                         width: steps.cardWidth
                         height: Math.max(220, stepColumn.implicitHeight + 32)
@@ -215,26 +218,26 @@ Item {
                             width: parent.width - 32
                             spacing: 8
                             KavloIcon {
-                                symbol: modelData.symbol
+                                symbol: entry.modelData.symbol
                                 pointSize: 18
                                 color: KavloTheme.textSecondary
                             }
                             KavloText {
                                 width: parent.width
-                                text: modelData.title
+                                text: entry.modelData.title
                                 textStyle: "headline"
                                 wrapMode: Text.Wrap
                             }
                             KavloText {
                                 width: parent.width
-                                text: modelData.subtitle.toUpperCase()
+                                text: entry.modelData.subtitle.toUpperCase()
                                 textStyle: "caption1"
                                 tracking: 0.4
                                 color: KavloTheme.textTertiary
                             }
                             KavloText {
                                 width: parent.width
-                                text: modelData.detail
+                                text: entry.modelData.detail
                                 textStyle: "callout"
                                 color: KavloTheme.textSecondary
                                 wrapMode: Text.Wrap

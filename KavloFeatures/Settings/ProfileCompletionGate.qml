@@ -1,12 +1,13 @@
 import QtQuick
 import Kavlo.DesignSystem
 import Kavlo.Settings
+import Kavlo.Model
 
 // The profile gate as the window shows it while the profile is incomplete, over the application model.
 Item {
     id: gate
 
-    required property var appModel
+    required property KavloAppModel appModel
 
     SettingsScreenBinding {
         id: binding

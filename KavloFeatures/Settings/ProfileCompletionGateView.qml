@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kavlo.DesignSystem
+import Kavlo.Model
 
 // The card a signed-in person completes before reaching a workspace: the sign-in e-mail read-only,
 // name, handle, role and headline, then Continue, "Sign out" and, where allowed, "Open preview
@@ -8,7 +9,7 @@ import Kavlo.DesignSystem
 Item {
     id: gate
 
-    required property var screenState
+    required property SettingsScreenState screenState
     readonly property var profile: screenState ? screenState.profile : ({})
     readonly property bool isSaving: profile.isSaving === true
 

@@ -1,14 +1,15 @@
 import QtQuick
 import Kavlo.DesignSystem
 import Kavlo.Settings
+import Kavlo.Model
 
 // The settings page as the window's detail area shows it, over the application model.
 Item {
     id: screen
 
-    required property var appModel
+    required property KavloAppModel appModel
     //! The page's state, for the window's overlay (the administration sheet reads `presentedSheet`).
-    readonly property var screenState: binding.state
+    readonly property SettingsScreenState screenState: binding.state
 
     SettingsScreenBinding {
         id: binding

@@ -11,14 +11,13 @@ SettingsScreenBinding::SettingsScreenBinding(QObject *parent)
 
 SettingsScreenBinding::~SettingsScreenBinding() = default;
 
-QObject *SettingsScreenBinding::appModel() const
+KavloAppModel *SettingsScreenBinding::appModel() const
 {
     return m_model.data();
 }
 
-void SettingsScreenBinding::setAppModel(QObject *model)
+void SettingsScreenBinding::setAppModel(KavloAppModel *appModel)
 {
-    auto *appModel = qobject_cast<KavloAppModel *>(model);
     if (appModel == m_model)
         return;
     m_state.reset();
@@ -30,3 +29,6 @@ void SettingsScreenBinding::setAppModel(QObject *model)
 }
 
 } // namespace kavlo
+
+// The type of the model property is complete only here.
+#include "moc_SettingsScreenBinding.cpp"

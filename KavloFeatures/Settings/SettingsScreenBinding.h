@@ -10,21 +10,23 @@
 
 namespace kavlo {
 
+class KavloAppModel;
+
 // Given the application model, makes the views' SettingsScreenState over it; without a model
 // `state` is null.
 // Not final: QML derives its element wrapper from it.
 class SettingsScreenBinding : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *appModel READ appModel WRITE setAppModel NOTIFY appModelChanged)
+    Q_PROPERTY(kavlo::KavloAppModel *appModel READ appModel WRITE setAppModel NOTIFY appModelChanged)
     Q_PROPERTY(kavlo::SettingsScreenState *state READ state NOTIFY stateChanged)
 
 public:
     explicit SettingsScreenBinding(QObject *parent = nullptr);
     ~SettingsScreenBinding() override;
 
-    [[nodiscard]] QObject *appModel() const;
-    void setAppModel(QObject *model);
+    [[nodiscard]] KavloAppModel *appModel() const;
+    void setAppModel(KavloAppModel *model);
     [[nodiscard]] SettingsScreenState *state() const { return m_state.get(); }
 
 signals:

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kavlo.DesignSystem
+import Kavlo.Model
 
 // The settings page: the profile teammates see (with its picture), the open workspace, push
 // delivery and the compact sidebar, on one scrolling page. The drafts start from the saved profile
@@ -8,7 +9,7 @@ import Kavlo.DesignSystem
 Item {
     id: view
 
-    required property var screenState
+    required property SettingsScreenState screenState
     readonly property var profile: screenState ? screenState.profile : ({})
     readonly property var workspace: screenState ? screenState.workspace : ({})
     readonly property var notifications: screenState ? screenState.notifications : ({})
@@ -245,6 +246,7 @@ Item {
                             Repeater {
                                 model: view.workspace.rows || []
                                 delegate: Column {
+                                    id: entry
                                     required property var modelData
                                     required property int index
                                     width: parent ? parent.width : 0
@@ -254,7 +256,7 @@ Item {
                                         KavloText {
                                             id: rowLabel
                                             anchors.verticalCenter: parent.verticalCenter
-                                            text: modelData.label
+                                            text: entry.modelData.label
                                             textStyle: "caption1"
                                             color: KavloTheme.textSecondary
                                         }
@@ -264,13 +266,13 @@ Item {
                                             anchors.verticalCenter: parent.verticalCenter
                                             width: Math.min(implicitWidth, parent.width - rowLabel.implicitWidth - 12)
                                             horizontalAlignment: Text.AlignRight
-                                            text: modelData.value
+                                            text: entry.modelData.value
                                             textStyle: "bodyBold"
                                             elide: Text.ElideRight
                                         }
                                     }
                                     Item {
-                                        visible: index < (view.workspace.rows || []).length - 1
+                                        visible: entry.index < (view.workspace.rows || []).length - 1
                                         width: parent.width
                                         height: 9
                                         Rectangle {
@@ -351,7 +353,8 @@ Item {
     }
     Shortcut {
         enabled: view.KavloModal.frontmost && view.profile.canCancel === true
-        sequences: [StandardKey.Cancel]
+        // The linter of Qt 6.4 has no type description of the key sequences' StandardKey enumeration.
+        sequences: [StandardKey.Cancel] // qmllint disable unqualified
         onActivated: view.screenState.cancelProfileEdits()
     }
 

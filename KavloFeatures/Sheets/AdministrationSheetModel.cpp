@@ -44,54 +44,51 @@ AdministrationSheetModel::AdministrationSheetModel(QObject *parent)
 
 AdministrationSheetModel::~AdministrationSheetModel() = default;
 
-QObject *AdministrationSheetModel::administration() const
+WorkspaceAdministration *AdministrationSheetModel::administration() const
 {
     return m_administration.data();
 }
 
-void AdministrationSheetModel::setAdministration(QObject *object)
+void AdministrationSheetModel::setAdministration(WorkspaceAdministration *administration)
 {
-    auto *administration = qobject_cast<WorkspaceAdministration *>(object);
     if (administration == m_administration)
         return;
     m_administration = administration;
     reconnect();
 }
 
-QObject *AdministrationSheetModel::channelArchive() const
+ChatChannelArchive *AdministrationSheetModel::channelArchive() const
 {
     return m_channelArchive.data();
 }
 
-void AdministrationSheetModel::setChannelArchive(QObject *object)
+void AdministrationSheetModel::setChannelArchive(ChatChannelArchive *archive)
 {
-    auto *archive = qobject_cast<ChatChannelArchive *>(object);
     if (archive == m_channelArchive)
         return;
     m_channelArchive = archive;
     emit sourcesChanged();
 }
 
-QObject *AdministrationSheetModel::conversations() const
+ConversationListModel *AdministrationSheetModel::conversations() const
 {
     return m_conversations.data();
 }
 
-void AdministrationSheetModel::setConversations(QObject *object)
+void AdministrationSheetModel::setConversations(ConversationListModel *conversations)
 {
-    auto *conversations = qobject_cast<ConversationListModel *>(object);
     if (conversations == m_conversations)
         return;
     m_conversations = conversations;
     reconnect();
 }
 
-QObject *AdministrationSheetModel::toastTarget() const
+KavloAppModel *AdministrationSheetModel::toastTarget() const
 {
     return m_toastTarget.data();
 }
 
-void AdministrationSheetModel::setToastTarget(QObject *target)
+void AdministrationSheetModel::setToastTarget(KavloAppModel *target)
 {
     if (target == m_toastTarget)
         return;
@@ -274,7 +271,7 @@ void AdministrationSheetModel::mutationStateChanged()
 
 void AdministrationSheetModel::showToast(const ToastState &toast)
 {
-    if (auto *model = qobject_cast<KavloAppModel *>(m_toastTarget.data()))
+    if (KavloAppModel *model = m_toastTarget)
         model->setToast(toast);
     else if (m_toastSink)
         m_toastSink(toast);
@@ -376,3 +373,6 @@ void AdministrationSheetModel::restoreWorkspace(const QString &workspaceID)
 }
 
 } // namespace kavlo
+
+// The types of the part properties are complete only here.
+#include "moc_AdministrationSheetModel.cpp"

@@ -15,6 +15,7 @@
 
 namespace kavlo {
 
+class KavloAppModel;
 class WorkspaceAdministration;
 class ChatChannelArchive;
 class ConversationListModel;
@@ -31,13 +32,16 @@ class AdministrationSheetModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     //! The model's `WorkspaceAdministration`.
-    Q_PROPERTY(QObject *administration READ administration WRITE setAdministration NOTIFY sourcesChanged)
+    Q_PROPERTY(kavlo::WorkspaceAdministration *administration READ administration WRITE setAdministration NOTIFY
+            sourcesChanged)
     //! The model's `ChatChannelArchive`: the channel Archive and Restore buttons.
-    Q_PROPERTY(QObject *channelArchive READ channelArchive WRITE setChannelArchive NOTIFY sourcesChanged)
+    Q_PROPERTY(
+        kavlo::ChatChannelArchive *channelArchive READ channelArchive WRITE setChannelArchive NOTIFY sourcesChanged)
     //! The model's conversations, of which the channels are listed as active.
-    Q_PROPERTY(QObject *conversations READ conversations WRITE setConversations NOTIFY sourcesChanged)
+    Q_PROPERTY(
+        kavlo::ConversationListModel *conversations READ conversations WRITE setConversations NOTIFY sourcesChanged)
     //! The model itself: the copy toasts are shown through it.
-    Q_PROPERTY(QObject *toastTarget READ toastTarget WRITE setToastTarget NOTIFY sourcesChanged)
+    Q_PROPERTY(kavlo::KavloAppModel *toastTarget READ toastTarget WRITE setToastTarget NOTIFY sourcesChanged)
     //! The signed-in user, whose row is marked "You".
     Q_PROPERTY(QString currentUserID READ currentUserID WRITE setCurrentUserID NOTIFY stateChanged)
     Q_PROPERTY(QString workspaceTitle READ workspaceTitle NOTIFY stateChanged)
@@ -56,14 +60,14 @@ public:
     explicit AdministrationSheetModel(QObject *parent = nullptr);
     ~AdministrationSheetModel() override;
 
-    [[nodiscard]] QObject *administration() const;
-    void setAdministration(QObject *administration);
-    [[nodiscard]] QObject *channelArchive() const;
-    void setChannelArchive(QObject *archive);
-    [[nodiscard]] QObject *conversations() const;
-    void setConversations(QObject *conversations);
-    [[nodiscard]] QObject *toastTarget() const;
-    void setToastTarget(QObject *target);
+    [[nodiscard]] WorkspaceAdministration *administration() const;
+    void setAdministration(WorkspaceAdministration *administration);
+    [[nodiscard]] ChatChannelArchive *channelArchive() const;
+    void setChannelArchive(ChatChannelArchive *archive);
+    [[nodiscard]] ConversationListModel *conversations() const;
+    void setConversations(ConversationListModel *conversations);
+    [[nodiscard]] KavloAppModel *toastTarget() const;
+    void setToastTarget(KavloAppModel *target);
     //! Where the copy toasts go when the toast target is not the application model (tests).
     void setToastSink(std::function<void(const ToastState &)> sink);
     //! The clipboard the copy actions write; the system clipboard unless a test gives another.
@@ -110,7 +114,7 @@ private:
     QPointer<WorkspaceAdministration> m_administration;
     QPointer<ChatChannelArchive> m_channelArchive;
     QPointer<ConversationListModel> m_conversations;
-    QPointer<QObject> m_toastTarget;
+    QPointer<KavloAppModel> m_toastTarget;
     std::function<void(const ToastState &)> m_toastSink;
     SystemClipboard m_systemClipboard;
     ClipboardSeam *m_clipboard = &m_systemClipboard;

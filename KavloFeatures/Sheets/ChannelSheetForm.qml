@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Kavlo.DesignSystem
+import Kavlo.Model
+import Kavlo.Sheets
 
 // The form the new-channel and edit-channel sheets share: name, topic, the private switch with the
 // member list, the error line and Cancel / submit. Every field writes the model at once; the submit
@@ -11,9 +13,8 @@ import Kavlo.DesignSystem
 FocusScope {
     id: form
 
-    //! The sheets' model (ChatComposerSheetModel).
-    required property var sheet
-    //! The teammates offered as members: id, displayName.
+    required property ChatComposerSheetModel sheet
+    //! The teammates offered as members: a list of maps (id, displayName).
     required property var candidates
     property string title
     property string submitTitle

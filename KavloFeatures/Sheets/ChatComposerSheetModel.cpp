@@ -23,14 +23,13 @@ ChatComposerSheetModel::ChatComposerSheetModel(QObject *parent)
 {
 }
 
-QObject *ChatComposerSheetModel::sheets() const
+ChatSheets *ChatComposerSheetModel::sheets() const
 {
     return m_sheets.data();
 }
 
-void ChatComposerSheetModel::setSheets(QObject *object)
+void ChatComposerSheetModel::setSheets(ChatSheets *sheets)
 {
-    auto *sheets = qobject_cast<ChatSheets *>(object);
     if (sheets == m_sheets)
         return;
     disconnect(m_connection);
@@ -218,3 +217,6 @@ void ChatComposerSheetModel::dismiss()
 }
 
 } // namespace kavlo
+
+// The types of the part properties are complete only here.
+#include "moc_ChatComposerSheetModel.cpp"

@@ -18,7 +18,7 @@ class ChatComposerSheetModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     //! The model's `ChatSheets`; null shows no sheet.
-    Q_PROPERTY(QObject *sheets READ sheets WRITE setSheets NOTIFY sheetsChanged)
+    Q_PROPERTY(kavlo::ChatSheets *sheets READ sheets WRITE setSheets NOTIFY sheetsChanged)
     //! "newChannel", "editChannel", "newDirectMessage", or empty while no sheet is presented.
     Q_PROPERTY(QString presentedKind READ presentedKind NOTIFY changed)
     //! Tells two presentations apart (editing channel A, then B, are two sheets).
@@ -38,8 +38,8 @@ class ChatComposerSheetModel : public QObject {
 public:
     explicit ChatComposerSheetModel(QObject *parent = nullptr);
 
-    [[nodiscard]] QObject *sheets() const;
-    void setSheets(QObject *sheets);
+    [[nodiscard]] ChatSheets *sheets() const;
+    void setSheets(ChatSheets *sheets);
 
     [[nodiscard]] QString presentedKind() const;
     [[nodiscard]] QString presentedID() const;

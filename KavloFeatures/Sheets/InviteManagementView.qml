@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Kavlo.DesignSystem
 import Kavlo.Sheets
+import Kavlo.Model
 
 // The workspace administration sheet: a header with Close, then Invite Access, Members, Channels and
 // Workspace Lifecycle. It refreshes the administration data when it appears and whenever the
@@ -10,14 +11,13 @@ import Kavlo.Sheets
 FocusScope {
     id: sheet
 
-    //! The model's WorkspaceAdministration.
-    required property var administration
-    //! The model's ChatChannelArchive (channel Archive and Restore).
-    property var channelArchive: null
-    //! The model's conversations (the active channels).
-    property var conversations: null
+    required property WorkspaceAdministration administration
+    //! Channel Archive and Restore.
+    property ChatChannelArchive channelArchive: null
+    //! The active channels: the model's conversation list.
+    property QtObject conversations: null
     //! The application model, through which the copy toasts are shown.
-    property var toastTarget: null
+    property KavloAppModel toastTarget: null
     property string currentUserID
 
     //! Close or Escape.
@@ -40,7 +40,8 @@ FocusScope {
         objectName: "administrationSheetModel"
         administration: sheet.administration
         channelArchive: sheet.channelArchive
-        conversations: sheet.conversations
+        // The conversation list is a final list model, which Qt 6.4 cannot describe to the linter.
+        conversations: sheet.conversations // qmllint disable type
         toastTarget: sheet.toastTarget
         currentUserID: sheet.currentUserID
     }

@@ -1,6 +1,7 @@
 #include "KavloFeatures/Sheets/KavloSheetsModule.h"
 
 #include "KavloDesignSystem/KavloDesignSystem.h"
+#include "KavloFeatures/ModelTypes/KavloModelTypes.h"
 
 #include <QQmlEngine>
 
@@ -12,6 +13,7 @@ namespace kavlo {
 void initializeKavloSheets(QQmlEngine &engine)
 {
     initializeKavloDesignSystem(engine);
+    registerKavloModelTypes();
     static const bool registered = [] {
         qml_register_types_Kavlo_Sheets();
         return true;

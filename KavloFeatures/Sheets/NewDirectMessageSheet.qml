@@ -1,5 +1,7 @@
 import QtQuick
 import Kavlo.DesignSystem
+import Kavlo.Model
+import Kavlo.Sheets
 
 // Opens a direct message with one chosen teammate. The choice lives in the model: a row click marks
 // that teammate (and only that one); "Open" follows the model's rule and busy flag.
@@ -8,9 +10,8 @@ import Kavlo.DesignSystem
 FocusScope {
     id: form
 
-    //! The sheets' model (ChatComposerSheetModel).
-    required property var sheet
-    //! The teammates: id, displayName, roleTitle.
+    required property ChatComposerSheetModel sheet
+    //! The teammates: a list of maps (id, displayName, roleTitle).
     required property var candidates
     property string workspaceName
     property real maximumHeight: 720

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Kavlo.DesignSystem
 import Kavlo.Sheets
+import Kavlo.Model
 
 // The card in which owners and admins manage the open workspace's projects: the project rows with
 // their task counts, the one project editor, and Done. Everything shown is read from the model and
@@ -10,10 +11,9 @@ import Kavlo.Sheets
 FocusScope {
     id: card
 
-    //! The model's TasksController.
-    required property var controller
-    //! The model's WorkspaceAdministration ("New Project" follows its rule).
-    required property var administration
+    required property TasksController controller
+    //! "New Project" follows its rule.
+    required property WorkspaceAdministration administration
     property string workspaceName
 
     objectName: "projectManagementSheet"

@@ -23,28 +23,26 @@ ProjectManagementSheetModel::ProjectManagementSheetModel(QObject *parent)
 {
 }
 
-QObject *ProjectManagementSheetModel::controller() const
+TasksController *ProjectManagementSheetModel::controller() const
 {
     return m_controller.data();
 }
 
-void ProjectManagementSheetModel::setController(QObject *object)
+void ProjectManagementSheetModel::setController(TasksController *controller)
 {
-    auto *controller = qobject_cast<TasksController *>(object);
     if (controller == m_controller)
         return;
     m_controller = controller;
     reconnect();
 }
 
-QObject *ProjectManagementSheetModel::administration() const
+WorkspaceAdministration *ProjectManagementSheetModel::administration() const
 {
     return m_administration.data();
 }
 
-void ProjectManagementSheetModel::setAdministration(QObject *object)
+void ProjectManagementSheetModel::setAdministration(WorkspaceAdministration *administration)
 {
-    auto *administration = qobject_cast<WorkspaceAdministration *>(object);
     if (administration == m_administration)
         return;
     m_administration = administration;
@@ -137,3 +135,6 @@ void ProjectManagementSheetModel::deleteEditedProject()
 }
 
 } // namespace kavlo
+
+// The types of the part properties are complete only here.
+#include "moc_ProjectManagementSheetModel.cpp"

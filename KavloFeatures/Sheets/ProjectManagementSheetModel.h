@@ -19,9 +19,10 @@ class ProjectManagementSheetModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     //! The model's `TasksController`.
-    Q_PROPERTY(QObject *controller READ controller WRITE setController NOTIFY sourcesChanged)
+    Q_PROPERTY(kavlo::TasksController *controller READ controller WRITE setController NOTIFY sourcesChanged)
     //! The model's `WorkspaceAdministration`, whose rule enables "New Project".
-    Q_PROPERTY(QObject *administration READ administration WRITE setAdministration NOTIFY sourcesChanged)
+    Q_PROPERTY(kavlo::WorkspaceAdministration *administration READ administration WRITE setAdministration NOTIFY
+            sourcesChanged)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY stateChanged)
     Q_PROPERTY(bool canManageProjects READ canManageProjects NOTIFY stateChanged)
     //! The editor is open (creating or editing).
@@ -33,10 +34,10 @@ class ProjectManagementSheetModel : public QObject {
 public:
     explicit ProjectManagementSheetModel(QObject *parent = nullptr);
 
-    [[nodiscard]] QObject *controller() const;
-    void setController(QObject *controller);
-    [[nodiscard]] QObject *administration() const;
-    void setAdministration(QObject *administration);
+    [[nodiscard]] TasksController *controller() const;
+    void setController(TasksController *controller);
+    [[nodiscard]] WorkspaceAdministration *administration() const;
+    void setAdministration(WorkspaceAdministration *administration);
 
     [[nodiscard]] QVariantList rows() const { return m_rows; }
     [[nodiscard]] bool canManageProjects() const { return m_canManageProjects; }

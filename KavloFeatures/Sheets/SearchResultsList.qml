@@ -1,6 +1,7 @@
 import QtQuick
 import Kavlo.DesignSystem
 import Kavlo.Sheets
+import Kavlo.Model
 
 // The search hits of the panel, one tappable row per result in the model's order, in a list that
 // grows to at most 360 points and scrolls beyond. A tap opens the result through the model; the list
@@ -9,8 +10,8 @@ import Kavlo.Sheets
 ListView {
     id: list
 
-    //! The model's search results (roles id, kind, title, subtitle).
-    required property var results
+    //! The model's search results, roles id, kind, title, subtitle.
+    required property QtObject results
 
     signal resultActivated(int row)
 

@@ -3,6 +3,7 @@
 #include "KavloDesignSystem/KavloDesignSystem.h"
 #include "KavloFeatures/Chat/KavloChatModule.h"
 #include "KavloFeatures/Dashboard/KavloDashboardModule.h"
+#include "KavloFeatures/ModelTypes/KavloModelTypes.h"
 #include "KavloFeatures/Settings/KavloSettingsScreen.h"
 #include "KavloFeatures/Sheets/KavloSheetsModule.h"
 #include "KavloFeatures/Tasks/KavloTasksScreen.h"
@@ -17,6 +18,7 @@ namespace kavlo {
 void initializeKavloShell(QQmlEngine &engine)
 {
     initializeKavloDesignSystem(engine);
+    registerKavloModelTypes();
     initializeKavloTasksScreen(engine);
     initializeKavloSettingsScreen(engine);
     // The detail screens beside the sidebar.

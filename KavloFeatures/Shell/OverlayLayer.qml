@@ -5,6 +5,7 @@ import Kavlo.DesignSystem
 import Kavlo.Shell
 import Kavlo.Sheets
 import Kavlo.Tasks
+import Kavlo.Model
 
 // The window-wide presentations over the root content, each following its model value only: the
 // task editor, project management and search overlays (stacked in that order), the administration
@@ -21,14 +22,14 @@ Item {
     property real contentTop: 0
     //! The settings page's state: the administration sheet is shown while its `presentedSheet` is
     //! "inviteManagement", and closing the sheet calls its `dismissSheet()`.
-    property var settingsState: null
+    property SettingsScreenState settingsState: null
     readonly property bool isAdministrationPresented: !!settingsState && settingsState.presentedSheet === "inviteManagement"
     function dismissAdministration() {
         if (overlayLayer.settingsState)
             overlayLayer.settingsState.dismissSheet();
     }
 
-    readonly property var tasks: overlay.tasksController
+    readonly property TasksController tasks: overlay.tasksController
 
     // The task screens' editor sheet, over the same screen state the tasks screen shows.
     TasksScreenBinding {
@@ -67,7 +68,7 @@ Item {
         // An open editor resets first; without one the card closes.
         onEscapePressed: {
             if (panelItem)
-                panelItem.cancel();
+                (panelItem as ProjectManagementSheet).cancel();
             else
                 overlayLayer.overlay.dismissProjectManagement();
         }
@@ -197,7 +198,7 @@ Item {
             active: identity !== ""
             sourceComponent: composer.presentedKind === "newDirectMessage" ? directMessageSheet
                 : composer.presentedKind === "editChannel" ? editChannelSheet : newChannelSheet
-            onLoaded: item.forceActiveFocus()
+            onLoaded: (item as Item).forceActiveFocus()
         }
         onClosed: composer.dismiss()
     }
@@ -250,9 +251,10 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 20
-        title: overlayLayer.overlay.toast.title || ""
-        detail: overlayLayer.overlay.toast.detail || ""
-        symbol: overlayLayer.overlay.toast.symbol || ""
+        // The toast is a map (title, detail, symbol) the linter cannot see into.
+        title: overlayLayer.overlay.toast.title || "" // qmllint disable type
+        detail: overlayLayer.overlay.toast.detail || "" // qmllint disable type
+        symbol: overlayLayer.overlay.toast.symbol || "" // qmllint disable type
         MouseArea {
             anchors.fill: parent
             onClicked: overlayLayer.overlay.dismissToast()

@@ -47,14 +47,13 @@ OverlayModel::~OverlayModel()
     m_navigation.cancel();
 }
 
-QObject *OverlayModel::model() const
+KavloAppModel *OverlayModel::model() const
 {
     return m_model.data();
 }
 
-void OverlayModel::setModel(QObject *object)
+void OverlayModel::setModel(KavloAppModel *model)
 {
-    auto *model = qobject_cast<KavloAppModel *>(object);
     if (model == m_model)
         return;
     for (const QMetaObject::Connection &connection : std::as_const(m_connections))
@@ -95,37 +94,37 @@ void OverlayModel::setApplicationStateSource(ApplicationStateSource *source)
         source, &ApplicationStateSource::applicationStateChanged, this, &OverlayModel::applicationStateChanged);
 }
 
-QObject *OverlayModel::chatSheets() const
+ChatSheets *OverlayModel::chatSheets() const
 {
     return m_model ? m_model->chatSheets() : nullptr;
 }
 
-QObject *OverlayModel::chatArchive() const
+ChatChannelArchive *OverlayModel::chatArchive() const
 {
     return m_model ? m_model->chatArchive() : nullptr;
 }
 
-QObject *OverlayModel::tasksController() const
+TasksController *OverlayModel::tasksController() const
 {
     return m_model ? m_model->tasksController() : nullptr;
 }
 
-QObject *OverlayModel::workspaceSetup() const
+WorkspaceSetup *OverlayModel::workspaceSetup() const
 {
     return m_model ? m_model->workspaceSetup() : nullptr;
 }
 
-QObject *OverlayModel::workspaceAdministration() const
+WorkspaceAdministration *OverlayModel::workspaceAdministration() const
 {
     return m_model ? m_model->workspaceAdministration() : nullptr;
 }
 
-QObject *OverlayModel::searchResults() const
+SearchResultsModel *OverlayModel::searchResults() const
 {
     return m_model ? m_model->workspaceSearch()->searchResults() : nullptr;
 }
 
-QObject *OverlayModel::conversations() const
+ConversationListModel *OverlayModel::conversations() const
 {
     return m_model ? m_model->conversations() : nullptr;
 }
@@ -310,3 +309,6 @@ void OverlayModel::dismissProjectManagement()
 }
 
 } // namespace kavlo
+
+// The type of the model property is complete only here.
+#include "moc_OverlayModel.cpp"

@@ -14,6 +14,8 @@
 
 namespace kavlo {
 
+class KavloAppModel;
+
 // Like ShellModel, this converts the model's values for QML and keeps no state of its own; every
 // control calls one model operation. It also owns the root view's two change handlers:
 // - a change of the search query (never its first value) schedules a search refresh, but only while
@@ -24,13 +26,13 @@ namespace kavlo {
 class OverlayModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *model READ model WRITE setModel NOTIFY modelChanged)
+    Q_PROPERTY(kavlo::KavloAppModel *model READ model WRITE setModel NOTIFY modelChanged)
     Q_PROPERTY(QVariantList toolbarItems READ toolbarItems NOTIFY stateChanged)
     Q_PROPERTY(bool hasToast READ hasToast NOTIFY stateChanged)
     Q_PROPERTY(QVariantMap toast READ toast NOTIFY stateChanged)
     Q_PROPERTY(bool isSearchPresented READ isSearchPresented NOTIFY stateChanged)
     Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY stateChanged)
-    Q_PROPERTY(QObject *searchResults READ searchResults NOTIFY modelChanged)
+    Q_PROPERTY(kavlo::SearchResultsModel *searchResults READ searchResults NOTIFY modelChanged)
     Q_PROPERTY(int searchResultCount READ searchResultCount NOTIFY stateChanged)
     Q_PROPERTY(
         bool isNotificationsPresented READ isNotificationsPresented WRITE setNotificationsPresented NOTIFY stateChanged)
@@ -44,19 +46,19 @@ class OverlayModel : public QObject {
     //! signed-in user's), canSignOut, canOpenPreview.
     Q_PROPERTY(QVariantMap setupGate READ setupGate NOTIFY stateChanged)
     // The model's parts the sheets bind to; null until the model offers them.
-    Q_PROPERTY(QObject *tasksController READ tasksController NOTIFY modelChanged)
-    Q_PROPERTY(QObject *workspaceSetup READ workspaceSetup NOTIFY modelChanged)
-    Q_PROPERTY(QObject *workspaceAdministration READ workspaceAdministration NOTIFY modelChanged)
-    Q_PROPERTY(QObject *chatSheets READ chatSheets NOTIFY modelChanged)
-    Q_PROPERTY(QObject *chatArchive READ chatArchive NOTIFY modelChanged)
-    Q_PROPERTY(QObject *conversations READ conversations NOTIFY modelChanged)
+    Q_PROPERTY(kavlo::TasksController *tasksController READ tasksController NOTIFY modelChanged)
+    Q_PROPERTY(kavlo::WorkspaceSetup *workspaceSetup READ workspaceSetup NOTIFY modelChanged)
+    Q_PROPERTY(kavlo::WorkspaceAdministration *workspaceAdministration READ workspaceAdministration NOTIFY modelChanged)
+    Q_PROPERTY(kavlo::ChatSheets *chatSheets READ chatSheets NOTIFY modelChanged)
+    Q_PROPERTY(kavlo::ChatChannelArchive *chatArchive READ chatArchive NOTIFY modelChanged)
+    Q_PROPERTY(kavlo::ConversationListModel *conversations READ conversations NOTIFY modelChanged)
 
 public:
     explicit OverlayModel(QObject *parent = nullptr);
     ~OverlayModel() override;
 
-    [[nodiscard]] QObject *model() const;
-    void setModel(QObject *model);
+    [[nodiscard]] KavloAppModel *model() const;
+    void setModel(KavloAppModel *model);
     //! Where application activation comes from; the running application unless a test gives one.
     void setApplicationStateSource(ApplicationStateSource *source);
 
@@ -66,7 +68,7 @@ public:
     [[nodiscard]] bool isSearchPresented() const { return m_isSearchPresented; }
     [[nodiscard]] QString searchQuery() const { return m_searchQuery; }
     void setSearchQuery(const QString &query);
-    [[nodiscard]] QObject *searchResults() const;
+    [[nodiscard]] SearchResultsModel *searchResults() const;
     [[nodiscard]] int searchResultCount() const { return m_searchResultCount; }
     [[nodiscard]] bool isNotificationsPresented() const { return m_isNotificationsPresented; }
     void setNotificationsPresented(bool presented);
@@ -77,12 +79,12 @@ public:
     [[nodiscard]] QString currentUserID() const { return m_currentUserID; }
     [[nodiscard]] QVariantList directMessageCandidates() const { return m_directMessageCandidates; }
     [[nodiscard]] QVariantMap setupGate() const { return m_setupGate; }
-    [[nodiscard]] QObject *tasksController() const;
-    [[nodiscard]] QObject *workspaceSetup() const;
-    [[nodiscard]] QObject *workspaceAdministration() const;
-    [[nodiscard]] QObject *chatSheets() const;
-    [[nodiscard]] QObject *chatArchive() const;
-    [[nodiscard]] QObject *conversations() const;
+    [[nodiscard]] TasksController *tasksController() const;
+    [[nodiscard]] WorkspaceSetup *workspaceSetup() const;
+    [[nodiscard]] WorkspaceAdministration *workspaceAdministration() const;
+    [[nodiscard]] ChatSheets *chatSheets() const;
+    [[nodiscard]] ChatChannelArchive *chatArchive() const;
+    [[nodiscard]] ConversationListModel *conversations() const;
 
     //! A toolbar button by its action: "presentSearch" or "toggleNotifications".
     Q_INVOKABLE void performToolbarAction(const QString &action);

@@ -17,7 +17,8 @@ Loader {
     //! Whether the overlay is on screen; the caller binds its model value here.
     property bool shown: false
     //! The panel on screen, or null.
-    readonly property Item panelItem: item ? item.panel : null
+    // The layer is this file's own component, which the linter of Qt 6.4 types as a plain object.
+    readonly property Item panelItem: item ? item.panel : null // qmllint disable type
     //! A tap on the scrim.
     signal backdropTapped()
     //! Escape while this overlay is the frontmost one.
@@ -85,9 +86,10 @@ Loader {
             readonly property real availableTop: overlay.alignment === "top" ? overlay.contentTop + 22
                                                                              : overlay.contentTop + 20
             readonly property real availableHeight: panelLayer.height - availableTop - 20
-            width: panelLoader.item ? Math.min(panelLoader.item.implicitWidth, panelLayer.width - 40) : 0
-            height: panelLoader.item
-                ? (overlay.alignment === "top" ? Math.min(panelLoader.item.implicitHeight, availableHeight) : availableHeight)
+            readonly property Item loadedPanel: panelLoader.item as Item
+            width: loadedPanel ? Math.min(loadedPanel.implicitWidth, panelLayer.width - 40) : 0
+            height: loadedPanel
+                ? (overlay.alignment === "top" ? Math.min(loadedPanel.implicitHeight, availableHeight) : availableHeight)
                 : 0
             x: (panelLayer.width - width) / 2
             y: availableTop
@@ -103,7 +105,7 @@ Loader {
                 anchors.fill: parent
                 focus: true
                 sourceComponent: overlay.panel
-                onLoaded: item.forceActiveFocus()
+                onLoaded: (item as Item).forceActiveFocus()
             }
         }
 
@@ -111,7 +113,8 @@ Loader {
         // itself, or a focus that sits on nothing in particular, cannot hold the overlay open.
         Shortcut {
             enabled: panelLayer.KavloModal.frontmost
-            sequences: [StandardKey.Cancel]
+            // The linter of Qt 6.4 has no type description of the key sequences' StandardKey enumeration.
+            sequences: [StandardKey.Cancel] // qmllint disable unqualified
             onActivated: overlay.escapePressed()
         }
     }

@@ -151,14 +151,13 @@ ShellModel::ShellModel(QObject *parent)
 
 ShellModel::~ShellModel() { }
 
-QObject *ShellModel::model() const
+KavloAppModel *ShellModel::model() const
 {
     return m_model.data();
 }
 
-void ShellModel::setModel(QObject *object)
+void ShellModel::setModel(KavloAppModel *model)
 {
-    auto *model = qobject_cast<KavloAppModel *>(object);
     if (model == m_model)
         return;
     for (const QMetaObject::Connection &connection : std::as_const(m_connections))
@@ -600,3 +599,6 @@ void ShellModel::performMenuCommand(const QString &commandID)
 }
 
 } // namespace kavlo
+
+// The type of the model property is complete only here.
+#include "moc_ShellModel.cpp"

@@ -21,6 +21,8 @@
 
 namespace kavlo {
 
+class KavloAppModel;
+
 // The model keeps the design's value types (optionals, UUIDs, lists of domain values); QML reads
 // strings, numbers and maps. This object converts once per change of the model and keeps no state of
 // its own: every control calls straight through to the model, and every rule it shows comes from the
@@ -34,7 +36,7 @@ namespace kavlo {
 class ShellModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *model READ model WRITE setModel NOTIFY modelChanged)
+    Q_PROPERTY(kavlo::KavloAppModel *model READ model WRITE setModel NOTIFY modelChanged)
     Q_PROPERTY(QString rootContent READ rootContent NOTIFY rootContentChanged)
     Q_PROPERTY(QString appPhase READ appPhase NOTIFY appPhaseChanged)
     Q_PROPERTY(QVariantMap authenticationGate READ authenticationGate NOTIFY authenticationGateChanged)
@@ -81,8 +83,8 @@ public:
     explicit ShellModel(QObject *parent = nullptr);
     ~ShellModel() override;
 
-    [[nodiscard]] QObject *model() const;
-    void setModel(QObject *model);
+    [[nodiscard]] KavloAppModel *model() const;
+    void setModel(KavloAppModel *model);
     [[nodiscard]] KavloAppModel *appModel() const { return m_model.data(); }
 
     //! The time the due-soon counter measures from; the system time unless a test sets it.

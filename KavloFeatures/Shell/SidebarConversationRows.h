@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QUuid>
+#include <QtQml/qqmlregistration.h>
 
 namespace kavlo {
 
@@ -21,8 +22,11 @@ struct SidebarConversationRow {
 // order, each changed row gets one dataChanged with the roles that changed, so a realtime event that
 // bumps one unread count redraws one row; a list that gained, lost or reordered conversations is
 // reset, which the sidebar's few dozen rows afford.
-class SidebarConversationRows final : public QAbstractListModel {
+// Not final: QML derives its element wrapper from it.
+class SidebarConversationRows : public QAbstractListModel {
     Q_OBJECT
+    // Described to QML (never created there) so the sidebar's list views are type-checked.
+    QML_ANONYMOUS
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:

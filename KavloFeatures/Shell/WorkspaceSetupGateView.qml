@@ -2,6 +2,7 @@ import QtQuick
 import Kavlo.DesignSystem
 import Kavlo.Shell
 import Kavlo.Sheets
+import Kavlo.Model
 
 // The card of a signed-in user without a workspace: create one from a name and URL, or join one by
 // invite link or token. Every field writes the model on each edit; each button calls one model
@@ -11,8 +12,8 @@ Item {
 
     required property ShellModel shell
     required property OverlayModel overlay
-    //! The model's WorkspaceSetup; null shows the card without forms.
-    property var setup: overlay.workspaceSetup
+    //! Null shows the card without forms.
+    property WorkspaceSetup setup: overlay.workspaceSetup
 
     readonly property var account: overlay.setupGate
     readonly property bool isJoin: setup ? setup.workspaceSetupMode === "join" : false

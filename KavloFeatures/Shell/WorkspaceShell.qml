@@ -14,14 +14,15 @@ Item {
 
     required property ShellModel shell
     //! The detail screen shown beside the sidebar (the overlay layer reads the settings page's state).
-    readonly property Item detailScreen: currentScreen.item
+    readonly property Item detailScreen: currentScreen.item as Item
 
     SidebarView {
         id: sidebar
         objectName: "sidebar"
         x: 16
         y: 8
-        width: shellView.shell.density.shellWidth
+        // The density is a map of sizes the linter cannot see into.
+        width: shellView.shell.density.shellWidth // qmllint disable type
         height: Math.max(0, shellView.height - 8 - 12)
         shell: shellView.shell
         topInset: 0

@@ -1,6 +1,7 @@
 #include "KavloFeatures/Tasks/KavloTasksScreen.h"
 
 #include "KavloDesignSystem/KavloDesignSystem.h"
+#include "KavloFeatures/ModelTypes/KavloModelTypes.h"
 
 #include <QQmlEngine>
 
@@ -12,6 +13,7 @@ namespace kavlo {
 void initializeKavloTasksScreen(QQmlEngine &engine)
 {
     initializeKavloDesignSystem(engine);
+    registerKavloModelTypes();
     // Calling the generated registration keeps the module's resources and types in the link.
     static const bool registered = [] {
         qml_register_types_Kavlo_Tasks();

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kavlo.DesignSystem
+import Kavlo.Model
 
 // The selected task's panel beside the layout, at most 320 wide. Read mode shows the task, its
 // subtasks, attachments and activity with the actions; while the inline editor edits this very task
@@ -9,7 +10,7 @@ import Kavlo.DesignSystem
 KavloInspectorPanel {
     id: inspector
 
-    required property var screenState
+    required property TasksScreenState screenState
     readonly property var task: screenState ? screenState.selectedTask : ({})
     readonly property string taskId: task.id || ""
     readonly property var supplemental: screenState ? screenState.supplemental : ({})
@@ -46,12 +47,13 @@ KavloInspectorPanel {
         Repeater {
             model: inspector.task.rows || []
             delegate: Item {
+                id: entry2
                 required property var modelData
                 width: parent ? parent.width : 0
                 height: Math.max(rowTitle.implicitHeight, rowValue.implicitHeight)
                 KavloText {
                     id: rowTitle
-                    text: modelData.title
+                    text: entry2.modelData.title
                     textStyle: "caption1"
                     color: KavloTheme.textSecondary
                 }
@@ -60,7 +62,7 @@ KavloInspectorPanel {
                     anchors.right: parent.right
                     width: Math.min(implicitWidth, parent.width - rowTitle.implicitWidth - 8)
                     horizontalAlignment: Text.AlignRight
-                    text: modelData.value
+                    text: entry2.modelData.value
                     textStyle: "caption1"
                     elide: Text.ElideRight
                 }
@@ -79,20 +81,21 @@ KavloInspectorPanel {
         Repeater {
             model: inspector.task.subtasks || []
             delegate: Row {
+                id: entry
                 required property var modelData
                 spacing: 6
                 width: parent ? parent.width : 0
                 KavloIcon {
                     anchors.verticalCenter: parent.verticalCenter
-                    symbol: modelData.isDone ? "checkmark.circle.fill" : "circle"
+                    symbol: entry.modelData.isDone ? "checkmark.circle.fill" : "circle"
                     pointSize: 12
-                    color: modelData.isDone ? KavloTheme.textSecondary : KavloTheme.textPrimary
+                    color: entry.modelData.isDone ? KavloTheme.textSecondary : KavloTheme.textPrimary
                 }
                 KavloText {
                     width: parent.width - 18
-                    text: modelData.title
+                    text: entry.modelData.title
                     textStyle: "caption1"
-                    color: modelData.isDone ? KavloTheme.textSecondary : KavloTheme.textPrimary
+                    color: entry.modelData.isDone ? KavloTheme.textSecondary : KavloTheme.textPrimary
                     wrapMode: Text.Wrap
                 }
             }
@@ -137,7 +140,8 @@ KavloInspectorPanel {
                 width: parent.width
                 spacing: 4
                 Repeater {
-                    model: inspector.screenState ? inspector.screenState.attachments : null
+                    // Qt 6.4 ships no type description of QAbstractItemModel for the linter.
+                    model: inspector.screenState ? inspector.screenState.attachments : null // qmllint disable type
                     delegate: TaskAttachmentRow {
                         width: parent ? parent.width : 0
                         onDownload: inspector.screenState.downloadAttachment(attachmentID)
@@ -166,7 +170,8 @@ KavloInspectorPanel {
                 width: parent.width
                 spacing: 4
                 Repeater {
-                    model: inspector.screenState ? inspector.screenState.activity : null
+                    // Qt 6.4 ships no type description of QAbstractItemModel for the linter.
+                    model: inspector.screenState ? inspector.screenState.activity : null // qmllint disable type
                     delegate: Item {
                         id: card
                         required property string actorName
@@ -324,7 +329,8 @@ KavloInspectorPanel {
     // The inline editor's keys, unless a sheet or the search lies over the screen.
     Shortcut {
         enabled: inspector.KavloModal.frontmost && inspector.isEditing
-        sequences: [StandardKey.Cancel]
+        // The linter of Qt 6.4 has no type description of the key sequences' StandardKey enumeration.
+        sequences: [StandardKey.Cancel] // qmllint disable unqualified
         onActivated: inspector.screenState.cancelTaskEditor()
     }
     Shortcut {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kavlo.DesignSystem
+import Kavlo.Model
 
 // The editor's due date: "Set due date" while there is none; otherwise the date as a button that
 // opens a month calendar (the day picked replaces the day and keeps the time) and an "xmark" button
@@ -8,7 +9,7 @@ import Kavlo.DesignSystem
 Column {
     id: field
 
-    required property var screenState
+    required property TasksScreenState screenState
     readonly property var editor: screenState ? screenState.editor : ({})
 
     spacing: 4
@@ -109,7 +110,8 @@ Column {
             }
             DayOfWeekRow {
                 width: 7 * 32
-                locale: grid.locale
+                // Qt 6.4 ships no type description of QLocale for the linter.
+                locale: grid.locale // qmllint disable type
                 delegate: KavloText {
                     required property string shortName
                     text: shortName

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kavlo.DesignSystem
+import Kavlo.Model
 
 // The body of the task editor, shared by the editor sheet and the inspector's inline editor: title,
 // details, project, assignee, status, priority, due date, subtasks and, for a stored task, its
@@ -10,7 +11,7 @@ import Kavlo.DesignSystem
 FocusScope {
     id: form
 
-    required property var screenState
+    required property TasksScreenState screenState
     readonly property var editor: screenState ? screenState.editor : ({})
     readonly property var supplemental: screenState ? screenState.supplemental : ({})
     // Return belongs to the details editor (a new line) while it has the focus, not to Save.
@@ -173,7 +174,8 @@ FocusScope {
                     spacing: 4
                     Repeater {
                         id: subtaskRows
-                        model: form.screenState ? form.screenState.editorSubtasks : null
+                        // Qt 6.4 ships no type description of QAbstractItemModel for the linter.
+                        model: form.screenState ? form.screenState.editorSubtasks : null // qmllint disable type
                         delegate: Row {
                             id: subtaskRow
                             required property string subtaskID
@@ -263,7 +265,8 @@ FocusScope {
                         width: parent.width
                         spacing: 4
                         Repeater {
-                            model: form.screenState ? form.screenState.attachments : null
+                            // Qt 6.4 ships no type description of QAbstractItemModel for the linter.
+                            model: form.screenState ? form.screenState.attachments : null // qmllint disable type
                             delegate: TaskAttachmentRow {
                                 width: parent ? parent.width : 0
                                 hint: "Download this attachment."

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kavlo.DesignSystem
+import Kavlo.Model
 
 // The card in which a task is created or edited: heading, the editor form, the error line and
 // Cancel, Save and (for a stored task the person may delete) Delete. It shows the model's editor
@@ -9,7 +10,7 @@ import Kavlo.DesignSystem
 FocusScope {
     id: sheet
 
-    required property var screenState
+    required property TasksScreenState screenState
     readonly property var editor: screenState ? screenState.editor : ({})
 
     objectName: "taskEditorSheet"

@@ -1,13 +1,14 @@
 import QtQuick
 import Kavlo.DesignSystem
 import Kavlo.Tasks
+import Kavlo.Model
 
 // The tasks screen as the window's detail area shows it: the screen over the application model's
 // task side. Until the model has one, the design's empty state stands in its place.
 Item {
     id: screen
 
-    required property var appModel
+    required property KavloAppModel appModel
 
     TasksScreenBinding {
         id: binding

@@ -167,14 +167,13 @@ TasksScreenBinding::~TasksScreenBinding()
     m_context.reset();
 }
 
-QObject *TasksScreenBinding::appModel() const
+KavloAppModel *TasksScreenBinding::appModel() const
 {
     return m_model.data();
 }
 
-void TasksScreenBinding::setAppModel(QObject *model)
+void TasksScreenBinding::setAppModel(KavloAppModel *appModel)
 {
-    auto *appModel = qobject_cast<KavloAppModel *>(model);
     if (appModel == m_model)
         return;
     if (m_model)
@@ -199,3 +198,6 @@ void TasksScreenBinding::setAppModel(QObject *model)
 }
 
 } // namespace kavlo
+
+// The type of the model property is complete only here.
+#include "moc_TasksScreenBinding.cpp"

@@ -24,15 +24,15 @@ class TasksController;
 class TasksScreenBinding : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *appModel READ appModel WRITE setAppModel NOTIFY appModelChanged)
+    Q_PROPERTY(kavlo::KavloAppModel *appModel READ appModel WRITE setAppModel NOTIFY appModelChanged)
     Q_PROPERTY(kavlo::TasksScreenState *state READ state NOTIFY stateChanged)
 
 public:
     explicit TasksScreenBinding(QObject *parent = nullptr);
     ~TasksScreenBinding() override;
 
-    [[nodiscard]] QObject *appModel() const;
-    void setAppModel(QObject *model);
+    [[nodiscard]] KavloAppModel *appModel() const;
+    void setAppModel(KavloAppModel *model);
     [[nodiscard]] TasksScreenState *state() const { return m_state.get(); }
 
 signals:

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kavlo.DesignSystem
+import Kavlo.Model
 
 // The workspace's tasks as a list, a board by status or a calendar by due day (the mode is the
 // model's), with the selected task's inspector to the right; the header switches the layout and
@@ -9,7 +10,7 @@ import Kavlo.DesignSystem
 Item {
     id: view
 
-    required property var screenState
+    required property TasksScreenState screenState
 
     objectName: "tasksView"
 
@@ -125,8 +126,9 @@ Item {
                         size: "medium"
                         icon: "plus"
                         accessibilityLabel: view.compactActions ? "New task" : ""
-                        isEnabled: view.screenState ? view.screenState.newTaskAction.isEnabled === true : false
-                        help: view.screenState ? (view.screenState.newTaskAction.help || "") : ""
+                        // The action is a map (isEnabled, help) the linter cannot see into.
+                        isEnabled: view.screenState ? view.screenState.newTaskAction.isEnabled === true : false // qmllint disable type
+                        help: view.screenState ? (view.screenState.newTaskAction.help || "") : "" // qmllint disable type
                         onAction: view.screenState.presentNewTaskEditorSheet()
                     }
                 }
@@ -210,8 +212,9 @@ Item {
             visible: !content.hasTasks
             anchors.fill: parent
             symbol: "checklist"
-            title: view.screenState ? (view.screenState.emptyState.title || "") : ""
-            detail: view.screenState ? (view.screenState.emptyState.detail || "") : ""
+            // The empty state is a map (title, detail) the linter cannot see into.
+            title: view.screenState ? (view.screenState.emptyState.title || "") : "" // qmllint disable type
+            detail: view.screenState ? (view.screenState.emptyState.detail || "") : "" // qmllint disable type
         }
 
         Loader {

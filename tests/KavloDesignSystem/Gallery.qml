@@ -152,10 +152,11 @@ Item {
                     Repeater {
                         model: ["design-review", "engineering", "Lenna Varsk"]
                         Row {
+                            id: entry
                             required property string modelData
                             spacing: 8
-                            KavloIcon { symbol: modelData === "Lenna Varsk" ? "person.crop.circle" : "number"; pointSize: 13; color: KavloTheme.textSecondary }
-                            KavloText { text: modelData; textStyle: "callout" }
+                            KavloIcon { symbol: entry.modelData === "Lenna Varsk" ? "person.crop.circle" : "number"; pointSize: 13; color: KavloTheme.textSecondary }
+                            KavloText { text: entry.modelData; textStyle: "callout" }
                         }
                     }
                 }
@@ -198,7 +199,8 @@ Item {
             width: parent.width
             spacing: 10
             Repeater {
-                model: KavloSymbols.names().concat(["no.such.symbol"])
+                // The linter of Qt 6.4 types a string list as a list without JavaScript's array methods.
+                model: KavloSymbols.names().concat(["no.such.symbol"]) // qmllint disable type
                 KavloIcon {
                     required property string modelData
                     symbol: modelData

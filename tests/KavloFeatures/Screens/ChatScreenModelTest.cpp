@@ -10,7 +10,11 @@
 #include "tests/support/KavloTest.h"
 
 #include <QQmlEngine>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
+#include <vector>
 
 using namespace kavlo;
 using namespace kavlo::test;
@@ -152,6 +156,60 @@ private slots:
         f.screen.scheduleRefresh();
         settle();
         QVERIFY(f.screen.selectedConversation().isNull());
+    }
+
+    // Each value QML reads wakes only the bindings that read it: a change announces exactly the
+    // values that differ afterwards, each once, and never one that stayed the same.
+    void eachChangedValueIsAnnouncedByItsOwnSignal_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("composer text") << u"composer"_s;
+        QTest::newRow("a message arrives") << u"message"_s;
+        QTest::newRow("another conversation") << u"select"_s;
+        QTest::newRow("no conversation") << u"deselect"_s;
+    }
+
+    void eachChangedValueIsAnnouncedByItsOwnSignal()
+    {
+        QFETCH(QString, change);
+        ScreenFixture f(pageAt(QUuid(), 0, 0));
+        const QMetaObject &meta = ChatScreenModel::staticMetaObject;
+        struct Watched {
+            QMetaProperty property;
+            QVariant before;
+            std::unique_ptr<QSignalSpy> spy;
+        };
+        std::vector<Watched> watched;
+        for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+            const QMetaProperty property = meta.property(i);
+            QVERIFY2(property.hasNotifySignal(), property.name());
+            watched.push_back({ property, property.read(&f.screen),
+                std::make_unique<QSignalSpy>(&f.screen, property.notifySignal()) });
+        }
+
+        if (change == u"composer"_s) {
+            f.screen.setComposerText(u"hello"_s);
+        } else if (change == u"message"_s) {
+            f.apply({ ConversationEvent::messageCreated(message(f.general.id(), 50)) });
+        } else if (change == u"select"_s) {
+            f.host.selectedConversation = f.random.id();
+            f.screen.scheduleRefresh();
+        } else {
+            f.host.selectedConversation.reset();
+            f.screen.scheduleRefresh();
+        }
+        settle();
+
+        int changedValues = 0;
+        for (const Watched &w : watched) {
+            const bool differs = w.property.read(&f.screen) != w.before;
+            changedValues += differs ? 1 : 0;
+            QVERIFY2(w.spy->count() == (differs ? 1 : 0),
+                qPrintable(u"%1: %2 announcements, value %3"_s.arg(QString::fromLatin1(w.property.name()))
+                               .arg(w.spy->count())
+                               .arg(differs ? u"changed"_s : u"unchanged"_s)));
+        }
+        QVERIFY(changedValues > 0);
     }
 
     void idsFromQmlAreReadWithOrWithoutBraces_data()

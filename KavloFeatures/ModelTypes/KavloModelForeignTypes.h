@@ -1,0 +1,79 @@
+#pragma once
+//! The application model's types as QML names them (module Kavlo.Model), so screens declare typed
+//! inputs the QML compiler and qmllint check.
+
+#include "KavloFeatures/AppModel/Administration/WorkspaceAdministration.h"
+#include "KavloFeatures/AppModel/Administration/WorkspaceSetup.h"
+#include "KavloFeatures/AppModel/ChatView/ChatChannelArchive.h"
+#include "KavloFeatures/AppModel/ChatView/ChatSheets.h"
+#include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/AppModel/Settings/SettingsScreenState.h"
+#include "KavloFeatures/AppModel/TaskScreens/TasksScreenState.h"
+#include "KavloFeatures/AppModel/Tasks/TasksController.h"
+
+#include <QObject>
+#include <QtQml/qqml.h>
+
+namespace kavlo {
+
+// Screens receive these objects from the program or from a screen model and never create one. The
+// model's final list models are left out: Qt 6.4 registers a final class only with a default
+// constructor it can derive from.
+
+struct KavloAppModelForeign {
+    Q_GADGET
+    QML_FOREIGN(kavlo::KavloAppModel)
+    QML_NAMED_ELEMENT(KavloAppModel)
+    QML_UNCREATABLE("The program makes the application model and hands it to the window.")
+};
+
+struct SettingsScreenStateForeign {
+    Q_GADGET
+    QML_FOREIGN(kavlo::SettingsScreenState)
+    QML_NAMED_ELEMENT(SettingsScreenState)
+    QML_UNCREATABLE("SettingsScreenBinding makes the settings views' state.")
+};
+
+struct TasksScreenStateForeign {
+    Q_GADGET
+    QML_FOREIGN(kavlo::TasksScreenState)
+    QML_NAMED_ELEMENT(TasksScreenState)
+    QML_UNCREATABLE("TasksScreenBinding makes the task views' state.")
+};
+
+struct TasksControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(kavlo::TasksController)
+    QML_NAMED_ELEMENT(TasksController)
+    QML_UNCREATABLE("The application model owns its task side.")
+};
+
+struct WorkspaceSetupForeign {
+    Q_GADGET
+    QML_FOREIGN(kavlo::WorkspaceSetup)
+    QML_NAMED_ELEMENT(WorkspaceSetup)
+    QML_UNCREATABLE("The application model owns the workspace setup.")
+};
+
+struct WorkspaceAdministrationForeign {
+    Q_GADGET
+    QML_FOREIGN(kavlo::WorkspaceAdministration)
+    QML_NAMED_ELEMENT(WorkspaceAdministration)
+    QML_UNCREATABLE("The application model owns the workspace administration.")
+};
+
+struct ChatSheetsForeign {
+    Q_GADGET
+    QML_FOREIGN(kavlo::ChatSheets)
+    QML_NAMED_ELEMENT(ChatSheets)
+    QML_UNCREATABLE("The application model owns the chat sheets.")
+};
+
+struct ChatChannelArchiveForeign {
+    Q_GADGET
+    QML_FOREIGN(kavlo::ChatChannelArchive)
+    QML_NAMED_ELEMENT(ChatChannelArchive)
+    QML_UNCREATABLE("The application model owns the channel archive.")
+};
+
+} // namespace kavlo
