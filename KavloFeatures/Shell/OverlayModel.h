@@ -12,9 +12,12 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+Q_MOC_INCLUDE("KavloFeatures/AppModel/SearchResultsModel.h")
+
 namespace kavlo {
 
 class KavloAppModel;
+class SearchResultsModel;
 
 // Like ShellModel, this converts the model's values for QML and keeps no state of its own; every
 // control calls one model operation. It also owns the root view's two change handlers:
