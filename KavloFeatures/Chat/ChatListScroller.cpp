@@ -1,6 +1,7 @@
 #include "KavloFeatures/Chat/ChatListScroller.h"
 
 #include "KavloCore/Foundation/Uuid.h"
+#include "KavloFeatures/AppModel/ChatView/ChatMessageRowListModel.h"
 
 #include <QAbstractItemModel>
 #include <QMetaMethod>
@@ -151,6 +152,13 @@ void ChatListScroller::updateVisibleRows()
         if (const auto id = idAt(index))
             visible.append(*id);
     }
+    // The oldest row in view while the list holds older messages it has not made rows of yet (a
+    // jump outran the view's own request for more): those rows come first, and the row in view is
+    // no longer the oldest, so no older page is asked for while held messages are left to show.
+    if (QAbstractItemModel *model = rows(); model && model->canFetchMore({})) {
+        if (indices.contains(model->rowCount() - 1))
+            model->fetchMore({});
+    }
     if (m_timeline)
         m_timeline->visibleRowsChanged(visible);
     if (m_threadController)
@@ -277,6 +285,9 @@ int ChatListScroller::rowIndex(const QUuid &messageID) const
     const auto *model = rows();
     if (!model)
         return -1;
+    // The chat's own row lists keep an index by id.
+    if (const auto *messageRows = qobject_cast<const ChatMessageRowListModel *>(model))
+        return messageRows->rowOf(messageID);
     const int role = model->roleNames().key(QByteArrayLiteral("messageID"), -1);
     // Targets are mostly the newest row or the oldest ones: look from both ends at once.
     for (int low = 0, high = model->rowCount() - 1; low <= high; ++low, --high) {
