@@ -7,9 +7,14 @@
 #include <QMetaMethod>
 #include <QVariantMap>
 
+#include <algorithm>
+
 namespace kavlo {
 
 namespace {
+
+// How near the oldest row the reader comes before the list reaches further back.
+constexpr int olderRowsLookahead = ChatMessageRowListModel::rowsPerStep / 4;
 
 // ListView.PositionMode
 constexpr int positionCenter = 1;
@@ -152,12 +157,14 @@ void ChatListScroller::updateVisibleRows()
         if (const auto id = idAt(index))
             visible.append(*id);
     }
-    // The oldest row in view while the list holds older messages it has not made rows of yet (a
-    // jump outran the view's own request for more): those rows come first, and the row in view is
-    // no longer the oldest, so no older page is asked for while held messages are left to show.
-    if (QAbstractItemModel *model = rows(); model && model->canFetchMore({})) {
-        if (indices.contains(model->rowCount() - 1))
-            model->fetchMore({});
+    // The reader nears the oldest row while the list holds older messages it has not made rows of
+    // yet: those rows come first, above the ones in view. A row near the end is enough, so reading
+    // upwards never stops at the window's edge; and the oldest row itself in view is then no longer
+    // the oldest, so no older page is asked for while held messages are left to show.
+    if (auto *messageRows = qobject_cast<ChatMessageRowListModel *>(rows()); messageRows && !indices.isEmpty()) {
+        const int deepest = *std::max_element(indices.cbegin(), indices.cend());
+        if (messageRows->hasOlderRows() && deepest >= messageRows->rowCount() - 1 - olderRowsLookahead)
+            messageRows->showOlderRows();
     }
     if (m_timeline)
         m_timeline->visibleRowsChanged(visible);

@@ -308,8 +308,8 @@ struct Screen {
     //! with the newest rows; every held message is made a row first.
     void showOldestHeldRow()
     {
-        while (timelineRows.canFetchMore({}))
-            timelineRows.fetchMore({});
+        while (timelineRows.hasOlderRows())
+            timelineRows.showOlderRows();
         drawFrame();
         QMetaObject::invokeMethod(timelineList(), "positionViewAtEnd");
         drawFrame();

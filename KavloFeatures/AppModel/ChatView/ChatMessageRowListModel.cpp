@@ -115,15 +115,8 @@ int ChatMessageRowListModel::rowOf(const QUuid &messageID) const
     return viewRow(storeLowerBound(*createdAt, messageID));
 }
 
-bool ChatMessageRowListModel::canFetchMore(const QModelIndex &parent) const
+void ChatMessageRowListModel::showOlderRows()
 {
-    return !parent.isValid() && m_floor.has_value();
-}
-
-void ChatMessageRowListModel::fetchMore(const QModelIndex &parent)
-{
-    if (parent.isValid())
-        return;
     catchUp();
     extendWindow(nullptr);
 }

@@ -15,8 +15,8 @@ namespace kavlo {
 // come in at row 0 and an older page is appended at the end, both as inserts, never a reset.
 //
 // The list is a window onto the held messages: it starts with the newest `rowsPerStep` of them and
-// reaches back a step further each time the view asks for more (`fetchMore`, which a view calls
-// as its oldest row comes near) or a focus needs an older row (`reveal`). Messages older than the
+// reaches back a step further each time the reader nears its oldest row (`showOlderRows`, called
+// by the list's scroller) or a focus needs an older row (`reveal`). Messages older than the
 // window stay held but are not rows yet; once the window reaches the oldest held message it takes
 // every message, older pages included. So opening a long timeline costs what it shows.
 //
@@ -60,16 +60,16 @@ public:
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
-    //! True while held messages older than the oldest row are not rows yet.
-    [[nodiscard]] bool canFetchMore(const QModelIndex &parent) const override;
-    //! Appends the next step of older held messages as rows.
-    void fetchMore(const QModelIndex &parent) override;
 
     //! The row at a view position (0 = newest).
     [[nodiscard]] const ChatRenderedMessageRow &rowAt(int row) const;
     [[nodiscard]] Timestamp dayAt(int row) const;
     //! The view position of a message, or -1.
     [[nodiscard]] int rowOf(const QUuid &messageID) const;
+    //! True while held messages older than the oldest row are not rows yet.
+    [[nodiscard]] bool hasOlderRows() const { return m_floor.has_value(); }
+    //! Appends the next step of older held messages as rows.
+    void showOlderRows();
     //! Makes a held message a row (with a step of older rows above it) when it is older than the
     //! window; a message that is not held, or not shown in this list, changes nothing.
     void reveal(const QUuid &messageID);

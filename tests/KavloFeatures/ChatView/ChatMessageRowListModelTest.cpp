@@ -197,7 +197,7 @@ private slots:
         QCOMPARE(f.timeline.rowCount(), step);
         QCOMPARE(f.timeline.rowAt(0).id, held.last().id());
         QCOMPARE(f.timeline.rowAt(step - 1).id, held[held.size() - step].id());
-        QVERIFY(f.timeline.canFetchMore({}));
+        QVERIFY(f.timeline.hasOlderRows());
 
         // Held messages below the rows are no rows: an edit of one reports nothing.
         QSignalSpy changed(&f.timeline, &QAbstractItemModel::dataChanged);
@@ -218,14 +218,14 @@ private slots:
         QCOMPARE(f.timeline.rowCount(), step + 1);
         QCOMPARE(f.timeline.rowAt(0).id, live.id());
 
-        f.timeline.fetchMore({});
+        f.timeline.showOlderRows();
         QCOMPARE(inserted.size(), 2);
         QCOMPARE(inserted[1][1].toInt(), step + 1);
         QCOMPARE(inserted[1][2].toInt(), 2 * step);
-        QVERIFY(f.timeline.canFetchMore({}));
-        f.timeline.fetchMore({});
+        QVERIFY(f.timeline.hasOlderRows());
+        f.timeline.showOlderRows();
         QCOMPARE(f.timeline.rowCount(), held.size() + 1);
-        QVERIFY(!f.timeline.canFetchMore({}));
+        QVERIFY(!f.timeline.hasOlderRows());
         QCOMPARE(f.timeline.rowAt(f.timeline.rowCount() - 1).id, held.first().id());
         QCOMPARE(f.timeline.rowAt(f.timeline.rowOf(edited.id())).bodyText, u"edited"_qs);
         QCOMPARE(reset.size(), 0);
@@ -250,10 +250,10 @@ private slots:
         f.host.conversations.pages.open(MessagePage(pageAt(f.general.id(), 100, 30), true));
         settle();
         QCOMPARE(f.timeline.rowCount(), step);
-        QVERIFY(f.timeline.canFetchMore({}));
-        f.timeline.fetchMore({});
+        QVERIFY(f.timeline.hasOlderRows());
+        f.timeline.showOlderRows();
         QCOMPARE(f.timeline.rowCount(), step + 1 + 30);
-        QVERIFY(!f.timeline.canFetchMore({}));
+        QVERIFY(!f.timeline.hasOlderRows());
     }
 
     void aStepCountsRowsNotTheRepliesBetweenThem()
@@ -268,7 +268,7 @@ private slots:
         }
         holdAndOpen(f, held);
         QCOMPARE(f.timeline.rowCount(), step);
-        f.timeline.fetchMore({});
+        f.timeline.showOlderRows();
         QCOMPARE(f.timeline.rowCount(), step + 5);
         for (int row = 0; row < f.timeline.rowCount(); ++row)
             QVERIFY(!f.timeline.rowAt(row).id.isNull() && f.timeline.rowAt(row).canThreadReply);
