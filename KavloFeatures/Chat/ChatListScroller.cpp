@@ -1,14 +1,20 @@
 #include "KavloFeatures/Chat/ChatListScroller.h"
 
 #include "KavloCore/Foundation/Uuid.h"
+#include "KavloFeatures/AppModel/ChatView/ChatMessageRowListModel.h"
 
 #include <QAbstractItemModel>
 #include <QMetaMethod>
 #include <QVariantMap>
 
+#include <algorithm>
+
 namespace kavlo {
 
 namespace {
+
+// How near the oldest row the reader comes before the list reaches further back.
+constexpr int olderRowsLookahead = ChatMessageRowListModel::rowsPerStep / 4;
 
 // ListView.PositionMode
 constexpr int positionCenter = 1;
@@ -151,6 +157,15 @@ void ChatListScroller::updateVisibleRows()
         if (const auto id = idAt(index))
             visible.append(*id);
     }
+    // The reader nears the oldest row while the list holds older messages it has not made rows of
+    // yet: those rows come first, above the ones in view. A row near the end is enough, so reading
+    // upwards never stops at the window's edge; and the oldest row itself in view is then no longer
+    // the oldest, so no older page is asked for while held messages are left to show.
+    if (auto *messageRows = qobject_cast<ChatMessageRowListModel *>(rows()); messageRows && !indices.isEmpty()) {
+        const int deepest = *std::max_element(indices.cbegin(), indices.cend());
+        if (messageRows->hasOlderRows() && deepest >= messageRows->rowCount() - 1 - olderRowsLookahead)
+            messageRows->showOlderRows();
+    }
     if (m_timeline)
         m_timeline->visibleRowsChanged(visible);
     if (m_threadController)
@@ -277,6 +292,9 @@ int ChatListScroller::rowIndex(const QUuid &messageID) const
     const auto *model = rows();
     if (!model)
         return -1;
+    // The chat's own row lists keep an index by id.
+    if (const auto *messageRows = qobject_cast<const ChatMessageRowListModel *>(model))
+        return messageRows->rowOf(messageID);
     const int role = model->roleNames().key(QByteArrayLiteral("messageID"), -1);
     // Targets are mostly the newest row or the oldest ones: look from both ends at once.
     for (int low = 0, high = model->rowCount() - 1; low <= high; ++low, --high) {

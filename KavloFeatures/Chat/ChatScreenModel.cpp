@@ -215,6 +215,16 @@ void ChatScreenModel::refresh()
         }
         m_rowsConversationID = conversationID;
         m_rowsThreadRootID = threadRoot;
+        // A focus on a held message older than the rows: the rows reach back to it, so the scroll
+        // controller finds its row.
+        if (conversationID) {
+            if (const auto focus = m_parts.screenState->pendingChatMessageFocus(*conversationID, std::nullopt))
+                m_timelineRows->reveal(*focus);
+            if (threadRoot) {
+                if (const auto focus = m_parts.screenState->pendingChatMessageFocus(*conversationID, threadRoot))
+                    m_threadRows->reveal(*focus);
+            }
+        }
     }
     State next = derive();
     if (next == m_state)

@@ -6,8 +6,7 @@ ChatThreadScrollController::ChatThreadScrollController(
     ChatScrollModel &model, ChatScrollView &view, ChatScrollScheduler &scheduler)
     : m_model(model)
     , m_view(view)
-    , m_scheduler(scheduler)
-    , m_alive(std::make_shared<ChatThreadScrollController *>(this))
+    , m_settling(scheduler)
 {
 }
 
@@ -74,9 +73,8 @@ void ChatThreadScrollController::resetThreadScrollState()
 {
     m_pendingOlderThreadMessagesAnchorID.reset();
     m_lastAutoLoadThreadAnchorMessageID.reset();
-    m_isThreadInitialBottomPositioning = true;
     m_suppressNextThreadAutoScroll = false;
-    ++m_positioningGeneration;
+    m_settling.restart();
     m_visibleRows.clear();
 }
 
@@ -87,21 +85,11 @@ void ChatThreadScrollController::prepareThreadInitialPositioning()
     if (pendingFocus()) {
         // The focused reply is not loaded yet: stay where the list opens and let the focus apply
         // when the replies change.
-        m_isThreadInitialBottomPositioning = false;
+        m_settling.end();
         return;
     }
     scrollToLatestThreadMessage(false);
-    const std::weak_ptr<ChatThreadScrollController *> alive = m_alive;
-    const quint64 generation = m_positioningGeneration;
-    m_scheduler.post([this, alive, generation] {
-        if (alive.expired())
-            return;
-        m_scheduler.post([this, alive, generation] {
-            if (alive.expired() || generation != m_positioningGeneration)
-                return;
-            m_isThreadInitialBottomPositioning = false;
-        });
-    });
+    m_settling.settleAfterLayout();
 }
 
 bool ChatThreadScrollController::applyPendingThreadFocusIfPossible()
@@ -118,7 +106,7 @@ bool ChatThreadScrollController::applyPendingThreadFocusIfPossible()
         return false;
     scrollIfPresent(*consumed, ChatScrollEdge::centre, true);
     m_suppressNextThreadAutoScroll = true;
-    m_isThreadInitialBottomPositioning = false;
+    m_settling.end();
     return true;
 }
 
@@ -132,7 +120,7 @@ void ChatThreadScrollController::scrollToLatestThreadMessage(bool animated)
 
 void ChatThreadScrollController::autoLoadOlderThreadMessagesIfNeeded(const QUuid &anchorID)
 {
-    if (m_isThreadInitialBottomPositioning)
+    if (m_settling.isSettling())
         return;
     const ConversationPaginationState pagination = m_model.selectedThreadPaginationState();
     if (!pagination.hasOlderMessages || pagination.isLoadingOlderMessages || pagination.loadErrorMessage)

@@ -4,12 +4,12 @@
 
 #include "KavloFeatures/Chat/ChatScrollPorts.h"
 #include "KavloFeatures/Chat/ChatScrollScheduler.h"
+#include "KavloFeatures/Chat/ChatScrollSettling.h"
 
 #include <QList>
 #include <QSet>
 #include <QUuid>
 
-#include <memory>
 #include <optional>
 
 namespace kavlo {
@@ -51,7 +51,7 @@ public:
     {
         return m_lastAutoLoadThreadAnchorMessageID;
     }
-    [[nodiscard]] bool isThreadInitialBottomPositioning() const { return m_isThreadInitialBottomPositioning; }
+    [[nodiscard]] bool isThreadInitialBottomPositioning() const { return m_settling.isSettling(); }
     [[nodiscard]] bool suppressNextThreadAutoScroll() const { return m_suppressNextThreadAutoScroll; }
 
 private:
@@ -60,16 +60,13 @@ private:
 
     ChatScrollModel &m_model;
     ChatScrollView &m_view;
-    ChatScrollScheduler &m_scheduler;
-    std::shared_ptr<ChatThreadScrollController *> m_alive;
 
     std::optional<QUuid> m_conversationID;
     std::optional<QUuid> m_rootMessageID;
     std::optional<QUuid> m_pendingOlderThreadMessagesAnchorID;
     std::optional<QUuid> m_lastAutoLoadThreadAnchorMessageID;
-    bool m_isThreadInitialBottomPositioning = true;
     bool m_suppressNextThreadAutoScroll = false;
-    quint64 m_positioningGeneration = 0;
+    ChatScrollSettling m_settling;
     QSet<QUuid> m_visibleRows;
 };
 

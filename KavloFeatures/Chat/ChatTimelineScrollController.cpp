@@ -8,6 +8,7 @@ ChatTimelineScrollController::ChatTimelineScrollController(
     , m_view(view)
     , m_scheduler(scheduler)
     , m_alive(std::make_shared<ChatTimelineScrollController *>(this))
+    , m_settling(scheduler)
 {
 }
 
@@ -79,9 +80,8 @@ void ChatTimelineScrollController::resetConversationScrollState()
     cancelFocusRetry();
     m_pendingOlderMessagesAnchorID.reset();
     m_lastAutoLoadAnchorMessageID.reset();
-    m_isConversationInitialBottomPositioning = true;
     m_suppressNextConversationAutoScroll = false;
-    ++m_positioningGeneration;
+    m_settling.restart();
     // Rows of the previous conversation are gone; whatever the view reports next comes into view.
     m_visibleRows.clear();
 }
@@ -92,20 +92,7 @@ void ChatTimelineScrollController::prepareConversationInitialPositioning()
         return;
     scrollToLatestMessage(false);
     m_model.recordChatListRenderPass();
-
-    // Two turns let the list lay out the jump before the first row may ask for older pages: the
-    // oldest row of a short first page is visible at once and must not page during positioning.
-    const std::weak_ptr<ChatTimelineScrollController *> alive = m_alive;
-    const quint64 generation = m_positioningGeneration;
-    m_scheduler.post([this, alive, generation] {
-        if (alive.expired())
-            return;
-        m_scheduler.post([this, alive, generation] {
-            if (alive.expired() || generation != m_positioningGeneration)
-                return;
-            m_isConversationInitialBottomPositioning = false;
-        });
-    });
+    m_settling.settleAfterLayout();
 }
 
 bool ChatTimelineScrollController::applyPendingConversationFocusIfPossible()
@@ -117,7 +104,7 @@ bool ChatTimelineScrollController::applyPendingConversationFocusIfPossible()
         scrollIfPresent(*focus, ChatScrollEdge::centre, true);
     scheduleConversationFocusRetry(*focus);
     m_suppressNextConversationAutoScroll = true;
-    m_isConversationInitialBottomPositioning = false;
+    m_settling.end();
     m_model.recordChatListRenderPass();
     // A row the reader already sees will not come into view again; without this the focus would
     // stay pending and hold off paging until the reader scrolled it away and back.
@@ -168,7 +155,7 @@ void ChatTimelineScrollController::scrollToLatestMessage(bool animated)
 
 void ChatTimelineScrollController::autoLoadOlderMessagesIfNeeded(const QUuid &anchorID)
 {
-    if (m_isConversationInitialBottomPositioning)
+    if (m_settling.isSettling())
         return;
     const ConversationPaginationState pagination = m_model.selectedConversationPaginationState();
     if (!pagination.hasOlderMessages || pagination.isLoadingOlderMessages || pagination.loadErrorMessage)

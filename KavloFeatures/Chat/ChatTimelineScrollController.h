@@ -4,6 +4,7 @@
 
 #include "KavloFeatures/Chat/ChatScrollPorts.h"
 #include "KavloFeatures/Chat/ChatScrollScheduler.h"
+#include "KavloFeatures/Chat/ChatScrollSettling.h"
 
 #include <QList>
 #include <QSet>
@@ -64,10 +65,7 @@ public:
     [[nodiscard]] std::optional<QUuid> conversationID() const { return m_conversationID; }
     [[nodiscard]] std::optional<QUuid> pendingOlderMessagesAnchorID() const { return m_pendingOlderMessagesAnchorID; }
     [[nodiscard]] std::optional<QUuid> lastAutoLoadAnchorMessageID() const { return m_lastAutoLoadAnchorMessageID; }
-    [[nodiscard]] bool isConversationInitialBottomPositioning() const
-    {
-        return m_isConversationInitialBottomPositioning;
-    }
+    [[nodiscard]] bool isConversationInitialBottomPositioning() const { return m_settling.isSettling(); }
     [[nodiscard]] bool suppressNextConversationAutoScroll() const { return m_suppressNextConversationAutoScroll; }
     //! True while a focus retry is scheduled and has attempts left.
     [[nodiscard]] bool isFocusRetryRunning() const { return m_focusRetryRunning; }
@@ -87,14 +85,12 @@ private:
     std::optional<QUuid> m_conversationID;
     std::optional<QUuid> m_pendingOlderMessagesAnchorID;
     std::optional<QUuid> m_lastAutoLoadAnchorMessageID;
-    bool m_isConversationInitialBottomPositioning = true;
     bool m_suppressNextConversationAutoScroll = false;
 
     // A retry belongs to the generation it was started in; cancelling moves the generation on.
     quint64 m_focusRetryGeneration = 0;
     bool m_focusRetryRunning = false;
-    // Settling turns belong to the reset they follow, so a late one never ends a newer positioning.
-    quint64 m_positioningGeneration = 0;
+    ChatScrollSettling m_settling;
     QSet<QUuid> m_visibleRows;
 };
 

@@ -7,7 +7,8 @@
 //   drawn frame that shows it;
 // - scrolling the timeline towards older messages one step per drawn frame, starting at the oldest
 //   held row, so older pages load on the way (the counters show how many pages came).
-// The counters `held` show the messages the client held when each measurement started.
+// The counters `held` show the messages the client held when each measurement started, and `rows`
+// the rows the timeline's list had made when the conversation was first drawn.
 
 #include "KavloCore/Async/SystemClock.h"
 #include "KavloCore/Services/ConversationRepository.h"
@@ -303,9 +304,13 @@ struct Screen {
         return engine.messagePagination(conversation.id()).isLoadingOlderMessages;
     }
 
-    //! Shows the oldest held row at the top, and lets a page it asks for arrive.
+    //! Shows the oldest held row at the top, and lets a page it asks for arrive. The list starts
+    //! with the newest rows; every held message is made a row first.
     void showOldestHeldRow()
     {
+        while (timelineRows.hasOlderRows())
+            timelineRows.showOlderRows();
+        drawFrame();
         QMetaObject::invokeMethod(timelineList(), "positionViewAtEnd");
         drawFrame();
         while (isLoadingOlder())
@@ -327,6 +332,7 @@ struct Screen {
 void BM_OpenConversation(benchmark::State &state)
 {
     double held = 0;
+    double rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto screen = std::make_unique<Screen>(state.range(0));
@@ -334,10 +340,12 @@ void BM_OpenConversation(benchmark::State &state)
         state.ResumeTiming();
         screen->open();
         state.PauseTiming();
+        rows += double(screen->timelineRows.rowCount());
         screen.reset();
         state.ResumeTiming();
     }
     state.counters["held"] = benchmark::Counter(held, benchmark::Counter::kAvgIterations);
+    state.counters["rows"] = benchmark::Counter(rows, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_OpenConversation)->ArgName("held")->Arg(100)->Arg(100'000)->Iterations(15)->Unit(benchmark::kMillisecond);
 

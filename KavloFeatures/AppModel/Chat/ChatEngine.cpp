@@ -195,13 +195,12 @@ void ChatEngine::installWorkspace(ChatWorkspaceSnapshot snapshot)
     }
     dropPendingSends(droppedSends, {});
 
-    m_batcher.clear();
-    ++m_workspaceGeneration;
     m_installedWorkspaceID = snapshot.workspaceID;
     m_conversations->replaceAll(snapshot.conversations);
+    resetPerConversationState();
 
+    // The snapshot's pages replace the timelines; only those and the kept rows are news to views.
     m_messagesByConversation.clear();
-    m_firstPageLoadedConversationIDs.clear();
     for (auto page = snapshot.messagesByConversation.cbegin(); page != snapshot.messagesByConversation.cend(); ++page) {
         MessageTimeline &timeline = m_messagesByConversation[page.key()];
         timeline.mergePage(*page, true);
@@ -212,52 +211,18 @@ void ChatEngine::installWorkspace(ChatWorkspaceSnapshot snapshot)
         m_messagesByConversation[row.conversationID()].upsert(row);
         noteMessagesChanged(row.conversationID());
     }
-    for (const QUuid &id : m_messagePaginationByConversation.keys())
-        m_changedPaginations.insert(id);
     m_messagePaginationByConversation = snapshot.paginationByConversation;
     for (const QUuid &id : m_messagePaginationByConversation.keys())
         m_changedPaginations.insert(id);
-
-    if (m_activeThreadRootMessageID) {
-        m_activeThreadRootMessageID.reset();
-        m_activeThreadChanged = true;
-    }
-    for (const QUuid &id : m_threadMessagesByRootMessageID.keys())
-        noteThreadMessagesChanged(id);
-    m_threadMessagesByRootMessageID.clear();
-    m_threadPaginationByRootMessageID.clear();
-    for (const QUuid &id : m_unreadThreadReplyRootMessageIDsByConversation.keys())
-        m_changedUnreadThreadReplies.insert(id);
-    m_unreadThreadReplyRootMessageIDsByConversation.clear();
-    for (const QUuid &id : m_typingExpirationsByConversation.keys())
-        m_changedTyping.insert(id);
-    m_typingExpirationsByConversation.clear();
-    for (const TaskHandle &task : std::exchange(m_typingExpiryTaskByConversation, {}))
-        task.cancel();
 
     m_pendingMessageSends = keptSends;
     if (m_messageDeliveryStates != keptStates) {
         m_messageDeliveryStates = keptStates;
         m_deliveryStatesChanged = true;
     }
-
-    m_inFlightReadStateSyncConversationIDs.clear();
-    m_readStateSyncSuppressedConversationIDs.clear();
-    m_lastKnownConversationActivityByID.clear();
-    m_authoritativeUnreadCoverageByConversation.clear();
     for (const Conversation &conversation : std::as_const(snapshot.conversations))
         m_authoritativeUnreadCoverageByConversation.insert(conversation.id(), conversation.lastActivityAt);
-    m_dirtyConversationRenderConversationIDs.clear();
-    m_dirtyThreadRenderRootMessageIDs.clear();
-    m_accessRecoveryConversationIDs.clear();
-    m_inFlightConversationHydrationIDs.clear();
-    m_inFlightThreadHydrationRootMessageIDs.clear();
-    m_inFlightConversationAccessRefreshIDs.clear();
-    m_renderInvalidated = true;
-
-    m_chatSubscription->setPauseDetail(std::nullopt);
-    m_taskSubscription->setPauseDetail(std::nullopt);
-    m_notificationSubscription->setPauseDetail(std::nullopt);
+    clearLiveUpdatesPauseDetails();
 }
 
 void ChatEngine::clearWorkspace()
@@ -266,14 +231,26 @@ void ChatEngine::clearWorkspace()
     m_chatSubscription->stop();
     m_taskSubscription->stop();
     m_notificationSubscription->stop();
-    m_batcher.clear();
     dropPendingSends(m_pendingMessageSends.keys(), {});
-    ++m_workspaceGeneration;
     m_installedWorkspaceID.reset();
     m_conversations->replaceAll({});
+    resetPerConversationState();
     for (const QUuid &id : m_messagesByConversation.keys())
         noteMessagesChanged(id);
     m_messagesByConversation.clear();
+    if (!m_messageDeliveryStates.isEmpty()) {
+        m_messageDeliveryStates.clear();
+        m_deliveryStatesChanged = true;
+    }
+    clearLiveUpdatesPauseDetails();
+}
+
+void ChatEngine::resetPerConversationState()
+{
+    // Work started before compares the generation and drops its result; events queued for the
+    // old lists go with them.
+    m_batcher.clear();
+    ++m_workspaceGeneration;
     m_firstPageLoadedConversationIDs.clear();
     for (const QUuid &id : m_messagePaginationByConversation.keys())
         m_changedPaginations.insert(id);
@@ -294,10 +271,6 @@ void ChatEngine::clearWorkspace()
     m_typingExpirationsByConversation.clear();
     for (const TaskHandle &task : std::exchange(m_typingExpiryTaskByConversation, {}))
         task.cancel();
-    if (!m_messageDeliveryStates.isEmpty()) {
-        m_messageDeliveryStates.clear();
-        m_deliveryStatesChanged = true;
-    }
     m_inFlightReadStateSyncConversationIDs.clear();
     m_readStateSyncSuppressedConversationIDs.clear();
     m_lastKnownConversationActivityByID.clear();
@@ -309,6 +282,10 @@ void ChatEngine::clearWorkspace()
     m_inFlightThreadHydrationRootMessageIDs.clear();
     m_inFlightConversationAccessRefreshIDs.clear();
     m_renderInvalidated = true;
+}
+
+void ChatEngine::clearLiveUpdatesPauseDetails()
+{
     m_chatSubscription->setPauseDetail(std::nullopt);
     m_taskSubscription->setPauseDetail(std::nullopt);
     m_notificationSubscription->setPauseDetail(std::nullopt);

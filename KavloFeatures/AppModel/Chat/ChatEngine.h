@@ -226,6 +226,15 @@ private:
         ChatEngine &m_engine;
     };
 
+    // Installing and clearing.
+    //! Drops every per-conversation and per-thread state of the installed workspace (paging, the
+    //! open thread, unread replies, typing, read-state and access bookkeeping, render marks),
+    //! noting what views held, and moves the workspace generation on. Timelines, sends and delivery
+    //! states are the caller's: installing keeps some of them, clearing drops them all.
+    void resetPerConversationState();
+    //! The paused banners go: a new workspace (or none) starts with live updates running.
+    void clearLiveUpdatesPauseDetails();
+
     // Marks (collected for the end of the change scope).
     void markConversationDirty(const QUuid &conversationID);
     void markThreadDirty(const QUuid &rootMessageID);

@@ -23,6 +23,41 @@ QList<Message> MessageTimeline::toList() const
     return list;
 }
 
+qsizetype MessageTimeline::indexAtOrAfter(Timestamp createdAt, const QUuid &id) const
+{
+    const auto at = std::lower_bound(m_messages.cbegin(), m_messages.cend(), std::pair(createdAt, id),
+        [](const Message &message, const std::pair<Timestamp, QUuid> &probe) {
+            return message.createdAt != probe.first ? message.createdAt < probe.first
+                                                    : messageIDPrecedes(message.id(), probe.second);
+        });
+    return qsizetype(at - m_messages.cbegin());
+}
+
+std::optional<QUuid> MessageTimeline::earliestLinkedTaskID(const std::function<bool(const QUuid &)> &isWanted) const
+{
+    std::optional<QUuid> earliestMessage;
+    const LinkedTask *earliest = nullptr;
+    for (auto linked = m_linkedTaskByMessageID.cbegin(); linked != m_linkedTaskByMessageID.cend(); ++linked) {
+        if (!isWanted(linked->taskID))
+            continue;
+        if (!earliest
+            || (linked->createdAt != earliest->createdAt ? linked->createdAt < earliest->createdAt
+                                                         : messageIDPrecedes(linked.key(), *earliestMessage))) {
+            earliest = &*linked;
+            earliestMessage = linked.key();
+        }
+    }
+    return earliest ? std::optional(earliest->taskID) : std::nullopt;
+}
+
+void MessageTimeline::indexLinkedTask(const Message &message)
+{
+    if (message.linkedTaskID)
+        m_linkedTaskByMessageID.insert(message.id(), LinkedTask { *message.linkedTaskID, message.createdAt });
+    else
+        m_linkedTaskByMessageID.remove(message.id());
+}
+
 MessageTimeline::Store::iterator MessageTimeline::lowerBound(const Message &probe)
 {
     // Both ends first: live messages land at the new end and older pages at the old end.
@@ -81,6 +116,7 @@ void MessageTimeline::insertNew(Message message, ReplyStanding standing)
     m_createdAtByID.insert(message.id(), message.createdAt);
     const auto at = lowerBound(message);
     const auto inserted = m_messages.insert(at, std::move(message));
+    indexLinkedTask(*inserted);
     if (!inserted->parentMessageID)
         rebaseRoot(*inserted, false);
     noteAdded(*inserted, standing);
@@ -103,6 +139,7 @@ bool MessageTimeline::upsert(Message message)
     }
     if (*held == message.createdAt) {
         *position = std::move(message);
+        indexLinkedTask(*position);
         if (!position->parentMessageID)
             rebaseRoot(*position, true);
         return false;
@@ -110,6 +147,7 @@ bool MessageTimeline::upsert(Message message)
     m_messages.erase(position);
     m_createdAtByID.insert(message.id(), message.createdAt);
     const auto inserted = m_messages.insert(lowerBound(message), std::move(message));
+    indexLinkedTask(*inserted);
     if (!inserted->parentMessageID)
         rebaseRoot(*inserted, true);
     return false;
@@ -124,6 +162,7 @@ bool MessageTimeline::remove(const QUuid &id)
     const Message removed = std::move(*position);
     m_messages.erase(position);
     m_createdAtByID.remove(id);
+    m_linkedTaskByMessageID.remove(id);
     noteRemoved(removed);
     return true;
 }

@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include <deque>
+#include <functional>
 #include <optional>
 
 namespace kavlo {
@@ -37,6 +38,11 @@ public:
     //! The held copy with that id, or null.
     [[nodiscard]] const Message *find(const QUuid &id) const;
     [[nodiscard]] QList<Message> toList() const;
+    //! The index of the first message at or after (`createdAt`, `id`) in message order, whether or
+    //! not that message is held; size() when every message comes before it.
+    [[nodiscard]] qsizetype indexAtOrAfter(Timestamp createdAt, const QUuid &id) const;
+    //! The task linked by the earliest message (in message order) whose linked task `isWanted`.
+    [[nodiscard]] std::optional<QUuid> earliestLinkedTaskID(const std::function<bool(const QUuid &)> &isWanted) const;
 
     //! Puts the message in: a held copy with the same creation time is replaced in place, one with
     //! another creation time is moved to the new place. Returns true when the id was new.
@@ -90,6 +96,8 @@ private:
     };
 
     void noteChanged(const QUuid &id);
+    //! Keeps the linked-task index in step with the held copy of a message.
+    void indexLinkedTask(const Message &message);
 
     Store m_messages;
     quint64 m_identity = nextIdentity();
@@ -99,6 +107,12 @@ private:
     QHash<QUuid, Timestamp> m_createdAtByID;
     QHash<QUuid, qint64> m_heldReplies;
     QHash<QUuid, ReplyTally> m_tallies;
+    // The few messages that link a task, so finding one never walks the whole list.
+    struct LinkedTask {
+        QUuid taskID;
+        Timestamp createdAt;
+    };
+    QHash<QUuid, LinkedTask> m_linkedTaskByMessageID;
 };
 
 } // namespace kavlo

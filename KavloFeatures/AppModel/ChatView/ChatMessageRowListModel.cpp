@@ -115,6 +115,73 @@ int ChatMessageRowListModel::rowOf(const QUuid &messageID) const
     return viewRow(storeLowerBound(*createdAt, messageID));
 }
 
+void ChatMessageRowListModel::showOlderRows()
+{
+    catchUp();
+    extendWindow(nullptr);
+}
+
+void ChatMessageRowListModel::reveal(const QUuid &messageID)
+{
+    // Rows that reach the oldest held message already show whatever the next flush brings.
+    if (m_createdAtByID.contains(messageID) || (!m_floor && !m_needsRebuild && sourceKey() == m_key))
+        return;
+    catchUp();
+    if (!m_floor || m_createdAtByID.contains(messageID))
+        return;
+    const MessageTimeline *timeline = sourceTimeline();
+    const Message *message = timeline ? timeline->find(messageID) : nullptr;
+    if (!message || !isShown(*message) || isInWindow(*message))
+        return;
+    extendWindow(message);
+}
+
+void ChatMessageRowListModel::catchUp()
+{
+    const MessageTimeline *timeline = sourceTimeline();
+    if (m_flushScheduled || m_needsRebuild || (timeline && timeline->changeSerial() != m_readSerial))
+        flush();
+}
+
+void ChatMessageRowListModel::extendWindow(const Message *target)
+{
+    const MessageTimeline *timeline = sourceTimeline();
+    const std::optional<QUuid> conversation = conversationID();
+    if (!m_floor || !timeline || !conversation)
+        return;
+    // Newest first, from just below the oldest row: down to the target, then a step.
+    std::vector<const Message *> older;
+    bool hasOlder = false;
+    bool counting = target == nullptr;
+    int remaining = rowsPerStep;
+    for (qsizetype i = timeline->indexAtOrAfter(m_floor->createdAt, m_floor->id) - 1; i >= 0; --i) {
+        const Message &message = timeline->at(i);
+        if (!isShown(message))
+            continue;
+        if (counting && remaining == 0) {
+            hasOlder = true;
+            break;
+        }
+        older.push_back(&message);
+        if (counting)
+            --remaining;
+        else if (message.id() == target->id())
+            counting = true;
+    }
+    if (older.empty()) {
+        m_floor.reset();
+        return;
+    }
+    const int first = int(m_store.size());
+    beginInsertRows({}, first, first + int(older.size()) - 1);
+    for (const Message *message : older) {
+        m_createdAtByID.insert(message->id(), message->createdAt);
+        m_store.push_front(makeEntry(*message, *conversation));
+    }
+    m_floor = hasOlder ? std::optional(WindowFloor { older.back()->createdAt, older.back()->id() }) : std::nullopt;
+    endInsertRows();
+}
+
 QVariant ChatMessageRowListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
@@ -243,6 +310,12 @@ bool ChatMessageRowListModel::isShown(const Message &message) const
     return m_source == Source::openThread || m_fallbackToReplies || !message.parentMessageID;
 }
 
+bool ChatMessageRowListModel::isInWindow(const Message &message) const
+{
+    return isShown(message)
+        && (!m_floor || !precedes(message.createdAt, message.id(), m_floor->createdAt, m_floor->id));
+}
+
 std::size_t ChatMessageRowListModel::storeLowerBound(Timestamp createdAt, const QUuid &id) const
 {
     if (m_store.empty() || precedes(m_store.back().row.createdAt, m_store.back().row.id, createdAt, id))
@@ -301,6 +374,7 @@ void ChatMessageRowListModel::rebuild()
     m_needsRefreshAll = false;
     m_key = sourceKey();
     m_fallbackToReplies = false;
+    m_floor.reset();
     m_lastDeliveryStates = m_engine.messageDeliveryStates();
     m_lastActiveThreadRoot = m_engine.activeThreadRootMessageID();
     const std::optional<QUuid> conversation = conversationID();
@@ -315,12 +389,22 @@ void ChatMessageRowListModel::rebuild()
                 hasTopLevel = !timeline->at(i).parentMessageID;
             m_fallbackToReplies = !hasTopLevel;
         }
-        for (qsizetype i = 0; i < timeline->size(); ++i) {
-            const Message &message = timeline->at(i);
-            if (!isShown(message))
-                continue;
-            m_createdAtByID.insert(message.id(), message.createdAt);
-            m_store.push_back(makeEntry(message, *conversation));
+        // The newest step of shown messages, newest first; the window's floor when older ones remain.
+        std::vector<const Message *> newest;
+        qsizetype i = timeline->size() - 1;
+        for (; i >= 0 && newest.size() < std::size_t(rowsPerStep); --i) {
+            if (isShown(timeline->at(i)))
+                newest.push_back(&timeline->at(i));
+        }
+        for (; i >= 0; --i) {
+            if (isShown(timeline->at(i))) {
+                m_floor = WindowFloor { newest.back()->createdAt, newest.back()->id() };
+                break;
+            }
+        }
+        for (auto message = newest.crbegin(); message != newest.crend(); ++message) {
+            m_createdAtByID.insert((*message)->id(), (*message)->createdAt);
+            m_store.push_back(makeEntry(**message, *conversation));
         }
     } else {
         m_timelineIdentity = 0;
@@ -353,7 +437,7 @@ void ChatMessageRowListModel::applyTouched()
         if (held == m_createdAtByID.cend())
             continue;
         const Message *message = timeline->find(id);
-        if (message && isShown(*message) && message->createdAt == *held)
+        if (message && isInWindow(*message) && message->createdAt == *held)
             continue;
         const std::size_t at = storeLowerBound(*held, id);
         const int row = viewRow(at);
@@ -362,8 +446,9 @@ void ChatMessageRowListModel::applyTouched()
         m_createdAtByID.remove(id);
         endRemoveRows();
     }
-    if (m_source == Source::selectedConversation && m_store.empty() && !timeline->isEmpty()) {
-        // Only replies are left: they are shown instead.
+    if (m_store.empty() && !timeline->isEmpty() && (m_source == Source::selectedConversation || m_floor)) {
+        // Only replies are left (they are shown instead), or every row went while older held
+        // messages wait below the window: the list starts again from the newest.
         rebuild();
         return;
     }
@@ -373,7 +458,7 @@ void ChatMessageRowListModel::applyTouched()
     QSet<QUuid> inserted;
     for (const QUuid &id : touched) {
         const Message *message = timeline->find(id);
-        if (message && isShown(*message) && !m_createdAtByID.contains(id))
+        if (message && isInWindow(*message) && !m_createdAtByID.contains(id))
             added.push_back(message);
     }
     std::sort(added.begin(), added.end(), [](const Message *a, const Message *b) { return messagePrecedes(*a, *b); });

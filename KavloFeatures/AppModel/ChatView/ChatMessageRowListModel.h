@@ -14,6 +14,12 @@ namespace kavlo {
 // Row 0 is the newest message, so a `BottomToTop` view keeps the reader's place: live messages
 // come in at row 0 and an older page is appended at the end, both as inserts, never a reset.
 //
+// The list is a window onto the held messages: it starts with the newest `rowsPerStep` of them and
+// reaches back a step further each time the reader nears its oldest row (`showOlderRows`, called
+// by the list's scroller) or a focus needs an older row (`reveal`). Messages older than the
+// window stay held but are not rows yet; once the window reaches the oldest held message it takes
+// every message, older pages included. So opening a long timeline costs what it shows.
+//
 // Changes are collected as the engine reports them and applied once per event-loop turn: the
 // timeline's change log names the touched messages, and only those rows are built, inserted,
 // removed or reported with `dataChanged`. A turn that touches k rows costs in proportion to k,
@@ -23,6 +29,8 @@ class ChatMessageRowListModel final : public QAbstractListModel {
 
 public:
     enum class Source { selectedConversation, openThread };
+    //! How many rows a new list starts with, and how many more each step towards older ones adds.
+    static constexpr int rowsPerStep = 100;
 
     enum Roles {
         IdRole = Qt::UserRole + 1,
@@ -58,6 +66,13 @@ public:
     [[nodiscard]] Timestamp dayAt(int row) const;
     //! The view position of a message, or -1.
     [[nodiscard]] int rowOf(const QUuid &messageID) const;
+    //! True while held messages older than the oldest row are not rows yet.
+    [[nodiscard]] bool hasOlderRows() const { return m_floor.has_value(); }
+    //! Appends the next step of older held messages as rows.
+    void showOlderRows();
+    //! Makes a held message a row (with a step of older rows above it) when it is older than the
+    //! window; a message that is not held, or not shown in this list, changes nothing.
+    void reveal(const QUuid &messageID);
 
     //! The selection or the workspace changed: the list follows the new timeline or thread.
     void selectionChanged();
@@ -80,6 +95,13 @@ private:
     void applyTouched();
     [[nodiscard]] Entry makeEntry(const Message &message, const QUuid &conversationID);
     [[nodiscard]] bool isShown(const Message &message) const;
+    //! Shown, and not older than the window.
+    [[nodiscard]] bool isInWindow(const Message &message) const;
+    //! Applies collected changes now, so the rows match the timeline before the window moves.
+    void catchUp();
+    //! Appends the held shown messages older than the window down to `target` (inclusive; none
+    //! for just a step), then a step more, as rows.
+    void extendWindow(const Message *target);
     [[nodiscard]] std::size_t storeLowerBound(Timestamp createdAt, const QUuid &id) const;
     [[nodiscard]] int viewRow(std::size_t storeIndex) const { return int(m_store.size() - 1 - storeIndex); }
 
@@ -96,6 +118,13 @@ private:
     quint64 m_timelineIdentity = 0;
     quint64 m_readSerial = 0;
     bool m_fallbackToReplies = false; // the timeline holds only replies and shows them all
+    // The oldest row's place when held shown messages older than it are not rows yet; none when
+    // the rows reach the oldest held message.
+    struct WindowFloor {
+        Timestamp createdAt;
+        QUuid id;
+    };
+    std::optional<WindowFloor> m_floor;
 
     QSet<QUuid> m_touched;
     bool m_needsRebuild = true;

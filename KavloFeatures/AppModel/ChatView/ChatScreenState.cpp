@@ -250,16 +250,14 @@ std::optional<Task> ChatScreenState::relatedTask(const QUuid &conversationID) co
             return task;
     }
     const MessageTimeline *timeline = m_engine.messages(conversationID);
-    if (!timeline)
+    if (!timeline || tasks.isEmpty())
         return std::nullopt;
     QHash<QUuid, const Task *> tasksByID;
     for (const Task &task : tasks)
         tasksByID.insert(task.id(), &task);
-    for (qsizetype i = 0; i < timeline->size(); ++i) {
-        const std::optional<QUuid> &linked = timeline->at(i).linkedTaskID;
-        if (linked && tasksByID.contains(*linked))
-            return *tasksByID.value(*linked);
-    }
+    if (const auto linked
+        = timeline->earliestLinkedTaskID([&](const QUuid &taskID) { return tasksByID.contains(taskID); }))
+        return *tasksByID.value(*linked);
     return std::nullopt;
 }
 

@@ -303,6 +303,59 @@ private slots:
         QCOMPARE(insertionIndex(message(cid, 50), expected), 30);
     }
 
+    void indexAtOrAfterFindsPlacesOfHeldAndGoneMessages()
+    {
+        const QUuid cid = QUuid::createUuid();
+        MessageTimeline timeline;
+        QList<Message> held;
+        for (int i = 0; i < 5; ++i)
+            held.append(message(cid, 10 * (i + 1)));
+        timeline.mergePage(held, true);
+        QCOMPARE(timeline.indexAtOrAfter(held[2].createdAt, held[2].id()), 2);
+        QCOMPARE(timeline.indexAtOrAfter(at(0), QUuid()), 0);
+        QCOMPARE(timeline.indexAtOrAfter(at(35), QUuid()), 3);
+        QCOMPARE(timeline.indexAtOrAfter(at(99), QUuid()), 5);
+        // A message that went still has its place: the first one after it.
+        timeline.remove(held[2].id());
+        QCOMPARE(timeline.indexAtOrAfter(held[2].createdAt, held[2].id()), 2);
+        QCOMPARE(timeline.at(2).id(), held[3].id());
+    }
+
+    // The earliest message (in message order) linking a wanted task decides, through edits that
+    // add, change or drop a link, moves to another time, and removals.
+    void earliestLinkedTaskFollowsEveryChange()
+    {
+        const QUuid cid = QUuid::createUuid();
+        const QUuid taskA = QUuid::createUuid();
+        const QUuid taskB = QUuid::createUuid();
+        const auto any = [](const QUuid &) { return true; };
+        MessageTimeline timeline;
+        Message early = message(cid, 10);
+        Message late = message(cid, 20);
+        timeline.mergePage({ early, late }, true);
+        QCOMPARE(timeline.earliestLinkedTaskID(any), std::nullopt);
+
+        late.linkedTaskID = taskB;
+        timeline.upsert(late);
+        QCOMPARE(timeline.earliestLinkedTaskID(any), taskB);
+        early.linkedTaskID = taskA;
+        timeline.upsert(early);
+        QCOMPARE(timeline.earliestLinkedTaskID(any), taskA);
+        // Only wanted tasks count.
+        QCOMPARE(timeline.earliestLinkedTaskID([&](const QUuid &id) { return id == taskB; }), taskB);
+
+        // Moved after the other: the other is now the earliest.
+        early.createdAt = at(30);
+        timeline.upsert(early);
+        QCOMPARE(timeline.earliestLinkedTaskID(any), taskB);
+        // The link dropped by an edit.
+        late.linkedTaskID.reset();
+        timeline.upsert(late);
+        QCOMPARE(timeline.earliestLinkedTaskID(any), taskA);
+        timeline.remove(early.id());
+        QCOMPARE(timeline.earliestLinkedTaskID(any), std::nullopt);
+    }
+
     // Whatever order messages arrive in, near either end or anywhere between, each is placed in
     // time order.
     void everyArrivalOrderEndsInTimeOrder_data()

@@ -42,6 +42,14 @@ QList<Message> pageAt(const QUuid &conversationID, int from, int count)
     return page;
 }
 
+//! Puts `messages` into the selected timeline and has the lists start afresh, as opening it does.
+void holdAndOpen(ListFixture &f, const QList<Message> &messages)
+{
+    f.engine->mergeFirstPage(f.general.id(), MessagePage(messages, true));
+    f.timeline.selectionChanged();
+    settle();
+}
+
 } // namespace
 
 class ChatMessageRowListModelTest final : public QObject {
@@ -178,6 +186,122 @@ private slots:
         f.timeline.selectionChanged();
         settle();
         QCOMPARE(f.timeline.rowCount(), 0);
+    }
+
+    void aLongTimelineShowsItsNewestRowsAndReachesBackStepByStep()
+    {
+        constexpr int step = ChatMessageRowListModel::rowsPerStep;
+        ListFixture f({});
+        const QList<Message> held = pageAt(f.general.id(), 1000, 2 * step + 10);
+        holdAndOpen(f, held);
+        QCOMPARE(f.timeline.rowCount(), step);
+        QCOMPARE(f.timeline.rowAt(0).id, held.last().id());
+        QCOMPARE(f.timeline.rowAt(step - 1).id, held[held.size() - step].id());
+        QVERIFY(f.timeline.hasOlderRows());
+
+        // Held messages below the rows are no rows: an edit of one reports nothing.
+        QSignalSpy changed(&f.timeline, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(&f.timeline, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(&f.timeline, &QAbstractItemModel::modelReset);
+        Message edited = held[3];
+        edited.body = u"edited"_qs;
+        f.apply({ ConversationEvent::messageUpdated(edited) });
+        settle();
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(inserted.size(), 0);
+        QCOMPARE(f.timeline.rowOf(edited.id()), -1);
+
+        // A live message still comes in at the top.
+        const Message live = message(f.general.id(), 5000);
+        f.apply({ ConversationEvent::messageCreated(live) });
+        settle();
+        QCOMPARE(f.timeline.rowCount(), step + 1);
+        QCOMPARE(f.timeline.rowAt(0).id, live.id());
+
+        f.timeline.showOlderRows();
+        QCOMPARE(inserted.size(), 2);
+        QCOMPARE(inserted[1][1].toInt(), step + 1);
+        QCOMPARE(inserted[1][2].toInt(), 2 * step);
+        QVERIFY(f.timeline.hasOlderRows());
+        f.timeline.showOlderRows();
+        QCOMPARE(f.timeline.rowCount(), held.size() + 1);
+        QVERIFY(!f.timeline.hasOlderRows());
+        QCOMPARE(f.timeline.rowAt(f.timeline.rowCount() - 1).id, held.first().id());
+        QCOMPARE(f.timeline.rowAt(f.timeline.rowOf(edited.id())).bodyText, u"edited"_qs);
+        QCOMPARE(reset.size(), 0);
+
+        // Once the rows reach the oldest held message, an older page becomes rows as it arrives.
+        f.engine->loadOlderMessages(f.general.id());
+        settle();
+        f.host.conversations.pages.open(MessagePage(pageAt(f.general.id(), 100, 30), true));
+        settle();
+        QCOMPARE(f.timeline.rowCount(), held.size() + 1 + 30);
+        QCOMPARE(reset.size(), 0);
+    }
+
+    void anOlderPageBelowTheRowsWaitsForTheNextStep()
+    {
+        constexpr int step = ChatMessageRowListModel::rowsPerStep;
+        ListFixture f({});
+        holdAndOpen(f, pageAt(f.general.id(), 1000, step + 1));
+        QCOMPARE(f.timeline.rowCount(), step);
+        f.engine->loadOlderMessages(f.general.id());
+        settle();
+        f.host.conversations.pages.open(MessagePage(pageAt(f.general.id(), 100, 30), true));
+        settle();
+        QCOMPARE(f.timeline.rowCount(), step);
+        QVERIFY(f.timeline.hasOlderRows());
+        f.timeline.showOlderRows();
+        QCOMPARE(f.timeline.rowCount(), step + 1 + 30);
+        QVERIFY(!f.timeline.hasOlderRows());
+    }
+
+    void aStepCountsRowsNotTheRepliesBetweenThem()
+    {
+        constexpr int step = ChatMessageRowListModel::rowsPerStep;
+        ListFixture f({});
+        QList<Message> held;
+        for (int i = 0; i < step + 5; ++i) {
+            const Message root = message(f.general.id(), 1000 + 2 * i);
+            held.append(root);
+            held.append(message(f.general.id(), 1001 + 2 * i, root.id()));
+        }
+        holdAndOpen(f, held);
+        QCOMPARE(f.timeline.rowCount(), step);
+        f.timeline.showOlderRows();
+        QCOMPARE(f.timeline.rowCount(), step + 5);
+        for (int row = 0; row < f.timeline.rowCount(); ++row)
+            QVERIFY(!f.timeline.rowAt(row).id.isNull() && f.timeline.rowAt(row).canThreadReply);
+    }
+
+    void revealReachesBackToAHeldRow_data()
+    {
+        QTest::addColumn<int>("target"); // index into the held messages, oldest first; -1: not held
+        QTest::addColumn<int>("rows"); // rows after the reveal
+        constexpr int step = ChatMessageRowListModel::rowsPerStep;
+        constexpr int held = 3 * step + 20;
+        QTest::newRow("already a row") << held - 1 << step;
+        QTest::newRow("just below the rows") << held - step - 1 << 2 * step + 1;
+        QTest::newRow("deep below, with a step above it") << 50 << held;
+        QTest::newRow("the oldest held") << 0 << held;
+        QTest::newRow("not held") << -1 << step;
+    }
+
+    void revealReachesBackToAHeldRow()
+    {
+        QFETCH(int, target);
+        QFETCH(int, rows);
+        constexpr int step = ChatMessageRowListModel::rowsPerStep;
+        ListFixture f({});
+        const QList<Message> held = pageAt(f.general.id(), 1000, 3 * step + 20);
+        holdAndOpen(f, held);
+        const QUuid id = target < 0 ? QUuid::createUuid() : held[target].id();
+        QSignalSpy reset(&f.timeline, &QAbstractItemModel::modelReset);
+        f.timeline.reveal(id);
+        QCOMPARE(f.timeline.rowCount(), rows);
+        QCOMPARE(reset.size(), 0);
+        if (target >= 0)
+            QCOMPARE(f.timeline.rowAt(f.timeline.rowOf(id)).id, id);
     }
 
     void memberChangesRefreshShownRows()

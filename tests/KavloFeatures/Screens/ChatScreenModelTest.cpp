@@ -391,6 +391,62 @@ private slots:
         QVERIFY(!f.view.focusTarget);
     }
 
+    // A long held history opens with the newest rows; the reader scrolling up reaches the held
+    // messages as rows first, and only the oldest held row asks the server for a page.
+    void aLongHistoryBecomesRowsBeforeAPageIsAsked()
+    {
+        constexpr int step = ChatMessageRowListModel::rowsPerStep;
+        ScreenFixture f(pageAt(QUuid(), 0, 0));
+        const QList<Message> held = pageAt(f.general.id(), 1000, 2 * step + 10);
+        f.engine->mergeFirstPage(f.general.id(), MessagePage(held, true));
+        f.timelineRows.selectionChanged();
+        settle();
+        testing::ScreenWindow window(*engine, chatScreen, &f.screen, { 900, 600 }, u"light"_s);
+        QVERIFY(window.exposed);
+        auto *list = window.find(u"timelineList"_s);
+        QVERIFY(list);
+        settleView();
+        QCOMPARE(list->property("count").toInt(), step);
+        QCOMPARE(rowUnder(list, list->height() - 20), 0);
+
+        for (int jump = 0; jump < 3 && f.rows()->rowCount() < held.size(); ++jump) {
+            QMetaObject::invokeMethod(list, "positionViewAtEnd");
+            settleView();
+            QCOMPARE(f.host.conversations.pageRequests.size(), 0);
+        }
+        QCOMPARE(list->property("count").toInt(), held.size());
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QTRY_COMPARE(f.host.conversations.pageRequests.size(), 1);
+        f.host.conversations.pages.open(MessagePage({}, false));
+        settleView();
+    }
+
+    // A deep link to a held message older than the rows: the rows reach back to it and it is
+    // centred as any focused row.
+    void aPendingFocusBelowTheRowsIsReached()
+    {
+        constexpr int step = ChatMessageRowListModel::rowsPerStep;
+        ScreenFixture f(pageAt(QUuid(), 0, 0));
+        const QList<Message> held = pageAt(f.general.id(), 1000, 3 * step);
+        f.engine->mergeFirstPage(f.general.id(), MessagePage(held, true));
+        f.timelineRows.selectionChanged();
+        settle();
+        testing::ScreenWindow window(*engine, chatScreen, &f.screen, { 900, 600 }, u"light"_s);
+        QVERIFY(window.exposed);
+        auto *list = window.find(u"timelineList"_s);
+        settleView();
+        const Message target = held.at(5);
+        QCOMPARE(f.timelineRows.rowOf(target.id()), -1);
+
+        f.view.focusTarget = ChatViewFocusTarget { f.general.id(), std::nullopt, target.id() };
+        f.screen.scheduleRefresh();
+        settleView();
+        const int targetRow = f.timelineRows.rowOf(target.id());
+        QVERIFY(targetRow >= 0);
+        QTRY_VERIFY(std::abs(rowUnder(list, list->height() / 2) - targetRow) <= 1);
+        QTRY_COMPARE(f.view.focusClears, 1);
+    }
+
 private:
     std::unique_ptr<QQmlEngine> engine;
 };
