@@ -1,9 +1,9 @@
 #include "KavloFeatures/AppModel/Administration/WorkspaceAdministration.h"
 
+#include "KavloCore/Foundation/FailureDescription.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Services/ConversationRepository.h"
 #include "KavloCore/Services/WorkspaceRepository.h"
-#include "KavloFeatures/AppModel/Administration/FailureDescription.h"
 #include "KavloFeatures/AppModel/Administration/WorkspaceAdminHost.h"
 #include "KavloFeatures/AppModel/Administration/WorkspacePermissionRules.h"
 

@@ -1,9 +1,9 @@
 #include "KavloFeatures/AppModel/Administration/WorkspaceSetup.h"
 
 #include "KavloCore/Domain/WorkspaceSetupDraft.h"
+#include "KavloCore/Foundation/FailureDescription.h"
 #include "KavloCore/Input/WorkspaceInviteTokenFormatter.h"
 #include "KavloCore/Services/WorkspaceRepository.h"
-#include "KavloFeatures/AppModel/Administration/FailureDescription.h"
 #include "KavloFeatures/AppModel/Administration/WorkspaceAdminHost.h"
 #include "KavloFeatures/AppModel/Administration/WorkspacePermissionRules.h"
 

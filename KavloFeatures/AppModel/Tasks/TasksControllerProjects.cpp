@@ -1,7 +1,7 @@
 // The project catalog and the project editor.
 
+#include "KavloCore/Foundation/FailureDescription.h"
 #include "KavloCore/Services/TaskRepository.h"
-#include "KavloFeatures/AppModel/Administration/FailureDescription.h"
 #include "KavloFeatures/AppModel/Tasks/TasksController.h"
 #include "KavloFeatures/AppModel/Tasks/TasksHost.h"
 

@@ -1,7 +1,7 @@
 // Saving, deleting and advancing tasks, and the local changes of the task list.
 
+#include "KavloCore/Foundation/FailureDescription.h"
 #include "KavloCore/Services/TaskRepository.h"
-#include "KavloFeatures/AppModel/Administration/FailureDescription.h"
 #include "KavloFeatures/AppModel/Tasks/TaskRules.h"
 #include "KavloFeatures/AppModel/Tasks/TasksController.h"
 #include "KavloFeatures/AppModel/Tasks/TasksHost.h"

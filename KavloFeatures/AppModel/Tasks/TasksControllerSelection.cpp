@@ -1,10 +1,10 @@
 // The selected task, its attachments and activity, and attachment uploads.
 
+#include "KavloCore/Foundation/FailureDescription.h"
 #include "KavloCore/Foundation/Logging.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Services/TaskRepository.h"
 #include "KavloCore/Services/UploadService.h"
-#include "KavloFeatures/AppModel/Administration/FailureDescription.h"
 #include "KavloFeatures/AppModel/Tasks/TaskRules.h"
 #include "KavloFeatures/AppModel/Tasks/TasksController.h"
 #include "KavloFeatures/AppModel/Tasks/TasksHost.h"

@@ -1,4 +1,4 @@
-#include "KavloFeatures/AppModel/Administration/FailureDescription.h"
+#include "KavloCore/Foundation/FailureDescription.h"
 
 #include "KavloCore/Foundation/KavloError.h"
 
