@@ -267,7 +267,7 @@ void WorkspaceAdministration::refreshWorkspaceInviteToken()
             if (failure) {
                 const QString message = failureDescription(failure);
                 self->setInviteTokenError(message);
-                self->m_host.showToast(ToastRequest::after(
+                self->m_host.showToast(ToastState::after(
                     QStringLiteral("Invite link unavailable"), message, QStringLiteral("link.badge.plus"), 8s));
             } else {
                 const bool usable = token && !token->isEmpty();
@@ -390,7 +390,7 @@ void WorkspaceAdministration::updateWorkspaceMemberRole(const QUuid &memberID, W
         if (failure) {
             const QString message = failureDescription(failure);
             self->setAdminError(message);
-            self->m_host.showToast(ToastRequest::after(QStringLiteral("Role update failed"), message,
+            self->m_host.showToast(ToastState::after(QStringLiteral("Role update failed"), message,
                 QStringLiteral("person.crop.circle.badge.exclamationmark"), 8s));
         } else {
             if (targetsSelf)
@@ -399,7 +399,7 @@ void WorkspaceAdministration::updateWorkspaceMemberRole(const QUuid &memberID, W
                 co_await self->loadWorkspaceAdminData(workspaceID);
             if (!self)
                 co_return;
-            self->m_host.showToast(ToastRequest::after(QStringLiteral("Member role updated"),
+            self->m_host.showToast(ToastState::after(QStringLiteral("Member role updated"),
                 QStringLiteral("Role changes are now live for this workspace."),
                 QStringLiteral("person.crop.circle.badge.checkmark"), 3s));
         }
@@ -446,7 +446,7 @@ void WorkspaceAdministration::removeWorkspaceMember(const QUuid &memberID)
         if (failure) {
             const QString message = failureDescription(failure);
             self->setAdminError(message);
-            self->m_host.showToast(ToastRequest::after(QStringLiteral("Member removal failed"), message,
+            self->m_host.showToast(ToastState::after(QStringLiteral("Member removal failed"), message,
                 QStringLiteral("person.crop.circle.badge.xmark"), 8s));
         } else {
             if (targetsSelf) {
@@ -460,7 +460,7 @@ void WorkspaceAdministration::removeWorkspaceMember(const QUuid &memberID)
             if (!self)
                 co_return;
             // The member is gone from every list by now: the toast names the value taken at the start.
-            self->m_host.showToast(ToastRequest::after(QStringLiteral("Member removed"),
+            self->m_host.showToast(ToastState::after(QStringLiteral("Member removed"),
                 member.profile.displayName + QStringLiteral(" no longer has workspace access."),
                 QStringLiteral("person.crop.circle.badge.xmark"), 4s));
         }
@@ -489,13 +489,13 @@ void WorkspaceAdministration::leaveSelectedWorkspace()
         if (failure) {
             const QString message = failureDescription(failure);
             self->setAdminError(message);
-            self->m_host.showToast(ToastRequest::after(QStringLiteral("Unable to leave workspace"), message,
+            self->m_host.showToast(ToastState::after(QStringLiteral("Unable to leave workspace"), message,
                 QStringLiteral("rectangle.portrait.and.arrow.right"), 8s));
         } else {
             co_await self->m_host.bootstrap();
             if (!self)
                 co_return;
-            self->m_host.showToast(ToastRequest::after(QStringLiteral("Workspace left"),
+            self->m_host.showToast(ToastState::after(QStringLiteral("Workspace left"),
                 QStringLiteral("Your access was removed from this workspace."),
                 QStringLiteral("rectangle.portrait.and.arrow.right"), 4s));
         }
@@ -525,13 +525,13 @@ void WorkspaceAdministration::archiveSelectedWorkspace()
         if (failure) {
             const QString message = failureDescription(failure);
             self->setAdminError(message);
-            self->m_host.showToast(ToastRequest::after(
+            self->m_host.showToast(ToastState::after(
                 QStringLiteral("Unable to archive workspace"), message, QStringLiteral("archivebox.circle"), 8s));
         } else {
             co_await self->m_host.bootstrap();
             if (!self)
                 co_return;
-            self->m_host.showToast(ToastRequest::after(QStringLiteral("Workspace archived"),
+            self->m_host.showToast(ToastState::after(QStringLiteral("Workspace archived"),
                 archived->name + QStringLiteral(" is now hidden from active workspaces."),
                 QStringLiteral("archivebox.circle"), 5s));
         }
@@ -570,13 +570,13 @@ void WorkspaceAdministration::restoreWorkspace(const QUuid &workspaceID)
         if (failure) {
             const QString message = failureDescription(failure);
             self->setAdminError(message);
-            self->m_host.showToast(ToastRequest::after(QStringLiteral("Unable to restore workspace"), message,
+            self->m_host.showToast(ToastState::after(QStringLiteral("Unable to restore workspace"), message,
                 QStringLiteral("arrow.uturn.backward.circle"), 8s));
         } else {
             co_await self->m_host.bootstrap();
             if (!self)
                 co_return;
-            self->m_host.showToast(ToastRequest::after(QStringLiteral("Workspace restored"),
+            self->m_host.showToast(ToastState::after(QStringLiteral("Workspace restored"),
                 restored->name + QStringLiteral(" is active again."), QStringLiteral("arrow.uturn.backward.circle"),
                 5s));
         }

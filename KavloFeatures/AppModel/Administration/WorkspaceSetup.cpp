@@ -124,7 +124,7 @@ void WorkspaceSetup::createWorkspace()
     }
     const QString name = m_name.trimmed();
     const WorkspaceSetupDraft draft(name, resolvedWorkspaceSetupSlug());
-    ToastRequest toast = ToastRequest::after(QStringLiteral("Workspace created"), name + QStringLiteral(" is ready."),
+    ToastState toast = ToastState::after(QStringLiteral("Workspace created"), name + QStringLiteral(" is ready."),
         QStringLiteral("rectangle.3.group.badge.plus"), 3s);
     const std::shared_ptr<WorkspaceRepository> repository = m_host.workspaceRepository();
     submitWorkspaceSetup([repository, draft]() { return repository->createWorkspace(draft); }, std::move(toast));
@@ -139,12 +139,12 @@ void WorkspaceSetup::joinWorkspace()
     const QString token = resolvedWorkspaceJoinToken();
     const std::shared_ptr<WorkspaceRepository> repository = m_host.workspaceRepository();
     submitWorkspaceSetup([repository, token]() { return repository->joinWorkspace(token); },
-        ToastRequest::after(QStringLiteral("Workspace joined"),
+        ToastState::after(QStringLiteral("Workspace joined"),
             QStringLiteral("The invite token is now linked to your account on this Mac."),
             QStringLiteral("person.crop.circle.badge.checkmark"), 3s));
 }
 
-void WorkspaceSetup::submitWorkspaceSetup(SetupAction action, ToastRequest successToast)
+void WorkspaceSetup::submitWorkspaceSetup(SetupAction action, ToastState successToast)
 {
     const std::optional<UserProfile> user = m_host.currentUser();
     if (!user) {
@@ -174,7 +174,7 @@ void WorkspaceSetup::submitWorkspaceSetup(SetupAction action, ToastRequest succe
             const QString message = failureDescription(failure);
             self->setWorkspaceSetupErrorMessage(message);
             if (self->m_host.appPhase() != KavloAppPhase::workspaceSetupRequired)
-                self->m_host.showToast(ToastRequest::persistent(
+                self->m_host.showToast(ToastState::persistent(
                     QStringLiteral("Workspace join failed"), message, QStringLiteral("link.badge.plus")));
             self->setIsSettingUpWorkspace(false);
             co_return;

@@ -39,7 +39,7 @@ ChatAttachmentDownloads::ChatAttachmentDownloads(ChatViewHost &host, QNetworkAcc
 
 void ChatAttachmentDownloads::showFailure(const QString &title, const QString &detail, const QString &symbol)
 {
-    m_host.showToast(ChatToast { title, detail, symbol, longToast });
+    m_host.showToast(ToastState::after(title, detail, symbol, longToast));
 }
 
 QCoro::Task<std::optional<QUrl>> ChatAttachmentDownloads::signedLink(
@@ -49,8 +49,8 @@ QCoro::Task<std::optional<QUrl>> ChatAttachmentDownloads::signedLink(
     if (!workspaceID)
         co_return std::nullopt;
     if (!stored) {
-        m_host.showToast(ChatToast { QStringLiteral("Attachment unavailable"),
-            QStringLiteral("This attachment has not finished syncing yet."), paperclip, shortToast });
+        m_host.showToast(ToastState::after(QStringLiteral("Attachment unavailable"),
+            QStringLiteral("This attachment has not finished syncing yet."), paperclip, shortToast));
         co_return std::nullopt;
     }
     QPointer<ChatAttachmentDownloads> guard(this);
@@ -155,9 +155,9 @@ QCoro::Task<void> ChatAttachmentDownloads::save(QUrl link, std::optional<QString
         const QString destination = destinationForDownloadedAttachment(folder, preferredName, fallbackTitle,
             suggestedDownloadFileName(reply->rawHeader("Content-Disposition"), link));
         persistDownloadedAttachment(temporary->fileName(), destination);
-        m_host.showToast(ChatToast { QStringLiteral("Attachment downloaded"),
+        m_host.showToast(ToastState::after(QStringLiteral("Attachment downloaded"),
             QStringLiteral("Saved to ") + QDir::toNativeSeparators(destination) + u'.',
-            QStringLiteral("arrow.down.circle"), longToast });
+            QStringLiteral("arrow.down.circle"), longToast));
     } catch (const std::exception &error) {
         showFailure(failedTitle, describe(error), paperclip);
     }

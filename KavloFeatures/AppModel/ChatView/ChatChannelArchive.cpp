@@ -70,9 +70,9 @@ QCoro::Task<void> ChatChannelArchive::run(QUuid channelID, QUuid workspaceID, bo
             co_return;
         const QString detail = describe(error);
         m_host.setWorkspaceAdminErrorMessage(detail);
-        m_host.showToast(ChatToast {
+        m_host.showToast(ToastState::after(
             archiving ? QStringLiteral("Unable to archive channel") : QStringLiteral("Unable to restore channel"),
-            detail, symbol, std::chrono::seconds(8) });
+            detail, symbol, std::chrono::seconds(8)));
         m_host.setMutatingWorkspaceAdmin(false);
         co_return;
     }
@@ -92,10 +92,10 @@ QCoro::Task<void> ChatChannelArchive::run(QUuid channelID, QUuid workspaceID, bo
     if (!guard)
         co_return;
     const QString name = m_host.displayName(*changed);
-    m_host.showToast(archiving ? ChatToast { QStringLiteral("Channel archived"),
-                         name + QStringLiteral(" moved to archived channels."), symbol, std::chrono::seconds(4) }
-                               : ChatToast { QStringLiteral("Channel restored"),
-                                   name + QStringLiteral(" is active again."), symbol, std::chrono::seconds(4) });
+    m_host.showToast(archiving ? ToastState::after(QStringLiteral("Channel archived"),
+                         name + QStringLiteral(" moved to archived channels."), symbol, std::chrono::seconds(4))
+                               : ToastState::after(QStringLiteral("Channel restored"),
+                                   name + QStringLiteral(" is active again."), symbol, std::chrono::seconds(4)));
     m_host.setMutatingWorkspaceAdmin(false);
 }
 

@@ -212,8 +212,8 @@ QCoro::Task<void> ChatComposer::runImport(QList<QUrl> urls, QUuid conversationID
     const QString detail = failed.size() == 1
         ? QStringLiteral("Couldn’t attach ") + failed.first() + u'.'
         : QStringLiteral("Couldn’t attach ") + QString::number(failed.size()) + QStringLiteral(" files.");
-    m_host.showToast(ChatToast {
-        QStringLiteral("Attachment import failed"), detail, QStringLiteral("paperclip"), std::chrono::seconds(6) });
+    m_host.showToast(ToastState::after(
+        QStringLiteral("Attachment import failed"), detail, QStringLiteral("paperclip"), std::chrono::seconds(6)));
 }
 
 void ChatComposer::syncTypingStateForComposerDraft(

@@ -272,7 +272,7 @@ void TasksController::saveProjectEditorChanges()
             co_await self->refreshProjectsForCurrentWorkspace(stored->id());
             if (!self)
                 co_return;
-            self->m_host.showToast(ToastRequest::after(
+            self->m_host.showToast(ToastState::after(
                 QStringLiteral("Project saved"), stored->name, QStringLiteral("folder.badge.checkmark"), 3s));
         }
         if (self->m_host.selectedWorkspaceID() == workspaceID)
@@ -310,7 +310,7 @@ void TasksController::deleteProject(const QUuid &projectID)
             if (failure) {
                 const QString message = failureDescription(failure);
                 self->setProjectEditorErrorMessage(message);
-                self->m_host.showToast(ToastRequest::after(
+                self->m_host.showToast(ToastState::after(
                     QStringLiteral("Project delete failed"), message, QStringLiteral("exclamationmark.triangle"), 4s));
             } else {
                 self->removeProjectLocally(deleted.id());
@@ -320,7 +320,7 @@ void TasksController::deleteProject(const QUuid &projectID)
                 if (!self)
                     co_return;
                 self->m_host.showToast(
-                    ToastRequest::after(QStringLiteral("Project deleted"), deleted.name, QStringLiteral("trash"), 3s));
+                    ToastState::after(QStringLiteral("Project deleted"), deleted.name, QStringLiteral("trash"), 3s));
             }
             if (self->m_host.selectedWorkspaceID() == workspaceID)
                 self->setDeletingProject(false);

@@ -111,8 +111,8 @@ void TasksController::saveTaskEditorChanges()
             self->setTaskEditorContext(std::nullopt);
             self->setTaskEditorPresentation(false, false);
             self->setTaskEditorErrorMessage(std::nullopt);
-            self->m_host.showToast(ToastRequest::after(
-                QStringLiteral("Task saved"), stored->title, QStringLiteral("checkmark.circle"), 3s));
+            self->m_host.showToast(
+                ToastState::after(QStringLiteral("Task saved"), stored->title, QStringLiteral("checkmark.circle"), 3s));
         } else if (TaskRules::isTaskProjectSelectionOutOfDateError(failureDescription(failure))) {
             co_await self->refreshProjectsForCurrentWorkspace(projectID);
             if (!self)
@@ -161,11 +161,11 @@ void TasksController::deleteTask(const QUuid &taskID)
                 const QString message = failureDescription(failure);
                 self->setTaskEditorErrorMessage(message);
                 self->m_host.showToast(
-                    ToastRequest::after(QStringLiteral("Task delete failed"), message, QStringLiteral("trash"), 8s));
+                    ToastState::after(QStringLiteral("Task delete failed"), message, QStringLiteral("trash"), 8s));
             } else {
                 self->removeTaskLocally(deleted.id());
                 self->m_host.showToast(
-                    ToastRequest::after(QStringLiteral("Task deleted"), deleted.title, QStringLiteral("trash"), 3s));
+                    ToastState::after(QStringLiteral("Task deleted"), deleted.title, QStringLiteral("trash"), 3s));
             }
             self->setDeletingTask(false);
         });
@@ -193,12 +193,12 @@ void TasksController::advanceTask(const QUuid &taskID)
         if (!self)
             co_return;
         if (failure) {
-            self->m_host.showToast(ToastRequest::after(
+            self->m_host.showToast(ToastState::after(
                 QStringLiteral("Task update failed"), failureDescription(failure), QStringLiteral("checklist"), 8s));
             co_return;
         }
         self->upsertTaskLocally(*stored); // applied only while its workspace is open
-        self->m_host.showToast(ToastRequest::after(QStringLiteral("Task updated"),
+        self->m_host.showToast(ToastState::after(QStringLiteral("Task updated"),
             stored->title + QStringLiteral(" moved to ") + title(stored->status) + QStringLiteral("."),
             symbol(stored->status), 3s));
     });

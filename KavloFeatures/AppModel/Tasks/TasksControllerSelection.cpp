@@ -289,7 +289,7 @@ void TasksController::importTaskAttachments(const QList<QUrl> &urls, const QUuid
         const int failedToStage = int(staging.failedFileNames.size());
         if (staged == 0) {
             if (const std::optional<QString> detail = TaskRules::attachmentImportFailureDetail(staging.failedFileNames))
-                self->m_host.showToast(ToastRequest::after(
+                self->m_host.showToast(ToastState::after(
                     QStringLiteral("Attachment import failed"), *detail, QStringLiteral("paperclip"), 6s));
         } else {
             std::exception_ptr failure;
@@ -326,7 +326,7 @@ void TasksController::importTaskAttachments(const QList<QUrl> &urls, const QUuid
                 }
                 if (!self)
                     co_return;
-                self->m_host.showToast(ToastRequest::after(QStringLiteral("Task attachments updated"),
+                self->m_host.showToast(ToastState::after(QStringLiteral("Task attachments updated"),
                     TaskRules::attachmentUploadSummary(staged, failedToStage), QStringLiteral("paperclip"), 6s));
             } else if (failure) {
                 const QString message = failureDescription(failure);
@@ -336,7 +336,7 @@ void TasksController::importTaskAttachments(const QList<QUrl> &urls, const QUuid
                     { { QStringLiteral("workspace_id"), lowercaseUUIDString(workspaceID) },
                         { QStringLiteral("task_id"), lowercaseUUIDString(taskID) },
                         { QStringLiteral("attempted_uploads"), QString::number(staged) } });
-                self->m_host.showToast(ToastRequest::after(
+                self->m_host.showToast(ToastState::after(
                     QStringLiteral("Task attachment upload failed"), message, QStringLiteral("paperclip"), 8s));
             }
             self->m_host.deleteStagedTaskFiles(staging.staged);
