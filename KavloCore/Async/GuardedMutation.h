@@ -18,8 +18,16 @@
 
 namespace kavlo {
 
-//! What a guarded mutation checks on its owner around the call; both parts are optional.
+//! What a guarded mutation checks on its owner around the call; both parts are optional:
+//! `{}`, `{ &Owner::setBusy }` or `{ &Owner::setBusy, isCurrent }`.
 template <typename Owner> struct MutationGuard {
+    MutationGuard() = default;
+    MutationGuard(std::function<void(Owner &, bool)> busy, std::function<bool(const Owner &)> isCurrent = {})
+        : busy(std::move(busy))
+        , isCurrent(std::move(isCurrent))
+    {
+    }
+
     //! The owner's busy flag: set when the mutation starts, cleared when it ends, on every path that
     //! finds the owner alive and the outcome current (a failure, a success, a cancelled call).
     std::function<void(Owner &, bool)> busy;
@@ -39,7 +47,8 @@ template <typename T> struct MutationCallValue<QCoro::Task<T>> {
 // A step is either plain, taking the owner by reference and returning nothing, or awaiting,
 // taking a guard of the owner (to re-check after its own waits) and returning a task.
 template <typename Owner, typename Step, typename... Args>
-inline constexpr bool isAwaitingMutationStep = std::is_invocable_r_v<QCoro::Task<void>, Step &, QPointer<Owner>, Args...>;
+inline constexpr bool isAwaitingMutationStep
+    = std::is_invocable_r_v<QCoro::Task<void>, Step &, QPointer<Owner>, Args...>;
 
 template <typename Owner, typename Step, typename... Args>
 QCoro::Task<void> runMutationStep(Step &step, QPointer<Owner> owner, Args... args)
@@ -60,13 +69,14 @@ QCoro::Task<void> runMutationStep(Step &step, QPointer<Owner> owner, Args... arg
 
 // Starts a mutation on `tasks` (the owner's TaskScope) and returns its handle:
 //
-//     startGuardedMutation(m_tasks, *this, { .busy = &Part::setSaving },
+//     startGuardedMutation(m_tasks, *this, { &Part::setSaving },
 //         [repository, id] { return repository->archive(id); },                   // the call
 //         [](Part &part, Workspace archived) { part.showArchived(archived); },     // on success
 //         [](Part &part, const QString &failure) { part.setError(failure); });     // on failure
 //
 // - The busy flag is set at once, before the call is started on the next event-loop turn.
-// - The call runs with nothing of the owner: whatever it needs is captured by value.
+// - The call captures what it needs by value (a guard of the owner, if it must reach it) and
+//   starts in its own statement before it is awaited (see runMutationStep).
 // - After the call the owner is checked: gone, or no longer current, and the mutation ends without
 //   touching anything. Otherwise exactly one of the two steps runs: `succeeded` with the call's
 //   value (nothing for a `void` call), or `failed` with the failure's user-facing text
@@ -104,14 +114,7 @@ TaskHandle startGuardedMutation(
         if (!isCurrent())
             co_return;
         if (failure) {
-            bool cancelled = false;
-            try {
-                std::rethrow_exception(failure);
-            } catch (const CancellationError &) {
-                cancelled = true;
-            } catch (...) {
-            }
-            if (cancelled) {
+            if (isCancellation(failure)) {
                 if (guard.busy)
                     guard.busy(*self, false);
                 std::rethrow_exception(failure);

@@ -34,17 +34,6 @@ QString describe(const std::exception_ptr &failure)
     }
 }
 
-bool isCancellation(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancellationError &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 std::chrono::microseconds seconds(quint64 value)
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::seconds(qint64(value)));

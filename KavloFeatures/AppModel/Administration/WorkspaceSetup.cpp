@@ -1,7 +1,7 @@
 #include "KavloFeatures/AppModel/Administration/WorkspaceSetup.h"
 
+#include "KavloCore/Async/GuardedMutation.h"
 #include "KavloCore/Domain/WorkspaceSetupDraft.h"
-#include "KavloCore/Foundation/FailureDescription.h"
 #include "KavloCore/Input/WorkspaceInviteTokenFormatter.h"
 #include "KavloCore/Services/WorkspaceRepository.h"
 #include "KavloFeatures/AppModel/Administration/WorkspaceAdminHost.h"
@@ -151,42 +151,33 @@ void WorkspaceSetup::submitWorkspaceSetup(SetupAction action, ToastState success
         setWorkspaceSetupErrorMessage(QStringLiteral("Sign in again to continue."));
         return;
     }
-    setIsSettingUpWorkspace(true);
+    QPointer<WorkspaceSetup> self(this);
+    startGuardedMutation(
+        m_tasks, *this, { &WorkspaceSetup::setIsSettingUpWorkspace },
+        // A failure while the new workspace is opened counts as the setup's failure.
+        [self, action, user = *user]() -> QCoro::Task<bool> {
+            const Workspace workspace = co_await action();
+            if (!self)
+                co_return false;
+            co_return co_await self->finalizeWorkspaceSetup(user, workspace);
+        },
+        [successToast](WorkspaceSetup &setup, bool opened) {
+            if (!opened)
+                return;
+            setup.m_pendingInviteToken.reset();
+            setup.m_shouldAutoJoin = false;
+            setup.m_host.showToast(successToast);
+            setup.resetWorkspaceSetupState(true);
+        },
+        [](WorkspaceSetup &setup, const QString &message) {
+            setup.setWorkspaceSetupErrorMessage(message);
+            if (setup.m_host.appPhase() != KavloAppPhase::workspaceSetupRequired)
+                setup.m_host.showToast(ToastState::persistent(
+                    QStringLiteral("Workspace join failed"), message, QStringLiteral("link.badge.plus")));
+        });
     setWorkspaceSetupErrorMessage(std::nullopt);
     m_host.setBootstrapErrorMessage(std::nullopt);
     m_host.showToast(std::nullopt);
-
-    QPointer<WorkspaceSetup> self(this);
-    m_tasks.start([self, action, successToast, user = *user](std::stop_token) -> QCoro::Task<void> {
-        std::exception_ptr failure;
-        bool opened = false;
-        try {
-            const Workspace workspace = co_await action();
-            if (!self)
-                co_return;
-            opened = co_await self->finalizeWorkspaceSetup(user, workspace);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (failure) {
-            const QString message = failureDescription(failure);
-            self->setWorkspaceSetupErrorMessage(message);
-            if (self->m_host.appPhase() != KavloAppPhase::workspaceSetupRequired)
-                self->m_host.showToast(ToastState::persistent(
-                    QStringLiteral("Workspace join failed"), message, QStringLiteral("link.badge.plus")));
-            self->setIsSettingUpWorkspace(false);
-            co_return;
-        }
-        if (opened) {
-            self->m_pendingInviteToken.reset();
-            self->m_shouldAutoJoin = false;
-            self->m_host.showToast(successToast);
-            self->resetWorkspaceSetupState(true);
-        }
-        self->setIsSettingUpWorkspace(false);
-    });
 }
 
 QCoro::Task<bool> WorkspaceSetup::finalizeWorkspaceSetup(UserProfile user, Workspace selectedWorkspace)

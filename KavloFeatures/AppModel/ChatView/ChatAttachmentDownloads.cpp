@@ -1,6 +1,7 @@
 #include "KavloFeatures/AppModel/ChatView/ChatAttachmentDownloads.h"
 
 #include "KavloCore/Async/CancellationError.h"
+#include "KavloCore/Foundation/FailureDescription.h"
 #include "KavloCore/Services/UploadService.h"
 #include "KavloFeatures/AppModel/ChatView/AttachmentFiles.h"
 
@@ -20,13 +21,6 @@ namespace {
 constexpr auto shortToast = std::chrono::seconds(4);
 constexpr auto longToast = std::chrono::seconds(6);
 const QString paperclip = QStringLiteral("paperclip");
-
-QString describe(const std::exception &error)
-{
-    if (const auto *kavloError = dynamic_cast<const KavloError *>(&error))
-        return kavloError->description();
-    return QString::fromLocal8Bit(error.what());
-}
 
 } // namespace
 
@@ -66,7 +60,7 @@ QCoro::Task<std::optional<QUrl>> ChatAttachmentDownloads::signedLink(
         throw;
     } catch (const std::exception &error) {
         if (guard)
-            showFailure(QStringLiteral("Unable to open attachment"), describe(error), paperclip);
+            showFailure(QStringLiteral("Unable to open attachment"), failureDescription(error), paperclip);
     }
     co_return std::nullopt;
 }
@@ -159,7 +153,7 @@ QCoro::Task<void> ChatAttachmentDownloads::save(QUrl link, std::optional<QString
             QStringLiteral("Saved to ") + QDir::toNativeSeparators(destination) + u'.',
             QStringLiteral("arrow.down.circle"), longToast));
     } catch (const std::exception &error) {
-        showFailure(failedTitle, describe(error), paperclip);
+        showFailure(failedTitle, failureDescription(error), paperclip);
     }
 }
 

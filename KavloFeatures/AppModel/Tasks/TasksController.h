@@ -26,6 +26,7 @@
 #include <QTimeZone>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace kavlo {
@@ -322,6 +323,9 @@ private:
     void rebuildActivityRows();
     void repairSelectionAfterInstall();
     [[nodiscard]] const Project *project(const QUuid &projectID) const;
+    //! For a mutation started while `workspaceID` was open: whether it still is. An answer for a
+    //! workspace the user has left is dropped, and its busy flag is left to the workspace reset.
+    [[nodiscard]] static std::function<bool(const TasksController &)> isOpen(QUuid workspaceID);
 
     TasksHost &m_host;
     const Clock &m_clock;

@@ -78,7 +78,8 @@ private Q_SLOTS:
         auto log = std::make_shared<QStringList>();
         Part part(log);
 
-        startGuardedMutation(part.tasks, part, busyAndCurrent(), delayedValue(clock, 7), recordValue(), recordFailure());
+        startGuardedMutation(
+            part.tasks, part, busyAndCurrent(), delayedValue(clock, 7), recordValue(), recordFailure());
         // Set at once, before the call has even started.
         QVERIFY(part.busy);
         runOneTurn();
