@@ -105,6 +105,20 @@ private:
         m_tasks.batchFlush.cancel();
         m_tasks.hasBatchFlush = false;
     }
+    //! A change or a batch that could not be read (a cancellation goes on unwinding): the link is
+    //! reported broken, and no boundary moves past what it would have told until a catch-up pass
+    //! (a prompt retry while the socket is up, fallback polling while it is down) has read it.
+    void recordUnreadChanges(const QString &prefix, const std::exception_ptr &failure)
+    {
+        if (isCancellation(failure))
+            std::rethrow_exception(failure);
+        m_telemetry.recordWebSocketDisconnected(prefix + describe(failure));
+        if (m_connected)
+            oweCatchUp();
+        else
+            startFallbackPolling();
+        m_state.catchUpOwed = true;
+    }
     //! Flushes the batch, then one catching-up pass; the failure, if any, described with `prefix`.
     QCoro::Task<bool> flushAndPoll(QString prefix);
     QCoro::Task<void> handle(Control event);
@@ -338,17 +352,8 @@ QCoro::Task<void> Producer::handle(Control event)
                 failure = std::current_exception();
             }
             if (failure) {
-                if (isCancellation(failure))
-                    std::rethrow_exception(failure);
-                m_telemetry.recordWebSocketDisconnected(
-                    QStringLiteral("Realtime event processing failed: ") + describe(failure));
-                // The change was not read (a conversation or a message could not be): a catch-up
-                // pass reads what it would have told, and until then no boundary moves past it.
-                if (m_connected)
-                    oweCatchUp();
-                else
-                    startFallbackPolling();
-                m_state.catchUpOwed = true;
+                // The change was not read (a conversation or a message could not be).
+                recordUnreadChanges(QStringLiteral("Realtime event processing failed: "), failure);
             } else if (queued && !m_tasks.hasBatchFlush) {
                 scheduleRealtimeMessageBatchFlush();
             }
@@ -365,17 +370,8 @@ QCoro::Task<void> Producer::handle(Control event)
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure) {
-            if (isCancellation(failure))
-                std::rethrow_exception(failure);
-            m_telemetry.recordWebSocketDisconnected(
-                QStringLiteral("Realtime message batch flush failed: ") + describe(failure));
-            if (m_connected)
-                oweCatchUp();
-            else
-                startFallbackPolling();
-            m_state.catchUpOwed = true;
-        }
+        if (failure)
+            recordUnreadChanges(QStringLiteral("Realtime message batch flush failed: "), failure);
         co_return;
     }
     case Control::Kind::fallbackPollTick:
