@@ -348,17 +348,15 @@ void TasksController::presentTaskEditorFromMessage(const QUuid &messageID)
 
 void TasksController::presentTaskEditorSheet(const QUuid &taskID)
 {
-    if (m_host.appPhase() != KavloAppPhase::ready || !m_host.supportsTaskMutation())
-        return;
-    const std::optional<Task> found = task(taskID);
-    if (!found)
-        return;
-    if (m_selectedTaskID != taskID)
-        setSelectedTaskID(taskID);
-    openTaskEditor(TaskEditorContext::edit(taskID), makeTaskEditorDraft(*found), true);
+    editTask(taskID, true);
 }
 
 void TasksController::beginInspectorTaskEditor(const QUuid &taskID)
+{
+    editTask(taskID, false);
+}
+
+void TasksController::editTask(const QUuid &taskID, bool asSheet)
 {
     if (m_host.appPhase() != KavloAppPhase::ready || !m_host.supportsTaskMutation())
         return;
@@ -367,7 +365,7 @@ void TasksController::beginInspectorTaskEditor(const QUuid &taskID)
         return;
     if (m_selectedTaskID != taskID)
         setSelectedTaskID(taskID);
-    openTaskEditor(TaskEditorContext::edit(taskID), makeTaskEditorDraft(*found), false);
+    openTaskEditor(TaskEditorContext::edit(taskID), makeTaskEditorDraft(*found), asSheet);
 }
 
 TaskEditorDraft TasksController::makeTaskEditorDraft(const Task &task)

@@ -297,6 +297,8 @@ signals:
 
 private:
     void openTaskEditor(TaskEditorContext context, TaskEditorDraft draft, bool asSheet);
+    //! Opens the editor on a listed task, in the sheet or in the inspector, and selects the task.
+    void editTask(const QUuid &taskID, bool asSheet);
     void setTaskEditorPresentation(bool sheet, bool inspector);
     void setTaskEditorContext(std::optional<TaskEditorContext> context);
     void setTaskEditorErrorMessage(std::optional<QString> message);

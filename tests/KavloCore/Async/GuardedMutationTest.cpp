@@ -1,6 +1,7 @@
 #include "KavloCore/Async/GuardedMutation.h"
 
 #include "KavloCore/Async/ManualClock.h"
+#include "tests/KavloCore/Async/OneTurn.h"
 #include "tests/support/KavloTest.h"
 
 #include <QCoreApplication>
@@ -10,14 +11,10 @@
 #include <stdexcept>
 
 using namespace kavlo;
+using namespace kavlo::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-void runOneTurn()
-{
-    QCoreApplication::sendPostedEvents();
-}
 
 // An owner as the model's parts are: a busy flag behind a setter, a notion of which state is
 // current, and the scope its tasks run in. What happens to it is written to a log that outlives it.
