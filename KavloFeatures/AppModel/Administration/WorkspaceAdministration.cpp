@@ -7,6 +7,7 @@
 #include "KavloCore/Services/WorkspaceRepository.h"
 #include "KavloFeatures/AppModel/Administration/WorkspaceAdminHost.h"
 #include "KavloFeatures/AppModel/Administration/WorkspacePermissionRules.h"
+#include "KavloFeatures/AppModel/PropertyUpdate.h"
 
 #include <QPointer>
 
@@ -558,50 +559,36 @@ void WorkspaceAdministration::resetWorkspaceAdminState()
 
 void WorkspaceAdministration::setInviteToken(std::optional<QString> token)
 {
-    if (m_inviteToken != token) {
-        m_inviteToken = std::move(token);
-        emit selectedWorkspaceInviteTokenChanged();
-    }
+    updateProperty(
+        *this, m_inviteToken, std::move(token), &WorkspaceAdministration::selectedWorkspaceInviteTokenChanged);
 }
 
 void WorkspaceAdministration::setInviteTokenError(std::optional<QString> message)
 {
-    if (m_inviteTokenError != message) {
-        m_inviteTokenError = std::move(message);
-        emit workspaceInviteTokenErrorMessageChanged();
-    }
+    updateProperty(*this, m_inviteTokenError, std::move(message),
+        &WorkspaceAdministration::workspaceInviteTokenErrorMessageChanged);
 }
 
 void WorkspaceAdministration::setRefreshingInviteToken(bool value)
 {
-    if (m_isRefreshingInviteToken != value) {
-        m_isRefreshingInviteToken = value;
-        emit isRefreshingWorkspaceInviteTokenChanged();
-    }
+    updateProperty(
+        *this, m_isRefreshingInviteToken, value, &WorkspaceAdministration::isRefreshingWorkspaceInviteTokenChanged);
 }
 
 void WorkspaceAdministration::setAdminError(std::optional<QString> message)
 {
-    if (m_adminError != message) {
-        m_adminError = std::move(message);
-        emit workspaceAdminErrorMessageChanged();
-    }
+    updateProperty(
+        *this, m_adminError, std::move(message), &WorkspaceAdministration::workspaceAdminErrorMessageChanged);
 }
 
 void WorkspaceAdministration::setLoadingAdminData(bool value)
 {
-    if (m_isLoadingAdminData != value) {
-        m_isLoadingAdminData = value;
-        emit isLoadingWorkspaceAdminDataChanged();
-    }
+    updateProperty(*this, m_isLoadingAdminData, value, &WorkspaceAdministration::isLoadingWorkspaceAdminDataChanged);
 }
 
 void WorkspaceAdministration::setMutating(bool value)
 {
-    if (m_isMutating != value) {
-        m_isMutating = value;
-        emit isMutatingWorkspaceAdminChanged();
-    }
+    updateProperty(*this, m_isMutating, value, &WorkspaceAdministration::isMutatingWorkspaceAdminChanged);
 }
 
 } // namespace kavlo

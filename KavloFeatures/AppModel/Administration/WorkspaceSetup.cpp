@@ -6,6 +6,7 @@
 #include "KavloCore/Services/WorkspaceRepository.h"
 #include "KavloFeatures/AppModel/Administration/WorkspaceAdminHost.h"
 #include "KavloFeatures/AppModel/Administration/WorkspacePermissionRules.h"
+#include "KavloFeatures/AppModel/PropertyUpdate.h"
 
 #include <QPointer>
 
@@ -88,10 +89,7 @@ void WorkspaceSetup::updateWorkspaceSetupJoinToken(const QString &token)
 
 void WorkspaceSetup::setWorkspaceSetupErrorMessage(std::optional<QString> message)
 {
-    if (m_errorMessage != message) {
-        m_errorMessage = std::move(message);
-        emit workspaceSetupErrorMessageChanged();
-    }
+    updateProperty(*this, m_errorMessage, std::move(message), &WorkspaceSetup::workspaceSetupErrorMessageChanged);
 }
 
 void WorkspaceSetup::setSlug(const QString &slug)

@@ -1,5 +1,6 @@
 #include "KavloFeatures/AppModel/Tasks/TasksController.h"
 
+#include "KavloFeatures/AppModel/PropertyUpdate.h"
 #include "KavloFeatures/AppModel/Tasks/TaskRules.h"
 #include "KavloFeatures/AppModel/Tasks/TasksHost.h"
 
@@ -190,10 +191,7 @@ void TasksController::clearWorkspaceCollections()
 
 void TasksController::setTaskViewMode(TaskViewMode mode)
 {
-    if (m_viewMode != mode) {
-        m_viewMode = mode;
-        emit taskViewModeChanged();
-    }
+    updateProperty(*this, m_viewMode, mode, &TasksController::taskViewModeChanged);
 }
 
 void TasksController::setTaskViewModeRawValue(const QString &rawValue)
@@ -245,10 +243,7 @@ void TasksController::setTaskEditorContext(std::optional<TaskEditorContext> cont
 
 void TasksController::setTaskEditorErrorMessage(std::optional<QString> message)
 {
-    if (m_taskEditorErrorMessage != message) {
-        m_taskEditorErrorMessage = std::move(message);
-        emit taskEditorStateChanged();
-    }
+    updateProperty(*this, m_taskEditorErrorMessage, std::move(message), &TasksController::taskEditorStateChanged);
 }
 
 void TasksController::setSavingTaskEditor(bool value)

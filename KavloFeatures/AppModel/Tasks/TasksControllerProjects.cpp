@@ -2,6 +2,7 @@
 
 #include "KavloCore/Async/GuardedMutation.h"
 #include "KavloCore/Services/TaskRepository.h"
+#include "KavloFeatures/AppModel/PropertyUpdate.h"
 #include "KavloFeatures/AppModel/Tasks/TasksController.h"
 #include "KavloFeatures/AppModel/Tasks/TasksHost.h"
 
@@ -24,10 +25,7 @@ bool TasksController::canSubmitProjectEditorChanges() const
 
 void TasksController::setProjectEditorDraft(ProjectEditorDraft draft)
 {
-    if (m_projectEditorDraft != draft) {
-        m_projectEditorDraft = std::move(draft);
-        emit projectEditorDraftChanged();
-    }
+    updateProperty(*this, m_projectEditorDraft, std::move(draft), &TasksController::projectEditorDraftChanged);
 }
 
 void TasksController::fillProjectEditorDraft(const Project &project)
@@ -48,10 +46,7 @@ void TasksController::setProjectEditorContext(std::optional<ProjectEditorContext
 
 void TasksController::setProjectEditorErrorMessage(std::optional<QString> message)
 {
-    if (m_projectEditorErrorMessage != message) {
-        m_projectEditorErrorMessage = std::move(message);
-        emit projectEditorStateChanged();
-    }
+    updateProperty(*this, m_projectEditorErrorMessage, std::move(message), &TasksController::projectEditorStateChanged);
 }
 
 void TasksController::setSavingProjectEditor(bool value)
@@ -74,10 +69,7 @@ void TasksController::setDeletingProject(bool value)
 
 void TasksController::setProjectManagementSheetPresented(bool value)
 {
-    if (m_isProjectManagementSheetPresented != value) {
-        m_isProjectManagementSheetPresented = value;
-        emit projectEditorStateChanged();
-    }
+    updateProperty(*this, m_isProjectManagementSheetPresented, value, &TasksController::projectEditorStateChanged);
 }
 
 void TasksController::presentProjectManagementSheet()

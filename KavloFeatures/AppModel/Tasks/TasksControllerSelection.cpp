@@ -5,6 +5,7 @@
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Services/TaskRepository.h"
 #include "KavloCore/Services/UploadService.h"
+#include "KavloFeatures/AppModel/PropertyUpdate.h"
 #include "KavloFeatures/AppModel/Tasks/TaskRules.h"
 #include "KavloFeatures/AppModel/Tasks/TasksController.h"
 #include "KavloFeatures/AppModel/Tasks/TasksHost.h"
@@ -224,18 +225,14 @@ void TasksController::setSupplementalFlags(bool loadingAttachments, bool loading
 
 void TasksController::setAttachmentsErrorMessage(std::optional<QString> message)
 {
-    if (m_attachmentsErrorMessage != message) {
-        m_attachmentsErrorMessage = std::move(message);
-        emit selectedTaskSupplementalStateChanged();
-    }
+    updateProperty(
+        *this, m_attachmentsErrorMessage, std::move(message), &TasksController::selectedTaskSupplementalStateChanged);
 }
 
 void TasksController::setActivityErrorMessage(std::optional<QString> message)
 {
-    if (m_activityErrorMessage != message) {
-        m_activityErrorMessage = std::move(message);
-        emit selectedTaskSupplementalStateChanged();
-    }
+    updateProperty(
+        *this, m_activityErrorMessage, std::move(message), &TasksController::selectedTaskSupplementalStateChanged);
 }
 
 // ---- Attachment uploads
