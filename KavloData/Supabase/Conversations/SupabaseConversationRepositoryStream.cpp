@@ -119,6 +119,15 @@ private:
             startFallbackPolling();
         m_state.catchUpOwed = true;
     }
+    //! A version check, or the poll it called for, failed: reconciliation polls on its interval
+    //! without gating on the version from now on (a cancellation goes on unwinding).
+    void stopVersionGating(const QString &prefix, const std::exception_ptr &failure)
+    {
+        if (isCancellation(failure))
+            std::rethrow_exception(failure);
+        m_telemetry.recordConnectedReconciliationVersionFallback(prefix + describe(failure));
+        m_versionGating = false;
+    }
     //! Flushes the batch, then one catching-up pass; the failure, if any, described with `prefix`.
     QCoro::Task<bool> flushAndPoll(QString prefix);
     QCoro::Task<void> handle(Control event);
@@ -150,11 +159,7 @@ QCoro::Task<void> Producer::startUp()
             failure = std::current_exception();
         }
         if (failure) {
-            if (isCancellation(failure))
-                std::rethrow_exception(failure);
-            m_telemetry.recordConnectedReconciliationVersionFallback(
-                QStringLiteral("initial workspace_chat_version check failed: ") + describe(failure));
-            m_versionGating = false;
+            stopVersionGating(QStringLiteral("initial workspace_chat_version check failed: "), failure);
         } else {
             m_telemetry.recordConnectedReconciliationVersionCheck(*initialVersion);
         }
@@ -173,10 +178,7 @@ QCoro::Task<void> Producer::startUp()
             failure = std::current_exception();
         }
         if (failure) {
-            if (isCancellation(failure))
-                std::rethrow_exception(failure);
-            m_telemetry.recordConnectedReconciliationVersionFallback(prefix + describe(failure));
-            m_versionGating = false;
+            stopVersionGating(prefix, failure);
         } else {
             m_telemetry.recordConnectedReconciliationVersionCheck(*version);
             m_telemetry.recordConnectedReconciliationVersionCheckpoint(*version);
@@ -190,12 +192,8 @@ QCoro::Task<void> Producer::startUp()
                 } catch (...) {
                     failure = std::current_exception();
                 }
-                if (failure) {
-                    if (isCancellation(failure))
-                        std::rethrow_exception(failure);
-                    m_telemetry.recordConnectedReconciliationVersionFallback(prefix + describe(failure));
-                    m_versionGating = false;
-                }
+                if (failure)
+                    stopVersionGating(prefix, failure);
             }
         }
     }
@@ -295,11 +293,7 @@ QCoro::Task<void> Producer::reconcile()
             failure = std::current_exception();
         }
         if (failure) {
-            if (isCancellation(failure))
-                std::rethrow_exception(failure);
-            m_telemetry.recordConnectedReconciliationVersionFallback(
-                QStringLiteral("workspace_chat_version check failed: ") + describe(failure));
-            m_versionGating = false;
+            stopVersionGating(QStringLiteral("workspace_chat_version check failed: "), failure);
         } else {
             m_telemetry.recordConnectedReconciliationVersionCheck(*version);
             if (version == m_checkpoint) {
