@@ -7,4 +7,17 @@ CancellationError::CancellationError()
 {
 }
 
+bool isCancellation(const std::exception_ptr &failure)
+{
+    if (!failure)
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CancellationError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace kavlo

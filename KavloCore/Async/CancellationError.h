@@ -3,6 +3,8 @@
 
 #include "KavloCore/Foundation/KavloError.h"
 
+#include <exception>
+
 namespace kavlo {
 
 // Thrown by the async kit's waits (`Clock::sleep`, `AsyncStream::next`) when the stop token they
@@ -12,5 +14,9 @@ class CancellationError final : public KavloError {
 public:
     CancellationError();
 };
+
+//! Whether `failure` holds a CancellationError: a wait that ended because its task was cancelled,
+//! which callers let end quietly instead of reporting it.
+[[nodiscard]] bool isCancellation(const std::exception_ptr &failure);
 
 } // namespace kavlo

@@ -3,7 +3,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include <array>
 #include <exception>
+#include <optional>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -48,6 +51,50 @@ inline QCoro::Task<void> whenAll(std::vector<QCoro::Task<void>> tasks)
     }
     if (firstError)
         std::rethrow_exception(firstError);
+}
+
+namespace detail {
+
+template <typename T>
+QCoro::Task<void> settleInto(QCoro::Task<T> &task, std::optional<T> &value, std::exception_ptr &error)
+{
+    try {
+        value.emplace(co_await task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+}
+
+} // namespace detail
+
+// The same for a few tasks of different types: their values come back as a tuple in argument
+// order, and the error of the first failed argument is rethrown once all have completed. Start the
+// tasks in statements of their own where the order they start in matters (the order in which a
+// call's arguments are evaluated is unspecified), and await the group after its own statement:
+//
+//     auto rowsTask = client->rows(id);
+//     auto membershipsTask = client->memberships(id);
+//     auto both = whenAll(std::move(rowsTask), std::move(membershipsTask));
+//     const auto [rows, memberships] = co_await std::move(both);
+template <typename... T>
+requires(sizeof...(T) > 1 && (!std::is_void_v<T> && ...)) QCoro::Task<std::tuple<T...>> whenAll(QCoro::Task<T>... tasks)
+{
+    std::tuple<QCoro::Task<T>...> running(std::move(tasks)...);
+    std::tuple<std::optional<T>...> values;
+    std::array<std::exception_ptr, sizeof...(T)> errors;
+    std::vector<QCoro::Task<void>> settling;
+    [&]<std::size_t... I>(std::index_sequence<I...>)
+    {
+        (settling.push_back(detail::settleInto(std::get<I>(running), std::get<I>(values), errors[I])), ...);
+    }
+    (std::index_sequence_for<T...> {});
+    QCoro::Task<void> all = whenAll(std::move(settling));
+    co_await std::move(all);
+    for (const std::exception_ptr &error : errors) {
+        if (error)
+            std::rethrow_exception(error);
+    }
+    co_return std::apply([](std::optional<T> &...value) { return std::tuple<T...>(std::move(*value)...); }, values);
 }
 
 } // namespace kavlo

@@ -3,8 +3,7 @@
 
 #include "KavloCore/Domain/MessageAttachment.h"
 #include "KavloCore/Domain/TaskAttachment.h"
-#include "KavloCore/Services/MessageAttachmentUploadDraft.h"
-#include "KavloCore/Services/TaskAttachmentUploadDraft.h"
+#include "KavloCore/Services/AttachmentUploadDraft.h"
 
 #include <QCoro/QCoroTask>
 #include <QUrl>

@@ -80,14 +80,9 @@ void KavloAppModelAdminHost::setBootstrapErrorMessage(std::optional<QString> mes
     m_model.setBootstrapErrorMessage(message);
 }
 
-void KavloAppModelAdminHost::showToast(std::optional<ToastRequest> toast)
+void KavloAppModelAdminHost::showToast(std::optional<ToastState> toast)
 {
-    if (!toast) {
-        m_model.setToast(std::nullopt);
-        return;
-    }
-    m_model.showToast(toast->title, toast->detail, toast->symbol,
-        toast->dismissAfter ? ToastDismissBehavior::after(*toast->dismissAfter) : ToastDismissBehavior::persistent());
+    m_model.setToast(std::move(toast));
 }
 
 QCoro::Task<bool> KavloAppModelAdminHost::loadWorkspace(

@@ -32,7 +32,7 @@ public:
 
     [[nodiscard]] std::optional<QString> bootstrapErrorMessage() const override;
     void setBootstrapErrorMessage(std::optional<QString> message) override;
-    void showToast(std::optional<ToastRequest> toast) override;
+    void showToast(std::optional<ToastState> toast) override;
 
     QCoro::Task<bool> loadWorkspace(
         QUuid workspaceID, bool commitSelectionOnSuccess, bool deferHeavyHydration) override;

@@ -67,9 +67,9 @@ KavloTelemetry &KavloAppModelChatHost::telemetry()
     return *m_model.m_telemetry;
 }
 
-void KavloAppModelChatHost::showToast(const ChatToast &toast)
+void KavloAppModelChatHost::showToast(const ToastState &toast)
 {
-    m_model.showToast(toast.title, toast.detail, toast.symbol, ToastDismissBehavior::after(toast.dismissAfter));
+    m_model.setToast(toast);
 }
 
 QCoro::Task<bool> KavloAppModelChatHost::reloadWorkspace(std::optional<QUuid> workspaceID)

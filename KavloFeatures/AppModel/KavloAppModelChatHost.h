@@ -31,7 +31,7 @@ public:
     [[nodiscard]] LiveNotificationControls *liveNotificationControls() override;
     [[nodiscard]] KavloTelemetry &telemetry() override;
 
-    void showToast(const ChatToast &toast) override;
+    void showToast(const ToastState &toast) override;
 
     QCoro::Task<bool> reloadWorkspace(std::optional<QUuid> workspaceID) override;
     [[nodiscard]] bool hasUnreadNotification(

@@ -125,9 +125,9 @@ UploadService &KavloAppModelChatViewHost::uploadService()
     return *m_model.m_services.uploadService();
 }
 
-void KavloAppModelChatViewHost::showToast(const ChatToast &toast)
+void KavloAppModelChatViewHost::showToast(const ToastState &toast)
 {
-    m_model.showToast(toast.title, toast.detail, toast.symbol, ToastDismissBehavior::after(toast.dismissAfter));
+    m_model.setToast(toast);
 }
 
 bool KavloAppModelChatViewHost::isMutatingWorkspaceAdmin() const

@@ -37,7 +37,7 @@ public:
     [[nodiscard]] ConversationRepository &conversationRepository() override;
     [[nodiscard]] UploadService &uploadService() override;
 
-    void showToast(const ChatToast &toast) override;
+    void showToast(const ToastState &toast) override;
 
     [[nodiscard]] bool isMutatingWorkspaceAdmin() const override;
     void setMutatingWorkspaceAdmin(bool mutating) override;

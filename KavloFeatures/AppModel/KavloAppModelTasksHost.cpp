@@ -153,10 +153,9 @@ void KavloAppModelTasksHost::deleteStagedTaskFiles(QList<StagedTaskFile> files)
     });
 }
 
-void KavloAppModelTasksHost::showToast(ToastRequest toast)
+void KavloAppModelTasksHost::showToast(ToastState toast)
 {
-    m_model.showToast(toast.title, toast.detail, toast.symbol,
-        toast.dismissAfter ? ToastDismissBehavior::after(*toast.dismissAfter) : ToastDismissBehavior::persistent());
+    m_model.setToast(std::move(toast));
 }
 
 void KavloAppModelTasksHost::captureError(

@@ -41,7 +41,7 @@ public:
     QCoro::Task<TaskFileStagingResult> stageTaskFiles(QList<QUrl> urls) override;
     void deleteStagedTaskFiles(QList<StagedTaskFile> files) override;
 
-    void showToast(ToastRequest toast) override;
+    void showToast(ToastState toast) override;
     void captureError(
         const std::exception_ptr &error, const QString &context, const QMap<QString, QString> &properties) override;
 

@@ -2,7 +2,7 @@
 //! The open workspace's notifications, always in the notification order.
 
 #include "KavloCore/Domain/NotificationItem.h"
-#include "KavloFeatures/AppModel/Administration/ValueListModel.h"
+#include "KavloFeatures/AppModel/ValueListModel.h"
 
 namespace kavlo {
 

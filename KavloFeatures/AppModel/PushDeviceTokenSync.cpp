@@ -1,7 +1,7 @@
 #include "KavloFeatures/AppModel/PushDeviceTokenSync.h"
 
 #include "KavloCore/Async/CancellationError.h"
-#include "KavloCore/Foundation/KavloError.h"
+#include "KavloCore/Foundation/FailureDescription.h"
 #include "KavloCore/Foundation/Uuid.h"
 
 #include <QStringList>
@@ -71,19 +71,11 @@ QCoro::Task<void> PushDeviceTokenSync::syncPushDeviceTokenIfPossible(bool force,
         m_lastSyncedPushDeviceTokenSignature = signature;
         co_return;
     }
-    QString detail;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancellationError &) {
+    if (isCancellation(failure))
         co_return;
-    } catch (const KavloError &error) {
-        detail = error.description();
-    } catch (const std::exception &error) {
-        detail = QString::fromUtf8(error.what());
-    }
     if (m_host.pushNotificationsEnabled())
-        m_host.showToast(ToastState { QStringLiteral("Push sync failed"), detail, QStringLiteral("bell.slash"),
-            ToastDismissBehavior::after(std::chrono::seconds(6)) });
+        m_host.showToast(ToastState::after(QStringLiteral("Push sync failed"), failureDescription(failure),
+            QStringLiteral("bell.slash"), std::chrono::seconds(6)));
 }
 
 } // namespace kavlo

@@ -1,5 +1,5 @@
 #pragma once
-//! The one toast the model shows, and when it goes away by itself.
+//! The one toast type of the model: what it shows, and when it goes away by itself.
 
 #include <QMetaType>
 #include <QString>
@@ -40,12 +40,25 @@ private:
 };
 
 // Two toasts are the same toast when all four fields are equal; a timed dismissal clears only the
-// toast it was started for.
+// toast it was started for. Every part of the model asks for its toasts with this one type; the
+// factories name the dismissal where a part decides it.
 struct ToastState {
     QString title;
     QString detail;
     QString symbol;
     ToastDismissBehavior dismissBehavior = ToastDismissBehavior::appDefault();
+
+    //! Cleared once `duration` has passed.
+    [[nodiscard]] static ToastState after(
+        QString title, QString detail, QString symbol, std::chrono::microseconds duration)
+    {
+        return { std::move(title), std::move(detail), std::move(symbol), ToastDismissBehavior::after(duration) };
+    }
+    //! Stays until it is replaced or dismissed.
+    [[nodiscard]] static ToastState persistent(QString title, QString detail, QString symbol)
+    {
+        return { std::move(title), std::move(detail), std::move(symbol), ToastDismissBehavior::persistent() };
+    }
 
     friend bool operator==(const ToastState &, const ToastState &) = default;
 };

@@ -1,6 +1,6 @@
 #include "KavloFeatures/AppModel/WorkspaceSearch.h"
 
-#include "KavloCore/Foundation/KavloError.h"
+#include "KavloCore/Foundation/FailureDescription.h"
 
 #include <QPointer>
 
@@ -59,13 +59,11 @@ QCoro::Task<void> WorkspaceSearch::refreshSearch()
             answer = co_await repository->recent(*workspaceID);
         else
             answer = co_await repository->search(query, *workspaceID);
-    } catch (const std::exception &error) {
+    } catch (const std::exception &) {
         if (!self || !self->isLatestSearchRequest(generation, *workspaceID, query))
             co_return;
-        const auto *described = dynamic_cast<const KavloError *>(&error);
-        self->m_host.showToast(ToastState { QStringLiteral("Search failed"),
-            described ? described->description() : QString::fromUtf8(error.what()), QStringLiteral("magnifyingglass"),
-            ToastDismissBehavior::after(std::chrono::seconds(6)) });
+        self->m_host.showToast(ToastState::after(QStringLiteral("Search failed"),
+            failureDescription(std::current_exception()), QStringLiteral("magnifyingglass"), std::chrono::seconds(6)));
         co_return;
     }
     if (!self || !self->isLatestSearchRequest(generation, *workspaceID, query))

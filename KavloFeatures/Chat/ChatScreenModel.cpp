@@ -58,12 +58,10 @@ public:
     {
         return m_model ? m_model->displayName(conversation) : conversation.name;
     }
-    void showToast(const ChatToast &toast) override
+    void showToast(const ToastState &toast) override
     {
         if (m_model)
-            m_model->setToast(ToastState { toast.title, toast.detail, toast.symbol,
-                ToastDismissBehavior::after(
-                    std::chrono::duration_cast<std::chrono::microseconds>(toast.dismissAfter)) });
+            m_model->setToast(toast);
     }
 
     bool supportsWorkspaceSearch() const override { return m_model && m_model->supportsWorkspaceSearch(); }
@@ -507,7 +505,7 @@ void ChatScreenModel::openAttachment(const QString &attachmentID)
 void ChatScreenModel::showToast(const QString &title, const QString &detail, const QString &symbol, int seconds)
 {
     if (m_ready)
-        m_parts.commands->showToast(ChatToast { title, detail, symbol, std::chrono::seconds(seconds) });
+        m_parts.commands->showToast(ToastState::after(title, detail, symbol, std::chrono::seconds(seconds)));
 }
 
 QString ChatScreenModel::pendingChatMessageFocus(const QString &conversationID, const QString &rootMessageID) const

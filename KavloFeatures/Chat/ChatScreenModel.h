@@ -39,7 +39,7 @@ public:
     [[nodiscard]] virtual bool isWorkspaceManager() const = 0;
     //! The name the app shows for a conversation (a direct message is named after its people).
     [[nodiscard]] virtual QString displayName(const Conversation &conversation) const = 0;
-    virtual void showToast(const ChatToast &toast) = 0;
+    virtual void showToast(const ToastState &toast) = 0;
     [[nodiscard]] virtual bool supportsWorkspaceSearch() const = 0;
     [[nodiscard]] virtual bool canCreateTaskFromMessage() const = 0;
     virtual void presentSearch() = 0;

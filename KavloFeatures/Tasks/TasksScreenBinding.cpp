@@ -53,11 +53,7 @@ public:
     void clearPendingChatDeepLinkFocus() override { }
     ConversationRepository &conversationRepository() override { return *m_model.services().conversationRepository(); }
     UploadService &uploadService() override { return *m_model.services().uploadService(); }
-    void showToast(const ChatToast &toast) override
-    {
-        m_model.setToast(ToastState { toast.title, toast.detail, toast.symbol,
-            ToastDismissBehavior::after(std::chrono::duration_cast<std::chrono::microseconds>(toast.dismissAfter)) });
-    }
+    void showToast(const ToastState &toast) override { m_model.setToast(toast); }
     bool isMutatingWorkspaceAdmin() const override { return false; }
     void setMutatingWorkspaceAdmin(bool) override { }
     void setWorkspaceAdminErrorMessage(std::optional<QString>) override { }
@@ -134,13 +130,7 @@ public:
     Timestamp now() const override { return m_clock.now(); }
     void retryTaskLiveUpdates() override { m_model.chat().retryTaskLiveUpdates(); }
     void openTaskSource(const QUuid &taskID) override { m_model.openTaskSource(taskID); }
-    void showToast(const ToastRequest &toast) override
-    {
-        m_model.setToast(ToastState { toast.title, toast.detail, toast.symbol,
-            toast.dismissAfter ? ToastDismissBehavior::after(
-                std::chrono::duration_cast<std::chrono::microseconds>(*toast.dismissAfter))
-                               : ToastDismissBehavior::persistent() });
-    }
+    void showToast(const ToastState &toast) override { m_model.setToast(toast); }
     void downloadAttachment(const TaskAttachment &attachment) override
     {
         ModelAttachmentTransfers::of(m_model).downloadAttachment(attachment);

@@ -150,7 +150,7 @@ public:
     bool supportsNotifications() const override { return false; }
     LiveNotificationControls *liveNotificationControls() override { return nullptr; }
     KavloTelemetry &telemetry() override { return noTelemetry; }
-    void showToast(const ChatToast &) override { }
+    void showToast(const ToastState &) override { }
     QCoro::Task<bool> reloadWorkspace(std::optional<QUuid>) override { co_return false; }
     bool hasUnreadNotification(const SearchResultDestination &, const QUuid &) const override { return false; }
     void markNotificationsReadLocally(const SearchResultDestination &, const QUuid &) override { }
@@ -180,7 +180,7 @@ class Commands final : public ChatScreenCommands {
 public:
     bool isWorkspaceManager() const override { return true; }
     QString displayName(const Conversation &conversation) const override { return conversation.name; }
-    void showToast(const ChatToast &) override { }
+    void showToast(const ToastState &) override { }
     bool supportsWorkspaceSearch() const override { return true; }
     bool canCreateTaskFromMessage() const override { return false; }
     void presentSearch() override { }

@@ -136,7 +136,7 @@ public:
     bool supportsNotifications() const override { return false; }
     LiveNotificationControls *liveNotificationControls() override { return nullptr; }
     KavloTelemetry &telemetry() override { return noTelemetry; }
-    void showToast(const ChatToast &) override { }
+    void showToast(const ToastState &) override { }
     QCoro::Task<bool> reloadWorkspace(std::optional<QUuid>) override { co_return false; }
     bool hasUnreadNotification(const SearchResultDestination &, const QUuid &) const override { return false; }
     void markNotificationsReadLocally(const SearchResultDestination &, const QUuid &) override { }
@@ -273,7 +273,7 @@ public:
     void clearPendingChatDeepLinkFocus() override { }
     ConversationRepository &conversationRepository() override { return m_host.conversations; }
     UploadService &uploadService() override { return m_host.uploads; }
-    void showToast(const ChatToast &) override { }
+    void showToast(const ToastState &) override { }
     bool isMutatingWorkspaceAdmin() const override { return false; }
     void setMutatingWorkspaceAdmin(bool) override { }
     void setWorkspaceAdminErrorMessage(std::optional<QString>) override { }

@@ -4,6 +4,7 @@
 #include "KavloData/Supabase/Conversations/SupabaseConversationRepository.h"
 
 #include "KavloCore/Async/SystemClock.h"
+#include "KavloCore/Async/WhenAll.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Supabase/Client/DataCallConventions.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
@@ -31,36 +32,6 @@ std::optional<QString> trimmedNonBlank(const std::optional<QString> &text)
     if (trimmed.isEmpty())
         return std::nullopt;
     return trimmed;
-}
-
-//! Awaits every task (so none is left running unobserved) and rethrows the first failure in order.
-template <typename A, typename B, typename C>
-QCoro::Task<std::tuple<A, B, C>> awaitInOrder(QCoro::Task<A> a, QCoro::Task<B> b, QCoro::Task<C> c)
-{
-    std::exception_ptr failure;
-    std::optional<A> first;
-    std::optional<B> second;
-    std::optional<C> third;
-    try {
-        first.emplace(co_await std::move(a));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        second.emplace(co_await std::move(b));
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    try {
-        third.emplace(co_await std::move(c));
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return std::tuple<A, B, C>(std::move(*first), std::move(*second), std::move(*third));
 }
 
 struct ConversationLookups {
@@ -197,8 +168,8 @@ QCoro::Task<std::optional<ResolvedConversationSnapshot>> SupabaseConversationRep
     auto memberships = client->membershipRows(workspaceID);
     auto conversationMembers = client->conversationMembershipRows(one);
     auto reads = client->conversationReadRows(one, currentUserID);
-    auto [membershipRows, conversationMemberRows, readRows]
-        = co_await awaitInOrder(std::move(memberships), std::move(conversationMembers), std::move(reads));
+    auto reading = whenAll(std::move(memberships), std::move(conversationMembers), std::move(reads));
+    auto [membershipRows, conversationMemberRows, readRows] = co_await std::move(reading);
 
     QList<QUuid> workspaceMemberIDs;
     for (const MembershipRow &membership : membershipRows)
@@ -222,24 +193,11 @@ QCoro::Task<QList<Conversation>> SupabaseConversationRepository::conversations(Q
 {
     const std::shared_ptr<SupabaseLiveClient> client = m_client;
     const SupabaseAuthUser me = co_await client->currentAuthUser();
+    // Started one after the other, so the requests go out in this order.
     auto rowsTask = client->conversationRows(workspaceID);
     auto membershipsTask = client->membershipRows(workspaceID);
-    std::exception_ptr failure;
-    QList<ConversationRow> rows;
-    QList<MembershipRow> memberships;
-    try {
-        rows = co_await std::move(rowsTask);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        memberships = co_await std::move(membershipsTask);
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    auto listing = whenAll(std::move(rowsTask), std::move(membershipsTask));
+    const auto [rows, memberships] = co_await std::move(listing);
 
     QList<QUuid> ids;
     ids.reserve(rows.size());
@@ -247,21 +205,8 @@ QCoro::Task<QList<Conversation>> SupabaseConversationRepository::conversations(Q
         ids.append(row.id);
     auto membersTask = client->conversationMembershipRows(ids);
     auto readsTask = client->conversationReadRows(ids, me.id);
-    QList<ConversationMembershipRow> members;
-    QList<ConversationReadRow> reads;
-    try {
-        members = co_await std::move(membersTask);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        reads = co_await std::move(readsTask);
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    auto reading = whenAll(std::move(membersTask), std::move(readsTask));
+    const auto [members, reads] = co_await std::move(reading);
 
     const ConversationLookups lookups = makeLookups(memberships, members, reads);
     const QHash<QUuid, qint64> unread = co_await client->unreadMessageCounts(ids, lookups.readTimes, me.id);
@@ -289,8 +234,8 @@ QCoro::Task<QList<Conversation>> SupabaseConversationRepository::archivedChannel
     auto membershipsTask = client->membershipRows(workspaceID);
     auto membersTask = client->conversationMembershipRows(ids);
     auto readsTask = client->conversationReadRows(ids, me.id);
-    auto [memberships, members, reads]
-        = co_await awaitInOrder(std::move(membershipsTask), std::move(membersTask), std::move(readsTask));
+    auto reading = whenAll(std::move(membershipsTask), std::move(membersTask), std::move(readsTask));
+    auto [memberships, members, reads] = co_await std::move(reading);
     const ConversationLookups lookups = makeLookups(memberships, members, reads);
     const QHash<QUuid, qint64> unread = co_await client->unreadMessageCounts(ids, lookups.readTimes, me.id);
     QList<Conversation> result;

@@ -34,17 +34,6 @@ QString describe(const std::exception_ptr &failure)
     }
 }
 
-bool isCancellation(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancellationError &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 std::chrono::microseconds seconds(quint64 value)
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::seconds(qint64(value)));
@@ -116,6 +105,29 @@ private:
         m_tasks.batchFlush.cancel();
         m_tasks.hasBatchFlush = false;
     }
+    //! A change or a batch that could not be read (a cancellation goes on unwinding): the link is
+    //! reported broken, and no boundary moves past what it would have told until a catch-up pass
+    //! (a prompt retry while the socket is up, fallback polling while it is down) has read it.
+    void recordUnreadChanges(const QString &prefix, const std::exception_ptr &failure)
+    {
+        if (isCancellation(failure))
+            std::rethrow_exception(failure);
+        m_telemetry.recordWebSocketDisconnected(prefix + describe(failure));
+        if (m_connected)
+            oweCatchUp();
+        else
+            startFallbackPolling();
+        m_state.catchUpOwed = true;
+    }
+    //! A version check, or the poll it called for, failed: reconciliation polls on its interval
+    //! without gating on the version from now on (a cancellation goes on unwinding).
+    void stopVersionGating(const QString &prefix, const std::exception_ptr &failure)
+    {
+        if (isCancellation(failure))
+            std::rethrow_exception(failure);
+        m_telemetry.recordConnectedReconciliationVersionFallback(prefix + describe(failure));
+        m_versionGating = false;
+    }
     //! Flushes the batch, then one catching-up pass; the failure, if any, described with `prefix`.
     QCoro::Task<bool> flushAndPoll(QString prefix);
     QCoro::Task<void> handle(Control event);
@@ -147,11 +159,7 @@ QCoro::Task<void> Producer::startUp()
             failure = std::current_exception();
         }
         if (failure) {
-            if (isCancellation(failure))
-                std::rethrow_exception(failure);
-            m_telemetry.recordConnectedReconciliationVersionFallback(
-                QStringLiteral("initial workspace_chat_version check failed: ") + describe(failure));
-            m_versionGating = false;
+            stopVersionGating(QStringLiteral("initial workspace_chat_version check failed: "), failure);
         } else {
             m_telemetry.recordConnectedReconciliationVersionCheck(*initialVersion);
         }
@@ -170,10 +178,7 @@ QCoro::Task<void> Producer::startUp()
             failure = std::current_exception();
         }
         if (failure) {
-            if (isCancellation(failure))
-                std::rethrow_exception(failure);
-            m_telemetry.recordConnectedReconciliationVersionFallback(prefix + describe(failure));
-            m_versionGating = false;
+            stopVersionGating(prefix, failure);
         } else {
             m_telemetry.recordConnectedReconciliationVersionCheck(*version);
             m_telemetry.recordConnectedReconciliationVersionCheckpoint(*version);
@@ -187,12 +192,8 @@ QCoro::Task<void> Producer::startUp()
                 } catch (...) {
                     failure = std::current_exception();
                 }
-                if (failure) {
-                    if (isCancellation(failure))
-                        std::rethrow_exception(failure);
-                    m_telemetry.recordConnectedReconciliationVersionFallback(prefix + describe(failure));
-                    m_versionGating = false;
-                }
+                if (failure)
+                    stopVersionGating(prefix, failure);
             }
         }
     }
@@ -292,11 +293,7 @@ QCoro::Task<void> Producer::reconcile()
             failure = std::current_exception();
         }
         if (failure) {
-            if (isCancellation(failure))
-                std::rethrow_exception(failure);
-            m_telemetry.recordConnectedReconciliationVersionFallback(
-                QStringLiteral("workspace_chat_version check failed: ") + describe(failure));
-            m_versionGating = false;
+            stopVersionGating(QStringLiteral("workspace_chat_version check failed: "), failure);
         } else {
             m_telemetry.recordConnectedReconciliationVersionCheck(*version);
             if (version == m_checkpoint) {
@@ -349,17 +346,8 @@ QCoro::Task<void> Producer::handle(Control event)
                 failure = std::current_exception();
             }
             if (failure) {
-                if (isCancellation(failure))
-                    std::rethrow_exception(failure);
-                m_telemetry.recordWebSocketDisconnected(
-                    QStringLiteral("Realtime event processing failed: ") + describe(failure));
-                // The change was not read (a conversation or a message could not be): a catch-up
-                // pass reads what it would have told, and until then no boundary moves past it.
-                if (m_connected)
-                    oweCatchUp();
-                else
-                    startFallbackPolling();
-                m_state.catchUpOwed = true;
+                // The change was not read (a conversation or a message could not be).
+                recordUnreadChanges(QStringLiteral("Realtime event processing failed: "), failure);
             } else if (queued && !m_tasks.hasBatchFlush) {
                 scheduleRealtimeMessageBatchFlush();
             }
@@ -376,17 +364,8 @@ QCoro::Task<void> Producer::handle(Control event)
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure) {
-            if (isCancellation(failure))
-                std::rethrow_exception(failure);
-            m_telemetry.recordWebSocketDisconnected(
-                QStringLiteral("Realtime message batch flush failed: ") + describe(failure));
-            if (m_connected)
-                oweCatchUp();
-            else
-                startFallbackPolling();
-            m_state.catchUpOwed = true;
-        }
+        if (failure)
+            recordUnreadChanges(QStringLiteral("Realtime message batch flush failed: "), failure);
         co_return;
     }
     case Control::Kind::fallbackPollTick:

@@ -3,6 +3,7 @@
 // of message rows. Both work on the stream's state, so each change reaches the consumer once.
 
 #include "KavloCore/Async/CancellationError.h"
+#include "KavloCore/Async/WhenAll.h"
 #include "KavloCore/Foundation/Logging.h"
 #include "KavloData/Supabase/Client/DataCallConventions.h"
 #include "KavloData/Supabase/Client/SupabaseCatchUpReads.h"
@@ -78,29 +79,8 @@ QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std
     auto membershipsTask = client->membershipRows(workspaceID);
     auto membersTask = client->conversationMembershipRows(ids);
     auto readsTask = client->conversationReadRows(ids, state.currentUserID);
-    std::exception_ptr failure;
-    QList<MembershipRow> memberships;
-    QList<ConversationMembershipRow> members;
-    QList<ConversationReadRow> reads;
-    try {
-        memberships = co_await std::move(membershipsTask);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        members = co_await std::move(membersTask);
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    try {
-        reads = co_await std::move(readsTask);
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    auto reading = whenAll(std::move(membershipsTask), std::move(membersTask), std::move(readsTask));
+    const auto [memberships, members, reads] = co_await std::move(reading);
 
     QList<QUuid> memberIDs;
     for (const MembershipRow &row : memberships)

@@ -2,7 +2,7 @@
 //! The archived channels of the open workspace, as the administration sheet lists them.
 
 #include "KavloCore/Domain/Conversation.h"
-#include "KavloFeatures/AppModel/Administration/ValueListModel.h"
+#include "KavloFeatures/AppModel/ValueListModel.h"
 
 namespace kavlo {
 

@@ -2,7 +2,7 @@
 //! The archived workspaces the signed-in user may restore.
 
 #include "KavloCore/Domain/Workspace.h"
-#include "KavloFeatures/AppModel/Administration/ValueListModel.h"
+#include "KavloFeatures/AppModel/ValueListModel.h"
 
 namespace kavlo {
 

@@ -5,8 +5,8 @@
 #include "KavloCore/Domain/UserProfile.h"
 #include "KavloCore/Domain/Workspace.h"
 #include "KavloCore/Domain/WorkspaceMembership.h"
-#include "KavloFeatures/AppModel/Administration/ToastRequest.h"
 #include "KavloFeatures/AppModel/KavloAppPhase.h"
+#include "KavloFeatures/AppModel/ToastState.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -51,7 +51,7 @@ public:
     [[nodiscard]] virtual std::optional<QString> bootstrapErrorMessage() const = 0;
     virtual void setBootstrapErrorMessage(std::optional<QString> message) = 0;
     //! Shows a toast, replacing any toast on screen; an absent request clears the toast.
-    virtual void showToast(std::optional<ToastRequest> toast) = 0;
+    virtual void showToast(std::optional<ToastState> toast) = 0;
 
     // The rest of the model.
     //! Loads a workspace (see the model's loadWorkspace); resolves to whether it was applied.

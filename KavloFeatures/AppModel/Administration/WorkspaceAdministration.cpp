@@ -1,11 +1,13 @@
 #include "KavloFeatures/AppModel/Administration/WorkspaceAdministration.h"
 
+#include "KavloCore/Async/GuardedMutation.h"
+#include "KavloCore/Foundation/FailureDescription.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Services/ConversationRepository.h"
 #include "KavloCore/Services/WorkspaceRepository.h"
-#include "KavloFeatures/AppModel/Administration/FailureDescription.h"
 #include "KavloFeatures/AppModel/Administration/WorkspaceAdminHost.h"
 #include "KavloFeatures/AppModel/Administration/WorkspacePermissionRules.h"
+#include "KavloFeatures/AppModel/PropertyUpdate.h"
 
 #include <QPointer>
 
@@ -249,36 +251,29 @@ void WorkspaceAdministration::refreshWorkspaceInviteToken()
         setInviteTokenError(QStringLiteral("Only workspace owners and admins can manage invite access."));
         return;
     }
-    setRefreshingInviteToken(true);
-    setInviteTokenError(std::nullopt);
-    QPointer<WorkspaceAdministration> self(this);
     const std::shared_ptr<WorkspaceRepository> repository = m_host.workspaceRepository();
-    m_tasks.start([self, repository, workspaceID = *workspaceID](std::stop_token) -> QCoro::Task<void> {
-        std::optional<QString> token;
-        std::exception_ptr failure;
-        try {
-            token = co_await repository->inviteToken(workspaceID);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (self->m_host.selectedWorkspaceID() == workspaceID) {
-            if (failure) {
-                const QString message = failureDescription(failure);
-                self->setInviteTokenError(message);
-                self->m_host.showToast(ToastRequest::after(
-                    QStringLiteral("Invite link unavailable"), message, QStringLiteral("link.badge.plus"), 8s));
-            } else {
-                const bool usable = token && !token->isEmpty();
-                self->setInviteToken(token);
-                self->setInviteTokenError(usable ? std::nullopt
-                                                 : std::optional<QString>(QStringLiteral(
-                                                     "No invite token is available for this workspace yet.")));
-            }
-        }
-        self->setRefreshingInviteToken(false);
-    });
+    // The busy flag ends with the call whichever workspace is open; the answer is applied only to
+    // the workspace it was asked for.
+    startGuardedMutation(
+        m_tasks, *this, { &WorkspaceAdministration::setRefreshingInviteToken },
+        [repository, workspaceID = *workspaceID] { return repository->inviteToken(workspaceID); },
+        [workspaceID = *workspaceID](WorkspaceAdministration &self, std::optional<QString> token) {
+            if (self.m_host.selectedWorkspaceID() != workspaceID)
+                return;
+            const bool usable = token && !token->isEmpty();
+            self.setInviteToken(token);
+            self.setInviteTokenError(usable
+                    ? std::nullopt
+                    : std::optional<QString>(QStringLiteral("No invite token is available for this workspace yet.")));
+        },
+        [workspaceID = *workspaceID](WorkspaceAdministration &self, const QString &message) {
+            if (self.m_host.selectedWorkspaceID() != workspaceID)
+                return;
+            self.setInviteTokenError(message);
+            self.m_host.showToast(ToastState::after(
+                QStringLiteral("Invite link unavailable"), message, QStringLiteral("link.badge.plus"), 8s));
+        });
+    setInviteTokenError(std::nullopt);
 }
 
 // ---- Administration data
@@ -357,6 +352,38 @@ void WorkspaceAdministration::updateWorkspaceMemberRole(const QString &memberID,
         updateWorkspaceMemberRole(*id, *role);
 }
 
+template <typename Call, typename SuccessToast>
+void WorkspaceAdministration::startAdminAction(
+    QUuid workspaceID, Refresh refresh, QString failureTitle, QString symbol, Call call, SuccessToast successToast)
+{
+    startGuardedMutation(
+        m_tasks, *this, { &WorkspaceAdministration::setMutating }, std::move(call),
+        [workspaceID, refresh, successToast](
+            QPointer<WorkspaceAdministration> self, auto... changed) -> QCoro::Task<void> {
+            QCoro::Task<void> refreshing = self->refreshAfterAction(refresh, workspaceID);
+            co_await std::move(refreshing);
+            if (self)
+                self->m_host.showToast(successToast(changed...));
+        },
+        [failureTitle, symbol](WorkspaceAdministration &self, const QString &message) {
+            self.setAdminError(message);
+            self.m_host.showToast(ToastState::after(failureTitle, message, symbol, 8s));
+        });
+    setAdminError(std::nullopt);
+}
+
+QCoro::Task<void> WorkspaceAdministration::refreshAfterAction(Refresh refresh, QUuid workspaceID)
+{
+    QPointer<WorkspaceAdministration> self(this);
+    if (refresh == Refresh::bootstrap) {
+        co_await m_host.bootstrap();
+        co_return;
+    }
+    co_await loadWorkspaceAdminData(workspaceID);
+    if (self && refresh == Refresh::adminDataAndMembers)
+        co_await self->refreshWorkspaceMembers();
+}
+
 void WorkspaceAdministration::updateWorkspaceMemberRole(const QUuid &memberID, WorkspaceRole role)
 {
     const std::optional<QUuid> workspaceID = m_host.selectedWorkspaceID();
@@ -371,40 +398,21 @@ void WorkspaceAdministration::updateWorkspaceMemberRole(const QUuid &memberID, W
     }
     if (m_isMutating)
         return;
-    setMutating(true);
-    setAdminError(std::nullopt);
-    QPointer<WorkspaceAdministration> self(this);
     const std::shared_ptr<WorkspaceRepository> repository = m_host.workspaceRepository();
     const std::optional<UserProfile> user = m_host.currentUser();
+    // A change of one's own role changes what the whole model may show: it is reloaded from the start.
     const bool targetsSelf = user && user->id() == memberID;
-    m_tasks.start([self, repository, workspaceID = *workspaceID, memberID, role, targetsSelf](
-                      std::stop_token) -> QCoro::Task<void> {
-        std::exception_ptr failure;
-        try {
-            co_await repository->updateMemberRole(workspaceID, memberID, role);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (failure) {
-            const QString message = failureDescription(failure);
-            self->setAdminError(message);
-            self->m_host.showToast(ToastRequest::after(QStringLiteral("Role update failed"), message,
-                QStringLiteral("person.crop.circle.badge.exclamationmark"), 8s));
-        } else {
-            if (targetsSelf)
-                co_await self->m_host.bootstrap();
-            else
-                co_await self->loadWorkspaceAdminData(workspaceID);
-            if (!self)
-                co_return;
-            self->m_host.showToast(ToastRequest::after(QStringLiteral("Member role updated"),
+    startAdminAction(
+        *workspaceID, targetsSelf ? Refresh::bootstrap : Refresh::adminData, QStringLiteral("Role update failed"),
+        QStringLiteral("person.crop.circle.badge.exclamationmark"),
+        [repository, workspaceID = *workspaceID, memberID, role] {
+            return repository->updateMemberRole(workspaceID, memberID, role);
+        },
+        [](const WorkspaceMember &) {
+            return ToastState::after(QStringLiteral("Member role updated"),
                 QStringLiteral("Role changes are now live for this workspace."),
-                QStringLiteral("person.crop.circle.badge.checkmark"), 3s));
-        }
-        self->setMutating(false);
-    });
+                QStringLiteral("person.crop.circle.badge.checkmark"), 3s);
+        });
 }
 
 void WorkspaceAdministration::removeWorkspaceMember(const QString &memberID)
@@ -427,45 +435,19 @@ void WorkspaceAdministration::removeWorkspaceMember(const QUuid &memberID)
     }
     if (m_isMutating)
         return;
-    setMutating(true);
-    setAdminError(std::nullopt);
-    QPointer<WorkspaceAdministration> self(this);
     const std::shared_ptr<WorkspaceRepository> repository = m_host.workspaceRepository();
     const std::optional<UserProfile> user = m_host.currentUser();
     const bool targetsSelf = user && user->id() == memberID;
-    m_tasks.start([self, repository, workspaceID = *workspaceID, member = *member, targetsSelf](
-                      std::stop_token) -> QCoro::Task<void> {
-        std::exception_ptr failure;
-        try {
-            co_await repository->removeMember(workspaceID, member.id());
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (failure) {
-            const QString message = failureDescription(failure);
-            self->setAdminError(message);
-            self->m_host.showToast(ToastRequest::after(QStringLiteral("Member removal failed"), message,
-                QStringLiteral("person.crop.circle.badge.xmark"), 8s));
-        } else {
-            if (targetsSelf) {
-                co_await self->m_host.bootstrap();
-            } else {
-                co_await self->loadWorkspaceAdminData(workspaceID);
-                if (!self)
-                    co_return;
-                co_await self->refreshWorkspaceMembers();
-            }
-            if (!self)
-                co_return;
-            // The member is gone from every list by now: the toast names the value taken at the start.
-            self->m_host.showToast(ToastRequest::after(QStringLiteral("Member removed"),
-                member.profile.displayName + QStringLiteral(" no longer has workspace access."),
-                QStringLiteral("person.crop.circle.badge.xmark"), 4s));
-        }
-        self->setMutating(false);
-    });
+    startAdminAction(
+        *workspaceID, targetsSelf ? Refresh::bootstrap : Refresh::adminDataAndMembers,
+        QStringLiteral("Member removal failed"), QStringLiteral("person.crop.circle.badge.xmark"),
+        [repository, workspaceID = *workspaceID, memberID] { return repository->removeMember(workspaceID, memberID); },
+        // The member is gone from every list by now: the toast names the value taken at the start.
+        [displayName = member->profile.displayName] {
+            return ToastState::after(QStringLiteral("Member removed"),
+                displayName + QStringLiteral(" no longer has workspace access."),
+                QStringLiteral("person.crop.circle.badge.xmark"), 4s);
+        });
 }
 
 void WorkspaceAdministration::leaveSelectedWorkspace()
@@ -473,34 +455,16 @@ void WorkspaceAdministration::leaveSelectedWorkspace()
     const std::optional<QUuid> workspaceID = m_host.selectedWorkspaceID();
     if (!workspaceID || !canLeaveSelectedWorkspace() || m_isMutating)
         return;
-    setMutating(true);
-    setAdminError(std::nullopt);
-    QPointer<WorkspaceAdministration> self(this);
     const std::shared_ptr<WorkspaceRepository> repository = m_host.workspaceRepository();
-    m_tasks.start([self, repository, workspaceID = *workspaceID](std::stop_token) -> QCoro::Task<void> {
-        std::exception_ptr failure;
-        try {
-            co_await repository->leaveWorkspace(workspaceID);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (failure) {
-            const QString message = failureDescription(failure);
-            self->setAdminError(message);
-            self->m_host.showToast(ToastRequest::after(QStringLiteral("Unable to leave workspace"), message,
-                QStringLiteral("rectangle.portrait.and.arrow.right"), 8s));
-        } else {
-            co_await self->m_host.bootstrap();
-            if (!self)
-                co_return;
-            self->m_host.showToast(ToastRequest::after(QStringLiteral("Workspace left"),
+    startAdminAction(
+        *workspaceID, Refresh::bootstrap, QStringLiteral("Unable to leave workspace"),
+        QStringLiteral("rectangle.portrait.and.arrow.right"),
+        [repository, workspaceID = *workspaceID] { return repository->leaveWorkspace(workspaceID); },
+        [] {
+            return ToastState::after(QStringLiteral("Workspace left"),
                 QStringLiteral("Your access was removed from this workspace."),
-                QStringLiteral("rectangle.portrait.and.arrow.right"), 4s));
-        }
-        self->setMutating(false);
-    });
+                QStringLiteral("rectangle.portrait.and.arrow.right"), 4s);
+        });
 }
 
 void WorkspaceAdministration::archiveSelectedWorkspace()
@@ -508,35 +472,16 @@ void WorkspaceAdministration::archiveSelectedWorkspace()
     const std::optional<QUuid> workspaceID = m_host.selectedWorkspaceID();
     if (!workspaceID || !canArchiveSelectedWorkspace() || m_isMutating)
         return;
-    setMutating(true);
-    setAdminError(std::nullopt);
-    QPointer<WorkspaceAdministration> self(this);
     const std::shared_ptr<WorkspaceRepository> repository = m_host.workspaceRepository();
-    m_tasks.start([self, repository, workspaceID = *workspaceID](std::stop_token) -> QCoro::Task<void> {
-        std::optional<Workspace> archived;
-        std::exception_ptr failure;
-        try {
-            archived = co_await repository->archiveWorkspace(workspaceID);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (failure) {
-            const QString message = failureDescription(failure);
-            self->setAdminError(message);
-            self->m_host.showToast(ToastRequest::after(
-                QStringLiteral("Unable to archive workspace"), message, QStringLiteral("archivebox.circle"), 8s));
-        } else {
-            co_await self->m_host.bootstrap();
-            if (!self)
-                co_return;
-            self->m_host.showToast(ToastRequest::after(QStringLiteral("Workspace archived"),
-                archived->name + QStringLiteral(" is now hidden from active workspaces."),
-                QStringLiteral("archivebox.circle"), 5s));
-        }
-        self->setMutating(false);
-    });
+    startAdminAction(
+        *workspaceID, Refresh::bootstrap, QStringLiteral("Unable to archive workspace"),
+        QStringLiteral("archivebox.circle"),
+        [repository, workspaceID = *workspaceID] { return repository->archiveWorkspace(workspaceID); },
+        [](const Workspace &archived) {
+            return ToastState::after(QStringLiteral("Workspace archived"),
+                archived.name + QStringLiteral(" is now hidden from active workspaces."),
+                QStringLiteral("archivebox.circle"), 5s);
+        });
 }
 
 void WorkspaceAdministration::restoreWorkspace(const QString &workspaceID)
@@ -553,35 +498,15 @@ void WorkspaceAdministration::restoreWorkspace(const QUuid &workspaceID)
     }
     if (m_isMutating)
         return;
-    setMutating(true);
-    setAdminError(std::nullopt);
-    QPointer<WorkspaceAdministration> self(this);
     const std::shared_ptr<WorkspaceRepository> repository = m_host.workspaceRepository();
-    m_tasks.start([self, repository, workspaceID](std::stop_token) -> QCoro::Task<void> {
-        std::optional<Workspace> restored;
-        std::exception_ptr failure;
-        try {
-            restored = co_await repository->restoreWorkspace(workspaceID);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (failure) {
-            const QString message = failureDescription(failure);
-            self->setAdminError(message);
-            self->m_host.showToast(ToastRequest::after(QStringLiteral("Unable to restore workspace"), message,
-                QStringLiteral("arrow.uturn.backward.circle"), 8s));
-        } else {
-            co_await self->m_host.bootstrap();
-            if (!self)
-                co_return;
-            self->m_host.showToast(ToastRequest::after(QStringLiteral("Workspace restored"),
-                restored->name + QStringLiteral(" is active again."), QStringLiteral("arrow.uturn.backward.circle"),
-                5s));
-        }
-        self->setMutating(false);
-    });
+    startAdminAction(
+        workspaceID, Refresh::bootstrap, QStringLiteral("Unable to restore workspace"),
+        QStringLiteral("arrow.uturn.backward.circle"),
+        [repository, workspaceID] { return repository->restoreWorkspace(workspaceID); },
+        [](const Workspace &restored) {
+            return ToastState::after(QStringLiteral("Workspace restored"),
+                restored.name + QStringLiteral(" is active again."), QStringLiteral("arrow.uturn.backward.circle"), 5s);
+        });
 }
 
 void WorkspaceAdministration::switchWorkspace(const QString &workspaceID)
@@ -634,50 +559,36 @@ void WorkspaceAdministration::resetWorkspaceAdminState()
 
 void WorkspaceAdministration::setInviteToken(std::optional<QString> token)
 {
-    if (m_inviteToken != token) {
-        m_inviteToken = std::move(token);
-        emit selectedWorkspaceInviteTokenChanged();
-    }
+    updateProperty(
+        *this, m_inviteToken, std::move(token), &WorkspaceAdministration::selectedWorkspaceInviteTokenChanged);
 }
 
 void WorkspaceAdministration::setInviteTokenError(std::optional<QString> message)
 {
-    if (m_inviteTokenError != message) {
-        m_inviteTokenError = std::move(message);
-        emit workspaceInviteTokenErrorMessageChanged();
-    }
+    updateProperty(*this, m_inviteTokenError, std::move(message),
+        &WorkspaceAdministration::workspaceInviteTokenErrorMessageChanged);
 }
 
 void WorkspaceAdministration::setRefreshingInviteToken(bool value)
 {
-    if (m_isRefreshingInviteToken != value) {
-        m_isRefreshingInviteToken = value;
-        emit isRefreshingWorkspaceInviteTokenChanged();
-    }
+    updateProperty(
+        *this, m_isRefreshingInviteToken, value, &WorkspaceAdministration::isRefreshingWorkspaceInviteTokenChanged);
 }
 
 void WorkspaceAdministration::setAdminError(std::optional<QString> message)
 {
-    if (m_adminError != message) {
-        m_adminError = std::move(message);
-        emit workspaceAdminErrorMessageChanged();
-    }
+    updateProperty(
+        *this, m_adminError, std::move(message), &WorkspaceAdministration::workspaceAdminErrorMessageChanged);
 }
 
 void WorkspaceAdministration::setLoadingAdminData(bool value)
 {
-    if (m_isLoadingAdminData != value) {
-        m_isLoadingAdminData = value;
-        emit isLoadingWorkspaceAdminDataChanged();
-    }
+    updateProperty(*this, m_isLoadingAdminData, value, &WorkspaceAdministration::isLoadingWorkspaceAdminDataChanged);
 }
 
 void WorkspaceAdministration::setMutating(bool value)
 {
-    if (m_isMutating != value) {
-        m_isMutating = value;
-        emit isMutatingWorkspaceAdminChanged();
-    }
+    updateProperty(*this, m_isMutating, value, &WorkspaceAdministration::isMutatingWorkspaceAdminChanged);
 }
 
 } // namespace kavlo

@@ -159,7 +159,15 @@ signals:
     void isMutatingWorkspaceAdminChanged();
 
 private:
+    //! What an administration action reloads once it succeeded.
     enum class Refresh { bootstrap, adminData, adminDataAndMembers };
+    //! Starts one administration action under the mutating flag: a failure becomes the admin error
+    //! and a toast titled `failureTitle`; a success reloads what `refresh` names, then shows the toast
+    //! `successToast` makes from the call's value.
+    template <typename Call, typename SuccessToast>
+    void startAdminAction(
+        QUuid workspaceID, Refresh refresh, QString failureTitle, QString symbol, Call call, SuccessToast successToast);
+    QCoro::Task<void> refreshAfterAction(Refresh refresh, QUuid workspaceID);
     //! `asSnapshot`: an installed workspace (the member list resets once) rather than a refresh.
     void applyMemberLists(QList<WorkspaceMember> workspaceMembers, QList<UserProfile> members, bool asSnapshot);
     void rebuildMemberDirectory(bool resetList);

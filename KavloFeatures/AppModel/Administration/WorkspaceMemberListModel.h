@@ -2,7 +2,7 @@
 //! The members the administration sheet lists, with their roles.
 
 #include "KavloCore/Domain/WorkspaceMember.h"
-#include "KavloFeatures/AppModel/Administration/ValueListModel.h"
+#include "KavloFeatures/AppModel/ValueListModel.h"
 
 namespace kavlo {
 

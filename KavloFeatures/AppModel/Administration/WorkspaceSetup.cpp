@@ -1,11 +1,12 @@
 #include "KavloFeatures/AppModel/Administration/WorkspaceSetup.h"
 
+#include "KavloCore/Async/GuardedMutation.h"
 #include "KavloCore/Domain/WorkspaceSetupDraft.h"
 #include "KavloCore/Input/WorkspaceInviteTokenFormatter.h"
 #include "KavloCore/Services/WorkspaceRepository.h"
-#include "KavloFeatures/AppModel/Administration/FailureDescription.h"
 #include "KavloFeatures/AppModel/Administration/WorkspaceAdminHost.h"
 #include "KavloFeatures/AppModel/Administration/WorkspacePermissionRules.h"
+#include "KavloFeatures/AppModel/PropertyUpdate.h"
 
 #include <QPointer>
 
@@ -88,10 +89,7 @@ void WorkspaceSetup::updateWorkspaceSetupJoinToken(const QString &token)
 
 void WorkspaceSetup::setWorkspaceSetupErrorMessage(std::optional<QString> message)
 {
-    if (m_errorMessage != message) {
-        m_errorMessage = std::move(message);
-        emit workspaceSetupErrorMessageChanged();
-    }
+    updateProperty(*this, m_errorMessage, std::move(message), &WorkspaceSetup::workspaceSetupErrorMessageChanged);
 }
 
 void WorkspaceSetup::setSlug(const QString &slug)
@@ -124,7 +122,7 @@ void WorkspaceSetup::createWorkspace()
     }
     const QString name = m_name.trimmed();
     const WorkspaceSetupDraft draft(name, resolvedWorkspaceSetupSlug());
-    ToastRequest toast = ToastRequest::after(QStringLiteral("Workspace created"), name + QStringLiteral(" is ready."),
+    ToastState toast = ToastState::after(QStringLiteral("Workspace created"), name + QStringLiteral(" is ready."),
         QStringLiteral("rectangle.3.group.badge.plus"), 3s);
     const std::shared_ptr<WorkspaceRepository> repository = m_host.workspaceRepository();
     submitWorkspaceSetup([repository, draft]() { return repository->createWorkspace(draft); }, std::move(toast));
@@ -139,54 +137,45 @@ void WorkspaceSetup::joinWorkspace()
     const QString token = resolvedWorkspaceJoinToken();
     const std::shared_ptr<WorkspaceRepository> repository = m_host.workspaceRepository();
     submitWorkspaceSetup([repository, token]() { return repository->joinWorkspace(token); },
-        ToastRequest::after(QStringLiteral("Workspace joined"),
+        ToastState::after(QStringLiteral("Workspace joined"),
             QStringLiteral("The invite token is now linked to your account on this Mac."),
             QStringLiteral("person.crop.circle.badge.checkmark"), 3s));
 }
 
-void WorkspaceSetup::submitWorkspaceSetup(SetupAction action, ToastRequest successToast)
+void WorkspaceSetup::submitWorkspaceSetup(SetupAction action, ToastState successToast)
 {
     const std::optional<UserProfile> user = m_host.currentUser();
     if (!user) {
         setWorkspaceSetupErrorMessage(QStringLiteral("Sign in again to continue."));
         return;
     }
-    setIsSettingUpWorkspace(true);
+    QPointer<WorkspaceSetup> self(this);
+    startGuardedMutation(
+        m_tasks, *this, { &WorkspaceSetup::setIsSettingUpWorkspace },
+        // A failure while the new workspace is opened counts as the setup's failure.
+        [self, action, user = *user]() -> QCoro::Task<bool> {
+            const Workspace workspace = co_await action();
+            if (!self)
+                co_return false;
+            co_return co_await self->finalizeWorkspaceSetup(user, workspace);
+        },
+        [successToast](WorkspaceSetup &setup, bool opened) {
+            if (!opened)
+                return;
+            setup.m_pendingInviteToken.reset();
+            setup.m_shouldAutoJoin = false;
+            setup.m_host.showToast(successToast);
+            setup.resetWorkspaceSetupState(true);
+        },
+        [](WorkspaceSetup &setup, const QString &message) {
+            setup.setWorkspaceSetupErrorMessage(message);
+            if (setup.m_host.appPhase() != KavloAppPhase::workspaceSetupRequired)
+                setup.m_host.showToast(ToastState::persistent(
+                    QStringLiteral("Workspace join failed"), message, QStringLiteral("link.badge.plus")));
+        });
     setWorkspaceSetupErrorMessage(std::nullopt);
     m_host.setBootstrapErrorMessage(std::nullopt);
     m_host.showToast(std::nullopt);
-
-    QPointer<WorkspaceSetup> self(this);
-    m_tasks.start([self, action, successToast, user = *user](std::stop_token) -> QCoro::Task<void> {
-        std::exception_ptr failure;
-        bool opened = false;
-        try {
-            const Workspace workspace = co_await action();
-            if (!self)
-                co_return;
-            opened = co_await self->finalizeWorkspaceSetup(user, workspace);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (failure) {
-            const QString message = failureDescription(failure);
-            self->setWorkspaceSetupErrorMessage(message);
-            if (self->m_host.appPhase() != KavloAppPhase::workspaceSetupRequired)
-                self->m_host.showToast(ToastRequest::persistent(
-                    QStringLiteral("Workspace join failed"), message, QStringLiteral("link.badge.plus")));
-            self->setIsSettingUpWorkspace(false);
-            co_return;
-        }
-        if (opened) {
-            self->m_pendingInviteToken.reset();
-            self->m_shouldAutoJoin = false;
-            self->m_host.showToast(successToast);
-            self->resetWorkspaceSetupState(true);
-        }
-        self->setIsSettingUpWorkspace(false);
-    });
 }
 
 QCoro::Task<bool> WorkspaceSetup::finalizeWorkspaceSetup(UserProfile user, Workspace selectedWorkspace)

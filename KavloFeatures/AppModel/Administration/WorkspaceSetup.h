@@ -4,8 +4,8 @@
 #include "KavloCore/Async/TaskScope.h"
 #include "KavloCore/Domain/UserProfile.h"
 #include "KavloCore/Domain/Workspace.h"
-#include "KavloFeatures/AppModel/Administration/ToastRequest.h"
 #include "KavloFeatures/AppModel/Administration/WorkspaceSetupMode.h"
+#include "KavloFeatures/AppModel/ToastState.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -89,7 +89,7 @@ signals:
 
 private:
     using SetupAction = std::function<QCoro::Task<Workspace>()>;
-    void submitWorkspaceSetup(SetupAction action, ToastRequest successToast);
+    void submitWorkspaceSetup(SetupAction action, ToastState successToast);
     QCoro::Task<bool> finalizeWorkspaceSetup(UserProfile user, Workspace selectedWorkspace);
     void setSlug(const QString &slug);
     void setIsSettingUpWorkspace(bool value);

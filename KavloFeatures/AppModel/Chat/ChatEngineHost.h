@@ -9,6 +9,7 @@
 #include "KavloData/Services/KavloTelemetry.h"
 #include "KavloFeatures/AppModel/Chat/PendingComposerAttachmentDraft.h"
 #include "KavloFeatures/AppModel/KavloAppPhase.h"
+#include "KavloFeatures/AppModel/ToastState.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -27,16 +28,6 @@ class LiveNotificationControls;
 class NotificationRepository;
 class TaskRepository;
 class UploadService;
-
-//! A toast the engine asks the model to show, dismissed after a fixed time.
-struct ChatToast {
-    QString title;
-    QString detail;
-    QString symbol;
-    std::chrono::milliseconds dismissAfter;
-
-    friend bool operator==(const ChatToast &, const ChatToast &) = default;
-};
 
 // Every call comes from the main thread. Repositories are read when an operation starts, so an
 // operation keeps using the container that was current when it began.
@@ -66,7 +57,7 @@ public:
     [[nodiscard]] virtual KavloTelemetry &telemetry() = 0;
 
     // Feedback.
-    virtual void showToast(const ChatToast &toast) = 0;
+    virtual void showToast(const ToastState &toast) = 0;
 
     // The rest of the model.
     //! Reloads a workspace without committing the selection and without deferring (an empty id

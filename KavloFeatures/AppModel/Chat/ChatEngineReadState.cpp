@@ -82,8 +82,8 @@ void ChatEngine::handleConversationReadStateFailure(
         return;
     }
     if (shouldShowToast) {
-        m_host.showToast({ QStringLiteral("Unable to update unread state"), errorDescription(error),
-            QStringLiteral("bubble.left.and.bubble.right"), std::chrono::seconds(6) });
+        m_host.showToast(ToastState::after(QStringLiteral("Unable to update unread state"), errorDescription(error),
+            QStringLiteral("bubble.left.and.bubble.right"), std::chrono::seconds(6)));
     }
 }
 
@@ -125,8 +125,8 @@ QCoro::Task<void> ChatEngine::syncNotificationReadState(
     if (!self)
         co_return;
     if (failure && shouldShowToast && !isCancellation(failure)) {
-        m_host.showToast({ QStringLiteral("Notification update failed"), errorDescription(failure),
-            QStringLiteral("bell"), std::chrono::seconds(8) });
+        m_host.showToast(ToastState::after(QStringLiteral("Notification update failed"), errorDescription(failure),
+            QStringLiteral("bell"), std::chrono::seconds(8)));
     }
     m_inFlightNotificationReadStateSyncKeys.remove(key);
 }
@@ -167,8 +167,8 @@ QCoro::Task<void> ChatEngine::runMarkNotificationsRead(QUuid workspaceID)
     }
     if (!self || m_host.selectedWorkspaceID() != workspaceID || isCancellation(failure))
         co_return;
-    m_host.showToast({ QStringLiteral("Notification update failed"), errorDescription(failure), QStringLiteral("bell"),
-        std::chrono::seconds(8) });
+    m_host.showToast(ToastState::after(QStringLiteral("Notification update failed"), errorDescription(failure),
+        QStringLiteral("bell"), std::chrono::seconds(8)));
 }
 
 // Access recovery ----------------------------------------------------------------------------------
@@ -219,9 +219,9 @@ void ChatEngine::handleConversationAccessDenied(const QUuid &conversationID, boo
     const bool recovering = m_accessRecoveryConversationIDs.contains(conversationID);
     removeConversationLocally(conversationID);
     if (shouldShowToast) {
-        m_host.showToast({ QStringLiteral("Channel access changed"),
+        m_host.showToast(ToastState::after(QStringLiteral("Channel access changed"),
             QStringLiteral("This conversation is no longer available for your account. Reloading workspace data."),
-            QStringLiteral("lock.slash"), std::chrono::seconds(6) });
+            QStringLiteral("lock.slash"), std::chrono::seconds(6)));
     }
     m_accessRecoveryConversationIDs.insert(conversationID);
     if (recovering)

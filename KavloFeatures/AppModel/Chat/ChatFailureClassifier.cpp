@@ -49,19 +49,6 @@ QString errorDescription(const std::exception_ptr &error)
     }
 }
 
-bool isCancellation(const std::exception_ptr &error)
-{
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 bool isConversationAccessDenied(const QString &description)
 {
     const QString text = normalized(description);

@@ -2,6 +2,7 @@
 //! Stateless rules that turn backend failures into decisions: lost access, a refused read mark,
 //! the reason code of a broken stream, and the key of a notification read mark.
 
+#include "KavloCore/Async/CancellationError.h" // isCancellation, which the classifications here go with
 #include "KavloCore/Domain/SearchResultDestination.h"
 
 #include <QString>
@@ -17,8 +18,6 @@ namespace kavlo {
 //! The user-facing description of any error: a `KavloError`'s description, another exception's
 //! `what()`, or the empty text.
 [[nodiscard]] QString errorDescription(const std::exception_ptr &error);
-//! Whether the error is the async kit's cancellation.
-[[nodiscard]] bool isCancellation(const std::exception_ptr &error);
 
 //! The description, trimmed and lower-cased, names one of "row-level security policy",
 //! "permission denied", "forbidden" or "not authorized".

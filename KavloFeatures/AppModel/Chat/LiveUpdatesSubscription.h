@@ -97,8 +97,8 @@ public:
     {
         if (shouldNotifyUser) {
             pause(workspaceID, error);
-            m_host.showToast({ m_toastTitle, errorDescription(error) + QStringLiteral(" Reconnecting..."),
-                m_toastSymbol, std::chrono::seconds(6) });
+            m_host.showToast(ToastState::after(m_toastTitle,
+                errorDescription(error) + QStringLiteral(" Reconnecting..."), m_toastSymbol, std::chrono::seconds(6)));
         }
         std::exchange(m_resubscribeTask, {}).cancel();
         const auto delay = m_resubscribeDelay;

@@ -1,6 +1,7 @@
 #include "KavloFeatures/AppModel/ChatView/ChatAttachmentDownloads.h"
 
 #include "KavloCore/Async/CancellationError.h"
+#include "KavloCore/Foundation/FailureDescription.h"
 #include "KavloCore/Services/UploadService.h"
 #include "KavloFeatures/AppModel/ChatView/AttachmentFiles.h"
 
@@ -21,13 +22,6 @@ constexpr auto shortToast = std::chrono::seconds(4);
 constexpr auto longToast = std::chrono::seconds(6);
 const QString paperclip = QStringLiteral("paperclip");
 
-QString describe(const std::exception &error)
-{
-    if (const auto *kavloError = dynamic_cast<const KavloError *>(&error))
-        return kavloError->description();
-    return QString::fromLocal8Bit(error.what());
-}
-
 } // namespace
 
 ChatAttachmentDownloads::ChatAttachmentDownloads(ChatViewHost &host, QNetworkAccessManager &network, QObject *parent)
@@ -39,7 +33,7 @@ ChatAttachmentDownloads::ChatAttachmentDownloads(ChatViewHost &host, QNetworkAcc
 
 void ChatAttachmentDownloads::showFailure(const QString &title, const QString &detail, const QString &symbol)
 {
-    m_host.showToast(ChatToast { title, detail, symbol, longToast });
+    m_host.showToast(ToastState::after(title, detail, symbol, longToast));
 }
 
 QCoro::Task<std::optional<QUrl>> ChatAttachmentDownloads::signedLink(
@@ -49,8 +43,8 @@ QCoro::Task<std::optional<QUrl>> ChatAttachmentDownloads::signedLink(
     if (!workspaceID)
         co_return std::nullopt;
     if (!stored) {
-        m_host.showToast(ChatToast { QStringLiteral("Attachment unavailable"),
-            QStringLiteral("This attachment has not finished syncing yet."), paperclip, shortToast });
+        m_host.showToast(ToastState::after(QStringLiteral("Attachment unavailable"),
+            QStringLiteral("This attachment has not finished syncing yet."), paperclip, shortToast));
         co_return std::nullopt;
     }
     QPointer<ChatAttachmentDownloads> guard(this);
@@ -66,7 +60,7 @@ QCoro::Task<std::optional<QUrl>> ChatAttachmentDownloads::signedLink(
         throw;
     } catch (const std::exception &error) {
         if (guard)
-            showFailure(QStringLiteral("Unable to open attachment"), describe(error), paperclip);
+            showFailure(QStringLiteral("Unable to open attachment"), failureDescription(error), paperclip);
     }
     co_return std::nullopt;
 }
@@ -155,11 +149,11 @@ QCoro::Task<void> ChatAttachmentDownloads::save(QUrl link, std::optional<QString
         const QString destination = destinationForDownloadedAttachment(folder, preferredName, fallbackTitle,
             suggestedDownloadFileName(reply->rawHeader("Content-Disposition"), link));
         persistDownloadedAttachment(temporary->fileName(), destination);
-        m_host.showToast(ChatToast { QStringLiteral("Attachment downloaded"),
+        m_host.showToast(ToastState::after(QStringLiteral("Attachment downloaded"),
             QStringLiteral("Saved to ") + QDir::toNativeSeparators(destination) + u'.',
-            QStringLiteral("arrow.down.circle"), longToast });
+            QStringLiteral("arrow.down.circle"), longToast));
     } catch (const std::exception &error) {
-        showFailure(failedTitle, describe(error), paperclip);
+        showFailure(failedTitle, failureDescription(error), paperclip);
     }
 }
 

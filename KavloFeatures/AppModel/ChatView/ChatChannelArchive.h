@@ -24,8 +24,7 @@ public:
     void restoreArchivedChannel(const QUuid &channelID);
 
 private:
-    [[nodiscard]] std::optional<QUuid> begin();
-    QCoro::Task<void> run(QUuid channelID, QUuid workspaceID, bool archiving);
+    void start(QUuid channelID, bool archiving);
 
     ChatEngine &m_engine;
     ChatComposer &m_composer;

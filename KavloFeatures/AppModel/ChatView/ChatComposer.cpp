@@ -2,6 +2,7 @@
 
 #include "KavloCore/Async/AsyncStream.h"
 #include "KavloCore/Async/CancellationError.h"
+#include "KavloCore/Foundation/FailureDescription.h"
 #include "KavloCore/Services/ConversationRepository.h"
 #include "KavloFeatures/AppModel/Chat/MentionedUserIDs.h"
 #include "KavloFeatures/AppModel/ChatView/AttachmentFiles.h"
@@ -16,13 +17,6 @@
 namespace kavlo {
 
 namespace {
-
-QString describe(const std::exception &error)
-{
-    if (const auto *kavloError = dynamic_cast<const KavloError *>(&error))
-        return kavloError->description();
-    return QString::fromLocal8Bit(error.what());
-}
 
 QString flag(bool value)
 {
@@ -212,8 +206,8 @@ QCoro::Task<void> ChatComposer::runImport(QList<QUrl> urls, QUuid conversationID
     const QString detail = failed.size() == 1
         ? QStringLiteral("Couldn’t attach ") + failed.first() + u'.'
         : QStringLiteral("Couldn’t attach ") + QString::number(failed.size()) + QStringLiteral(" files.");
-    m_host.showToast(ChatToast {
-        QStringLiteral("Attachment import failed"), detail, QStringLiteral("paperclip"), std::chrono::seconds(6) });
+    m_host.showToast(ToastState::after(
+        QStringLiteral("Attachment import failed"), detail, QStringLiteral("paperclip"), std::chrono::seconds(6)));
 }
 
 void ChatComposer::syncTypingStateForComposerDraft(
@@ -275,7 +269,7 @@ QCoro::Task<void> ChatComposer::sendTypingState(QUuid conversationID, QUuid user
         throw;
     } catch (const std::exception &error) {
         logKavloTypingAppLayer(
-            QStringLiteral("setTypingState failed (isTyping=%1): %2").arg(flag(isTyping), describe(error)));
+            QStringLiteral("setTypingState failed (isTyping=%1): %2").arg(flag(isTyping), failureDescription(error)));
     }
 }
 
@@ -313,7 +307,7 @@ void ChatComposer::startTypingHeartbeat(const QUuid &conversationID, const QUuid
                     } catch (const CancellationError &) {
                         throw;
                     } catch (const std::exception &error) {
-                        logKavloTypingAppLayer(QStringLiteral("typing heartbeat failed: ") + describe(error));
+                        logKavloTypingAppLayer(QStringLiteral("typing heartbeat failed: ") + failureDescription(error));
                     }
                 }
             }(QPointer(this), conversationID, userID, std::move(stop));

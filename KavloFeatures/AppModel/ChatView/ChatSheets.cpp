@@ -1,6 +1,6 @@
 #include "KavloFeatures/AppModel/ChatView/ChatSheets.h"
 
-#include "KavloCore/Async/CancellationError.h"
+#include "KavloCore/Async/GuardedMutation.h"
 #include "KavloCore/Services/ConversationRepository.h"
 
 #include <QPointer>
@@ -11,11 +11,15 @@ namespace {
 
 const QString channelNameMissing = QStringLiteral("Enter a channel name to continue.");
 
-QString describe(const std::exception &error)
+// A request's busy flag. Raised without a signal: the request announces its start together with
+// the error line it clears, in one change.
+MutationGuard<ChatSheets> busyFlag(bool ChatSheets::*flag)
 {
-    if (const auto *kavloError = dynamic_cast<const KavloError *>(&error))
-        return kavloError->description();
-    return QString::fromLocal8Bit(error.what());
+    return { [flag](ChatSheets &sheets, bool on) {
+        sheets.*flag = on;
+        if (!on)
+            emit sheets.changed();
+    } };
 }
 
 QList<QUuid> listOf(const QSet<QUuid> &ids)
@@ -189,35 +193,23 @@ void ChatSheets::createChannel()
         return;
     }
     const QUuid workspaceID = *m_host.selectedWorkspaceID();
-    isCreatingChannel = true;
-    createChannelErrorMessage.reset();
-    emit changed();
     ChannelDraft draft(
         newChannelName.trimmed(), newChannelTopic.trimmed(), newChannelIsPrivate, listOf(newChannelSelectedMemberIDs));
-    m_tasks.start([this, workspaceID, draft](std::stop_token) { return runCreate(workspaceID, draft); });
-}
-
-QCoro::Task<void> ChatSheets::runCreate(QUuid workspaceID, ChannelDraft draft)
-{
-    QPointer<ChatSheets> guard(this);
-    try {
-        const Conversation channel = co_await m_host.conversationRepository().createChannel(workspaceID, draft);
-        if (!guard)
-            co_return;
-        if (m_host.selectedWorkspaceID() == workspaceID) {
-            m_engine.upsertConversationLocally(channel, true);
-            m_engine.markConversationLoaded(channel.id());
-            dismissChatComposer();
-            m_host.selectConversation(channel.id(), true);
-        }
-    } catch (const CancellationError &) {
-        throw;
-    } catch (const std::exception &error) {
-        if (!guard)
-            co_return;
-        createChannelErrorMessage = describe(error);
-    }
-    isCreatingChannel = false;
+    startGuardedMutation(
+        m_tasks, *this, busyFlag(&ChatSheets::isCreatingChannel),
+        [host = &m_host, workspaceID, draft] {
+            return host->conversationRepository().createChannel(workspaceID, draft);
+        },
+        [workspaceID](ChatSheets &sheets, const Conversation &channel) {
+            if (sheets.m_host.selectedWorkspaceID() != workspaceID)
+                return;
+            sheets.m_engine.upsertConversationLocally(channel, true);
+            sheets.m_engine.markConversationLoaded(channel.id());
+            sheets.dismissChatComposer();
+            sheets.m_host.selectConversation(channel.id(), true);
+        },
+        [](ChatSheets &sheets, const QString &message) { sheets.createChannelErrorMessage = message; });
+    createChannelErrorMessage.reset();
     emit changed();
 }
 
@@ -230,35 +222,21 @@ void ChatSheets::updateChannel()
     }
     const QUuid workspaceID = *m_host.selectedWorkspaceID();
     const QUuid channelID = *editingChannelID;
-    isUpdatingChannel = true;
-    updateChannelErrorMessage.reset();
-    emit changed();
     ChannelDraft draft(editingChannelName.trimmed(), editingChannelTopic.trimmed(), editingChannelIsPrivate,
         listOf(editingChannelSelectedMemberIDs));
-    m_tasks.start(
-        [this, workspaceID, channelID, draft](std::stop_token) { return runUpdate(workspaceID, channelID, draft); });
-}
-
-QCoro::Task<void> ChatSheets::runUpdate(QUuid workspaceID, QUuid channelID, ChannelDraft draft)
-{
-    QPointer<ChatSheets> guard(this);
-    try {
-        const Conversation channel
-            = co_await m_host.conversationRepository().updateChannel(channelID, workspaceID, draft);
-        if (!guard)
-            co_return;
-        if (m_host.selectedWorkspaceID() == workspaceID) {
-            m_engine.upsertConversationLocally(channel, true);
-            dismissChatComposer();
-        }
-    } catch (const CancellationError &) {
-        throw;
-    } catch (const std::exception &error) {
-        if (!guard)
-            co_return;
-        updateChannelErrorMessage = describe(error);
-    }
-    isUpdatingChannel = false;
+    startGuardedMutation(
+        m_tasks, *this, busyFlag(&ChatSheets::isUpdatingChannel),
+        [host = &m_host, workspaceID, channelID, draft] {
+            return host->conversationRepository().updateChannel(channelID, workspaceID, draft);
+        },
+        [workspaceID](ChatSheets &sheets, const Conversation &channel) {
+            if (sheets.m_host.selectedWorkspaceID() != workspaceID)
+                return;
+            sheets.m_engine.upsertConversationLocally(channel, true);
+            sheets.dismissChatComposer();
+        },
+        [](ChatSheets &sheets, const QString &message) { sheets.updateChannelErrorMessage = message; });
+    updateChannelErrorMessage.reset();
     emit changed();
 }
 
@@ -270,37 +248,21 @@ void ChatSheets::openDirectMessage()
         return;
     }
     const QUuid workspaceID = *m_host.selectedWorkspaceID();
-    const QUuid participantID = *newDirectMessageParticipantID;
-    isOpeningDirectMessage = true;
+    const QList<QUuid> participantIDs { *newDirectMessageParticipantID };
+    startGuardedMutation(
+        m_tasks, *this, busyFlag(&ChatSheets::isOpeningDirectMessage),
+        [host = &m_host, workspaceID, participantIDs] {
+            return host->conversationRepository().openDirectMessage(workspaceID, participantIDs);
+        },
+        [workspaceID](ChatSheets &sheets, const Conversation &conversation) {
+            if (sheets.m_host.selectedWorkspaceID() != workspaceID)
+                return;
+            sheets.m_engine.upsertConversationLocally(conversation, true);
+            sheets.dismissChatComposer();
+            sheets.m_host.selectConversation(conversation.id(), true);
+        },
+        [](ChatSheets &sheets, const QString &message) { sheets.directMessageErrorMessage = message; });
     directMessageErrorMessage.reset();
-    emit changed();
-    m_tasks.start([this, workspaceID, participantID](
-                      std::stop_token) { return runOpenDirectMessage(workspaceID, participantID); });
-}
-
-QCoro::Task<void> ChatSheets::runOpenDirectMessage(QUuid workspaceID, QUuid participantID)
-{
-    QPointer<ChatSheets> guard(this);
-    // Named first: g++ 12 mishandles a braced temporary inside a co_await expression.
-    const QList<QUuid> participantIDs { participantID };
-    try {
-        const Conversation conversation
-            = co_await m_host.conversationRepository().openDirectMessage(workspaceID, participantIDs);
-        if (!guard)
-            co_return;
-        if (m_host.selectedWorkspaceID() == workspaceID) {
-            m_engine.upsertConversationLocally(conversation, true);
-            dismissChatComposer();
-            m_host.selectConversation(conversation.id(), true);
-        }
-    } catch (const CancellationError &) {
-        throw;
-    } catch (const std::exception &error) {
-        if (!guard)
-            co_return;
-        directMessageErrorMessage = describe(error);
-    }
-    isOpeningDirectMessage = false;
     emit changed();
 }
 

@@ -74,9 +74,6 @@ private:
     [[nodiscard]] std::optional<Conversation> selectedConversation() const;
     [[nodiscard]] std::optional<Conversation> listedChannel(const QUuid &channelID) const;
     void resetChannelForms();
-    QCoro::Task<void> runCreate(QUuid workspaceID, ChannelDraft draft);
-    QCoro::Task<void> runUpdate(QUuid workspaceID, QUuid channelID, ChannelDraft draft);
-    QCoro::Task<void> runOpenDirectMessage(QUuid workspaceID, QUuid participantID);
 
     ChatEngine &m_engine;
     ChatViewHost &m_host;

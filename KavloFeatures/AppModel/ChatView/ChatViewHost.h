@@ -71,7 +71,7 @@ public:
     [[nodiscard]] virtual UploadService &uploadService() = 0;
 
     // Feedback.
-    virtual void showToast(const ChatToast &toast) = 0;
+    virtual void showToast(const ToastState &toast) = 0;
 
     // Administration state (owned by the administration side).
     [[nodiscard]] virtual bool isMutatingWorkspaceAdmin() const = 0;

@@ -7,8 +7,8 @@
 #include "KavloCore/Domain/UserProfile.h"
 #include "KavloCore/Domain/Workspace.h"
 #include "KavloCore/Foundation/Timestamp.h"
-#include "KavloFeatures/AppModel/Administration/ToastRequest.h"
 #include "KavloFeatures/AppModel/TaskScreens/TasksScreenPresenter.h"
+#include "KavloFeatures/AppModel/ToastState.h"
 
 #include <QList>
 #include <QString>
@@ -39,7 +39,7 @@ public:
 
     virtual void retryTaskLiveUpdates() = 0;
     virtual void openTaskSource(const QUuid &taskID) = 0;
-    virtual void showToast(const ToastRequest &toast) = 0;
+    virtual void showToast(const ToastState &toast) = 0;
     //! Saves a copy into the Downloads folder; the outcome is the model's toast.
     virtual void downloadAttachment(const TaskAttachment &attachment) = 0;
     //! Fetches the signed link and opens it with the desktop's handler; a failure is the model's toast.

@@ -369,7 +369,7 @@ void TasksScreenState::importTaskAttachments(const QList<QUrl> &urls, const QStr
 
 void TasksScreenState::reportAttachmentImportFailure(const QString &description)
 {
-    m_context.showToast(ToastRequest::after(
+    m_context.showToast(ToastState::after(
         QStringLiteral("Attachment import failed"), description, QStringLiteral("paperclip"), std::chrono::seconds(6)));
 }
 

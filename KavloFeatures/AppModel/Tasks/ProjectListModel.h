@@ -2,7 +2,7 @@
 //! The open workspace's projects in presentation order.
 
 #include "KavloCore/Domain/Project.h"
-#include "KavloFeatures/AppModel/Administration/ValueListModel.h"
+#include "KavloFeatures/AppModel/ValueListModel.h"
 
 namespace kavlo {
 

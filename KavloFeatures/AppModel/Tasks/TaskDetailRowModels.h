@@ -1,9 +1,9 @@
 #pragma once
 //! The selected task's attachment rows, activity rows, and the task editor's subtask lines.
 
-#include "KavloFeatures/AppModel/Administration/ValueListModel.h"
 #include "KavloFeatures/AppModel/Tasks/TaskEditorTypes.h"
 #include "KavloFeatures/AppModel/Tasks/TaskRenderedRows.h"
+#include "KavloFeatures/AppModel/ValueListModel.h"
 
 namespace kavlo {
 

@@ -2,7 +2,7 @@
 //! The open workspace's tasks, in presentation order once changed locally.
 
 #include "KavloCore/Domain/Task.h"
-#include "KavloFeatures/AppModel/Administration/ValueListModel.h"
+#include "KavloFeatures/AppModel/ValueListModel.h"
 
 namespace kavlo {
 

@@ -1,5 +1,6 @@
 #include "KavloFeatures/AppModel/Tasks/TasksController.h"
 
+#include "KavloFeatures/AppModel/PropertyUpdate.h"
 #include "KavloFeatures/AppModel/Tasks/TaskRules.h"
 #include "KavloFeatures/AppModel/Tasks/TasksHost.h"
 
@@ -190,10 +191,7 @@ void TasksController::clearWorkspaceCollections()
 
 void TasksController::setTaskViewMode(TaskViewMode mode)
 {
-    if (m_viewMode != mode) {
-        m_viewMode = mode;
-        emit taskViewModeChanged();
-    }
+    updateProperty(*this, m_viewMode, mode, &TasksController::taskViewModeChanged);
 }
 
 void TasksController::setTaskViewModeRawValue(const QString &rawValue)
@@ -245,10 +243,7 @@ void TasksController::setTaskEditorContext(std::optional<TaskEditorContext> cont
 
 void TasksController::setTaskEditorErrorMessage(std::optional<QString> message)
 {
-    if (m_taskEditorErrorMessage != message) {
-        m_taskEditorErrorMessage = std::move(message);
-        emit taskEditorStateChanged();
-    }
+    updateProperty(*this, m_taskEditorErrorMessage, std::move(message), &TasksController::taskEditorStateChanged);
 }
 
 void TasksController::setSavingTaskEditor(bool value)
@@ -348,17 +343,15 @@ void TasksController::presentTaskEditorFromMessage(const QUuid &messageID)
 
 void TasksController::presentTaskEditorSheet(const QUuid &taskID)
 {
-    if (m_host.appPhase() != KavloAppPhase::ready || !m_host.supportsTaskMutation())
-        return;
-    const std::optional<Task> found = task(taskID);
-    if (!found)
-        return;
-    if (m_selectedTaskID != taskID)
-        setSelectedTaskID(taskID);
-    openTaskEditor(TaskEditorContext::edit(taskID), makeTaskEditorDraft(*found), true);
+    editTask(taskID, true);
 }
 
 void TasksController::beginInspectorTaskEditor(const QUuid &taskID)
+{
+    editTask(taskID, false);
+}
+
+void TasksController::editTask(const QUuid &taskID, bool asSheet)
 {
     if (m_host.appPhase() != KavloAppPhase::ready || !m_host.supportsTaskMutation())
         return;
@@ -367,7 +360,7 @@ void TasksController::beginInspectorTaskEditor(const QUuid &taskID)
         return;
     if (m_selectedTaskID != taskID)
         setSelectedTaskID(taskID);
-    openTaskEditor(TaskEditorContext::edit(taskID), makeTaskEditorDraft(*found), false);
+    openTaskEditor(TaskEditorContext::edit(taskID), makeTaskEditorDraft(*found), asSheet);
 }
 
 TaskEditorDraft TasksController::makeTaskEditorDraft(const Task &task)

@@ -26,6 +26,7 @@
 #include <QTimeZone>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace kavlo {
@@ -296,6 +297,8 @@ signals:
 
 private:
     void openTaskEditor(TaskEditorContext context, TaskEditorDraft draft, bool asSheet);
+    //! Opens the editor on a listed task, in the sheet or in the inspector, and selects the task.
+    void editTask(const QUuid &taskID, bool asSheet);
     void setTaskEditorPresentation(bool sheet, bool inspector);
     void setTaskEditorContext(std::optional<TaskEditorContext> context);
     void setTaskEditorErrorMessage(std::optional<QString> message);
@@ -322,6 +325,9 @@ private:
     void rebuildActivityRows();
     void repairSelectionAfterInstall();
     [[nodiscard]] const Project *project(const QUuid &projectID) const;
+    //! For a mutation started while `workspaceID` was open: whether it still is. An answer for a
+    //! workspace the user has left is dropped, and its busy flag is left to the workspace reset.
+    [[nodiscard]] static std::function<bool(const TasksController &)> isOpen(QUuid workspaceID);
 
     TasksHost &m_host;
     const Clock &m_clock;

@@ -1,7 +1,8 @@
 // The project catalog and the project editor.
 
+#include "KavloCore/Async/GuardedMutation.h"
 #include "KavloCore/Services/TaskRepository.h"
-#include "KavloFeatures/AppModel/Administration/FailureDescription.h"
+#include "KavloFeatures/AppModel/PropertyUpdate.h"
 #include "KavloFeatures/AppModel/Tasks/TasksController.h"
 #include "KavloFeatures/AppModel/Tasks/TasksHost.h"
 
@@ -24,10 +25,7 @@ bool TasksController::canSubmitProjectEditorChanges() const
 
 void TasksController::setProjectEditorDraft(ProjectEditorDraft draft)
 {
-    if (m_projectEditorDraft != draft) {
-        m_projectEditorDraft = std::move(draft);
-        emit projectEditorDraftChanged();
-    }
+    updateProperty(*this, m_projectEditorDraft, std::move(draft), &TasksController::projectEditorDraftChanged);
 }
 
 void TasksController::fillProjectEditorDraft(const Project &project)
@@ -48,10 +46,7 @@ void TasksController::setProjectEditorContext(std::optional<ProjectEditorContext
 
 void TasksController::setProjectEditorErrorMessage(std::optional<QString> message)
 {
-    if (m_projectEditorErrorMessage != message) {
-        m_projectEditorErrorMessage = std::move(message);
-        emit projectEditorStateChanged();
-    }
+    updateProperty(*this, m_projectEditorErrorMessage, std::move(message), &TasksController::projectEditorStateChanged);
 }
 
 void TasksController::setSavingProjectEditor(bool value)
@@ -74,10 +69,7 @@ void TasksController::setDeletingProject(bool value)
 
 void TasksController::setProjectManagementSheetPresented(bool value)
 {
-    if (m_isProjectManagementSheetPresented != value) {
-        m_isProjectManagementSheetPresented = value;
-        emit projectEditorStateChanged();
-    }
+    updateProperty(*this, m_isProjectManagementSheetPresented, value, &TasksController::projectEditorStateChanged);
 }
 
 void TasksController::presentProjectManagementSheet()
@@ -242,42 +234,29 @@ void TasksController::saveProjectEditorChanges()
     QString paletteKey = m_projectEditorDraft.paletteKey.trimmed();
     if (paletteKey.isEmpty())
         paletteKey = ProjectEditorDraft::defaultPaletteKey();
-    setSavingProjectEditor(true);
-    setProjectEditorErrorMessage(std::nullopt);
-
-    QPointer<TasksController> self(this);
     const std::shared_ptr<TaskRepository> repository = m_host.taskRepository();
     const ProjectEditorContext context = *m_projectEditorContext;
     const ProjectDraft draft(name, summary, paletteKey);
-    m_jobs.start([self, repository, workspaceID = *workspaceID, context, draft](std::stop_token) -> QCoro::Task<void> {
-        std::optional<Project> stored;
-        std::exception_ptr failure;
-        try {
+    startGuardedMutation(
+        m_jobs, *this, { &TasksController::setSavingProjectEditor, isOpen(*workspaceID) },
+        [repository, workspaceID = *workspaceID, context, draft]() -> QCoro::Task<Project> {
             if (context.isCreate())
-                stored = co_await repository->createProject(workspaceID, draft);
-            else
-                stored = co_await repository->updateProject(*context.editedID(), workspaceID, draft);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self || self->m_host.selectedWorkspaceID() != workspaceID)
-            co_return; // another workspace is open: everything of this save is dropped
-        if (failure) {
-            self->setProjectEditorErrorMessage(failureDescription(failure));
-        } else {
-            self->upsertProjectLocally(*stored);
-            self->setProjectEditorContext(ProjectEditorContext::edit(stored->id()));
-            self->fillProjectEditorDraft(*stored);
-            self->setProjectEditorErrorMessage(std::nullopt);
-            co_await self->refreshProjectsForCurrentWorkspace(stored->id());
-            if (!self)
-                co_return;
-            self->m_host.showToast(ToastRequest::after(
-                QStringLiteral("Project saved"), stored->name, QStringLiteral("folder.badge.checkmark"), 3s));
-        }
-        if (self->m_host.selectedWorkspaceID() == workspaceID)
-            self->setSavingProjectEditor(false);
-    });
+                co_return co_await repository->createProject(workspaceID, draft);
+            co_return co_await repository->updateProject(*context.editedID(), workspaceID, draft);
+        },
+        [](QPointer<TasksController> tasks, Project stored) -> QCoro::Task<void> {
+            tasks->upsertProjectLocally(stored);
+            tasks->setProjectEditorContext(ProjectEditorContext::edit(stored.id()));
+            tasks->fillProjectEditorDraft(stored);
+            tasks->setProjectEditorErrorMessage(std::nullopt);
+            QCoro::Task<void> refreshing = tasks->refreshProjectsForCurrentWorkspace(stored.id());
+            co_await std::move(refreshing);
+            if (tasks)
+                tasks->m_host.showToast(ToastState::after(
+                    QStringLiteral("Project saved"), stored.name, QStringLiteral("folder.badge.checkmark"), 3s));
+        },
+        [](TasksController &tasks, const QString &message) { tasks.setProjectEditorErrorMessage(message); });
+    setProjectEditorErrorMessage(std::nullopt);
 }
 
 void TasksController::deleteProject(const QUuid &projectID)
@@ -293,38 +272,28 @@ void TasksController::deleteProject(const QUuid &projectID)
             ProjectEditorMutationError(ProjectEditorMutationError::Kind::projectNotFound).description());
         return;
     }
-    setDeletingProject(true);
-    setProjectEditorErrorMessage(std::nullopt);
-    QPointer<TasksController> self(this);
     const std::shared_ptr<TaskRepository> repository = m_host.taskRepository();
-    m_jobs.start(
-        [self, repository, workspaceID = *workspaceID, deleted = *found](std::stop_token) -> QCoro::Task<void> {
-            std::exception_ptr failure;
-            try {
-                co_await repository->deleteProject(deleted.id(), workspaceID);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (!self || self->m_host.selectedWorkspaceID() != workspaceID)
-                co_return;
-            if (failure) {
-                const QString message = failureDescription(failure);
-                self->setProjectEditorErrorMessage(message);
-                self->m_host.showToast(ToastRequest::after(
-                    QStringLiteral("Project delete failed"), message, QStringLiteral("exclamationmark.triangle"), 4s));
-            } else {
-                self->removeProjectLocally(deleted.id());
-                const std::optional<QUuid> first
-                    = self->m_projects.size() > 0 ? std::optional<QUuid>(self->m_projects.at(0).id()) : std::nullopt;
-                co_await self->refreshProjectsForCurrentWorkspace(first);
-                if (!self)
-                    co_return;
-                self->m_host.showToast(
-                    ToastRequest::after(QStringLiteral("Project deleted"), deleted.name, QStringLiteral("trash"), 3s));
-            }
-            if (self->m_host.selectedWorkspaceID() == workspaceID)
-                self->setDeletingProject(false);
+    startGuardedMutation(
+        m_jobs, *this, { &TasksController::setDeletingProject, isOpen(*workspaceID) },
+        [repository, workspaceID = *workspaceID, projectID = found->id()] {
+            return repository->deleteProject(projectID, workspaceID);
+        },
+        [deleted = *found](QPointer<TasksController> tasks) -> QCoro::Task<void> {
+            tasks->removeProjectLocally(deleted.id());
+            const std::optional<QUuid> first
+                = tasks->m_projects.size() > 0 ? std::optional<QUuid>(tasks->m_projects.at(0).id()) : std::nullopt;
+            QCoro::Task<void> refreshing = tasks->refreshProjectsForCurrentWorkspace(first);
+            co_await std::move(refreshing);
+            if (tasks)
+                tasks->m_host.showToast(
+                    ToastState::after(QStringLiteral("Project deleted"), deleted.name, QStringLiteral("trash"), 3s));
+        },
+        [](TasksController &tasks, const QString &message) {
+            tasks.setProjectEditorErrorMessage(message);
+            tasks.m_host.showToast(ToastState::after(
+                QStringLiteral("Project delete failed"), message, QStringLiteral("exclamationmark.triangle"), 4s));
         });
+    setProjectEditorErrorMessage(std::nullopt);
 }
 
 } // namespace kavlo

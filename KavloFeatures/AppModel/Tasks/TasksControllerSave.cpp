@@ -1,7 +1,7 @@
 // Saving, deleting and advancing tasks, and the local changes of the task list.
 
+#include "KavloCore/Async/GuardedMutation.h"
 #include "KavloCore/Services/TaskRepository.h"
-#include "KavloFeatures/AppModel/Administration/FailureDescription.h"
 #include "KavloFeatures/AppModel/Tasks/TaskRules.h"
 #include "KavloFeatures/AppModel/Tasks/TasksController.h"
 #include "KavloFeatures/AppModel/Tasks/TasksHost.h"
@@ -11,6 +11,11 @@
 namespace kavlo {
 
 using namespace std::chrono_literals;
+
+std::function<bool(const TasksController &)> TasksController::isOpen(QUuid workspaceID)
+{
+    return [workspaceID](const TasksController &tasks) { return tasks.m_host.selectedWorkspaceID() == workspaceID; };
+}
 
 void TasksController::upsertTaskLocally(const Task &task)
 {
@@ -62,69 +67,59 @@ void TasksController::saveTaskEditorChanges()
         if (!lineTitle.isEmpty())
             subtasks.append(TaskSubtask(line.id, lineTitle, line.isDone));
     }
-    setSavingTaskEditor(true);
-    setTaskEditorErrorMessage(std::nullopt);
-
     QPointer<TasksController> self(this);
     const std::shared_ptr<TaskRepository> repository = m_host.taskRepository();
     const TaskEditorContext context = *m_taskEditorContext;
     const QUuid projectID = *m_taskEditorDraft.projectID;
     const TaskEditorDraft draft = m_taskEditorDraft;
-    m_jobs.start([self, repository, workspaceID = *workspaceID, context, projectID, title, draft, subtasks](
-                     std::stop_token) -> QCoro::Task<void> {
-        std::optional<Task> stored;
-        std::exception_ptr failure;
-        try {
+    startGuardedMutation(
+        m_jobs, *this, { &TasksController::setSavingTaskEditor, isOpen(*workspaceID) },
+        [self, repository, workspaceID = *workspaceID, context, projectID, title, draft,
+            subtasks]() -> QCoro::Task<Task> {
             if (context.isCreate()) {
                 const TaskDraft newTask(workspaceID, projectID, title, draft.detail.trimmed(), draft.assigneeID,
                     draft.dueDate, draft.priority, draft.status, subtasks, draft.sourceConversationID,
                     draft.sourceMessageID);
-                stored = co_await repository->createTask(newTask);
-            } else {
-                const std::optional<Task> local = self ? self->task(*context.editedID()) : std::nullopt;
-                if (!local)
-                    throw TaskEditorMutationError(TaskEditorMutationError::Kind::taskNotFound);
-                Task changed = *local;
-                changed.projectID = projectID;
-                changed.title = title;
-                changed.detail = draft.detail.trimmed();
-                changed.status = draft.status;
-                changed.priority = draft.priority;
-                changed.assigneeID = draft.assigneeID;
-                changed.dueDate = draft.dueDate;
-                changed.sourceConversationID = draft.sourceConversationID;
-                changed.sourceMessageID = draft.sourceMessageID;
-                changed.subtasks = subtasks;
-                stored = co_await repository->update(changed);
+                co_return co_await repository->createTask(newTask);
             }
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (self->m_host.selectedWorkspaceID() != workspaceID)
-            co_return; // the busy flag is left to the reset of the workspace now open
-        if (!failure) {
-            self->upsertTaskLocally(*stored);
-            self->m_host.showTasksScreen();
-            self->setSelectedTaskID(stored->id());
-            self->setTaskEditorContext(std::nullopt);
-            self->setTaskEditorPresentation(false, false);
-            self->setTaskEditorErrorMessage(std::nullopt);
-            self->m_host.showToast(ToastRequest::after(
-                QStringLiteral("Task saved"), stored->title, QStringLiteral("checkmark.circle"), 3s));
-        } else if (TaskRules::isTaskProjectSelectionOutOfDateError(failureDescription(failure))) {
-            co_await self->refreshProjectsForCurrentWorkspace(projectID);
-            if (!self)
+            const std::optional<Task> local = self ? self->task(*context.editedID()) : std::nullopt;
+            if (!local)
+                throw TaskEditorMutationError(TaskEditorMutationError::Kind::taskNotFound);
+            Task changed = *local;
+            changed.projectID = projectID;
+            changed.title = title;
+            changed.detail = draft.detail.trimmed();
+            changed.status = draft.status;
+            changed.priority = draft.priority;
+            changed.assigneeID = draft.assigneeID;
+            changed.dueDate = draft.dueDate;
+            changed.sourceConversationID = draft.sourceConversationID;
+            changed.sourceMessageID = draft.sourceMessageID;
+            changed.subtasks = subtasks;
+            co_return co_await repository->update(changed);
+        },
+        [](TasksController &tasks, const Task &stored) {
+            tasks.upsertTaskLocally(stored);
+            tasks.m_host.showTasksScreen();
+            tasks.setSelectedTaskID(stored.id());
+            tasks.setTaskEditorContext(std::nullopt);
+            tasks.setTaskEditorPresentation(false, false);
+            tasks.setTaskEditorErrorMessage(std::nullopt);
+            tasks.m_host.showToast(
+                ToastState::after(QStringLiteral("Task saved"), stored.title, QStringLiteral("checkmark.circle"), 3s));
+        },
+        [workspaceID = *workspaceID, context, projectID](
+            QPointer<TasksController> tasks, QString message) -> QCoro::Task<void> {
+            if (!TaskRules::isTaskProjectSelectionOutOfDateError(message)) {
+                tasks->setTaskEditorErrorMessage(message);
                 co_return;
-            if (self->m_host.selectedWorkspaceID() == workspaceID)
-                self->applyTaskProjectSelectionRecoveryMessage(context, projectID);
-        } else {
-            self->setTaskEditorErrorMessage(failureDescription(failure));
-        }
-        if (self->m_host.selectedWorkspaceID() == workspaceID)
-            self->setSavingTaskEditor(false);
-    });
+            }
+            QCoro::Task<void> refreshing = tasks->refreshProjectsForCurrentWorkspace(projectID);
+            co_await std::move(refreshing);
+            if (tasks && tasks->m_host.selectedWorkspaceID() == workspaceID)
+                tasks->applyTaskProjectSelectionRecoveryMessage(context, projectID);
+        });
+    setTaskEditorErrorMessage(std::nullopt);
 }
 
 void TasksController::deleteTask(const QUuid &taskID)
@@ -143,32 +138,23 @@ void TasksController::deleteTask(const QUuid &taskID)
         setTaskEditorErrorMessage(QStringLiteral("Only the task creator or workspace owners/admins can delete tasks."));
         return;
     }
-    setDeletingTask(true);
-    setTaskEditorErrorMessage(std::nullopt);
-    QPointer<TasksController> self(this);
     const std::shared_ptr<TaskRepository> repository = m_host.taskRepository();
-    m_jobs.start(
-        [self, repository, workspaceID = *workspaceID, deleted = *found](std::stop_token) -> QCoro::Task<void> {
-            std::exception_ptr failure;
-            try {
-                co_await repository->deleteTask(deleted.id(), workspaceID);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (!self)
-                co_return;
-            if (failure) {
-                const QString message = failureDescription(failure);
-                self->setTaskEditorErrorMessage(message);
-                self->m_host.showToast(
-                    ToastRequest::after(QStringLiteral("Task delete failed"), message, QStringLiteral("trash"), 8s));
-            } else {
-                self->removeTaskLocally(deleted.id());
-                self->m_host.showToast(
-                    ToastRequest::after(QStringLiteral("Task deleted"), deleted.title, QStringLiteral("trash"), 3s));
-            }
-            self->setDeletingTask(false);
+    startGuardedMutation(
+        m_jobs, *this, { &TasksController::setDeletingTask },
+        [repository, workspaceID = *workspaceID, taskID = found->id()] {
+            return repository->deleteTask(taskID, workspaceID);
+        },
+        [deleted = *found](TasksController &tasks) {
+            tasks.removeTaskLocally(deleted.id());
+            tasks.m_host.showToast(
+                ToastState::after(QStringLiteral("Task deleted"), deleted.title, QStringLiteral("trash"), 3s));
+        },
+        [](TasksController &tasks, const QString &message) {
+            tasks.setTaskEditorErrorMessage(message);
+            tasks.m_host.showToast(
+                ToastState::after(QStringLiteral("Task delete failed"), message, QStringLiteral("trash"), 8s));
         });
+    setTaskEditorErrorMessage(std::nullopt);
 }
 
 void TasksController::advanceTask(const QUuid &taskID)
@@ -180,28 +166,19 @@ void TasksController::advanceTask(const QUuid &taskID)
         return;
     Task advanced = *found;
     advanced.status = TaskRules::nextStatus(found->status);
-    QPointer<TasksController> self(this);
     const std::shared_ptr<TaskRepository> repository = m_host.taskRepository();
-    m_jobs.start([self, repository, advanced](std::stop_token) -> QCoro::Task<void> {
-        std::optional<Task> stored;
-        std::exception_ptr failure;
-        try {
-            stored = co_await repository->update(advanced);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (failure) {
-            self->m_host.showToast(ToastRequest::after(
-                QStringLiteral("Task update failed"), failureDescription(failure), QStringLiteral("checklist"), 8s));
-            co_return;
-        }
-        self->upsertTaskLocally(*stored); // applied only while its workspace is open
-        self->m_host.showToast(ToastRequest::after(QStringLiteral("Task updated"),
-            stored->title + QStringLiteral(" moved to ") + title(stored->status) + QStringLiteral("."),
-            symbol(stored->status), 3s));
-    });
+    startGuardedMutation(
+        m_jobs, *this, {}, [repository, advanced] { return repository->update(advanced); },
+        [](TasksController &tasks, const Task &stored) {
+            tasks.upsertTaskLocally(stored); // applied only while its workspace is open
+            tasks.m_host.showToast(ToastState::after(QStringLiteral("Task updated"),
+                stored.title + QStringLiteral(" moved to ") + title(stored.status) + QStringLiteral("."),
+                symbol(stored.status), 3s));
+        },
+        [](TasksController &tasks, const QString &message) {
+            tasks.m_host.showToast(
+                ToastState::after(QStringLiteral("Task update failed"), message, QStringLiteral("checklist"), 8s));
+        });
 }
 
 void TasksController::advanceSelectedTask()

@@ -1,10 +1,11 @@
 // The selected task, its attachments and activity, and attachment uploads.
 
+#include "KavloCore/Foundation/FailureDescription.h"
 #include "KavloCore/Foundation/Logging.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Services/TaskRepository.h"
 #include "KavloCore/Services/UploadService.h"
-#include "KavloFeatures/AppModel/Administration/FailureDescription.h"
+#include "KavloFeatures/AppModel/PropertyUpdate.h"
 #include "KavloFeatures/AppModel/Tasks/TaskRules.h"
 #include "KavloFeatures/AppModel/Tasks/TasksController.h"
 #include "KavloFeatures/AppModel/Tasks/TasksHost.h"
@@ -224,18 +225,14 @@ void TasksController::setSupplementalFlags(bool loadingAttachments, bool loading
 
 void TasksController::setAttachmentsErrorMessage(std::optional<QString> message)
 {
-    if (m_attachmentsErrorMessage != message) {
-        m_attachmentsErrorMessage = std::move(message);
-        emit selectedTaskSupplementalStateChanged();
-    }
+    updateProperty(
+        *this, m_attachmentsErrorMessage, std::move(message), &TasksController::selectedTaskSupplementalStateChanged);
 }
 
 void TasksController::setActivityErrorMessage(std::optional<QString> message)
 {
-    if (m_activityErrorMessage != message) {
-        m_activityErrorMessage = std::move(message);
-        emit selectedTaskSupplementalStateChanged();
-    }
+    updateProperty(
+        *this, m_activityErrorMessage, std::move(message), &TasksController::selectedTaskSupplementalStateChanged);
 }
 
 // ---- Attachment uploads
@@ -289,7 +286,7 @@ void TasksController::importTaskAttachments(const QList<QUrl> &urls, const QUuid
         const int failedToStage = int(staging.failedFileNames.size());
         if (staged == 0) {
             if (const std::optional<QString> detail = TaskRules::attachmentImportFailureDetail(staging.failedFileNames))
-                self->m_host.showToast(ToastRequest::after(
+                self->m_host.showToast(ToastState::after(
                     QStringLiteral("Attachment import failed"), *detail, QStringLiteral("paperclip"), 6s));
         } else {
             std::exception_ptr failure;
@@ -326,7 +323,7 @@ void TasksController::importTaskAttachments(const QList<QUrl> &urls, const QUuid
                 }
                 if (!self)
                     co_return;
-                self->m_host.showToast(ToastRequest::after(QStringLiteral("Task attachments updated"),
+                self->m_host.showToast(ToastState::after(QStringLiteral("Task attachments updated"),
                     TaskRules::attachmentUploadSummary(staged, failedToStage), QStringLiteral("paperclip"), 6s));
             } else if (failure) {
                 const QString message = failureDescription(failure);
@@ -336,7 +333,7 @@ void TasksController::importTaskAttachments(const QList<QUrl> &urls, const QUuid
                     { { QStringLiteral("workspace_id"), lowercaseUUIDString(workspaceID) },
                         { QStringLiteral("task_id"), lowercaseUUIDString(taskID) },
                         { QStringLiteral("attempted_uploads"), QString::number(staged) } });
-                self->m_host.showToast(ToastRequest::after(
+                self->m_host.showToast(ToastState::after(
                     QStringLiteral("Task attachment upload failed"), message, QStringLiteral("paperclip"), 8s));
             }
             self->m_host.deleteStagedTaskFiles(staging.staged);

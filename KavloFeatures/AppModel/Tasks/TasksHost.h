@@ -5,9 +5,9 @@
 #include "KavloCore/Domain/AttachmentKind.h"
 #include "KavloCore/Domain/UserProfile.h"
 #include "KavloCore/Domain/WorkspaceRole.h"
-#include "KavloFeatures/AppModel/Administration/ToastRequest.h"
 #include "KavloFeatures/AppModel/KavloAppPhase.h"
 #include "KavloFeatures/AppModel/Tasks/TaskEditorTypes.h"
+#include "KavloFeatures/AppModel/ToastState.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -87,7 +87,7 @@ public:
     virtual void deleteStagedTaskFiles(QList<StagedTaskFile> files) = 0;
 
     // Feedback.
-    virtual void showToast(ToastRequest toast) = 0;
+    virtual void showToast(ToastState toast) = 0;
     virtual void captureError(
         const std::exception_ptr &error, const QString &context, const QMap<QString, QString> &properties)
         = 0;

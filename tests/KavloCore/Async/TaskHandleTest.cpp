@@ -2,6 +2,7 @@
 
 #include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Async/ManualClock.h"
+#include "tests/KavloCore/Async/OneTurn.h"
 #include "tests/support/KavloTest.h"
 
 #include <QCoreApplication>
@@ -12,16 +13,8 @@
 #include <stdexcept>
 
 using namespace kavlo;
+using namespace kavlo::test;
 using namespace std::chrono_literals;
-
-namespace {
-
-void runOneTurn()
-{
-    QCoreApplication::sendPostedEvents();
-}
-
-} // namespace
 
 class TaskHandleTest final : public QObject {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Async/ManualClock.h"
+#include "tests/KavloCore/Async/OneTurn.h"
 #include "tests/support/KavloTest.h"
 
 #include <QCoreApplication>
@@ -11,16 +12,8 @@
 #include <optional>
 
 using namespace kavlo;
+using namespace kavlo::test;
 using namespace std::chrono_literals;
-
-namespace {
-
-void runOneTurn()
-{
-    QCoreApplication::sendPostedEvents();
-}
-
-} // namespace
 
 class TaskScopeTest final : public QObject {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "KavloCore/Foundation/JsonCoding.h"
 
 #include <QByteArray>
+#include <QString>
 #include <QTest>
 
 #include <functional>
@@ -15,6 +16,13 @@ namespace kavlo::domaintest {
 inline Json parseJson(const QByteArray &text)
 {
     return Json::parse(text.toStdString());
+}
+
+//! JSON as text: QCOMPARE cannot take JSON values directly (their implicit conversions confuse its
+//! overloads).
+inline QString dumped(const Json &json)
+{
+    return QString::fromStdString(json.dump());
 }
 
 //! Through text and back, as a value would travel.

@@ -5,12 +5,14 @@
 #include "KavloCore/Domain/SearchResultDestination.h"
 #include "KavloCore/Domain/SearchResultKind.h"
 #include "KavloCore/Foundation/Uuid.h"
+#include "tests/KavloCore/Domain/DomainJsonSupport.h"
 #include "tests/support/KavloTest.h"
 
 #include <QSet>
 #include <QTest>
 
 using namespace kavlo;
+using namespace kavlo::domaintest;
 
 Q_DECLARE_METATYPE(kavlo::NotificationType)
 Q_DECLARE_METATYPE(kavlo::SearchResultKind)
@@ -22,22 +24,6 @@ const QString taskText = u"0F6E2B19-58C3-4D7A-9E21-B4C8D07A3F65"_qs;
 const QUuid workspaceW = *parseUUID(workspaceText);
 const QUuid taskT = *parseUUID(taskText);
 const QUuid notificationN = *parseUUID(u"E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
-
-Json parse(const QByteArray &text)
-{
-    return Json::parse(text.toStdString());
-}
-
-// QCOMPARE cannot take JSON values directly (their implicit conversions confuse its overloads).
-QString dumped(const Json &json)
-{
-    return QString::fromStdString(json.dump());
-}
-
-template <typename T> T roundTrip(const T &value)
-{
-    return fromJson<T>(Json::parse(toJson(value).dump()));
-}
 
 NotificationItem notification(bool isUnread = true, const QString &title = u"Mentioned you"_qs)
 {
@@ -290,14 +276,14 @@ private Q_SLOTS:
 
     void taggedJsonForms()
     {
-        QCOMPARE(dumped(toJson(SearchResultDestination::dashboard())), dumped(parse(R"({"dashboard":{}})")));
-        QCOMPARE(dumped(toJson(SearchResultDestination::settings())), dumped(parse(R"({"settings":{}})")));
+        QCOMPARE(dumped(toJson(SearchResultDestination::dashboard())), dumped(parseJson(R"({"dashboard":{}})")));
+        QCOMPARE(dumped(toJson(SearchResultDestination::settings())), dumped(parseJson(R"({"settings":{}})")));
         QCOMPARE(dumped(toJson(SearchResultDestination::conversation(*parseUUID(taskText.toLower())))),
-            dumped(parse(R"({"conversation":{"_0":"0F6E2B19-58C3-4D7A-9E21-B4C8D07A3F65"}})")));
+            dumped(parseJson(R"({"conversation":{"_0":"0F6E2B19-58C3-4D7A-9E21-B4C8D07A3F65"}})")));
         QCOMPARE(dumped(toJson(SearchResultDestination::task(taskT))),
-            dumped(parse(R"({"task":{"_0":"0F6E2B19-58C3-4D7A-9E21-B4C8D07A3F65"}})")));
+            dumped(parseJson(R"({"task":{"_0":"0F6E2B19-58C3-4D7A-9E21-B4C8D07A3F65"}})")));
         QCOMPARE(dumped(toJson(NotificationEvent::notificationRemoved(notificationN))),
-            dumped(parse(R"({"notificationRemoved":{"notificationID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}})")));
+            dumped(parseJson(R"({"notificationRemoved":{"notificationID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}})")));
 
         const Json upsert = toJson(NotificationEvent::notificationUpserted(notification()));
         QCOMPARE(upsert.size(), size_t(1));
@@ -305,8 +291,8 @@ private Q_SLOTS:
         QCOMPARE(dumped(upsert["notificationUpserted"]["_0"]), dumped(toJson(notification())));
 
         const Json item = toJson(notification());
-        QCOMPARE(
-            dumped(item["destination"]), dumped(parse(R"({"task":{"_0":"0F6E2B19-58C3-4D7A-9E21-B4C8D07A3F65"}})")));
+        QCOMPARE(dumped(item["destination"]),
+            dumped(parseJson(R"({"task":{"_0":"0F6E2B19-58C3-4D7A-9E21-B4C8D07A3F65"}})")));
         QCOMPARE(dumped(item["type"]), dumped(Json("mention")));
         QCOMPARE(dumped(item["workspaceID"]), dumped(Json("7D3A1C52-90B4-4E8F-A6C1-2B5D0E9F4A17")));
         QCOMPARE(item.size(), size_t(8));
@@ -328,9 +314,9 @@ private Q_SLOTS:
         const SearchResult derived(std::nullopt, workspaceW, SearchResultKind::task, u"Fix login"_qs, u"Mobile"_qs,
             SearchResultDestination::task(taskT));
         QVERIFY(roundTrip(derived) == derived);
-        const Json tampered = parse(withKey(toJson(derived), "id", "custom"));
+        const Json tampered = parseJson(withKey(toJson(derived), "id", "custom"));
         QCOMPARE(fromJson<SearchResult>(tampered).id(), u"custom"_qs);
-        const Json emptyID = parse(withKey(toJson(derived), "id", ""));
+        const Json emptyID = parseJson(withKey(toJson(derived), "id", ""));
         QCOMPARE(fromJson<SearchResult>(emptyID).id(), QString());
     }
 
@@ -350,7 +336,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, json);
         QFETCH(QString, expected);
-        QVERIFY(fromJson<SearchResultDestination>(parse(json)) == destinationNamed(expected));
+        QVERIFY(fromJson<SearchResultDestination>(parseJson(json)) == destinationNamed(expected));
     }
 
     void decodingFailures_data()
@@ -423,8 +409,8 @@ private Q_SLOTS:
             << notificationType << withKey(item, "destination", Json::object()) << int(K::TypeMismatch)
             << QStringList { u"destination"_qs } << keyCount;
         QTest::newRow("item with broken destination")
-            << notificationType << withKey(item, "destination", parse(R"({"task":{"_0":7}})")) << int(K::TypeMismatch)
-            << QStringList { u"destination"_qs, u"task"_qs, u"_0"_qs } << QString();
+            << notificationType << withKey(item, "destination", parseJson(R"({"task":{"_0":7}})"))
+            << int(K::TypeMismatch) << QStringList { u"destination"_qs, u"task"_qs, u"_0"_qs } << QString();
 
         const Json result = toJson(SearchResult(
             std::nullopt, workspaceW, SearchResultKind::task, u"A"_qs, u"B"_qs, SearchResultDestination::dashboard()));
@@ -447,7 +433,7 @@ private Q_SLOTS:
         QFETCH(QStringList, path);
         QFETCH(QString, detail);
         try {
-            decodeAs(type, parse(json));
+            decodeAs(type, parseJson(json));
             QFAIL("decoding succeeded");
         } catch (const DecodingError &error) {
             QCOMPARE(int(error.kind()), kind);

@@ -6,12 +6,14 @@
 #include "KavloCore/Domain/WorkspaceRole.h"
 #include "KavloCore/Domain/WorkspaceSetupDraft.h"
 #include "KavloCore/Foundation/Uuid.h"
+#include "tests/KavloCore/Domain/DomainJsonSupport.h"
 #include "tests/support/KavloTest.h"
 
 #include <QSet>
 #include <QTest>
 
 using namespace kavlo;
+using namespace kavlo::domaintest;
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(kavlo::WorkspaceRole)
@@ -36,22 +38,6 @@ Workspace workspace(std::optional<Timestamp> archivedAt = std::nullopt)
 {
     return Workspace(
         workspaceW, u"Northwind"_qs, u"northwind"_qs, u"Ship it together."_qs, u"Northwind overview"_qs, archivedAt);
-}
-
-Json parse(const QByteArray &text)
-{
-    return Json::parse(text.toStdString());
-}
-
-// QCOMPARE cannot take JSON values directly (their implicit conversions confuse its overloads).
-QString dumped(const Json &json)
-{
-    return QString::fromStdString(json.dump());
-}
-
-template <typename T> T roundTrip(const T &value)
-{
-    return fromJson<T>(Json::parse(toJson(value).dump()));
 }
 
 void decodeAs(const QString &type, const Json &json)
@@ -270,7 +256,7 @@ private Q_SLOTS:
     void jsonKeysAreTheFieldNames()
     {
         const Json membership = toJson(WorkspaceMembership(userV, workspaceW, userU, WorkspaceRole::admin));
-        QCOMPARE(dumped(membership), dumped(parse(R"({"id":"0F6E2B19-58C3-4D7A-9E21-B4C8D07A3F65",
+        QCOMPARE(dumped(membership), dumped(parseJson(R"({"id":"0F6E2B19-58C3-4D7A-9E21-B4C8D07A3F65",
             "workspaceID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","userID":"7D3A1C52-90B4-4E8F-A6C1-2B5D0E9F4A17",
             "role":"admin"})")));
 
@@ -292,14 +278,14 @@ private Q_SLOTS:
 
     void decodingAcceptsLowerCaseUuidsNullOptionalsAndExtraKeys()
     {
-        const Workspace decoded = fromJson<Workspace>(parse(R"({"id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f",
+        const Workspace decoded = fromJson<Workspace>(parseJson(R"({"id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f",
             "name":"Northwind","slug":"northwind","tagline":"Ship it together.","heroTitle":"Northwind overview",
             "archivedAt":null,"color":"teal"})"));
         QVERIFY(decoded == workspace());
         QCOMPARE(dumped(toJson(decoded)["id"]), dumped(Json("E621E1F8-C36C-495A-93FC-0C247A3E6E5F")));
 
         const ProfileUpdateDraft draft
-            = fromJson<ProfileUpdateDraft>(parse(R"({"displayName":"A","handle":"@a","roleTitle":null})"));
+            = fromJson<ProfileUpdateDraft>(parseJson(R"({"displayName":"A","handle":"@a","roleTitle":null})"));
         QCOMPARE(draft.roleTitle, std::nullopt);
     }
 
@@ -312,12 +298,12 @@ private Q_SLOTS:
         using K = DecodingError::Kind;
         const QByteArray goodProfile(profileJson);
         auto without = [&](const char *key) {
-            Json object = parse(goodProfile);
+            Json object = parseJson(goodProfile);
             object.erase(key);
             return QByteArray::fromStdString(object.dump());
         };
         auto with = [&](const char *key, const Json &value) {
-            Json object = parse(goodProfile);
+            Json object = parseJson(goodProfile);
             object[key] = value;
             return QByteArray::fromStdString(object.dump());
         };
@@ -374,7 +360,7 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(QStringList, path);
         try {
-            decodeAs(type, parse(json));
+            decodeAs(type, parseJson(json));
             QFAIL("decoding succeeded");
         } catch (const DecodingError &error) {
             QCOMPARE(int(error.kind()), kind);

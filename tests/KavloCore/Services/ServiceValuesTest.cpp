@@ -1,9 +1,8 @@
+#include "KavloCore/Services/AttachmentUploadDraft.h"
 #include "KavloCore/Services/AuthServiceError.h"
 #include "KavloCore/Services/AuthSession.h"
-#include "KavloCore/Services/MessageAttachmentUploadDraft.h"
 #include "KavloCore/Services/RepositoryOperationUnsupportedError.h"
 #include "KavloCore/Services/SignUpResult.h"
-#include "KavloCore/Services/TaskAttachmentUploadDraft.h"
 #include "tests/support/KavloTest.h"
 
 #include <QTest>

@@ -5,6 +5,7 @@
 #include "KavloData/Mock/MockDemoData.h"
 #include "tests/KavloData/Mock/MockServicesFixture.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/PinnedLocale.h"
 
 #include <QLocale>
 #include <QTest>
@@ -29,14 +30,6 @@ class MockPreviewSmokeTest final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        // Workspace names are ordered by the locale's collation; fix one.
-        m_savedLocale = QLocale();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
-    void cleanupTestCase() { QLocale::setDefault(m_savedLocale); }
-
     void offlineRound()
     {
         PreviewServices services;
@@ -108,7 +101,8 @@ private Q_SLOTS:
     }
 
 private:
-    QLocale m_savedLocale;
+    // Workspace names are ordered by the locale's collation; fix one.
+    const PinnedLocale m_locale;
 };
 
 KAVLO_TEST(MockPreviewSmokeTest)

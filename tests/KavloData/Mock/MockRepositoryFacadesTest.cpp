@@ -9,6 +9,7 @@
 #include "KavloData/Mock/MockDemoData.h"
 #include "KavloData/Mock/MockTaskRepositoryError.h"
 #include "tests/KavloData/Mock/MockServicesFixture.h"
+#include "tests/KavloData/Mock/MockStoreFixture.h"
 #include "tests/support/KavloTest.h"
 
 #include <QTest>
@@ -39,18 +40,7 @@ Task storedTask(PreviewServices &services, QUuid workspaceID)
 // Which error type a failure was, and its text: "Type: description", or "ok".
 template <typename T> QString typedFailureOf(QCoro::Task<T> task)
 {
-    try {
-        syncWait(std::move(task));
-        return QStringLiteral("ok");
-    } catch (const WorkspaceSetupRepositoryError &error) {
-        return QStringLiteral("WorkspaceSetupRepositoryError: ") + error.description();
-    } catch (const MockAccessError &error) {
-        return QStringLiteral("MockAccessError: ") + error.description();
-    } catch (const MockConversationRepositoryError &error) {
-        return QStringLiteral("MockConversationRepositoryError: ") + error.description();
-    } catch (const MockTaskRepositoryError &error) {
-        return QStringLiteral("MockTaskRepositoryError: ") + error.description();
-    }
+    return outcome([&] { syncWait(std::move(task)); });
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "KavloData/Mock/KavloMockStore.h"
 #include "tests/KavloData/Mock/MockStoreFixture.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/PinnedLocale.h"
 
 #include <QTest>
 
@@ -64,13 +65,6 @@ class MockStoreConversationsTest final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_savedLocale = QLocale();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
-    void cleanupTestCase() { QLocale::setDefault(m_savedLocale); }
-
     // Channel names are trimmed, must not be empty, and must differ from every other channel's
     // name under the case-insensitive comparison: archived and private channels count, direct
     // messages do not.
@@ -296,7 +290,7 @@ private Q_SLOTS:
     }
 
 private:
-    QLocale m_savedLocale;
+    const PinnedLocale m_locale;
 };
 
 KAVLO_TEST(MockStoreConversationsTest)

@@ -1,5 +1,6 @@
 #include "tests/KavloData/Mock/MockStoreFixture.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/PinnedLocale.h"
 
 #include <QLocale>
 #include <QTest>
@@ -157,14 +158,6 @@ class MockStoreNotificationsSearchTest final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        // Lower-casing and collation follow the locale; pin one, whatever the machine's.
-        m_savedLocale = QLocale();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
-    void cleanupTestCase() { QLocale::setDefault(m_savedLocale); }
-
     // --- Notifications --------------------------------------------------------------------------
 
     void notificationAccess_data()
@@ -454,7 +447,8 @@ private Q_SLOTS:
     }
 
 private:
-    QLocale m_savedLocale;
+    // Lower-casing and collation follow the locale; pin one, whatever the machine's.
+    const PinnedLocale m_locale;
 };
 
 KAVLO_TEST(MockStoreNotificationsSearchTest)

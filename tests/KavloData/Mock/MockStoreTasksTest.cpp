@@ -1,6 +1,7 @@
 #include "KavloCore/Foundation/Uuid.h"
 #include "tests/KavloData/Mock/MockStoreFixture.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/PinnedLocale.h"
 
 #include <QLocale>
 #include <QTest>
@@ -161,14 +162,6 @@ class MockStoreTasksTest final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        // Name order is the locale's collation; pin a locale that has one, whatever the machine's.
-        m_savedLocale = QLocale();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
-    void cleanupTestCase() { QLocale::setDefault(m_savedLocale); }
-
     // --- Who may do what ------------------------------------------------------------------------
 
     void accessAndRoleRules_data()
@@ -835,7 +828,8 @@ private Q_SLOTS:
     }
 
 private:
-    QLocale m_savedLocale;
+    // Name order is the locale's collation; pin a locale that has one, whatever the machine's.
+    const PinnedLocale m_locale;
 };
 
 KAVLO_TEST(MockStoreTasksTest)

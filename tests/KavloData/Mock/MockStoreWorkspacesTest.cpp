@@ -5,6 +5,7 @@
 #include "KavloData/Mock/KavloMockStore.h"
 #include "tests/KavloData/Mock/MockStoreFixture.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/PinnedLocale.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -54,14 +55,6 @@ class MockStoreWorkspacesTest final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        // Collation differs between locales (the C locale compares code points); fix one.
-        m_savedLocale = QLocale();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
-    void cleanupTestCase() { QLocale::setDefault(m_savedLocale); }
-
     void profileUpdate_data()
     {
         QTest::addColumn<std::optional<QString>>("roleTitle");
@@ -430,7 +423,8 @@ private Q_SLOTS:
     }
 
 private:
-    QLocale m_savedLocale;
+    // Collation differs between locales (the C locale compares code points); fix one.
+    const PinnedLocale m_locale;
 };
 
 KAVLO_TEST(MockStoreWorkspacesTest)

@@ -21,6 +21,22 @@
 
 namespace kavlo::test {
 
+//! A change of a table in the public schema as the realtime channel delivers it; a null record is
+//! left out.
+inline SupabaseRealtimePostgresChange publicTableChange(QString table, SupabaseRealtimePostgresChangeEventType type,
+    const QByteArray &newRecord, const QByteArray &oldRecord = {})
+{
+    SupabaseRealtimePostgresChange change;
+    change.schema = QStringLiteral("public");
+    change.table = std::move(table);
+    change.eventType = type;
+    if (!newRecord.isNull())
+        change.newRecordData = newRecord;
+    if (!oldRecord.isNull())
+        change.oldRecordData = oldRecord;
+    return change;
+}
+
 //     auto feed = std::make_shared<RealtimeFeedDouble>();
 //     SupabaseTaskRepository repository(client, feed->opener(), policy, clock);
 //     ... feed->send(RealtimeEvent::connected());
@@ -53,15 +69,10 @@ public:
     void change(QString table, SupabaseRealtimePostgresChangeEventType type, const nlohmann::json &newRecord,
         const nlohmann::json &oldRecord = nullptr) const
     {
-        SupabaseRealtimePostgresChange change;
-        change.schema = QStringLiteral("public");
-        change.table = std::move(table);
-        change.eventType = type;
-        if (!newRecord.is_null())
-            change.newRecordData = QByteArray::fromStdString(newRecord.dump());
-        if (!oldRecord.is_null())
-            change.oldRecordData = QByteArray::fromStdString(oldRecord.dump());
-        send(Event::postgresChange(std::move(change)));
+        const auto text = [](const nlohmann::json &record) {
+            return record.is_null() ? QByteArray() : QByteArray::fromStdString(record.dump());
+        };
+        send(Event::postgresChange(publicTableChange(std::move(table), type, text(newRecord), text(oldRecord))));
     }
     void fail(std::exception_ptr error) const { m_continuation.finish(std::move(error)); }
     void end() const { m_continuation.finish(); }

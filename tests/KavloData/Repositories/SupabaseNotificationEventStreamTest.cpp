@@ -111,14 +111,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, newRecord);
         QFETCH(QByteArray, oldRecord);
         QFETCH(QString, expected);
-        SupabaseRealtimePostgresChange change;
-        change.schema = u"public"_s;
-        change.table = table;
-        change.eventType = type;
-        if (!newRecord.isNull())
-            change.newRecordData = newRecord;
-        if (!oldRecord.isNull())
-            change.oldRecordData = oldRecord;
+        const SupabaseRealtimePostgresChange change = publicTableChange(table, type, newRecord, oldRecord);
 
         const std::optional<NotificationEvent> event
             = SupabaseNotificationRepository::notificationEvent(change, testID(1), testID(signedInUser));

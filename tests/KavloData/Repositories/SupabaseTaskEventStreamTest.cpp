@@ -278,14 +278,7 @@ private Q_SLOTS:
         QFETCH(bool, queued);
         QFETCH(QList<int>, pending);
         QFETCH(QStringList, yielded);
-        SupabaseRealtimePostgresChange change;
-        change.schema = u"public"_s;
-        change.table = table;
-        change.eventType = type;
-        if (!newRecord.isNull())
-            change.newRecordData = newRecord;
-        if (!oldRecord.isNull())
-            change.oldRecordData = oldRecord;
+        const SupabaseRealtimePostgresChange change = publicTableChange(table, type, newRecord, oldRecord);
         TaskEventStreamState state;
         const QList<TaskRow> knownRows { makeJSONDecoder().decode<TaskRow>(jsonBytes(taskJSON(5, "Known"))) };
         const Task known = SupabaseTaskRepository::normalizeTaskRows(knownRows, {}).first();

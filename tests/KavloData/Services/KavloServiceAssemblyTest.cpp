@@ -21,6 +21,7 @@
 #include "KavloData/Supabase/Services/SupabaseWorkspaceRepository.h"
 #include "tests/KavloData/Realtime/RealtimeTestSupport.h"
 #include "tests/KavloData/Realtime/StreamCollector.h"
+#include "tests/KavloData/Services/TelemetryKind.h"
 #include "tests/support/ChatTablesDouble.h"
 #include "tests/support/KavloTest.h"
 #include "tests/support/LoopbackBackend.h"
@@ -60,23 +61,6 @@ QString servicesOf(const KavloServiceContainer &container)
         return QStringLiteral("backend");
     if (dynamic_cast<ScaffoldAuthService *>(container.authService().get()))
         return QStringLiteral("scaffold");
-    return QStringLiteral("unknown");
-}
-
-QString telemetryOf(const std::shared_ptr<KavloTelemetry> &telemetry)
-{
-    if (dynamic_cast<NoOpKavloTelemetry *>(telemetry.get()))
-        return QStringLiteral("noop");
-    if (dynamic_cast<PostHogHTTPTelemetryProvider *>(telemetry.get()))
-        return QStringLiteral("analytics");
-    if (dynamic_cast<FirebaseCrashlyticsTelemetryProvider *>(telemetry.get()))
-        return QStringLiteral("crash");
-    if (const auto *composite = dynamic_cast<CompositeKavloTelemetry *>(telemetry.get())) {
-        QStringList kinds;
-        for (const auto &provider : composite->providers())
-            kinds.append(telemetryOf(provider));
-        return QStringLiteral("composite(%1)").arg(kinds.join(u','));
-    }
     return QStringLiteral("unknown");
 }
 
@@ -173,7 +157,7 @@ private Q_SLOTS:
         const KavloServiceContainer container = KavloServiceContainer::makeDefault(processInfo, dependencies());
 
         QCOMPARE(servicesOf(container), services);
-        QCOMPARE(telemetryOf(container.telemetry()), telemetry);
+        QCOMPARE(telemetryKind(container.telemetry()), telemetry);
         const bool preview = services == u"preview";
         QCOMPARE(container.mode(), preview ? KavloServiceMode::preview : KavloServiceMode::liveScaffold);
         QCOMPARE(container.liveConfiguration().has_value(), !preview);

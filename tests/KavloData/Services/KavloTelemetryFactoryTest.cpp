@@ -4,12 +4,14 @@
 #include "KavloData/Services/CrashReportingClient.h"
 #include "KavloData/Services/FirebaseCrashlyticsTelemetryProvider.h"
 #include "KavloData/Services/PostHogHTTPTelemetryProvider.h"
+#include "tests/KavloData/Services/TelemetryKind.h"
 #include "tests/support/KavloTest.h"
 
 #include <QNetworkAccessManager>
 #include <QTest>
 
 using namespace kavlo;
+using namespace kavlo::test;
 
 namespace {
 
@@ -24,24 +26,6 @@ public:
     void log(const QString &) override { }
     void record(const std::exception &) override { }
 };
-
-//! "noop", "analytics", "crash", or "composite(<kinds>)".
-QString kindOf(const std::shared_ptr<KavloTelemetry> &telemetry)
-{
-    if (dynamic_cast<NoOpKavloTelemetry *>(telemetry.get()))
-        return QStringLiteral("noop");
-    if (dynamic_cast<PostHogHTTPTelemetryProvider *>(telemetry.get()))
-        return QStringLiteral("analytics");
-    if (dynamic_cast<FirebaseCrashlyticsTelemetryProvider *>(telemetry.get()))
-        return QStringLiteral("crash");
-    if (const auto *composite = dynamic_cast<CompositeKavloTelemetry *>(telemetry.get())) {
-        QStringList kinds;
-        for (const auto &provider : composite->providers())
-            kinds.append(kindOf(provider));
-        return QStringLiteral("composite(%1)").arg(kinds.join(u','));
-    }
-    return QStringLiteral("unknown");
-}
 
 } // namespace
 
@@ -87,7 +71,7 @@ private Q_SLOTS:
         dependencies.crashReportingClient = std::make_shared<ConfiguredCrashReportingClient>();
         const auto telemetry = KavloTelemetryFactory::make(
             mode, withConfiguration ? std::optional(configuration) : std::nullopt, dependencies);
-        QCOMPARE(kindOf(telemetry), kind);
+        QCOMPARE(telemetryKind(telemetry), kind);
     }
 };
 

@@ -151,7 +151,7 @@ public:
     bool supportsTaskMutation() const override { return taskMutation; }
     std::optional<QString> bootstrapErrorMessage() const override { return bootstrapError; }
     void setBootstrapErrorMessage(std::optional<QString> message) override { bootstrapError = std::move(message); }
-    void showToast(std::optional<ToastRequest> toast) override
+    void showToast(std::optional<ToastState> toast) override
     {
         currentToast = toast;
         if (toast)
@@ -199,7 +199,7 @@ public:
     std::shared_ptr<HeldConversationRepository> conversationRepo = std::make_shared<HeldConversationRepository>();
     bool taskMutation = true;
     std::optional<QString> bootstrapError;
-    std::optional<ToastRequest> currentToast;
+    std::optional<ToastState> currentToast;
     QStringList toastTitles;
     QList<Load> loads;
     HeldCalls<bool> loadAnswers;

@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(f.admin.selectedWorkspaceInviteToken(), QStringLiteral("abcdefghijklmnopqrstuvwx01"));
         QCOMPARE(f.admin.workspaceInviteTokenErrorMessage(), QStringLiteral("Token service offline."));
         QCOMPARE(f.host.currentToast,
-            ToastRequest::after(QStringLiteral("Invite link unavailable"), QStringLiteral("Token service offline."),
+            ToastState::after(QStringLiteral("Invite link unavailable"), QStringLiteral("Token service offline."),
                 QStringLiteral("link.badge.plus"), 8s));
         QVERIFY(!f.admin.isRefreshingWorkspaceInviteToken());
     }
@@ -305,7 +305,7 @@ private slots:
             QCOMPARE(f.admin.workspaceMembers().back().role, WorkspaceRole::admin);
         }
         QCOMPARE(f.host.currentToast,
-            ToastRequest::after(QStringLiteral("Member role updated"),
+            ToastState::after(QStringLiteral("Member role updated"),
                 QStringLiteral("Role changes are now live for this workspace."),
                 QStringLiteral("person.crop.circle.badge.checkmark"), 3s));
         QVERIFY(!f.admin.isMutatingWorkspaceAdmin());
@@ -322,7 +322,7 @@ private slots:
         QCOMPARE(f.host.workspaceRepo->memberLists.waiting(), 1); // the member refresh follows
         f.host.workspaceRepo->memberLists.next()->answer({ f.viewer });
         QCOMPARE(f.host.currentToast,
-            ToastRequest::after(QStringLiteral("Member removed"), QStringLiteral("Bo no longer has workspace access."),
+            ToastState::after(QStringLiteral("Member removed"), QStringLiteral("Bo no longer has workspace access."),
                 QStringLiteral("person.crop.circle.badge.xmark"), 4s));
         QVERIFY(!f.admin.isMutatingWorkspaceAdmin());
     }
@@ -336,7 +336,7 @@ private slots:
         QCOMPARE(f.host.bootstraps, 0);
         QCOMPARE(f.admin.workspaceAdminErrorMessage(), QStringLiteral("Owners cannot leave."));
         QCOMPARE(f.host.currentToast,
-            ToastRequest::after(QStringLiteral("Unable to leave workspace"), QStringLiteral("Owners cannot leave."),
+            ToastState::after(QStringLiteral("Unable to leave workspace"), QStringLiteral("Owners cannot leave."),
                 QStringLiteral("rectangle.portrait.and.arrow.right"), 8s));
         QVERIFY(!f.admin.isMutatingWorkspaceAdmin());
     }
@@ -351,7 +351,7 @@ private slots:
         QVERIFY(!f.host.currentToast);
         f.host.bootstrapAnswers.next()->answer(Done {});
         QCOMPARE(f.host.currentToast->detail, QStringLiteral("Acme (renamed) is now hidden from active workspaces."));
-        QCOMPARE(f.host.currentToast->dismissAfter, std::optional<std::chrono::milliseconds>(5s));
+        QCOMPARE(f.host.currentToast->dismissBehavior, ToastDismissBehavior::after(5s));
 
         // Restoring needs the workspace in the archived list, not a selected workspace.
         const Workspace old = workspace(QUuid::createUuid(), QStringLiteral("Old"));
@@ -364,7 +364,7 @@ private slots:
         f.host.workspaceRepo->restored.next()->answer(workspace(old.id(), QStringLiteral("Old again")));
         f.host.bootstrapAnswers.next()->answer(Done {});
         QCOMPARE(f.host.currentToast,
-            ToastRequest::after(QStringLiteral("Workspace restored"), QStringLiteral("Old again is active again."),
+            ToastState::after(QStringLiteral("Workspace restored"), QStringLiteral("Old again is active again."),
                 QStringLiteral("arrow.uturn.backward.circle"), 5s));
     }
 

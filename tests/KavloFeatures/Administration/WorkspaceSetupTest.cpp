@@ -101,7 +101,7 @@ private slots:
         f.setup.setPendingWorkspaceInviteToken(validToken);
         f.setup.setShouldAutoJoinPendingWorkspaceInvite(true);
         f.host.bootstrapError = QStringLiteral("old failure");
-        f.host.currentToast = ToastRequest::after(QStringLiteral("Old"), {}, {}, 3s);
+        f.host.currentToast = ToastState::after(QStringLiteral("Old"), {}, {}, 3s);
 
         f.setup.createWorkspace();
         QVERIFY(f.setup.isSettingUpWorkspace());
@@ -130,7 +130,7 @@ private slots:
 
         QCOMPARE(f.host.phase, KavloAppPhase::ready);
         QCOMPARE(f.host.currentToast,
-            ToastRequest::after(QStringLiteral("Workspace created"), QStringLiteral("Acme Labs is ready."),
+            ToastState::after(QStringLiteral("Workspace created"), QStringLiteral("Acme Labs is ready."),
                 QStringLiteral("rectangle.3.group.badge.plus"), 3s));
         QCOMPARE(f.setup.workspaceSetupMode(), WorkspaceSetupMode::create);
         QVERIFY(f.setup.workspaceSetupName().isEmpty());
@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(f.host.currentToast->title, QStringLiteral("Workspace joined"));
         QCOMPARE(
             f.host.currentToast->detail, QStringLiteral("The invite token is now linked to your account on this Mac."));
-        QCOMPARE(f.host.currentToast->dismissAfter, std::optional<std::chrono::milliseconds>(3s));
+        QCOMPARE(f.host.currentToast->dismissBehavior, ToastDismissBehavior::after(3s));
     }
 
     void refusedJoinShowsAToastOnlyOutsideTheGate_data()
@@ -190,7 +190,7 @@ private slots:
         QCOMPARE(f.host.phase, KavloAppPhase(phase));
         if (toast)
             QCOMPARE(f.host.currentToast,
-                ToastRequest::persistent(QStringLiteral("Workspace join failed"), QStringLiteral("Invite not found."),
+                ToastState::persistent(QStringLiteral("Workspace join failed"), QStringLiteral("Invite not found."),
                     QStringLiteral("link.badge.plus")));
         else
             QVERIFY(!f.host.currentToast);

@@ -3,6 +3,7 @@
 // made from the sheet opens empty. Each part's own rules are tested with the part.
 
 #include "KavloFeatures/AppModel/ChatView/ChatComposer.h"
+#include "tests/KavloFeatures/Support/ForwardingConversationRepository.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/support/KavloTest.h"
 #include "tests/support/SyncWait.h"
@@ -25,10 +26,10 @@ namespace {
 
 // The preview conversations, with every typing call recorded (and not passed on, so the store's
 // typing events do not echo back).
-class TypingRecordingRepository final : public ConversationRepository {
+class TypingRecordingRepository final : public ForwardingConversationRepository {
 public:
     TypingRecordingRepository(std::shared_ptr<ConversationRepository> inner, std::shared_ptr<ManualClock> clock)
-        : m_inner(std::move(inner))
+        : ForwardingConversationRepository(std::move(inner))
         , m_clock(std::move(clock))
     {
     }
@@ -37,65 +38,10 @@ public:
     QStringList typingTrace(Timestamp start) const { return m_trace.isEmpty() ? QStringList() : shifted(start); }
     void clearTrace() { m_trace.clear(); }
 
-    QCoro::Task<QList<Conversation>> conversations(QUuid workspaceID) override
-    {
-        return m_inner->conversations(workspaceID);
-    }
-    QCoro::Task<QList<Conversation>> archivedChannels(QUuid workspaceID) override
-    {
-        return m_inner->archivedChannels(workspaceID);
-    }
-    QCoro::Task<Conversation> createChannel(QUuid workspaceID, ChannelDraft draft) override
-    {
-        return m_inner->createChannel(workspaceID, std::move(draft));
-    }
-    QCoro::Task<Conversation> updateChannel(QUuid channelID, QUuid workspaceID, ChannelDraft draft) override
-    {
-        return m_inner->updateChannel(channelID, workspaceID, std::move(draft));
-    }
-    QCoro::Task<Conversation> archiveChannel(QUuid channelID, QUuid workspaceID) override
-    {
-        return m_inner->archiveChannel(channelID, workspaceID);
-    }
-    QCoro::Task<Conversation> restoreChannel(QUuid channelID, QUuid workspaceID) override
-    {
-        return m_inner->restoreChannel(channelID, workspaceID);
-    }
-    QCoro::Task<Conversation> openDirectMessage(QUuid workspaceID, QList<QUuid> participantIDs) override
-    {
-        return m_inner->openDirectMessage(workspaceID, std::move(participantIDs));
-    }
-    QCoro::Task<QList<Message>> messages(QUuid conversationID) override { return m_inner->messages(conversationID); }
-    QCoro::Task<std::optional<Message>> message(QUuid conversationID, QUuid id) override
-    {
-        return m_inner->message(conversationID, id);
-    }
-    QCoro::Task<MessagePage> messagesPage(QUuid conversationID, std::optional<Timestamp> before, int limit) override
-    {
-        return m_inner->messagesPage(conversationID, before, limit);
-    }
-    QCoro::Task<MessagePage> threadMessagesPage(
-        QUuid conversationID, QUuid rootMessageID, std::optional<Timestamp> before, int limit) override
-    {
-        return m_inner->threadMessagesPage(conversationID, rootMessageID, before, limit);
-    }
-    QCoro::Task<Message> sendMessage(
-        MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken) override
-    {
-        return m_inner->sendMessage(std::move(draft), conversationID, authorID, std::move(stopToken));
-    }
-    QCoro::Task<> markConversationRead(QUuid conversationID, QUuid userID) override
-    {
-        return m_inner->markConversationRead(conversationID, userID);
-    }
     QCoro::Task<> setTypingState(QUuid, QUuid, bool isTyping) override
     {
         m_trace.append({ isTyping, m_clock->now() });
         co_return;
-    }
-    AsyncStream<ConversationEvent> conversationEvents(QUuid workspaceID) override
-    {
-        return m_inner->conversationEvents(workspaceID);
     }
 
 private:
@@ -107,7 +53,6 @@ private:
         return trace;
     }
 
-    std::shared_ptr<ConversationRepository> m_inner;
     std::shared_ptr<ManualClock> m_clock;
     QList<std::pair<bool, Timestamp>> m_trace;
 };

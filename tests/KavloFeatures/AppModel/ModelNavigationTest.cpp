@@ -1,5 +1,6 @@
 #include "KavloCore/Domain/TaskDraft.h"
 #include "KavloCore/Foundation/KavloError.h"
+#include "tests/KavloFeatures/Support/ForwardingTaskRepository.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/support/KavloTest.h"
 #include "tests/support/SyncWait.h"
@@ -15,45 +16,18 @@ using namespace std::chrono_literals;
 namespace {
 
 // The preview tasks, plus tasks the test adds to a workspace's list.
-class ListedTaskRepository final : public TaskRepository {
+class ListedTaskRepository final : public ForwardingTaskRepository {
 public:
-    explicit ListedTaskRepository(std::shared_ptr<TaskRepository> inner)
-        : m_inner(std::move(inner))
-    {
-    }
+    using ForwardingTaskRepository::ForwardingTaskRepository;
 
     QHash<QUuid, QList<Task>> extra;
 
-    QCoro::Task<QList<Project>> projects(QUuid workspaceID) override { return m_inner->projects(workspaceID); }
     QCoro::Task<QList<Task>> tasks(QUuid workspaceID) override
     {
         QList<Task> listed = co_await m_inner->tasks(workspaceID);
         listed.append(extra.value(workspaceID));
         co_return QList<Task>(listed);
     }
-    QCoro::Task<Task> update(Task task) override { return m_inner->update(std::move(task)); }
-    QCoro::Task<Task> createTask(TaskDraft draft) override { return m_inner->createTask(std::move(draft)); }
-    QCoro::Task<> deleteTask(QUuid taskID, QUuid workspaceID) override
-    {
-        return m_inner->deleteTask(taskID, workspaceID);
-    }
-    QCoro::Task<QList<TaskAttachment>> taskAttachments(QUuid taskID, QUuid workspaceID) override
-    {
-        return m_inner->taskAttachments(taskID, workspaceID);
-    }
-    QCoro::Task<TaskAttachment> persistTaskAttachment(
-        TaskAttachment attachment, QUuid taskID, QUuid workspaceID) override
-    {
-        return m_inner->persistTaskAttachment(std::move(attachment), taskID, workspaceID);
-    }
-    QCoro::Task<QList<TaskActivityEntry>> taskActivityEntries(QUuid taskID, QUuid workspaceID, int limit) override
-    {
-        return m_inner->taskActivityEntries(taskID, workspaceID, limit);
-    }
-    AsyncStream<TaskEvent> taskEvents(QUuid workspaceID) override { return m_inner->taskEvents(workspaceID); }
-
-private:
-    std::shared_ptr<TaskRepository> m_inner;
 };
 
 struct SourceHarness : ModelHarness {

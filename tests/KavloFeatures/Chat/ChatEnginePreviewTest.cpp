@@ -25,7 +25,7 @@ public:
 
     KavloServiceContainer services;
     std::optional<QUuid> selected;
-    QList<ChatToast> toasts;
+    QList<ToastState> toasts;
 
     KavloAppPhase appPhase() const override { return KavloAppPhase::ready; }
     std::optional<QUuid> selectedWorkspaceID() const override { return Demo::kavloWorkspaceID; }
@@ -39,7 +39,7 @@ public:
     bool supportsNotifications() const override { return services.capabilities().supportsNotifications; }
     LiveNotificationControls *liveNotificationControls() override { return nullptr; }
     KavloTelemetry &telemetry() override { return *services.telemetry(); }
-    void showToast(const ChatToast &toast) override { toasts.append(toast); }
+    void showToast(const ToastState &toast) override { toasts.append(toast); }
     QCoro::Task<bool> reloadWorkspace(std::optional<QUuid>) override { co_return false; }
     bool hasUnreadNotification(const SearchResultDestination &, const QUuid &) const override { return false; }
     void markNotificationsReadLocally(const SearchResultDestination &, const QUuid &) override { }

@@ -64,8 +64,8 @@ private slots:
             settle();
             QCOMPARE(f.host.toasts.size(), 1);
             QCOMPARE(f.host.toasts.at(0),
-                (ChatToast { QStringLiteral("Notification update failed"), QStringLiteral("Offline."),
-                    QStringLiteral("bell"), std::chrono::seconds(8) }));
+                (ToastState::after(QStringLiteral("Notification update failed"), QStringLiteral("Offline."),
+                    QStringLiteral("bell"), std::chrono::seconds(8))));
         }
     }
 
@@ -195,9 +195,9 @@ private slots:
         settle();
         QCOMPARE(f.host.toasts.size(), 2);
         QCOMPARE(f.host.toasts.at(0),
-            (ChatToast { QStringLiteral("Channel access changed"),
+            (ToastState::after(QStringLiteral("Channel access changed"),
                 QStringLiteral("This conversation is no longer available for your account. Reloading workspace data."),
-                QStringLiteral("lock.slash"), std::chrono::seconds(6) }));
+                QStringLiteral("lock.slash"), std::chrono::seconds(6))));
         QCOMPARE(f.host.reloads.size(), 1);
         f.host.reloadGate.open(true);
         settle();

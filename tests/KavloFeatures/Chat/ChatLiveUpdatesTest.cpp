@@ -26,8 +26,9 @@ private slots:
             QCOMPARE(f.engine->liveUpdatesPauseDetail(LiveUpdatesStream::chat),
                 std::optional<QString>(QStringLiteral("Socket closed.")));
             QCOMPARE(f.host.toasts.last(),
-                (ChatToast { QStringLiteral("Live updates paused"), QStringLiteral(" Socket closed.\n Reconnecting..."),
-                    QStringLiteral("bolt.horizontal.circle"), std::chrono::seconds(6) }));
+                (ToastState::after(QStringLiteral("Live updates paused"),
+                    QStringLiteral(" Socket closed.\n Reconnecting..."), QStringLiteral("bolt.horizontal.circle"),
+                    std::chrono::seconds(6))));
             QCOMPARE(f.host.captured.last().context, QStringLiteral("realtime_chat_stream_disconnected"));
             QCOMPARE(f.host.captured.last().properties.value(QStringLiteral("reason_code")),
                 QStringLiteral("kavlo::test::backenderror_0"));

@@ -300,7 +300,7 @@ public:
     QList<Tracked> &tracked = recorder.tracked;
     QList<Captured> &captured = recorder.captured;
 
-    QList<ChatToast> toasts;
+    QList<ToastState> toasts;
     QList<std::optional<QUuid>> reloads;
     Gate<bool> reloadGate;
     QList<SearchResultDestination> unreadDestinations; // what hasUnreadNotification answers true for
@@ -324,7 +324,7 @@ public:
     bool supportsNotifications() const override { return notificationsSupported; }
     LiveNotificationControls *liveNotificationControls() override { return liveNotifications ? &marker : nullptr; }
     KavloTelemetry &telemetry() override { return recorder; }
-    void showToast(const ChatToast &toast) override { toasts.append(toast); }
+    void showToast(const ToastState &toast) override { toasts.append(toast); }
     QCoro::Task<bool> reloadWorkspace(std::optional<QUuid> id) override
     {
         reloads.append(id);

@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(f.view.toasts.size(), 1);
         QCOMPARE(f.view.toasts[0].title, u"Unable to download attachment"_qs);
         QVERIFY(f.view.toasts[0].detail.contains(u"403"_qs));
-        QCOMPARE(f.view.toasts[0].dismissAfter, std::chrono::milliseconds(6000));
+        QCOMPARE(f.view.toasts[0].dismissBehavior, ToastDismissBehavior::after(std::chrono::milliseconds(6000)));
     }
 
     void existingFilesAreNeverReplaced()
@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(f.view.toasts.size(), 2);
         QCOMPARE(f.view.toasts[1].title, u"Attachment unavailable"_qs);
         QCOMPARE(f.view.toasts[1].detail, u"This attachment has not finished syncing yet."_qs);
-        QCOMPARE(f.view.toasts[1].dismissAfter, std::chrono::milliseconds(4000));
+        QCOMPARE(f.view.toasts[1].dismissBehavior, ToastDismissBehavior::after(std::chrono::milliseconds(4000)));
         QVERIFY(f.backend.requests().isEmpty());
     }
 

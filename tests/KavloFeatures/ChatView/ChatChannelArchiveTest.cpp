@@ -51,7 +51,7 @@ private slots:
         QCOMPARE(f.view.toasts.size(), 1);
         QCOMPARE(f.view.toasts[0].title, u"Channel archived"_qs);
         QCOMPARE(f.view.toasts[0].detail, u"#general moved to archived channels."_qs);
-        QCOMPARE(f.view.toasts[0].dismissAfter, std::chrono::milliseconds(4000));
+        QCOMPARE(f.view.toasts[0].dismissBehavior, ToastDismissBehavior::after(std::chrono::milliseconds(4000)));
         QCOMPARE(f.view.mutatingChanges, (QList<bool> { true, false }));
     }
 
@@ -113,7 +113,7 @@ private slots:
         QCOMPARE(f.view.toasts.size(), 1);
         QCOMPARE(f.view.toasts[0].title, u"Unable to restore channel"_qs);
         QCOMPARE(f.view.toasts[0].detail, u"permission denied"_qs);
-        QCOMPARE(f.view.toasts[0].dismissAfter, std::chrono::milliseconds(8000));
+        QCOMPARE(f.view.toasts[0].dismissBehavior, ToastDismissBehavior::after(std::chrono::milliseconds(8000)));
         QVERIFY(f.view.workspaceLoads.isEmpty());
         QVERIFY(!f.view.mutatingAdmin);
     }

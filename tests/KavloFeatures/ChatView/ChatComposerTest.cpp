@@ -183,7 +183,8 @@ private slots:
         if (bad) {
             QCOMPARE(f.view.toasts.first().title, u"Attachment import failed"_qs);
             QCOMPARE(f.view.toasts.first().detail, detail);
-            QCOMPARE(f.view.toasts.first().dismissAfter, std::chrono::milliseconds(6000));
+            QCOMPARE(
+                f.view.toasts.first().dismissBehavior, ToastDismissBehavior::after(std::chrono::milliseconds(6000)));
         }
     }
 

@@ -110,7 +110,7 @@ public:
     bool manager = true;
     std::optional<ChatViewFocusTarget> focusTarget;
     int focusClears = 0;
-    QList<ChatToast> toasts;
+    QList<ToastState> toasts;
     QList<std::pair<QUuid, bool>> selections;
     int dashboardSelections = 0;
     bool mutatingAdmin = false;
@@ -163,7 +163,7 @@ public:
         return repository ? *repository : m_engineHost.conversationRepository();
     }
     UploadService &uploadService() override { return uploads ? *uploads : m_engineHost.uploadService(); }
-    void showToast(const ChatToast &toast) override { toasts.append(toast); }
+    void showToast(const ToastState &toast) override { toasts.append(toast); }
     bool isMutatingWorkspaceAdmin() const override { return mutatingAdmin; }
     void setMutatingWorkspaceAdmin(bool mutating) override
     {

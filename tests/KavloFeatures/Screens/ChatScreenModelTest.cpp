@@ -38,11 +38,11 @@ public:
     bool createTask = false;
     QStringList calls;
     QList<QUrl> opened;
-    QList<ChatToast> toasts;
+    QList<ToastState> toasts;
 
     bool isWorkspaceManager() const override { return manager; }
     QString displayName(const Conversation &conversation) const override { return u"DM "_s + conversation.name; }
-    void showToast(const ChatToast &toast) override { toasts.append(toast); }
+    void showToast(const ToastState &toast) override { toasts.append(toast); }
     bool supportsWorkspaceSearch() const override { return search; }
     bool canCreateTaskFromMessage() const override { return createTask; }
     void presentSearch() override { calls.append(u"presentSearch"_s); }

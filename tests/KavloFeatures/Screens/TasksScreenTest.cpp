@@ -59,7 +59,7 @@ public:
     Timestamp now() const override { return fixedNow; }
     void retryTaskLiveUpdates() override { ++retries; }
     void openTaskSource(const QUuid &taskID) override { openedSources.append(taskID); }
-    void showToast(const ToastRequest &toast) override { toasts.append(toast); }
+    void showToast(const ToastState &toast) override { toasts.append(toast); }
     void downloadAttachment(const TaskAttachment &attachment) override { downloads.append(attachment.id()); }
     void openAttachment(const TaskAttachment &attachment) override { opens.append(attachment.id()); }
 
@@ -70,7 +70,7 @@ public:
     QList<UserProfile> memberList;
     int retries = 0;
     QList<QUuid> openedSources;
-    QList<ToastRequest> toasts;
+    QList<ToastState> toasts;
     QList<QUuid> downloads;
     QList<QUuid> opens;
 };
@@ -396,7 +396,7 @@ TasksScreen {
         QMetaObject::invokeMethod(screen.find(u"inspectorAddFile"_s), "action");
         QCOMPARE(fixture.context.toasts.size(), 1);
         QCOMPARE(fixture.context.toasts.first(),
-            ToastRequest::after(u"Attachment import failed"_s, u"The folder cannot be read."_s, u"paperclip"_s,
+            ToastState::after(u"Attachment import failed"_s, u"The folder cannot be read."_s, u"paperclip"_s,
                 std::chrono::seconds(6)));
     }
 

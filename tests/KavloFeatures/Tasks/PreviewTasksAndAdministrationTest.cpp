@@ -48,7 +48,7 @@ public:
     std::shared_ptr<ConversationRepository> conversationRepository() const override { return conversations; }
     std::optional<QString> bootstrapErrorMessage() const override { return std::nullopt; }
     void setBootstrapErrorMessage(std::optional<QString>) override { }
-    void showToast(std::optional<ToastRequest> toast) override { lastToast = toast; }
+    void showToast(std::optional<ToastState> toast) override { lastToast = toast; }
     QCoro::Task<bool> loadWorkspace(QUuid, bool, bool) override { co_return true; }
     QCoro::Task<void> bootstrap() override { co_return; }
     void markAllConversationRenderStateDirty() override { }
@@ -70,7 +70,7 @@ public:
     std::shared_ptr<UploadService> uploadService() const override { return uploads; }
     QCoro::Task<TaskFileStagingResult> stageTaskFiles(QList<QUrl>) override { co_return TaskFileStagingResult(); }
     void deleteStagedTaskFiles(QList<StagedTaskFile>) override { }
-    void showToast(ToastRequest toast) override { lastToast = toast; }
+    void showToast(ToastState toast) override { lastToast = toast; }
     void captureError(const std::exception_ptr &, const QString &, const QMap<QString, QString> &) override { }
 
     std::shared_ptr<KavloMockStore> store;
@@ -80,7 +80,7 @@ public:
     std::shared_ptr<MockUploadService> uploads;
     QList<Workspace> workspaceList;
     QList<WorkspaceMembership> membershipList;
-    std::optional<ToastRequest> lastToast;
+    std::optional<ToastState> lastToast;
     WorkspaceAdministration *admin = nullptr;
 };
 

@@ -36,7 +36,7 @@ private slots:
         QVERIFY(!f.host.currentToast); // after the catalog reload
         f.host.repository->projectLists.next()->answer({ stored });
         QCOMPARE(f.host.currentToast,
-            ToastRequest::after(QStringLiteral("Project saved"), QStringLiteral("Launch (stored)"),
+            ToastState::after(QStringLiteral("Project saved"), QStringLiteral("Launch (stored)"),
                 QStringLiteral("folder.badge.checkmark"), 3s));
         QVERIFY(!f.controller.isSavingProjectEditor());
         QCOMPARE(f.controller.projects(), QList<Project> { stored });
@@ -142,8 +142,7 @@ private slots:
         QCOMPARE(f.controller.projectEditorDraft().name, QStringLiteral("Alpha"));
         f.host.repository->projectLists.next()->answer({ alpha });
         QCOMPARE(f.host.currentToast,
-            ToastRequest::after(
-                QStringLiteral("Project deleted"), QStringLiteral("Beta"), QStringLiteral("trash"), 3s));
+            ToastState::after(QStringLiteral("Project deleted"), QStringLiteral("Beta"), QStringLiteral("trash"), 3s));
         QVERIFY(!f.controller.isDeletingProject());
         QCOMPARE(f.controller.tasks().front().projectID, f.projectID);
 
@@ -165,7 +164,7 @@ private slots:
         QCOMPARE(f.controller.projects().size(), 1);
         QCOMPARE(f.controller.projectEditorErrorMessage(), QStringLiteral("Project still has tasks."));
         QCOMPARE(f.host.currentToast,
-            ToastRequest::after(QStringLiteral("Project delete failed"), QStringLiteral("Project still has tasks."),
+            ToastState::after(QStringLiteral("Project delete failed"), QStringLiteral("Project still has tasks."),
                 QStringLiteral("exclamationmark.triangle"), 4s));
     }
 

@@ -89,7 +89,7 @@ private slots:
         QCOMPARE(f.controller.tasks().front().attachmentCount, 2);
         QVERIFY(f.controller.isLoadingSelectedTaskAttachments()); // refreshed without clearing
         QCOMPARE(f.host.currentToast,
-            ToastRequest::after(QStringLiteral("Task attachments updated"),
+            ToastState::after(QStringLiteral("Task attachments updated"),
                 QStringLiteral("Uploaded 2 attachments. 1 file failed to import."), QStringLiteral("paperclip"), 6s));
         QCOMPARE(f.host.deletedStagedFiles.size(), 2);
         QVERIFY(!f.controller.isUploadingSelectedTaskAttachments());
@@ -122,7 +122,7 @@ private slots:
         f.start(1);
         f.host.stagings.next()->answer({ {}, { QStringLiteral("folder") } });
         QCOMPARE(f.host.currentToast,
-            ToastRequest::after(QStringLiteral("Attachment import failed"),
+            ToastState::after(QStringLiteral("Attachment import failed"),
                 QStringLiteral("Couldn\u2019t attach folder."), QStringLiteral("paperclip"), 6s));
         QVERIFY(f.host.uploads->uploadedNames.isEmpty());
         QVERIFY(f.host.deletedStagedFiles.isEmpty());
@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(properties.value(QStringLiteral("task_id")), f.task.id().toString(QUuid::WithoutBraces));
         QCOMPARE(properties.value(QStringLiteral("workspace_id")), f.workspaceID.toString(QUuid::WithoutBraces));
         QCOMPARE(f.host.currentToast,
-            ToastRequest::after(QStringLiteral("Task attachment upload failed"),
+            ToastState::after(QStringLiteral("Task attachment upload failed"),
                 QStringLiteral("Storage quota exceeded."), QStringLiteral("paperclip"), 8s));
         QCOMPARE(f.host.deletedStagedFiles.size(), 3);
         QCOMPARE(f.host.repository->taskLists.total(), 0);
@@ -165,7 +165,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, "[KavloTasks] Task list reload after an attachment upload failed");
         f.host.repository->taskLists.next()->fail(failure(QStringLiteral("Timed out.")));
         QCOMPARE(f.host.currentToast,
-            ToastRequest::after(QStringLiteral("Task attachments updated"), QStringLiteral("Uploaded 1 attachment."),
+            ToastState::after(QStringLiteral("Task attachments updated"), QStringLiteral("Uploaded 1 attachment."),
                 QStringLiteral("paperclip"), 6s));
         QVERIFY(!f.controller.selectedTaskAttachmentsErrorMessage());
         QVERIFY(f.host.captures.isEmpty());

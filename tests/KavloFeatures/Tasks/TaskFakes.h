@@ -165,7 +165,7 @@ public:
         co_return co_await stagings.hold()->wait();
     }
     void deleteStagedTaskFiles(QList<StagedTaskFile> files) override { deletedStagedFiles.append(files); }
-    void showToast(ToastRequest toast) override
+    void showToast(ToastState toast) override
     {
         toasts.append(toast);
         currentToast = toast;
@@ -192,8 +192,8 @@ public:
     QList<QList<QUrl>> stagingRequests;
     HeldCalls<TaskFileStagingResult> stagings;
     QList<StagedTaskFile> deletedStagedFiles;
-    QList<ToastRequest> toasts;
-    std::optional<ToastRequest> currentToast;
+    QList<ToastState> toasts;
+    std::optional<ToastState> currentToast;
     QList<std::pair<QString, QMap<QString, QString>>> captures;
 };
 

@@ -60,7 +60,7 @@ private slots:
         QVERIFY(!f.controller.isTaskEditorSheetPresented());
         QVERIFY(!f.controller.isSavingTaskEditor());
         QCOMPARE(f.host.currentToast,
-            ToastRequest::after(QStringLiteral("Task saved"), QStringLiteral("Ship it (stored)"),
+            ToastState::after(QStringLiteral("Task saved"), QStringLiteral("Ship it (stored)"),
                 QStringLiteral("checkmark.circle"), 3s));
         QVERIFY(f.host.renderInvalidations > 0);
     }
@@ -215,7 +215,7 @@ private slots:
         QVERIFY(!f.controller.taskEditorContext());
         QVERIFY(!f.controller.isDeletingTask());
         QCOMPARE(f.host.currentToast,
-            ToastRequest::after(QStringLiteral("Task deleted"), QStringLiteral("First"), QStringLiteral("trash"), 3s));
+            ToastState::after(QStringLiteral("Task deleted"), QStringLiteral("First"), QStringLiteral("trash"), 3s));
 
         f.settleSupplementalLoad();
         f.controller.deleteTask(second.id());
@@ -224,7 +224,7 @@ private slots:
         QCOMPARE(f.controller.tasks().size(), 1);
         QCOMPARE(f.controller.taskEditorErrorMessage(), QStringLiteral("Not allowed."));
         QCOMPARE(f.host.currentToast,
-            ToastRequest::after(
+            ToastState::after(
                 QStringLiteral("Task delete failed"), QStringLiteral("Not allowed."), QStringLiteral("trash"), 8s));
 
         f.controller.deleteTask(second.id());
@@ -261,10 +261,10 @@ private slots:
         QCOMPARE(f.host.repository->updates.size(), 2);
         QCOMPARE(f.host.repository->updates.at(0).status, f.host.repository->updates.at(1).status);
         f.host.repository->updated.next()->answer(f.host.repository->updates.at(0));
-        QCOMPARE(f.host.currentToast, ToastRequest::after(QStringLiteral("Task updated"), detail, symbol, 3s));
+        QCOMPARE(f.host.currentToast, ToastState::after(QStringLiteral("Task updated"), detail, symbol, 3s));
         f.host.repository->updated.next()->fail(failure(QStringLiteral("Offline.")));
         QCOMPARE(f.host.currentToast,
-            ToastRequest::after(
+            ToastState::after(
                 QStringLiteral("Task update failed"), QStringLiteral("Offline."), QStringLiteral("checklist"), 8s));
         QCOMPARE(f.controller.tasks().front().status, TaskRules::nextStatus(TaskStatus(from)));
     }

@@ -1,4 +1,4 @@
-#include "KavloFeatures/AppModel/Administration/FailureDescription.h"
+#include "KavloCore/Foundation/FailureDescription.h"
 
 #include "KavloCore/Foundation/KavloError.h"
 
@@ -10,13 +10,18 @@ QString failureDescription(const std::exception_ptr &failure)
         return {};
     try {
         std::rethrow_exception(failure);
-    } catch (const KavloError &error) {
-        return error.description();
     } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
+        return failureDescription(error);
     } catch (...) {
         return QStringLiteral("The operation could not be completed.");
     }
+}
+
+QString failureDescription(const std::exception &failure)
+{
+    if (const auto *kavloError = dynamic_cast<const KavloError *>(&failure))
+        return kavloError->description();
+    return QString::fromUtf8(failure.what());
 }
 
 } // namespace kavlo
