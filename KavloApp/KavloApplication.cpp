@@ -49,8 +49,7 @@ bool loadMainWindow(QQmlApplicationEngine &engine, QObject *appModel, WindowCont
         // render thread, hence the queued connection.
         if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
             QObject::connect(
-                window, &QQuickWindow::frameSwapped, window,
-                [window] { window->setProperty("contentAllowed", true); },
+                window, &QQuickWindow::frameSwapped, window, [window] { window->setProperty("contentAllowed", true); },
                 static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
         }
     }
