@@ -44,13 +44,15 @@ ApplicationWindow {
 
     // The content is loaded by address, not named here: a document named here is loaded with the
     // window, before its first frame, together with every document it reaches (the root view
-    // reaches every screen and sheet). Loaded asynchronously, the loader thread reads the types
-    // while the window shows its first frame.
+    // reaches every screen it may show). In the background, the loader thread reads the content's
+    // types while the window draws its first frame; the loader then finds them read and builds the
+    // content in one go, which shows it sooner than incubating it a slice per frame would.
+    readonly property Component contentTypes: loadsContentAsynchronously
+        ? Qt.createComponent(Qt.resolvedUrl("MainWindowContent.qml"), Component.Asynchronous) : null
     Loader {
         id: windowContent
         objectName: "windowContent"
         anchors.fill: parent
-        asynchronous: window.loadsContentAsynchronously
         active: window.contentAllowed
         Component.onCompleted: setSource(Qt.resolvedUrl("MainWindowContent.qml"), { window: window, appModel: window.appModel })
     }
