@@ -43,15 +43,21 @@ bool loadMainWindow(QQmlApplicationEngine &engine, QObject *appModel, WindowCont
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kavlo/App/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return false;
-    if (contentLoading == WindowContentLoading::inBackground) {
-        // The content is built once the first frame, the window's colour alone, is on screen, so
-        // that frame costs little more than an empty window's. frameSwapped may come from the
-        // render thread, hence the queued connection.
-        if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
-            QObject::connect(
-                window, &QQuickWindow::frameSwapped, window, [window] { window->setProperty("contentAllowed", true); },
-                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    // Built before the window shows, the content is there now; the loader has logged why when not.
+    if (contentLoading == WindowContentLoading::beforeShown) {
+        if (!engine.rootObjects().constFirst()->property("shell").value<QObject *>()) {
+            qCWarning(lcUi) << "[KavloShell] the main window's content did not load";
+            return false;
         }
+        return true;
+    }
+    // The content is built once the first frame, the window's colour alone, is on screen, so that
+    // frame costs little more than an empty window's. frameSwapped may come from the render thread,
+    // hence the queued connection.
+    if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window, [window] { window->setProperty("contentAllowed", true); },
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
     return true;
 }
