@@ -41,6 +41,8 @@ ApplicationWindow {
     //! Whether the content may be built; the program sets it once the first frame is on screen.
     property bool contentAllowed: !loadsContentAsynchronously
     readonly property QtObject shell: windowContent.item ? windowContent.item.shell : null
+    // The menu bar is the content's: it comes with it.
+    menuBar: windowContent.item ? windowContent.item.menuBar : null
 
     // The content is loaded by address, not named here: a document named here is loaded with the
     // window, before its first frame, together with every document it reaches (the root view
@@ -54,6 +56,6 @@ ApplicationWindow {
         objectName: "windowContent"
         anchors.fill: parent
         active: window.contentAllowed
-        Component.onCompleted: setSource(Qt.resolvedUrl("MainWindowContent.qml"), { window: window, appModel: window.appModel })
+        Component.onCompleted: setSource(Qt.resolvedUrl("MainWindowContent.qml"), { appModel: window.appModel })
     }
 }

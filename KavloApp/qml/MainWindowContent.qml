@@ -4,11 +4,10 @@ import Kavlo.DesignSystem
 import Kavlo.Shell
 
 // The main window's content: the root view of the model's phase, and the menu bar with the workspace
-// commands, which it hands to the window.
+// commands, which the window shows as its own.
 Item {
     id: content
 
-    required property ApplicationWindow window
     property QtObject appModel: null
     readonly property ShellModel shell: shellModel
 
@@ -17,13 +16,14 @@ Item {
         model: content.appModel
     }
 
-    Component.onCompleted: content.window.menuBar = menuBar
+    //! The menu bar with the workspace commands; the window shows it.
+    readonly property Item menuBar: bar
 
     // The workspace commands follow the File menu's item for new things, with Ctrl where the Mac has
     // Command. Each is enabled by its rule and runs one model operation. The bar and its menus are
     // set in the app's typeface, and every item shows its key beside its title.
     MenuBar {
-        id: menuBar
+        id: bar
         objectName: "menuBar"
         font: KavloTokens.font("body")
         Menu {
