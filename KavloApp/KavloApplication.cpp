@@ -34,13 +34,32 @@ QString kavloVersion()
     return QStringLiteral(KAVLO_VERSION);
 }
 
-bool loadMainWindow(QQmlApplicationEngine &engine, QObject *appModel)
+bool loadMainWindow(QQmlApplicationEngine &engine, QObject *appModel, WindowContentLoading contentLoading)
 {
     initializeKavloShell(engine);
-    engine.setInitialProperties({ { QStringLiteral("appModel"), QVariant::fromValue(appModel) } });
+    engine.setInitialProperties({ { QStringLiteral("appModel"), QVariant::fromValue(appModel) },
+        { QStringLiteral("loadsContentAsynchronously"), contentLoading == WindowContentLoading::inBackground } });
     // Qt 6.4 has no loadFromModule(): load the module's file by its resource path.
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kavlo/App/qml/Main.qml")));
-    return !engine.rootObjects().isEmpty();
+    if (engine.rootObjects().isEmpty())
+        return false;
+    // Built before the window shows, the content is there now; the loader has logged why when not.
+    if (contentLoading == WindowContentLoading::beforeShown) {
+        if (!engine.rootObjects().constFirst()->property("shell").value<QObject *>()) {
+            qCWarning(lcUi) << "[KavloShell] the main window's content did not load";
+            return false;
+        }
+        return true;
+    }
+    // The content is built once the first frame, the window's colour alone, is on screen, so that
+    // frame costs little more than an empty window's. frameSwapped may come from the render thread,
+    // hence the queued connection.
+    if (auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst())) {
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window, [window] { window->setProperty("contentAllowed", true); },
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
+    return true;
 }
 
 int runKavlo(int argc, char **argv)
@@ -102,7 +121,7 @@ int runKavlo(int argc, char **argv)
         QCoreApplication::sendPostedEvents();
 
     QQmlApplicationEngine engine;
-    if (!loadMainWindow(engine, model))
+    if (!loadMainWindow(engine, model, WindowContentLoading::inBackground))
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
 

@@ -12,9 +12,19 @@ namespace kavlo {
 //! The version text `--version` prints.
 [[nodiscard]] QString kavloVersion();
 
+//! How the main window's content (the root view under the menu bar) is built.
+enum class WindowContentLoading {
+    //! Before loadMainWindow() returns: the content is there as soon as the window is.
+    beforeShown,
+    //! In the background once the window is shown: its first frame shows the theme's background and
+    //! the menu bar, and the content follows as soon as it is built (the program starts this way).
+    inBackground,
+};
+
 //! Makes the design system and shell modules available to `engine` and loads the main window with
 //! `appModel` (may be null) as its model; returns false (after logging why) when QML fails to load.
-[[nodiscard]] bool loadMainWindow(QQmlApplicationEngine &engine, QObject *appModel = nullptr);
+[[nodiscard]] bool loadMainWindow(QQmlApplicationEngine &engine, QObject *appModel = nullptr,
+    WindowContentLoading contentLoading = WindowContentLoading::beforeShown);
 
 //! Runs Kavlo: the whole of main().
 int runKavlo(int argc, char **argv);

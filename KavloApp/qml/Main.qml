@@ -1,10 +1,10 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Kavlo.DesignSystem
-import Kavlo.Shell
 import Kavlo.Model
 
-// The main window: the root view of the model's phase, and the menu bar with the workspace commands.
+// The main window. Its first frame shows the theme's window colour only; the menu bar and the root
+// view of the model's phase (MainWindowContent) are built into it right after.
 ApplicationWindow {
     id: window
     objectName: "kavlo-main-window"
@@ -34,134 +34,29 @@ ApplicationWindow {
     palette.disabled.buttonText: KavloTheme.textTertiary
     palette.disabled.text: KavloTheme.textTertiary
 
-    // The application model the program hands over; the screens bind to it through `shell`.
+    // The application model the program hands over; the content binds to it through its shell model.
     property KavloAppModel appModel: null
-    readonly property ShellModel shell: shellModel
+    //! Whether the content is built in the background once the window shows (the program), rather
+    //! than before the window is shown (tests, which look at it at once). Set before loading.
+    property bool loadsContentAsynchronously: false
+    //! Whether the content may be built; the program sets it once the first frame is on screen.
+    property bool contentAllowed: !loadsContentAsynchronously
+    readonly property QtObject shell: windowContent.item ? windowContent.item.shell : null
+    // The menu bar is the content's: it comes with it.
+    menuBar: windowContent.item ? windowContent.item.menuBar : null
 
-    ShellModel {
-        id: shellModel
-        model: window.appModel
-    }
-
-    // The workspace commands follow the File menu's item for new things, with Ctrl where the Mac has
-    // Command. Each is enabled by its rule and runs one model operation. The bar and its menus are
-    // set in the app's typeface, and every item shows its key beside its title.
-    menuBar: MenuBar {
-        objectName: "menuBar"
-        font: KavloTokens.font("body")
-        Menu {
-            id: fileMenu
-            objectName: "fileMenu"
-            title: "&File"
-            font: KavloTokens.font("body")
-            // As wide as the widest title with its key: Qt Quick's menu keeps a fixed width.
-            width: {
-                let widest = 200;
-                for (let i = 0; i < fileMenu.count; ++i) {
-                    const entry = fileMenu.itemAt(i);
-                    if (entry)
-                        widest = Math.max(widest, entry.implicitWidth + fileMenu.leftPadding + fileMenu.rightPadding);
-                }
-                return Math.ceil(widest);
-            }
-            MenuCommandItem {
-                commandIndex: 0
-            }
-            MenuCommandItem {
-                commandIndex: 1
-            }
-            MenuCommandItem {
-                commandIndex: 2
-            }
-            MenuCommandItem {
-                commandIndex: 3
-            }
-            MenuCommandItem {
-                commandIndex: 4
-            }
-            MenuCommandItem {
-                commandIndex: 5
-            }
-            MenuCommandItem {
-                commandIndex: 6
-            }
-            MenuCommandItem {
-                commandIndex: 7
-            }
-            MenuSeparator {}
-            KeyedMenuItem {
-                objectName: "menu-quit"
-                action: Action {
-                    text: "&Quit"
-                    // Spelled out: the platform's standard Quit key is empty on some platforms.
-                    shortcut: "Ctrl+Q"
-                    onTriggered: Qt.quit()
-                }
-            }
-        }
-    }
-
-    component MenuCommandItem: KeyedMenuItem {
-        id: commandItem
-        required property int commandIndex
-        // The command's map (id, title, shortcut) from the shell's list.
-        readonly property var command: shellModel.menuCommands[commandIndex]
-
-        objectName: "menu-" + command.id
-        action: Action {
-            text: commandItem.command.title
-            shortcut: commandItem.command.shortcut
-            enabled: shellModel.menuEnabled[commandItem.command.id] === true
-            onTriggered: shellModel.performMenuCommand(commandItem.command.id)
-        }
-    }
-
-    // A menu item that shows its action's key in the platform's words ("Ctrl+Shift+T") at its
-    // trailing edge, as desktop menus do; Qt Quick's own menu item shows the title only.
-    component KeyedMenuItem: MenuItem {
-        id: keyedItem
-
-        readonly property string shortcutText: keyName.nativeText
-        readonly property color textColor: down || highlighted ? palette.highlightedText : palette.windowText
-
-        // Only names the key: a disabled Shortcut takes no key presses (the action has the key).
-        Shortcut {
-            id: keyName
-            sequence: keyedItem.action ? keyedItem.action.shortcut : ""
-            enabled: false
-        }
-
-        contentItem: Item {
-            implicitWidth: titleLabel.implicitWidth + 32 + keyLabel.implicitWidth
-            implicitHeight: Math.max(titleLabel.implicitHeight, keyLabel.implicitHeight)
-
-            Text {
-                id: titleLabel
-                objectName: "menuTitle"
-                anchors.left: parent.left
-                anchors.verticalCenter: parent.verticalCenter
-                // "&Quit" marks its mnemonic; the label shows the title without the mark.
-                text: keyedItem.text.replace(/&(.)/g, "$1")
-                font: keyedItem.font
-                color: keyedItem.textColor
-                textFormat: Text.PlainText
-            }
-            Text {
-                id: keyLabel
-                objectName: "menuShortcut"
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                text: keyedItem.shortcutText
-                font: keyedItem.font
-                color: keyedItem.textColor
-                opacity: 0.7
-                textFormat: Text.PlainText
-            }
-        }
-    }
-
-    KavloRootView {
+    // The content is loaded by address, not named here: a document named here is loaded with the
+    // window, before its first frame, together with every document it reaches (the root view
+    // reaches every screen it may show). In the background, the loader thread reads the content's
+    // types while the window draws its first frame; the loader then finds them read and builds the
+    // content in one go, which shows it sooner than incubating it a slice per frame would.
+    readonly property Component contentTypes: loadsContentAsynchronously
+        ? Qt.createComponent(Qt.resolvedUrl("MainWindowContent.qml"), Component.Asynchronous) : null
+    Loader {
+        id: windowContent
+        objectName: "windowContent"
         anchors.fill: parent
-        shell: shellModel
+        active: window.contentAllowed
+        Component.onCompleted: setSource(Qt.resolvedUrl("MainWindowContent.qml"), { appModel: window.appModel })
     }
 }

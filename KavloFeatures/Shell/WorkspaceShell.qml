@@ -1,8 +1,6 @@
 import QtQuick
 import Kavlo.DesignSystem
 import Kavlo.Shell
-import Kavlo.Tasks
-import Kavlo.Settings
 import Kavlo.Chat
 import Kavlo.Dashboard
 
@@ -46,49 +44,60 @@ Item {
         appModel: shellView.shell.model
     }
 
-    // One screen kind at a time; moving between conversations keeps the same screen.
-    Loader {
+    // One screen kind at a time; moving between conversations keeps the same screen. The dashboard
+    // and the chat screen are built from components; the tasks and settings screens are loaded by
+    // address when first shown, so their documents, and the types only they use, are not read at
+    // start. Each of those has a loader of its own that keeps its address, and is active only while
+    // its screen is shown.
+    Item {
         id: currentScreen
         objectName: "currentScreen"
         x: sidebar.x + sidebar.width + 16
         y: 8
         width: Math.max(0, shellView.width - x - 16)
         height: sidebar.height
-        sourceComponent: {
+
+        readonly property string screenKind: {
             switch (shellView.shell.selection) {
             case "tasks":
-                return tasksScreen;
             case "settings":
-                return settingsScreen;
             case "conversation":
-                return chatScreen;
+                return shellView.shell.selection;
             default:
-                return dashboardScreen;
+                return "dashboard";
             }
+        }
+        //! The screen shown.
+        readonly property Item item: builtScreen.item ? builtScreen.item
+            : tasksScreenLoader.item ? tasksScreenLoader.item : settingsScreenLoader.item
+
+        Loader {
+            id: builtScreen
+            anchors.fill: parent
+            sourceComponent: currentScreen.screenKind === "dashboard" ? dashboardScreen
+                : currentScreen.screenKind === "conversation" ? chatScreen : null
+        }
+        Loader {
+            id: tasksScreenLoader
+            anchors.fill: parent
+            active: currentScreen.screenKind === "tasks"
+            Component.onCompleted: setSource("qrc:/qt/qml/Kavlo/Tasks/TasksScreen.qml",
+                { objectName: "tasksScreen", appModel: shellView.shell.model })
+        }
+        Loader {
+            id: settingsScreenLoader
+            anchors.fill: parent
+            active: currentScreen.screenKind === "settings"
+            Component.onCompleted: setSource("qrc:/qt/qml/Kavlo/Settings/SettingsScreen.qml",
+                { objectName: "settingsScreen", appModel: shellView.shell.model })
         }
     }
 
-    // The detail screens are screens of their own; until they are part of the build each shows the
-    // design's empty state.
     Component {
         id: dashboardScreen
         DashboardView {
             objectName: "dashboardScreen"
             dashboardModel: dashboardScreenModel
-        }
-    }
-    Component {
-        id: tasksScreen
-        TasksScreen {
-            objectName: "tasksScreen"
-            appModel: shellView.shell.model
-        }
-    }
-    Component {
-        id: settingsScreen
-        SettingsScreen {
-            objectName: "settingsScreen"
-            appModel: shellView.shell.model
         }
     }
     // The chat screen needs the model's chat view parts; a model without them shows the design's

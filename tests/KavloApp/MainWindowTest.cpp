@@ -1,8 +1,11 @@
 #include "KavloApp/KavloApplication.h"
+#include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
+#include "tests/KavloApp/Support/ReadyWindow.h"
 #include "tests/support/KavloTest.h"
 
 #include <QProcess>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -22,6 +25,48 @@ private Q_SLOTS:
         QCOMPARE(window->minimumSize(), QSize(1180, 760));
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QVERIFY(window->width() >= 1180 && window->height() >= 760);
+    }
+
+    // As the program starts: the window is shown with nothing but its colour, which is the theme's
+    // (never a light flash in dark mode), and the menu bar and the loaded workspace follow once
+    // that first frame is on screen.
+    void theContentFollowsTheFirstFrameInTheThemesColour_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << QStringLiteral("light") << false;
+        QTest::newRow("dark") << QStringLiteral("dark") << true;
+    }
+
+    void theContentFollowsTheFirstFrameInTheThemesColour()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, dark);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        kavlo::KavloThemeObject::instance()->setModeOverride(mode);
+        const auto resetMode = qScopeGuard([] { kavlo::KavloThemeObject::instance()->setModeOverride(QString()); });
+        kavlo::test::ModelHarness harness;
+        kavlo::KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        QCOMPARE(model.appPhase(), kavlo::KavloAppPhase::ready);
+
+        QQmlApplicationEngine engine;
+        QVERIFY(kavlo::loadMainWindow(engine, &model, kavlo::WindowContentLoading::inBackground));
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        QVERIFY(window);
+        auto *content = window->findChild<QQuickItem *>(QStringLiteral("windowContent"));
+        QVERIFY(content);
+        QCOMPARE(content->property("item").value<QObject *>(), nullptr);
+        QVERIFY(!window->property("menuBar").value<QObject *>());
+        const QColor background = window->color();
+        QVERIFY2(dark ? background.lightnessF() < 0.2 : background.lightnessF() > 0.8, qPrintable(background.name()));
+
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(kavlo::test::findItem(window->contentItem(), QStringLiteral("workspaceShell")));
+        QVERIFY(kavlo::test::findItem(window->contentItem(), QStringLiteral("dashboardScreen")));
+        QVERIFY(window->property("menuBar").value<QObject *>());
+        QVERIFY(window->findChild<QObject *>(QStringLiteral("menu-quit")));
+        QCOMPARE(window->color(), background);
     }
 
     void versionOptionPrintsAndExits()

@@ -1,0 +1,145 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Kavlo.DesignSystem
+import Kavlo.Shell
+import Kavlo.Model
+
+// The main window's content: the root view of the model's phase, and the menu bar with the workspace
+// commands, which the window shows as its own.
+Item {
+    id: content
+
+    property KavloAppModel appModel: null
+    readonly property ShellModel shell: shellModel
+
+    ShellModel {
+        id: shellModel
+        model: content.appModel
+    }
+
+    //! The menu bar with the workspace commands; the window shows it.
+    readonly property Item menuBar: bar
+
+    // The workspace commands follow the File menu's item for new things, with Ctrl where the Mac has
+    // Command. Each is enabled by its rule and runs one model operation. The bar and its menus are
+    // set in the app's typeface, and every item shows its key beside its title.
+    MenuBar {
+        id: bar
+        objectName: "menuBar"
+        font: KavloTokens.font("body")
+        Menu {
+            id: fileMenu
+            objectName: "fileMenu"
+            title: "&File"
+            font: KavloTokens.font("body")
+            // As wide as the widest title with its key: Qt Quick's menu keeps a fixed width.
+            width: {
+                let widest = 200;
+                for (let i = 0; i < fileMenu.count; ++i) {
+                    const entry = fileMenu.itemAt(i);
+                    if (entry)
+                        widest = Math.max(widest, entry.implicitWidth + fileMenu.leftPadding + fileMenu.rightPadding);
+                }
+                return Math.ceil(widest);
+            }
+            MenuCommandItem {
+                commandIndex: 0
+            }
+            MenuCommandItem {
+                commandIndex: 1
+            }
+            MenuCommandItem {
+                commandIndex: 2
+            }
+            MenuCommandItem {
+                commandIndex: 3
+            }
+            MenuCommandItem {
+                commandIndex: 4
+            }
+            MenuCommandItem {
+                commandIndex: 5
+            }
+            MenuCommandItem {
+                commandIndex: 6
+            }
+            MenuCommandItem {
+                commandIndex: 7
+            }
+            MenuSeparator {}
+            KeyedMenuItem {
+                objectName: "menu-quit"
+                action: Action {
+                    text: "&Quit"
+                    // Spelled out: the platform's standard Quit key is empty on some platforms.
+                    shortcut: "Ctrl+Q"
+                    onTriggered: Qt.quit()
+                }
+            }
+        }
+    }
+
+    component MenuCommandItem: KeyedMenuItem {
+        id: commandItem
+        required property int commandIndex
+        // The command's map (id, title, shortcut) from the shell's list.
+        readonly property var command: shellModel.menuCommands[commandIndex]
+
+        objectName: "menu-" + command.id
+        action: Action {
+            text: commandItem.command.title
+            shortcut: commandItem.command.shortcut
+            enabled: shellModel.menuEnabled[commandItem.command.id] === true
+            onTriggered: shellModel.performMenuCommand(commandItem.command.id)
+        }
+    }
+
+    // A menu item that shows its action's key in the platform's words ("Ctrl+Shift+T") at its
+    // trailing edge, as desktop menus do; Qt Quick's own menu item shows the title only.
+    component KeyedMenuItem: MenuItem {
+        id: keyedItem
+
+        readonly property string shortcutText: keyName.nativeText
+        readonly property color textColor: down || highlighted ? palette.highlightedText : palette.windowText
+
+        // Only names the key: a disabled Shortcut takes no key presses (the action has the key).
+        Shortcut {
+            id: keyName
+            sequence: keyedItem.action ? keyedItem.action.shortcut : ""
+            enabled: false
+        }
+
+        contentItem: Item {
+            implicitWidth: titleLabel.implicitWidth + 32 + keyLabel.implicitWidth
+            implicitHeight: Math.max(titleLabel.implicitHeight, keyLabel.implicitHeight)
+
+            Text {
+                id: titleLabel
+                objectName: "menuTitle"
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                // "&Quit" marks its mnemonic; the label shows the title without the mark.
+                text: keyedItem.text.replace(/&(.)/g, "$1")
+                font: keyedItem.font
+                color: keyedItem.textColor
+                textFormat: Text.PlainText
+            }
+            Text {
+                id: keyLabel
+                objectName: "menuShortcut"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: keyedItem.shortcutText
+                font: keyedItem.font
+                color: keyedItem.textColor
+                opacity: 0.7
+                textFormat: Text.PlainText
+            }
+        }
+    }
+
+    KavloRootView {
+        anchors.fill: parent
+        shell: shellModel
+    }
+}
