@@ -8,7 +8,6 @@
 #include "KavloDesignSystem/KavloFilePicker/FilePickerSeam.h"
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
 #include "KavloDesignSystem/Tokens/KavloTokensObject.h"
-#include "KavloFeatures/Shell/OverlayModel.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/support/FrameWaits.h"
 
@@ -181,10 +180,6 @@ struct AppWindow {
     }
 
     [[nodiscard]] QQuickItem *item(const QString &name) const { return findItem(window->contentItem(), name); }
-    [[nodiscard]] QList<QQuickItem *> items(const QString &name) const
-    {
-        return findAllShown(window->contentItem(), name);
-    }
     [[nodiscard]] QQuickItem *itemWithText(const QString &text) const
     {
         return findShownByText(window->contentItem(), text);
@@ -193,10 +188,6 @@ struct AppWindow {
     [[nodiscard]] QQuickItem *field(const QString &name) const
     {
         return findItem(item(name), QStringLiteral("fieldInput"));
-    }
-    [[nodiscard]] OverlayModel *overlay() const
-    {
-        return window->contentItem()->findChild<OverlayModel *>(QStringLiteral("overlayModel"));
     }
 
     //! Asks for a frame and waits until it has been drawn and shown: whatever the last action changed
@@ -242,13 +233,6 @@ struct AppWindow {
         QVERIFY2(isShown(target), qPrintable(name));
         scrollIntoView(target);
         click(target);
-    }
-    void doubleClick(QQuickItem *target) const
-    {
-        QVERIFY(isShown(target));
-        QVERIFY(waitStill(target));
-        QTest::mouseDClick(window, Qt::LeftButton, {}, centreOf(target).toPoint());
-        settle();
     }
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
     {
