@@ -8,7 +8,12 @@
 #include "tests/support/ChatDataCallFixture.h"
 #include "tests/support/KavloTest.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QTest>
+
+#include <memory>
 
 using namespace kavlo;
 using namespace kavlo::test;
@@ -160,7 +165,15 @@ private Q_SLOTS:
         fixture.refuseJoin(0, "Token has expired 5 seconds ago");
         fixture.refuseJoin(1, "Token has expired 5 seconds ago");
         QVERIFY(QTest::qWaitFor([&] { return refresh.heldCount() == 1; }, 5000));
-        QTest::qWait(20);
+        // Both refusals have been read once both connections are gone; a request of ours made after
+        // that through the client's network access goes out after any refresh the refusals asked for.
+        QVERIFY(fixture.chat.backend.waitForWebSocketClosed(0));
+        QVERIFY(fixture.chat.backend.waitForWebSocketClosed(1));
+        fixture.chat.backend.on("GET", "/barrier").reply(200, "ok");
+        const std::unique_ptr<QNetworkReply> barrier(
+            fixture.chat.network->get(QNetworkRequest(fixture.chat.backend.url("barrier"))));
+        QTRY_VERIFY(barrier->isFinished());
+        QCOMPARE(barrier->readAll(), QByteArray("ok"));
         QCOMPARE(refresh.requestCount(), 1);
         refresh.release();
         QCOMPARE(fixture.joinedWith(2), std::optional<std::string>("renewed-token"));
