@@ -14,6 +14,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcTokens, "kavlo.ui")
 
+// Process-wide, like the theme's overrides: every engine's tokens read the same switch.
+bool motionEnabled = true;
+
 KavloTextStyle styleOrBody(const QString &name)
 {
     if (const auto style = kavloTextStyleFromRawValue(name))
@@ -81,7 +84,7 @@ QString KavloTokensObject::iconFamily() const
 
 int KavloTokensObject::fastDuration() const
 {
-    return KavloAnimation::fast.milliseconds();
+    return motionEnabled ? KavloAnimation::fast.milliseconds() : 0;
 }
 
 QVariantList KavloTokensObject::fastBezier() const
@@ -118,12 +121,23 @@ QFont KavloTokensObject::systemFont(double pointSize, const QString &weight) con
 
 int KavloTokensObject::animationDuration(const QString &name) const
 {
-    return animationOrFast(name).milliseconds();
+    const int milliseconds = animationOrFast(name).milliseconds();
+    return motionEnabled ? milliseconds : 0;
 }
 
 QVariantList KavloTokensObject::animationBezier(const QString &name) const
 {
     return toVariantList(animationOrFast(name).bezierControlPoints());
+}
+
+void KavloTokensObject::setMotionEnabled(bool enabled)
+{
+    motionEnabled = enabled;
+}
+
+bool KavloTokensObject::isMotionEnabled()
+{
+    return motionEnabled;
 }
 
 } // namespace kavlo

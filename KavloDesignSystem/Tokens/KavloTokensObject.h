@@ -43,6 +43,13 @@ public:
     Q_INVOKABLE int animationDuration(const QString &name) const;
     Q_INVOKABLE QVariantList animationBezier(const QString &name) const;
 
+    //! Motion on (the program's only setting) or off: with motion off every duration above is 0 ms, so
+    //! a change shows on the next frame instead of at the end of its animation. Tests turn it off so
+    //! that they wait for what they check, never for an animation. QML reads the durations when it
+    //! binds them: switch before loading QML.
+    static void setMotionEnabled(bool enabled);
+    [[nodiscard]] static bool isMotionEnabled();
+
 private:
     QVariantMap m_spacing;
 };

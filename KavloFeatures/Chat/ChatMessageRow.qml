@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Kavlo.DesignSystem
+import Kavlo.Chat
 
 // One message of the timeline or the thread: the bubble, its attachments, its delivery status and its
 // thread actions. Every value arrives precomputed from the row model; the row only lays them out.
@@ -28,18 +29,16 @@ Item {
 
     implicitHeight: stack.implicitHeight
 
-    // The row's menu entries, in order: the thread entry only where a reply is possible.
+    // The row's menu entries as ChatScreenRules gives them, each with the model call it makes.
     function menuEntries() {
-        const entries = []
-        if (row.canThreadReply)
-            // The linter of Qt 6.4 cannot type an array literal.
-            entries.push({ label: row.isOpenThread ? "Thread open" : "Reply in thread", // qmllint disable type
-                           isEnabled: !row.isOpenThread,
-                           action: function() { row.chatModel.openThread(row.messageID) } })
-        entries.push({ label: "Create task from message",
-                       isEnabled: row.chatModel.canCreateTaskFromMessage === true,
-                       action: function() { row.chatModel.presentTaskEditorFromMessage(row.messageID) } })
-        return entries
+        const rules = ChatScreenRules.rowMenuEntries(row.canThreadReply, row.isOpenThread,
+                                                     row.chatModel.canCreateTaskFromMessage === true)
+        return rules.map(function(entry) {
+            return { label: entry.label, isEnabled: entry.isEnabled,
+                     action: entry.kind === "replyInThread"
+                             ? function() { row.chatModel.openThread(row.messageID) }
+                             : function() { row.chatModel.presentTaskEditorFromMessage(row.messageID) } }
+        })
     }
     function openMenu(x, y) {
         rowMenu.entries = menuEntries()

@@ -1,6 +1,7 @@
 #include "KavloFeatures/Chat/ChatScreenRules.h"
 
 #include "KavloFeatures/Chat/ChatHeaderPresenter.h"
+#include "KavloFeatures/Chat/ChatRowMenuPresenter.h"
 
 #include <QVariantMap>
 
@@ -24,6 +25,17 @@ QString actionName(ChatHeaderActionKind kind)
         return QStringLiteral("attachFiles");
     case ChatHeaderActionKind::openRelatedTask:
         return QStringLiteral("openRelatedTask");
+    }
+    return {};
+}
+
+QString rowMenuActionName(ChatRowMenuActionKind kind)
+{
+    switch (kind) {
+    case ChatRowMenuActionKind::replyInThread:
+        return QStringLiteral("replyInThread");
+    case ChatRowMenuActionKind::createTaskFromMessage:
+        return QStringLiteral("createTaskFromMessage");
     }
     return {};
 }
@@ -72,6 +84,21 @@ QString ChatScreenRules::composerPlaceholder(
     const QString &conversationKind, const QString &displayName, bool threadIsOpen) const
 {
     return kavlo::composerPlaceholder(kindFromWord(conversationKind), displayName, threadIsOpen);
+}
+
+QVariantList ChatScreenRules::rowMenuEntries(
+    bool canThreadReply, bool isOpenThread, bool canCreateTaskFromMessage) const
+{
+    QVariantList result;
+    for (const ChatRowMenuEntry &entry :
+        chatRowMenuEntries({ canThreadReply, isOpenThread, canCreateTaskFromMessage })) {
+        result.append(QVariantMap {
+            { QStringLiteral("kind"), rowMenuActionName(entry.kind) },
+            { QStringLiteral("label"), entry.label },
+            { QStringLiteral("isEnabled"), entry.isEnabled },
+        });
+    }
+    return result;
 }
 
 QVariantMap ChatScreenRules::fileImportReaction(

@@ -1,5 +1,6 @@
 #pragma once
-//! The chat screen's presenters for QML: header actions, eyebrow and composer placeholder.
+//! The chat screen's presenters for QML: header actions, eyebrow, composer placeholder and the
+//! message rows' menu.
 
 #include <QObject>
 #include <QVariantList>
@@ -23,6 +24,10 @@ public:
     Q_INVOKABLE QString eyebrow(const QString &conversationKind) const;
     Q_INVOKABLE QString composerPlaceholder(
         const QString &conversationKind, const QString &displayName, bool threadIsOpen) const;
+    //! A message row's right-click menu: maps {kind ("replyInThread", "createTaskFromMessage"),
+    //! label, isEnabled}, in order.
+    Q_INVOKABLE QVariantList rowMenuEntries(
+        bool canThreadReply, bool isOpenThread, bool canCreateTaskFromMessage) const;
     //! What to do when the file picker ends ("chosen", "cancelled" or "failed"): {filesToImport}
     //! and, for a failure, {toastTitle, toastDetail, toastSeconds}.
     Q_INVOKABLE QVariantMap fileImportReaction(

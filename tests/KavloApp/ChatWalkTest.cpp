@@ -1,15 +1,10 @@
-#include "KavloApp/KavloApplication.h"
 #include "KavloDesignSystem/KavloFilePicker/FilePickerSeam.h"
-#include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
-#include "tests/KavloFeatures/Support/ModelHarness.h"
+#include "tests/KavloApp/Support/ReadyWindow.h"
 #include "tests/support/KavloTest.h"
 
 #include <QAbstractItemModel>
-#include <QDir>
 #include <QFile>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,77 +12,6 @@ using namespace kavlo;
 using namespace kavlo::test;
 
 namespace {
-
-QList<QQuickItem *> findAll(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> found;
-    if (!root)
-        return found;
-    if (root->objectName() == name)
-        found.append(root);
-    for (QQuickItem *child : root->childItems())
-        found.append(findAll(child, name));
-    return found;
-}
-
-QQuickItem *findShown(QQuickItem *root, const QString &name)
-{
-    for (QQuickItem *item : findAll(root, name)) {
-        if (item->isVisible() && item->width() > 0 && item->height() > 0)
-            return item;
-    }
-    return nullptr;
-}
-
-QPoint centreOf(QQuickItem *item)
-{
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
-
-// The window as the program shows it, over a ready preview model.
-struct ChatWindow {
-    QQmlApplicationEngine engine;
-    QQuickWindow *window = nullptr;
-
-    bool load(KavloAppModel &model)
-    {
-        if (!loadMainWindow(engine, &model))
-            return false;
-        window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
-        if (!window || !QTest::qWaitForWindowExposed(window))
-            return false;
-        window->requestActivate();
-        return QTest::qWaitForWindowActive(window);
-    }
-
-    QQuickItem *shown(const QString &name) const { return findShown(window->contentItem(), name); }
-
-    void settle() const
-    {
-        runPendingTurns();
-        QTest::qWait(260);
-    }
-
-    void grab(const QString &name) const
-    {
-        QDir().mkpath(QStringLiteral("screenshots"));
-        QTest::mouseMove(window, QPoint(window->width() - 2, window->height() - 2));
-        for (const QString &mode : { QStringLiteral("light"), QStringLiteral("dark") }) {
-            KavloThemeObject::instance()->setModeOverride(mode);
-            settle();
-            QVERIFY(window->grabWindow().save(QStringLiteral("screenshots/%1-%2.png").arg(name, mode)));
-        }
-        KavloThemeObject::instance()->setModeOverride(QStringLiteral("light"));
-        runPendingTurns();
-    }
-
-    void type(const QString &text) const
-    {
-        for (const QChar c : text)
-            QTest::keyClick(window, c.toLatin1());
-        runPendingTurns();
-    }
-};
 
 QString rowText(QAbstractItemModel *rows, int row, const char *role)
 {
@@ -99,26 +23,19 @@ QString rowText(QAbstractItemModel *rows, int row, const char *role)
 // The dashboard and the chat screen in the program's window on the preview backend: a message with
 // a mention, a thread reply, an older page that keeps the reader's row, and both screens in light
 // and dark for review.
-class ChatWalkTest final : public QObject {
+class ChatWalkTest final : public WindowTestCase {
     Q_OBJECT
 
 private slots:
-    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML|TypeError"))); }
-    void cleanup()
-    {
-        KavloThemeObject::instance()->setModeOverride(QString());
-        FilePickerSeam::setFake({});
-    }
-
     void dashboardInTheWindow()
     {
         ModelHarness harness;
         KavloAppModel &model = harness.make();
         harness.bootstrap();
-        ChatWindow main;
-        QVERIFY(main.load(model));
-        QVERIFY(main.shown(QStringLiteral("dashboardScreen")));
-        QVERIFY(main.shown(QStringLiteral("dashboardHeader")));
+        AppWindow main;
+        QVERIFY(main.open(model));
+        QVERIFY(main.item(QStringLiteral("dashboardScreen")));
+        QVERIFY(main.item(QStringLiteral("dashboardHeader")));
         main.grab(QStringLiteral("window-dashboard"));
     }
 
@@ -129,20 +46,17 @@ private slots:
         ModelHarness harness;
         KavloAppModel &model = harness.make();
         harness.bootstrap();
-        ChatWindow main;
-        QVERIFY(main.load(model));
+        AppWindow main;
+        QVERIFY(main.open(model));
         const Conversation conversation = model.conversations()->conversations().constFirst();
-        QTest::mouseClick(main.window, Qt::LeftButton, {},
-            centreOf(
-                main.shown(QStringLiteral("conversationRow-") + conversation.id().toString(QUuid::WithoutBraces))));
+        main.click(main.item(QStringLiteral("conversationRow-") + conversation.id().toString(QUuid::WithoutBraces)));
         main.settle();
-        if (!main.shown(QStringLiteral("chatView")))
-            QSKIP("This model does not carry the chat view parts yet");
-        QQuickItem *attach = main.shown(QStringLiteral("headerAction_attachFiles"));
+        QVERIFY2(main.item(QStringLiteral("chatView")), "the chat screen is not shown for the selected conversation");
+        QQuickItem *attach = main.item(QStringLiteral("headerAction_attachFiles"));
         QVERIFY(attach);
 
         FilePickerSeam::setFake([](const FilePickRequest &) { return FilePickAnswer::cancelled(); });
-        QTest::mouseClick(main.window, Qt::LeftButton, {}, centreOf(attach));
+        main.click(attach);
         main.settle();
         QCOMPARE(FilePickerSeam::fakeRequests().size(), 1);
         QVERIFY(model.chatComposer()->selectedComposerAttachmentDrafts().isEmpty());
@@ -158,7 +72,7 @@ private slots:
         FilePickerSeam::setFake([&](const FilePickRequest &request) {
             return FilePickAnswer { request.allowsMultipleSelection ? files : files.mid(0, 1), std::nullopt };
         });
-        QTest::mouseClick(main.window, Qt::LeftButton, {}, centreOf(attach));
+        main.click(attach);
         QTRY_COMPARE(model.chatComposer()->selectedComposerAttachmentDrafts().size(), 2);
         QStringList titles;
         for (const ComposerAttachmentDraft &draft : model.chatComposer()->selectedComposerAttachmentDrafts())
@@ -166,7 +80,7 @@ private slots:
         titles.sort();
         QCOMPARE(titles, QStringList({ QStringLiteral("brief.pdf"), QStringLiteral("notes.txt") }));
         main.settle();
-        QCOMPARE(findAll(main.window->contentItem(), QStringLiteral("removeDraft")).size(), 2);
+        QCOMPARE(findAllItems(main.window->contentItem(), QStringLiteral("removeDraft")).size(), 2);
     }
 
     void chatInTheWindow()
@@ -174,8 +88,8 @@ private slots:
         ModelHarness harness;
         KavloAppModel &model = harness.make();
         harness.bootstrap();
-        ChatWindow main;
-        QVERIFY(main.load(model));
+        AppWindow main;
+        QVERIFY(main.open(model));
         const Conversation channel = [&] {
             for (const Conversation &conversation : model.conversations()->conversations()) {
                 if (conversation.kind == ConversationKind::channel)
@@ -183,12 +97,10 @@ private slots:
             }
             return model.conversations()->conversations().constFirst();
         }();
-        QTest::mouseClick(main.window, Qt::LeftButton, {},
-            centreOf(main.shown(QStringLiteral("conversationRow-") + channel.id().toString(QUuid::WithoutBraces))));
+        main.click(main.item(QStringLiteral("conversationRow-") + channel.id().toString(QUuid::WithoutBraces)));
         main.settle();
         QCOMPARE(model.selection(), SidebarSelection::conversation(channel.id()));
-        if (!main.shown(QStringLiteral("chatView")))
-            QSKIP("This model does not carry the chat view parts yet");
+        QVERIFY2(main.item(QStringLiteral("chatView")), "the chat screen is not shown for the selected conversation");
         auto *rows = model.property("timelineRows").value<QAbstractItemModel *>();
         QVERIFY(rows);
 
@@ -201,7 +113,7 @@ private slots:
         if (handle.startsWith(u'@'))
             handle.remove(0, 1);
         const QString body = QStringLiteral("hello @") + handle;
-        QQuickItem *field = main.shown(QStringLiteral("composerField"));
+        QQuickItem *field = main.item(QStringLiteral("composerField"));
         QVERIFY(field);
         field->forceActiveFocus();
         main.type(body);
@@ -216,16 +128,16 @@ private slots:
         // A double-click on the new row opens its thread; the reply goes there.
         const QString rootID = rowText(rows, 0, "messageID");
         QQuickItem *rootRow = nullptr;
-        for (QQuickItem *area : findAll(main.window->contentItem(), QStringLiteral("rowArea"))) {
+        for (QQuickItem *area : findAllItems(main.window->contentItem(), QStringLiteral("rowArea"))) {
             const QString shownID = area->parentItem()->property("messageID").toString();
             if (!shownID.isEmpty() && QUuid::fromString(shownID) == QUuid::fromString(rootID))
                 rootRow = area;
         }
         QVERIFY(rootRow);
-        QTest::mouseDClick(main.window, Qt::LeftButton, {}, centreOf(rootRow));
+        QTest::mouseDClick(main.window, Qt::LeftButton, {}, centreOf(rootRow).toPoint());
         main.settle();
-        QTRY_VERIFY(main.shown(QStringLiteral("threadList")));
-        field = main.shown(QStringLiteral("composerField"));
+        QTRY_VERIFY(main.item(QStringLiteral("threadList")));
+        field = main.item(QStringLiteral("composerField"));
         QVERIFY(field);
         field->forceActiveFocus();
         main.type(QStringLiteral("On it"));
@@ -234,11 +146,11 @@ private slots:
         auto *replies = model.property("threadRows").value<QAbstractItemModel *>();
         QTRY_COMPARE(rowText(replies, 0, "bodyText"), QStringLiteral("On it"));
         main.grab(QStringLiteral("window-chat-thread"));
-        QTest::mouseClick(main.window, Qt::LeftButton, {}, centreOf(main.shown(QStringLiteral("closeThread"))));
+        main.click(main.item(QStringLiteral("closeThread")));
         main.settle();
 
         // Scrolled to the top, the oldest row asks for an older page and stays under the pointer.
-        QQuickItem *list = main.shown(QStringLiteral("timelineList"));
+        QQuickItem *list = main.item(QStringLiteral("timelineList"));
         QVERIFY(list);
         QMetaObject::invokeMethod(list, "positionViewAtEnd");
         main.settle();

@@ -1,6 +1,6 @@
 #include "KavloDesignSystem/KavloFilePicker/FilePickerSeam.h"
 #include "KavloFeatures/AppModel/Tasks/TasksController.h"
-#include "tests/KavloApp/WindowWalk.h"
+#include "tests/KavloApp/Support/ReadyWindow.h"
 #include "tests/support/KavloTest.h"
 
 #include <QAbstractItemModel>
@@ -27,18 +27,15 @@ QString firstChannelID(KavloAppModel &model)
 // Keys in the program's window go where the eye is: to the frontmost overlay, never to the page or
 // the overlay beneath it; an opened sheet takes the focus to its first field and gives it back when
 // it closes.
-class KeysWalkTest final : public QObject {
+class KeysWalkTest final : public WindowTestCase {
     Q_OBJECT
 
 private slots:
-    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML|TypeError"))); }
-    void cleanup() { FilePickerSeam::setFake({}); }
-
     // Settings, an edited name, the administration sheet over it: Escape closes the sheet and keeps
     // the edits; a second Escape, back on the page, drops them.
     void escapeInTheAdministrationSheetLeavesTheSettingsEditsAlone()
     {
-        WalkWindow w;
+        ReadyWindow w;
         QVERIFY(w.load());
         w.model->navigateToSettings();
         w.settle();
@@ -75,7 +72,7 @@ private slots:
     // Settings, an edited name, the search over it: Return belongs to the search, not to Save.
     void returnInTheSearchDoesNotSaveTheProfile()
     {
-        WalkWindow w;
+        ReadyWindow w;
         QVERIFY(w.load());
         w.model->navigateToSettings();
         w.settle();
@@ -98,7 +95,7 @@ private slots:
     // field takes the keys again.
     void escapeInTheSearchOverTheTaskSheetClosesOnlyTheSearch()
     {
-        WalkWindow w;
+        ReadyWindow w;
         QVERIFY(w.load());
         TasksController *tasks = w.model->tasksController();
         w.key(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
@@ -131,7 +128,7 @@ private slots:
     void escapeClosesTheFrontmostOverlayWhereverTheFocusIs()
     {
         QFETCH(QString, overlay);
-        WalkWindow w;
+        ReadyWindow w;
         QVERIFY(w.load());
         QString shown = overlay;
         if (overlay == QLatin1String("taskEditorSheet")) {
@@ -164,7 +161,7 @@ private slots:
     // and opened with Return.
     void sheetsTakeTheFocusAndTheSearchResultsTakeTheArrowKeys()
     {
-        WalkWindow w;
+        ReadyWindow w;
         QVERIFY(w.load());
         TasksController *tasks = w.model->tasksController();
         w.key(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
@@ -197,7 +194,7 @@ private slots:
     // keys again, so what is typed next is not lost.
     void theComposerKeepsTheKeys()
     {
-        WalkWindow w;
+        ReadyWindow w;
         QVERIFY(w.load());
         const QString channel = firstChannelID(*w.model);
         w.model->selectConversation(QUuid::fromString(channel));
@@ -237,7 +234,7 @@ private slots:
     // selectable.
     void doubleClickingAMessageTextOpensItsThread()
     {
-        WalkWindow w;
+        ReadyWindow w;
         QVERIFY(w.load());
         w.model->selectConversation(QUuid::fromString(firstChannelID(*w.model)));
         w.settle();
@@ -251,7 +248,7 @@ private slots:
             QQuickItem *row = candidate;
             while (row && !row->property("canThreadReply").isValid())
                 row = row->parentItem();
-            if (isShownItem(candidate) && rect.height() > 8 && shown.contains(rect) && row
+            if (isShown(candidate) && rect.height() > 8 && shown.contains(rect) && row
                 && row->property("canThreadReply").toBool())
                 body = candidate;
         }
@@ -266,13 +263,13 @@ private slots:
     // A tooltip goes with a click, and none shows from beneath a sheet.
     void tooltipsGoOnAClickAndStayBelowSheets()
     {
-        WalkWindow w;
+        ReadyWindow w;
         QVERIFY(w.load());
         w.model->navigateToTasks();
         w.settle();
         QQuickItem *newTask = w.item(QStringLiteral("newTaskAction"));
         QVERIFY(newTask);
-        QTest::mouseMove(w.window, w.centreOf(newTask).toPoint());
+        QTest::mouseMove(w.window, centreOf(newTask).toPoint());
         QTRY_COMPARE(shownToolTip(w.window), QStringLiteral("Create a new task"));
         w.click(newTask);
         QVERIFY(w.model->tasksController()->isTaskEditorSheetPresented());
@@ -281,7 +278,7 @@ private slots:
 
         // The pointer resting where the button lies beneath the sheet's scrim wakes no tooltip.
         w.key(Qt::Key_Escape);
-        QTest::mouseMove(w.window, w.centreOf(newTask).toPoint() + QPoint(1, 0));
+        QTest::mouseMove(w.window, centreOf(newTask).toPoint() + QPoint(1, 0));
         QTRY_COMPARE(shownToolTip(w.window), QStringLiteral("Create a new task"));
         w.key(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
         QTRY_VERIFY(shownToolTip(w.window).isEmpty());

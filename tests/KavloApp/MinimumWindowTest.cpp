@@ -1,6 +1,6 @@
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
 #include "KavloFeatures/AppModel/Tasks/TasksController.h"
-#include "tests/KavloApp/WindowWalk.h"
+#include "tests/KavloApp/Support/ReadyWindow.h"
 #include "tests/support/KavloTest.h"
 
 #include <QDir>
@@ -53,7 +53,7 @@ bool hasVisibleScrollBar(QQuickItem *flickable, int orientation)
     for (QQuickItem *child : std::as_const(candidates)) {
         if (!child->inherits("QQuickScrollBar") || child->property("orientation").toInt() != orientation)
             continue;
-        if (child->property("policy").toInt() == 2 && isShownItem(child) && child->property("size").toReal() < 1.0)
+        if (child->property("policy").toInt() == 2 && isShown(child) && child->property("size").toReal() < 1.0)
             return true;
     }
     return false;
@@ -84,12 +84,10 @@ bool isInside(const QQuickItem *item, const QQuickItem *ancestor)
 
 // Every screen at the smallest window the program allows: each text is on screen, or reachable
 // through a scroll the person can see, or cut with an elision mark; none hides under a header bar.
-class MinimumWindowTest final : public QObject {
+class MinimumWindowTest final : public WindowTestCase {
     Q_OBJECT
 
 private slots:
-    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML|TypeError"))); }
-
     void everyScreenFitsOrScrollsVisibly_data()
     {
         QTest::addColumn<QString>("screen");
@@ -106,7 +104,7 @@ private slots:
     {
         QFETCH(QString, screen);
         QFETCH(QString, header);
-        WalkWindow w;
+        ReadyWindow w;
         QVERIFY(w.load(minimumWindow));
         QCOMPARE(w.window->size(), minimumWindow);
         TasksController *tasks = w.model->tasksController();
@@ -138,8 +136,11 @@ private slots:
                 w.model->selectTask(tasks->tasks().constFirst().id());
         }
         w.settle();
-        QTest::qWait(300);
-        w.settle();
+        // The screen has swapped in and the sidebar and columns stand where the layout puts them.
+        QQuickItem *current = w.item(QStringLiteral("currentScreen"));
+        QVERIFY(current);
+        QVERIFY(w.waitStill(current));
+        QVERIFY(w.waitStill(w.item(header)));
 
         QDir().mkpath(QStringLiteral("screenshots"));
         QVERIFY(w.window->grabWindow().save(QStringLiteral("screenshots/minimum-%1.png").arg(screen)));

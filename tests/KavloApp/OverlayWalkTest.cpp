@@ -1,16 +1,10 @@
-#include "KavloApp/KavloApplication.h"
-#include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
 #include "KavloFeatures/AppModel/Administration/WorkspaceSetup.h"
 #include "KavloFeatures/AppModel/Tasks/TasksController.h"
 #include "KavloFeatures/Shell/OverlayModel.h"
 #include "tests/KavloApp/Support/ReadyWindow.h"
-#include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/support/KavloTest.h"
 
-#include <QDir>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QTest>
 
 using namespace kavlo;
@@ -19,13 +13,10 @@ using namespace std::chrono_literals;
 
 // The toolbar, the in-window overlays, the notifications popover and the toast of the program's
 // window, on the preview backend.
-class OverlayWalkTest final : public QObject {
+class OverlayWalkTest final : public WindowTestCase {
     Q_OBJECT
 
 private slots:
-    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML|TypeError"))); }
-    void cleanup() { KavloThemeObject::instance()->setModeOverride(QString()); }
-
     void theSearchOverlayDismissesOnTheScrimAndEscapeButNotOnThePanel()
     {
         ReadyWindow w;
@@ -94,12 +85,12 @@ private slots:
         QVERIFY(isShown(bell));
         w.click(bell);
         QVERIFY(w.model->isNotificationsPresented());
-        QTRY_VERIFY(isShown(w.popupItem(QStringLiteral("notificationsPopover"))));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("notificationsPopover"))));
         w.click(bell);
         QVERIFY(!w.model->isNotificationsPresented());
 
         w.click(bell);
-        QTRY_VERIFY(isShown(w.popupItem(QStringLiteral("notificationsPopover"))));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("notificationsPopover"))));
         w.grab(QStringLiteral("overlay-notifications"));
         w.key(Qt::Key_Escape);
         QVERIFY(!w.model->isNotificationsPresented());
@@ -119,12 +110,12 @@ private slots:
         w.model->setIsNotificationsPresented(true);
         runPendingTurns();
         QQuickItem *markAll = nullptr;
-        QTRY_VERIFY((markAll = w.popupItem(QStringLiteral("markAllReadButton"))) != nullptr);
+        QTRY_VERIFY((markAll = w.item(QStringLiteral("markAllReadButton"))) != nullptr);
         w.click(markAll);
         w.harness.clock->advance(1s);
         runPendingTurns();
         QCOMPARE(unread(), 0);
-        QTRY_VERIFY(isShown(w.popupItem(QStringLiteral("allCaughtUp"))));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("allCaughtUp"))));
         QVERIFY(w.model->isNotificationsPresented());
     }
 
@@ -218,31 +209,24 @@ private slots:
         KavloAppModel &model = harness.make();
         harness.bootstrap();
         QCOMPARE(model.appPhase(), KavloAppPhase::workspaceSetupRequired);
-        QQmlApplicationEngine engine;
-        QVERIFY(loadMainWindow(engine, &model));
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        AppWindow main;
+        QVERIFY(main.open(model));
         // No toolbar items outside `ready`.
-        QVERIFY(!findItem(window->contentItem(), QStringLiteral("toolbar-presentSearch")));
-        QVERIFY(!findItem(window->contentItem(), QStringLiteral("toolbar-toggleNotifications")));
-        QVERIFY(isShown(findItem(window->contentItem(), QStringLiteral("createWorkspaceForm"))));
+        QVERIFY(!main.item(QStringLiteral("toolbar-presentSearch")));
+        QVERIFY(!main.item(QStringLiteral("toolbar-toggleNotifications")));
+        QVERIFY(isShown(main.item(QStringLiteral("createWorkspaceForm"))));
 
         model.workspaceSetup()->updateWorkspaceSetupName(QStringLiteral("Acme Design"));
         runPendingTurns();
-        QQuickItem *preview = findItem(
-            findItem(window->contentItem(), QStringLiteral("workspacePathPreview")), QStringLiteral("previewValue"));
+        QQuickItem *preview
+            = findItem(main.item(QStringLiteral("workspacePathPreview")), QStringLiteral("previewValue"));
         QCOMPARE(preview->property("text").toString(), QStringLiteral("/acme-design"));
         harness.workspaces->answerNoWorkspaces = false;
-        QQuickItem *create = findItem(window->contentItem(), QStringLiteral("createWorkspaceButton"));
-        QTest::mouseClick(window, Qt::LeftButton, {},
-            create->mapToScene(QPointF(create->width() / 2, create->height() / 2)).toPoint());
-        runPendingTurns();
+        main.click(main.item(QStringLiteral("createWorkspaceButton")));
         harness.clock->advance(1s);
         runPendingTurns();
         QTRY_COMPARE(model.appPhase(), KavloAppPhase::ready);
-        QTRY_VERIFY(findItem(window->contentItem(), QStringLiteral("toolbar-presentSearch")));
+        QTRY_VERIFY(main.item(QStringLiteral("toolbar-presentSearch")));
     }
 };
 

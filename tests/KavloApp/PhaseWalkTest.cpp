@@ -1,161 +1,29 @@
-#include "KavloApp/KavloApplication.h"
 #include "KavloApp/KavloMacApp.h"
 #include "KavloCore/Foundation/KavloError.h"
 #include "KavloDesignSystem/KavloFilePicker/FilePickerSeam.h"
-#include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
-#include "tests/KavloFeatures/Support/ModelHarness.h"
+#include "tests/KavloApp/Support/ReadyWindow.h"
 #include "tests/support/KavloTest.h"
 
-#include <QDir>
 #include <QImage>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <algorithm>
 
 using namespace kavlo;
 using namespace kavlo::test;
 
-namespace {
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    const QList<QQuickItem *> children = root->childItems();
-    for (QQuickItem *child : children) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-bool isShown(QQuickItem *item)
-{
-    return item && item->isVisible() && item->width() > 0 && item->height() > 0;
-}
-
-double meanLuminance(const QImage &image)
-{
-    double sum = 0;
-    qsizetype count = 0;
-    for (int y = 0; y < image.height(); y += 7) {
-        for (int x = 0; x < image.width(); x += 7) {
-            const QColor c = image.pixelColor(x, y);
-            sum += 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF();
-            ++count;
-        }
-    }
-    return count ? sum / double(count) : 0;
-}
-
-// The window as the program shows it, over a harness model.
-struct MainWindow {
-    QQmlApplicationEngine engine;
-    QQuickWindow *window = nullptr;
-
-    bool load(KavloAppModel &model)
-    {
-        if (!loadMainWindow(engine, &model))
-            return false;
-        window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
-        if (!window || !QTest::qWaitForWindowExposed(window))
-            return false;
-        window->requestActivate();
-        return QTest::qWaitForWindowActive(window);
-    }
-
-    QQuickItem *item(const QString &name) const { return findItem(window->contentItem(), name); }
-
-    void click(const QString &name) const
-    {
-        QQuickItem *target = item(name);
-        QVERIFY2(isShown(target), qPrintable(name));
-        scrollIntoView(target);
-        const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre);
-        runPendingTurns();
-    }
-
-    // A control below the fold of a scrolling page is scrolled to first, as a person would.
-    static void scrollIntoView(QQuickItem *target)
-    {
-        for (QQuickItem *parent = target->parentItem(); parent; parent = parent->parentItem()) {
-            if (!parent->inherits("QQuickFlickable"))
-                continue;
-            QQuickItem *content = parent->property("contentItem").value<QQuickItem *>();
-            if (!content)
-                return;
-            const QRectF inContent = target->mapRectToItem(content, QRectF(0, 0, target->width(), target->height()));
-            const qreal top = parent->property("contentY").toReal();
-            if (inContent.top() >= top && inContent.bottom() <= top + parent->height())
-                return;
-            const qreal maximum = std::max<qreal>(0, content->height() - parent->height());
-            parent->setProperty("contentY", std::clamp<qreal>(inContent.bottom() - parent->height() + 16, 0, maximum));
-            runPendingTurns();
-            return;
-        }
-    }
-
-    void typeInto(const QString &fieldName, const QString &text) const
-    {
-        QQuickItem *field = item(fieldName);
-        QVERIFY2(isShown(field), qPrintable(fieldName));
-        QQuickItem *input = findItem(field, QStringLiteral("fieldInput"));
-        QVERIFY(input);
-        input->forceActiveFocus();
-        for (const QChar c : text)
-            QTest::keyClick(window, c.toLatin1());
-        runPendingTurns();
-    }
-
-    // Grabs the window in light and dark into the build folder, and checks the two differ as they
-    // should: the dark one is darker.
-    void grab(const QString &phase) const
-    {
-        QDir().mkpath(QStringLiteral("screenshots"));
-        // The pointer rests in the window's corner, so no row shows as hovered by accident.
-        QTest::mouseMove(window, QPoint(window->width() - 2, window->height() - 2));
-        double luminance[2] = {};
-        const QString modes[2] = { QStringLiteral("light"), QStringLiteral("dark") };
-        for (int i = 0; i < 2; ++i) {
-            KavloThemeObject::instance()->setModeOverride(modes[i]);
-            runPendingTurns();
-            // Hover and selection changes fade over 0.2 s; the picture for review shows them settled.
-            QTest::qWait(260);
-            const QImage shot = window->grabWindow();
-            QVERIFY(!shot.isNull());
-            QVERIFY(shot.save(QStringLiteral("screenshots/%1-%2.png").arg(phase, modes[i])));
-            luminance[i] = meanLuminance(shot);
-        }
-        QVERIFY2(luminance[1] + 0.2 < luminance[0], qPrintable(phase));
-        KavloThemeObject::instance()->setModeOverride(QStringLiteral("light"));
-        runPendingTurns();
-    }
-};
-
-} // namespace
-
 // Walks the window through every phase of the model, clicking each gate's main action and grabbing
 // each phase in light and dark into build/test/tests/KavloApp/screenshots for review.
-class PhaseWalkTest final : public QObject {
+class PhaseWalkTest final : public WindowTestCase {
     Q_OBJECT
 
 private slots:
-    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML|TypeError"))); }
-    void cleanup() { KavloThemeObject::instance()->setModeOverride(QString()); }
-
     void bootstrappingShowsTheShellOverEmptyData()
     {
         ModelHarness harness;
         KavloAppModel &model = harness.make();
-        MainWindow main;
-        QVERIFY(main.load(model));
+        AppWindow main;
+        QVERIFY(main.open(model));
         QVERIFY(isShown(main.item(QStringLiteral("bootstrappingShell"))));
         QVERIFY(isShown(main.item(QStringLiteral("sidebar"))));
         QVERIFY(isShown(main.item(QStringLiteral("dashboardScreen"))));
@@ -168,8 +36,8 @@ private slots:
         harness.auth->restoreAnswer = [] { return AuthSession::signedOut(); };
         KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings(true));
         harness.bootstrap();
-        MainWindow main;
-        QVERIFY(main.load(model));
+        AppWindow main;
+        QVERIFY(main.open(model));
         QVERIFY(isShown(main.item(QStringLiteral("authenticationGate"))));
         QVERIFY(isShown(main.item(QStringLiteral("openPreviewDataButton"))));
         QVERIFY(!isShown(main.item(QStringLiteral("passwordConfirmationField"))));
@@ -205,8 +73,8 @@ private slots:
         harness.auth->restoreAnswer = [] { return AuthSession::signedOut(); };
         KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings(false));
         harness.bootstrap();
-        MainWindow main;
-        QVERIFY(main.load(model));
+        AppWindow main;
+        QVERIFY(main.open(model));
         QVERIFY(!isShown(main.item(QStringLiteral("openPreviewDataButton"))));
         harness.auth->holds.held.insert(QStringLiteral("signIn"));
 
@@ -247,8 +115,8 @@ private slots:
         KavloAppModel &model = harness.make();
         harness.bootstrap();
         QCOMPARE(int(model.appPhase()), phase);
-        MainWindow main;
-        QVERIFY(main.load(model));
+        AppWindow main;
+        QVERIFY(main.open(model));
         QVERIFY(isShown(main.item(shown)));
         main.grab(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
     }
@@ -258,8 +126,8 @@ private slots:
         ModelHarness harness;
         KavloAppModel &model = harness.make();
         harness.bootstrap();
-        MainWindow main;
-        QVERIFY(main.load(model));
+        AppWindow main;
+        QVERIFY(main.open(model));
         QVERIFY(isShown(main.item(QStringLiteral("dashboardScreen"))));
         // The focused window publishes its model to the menu commands.
         QCOMPARE(FocusedValues::kavloAppModel(), &model);
@@ -317,8 +185,8 @@ private slots:
         KavloAppModel &model = harness.make();
         harness.bootstrap();
         QCOMPARE(model.appPhase(), KavloAppPhase::profileCompletionRequired);
-        MainWindow main;
-        QVERIFY(main.load(model));
+        AppWindow main;
+        QVERIFY(main.open(model));
         QVERIFY(isShown(main.item(QStringLiteral("profileGateCard"))));
         main.typeInto(QStringLiteral("gateFullName"), QStringLiteral(" Jr"));
         QCOMPARE(model.profileDraftForm()->profileDisplayName(), user.displayName + QStringLiteral(" Jr"));
@@ -343,8 +211,8 @@ private slots:
         ModelHarness harness;
         KavloAppModel &model = harness.make();
         harness.bootstrap();
-        MainWindow main;
-        QVERIFY(main.load(model));
+        AppWindow main;
+        QVERIFY(main.open(model));
         QTest::keyClick(main.window, Qt::Key_Comma, Qt::ControlModifier);
         runPendingTurns();
         QVERIFY(isShown(main.item(QStringLiteral("settingsView"))));
@@ -371,8 +239,8 @@ private slots:
         held->fail(KavloError(QStringLiteral("The saved session could not be read.")));
         runPendingTurns();
         QCOMPARE(model.appPhase(), KavloAppPhase::failed);
-        MainWindow main;
-        QVERIFY(main.load(model));
+        AppWindow main;
+        QVERIFY(main.open(model));
         QVERIFY(isShown(main.item(QStringLiteral("failureGate"))));
         // Preview mode: no sign-out and no switch to preview data.
         QVERIFY(!isShown(main.item(QStringLiteral("signOutButton"))));

@@ -27,10 +27,7 @@ bool sendAndWaitForClose(const QString &name, const QByteArray &bytes, int timeo
         return false;
     socket.write(bytes);
     socket.flush();
-    QDeadlineTimer deadline(timeoutMs);
-    while (socket.state() != QLocalSocket::UnconnectedState && !deadline.hasExpired())
-        QTest::qWait(10);
-    return socket.state() == QLocalSocket::UnconnectedState;
+    return QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, timeoutMs);
 }
 
 bool waitForOutput(QProcess &process, const QByteArray &text, int timeoutMs = 60000)

@@ -41,22 +41,10 @@ QString rowName(const Conversation &conversation)
 // The main flows in the program's window as a user's desktop shows it (OpenGL on the render
 // thread, under the sanitizers), with real clicks and keys through the X server. A crash, a
 // sanitizer report or a QML warning fails them.
-class WindowFlowsTest final : public QObject {
+class WindowFlowsTest final : public RealWindowTestCase {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        if (!RealWindow::isRealWindowPlatform())
-            QFAIL("needs a real X window: run it through tests/support/run-in-window.sh (CTest does)");
-    }
-    void init() { QTest::failOnWarning(windowTestWarnings()); }
-    void cleanup()
-    {
-        KavloThemeObject::instance()->setModeOverride(QString());
-        FilePickerSeam::setFake({});
-    }
-
     void theWindowIsDrawnWithOpenGLOnTheRenderThread()
     {
         RealWindow w;

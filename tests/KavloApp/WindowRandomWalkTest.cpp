@@ -91,22 +91,10 @@ const std::array<QString, 3> phrases { QStringLiteral("Ship it"), QStringLiteral
 // sanitizers, real X input): clicks, double clicks, right clicks, keys and typing, with virtual
 // time passing between steps. A crash, a sanitizer report or a QML warning fails it; the step and
 // seed are printed so a failure replays.
-class WindowRandomWalkTest final : public QObject {
+class WindowRandomWalkTest final : public RealWindowTestCase {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        if (!RealWindow::isRealWindowPlatform())
-            QFAIL("needs a real X window: run it through tests/support/run-in-window.sh (CTest does)");
-    }
-    void init() { QTest::failOnWarning(windowTestWarnings()); }
-    void cleanup()
-    {
-        KavloThemeObject::instance()->setModeOverride(QString());
-        FilePickerSeam::setFake({});
-    }
-
     void aSeededWalkOverTheVisibleControls_data()
     {
         QTest::addColumn<QSize>("size");
@@ -135,6 +123,8 @@ private slots:
         });
 
         KavloThemeObject::instance()->setModeOverride(mode);
+        // The walk clicks and types while things slide and fade, as a person does: motion stays on.
+        KavloTokensObject::setMotionEnabled(true);
         RealWindow w;
         QVERIFY(w.load(size));
         const QRectF bounds(QPointF(0, 0), QSizeF(size));

@@ -29,18 +29,10 @@ std::optional<Conversation> firstOfKind(KavloAppModel &model, ConversationKind k
 // Every screen, sheet, menu and popover of the ready window, opened with real clicks and keys and
 // saved in light and dark at the usual and at the minimum window size, for review:
 // build/test/tests/KavloApp/window-screenshots/<width>x<height>/<screen>-<mode>.png.
-class WindowScreensTest final : public QObject {
+class WindowScreensTest final : public RealWindowTestCase {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        if (!RealWindow::isRealWindowPlatform())
-            QFAIL("needs a real X window: run it through tests/support/run-in-window.sh (CTest does)");
-    }
-    void init() { QTest::failOnWarning(windowTestWarnings()); }
-    void cleanup() { KavloThemeObject::instance()->setModeOverride(QString()); }
-
     // One function per size: each stays well inside Qt Test's time limit for a function, which
     // counts all rows of a data-driven one together.
     void everyScreenAtTheUsualSize() { walkEveryScreen(QSize(1400, 900)); }
@@ -54,7 +46,7 @@ private:
         KavloAppModel &model = w.model();
         TasksController *tasks = model.tasksController();
         const auto shown = [&](const QString &name) {
-            return waitUntil([&] { return isShown(w.item(name)) && RealWindow::waitStill(w.item(name)); });
+            return waitUntil([&] { return isShown(w.item(name)) && w.waitStill(w.item(name)); });
         };
         const auto gone = [&](const QString &name) { return waitUntil([&] { return !isShown(w.item(name)); }); };
         // The button named `button` inside the shown item `holder`.

@@ -1,12 +1,14 @@
 #include "KavloDesignSystem/KavloContentSurfaces/KavloAvatarImage.h"
 #include "KavloDesignSystem/KavloContentSurfaces/KavloMessageSegment.h"
 #include "KavloDesignSystem/KavloContentSurfaces/KavloMessageText.h"
+#include "KavloDesignSystem/Tokens/KavloTokensObject.h"
 #include "tests/KavloDesignSystem/QuickFixture.h"
 #include "tests/support/KavloTest.h"
 
 #include <QAccessible>
 #include <QBuffer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -201,6 +203,49 @@ Rectangle {
         QCOMPARE(button->opacity(), 1.0);
         QTest::mouseClick(&fixture.window, Qt::LeftButton, {}, fixture.centreOf(button));
         QCOMPARE(fixture.root->property("actions").toInt(), 1);
+    }
+
+    // With motion off (as the window tests run) a change the controls animate lands at once; with
+    // motion on, as the program runs, it still animates over the token's duration.
+    void motionOffLandsAnimatedChangesAtOnce_data()
+    {
+        QTest::addColumn<bool>("motion");
+        QTest::addColumn<QString>("animation");
+        QTest::newRow("motion on, fast") << true << QStringLiteral("fast");
+        QTest::newRow("motion on, spring") << true << QStringLiteral("bounce");
+        QTest::newRow("motion off, fast") << false << QStringLiteral("fast");
+        QTest::newRow("motion off, spring") << false << QStringLiteral("bounce");
+    }
+    void motionOffLandsAnimatedChangesAtOnce()
+    {
+        QFETCH(bool, motion);
+        QFETCH(QString, animation);
+        KavloTokensObject::setMotionEnabled(motion);
+        const auto restore = qScopeGuard([] { KavloTokensObject::setMotionEnabled(true); });
+        const QString qml = QStringLiteral(R"(
+import QtQuick
+import Kavlo.DesignSystem
+Item {
+    width: 200; height: 200
+    property real fast: 0
+    property real named: 0
+    Behavior on fast { NumberAnimation { duration: KavloTokens.fastDuration } }
+    Behavior on named { NumberAnimation { duration: KavloTokens.animationDuration("%1") } }
+}
+)");
+        QuickFixture fixture(qml.arg(animation).toUtf8());
+        QVERIFY(fixture.exposed);
+        fixture.root->setProperty("fast", 1.0);
+        fixture.root->setProperty("named", 1.0);
+        if (motion) {
+            QCOMPARE(fixture.root->property("fast").toReal(), 0.0);
+            QCOMPARE(fixture.root->property("named").toReal(), 0.0);
+        } else {
+            QCOMPARE(fixture.root->property("fast").toReal(), 1.0);
+            QCOMPARE(fixture.root->property("named").toReal(), 1.0);
+        }
+        QTRY_COMPARE(fixture.root->property("fast").toReal(), 1.0);
+        QTRY_COMPARE(fixture.root->property("named").toReal(), 1.0);
     }
 
     void ghostButtonGainsItsSurfaceAndGrowsOnHover()

@@ -6,6 +6,8 @@
 #include <QDBusContext>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QPalette>
@@ -89,6 +91,20 @@ struct FakePortal {
 
 using Mode = std::optional<KavloThemeMode>;
 
+//! Pings the portal's name on the session bus and waits for the answer, or the error when nothing
+//! serves the name. Answers to one connection's calls arrive in the order they are sent, and the
+//! appearance's calls were made (and, for a portal that counted its read, answered) before this one:
+//! by the time this answer is handled, theirs have been.
+bool answeredAfterTheAppearancesCalls()
+{
+    QDBusPendingCallWatcher later(QDBusConnection::sessionBus().asyncCall(
+        QDBusMessage::createMethodCall(QString::fromLatin1(KavloDesktopAppearance::portalService),
+            QString::fromLatin1(KavloDesktopAppearance::portalPath), QStringLiteral("org.freedesktop.DBus.Peer"),
+            QStringLiteral("Ping"))));
+    QSignalSpy answered(&later, &QDBusPendingCallWatcher::finished);
+    return QTest::qWaitFor([&] { return answered.size() == 1; }, 5000);
+}
+
 } // namespace
 
 // Light or dark after the desktop's own setting, read through the settings portal on the test's
@@ -134,13 +150,20 @@ private slots:
         QVERIFY(portal.serve());
 
         KavloDesktopAppearance appearance;
+        QList<Mode> stated;
+        QObject::connect(&appearance, &KavloDesktopAppearance::preferredModeChanged, &appearance,
+            [&] { stated.append(appearance.preferredMode()); });
         appearance.start();
         QTRY_COMPARE(portal.settings.reads, 1);
         // The answer's arrival is what the value waits for.
         if (expected)
             QTRY_COMPARE(appearance.preferredMode(), expected);
-        QTest::qWait(100);
         QCOMPARE(appearance.preferredMode(), expected);
+        // Once a later call of ours has been answered, the answer has been read: it stated `expected`
+        // or nothing, and nothing else.
+        QVERIFY(answeredAfterTheAppearancesCalls());
+        QCOMPARE(appearance.preferredMode(), expected);
+        QCOMPARE(stated, expected ? QList<Mode> { expected } : QList<Mode>());
     }
 
     void followsTheChangeSignalForItsOwnSettingOnly()
@@ -177,7 +200,7 @@ private slots:
         QSignalSpy changed(&appearance, &KavloDesktopAppearance::preferredModeChanged);
         appearance.start();
         // Nothing serves the portal's name: the call fails quickly, and nothing is stated.
-        QTest::qWait(200);
+        QVERIFY(answeredAfterTheAppearancesCalls());
         QCOMPARE(appearance.preferredMode(), Mode());
         QCOMPARE(changed.size(), 0);
 

@@ -1,5 +1,6 @@
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
 #include "tests/KavloDesignSystem/QuickFixture.h"
+#include "tests/support/FrameWaits.h"
 #include "tests/support/KavloTest.h"
 
 #include <QBuffer>
@@ -97,8 +98,8 @@ private Q_SLOTS:
         QVERIFY(fixture.exposed);
         fixture.root->setProperty("avatarBytes", avatarPng());
 
-        // Let the tooltips' and buttons' first frames settle, then grab what a user would see.
-        QTest::qWait(50);
+        // Let the tooltips and buttons draw their first frame, then grab what a user would see.
+        QVERIFY(kavlo::test::waitForFrame(&fixture.window));
         const QImage shot = fixture.window.grabWindow().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(shot.size(), QSize(1360, 1560));
         QDir().mkpath(QStringLiteral(KAVLO_GALLERY_OUTPUT_DIR));

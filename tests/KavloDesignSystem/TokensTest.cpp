@@ -1,9 +1,14 @@
 #include "KavloDesignSystem/Tokens/KavloAnimation.h"
 #include "KavloDesignSystem/Tokens/KavloRadius.h"
+#include "KavloDesignSystem/Tokens/KavloTokensObject.h"
 #include "KavloDesignSystem/Tokens/KavloTypography.h"
 #include "tests/support/KavloTest.h"
 
+#include <QScopeGuard>
 #include <QTest>
+
+#include <initializer_list>
+#include <utility>
 
 using namespace kavlo;
 
@@ -82,6 +87,41 @@ private Q_SLOTS:
             QVERIFY(KavloAnimation::bounce.dampingFraction < spring.dampingFraction);
         QCOMPARE(KavloAnimation::fast.milliseconds(), 200);
         QCOMPARE(KavloAnimation::instant.milliseconds(), 100);
+    }
+
+    // The tokens QML reads: each named duration while motion is on, 0 ms for all while it is off,
+    // and the same again once it is back on.
+    void motionSwitchZeroesEveryDurationQmlReads_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("milliseconds");
+        for (const auto &[name, curve] : std::initializer_list<std::pair<const char *, KavloAnimationCurve>> {
+                 { "instant", KavloAnimation::instant }, { "fast", KavloAnimation::fast },
+                 { "normal", KavloAnimation::normal }, { "slow", KavloAnimation::slow },
+                 { "expressive", KavloAnimation::expressive }, { "bounce", KavloAnimation::bounce } })
+            QTest::newRow(name) << QString::fromLatin1(name) << curve.milliseconds();
+    }
+    void motionSwitchZeroesEveryDurationQmlReads()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, milliseconds);
+        const auto restore = qScopeGuard([] { KavloTokensObject::setMotionEnabled(true); });
+        KavloTokensObject tokens;
+        QVERIFY(KavloTokensObject::isMotionEnabled());
+        QVERIFY(milliseconds > 0);
+        QCOMPARE(tokens.animationDuration(name), milliseconds);
+        QCOMPARE(tokens.fastDuration(), KavloAnimation::fast.milliseconds());
+        const QVariantList curve = tokens.animationBezier(name);
+
+        KavloTokensObject::setMotionEnabled(false);
+        QCOMPARE(tokens.animationDuration(name), 0);
+        QCOMPARE(tokens.fastDuration(), 0);
+        // The curves keep their shape: only their length is gone.
+        QCOMPARE(tokens.animationBezier(name), curve);
+
+        KavloTokensObject::setMotionEnabled(true);
+        QCOMPARE(tokens.animationDuration(name), milliseconds);
+        QCOMPARE(tokens.fastDuration(), KavloAnimation::fast.milliseconds());
     }
 
     void curvesHaveTheirShape()

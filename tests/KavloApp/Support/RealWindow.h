@@ -34,49 +34,26 @@ inline QRegularExpression windowTestWarnings()
         R"(qrc:|[Bb]inding loop|QML|TypeError|ReferenceError|Unable to assign|qt\.(qml|quick|scenegraph|rhi)|QQuick|QSG|QOpenGL)"));
 }
 
-//! Every shown item named `name` under `root`, in tree order.
-inline QList<QQuickItem *> findAllShown(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> found;
-    if (!root || !root->isVisible())
-        return found;
-    if (root->objectName() == name && isShown(root))
-        found.append(root);
-    const QList<QQuickItem *> children = root->childItems();
-    for (QQuickItem *child : children)
-        found.append(findAllShown(child, name));
-    return found;
-}
+//! The set-up of the real-window test classes: the shared one, with every warning of QML, Qt Quick
+//! or the scene graph failing the test, and a class that is not run in a real window failing at once.
+class RealWindowTestCase : public WindowTestCase {
+    Q_OBJECT
 
-//! The first shown item under `root` whose `text` is `text`.
-inline QQuickItem *findShownByText(QQuickItem *root, const QString &text)
-{
-    if (!root || !root->isVisible())
-        return nullptr;
-    if (root->property("text").toString() == text && isShown(root))
-        return root;
-    const QList<QQuickItem *> children = root->childItems();
-    for (QQuickItem *child : children) {
-        if (QQuickItem *found = findShownByText(child, text))
-            return found;
+protected:
+    [[nodiscard]] QRegularExpression failingWarnings() const override { return windowTestWarnings(); }
+
+private slots:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QFAIL("needs a real X window: run it through tests/support/run-in-window.sh (CTest does)");
     }
-    return nullptr;
-}
-
-//! Runs the event loop until `condition` holds or `milliseconds` pass; whether it holds.
-template <typename Condition> bool waitUntil(Condition condition, int milliseconds = 20000)
-{
-    return QTest::qWaitFor(condition, milliseconds);
-}
+};
 
 struct RealWindow {
     ReadyWindow ready;
     std::unique_ptr<RealInput> input;
     QAtomicPointer<QThread> renderThread;
-    QAtomicInt framesSwapped;
-
-    //! The platform this test needs; anything else is a set-up error, reported as a failure.
-    static bool isRealWindowPlatform() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
     bool load(QSize size)
     {
@@ -86,8 +63,6 @@ struct RealWindow {
         QObject::connect(
             w, &QQuickWindow::beforeRendering, w, [this] { renderThread.storeRelaxed(QThread::currentThread()); },
             Qt::DirectConnection);
-        QObject::connect(
-            w, &QQuickWindow::frameSwapped, w, [this] { framesSwapped.fetchAndAddRelaxed(1); }, Qt::DirectConnection);
         input = std::make_unique<RealInput>(w);
         return input->isConnected() && resize(size);
     }
@@ -109,12 +84,7 @@ struct RealWindow {
 
     //! Asks for a frame and waits until it has been drawn and shown: whatever the last action changed
     //! has gone through the render thread.
-    [[nodiscard]] bool waitForFrame()
-    {
-        const int before = framesSwapped.loadRelaxed();
-        ready.window->update();
-        return waitUntil([&] { return framesSwapped.loadRelaxed() > before; });
-    }
+    [[nodiscard]] bool waitForFrame() { return ready.waitForFrame(); }
 
     //! Drawn with OpenGL, on a thread of its own (Qt's threaded render loop), as on a desktop.
     [[nodiscard]] bool rendersWithOpenGLOnItsOwnThread() const
@@ -125,10 +95,7 @@ struct RealWindow {
     }
 
     [[nodiscard]] QQuickItem *item(const QString &name) const { return ready.item(name); }
-    [[nodiscard]] QQuickItem *itemWithText(const QString &text) const
-    {
-        return findShownByText(ready.window->contentItem(), text);
-    }
+    [[nodiscard]] QQuickItem *itemWithText(const QString &text) const { return ready.itemWithText(text); }
 
     //! Lets posted work run and lets virtual time pass, so the preview backend answers.
     void settle(std::chrono::milliseconds time = std::chrono::milliseconds(0)) const
@@ -140,21 +107,9 @@ struct RealWindow {
         }
     }
 
-    //! Waits until `target` stays where it is (sheets and popovers slide and fade in).
-    static bool waitStill(QQuickItem *target)
-    {
-        QRectF last;
-        for (int i = 0; i < 60; ++i) {
-            if (!target)
-                return false;
-            const QRectF now = target->mapRectToScene(QRectF(0, 0, target->width(), target->height()));
-            if (i > 0 && now == last)
-                return true;
-            last = now;
-            QTest::qWait(50);
-        }
-        return false;
-    }
+    //! Waits until `target` stands where it stood in the frame before (a page scrolled by the wheel,
+    //! a popup placed inside the window).
+    [[nodiscard]] bool waitStill(QQuickItem *target) const { return ready.waitStill(target); }
 
     //! Turns the wheel over the scrolling page around `target` until all of it is in view, as a
     //! person scrolls to a control below the fold.
@@ -211,23 +166,8 @@ struct RealWindow {
     void shoot(const QString &name) const
     {
         QQuickWindow *w = ready.window;
-        const QString folder = QStringLiteral("window-screenshots/%1x%2").arg(w->width()).arg(w->height());
-        QVERIFY(QDir().mkpath(folder));
         QVERIFY(input->moveTo(QPointF(w->width() - 2, w->height() - 2)));
-        auto *theme = KavloThemeObject::instance();
-        const QString previous = theme->modeOverride();
-        for (const QString &mode : { QStringLiteral("light"), QStringLiteral("dark") }) {
-            theme->setModeOverride(mode);
-            runPendingTurns();
-            // Colour changes fade over 0.2 s; the picture for review shows them settled.
-            QTest::qWait(260);
-            const QImage shot = w->grabWindow();
-            QVERIFY(!shot.isNull());
-            QCOMPARE(shot.size(), w->size() * w->devicePixelRatio());
-            QVERIFY(shot.save(QStringLiteral("%1/%2-%3.png").arg(folder, name, mode)));
-        }
-        theme->setModeOverride(previous);
-        runPendingTurns();
+        ready.saveLightAndDark(name, QStringLiteral("window-screenshots/%1x%2").arg(w->width()).arg(w->height()));
     }
 };
 

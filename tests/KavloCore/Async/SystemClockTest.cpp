@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -69,7 +70,11 @@ private Q_SLOTS:
 
         QVERIFY(sleep->finished);
         QVERIFY(sleep->threw<CancellationError>());
-        QTest::qWait(40); // past the timer's time: it must not reach the finished wait (ASan)
+        // Past the timer's time: a precise timer of ours, started after it for longer, fires after it
+        // would have. By then it must not have reached the finished wait (ASan).
+        bool past = false;
+        QTimer::singleShot(20ms, Qt::PreciseTimer, [&] { past = true; });
+        QTRY_VERIFY(past);
     }
 
     void anAlreadyStoppedTokenThrowsWithoutWaiting()

@@ -290,8 +290,14 @@ private Q_SLOTS:
         QVERIFY(backend.waitForRequests(2));
         QCOMPARE(backend.requests().at(0).body, QByteArray("hello"));
         QCOMPARE(backend.requests().at(1).path, u"/second"_s);
-        // The second answer is ready but must wait behind the held first one.
-        QTest::qWait(50);
+        // The second answer is ready but must wait behind the held first one. A request answered on
+        // another connection since then means the server has been through its loop: whatever it had
+        // written for this client has been sent, and the client's next turn reads it.
+        QNetworkAccessManager network;
+        const auto later = send(network, "GET", backend.url("second"));
+        QVERIFY(finished(later));
+        QCOMPARE(later->readAll(), QByteArray("second"));
+        QCoreApplication::processEvents();
         QCOMPARE(client.bytesAvailable(), qint64(0));
 
         first.release();
@@ -383,10 +389,14 @@ private Q_SLOTS:
             partial.abort();
             waiting.abort();
         }
-        QTest::qWait(20);
+        // A request answered since the aborts means the server has been through its loop and seen
+        // both connections go.
+        QNetworkAccessManager network;
+        const auto before = send(network, "GET", backend.url("ping"));
+        QVERIFY(finished(before));
+        QCOMPARE(before->readAll(), QByteArray("pong"));
         held.release(); // answers a connection that is gone
 
-        QNetworkAccessManager network;
         const auto reply = send(network, "GET", backend.url("ping"));
         QVERIFY(finished(reply));
         QCOMPARE(reply->readAll(), QByteArray("pong"));

@@ -9,8 +9,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace kavlo;
 using namespace kavlo::test;
@@ -288,7 +293,14 @@ private Q_SLOTS:
         QCoro::Task<QHash<QUuid, qint64>> running
             = fixture.client->unreadMessageCounts(conversations, readTimes, testID(9));
         QTRY_COMPARE(counts.heldCount(), 4);
-        QTest::qWait(100);
+        // A request of ours through the client's network access, answered after the four: the access
+        // sends its requests in the order they were made, so a fifth count made with the first four
+        // would have gone out before it.
+        fixture.backend.on("GET", "/barrier").reply(200, "ok");
+        const std::unique_ptr<QNetworkReply> barrier(
+            fixture.network->get(QNetworkRequest(fixture.backend.url("barrier"))));
+        QTRY_VERIFY(barrier->isFinished());
+        QCOMPARE(barrier->readAll(), QByteArray("ok"));
         QCOMPARE(counts.heldCount(), 4);
         counts.release();
         const QHash<QUuid, qint64> result = syncWait(std::move(running));

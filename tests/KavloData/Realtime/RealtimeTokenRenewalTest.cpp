@@ -8,7 +8,12 @@
 #include "tests/support/ChatDataCallFixture.h"
 #include "tests/support/KavloTest.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QTest>
+
+#include <memory>
 
 using namespace kavlo;
 using namespace kavlo::test;
@@ -160,7 +165,15 @@ private Q_SLOTS:
         fixture.refuseJoin(0, "Token has expired 5 seconds ago");
         fixture.refuseJoin(1, "Token has expired 5 seconds ago");
         QVERIFY(QTest::qWaitFor([&] { return refresh.heldCount() == 1; }, 5000));
-        QTest::qWait(20);
+        // Both refusals have been read once both connections are gone; a request of ours made after
+        // that through the client's network access goes out after any refresh the refusals asked for.
+        QVERIFY(fixture.chat.backend.waitForWebSocketClosed(0));
+        QVERIFY(fixture.chat.backend.waitForWebSocketClosed(1));
+        fixture.chat.backend.on("GET", "/barrier").reply(200, "ok");
+        const std::unique_ptr<QNetworkReply> barrier(
+            fixture.chat.network->get(QNetworkRequest(fixture.chat.backend.url("barrier"))));
+        QTRY_VERIFY(barrier->isFinished());
+        QCOMPARE(barrier->readAll(), QByteArray("ok"));
         QCOMPARE(refresh.requestCount(), 1);
         refresh.release();
         QCOMPARE(fixture.joinedWith(2), std::optional<std::string>("renewed-token"));
@@ -207,10 +220,19 @@ private Q_SLOTS:
         QCOMPARE(text(frame["payload"]), QStringLiteral(R"({"access_token":"renewed-token"})"));
         QVERIFY(frame["ref"].is_string() && frame["ref"] != nlohmann::json("2"));
         QVERIFY(!frame.contains("join_ref"));
-        // The channel stays as it is: no second join, no event.
-        QTest::qWait(20);
-        QCOMPARE(fixture.chat.backend.webSocketBinaryFrames(0).size(), 3);
-        QCOMPARE(events.values().size(), 1);
+        // The channel stays as it is: no second join, no event. The socket's frames and the stream's
+        // events keep their order, so the next heartbeat must be the next frame the channel sends,
+        // and a row change sent now the next event it delivers.
+        QVERIFY(fixture.waitForSleepers(1)); // the heartbeat
+        fixture.chat.clock->advance(25s);
+        QVERIFY(fixture.chat.backend.waitForWebSocketBinaryFrames(0, 4));
+        QCOMPARE(fixture.chat.backend.webSocketBinaryFrames(0).size(), 4);
+        QCOMPARE(text(parseFrame(fixture.chat.backend.webSocketBinaryFrames(0).at(3))["event"]),
+            QStringLiteral(R"("heartbeat")"));
+        fixture.chat.backend.sendBinary(0, postgresChangeFrame("messages", "INSERT", { { "id", "after" } }));
+        QVERIFY(events.waitForCount(2));
+        QCOMPARE(events.values().size(), 2);
+        QCOMPARE(events.values().at(1).kind(), Event::Kind::postgresChange);
         QVERIFY(fixture.chat.backend.isWebSocketOpen(0));
 
         // A connection that has ended is no longer told.

@@ -9,8 +9,13 @@
 #include "tests/support/KavloTest.h"
 
 #include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QScopeGuard>
 #include <QTest>
+
+#include <memory>
 
 using namespace kavlo;
 using namespace kavlo::test;
@@ -33,6 +38,26 @@ public:
     [[nodiscard]] bool waitForSleepers(int count)
     {
         return QTest::qWaitFor([&] { return chat.clock->pendingSleeperCount() == count; }, 5000);
+    }
+
+    //! Sends a row change on socket `id` and waits until the stream delivers it. The transport reads
+    //! a socket's frames in order and the stream hands over its events in order, so by then whatever
+    //! the frames sent before were to deliver has been delivered: a barrier, not a wait for a while.
+    [[nodiscard]] static bool passBarrier(LoopbackBackend &backend, int id, StreamCollector<Event> &events)
+    {
+        backend.sendBinary(id, postgresChangeFrame("messages", "INSERT", barrierRecord()));
+        return QTest::qWaitFor(
+            [&] {
+                const QList<Event> &values = events.values();
+                return !values.isEmpty() && isBarrier(values.constLast());
+            },
+            5000);
+    }
+    static nlohmann::json barrierRecord() { return { { "id", "barrier" } }; }
+    static bool isBarrier(const Event &event)
+    {
+        return event.kind() == Event::Kind::postgresChange && event.change().newRecordData
+            && parseFrame(*event.change().newRecordData) == barrierRecord();
     }
 
     //! Waits for socket `id` and its two opening frames, then acknowledges the join.
@@ -140,8 +165,10 @@ private Q_SLOTS:
             0, R"({"event":"postgres_changes","payload":{"data":{"table":"messages","type":"TRUNCATE"}}})");
         QVERIFY(events.waitForCount(2));
 
-        QTest::qWait(20); // let anything wrongly delivered arrive too
-        QCOMPARE(kinds(events.values()), (QList<Event::Kind> { Event::Kind::connected, Event::Kind::postgresChange }));
+        // Anything wrongly delivered arrives before the barrier.
+        QVERIFY(TransportFixture::passBarrier(backend, 0, events));
+        QCOMPARE(kinds(events.values()),
+            (QList<Event::Kind> { Event::Kind::connected, Event::Kind::postgresChange, Event::Kind::postgresChange }));
         const SupabaseRealtimePostgresChange &change = events.values().at(1).change();
         QCOMPARE(change.table, QStringLiteral("messages"));
         QCOMPARE(change.eventType, SupabaseRealtimePostgresChangeEventType::update);
@@ -257,18 +284,19 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(ref), uppercaseUUIDString(*parseUUID(QString::fromStdString(ref))));
         QVERIFY(!heartbeat.contains("join_ref"));
         backend.sendBinary(0, replyFrame(ref, { { "status", "ok" } }));
-        QTest::qWait(20);
+        // The answer has been read before the clock moves on.
+        QVERIFY(TransportFixture::passBarrier(backend, 0, events));
 
         // Answered: the next heartbeat goes out, each with a new ref. This one stays unanswered.
         fixture.chat.clock->advance(25s);
         QVERIFY(backend.waitForWebSocketBinaryFrames(0, 4));
         QVERIFY(parseFrame(backend.webSocketBinaryFrames(0).at(3))["ref"] != heartbeat["ref"]);
         QVERIFY(fixture.waitForSleepers(1));
-        QCOMPARE(events.values().size(), 1);
+        QCOMPARE(events.values().size(), 2); // connected, then the barrier's row change
 
         fixture.chat.clock->advance(25s);
-        QVERIFY(events.waitForCount(2));
-        QCOMPARE(events.values().at(1), Event::disconnected(QStringLiteral("Realtime websocket stopped responding.")));
+        QVERIFY(events.waitForCount(3));
+        QCOMPARE(events.values().at(2), Event::disconnected(QStringLiteral("Realtime websocket stopped responding.")));
         QVERIFY(backend.waitForWebSocketClosed(0));
         QCOMPARE(backend.webSocketCloseCode(0), std::optional(QWebSocketProtocol::CloseCodeGoingAway));
         QCOMPARE(backend.webSocketBinaryFrames(0).size(), 4);
@@ -276,8 +304,8 @@ private Q_SLOTS:
         QVERIFY(fixture.waitForSleepers(1));
         fixture.chat.clock->advance(1400ms);
         QVERIFY(fixture.join(1));
-        QVERIFY(events.waitForCount(3));
-        QCOMPARE(events.values().at(2).kind(), Event::Kind::connected);
+        QVERIFY(events.waitForCount(4));
+        QCOMPARE(events.values().at(3).kind(), Event::Kind::connected);
     }
 
     void unansweredHandshakeOrJoinEndsTheConnection_data()
@@ -302,7 +330,9 @@ private Q_SLOTS:
         QVERIFY(fixture.waitForSleepers(1)); // the deadline
 
         fixture.chat.clock->advance(60s - 1us);
-        QTest::qWait(20);
+        // The deadline is not due yet: it still sleeps, one microsecond short of its time.
+        QCOMPARE(fixture.chat.clock->pendingSleeperCount(), 1);
+        QCOMPARE(fixture.chat.clock->nextWakeTime(), std::optional(fixture.chat.clock->now() + 1us));
         QVERIFY(events.values().isEmpty());
         fixture.chat.clock->advance(1us);
         QVERIFY(events.waitForCount(1));
@@ -366,8 +396,16 @@ private Q_SLOTS:
         events.stop();
         QCOMPARE(fixture.chat.clock->pendingSleeperCount(), 0);
         fixture.chat.clock->advance(60s);
-        QTest::qWait(20);
-        QCOMPARE(fixture.chat.backend.requestCount(), 1);
+        QCOMPARE(fixture.chat.clock->pendingSleeperCount(), 0);
+        // A request of ours answered since then: the server has been through its loop, and a socket
+        // the transport had opened meanwhile would have reached it first.
+        fixture.chat.backend.on("GET", "/barrier").reply(200, "ok");
+        QNetworkAccessManager network;
+        const std::unique_ptr<QNetworkReply> barrier(network.get(QNetworkRequest(fixture.chat.backend.url("barrier"))));
+        QTRY_VERIFY(barrier->isFinished());
+        QCOMPARE(barrier->readAll(), QByteArray("ok"));
+        QCOMPARE(fixture.chat.backend.requests("GET", u"/realtime/v1/websocket").size(), 1);
+        QCOMPARE(fixture.chat.backend.requestCount(), 2); // the first handshake and the barrier
     }
 
     void missingSessionIsRetriedWithoutEndingTheStream()

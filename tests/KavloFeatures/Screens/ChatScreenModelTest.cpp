@@ -7,6 +7,7 @@
 #include "KavloFeatures/Chat/KavloChatModule.h"
 #include "tests/KavloFeatures/ChatView/ChatViewFixture.h"
 #include "tests/KavloFeatures/Screens/ScreenFakes.h"
+#include "tests/support/FrameWaits.h"
 #include "tests/support/KavloTest.h"
 
 #include <QQmlEngine>
@@ -14,6 +15,7 @@
 #include <QTest>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace kavlo;
@@ -104,12 +106,27 @@ int rowUnder(QQuickItem *list, qreal y)
     return index;
 }
 
-void settleView()
+//! Lets the timeline settle: posted work runs (deferred fits, the scroll controller's turns, page
+//! requests) and frames are drawn until a whole round leaves the list's rows and content where they
+//! were.
+void settleView(QQuickItem *list)
 {
-    for (int turn = 0; turn < 10; ++turn) {
+    QVERIFY(list);
+    auto *content = list->property("contentItem").value<QQuickItem *>();
+    QVERIFY(content);
+    const auto state = [&] {
+        return std::pair(
+            content->mapRectToScene(QRectF(0, 0, content->width(), content->height())), list->property("count"));
+    };
+    for (int round = 0; round < 20; ++round) {
         settle();
-        QTest::qWait(5);
+        const auto before = state();
+        QVERIFY(waitStill(content));
+        settle();
+        if (state() == before)
+            return;
     }
+    QFAIL("the timeline kept moving");
 }
 
 } // namespace
@@ -274,7 +291,7 @@ private slots:
         QVERIFY(window.exposed);
         auto *list = window.find(u"timelineList"_s);
         QVERIFY(list);
-        settleView();
+        settleView(list);
         QCOMPARE(list->property("count").toInt(), 40);
 
         // Opened at the newest message: it stands at the bottom edge.
@@ -283,7 +300,7 @@ private slots:
 
         // The reader scrolls to the top: the oldest row comes into view and asks for a page.
         QMetaObject::invokeMethod(list, "positionViewAtEnd");
-        settleView();
+        settleView(list);
         const int oldest = f.rows()->rowCount() - 1;
         const int underPointer = rowUnder(list, 40);
         QVERIFY(underPointer >= oldest - 1);
@@ -293,11 +310,11 @@ private slots:
 
         // Scrolling about while it loads asks for nothing more.
         QMetaObject::invokeMethod(list, "positionViewAtEnd");
-        settleView();
+        settleView(list);
         QCOMPARE(f.host.conversations.pageRequests.size(), 1);
 
         f.host.conversations.pages.open(MessagePage(pageAt(f.general.id(), 900, 30), true));
-        settleView();
+        settleView(list);
         QCOMPARE(list->property("count").toInt(), 70);
         // The same row is still under the pointer; the older rows stand above it.
         QCOMPARE(f.rowID(rowUnder(list, 40)), readersRow);
@@ -306,11 +323,11 @@ private slots:
         // The new oldest row asks for the next page only when it comes into view.
         QCOMPARE(f.host.conversations.pageRequests.size(), 1);
         QMetaObject::invokeMethod(list, "positionViewAtEnd");
-        settleView();
+        settleView(list);
         QCOMPARE(f.host.conversations.pageRequests.size(), 2);
         window.grab(u"chat-timeline-paged-light"_s);
         f.host.conversations.pages.open(MessagePage({}, false));
-        settleView();
+        settleView(list);
     }
 
     void aNewMessageScrollsToTheBottom()
@@ -324,14 +341,14 @@ private slots:
         testing::ScreenWindow window(*engine, chatScreen, &f.screen, { 900, 600 }, u"light"_s);
         QVERIFY(window.exposed);
         auto *list = window.find(u"timelineList"_s);
-        settleView();
+        settleView(list);
         QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 20), Q_ARG(int, 1));
-        settleView();
+        settleView(list);
         QVERIFY(rowUnder(list, list->height() - 20) > 0);
 
         const Message arrived = message(f.general.id(), 5000);
         f.apply({ ConversationEvent::messageCreated(arrived) });
-        settleView();
+        settleView(list);
         // The animated scroll settles within its duration.
         QTRY_COMPARE(rowUnder(list, list->height() - 20), 0);
         QCOMPARE(f.rowID(0), arrived.id());
@@ -349,7 +366,7 @@ private slots:
         testing::ScreenWindow window(*engine, chatScreen, &f.screen, { 900, 600 }, u"light"_s);
         QVERIFY(window.exposed);
         auto *list = window.find(u"timelineList"_s);
-        settleView();
+        settleView(list);
         auto *bar = window.find(u"timelineScrollBar"_s);
         QVERIFY(bar);
         QTRY_VERIFY(bar->isVisible());
@@ -377,13 +394,13 @@ private slots:
         testing::ScreenWindow window(*engine, chatScreen, &f.screen, { 900, 600 }, u"light"_s);
         QVERIFY(window.exposed);
         auto *list = window.find(u"timelineList"_s);
-        settleView();
+        settleView(list);
 
         // A deep link asks for an old message far above the visible part.
         const Message target = page.at(5);
         f.view.focusTarget = ChatViewFocusTarget { f.general.id(), std::nullopt, target.id() };
         f.screen.scheduleRefresh();
-        settleView();
+        settleView(list);
         const int targetRow = f.rows()->rowCount() - 1 - 5;
         QTRY_VERIFY(std::abs(rowUnder(list, list->height() / 2) - targetRow) <= 1);
         // Seen, the focus goes back to the model and paging may start again.

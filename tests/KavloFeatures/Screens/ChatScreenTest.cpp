@@ -1,6 +1,7 @@
 #include "KavloDesignSystem/KavloFilePicker/FilePickerSeam.h"
 #include "KavloFeatures/Chat/KavloChatModule.h"
 #include "tests/KavloFeatures/Screens/ScreenFakes.h"
+#include "tests/support/FrameWaits.h"
 #include "tests/support/KavloTest.h"
 
 #include <QQmlEngine>
@@ -8,6 +9,7 @@
 
 using namespace kavlo;
 using namespace kavlo::testing;
+using kavlo::test::waitStill;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -239,8 +241,8 @@ private slots:
         QVERIFY(screen.exposed);
         QTRY_VERIFY(screen.find(u"rowArea"_s));
         // The list is fitted to its rows on a later turn; click where the row finally stands.
-        QTest::qWait(100);
         auto *area = screen.find(u"rowArea"_s);
+        QVERIFY(waitStill(area));
         const QPointF centre = area->mapToScene(QPointF(area->width() - 20, area->height() / 2));
         QTest::mouseClick(&screen.window, Qt::RightButton, {}, centre.toPoint());
 
@@ -256,8 +258,9 @@ private slots:
             if (!firstEntry)
                 firstEntry = button;
         }
-        // Clicking the first entry calls the model when it is enabled, and nothing otherwise.
-        QTest::qWait(100);
+        // Clicking the first entry calls the model when it is enabled, and nothing otherwise. The menu
+        // moves inside the window once it knows its size: click where the entry finally stands.
+        QVERIFY(waitStill(firstEntry));
         QTest::mouseClick(&screen.window, Qt::LeftButton, {},
             firstEntry->mapToScene(QPointF(firstEntry->width() / 2, firstEntry->height() / 2)).toPoint());
         const QString messageID = only[u"messageID"_s].toString();
@@ -352,7 +355,7 @@ private slots:
         model->timelineRows.reset(conversationRows());
         ScreenWindow screen(*engine, chatScreen, model.get(), { width, 860 }, mode);
         QVERIFY(screen.exposed);
-        QTest::qWait(50);
+        QVERIFY(waitStill(screen.find(u"timelineList"_s)));
         screen.grab(u"chat-%1-%2"_s.arg(width).arg(mode));
     }
 

@@ -3,6 +3,7 @@
 //! offscreen window that loads a screen with the theme fixed.
 
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
+#include "KavloDesignSystem/Tokens/KavloTokensObject.h"
 
 #include <QAbstractListModel>
 #include <QDir>
@@ -216,6 +217,8 @@ class ScreenWindow {
 public:
     ScreenWindow(QQmlEngine &engine, const QByteArray &qml, QObject *model, QSize size, const QString &mode)
     {
+        // What a test checks or grabs has landed, not half-way through an animation.
+        KavloTokensObject::setMotionEnabled(false);
         KavloThemeObject::instance()->setModeOverride(mode);
         KavloThemeObject::instance()->setAccentOverride(QColor(10, 132, 255));
         window.setColor(mode == QLatin1String("dark") ? QColor(28, 30, 36) : QColor(236, 240, 246));
@@ -238,6 +241,7 @@ public:
         root.reset();
         KavloThemeObject::instance()->setModeOverride({});
         KavloThemeObject::instance()->setAccentOverride({});
+        KavloTokensObject::setMotionEnabled(true);
     }
 
     template <typename T = QQuickItem> T *find(const QString &name) const

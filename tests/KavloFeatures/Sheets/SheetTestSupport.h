@@ -3,8 +3,10 @@
 //! the window in light and dark for review.
 
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
+#include "KavloDesignSystem/Tokens/KavloTokensObject.h"
 #include "KavloFeatures/Sheets/KavloSheetsModule.h"
 #include "tests/KavloFeatures/Support/EventTurns.h"
+#include "tests/support/FrameWaits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,9 +74,18 @@ struct SheetWindow {
 
     SheetWindow()
     {
+        // What a test checks or grabs has landed, not half-way through an animation.
+        KavloTokensObject::setMotionEnabled(false);
         initializeKavloSheets(engine);
         window.resize(1180, 760);
     }
+    ~SheetWindow()
+    {
+        root.reset();
+        KavloTokensObject::setMotionEnabled(true);
+    }
+    SheetWindow(const SheetWindow &) = delete;
+    SheetWindow &operator=(const SheetWindow &) = delete;
 
     //! Creates `qml` with `properties` as a child of the window's content item, filling it.
     bool load(const QByteArray &qml, const QVariantMap &properties = {})
@@ -131,7 +142,8 @@ struct SheetWindow {
         for (const QString &mode : { QStringLiteral("light"), QStringLiteral("dark") }) {
             KavloThemeObject::instance()->setModeOverride(mode);
             test::runPendingTurns();
-            QTest::qWait(260);
+            // The new colours are drawn: with motion off they land without fading.
+            QVERIFY(test::waitForFrame(&window));
             const QImage shot = window.grabWindow();
             QVERIFY(!shot.isNull());
             QVERIFY(shot.save(folder + QStringLiteral("/%1-%2.png").arg(name, mode)));

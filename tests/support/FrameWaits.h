@@ -1,0 +1,54 @@
+#pragma once
+//! Waits on what a Qt Quick window draws, for tests: a frame drawn from now on, and an item standing
+//! where it stood in the frame before. Both wait for a condition, never for a length of time, so they
+//! hold on a loaded machine; the frame count bounds the wait instead of a clock.
+
+#include <QAtomicInt>
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <memory>
+
+namespace kavlo::test {
+
+//! Asks `window` for a frame and waits until one has been drawn and shown: what changed before has
+//! been laid out (polished) and has gone through the renderer, on the render thread where there is
+//! one. False when no frame comes within `milliseconds` (a hidden window draws none).
+[[nodiscard]] inline bool waitForFrame(QQuickWindow *window, int milliseconds = 20000)
+{
+    if (!window)
+        return false;
+    // Shared with the connection: the render thread may still be emitting when this returns.
+    const auto swapped = std::make_shared<QAtomicInt>(0);
+    const QMetaObject::Connection connection = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [swapped] { swapped->ref(); }, Qt::DirectConnection);
+    window->update();
+    const bool drawn = QTest::qWaitFor([&] { return swapped->loadRelaxed() > 0; }, milliseconds);
+    QObject::disconnect(connection);
+    return drawn;
+}
+
+//! Waits until `item` stands in its window where it stood in the frame before: a list fitted to its
+//! rows on a later turn, a popup moved inside the window, a page scrolled. False when it is still
+//! moving after `frames` frames or goes away.
+[[nodiscard]] inline bool waitStill(QQuickItem *item, int frames = 120)
+{
+    QPointer<QQuickItem> guard(item);
+    QRectF last;
+    for (int frame = 0; frame < frames; ++frame) {
+        if (!guard || !guard->window())
+            return false;
+        const QRectF now = guard->mapRectToScene(QRectF(0, 0, guard->width(), guard->height()));
+        if (frame > 0 && now == last)
+            return true;
+        last = now;
+        if (!waitForFrame(guard->window()))
+            return false;
+    }
+    return false;
+}
+
+} // namespace kavlo::test
