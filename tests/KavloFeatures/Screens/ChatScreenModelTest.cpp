@@ -422,20 +422,20 @@ private slots:
         QVERIFY(window.exposed);
         auto *list = window.find(u"timelineList"_s);
         QVERIFY(list);
-        settleView();
+        settleView(list);
         QCOMPARE(list->property("count").toInt(), step);
         QCOMPARE(rowUnder(list, list->height() - 20), 0);
 
         for (int jump = 0; jump < 3 && f.rows()->rowCount() < held.size(); ++jump) {
             QMetaObject::invokeMethod(list, "positionViewAtEnd");
-            settleView();
+            settleView(list);
             QCOMPARE(f.host.conversations.pageRequests.size(), 0);
         }
         QCOMPARE(list->property("count").toInt(), held.size());
         QMetaObject::invokeMethod(list, "positionViewAtEnd");
         QTRY_COMPARE(f.host.conversations.pageRequests.size(), 1);
         f.host.conversations.pages.open(MessagePage({}, false));
-        settleView();
+        settleView(list);
     }
 
     // A deep link to a held message older than the rows: the rows reach back to it and it is
@@ -451,13 +451,13 @@ private slots:
         testing::ScreenWindow window(*engine, chatScreen, &f.screen, { 900, 600 }, u"light"_s);
         QVERIFY(window.exposed);
         auto *list = window.find(u"timelineList"_s);
-        settleView();
+        settleView(list);
         const Message target = held.at(5);
         QCOMPARE(f.timelineRows.rowOf(target.id()), -1);
 
         f.view.focusTarget = ChatViewFocusTarget { f.general.id(), std::nullopt, target.id() };
         f.screen.scheduleRefresh();
-        settleView();
+        settleView(list);
         const int targetRow = f.timelineRows.rowOf(target.id());
         QVERIFY(targetRow >= 0);
         QTRY_VERIFY(std::abs(rowUnder(list, list->height() / 2) - targetRow) <= 1);
