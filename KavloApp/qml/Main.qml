@@ -41,9 +41,10 @@ ApplicationWindow {
     property bool loadsContentAsynchronously: false
     //! Whether the content may be built; the program sets it once the first frame is on screen.
     property bool contentAllowed: !loadsContentAsynchronously
-    readonly property QtObject shell: windowContent.item ? windowContent.item.shell : null
+    // The content is loaded by address, so the linter cannot know its type (MainWindowContent).
+    readonly property QtObject shell: windowContent.item ? windowContent.item.shell : null // qmllint disable type
     // The menu bar is the content's: it comes with it.
-    menuBar: windowContent.item ? windowContent.item.menuBar : null
+    menuBar: windowContent.item ? windowContent.item.menuBar : null // qmllint disable type
 
     // The content is loaded by address, not named here: a document named here is loaded with the
     // window, before its first frame, together with every document it reaches (the root view

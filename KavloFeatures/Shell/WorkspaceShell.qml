@@ -68,7 +68,8 @@ Item {
             }
         }
         //! The screen shown.
-        readonly property Item item: builtScreen.item ? builtScreen.item
+        //! (A loader's item is an object to the linter; every screen is an Item.)
+        readonly property Item item: builtScreen.item ? builtScreen.item // qmllint disable type
             : tasksScreenLoader.item ? tasksScreenLoader.item : settingsScreenLoader.item
 
         Loader {
