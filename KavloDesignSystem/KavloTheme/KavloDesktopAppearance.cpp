@@ -74,10 +74,17 @@ void KavloDesktopAppearance::start()
         qCDebug(lcAppearance) << "[KavloTheme] no session bus; the palette decides light or dark";
         return;
     }
+    // WORKAROUND: Qt 6.4's D-Bus `connect` finds the slot's argument types by their names, and
+    // QtDBus registers the name "QDBusVariant" only once something has asked for the type's id (the
+    // first reply read, say). Until then the subscription fails without a word, and the first
+    // appearance in a program, the only one in Kavlo, would never hear of a change. Remove when
+    // QtDBus registers its own types' names before a `connect` looks them up.
+    qRegisterMetaType<QDBusVariant>();
     // Subscribe first, so a change between the read and its answer is not lost.
-    bus.connect(QString::fromLatin1(portalService), QString::fromLatin1(portalPath),
-        QString::fromLatin1(settingsInterface), QStringLiteral("SettingChanged"), this,
-        SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    if (!bus.connect(QString::fromLatin1(portalService), QString::fromLatin1(portalPath),
+            QString::fromLatin1(settingsInterface), QStringLiteral("SettingChanged"), this,
+            SLOT(onSettingChanged(QString, QString, QDBusVariant))))
+        qCWarning(lcAppearance) << "[KavloTheme] cannot follow the desktop's colour scheme changes";
     read(QStringLiteral("ReadOne"));
 }
 

@@ -11,6 +11,7 @@
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -192,6 +193,24 @@ private slots:
             QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), QVariant::fromValue(0u));
         QTRY_COMPARE(appearance.preferredMode(), Mode());
         QCOMPARE(changed.size(), 3);
+    }
+
+    // The first appearance a program starts is the one that matters (Kavlo has just one), and what a
+    // process has done with D-Bus before changes what the first subscription finds: so the check
+    // above runs once more on its own, in a fresh process of this test program.
+    void theFirstAppearanceOfAProgramFollowsTheChangeSignal()
+    {
+        QProcess alone;
+        alone.setProcessChannelMode(QProcess::MergedChannels);
+        QSignalSpy finished(&alone, &QProcess::finished);
+        alone.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("DesktopAppearanceTest"), QStringLiteral("followsTheChangeSignalForItsOwnSettingOnly") });
+        QVERIFY2(alone.waitForStarted(), qPrintable(alone.errorString()));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 120000);
+        const QByteArray output = alone.readAll();
+        QVERIFY2(alone.exitStatus() == QProcess::NormalExit && alone.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains("PASS   : DesktopAppearanceTest::followsTheChangeSignalForItsOwnSettingOnly()"),
+            output.constData());
     }
 
     void withoutAPortalThePaletteDecides()
