@@ -9,7 +9,7 @@ import Kavlo.DesignSystem
 FocusScope {
     id: composer
 
-    required property var chatModel
+    required property ChatScreenModel chatModel
     property string placeholder
 
     readonly property var drafts: chatModel.selectedComposerAttachmentDrafts || []

@@ -10,7 +10,7 @@ import Kavlo.Chat
 Item {
     id: row
 
-    required property var chatModel
+    required property ChatScreenModel chatModel
     required property string messageID
     required property string authorName
     required property string bodyText

@@ -7,8 +7,6 @@
 #include "KavloFeatures/AppModel/ChatView/ChatChannelArchive.h"
 #include "KavloFeatures/AppModel/ChatView/ChatSheets.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
-#include "KavloFeatures/AppModel/Settings/SettingsScreenState.h"
-#include "KavloFeatures/AppModel/TaskScreens/TasksScreenState.h"
 #include "KavloFeatures/AppModel/Tasks/TasksController.h"
 
 #include <QObject>
@@ -25,20 +23,6 @@ struct KavloAppModelForeign {
     QML_FOREIGN(kavlo::KavloAppModel)
     QML_NAMED_ELEMENT(KavloAppModel)
     QML_UNCREATABLE("The program makes the application model and hands it to the window.")
-};
-
-struct SettingsScreenStateForeign {
-    Q_GADGET
-    QML_FOREIGN(kavlo::SettingsScreenState)
-    QML_NAMED_ELEMENT(SettingsScreenState)
-    QML_UNCREATABLE("SettingsScreenBinding makes the settings views' state.")
-};
-
-struct TasksScreenStateForeign {
-    Q_GADGET
-    QML_FOREIGN(kavlo::TasksScreenState)
-    QML_NAMED_ELEMENT(TasksScreenState)
-    QML_UNCREATABLE("TasksScreenBinding makes the task views' state.")
 };
 
 struct TasksControllerForeign {

@@ -9,8 +9,8 @@ import Kavlo.Model
 Item {
     id: preview
 
-    required property SettingsScreenState screenState
-    readonly property var live: screenState ? screenState.onboarding : ({})
+    required property SettingsScreenModel screenModel
+    readonly property var live: screenModel ? screenModel.onboarding : ({})
 
     // The sheet's own fields, from the selected workspace when it opens.
     property string workspaceName: live.hasSelectedWorkspace ? live.workspaceName : "Kavlo Studio"
