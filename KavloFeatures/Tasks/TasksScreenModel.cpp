@@ -248,8 +248,13 @@ TasksScreenModel::TasksScreenModel(QLocale locale, QTimeZone zone, QObject *pare
 
 TasksScreenModel::~TasksScreenModel()
 {
-    // Nothing reads the context once the task side is let go.
-    setParts(nullptr, nullptr);
+    // The own context goes before this object stops receiving: nothing the task side announces may
+    // reach it meanwhile.
+    for (const QMetaObject::Connection &connection : std::as_const(m_partConnections))
+        disconnect(connection);
+    for (const QMetaObject::Connection &connection : std::as_const(m_appModelConnections))
+        disconnect(connection);
+    m_context = nullptr;
 }
 
 KavloAppModel *TasksScreenModel::appModel() const
