@@ -5,6 +5,7 @@
 #include "KavloFeatures/AppModel/Administration/WorkspaceAdministration.h"
 #include "KavloFeatures/AppModel/Administration/WorkspaceSetup.h"
 #include "KavloFeatures/AppModel/ChatView/ChatChannelArchive.h"
+#include "KavloFeatures/AppModel/ChatView/ChatMessageRowListModel.h"
 #include "KavloFeatures/AppModel/ChatView/ChatSheets.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/AppModel/Tasks/TasksController.h"
@@ -58,6 +59,15 @@ struct ChatChannelArchiveForeign {
     QML_FOREIGN(kavlo::ChatChannelArchive)
     QML_NAMED_ELEMENT(ChatChannelArchive)
     QML_UNCREATABLE("The application model owns the channel archive.")
+};
+
+// The chat screen's row lists: final, but without a default constructor, so Qt registers the class
+// without deriving from it.
+struct ChatMessageRowListModelForeign {
+    Q_GADGET
+    QML_FOREIGN(kavlo::ChatMessageRowListModel)
+    QML_NAMED_ELEMENT(ChatMessageRowListModel)
+    QML_UNCREATABLE("The application model owns the chat's row lists.")
 };
 
 } // namespace kavlo

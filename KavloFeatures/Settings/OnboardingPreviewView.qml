@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kavlo.DesignSystem
+import Kavlo.Settings
 import Kavlo.Model
 
 // The preview of the first-run flow, shown from settings: a hero with the current workspace's live

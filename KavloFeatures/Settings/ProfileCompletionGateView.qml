@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kavlo.DesignSystem
+import Kavlo.Settings
 import Kavlo.Model
 
 // The card a signed-in person completes before reaching a workspace: the sign-in e-mail read-only,
