@@ -10,6 +10,7 @@
 #include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/AppModel/Tasks/TasksController.h"
 
+#include <QAbstractItemModel>
 #include <QObject>
 #include <QtQml/qqml.h>
 
@@ -68,6 +69,14 @@ struct ChatMessageRowListModelForeign {
     QML_FOREIGN(kavlo::ChatMessageRowListModel)
     QML_NAMED_ELEMENT(ChatMessageRowListModel)
     QML_UNCREATABLE("The application model owns the chat's row lists.")
+};
+
+// The type of the list models the screens' models hand out as plain item models, so QML tooling
+// checks what a view's `model` is given. Abstract: never created in QML.
+struct QAbstractItemModelForeign {
+    Q_GADGET
+    QML_FOREIGN(QAbstractItemModel)
+    QML_ANONYMOUS
 };
 
 } // namespace kavlo

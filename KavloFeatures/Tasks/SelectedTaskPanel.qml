@@ -142,7 +142,7 @@ KavloInspectorPanel {
                 spacing: 4
                 Repeater {
                     // Qt 6.4 ships no type description of QAbstractItemModel for the linter.
-                    model: inspector.screenModel ? inspector.screenModel.attachments : null // qmllint disable type
+                    model: inspector.screenModel.attachments
                     delegate: TaskAttachmentRow {
                         width: parent ? parent.width : 0
                         onDownload: inspector.screenModel.downloadAttachment(attachmentID)
@@ -172,7 +172,7 @@ KavloInspectorPanel {
                 spacing: 4
                 Repeater {
                     // Qt 6.4 ships no type description of QAbstractItemModel for the linter.
-                    model: inspector.screenModel ? inspector.screenModel.activity : null // qmllint disable type
+                    model: inspector.screenModel.activity
                     delegate: Item {
                         id: card
                         required property string actorName

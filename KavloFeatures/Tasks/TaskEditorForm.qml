@@ -176,7 +176,7 @@ FocusScope {
                     Repeater {
                         id: subtaskRows
                         // Qt 6.4 ships no type description of QAbstractItemModel for the linter.
-                        model: form.screenModel ? form.screenModel.editorSubtasks : null // qmllint disable type
+                        model: form.screenModel.editorSubtasks
                         delegate: Row {
                             id: subtaskRow
                             required property string subtaskID
@@ -267,7 +267,7 @@ FocusScope {
                         spacing: 4
                         Repeater {
                             // Qt 6.4 ships no type description of QAbstractItemModel for the linter.
-                            model: form.screenModel ? form.screenModel.attachments : null // qmllint disable type
+                            model: form.screenModel.attachments
                             delegate: TaskAttachmentRow {
                                 width: parent ? parent.width : 0
                                 hint: "Download this attachment."
