@@ -22,7 +22,7 @@ Item {
     width: 0
     height: 0
 
-    property var dialog: null
+    property FileDialog dialog: null
 
     function open() {
         if (FilePickerSeam.hasFake()) {
@@ -37,7 +37,7 @@ Item {
         }
         // The dialog is made on first use, so screens that never pick files never build one.
         if (!picker.dialog)
-            picker.dialog = dialogComponent.createObject(picker);
+            picker.dialog = dialogComponent.createObject(picker) as FileDialog;
         if (picker.dialog)
             picker.dialog.open();
         else

@@ -1,5 +1,6 @@
 import QtQuick
 import Kavlo.DesignSystem
+import Kavlo.Chat
 
 // The message-entry area: who is typing, the staged files, the text field and Send. It keeps no state
 // of its own: the text is the model's composerText, the chips its staged drafts. The field grows from
@@ -9,7 +10,7 @@ import Kavlo.DesignSystem
 FocusScope {
     id: composer
 
-    required property var chatModel
+    required property ChatScreenModel chatModel
     property string placeholder
 
     readonly property var drafts: chatModel.selectedComposerAttachmentDrafts || []

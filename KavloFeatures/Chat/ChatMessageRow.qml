@@ -10,7 +10,7 @@ import Kavlo.Chat
 Item {
     id: row
 
-    required property var chatModel
+    required property ChatScreenModel chatModel
     required property string messageID
     required property string authorName
     required property string bodyText
@@ -33,12 +33,14 @@ Item {
     function menuEntries() {
         const rules = ChatScreenRules.rowMenuEntries(row.canThreadReply, row.isOpenThread,
                                                      row.chatModel.canCreateTaskFromMessage === true)
-        return rules.map(function(entry) {
-            return { label: entry.label, isEnabled: entry.isEnabled,
-                     action: entry.kind === "replyInThread"
-                             ? function() { row.chatModel.openThread(row.messageID) }
-                             : function() { row.chatModel.presentTaskEditorFromMessage(row.messageID) } }
-        })
+        const entries = []
+        for (const entry of rules) {
+            entries.push({ label: entry.label, isEnabled: entry.isEnabled,
+                           action: entry.kind === "replyInThread"
+                                   ? function() { row.chatModel.openThread(row.messageID) }
+                                   : function() { row.chatModel.presentTaskEditorFromMessage(row.messageID) } })
+        }
+        return entries
     }
     function openMenu(x, y) {
         rowMenu.entries = menuEntries()

@@ -90,8 +90,8 @@ class ChatScreenModel : public QObject {
     Q_PROPERTY(QString activeThreadRootMessageID READ activeThreadRootMessageID NOTIFY activeThreadRootMessageIDChanged)
     Q_PROPERTY(QVariant selectedThreadRootRenderedRow READ selectedThreadRootRenderedRow NOTIFY
             selectedThreadRootRenderedRowChanged)
-    Q_PROPERTY(QObject *timelineRows READ timelineRows NOTIFY partsChanged)
-    Q_PROPERTY(QObject *threadRows READ threadRows NOTIFY partsChanged)
+    Q_PROPERTY(kavlo::ChatMessageRowListModel *timelineRows READ timelineRows NOTIFY partsChanged)
+    Q_PROPERTY(kavlo::ChatMessageRowListModel *threadRows READ threadRows NOTIFY partsChanged)
     Q_PROPERTY(QString selectedConversationLastMessageID READ selectedConversationLastMessageID NOTIFY
             selectedConversationLastMessageIDChanged)
     Q_PROPERTY(
@@ -128,8 +128,8 @@ public:
     [[nodiscard]] QVariant chatLiveUpdatesPauseDetail() const { return m_state.pauseDetail; }
     [[nodiscard]] QString activeThreadRootMessageID() const { return m_state.activeThreadRootMessageID; }
     [[nodiscard]] QVariant selectedThreadRootRenderedRow() const { return m_state.threadRoot; }
-    [[nodiscard]] QObject *timelineRows() const { return m_timelineRows; }
-    [[nodiscard]] QObject *threadRows() const { return m_threadRows; }
+    [[nodiscard]] ChatMessageRowListModel *timelineRows() const { return m_timelineRows; }
+    [[nodiscard]] ChatMessageRowListModel *threadRows() const { return m_threadRows; }
     [[nodiscard]] QString selectedConversationLastMessageID() const { return m_state.lastMessageID; }
     [[nodiscard]] QString selectedThreadLastMessageID() const { return m_state.threadLastMessageID; }
     [[nodiscard]] QVariantMap selectedConversationPaginationState() const { return m_state.pagination; }

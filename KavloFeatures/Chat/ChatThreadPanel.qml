@@ -8,7 +8,7 @@ import Kavlo.Chat
 Item {
     id: panel
 
-    required property var chatModel
+    required property ChatScreenModel chatModel
     required property var conversation
     required property var root
     property string displayName

@@ -10,7 +10,7 @@ import Kavlo.Chat
 Item {
     id: timeline
 
-    required property var chatModel
+    required property ChatScreenModel chatModel
     required property var conversation
     property string displayName
 

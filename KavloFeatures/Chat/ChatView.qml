@@ -6,17 +6,17 @@ import Kavlo.Chat
 // paused-updates banner, the timeline with its composer, and the open thread beside it. It keeps only
 // presentation state; every value comes from `chatModel` and every action calls one of its operations.
 //
-// `chatModel` answers by the application model's names: selectedConversation ({id, name, topic,
-// kind} or null), selectedConversationDisplayName, selectedMembershipRole ("owner", "admin",
-// "member" or ""), supportsWorkspaceSearch, relatedTaskID ("" for none), chatLiveUpdatesPauseDetail
-// (text, or null/undefined while live updates run), selectedThreadRootRenderedRow (a row map or null),
+// `chatModel` is the chat screen model: selectedConversation ({id, name, topic, kind} or null),
+// selectedConversationDisplayName, selectedMembershipRole ("owner", "admin", "member" or ""),
+// supportsWorkspaceSearch, relatedTaskID ("" for none), chatLiveUpdatesPauseDetail (text, or
+// null/undefined while live updates run), selectedThreadRootRenderedRow (a row map or null),
 // timelineRows and threadRows (row list models, newest first), selectedConversationLastMessageID,
 // selectedThreadLastMessageID, the two pagination states, composerText, the typing summary, the
 // staged drafts, canSendMessageInSelectedConversation, and the operations the controls call.
 Item {
     id: screen
 
-    required property var chatModel
+    required property ChatScreenModel chatModel
     readonly property real threadPanelWidth: 360
     property bool isAttachmentImporterPresented: false
 

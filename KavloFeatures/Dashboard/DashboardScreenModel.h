@@ -29,6 +29,8 @@ class DashboardScreenModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(kavlo::KavloAppModel *appModel READ appModel WRITE setAppModel NOTIFY appModelChanged)
+    //! An application model is set; without one the snapshot is the empty workspace's.
+    Q_PROPERTY(bool isReady READ isReady NOTIFY appModelChanged)
     Q_PROPERTY(QVariantMap snapshot READ snapshot NOTIFY snapshotChanged)
 
 public:
@@ -37,6 +39,7 @@ public:
 
     [[nodiscard]] KavloAppModel *appModel() const;
     void setAppModel(KavloAppModel *model);
+    [[nodiscard]] bool isReady() const { return !m_model.isNull(); }
     [[nodiscard]] QVariantMap snapshot() const { return m_snapshot; }
     //! The time the due-soon tile measures from; the system time unless a test sets it.
     void setNow(std::function<Timestamp()> now);

@@ -15,7 +15,7 @@ import Kavlo.Dashboard
 Item {
     id: dashboard
 
-    required property var dashboardModel
+    required property DashboardScreenModel dashboardModel
     readonly property var snapshot: dashboardModel.snapshot || ({})
     readonly property var layout: DashboardRules.layout(width, height)
 

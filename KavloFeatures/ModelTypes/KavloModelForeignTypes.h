@@ -5,12 +5,12 @@
 #include "KavloFeatures/AppModel/Administration/WorkspaceAdministration.h"
 #include "KavloFeatures/AppModel/Administration/WorkspaceSetup.h"
 #include "KavloFeatures/AppModel/ChatView/ChatChannelArchive.h"
+#include "KavloFeatures/AppModel/ChatView/ChatMessageRowListModel.h"
 #include "KavloFeatures/AppModel/ChatView/ChatSheets.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
-#include "KavloFeatures/AppModel/Settings/SettingsScreenState.h"
-#include "KavloFeatures/AppModel/TaskScreens/TasksScreenState.h"
 #include "KavloFeatures/AppModel/Tasks/TasksController.h"
 
+#include <QAbstractItemModel>
 #include <QObject>
 #include <QtQml/qqml.h>
 
@@ -25,20 +25,6 @@ struct KavloAppModelForeign {
     QML_FOREIGN(kavlo::KavloAppModel)
     QML_NAMED_ELEMENT(KavloAppModel)
     QML_UNCREATABLE("The program makes the application model and hands it to the window.")
-};
-
-struct SettingsScreenStateForeign {
-    Q_GADGET
-    QML_FOREIGN(kavlo::SettingsScreenState)
-    QML_NAMED_ELEMENT(SettingsScreenState)
-    QML_UNCREATABLE("SettingsScreenBinding makes the settings views' state.")
-};
-
-struct TasksScreenStateForeign {
-    Q_GADGET
-    QML_FOREIGN(kavlo::TasksScreenState)
-    QML_NAMED_ELEMENT(TasksScreenState)
-    QML_UNCREATABLE("TasksScreenBinding makes the task views' state.")
 };
 
 struct TasksControllerForeign {
@@ -74,6 +60,23 @@ struct ChatChannelArchiveForeign {
     QML_FOREIGN(kavlo::ChatChannelArchive)
     QML_NAMED_ELEMENT(ChatChannelArchive)
     QML_UNCREATABLE("The application model owns the channel archive.")
+};
+
+// The chat screen's row lists: final, but without a default constructor, so Qt registers the class
+// without deriving from it.
+struct ChatMessageRowListModelForeign {
+    Q_GADGET
+    QML_FOREIGN(kavlo::ChatMessageRowListModel)
+    QML_NAMED_ELEMENT(ChatMessageRowListModel)
+    QML_UNCREATABLE("The application model owns the chat's row lists.")
+};
+
+// The type of the list models the screens' models hand out as plain item models, so QML tooling
+// checks what a view's `model` is given. Abstract: never created in QML.
+struct QAbstractItemModelForeign {
+    Q_GADGET
+    QML_FOREIGN(QAbstractItemModel)
+    QML_ANONYMOUS
 };
 
 } // namespace kavlo

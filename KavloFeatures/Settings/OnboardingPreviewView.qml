@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kavlo.DesignSystem
+import Kavlo.Settings
 import Kavlo.Model
 
 // The preview of the first-run flow, shown from settings: a hero with the current workspace's live
@@ -9,8 +10,8 @@ import Kavlo.Model
 Item {
     id: preview
 
-    required property SettingsScreenState screenState
-    readonly property var live: screenState ? screenState.onboarding : ({})
+    required property SettingsScreenModel screenModel
+    readonly property var live: screenModel ? screenModel.onboarding : ({})
 
     // The sheet's own fields, from the selected workspace when it opens.
     property string workspaceName: live.hasSelectedWorkspace ? live.workspaceName : "Kavlo Studio"

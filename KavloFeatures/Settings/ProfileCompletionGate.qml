@@ -9,15 +9,15 @@ Item {
 
     required property KavloAppModel appModel
 
-    SettingsScreenBinding {
-        id: binding
+    SettingsScreenModel {
+        id: settings
         appModel: gate.appModel
     }
     Loader {
         anchors.fill: parent
-        active: binding.state !== null
+        active: settings.isReady
         sourceComponent: ProfileCompletionGateView {
-            screenState: binding.state
+            screenModel: settings
         }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kavlo.DesignSystem
+import Kavlo.Settings
 import Kavlo.Model
 
 // The card a signed-in person completes before reaching a workspace: the sign-in e-mail read-only,
@@ -9,8 +10,8 @@ import Kavlo.Model
 Item {
     id: gate
 
-    required property SettingsScreenState screenState
-    readonly property var profile: screenState ? screenState.profile : ({})
+    required property SettingsScreenModel screenModel
+    readonly property var profile: screenModel ? screenModel.profile : ({})
     readonly property bool isSaving: profile.isSaving === true
 
     objectName: "profileCompletionGateView"
@@ -42,7 +43,7 @@ Item {
                 icon: "person.crop.circle"
                 helperText: "This is the name your teammates will see."
                 text: gate.profile.displayName || ""
-                onTextChanged: gate.screenState.updateDisplayName(text)
+                onTextChanged: gate.screenModel.updateDisplayName(text)
             }
             KavloTextField {
                 objectName: "gateHandle"
@@ -51,7 +52,7 @@ Item {
                 icon: "at"
                 helperText: gate.profile.handleHelperText || ""
                 text: gate.profile.handle || ""
-                onTextChanged: gate.screenState.updateHandle(text)
+                onTextChanged: gate.screenModel.updateHandle(text)
             }
             KavloTextField {
                 width: parent.width
@@ -59,7 +60,7 @@ Item {
                 icon: "briefcase"
                 helperText: "For example, Product Designer."
                 text: gate.profile.roleTitle || ""
-                onTextChanged: gate.screenState.updateRoleTitle(text)
+                onTextChanged: gate.screenModel.updateRoleTitle(text)
             }
             KavloTextField {
                 width: parent.width
@@ -67,7 +68,7 @@ Item {
                 icon: "quote.bubble"
                 helperText: "Add a short line about what you focus on."
                 text: gate.profile.statusLine || ""
-                onTextChanged: gate.screenState.updateStatusLine(text)
+                onTextChanged: gate.screenModel.updateStatusLine(text)
             }
             KavloText {
                 objectName: "gateError"
@@ -88,7 +89,7 @@ Item {
                     trailingIcon: "arrow.right"
                     isLoading: gate.isSaving
                     isEnabled: gate.profile.canSubmit === true
-                    onAction: gate.screenState.submitProfile()
+                    onAction: gate.screenModel.submitProfile()
                 }
                 KavloButton {
                     objectName: "gateSignOut"
@@ -97,7 +98,7 @@ Item {
                     variant: "destructive"
                     size: "medium"
                     isEnabled: !gate.isSaving && gate.profile.isSigningOut !== true
-                    onAction: gate.screenState.signOut()
+                    onAction: gate.screenModel.signOut()
                 }
                 KavloButton {
                     objectName: "gatePreviewData"
@@ -106,7 +107,7 @@ Item {
                     variant: "ghost"
                     size: "medium"
                     isEnabled: !gate.isSaving
-                    onAction: gate.screenState.usePreviewFallback()
+                    onAction: gate.screenModel.usePreviewFallback()
                 }
             }
         }
@@ -115,6 +116,6 @@ Item {
     Shortcut {
         enabled: gate.profile.canSubmit === true
         sequences: ["Return", "Enter"]
-        onActivated: gate.screenState.submitProfile()
+        onActivated: gate.screenModel.submitProfile()
     }
 }

@@ -8,18 +8,19 @@ Item {
     id: screen
 
     required property KavloAppModel appModel
-    //! The page's state, for the window's overlay (the administration sheet reads `presentedSheet`).
-    readonly property SettingsScreenState screenState: binding.state
+    //! The page's screen model, for the window's overlay (the administration sheet reads
+    //! `presentedSheet`).
+    readonly property SettingsScreenModel screenModel: settings
 
-    SettingsScreenBinding {
-        id: binding
+    SettingsScreenModel {
+        id: settings
         appModel: screen.appModel
     }
     Loader {
         anchors.fill: parent
-        active: binding.state !== null
+        active: settings.isReady
         sourceComponent: SettingsView {
-            screenState: binding.state
+            screenModel: settings
         }
     }
 }

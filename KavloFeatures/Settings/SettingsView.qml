@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kavlo.DesignSystem
+import Kavlo.Settings
 import Kavlo.Model
 
 // The settings page: the profile teammates see (with its picture), the open workspace, push
@@ -9,15 +10,15 @@ import Kavlo.Model
 Item {
     id: view
 
-    required property SettingsScreenState screenState
-    readonly property var profile: screenState ? screenState.profile : ({})
-    readonly property var workspace: screenState ? screenState.workspace : ({})
-    readonly property var notifications: screenState ? screenState.notifications : ({})
+    required property SettingsScreenModel screenModel
+    readonly property var profile: screenModel ? screenModel.profile : ({})
+    readonly property var workspace: screenModel ? screenModel.workspace : ({})
+    readonly property var notifications: screenModel ? screenModel.notifications : ({})
 
     objectName: "settingsView"
 
-    Component.onCompleted: if (screenState) screenState.appeared()
-    Component.onDestruction: if (screenState) screenState.disappeared()
+    Component.onCompleted: if (screenModel) screenModel.appeared()
+    Component.onDestruction: if (screenModel) screenModel.disappeared()
 
     Flickable {
         id: page
@@ -54,7 +55,7 @@ Item {
                     size: "medium"
                     help: "Open the onboarding preview"
                     Accessible.description: "Preview the onboarding flow in a sheet."
-                    onAction: view.screenState.presentedSheet = "onboardingPreview"
+                    onAction: view.screenModel.presentedSheet = "onboardingPreview"
                 }
             }
 
@@ -134,7 +135,7 @@ Item {
                                     label: "Remove"
                                     variant: "ghost"
                                     size: "small"
-                                    onAction: view.screenState.removePhoto()
+                                    onAction: view.screenModel.removePhoto()
                                 }
                             }
                         }
@@ -146,7 +147,7 @@ Item {
                         placeholder: "Full name"
                         icon: "person.crop.circle"
                         text: view.profile.displayName || ""
-                        onTextChanged: view.screenState.updateDisplayName(text)
+                        onTextChanged: view.screenModel.updateDisplayName(text)
                     }
                     KavloTextField {
                         objectName: "settingsHandle"
@@ -155,7 +156,7 @@ Item {
                         icon: "at"
                         helperText: view.profile.handleHelperText || ""
                         text: view.profile.handle || ""
-                        onTextChanged: view.screenState.updateHandle(text)
+                        onTextChanged: view.screenModel.updateHandle(text)
                     }
                     SettingsReadOnlyField {
                         width: parent.width
@@ -169,14 +170,14 @@ Item {
                         placeholder: "Role (optional)"
                         icon: "briefcase"
                         text: view.profile.roleTitle || ""
-                        onTextChanged: view.screenState.updateRoleTitle(text)
+                        onTextChanged: view.screenModel.updateRoleTitle(text)
                     }
                     KavloTextField {
                         width: parent.width
                         placeholder: "Headline (optional)"
                         icon: "quote.bubble"
                         text: view.profile.statusLine || ""
-                        onTextChanged: view.screenState.updateStatusLine(text)
+                        onTextChanged: view.screenModel.updateStatusLine(text)
                     }
                     KavloText {
                         objectName: "profileError"
@@ -196,7 +197,7 @@ Item {
                             size: "medium"
                             isLoading: view.profile.isSaving === true
                             isEnabled: view.profile.canSave === true
-                            onAction: view.screenState.saveProfile()
+                            onAction: view.screenModel.saveProfile()
                         }
                         KavloButton {
                             objectName: "cancelProfile"
@@ -204,7 +205,7 @@ Item {
                             variant: "secondary"
                             size: "medium"
                             isEnabled: view.profile.canCancel === true
-                            onAction: view.screenState.cancelProfileEdits()
+                            onAction: view.screenModel.cancelProfileEdits()
                         }
                         KavloButton {
                             objectName: "settingsSignOut"
@@ -212,7 +213,7 @@ Item {
                             label: "Sign out"
                             variant: "destructive"
                             size: "medium"
-                            onAction: view.screenState.signOut()
+                            onAction: view.screenModel.signOut()
                         }
                     }
                 }
@@ -223,7 +224,7 @@ Item {
                 id: cards
                 objectName: "settingsCards"
                 width: parent.width
-                columns: view.screenState ? view.screenState.cardGridColumnCount(width) : 1
+                columns: view.screenModel ? view.screenModel.cardGridColumnCount(width) : 1
                 columnSpacing: 16
                 rowSpacing: 16
                 readonly property real cardWidth: (width - (columns - 1) * 16) / columns
@@ -303,7 +304,7 @@ Item {
                             isEnabled: view.workspace.adminEnabled === true
                             help: view.workspace.adminHelp || ""
                             Accessible.description: "Manage invites, members, and workspace lifecycle."
-                            onAction: view.screenState.presentedSheet = "inviteManagement"
+                            onAction: view.screenModel.presentedSheet = "inviteManagement"
                         }
                     }
                 }
@@ -321,7 +322,7 @@ Item {
                         subtitle: view.notifications.helpText || ""
                         isOn: view.notifications.isOn === true
                         isDisabled: view.notifications.isDisabled !== false
-                        onToggled: on => view.screenState.setPushNotificationsEnabled(on)
+                        onToggled: on => view.screenModel.setPushNotificationsEnabled(on)
                     }
                 }
                 KavloGlassSheet {
@@ -336,8 +337,8 @@ Item {
                         width: parent ? parent.width : 0
                         title: "Compact sidebar"
                         subtitle: "Use denser navigation when you want more workspace items visible."
-                        isOn: view.screenState ? view.screenState.compactSidebarEnabled : false
-                        onToggled: on => view.screenState.compactSidebarEnabled = on
+                        isOn: view.screenModel ? view.screenModel.compactSidebarEnabled : false
+                        onToggled: on => view.screenModel.compactSidebarEnabled = on
                     }
                 }
             }
@@ -349,21 +350,21 @@ Item {
     Shortcut {
         enabled: view.KavloModal.frontmost && view.profile.canSave === true
         sequences: ["Return", "Enter"]
-        onActivated: view.screenState.saveProfile()
+        onActivated: view.screenModel.saveProfile()
     }
     Shortcut {
         enabled: view.KavloModal.frontmost && view.profile.canCancel === true
         // The linter of Qt 6.4 has no type description of the key sequences' StandardKey enumeration.
         sequences: [StandardKey.Cancel] // qmllint disable unqualified
-        onActivated: view.screenState.cancelProfileEdits()
+        onActivated: view.screenModel.cancelProfileEdits()
     }
 
     KavloFilePicker {
         id: photoPicker
         title: "Choose a profile picture"
         imagesOnly: true
-        onPicked: urls => view.screenState.importPhoto(urls)
-        onFailed: description => view.screenState.reportPhotoPickerFailure(description)
+        onPicked: urls => view.screenModel.importPhoto(urls)
+        onFailed: description => view.screenModel.reportPhotoPickerFailure(description)
     }
 
     // The onboarding preview is the page's own sheet; the administration sheet is the window's
@@ -377,10 +378,10 @@ Item {
         height: parent ? Math.min(parent.height - 40, Math.max(760, parent.height * 0.9)) : 760
         modal: true
         padding: 0
-        visible: view.screenState ? view.screenState.presentedSheet === "onboardingPreview" : false
+        visible: view.screenModel ? view.screenModel.presentedSheet === "onboardingPreview" : false
         closePolicy: Popup.CloseOnEscape
-        onClosed: if (view.screenState && view.screenState.presentedSheet === "onboardingPreview")
-            view.screenState.dismissSheet()
+        onClosed: if (view.screenModel && view.screenModel.presentedSheet === "onboardingPreview")
+            view.screenModel.dismissSheet()
         background: Rectangle {
             radius: 24
             color: "transparent"
@@ -390,8 +391,8 @@ Item {
             KavloModal.layer: onboardingSheet.visible
             active: onboardingSheet.visible
             sourceComponent: OnboardingPreviewView {
-                screenState: view.screenState
-                onDismissed: view.screenState.dismissSheet()
+                screenModel: view.screenModel
+                onDismissed: view.screenModel.dismissSheet()
             }
         }
     }

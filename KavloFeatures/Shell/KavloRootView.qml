@@ -115,10 +115,10 @@ Item {
         overlay: overlayModel
         bellButton: toolbar.bellButton
         contentTop: toolbar.height
-        // The settings page asks for the administration sheet through its own state.
-        settingsState: {
+        // The settings page asks for the administration sheet through its own screen model.
+        settingsModel: {
             const screen = mainContent.item ? mainContent.item.detailScreen : null;
-            return screen && screen.screenState ? screen.screenState : null;
+            return screen && screen.screenModel ? screen.screenModel : null;
         }
     }
 }

@@ -4,6 +4,7 @@ import QtQuick.Templates as T
 import Kavlo.DesignSystem
 import Kavlo.Shell
 import Kavlo.Sheets
+import Kavlo.Settings
 import Kavlo.Tasks
 import Kavlo.Model
 
@@ -20,34 +21,34 @@ Item {
     property Item bellButton: null
     //! Where the content area starts below the toolbar.
     property real contentTop: 0
-    //! The settings page's state: the administration sheet is shown while its `presentedSheet` is
-    //! "inviteManagement", and closing the sheet calls its `dismissSheet()`.
-    property SettingsScreenState settingsState: null
-    readonly property bool isAdministrationPresented: !!settingsState && settingsState.presentedSheet === "inviteManagement"
+    //! The settings page's screen model: the administration sheet is shown while its
+    //! `presentedSheet` is "inviteManagement", and closing the sheet calls its `dismissSheet()`.
+    property SettingsScreenModel settingsModel: null
+    readonly property bool isAdministrationPresented: !!settingsModel && settingsModel.presentedSheet === "inviteManagement"
     function dismissAdministration() {
-        if (overlayLayer.settingsState)
-            overlayLayer.settingsState.dismissSheet();
+        if (overlayLayer.settingsModel)
+            overlayLayer.settingsModel.dismissSheet();
     }
 
     readonly property TasksController tasks: overlay.tasksController
 
-    // The task screens' editor sheet, over the same screen state the tasks screen shows.
-    TasksScreenBinding {
-        id: taskScreenBinding
+    // The task screens' editor sheet, over a screen model of the same task side the tasks screen shows.
+    TasksScreenModel {
+        id: taskScreen
         appModel: overlayLayer.shell.model
     }
     OverlayPanel {
         id: taskEditorOverlay
         objectName: "taskEditorOverlay"
-        shown: !!taskScreenBinding.state && taskScreenBinding.state.isTaskEditorSheetPresented
+        shown: taskScreen.isTaskEditorSheetPresented
         contentTop: overlayLayer.contentTop
         panel: Component {
             TaskEditorSheet {
-                screenState: taskScreenBinding.state
+                screenModel: taskScreen
             }
         }
-        onBackdropTapped: taskScreenBinding.state.cancelTaskEditor()
-        onEscapePressed: taskScreenBinding.state.cancelTaskEditor()
+        onBackdropTapped: taskScreen.cancelTaskEditor()
+        onEscapePressed: taskScreen.cancelTaskEditor()
     }
 
     OverlayPanel {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kavlo.DesignSystem
+import Kavlo.Tasks
 import Kavlo.Model
 
 // The selected task's panel beside the layout, at most 320 wide. Read mode shows the task, its
@@ -10,13 +11,13 @@ import Kavlo.Model
 KavloInspectorPanel {
     id: inspector
 
-    required property TasksScreenState screenState
-    readonly property var task: screenState ? screenState.selectedTask : ({})
+    required property TasksScreenModel screenModel
+    readonly property var task: screenModel ? screenModel.selectedTask : ({})
     readonly property string taskId: task.id || ""
-    readonly property var supplemental: screenState ? screenState.supplemental : ({})
-    readonly property var editor: screenState ? screenState.editor : ({})
-    readonly property bool isEditing: screenState ? screenState.isEditingSelectedTask : false
-    readonly property bool canMutate: screenState ? screenState.supportsTaskMutation : false
+    readonly property var supplemental: screenModel ? screenModel.supplemental : ({})
+    readonly property var editor: screenModel ? screenModel.editor : ({})
+    readonly property bool isEditing: screenModel ? screenModel.isEditingSelectedTask : false
+    readonly property bool canMutate: screenModel ? screenModel.supportsTaskMutation : false
     // Fixed when "Add file" is pressed, so the files go to that task even when another one is shown
     // by the time the picker answers.
     property string attachmentImportTaskId: ""
@@ -141,11 +142,11 @@ KavloInspectorPanel {
                 spacing: 4
                 Repeater {
                     // Qt 6.4 ships no type description of QAbstractItemModel for the linter.
-                    model: inspector.screenState ? inspector.screenState.attachments : null // qmllint disable type
+                    model: inspector.screenModel.attachments
                     delegate: TaskAttachmentRow {
                         width: parent ? parent.width : 0
-                        onDownload: inspector.screenState.downloadAttachment(attachmentID)
-                        onOpenLink: inspector.screenState.openAttachment(attachmentID)
+                        onDownload: inspector.screenModel.downloadAttachment(attachmentID)
+                        onOpenLink: inspector.screenModel.openAttachment(attachmentID)
                     }
                 }
             }
@@ -171,7 +172,7 @@ KavloInspectorPanel {
                 spacing: 4
                 Repeater {
                     // Qt 6.4 ships no type description of QAbstractItemModel for the linter.
-                    model: inspector.screenState ? inspector.screenState.activity : null // qmllint disable type
+                    model: inspector.screenModel.activity
                     delegate: Item {
                         id: card
                         required property string actorName
@@ -232,7 +233,7 @@ KavloInspectorPanel {
         size: "medium"
         accessibilityLabel: "Open source thread"
         Accessible.description: "Jump to the conversation linked to this task."
-        onAction: inspector.screenState.openTaskSource(inspector.taskId)
+        onAction: inspector.screenModel.openTaskSource(inspector.taskId)
     }
     Row {
         visible: !inspector.isEditing
@@ -245,7 +246,7 @@ KavloInspectorPanel {
             size: "small"
             icon: "pencil"
             isEnabled: inspector.canMutate
-            onAction: inspector.screenState.beginInspectorTaskEditor(inspector.taskId)
+            onAction: inspector.screenModel.beginInspectorTaskEditor(inspector.taskId)
         }
         KavloButton {
             objectName: "inspectorEditInSheet"
@@ -253,7 +254,7 @@ KavloInspectorPanel {
             variant: "secondary"
             size: "small"
             isEnabled: inspector.canMutate
-            onAction: inspector.screenState.presentTaskEditorSheet(inspector.taskId)
+            onAction: inspector.screenModel.presentTaskEditorSheet(inspector.taskId)
         }
     }
     Row {
@@ -267,7 +268,7 @@ KavloInspectorPanel {
             size: "small"
             trailingIcon: "arrow.right"
             isEnabled: inspector.canMutate
-            onAction: inspector.screenState.advanceTask(inspector.taskId)
+            onAction: inspector.screenModel.advanceTask(inspector.taskId)
         }
         KavloButton {
             objectName: "inspectorDelete"
@@ -287,7 +288,7 @@ KavloInspectorPanel {
         width: parent.width
         // The inspector scrolls as a whole; the form shows at its full height inside it.
         height: visible ? implicitHeight : 0
-        screenState: inspector.screenState
+        screenModel: inspector.screenModel
     }
     KavloText {
         visible: inspector.isEditing && inspector.editor.hasError === true
@@ -305,7 +306,7 @@ KavloInspectorPanel {
             label: "Cancel"
             variant: "secondary"
             size: "small"
-            onAction: inspector.screenState.cancelTaskEditor()
+            onAction: inspector.screenModel.cancelTaskEditor()
         }
         KavloButton {
             objectName: "inspectorSave"
@@ -314,7 +315,7 @@ KavloInspectorPanel {
             size: "small"
             isLoading: inspector.editor.isSaving === true
             isEnabled: inspector.editor.canSave === true
-            onAction: inspector.screenState.saveTaskEditorChanges()
+            onAction: inspector.screenModel.saveTaskEditorChanges()
         }
         KavloButton {
             objectName: "inspectorEditDelete"
@@ -331,13 +332,13 @@ KavloInspectorPanel {
         enabled: inspector.KavloModal.frontmost && inspector.isEditing
         // The linter of Qt 6.4 has no type description of the key sequences' StandardKey enumeration.
         sequences: [StandardKey.Cancel] // qmllint disable unqualified
-        onActivated: inspector.screenState.cancelTaskEditor()
+        onActivated: inspector.screenModel.cancelTaskEditor()
     }
     Shortcut {
         enabled: inspector.KavloModal.frontmost && inspector.isEditing && inspector.editor.canSave === true
                  && !inlineForm.isEditingDetails
         sequences: ["Return", "Enter"]
-        onActivated: inspector.screenState.saveTaskEditorChanges()
+        onActivated: inspector.screenModel.saveTaskEditorChanges()
     }
 
     TaskDeleteConfirmation {
@@ -345,7 +346,7 @@ KavloInspectorPanel {
         // The task shown when the alert opened.
         property string taskId: ""
         onAboutToShow: taskId = inspector.taskId
-        onConfirmed: inspector.screenState.deleteTask(taskId)
+        onConfirmed: inspector.screenModel.deleteTask(taskId)
     }
     KavloFilePicker {
         id: picker
@@ -354,12 +355,12 @@ KavloInspectorPanel {
         onPicked: urls => {
             const target = inspector.attachmentImportTaskId !== "" ? inspector.attachmentImportTaskId : inspector.taskId;
             inspector.attachmentImportTaskId = "";
-            inspector.screenState.importTaskAttachments(urls, target);
+            inspector.screenModel.importTaskAttachments(urls, target);
         }
         onCancelled: inspector.attachmentImportTaskId = ""
         onFailed: description => {
             inspector.attachmentImportTaskId = "";
-            inspector.screenState.reportAttachmentImportFailure(description);
+            inspector.screenModel.reportAttachmentImportFailure(description);
         }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kavlo.DesignSystem
+import Kavlo.Tasks
 import Kavlo.Model
 
 // The editor's due date: "Set due date" while there is none; otherwise the date as a button that
@@ -9,8 +10,8 @@ import Kavlo.Model
 Column {
     id: field
 
-    required property TasksScreenState screenState
-    readonly property var editor: screenState ? screenState.editor : ({})
+    required property TasksScreenModel screenModel
+    readonly property var editor: screenModel ? screenModel.editor : ({})
 
     spacing: 4
 
@@ -24,7 +25,7 @@ Column {
         variant: "secondary"
         size: "small"
         icon: "calendar"
-        onAction: field.screenState.setDueDateToday()
+        onAction: field.screenModel.setDueDateToday()
     }
     Row {
         visible: field.editor.hasDueDate === true
@@ -45,7 +46,7 @@ Column {
             icon: "xmark"
             accessibilityLabel: "Clear due date"
             help: "Clear due date"
-            onAction: field.screenState.clearDueDate()
+            onAction: field.screenModel.clearDueDate()
         }
     }
 
@@ -140,7 +141,7 @@ Column {
                         : (model.month === grid.month ? KavloTheme.textPrimary : KavloTheme.textTertiary)
                 }
                 onClicked: date => {
-                    field.screenState.setDueDay(date.getFullYear(), date.getMonth() + 1, date.getDate());
+                    field.screenModel.setDueDay(date.getFullYear(), date.getMonth() + 1, date.getDate());
                     calendar.close();
                 }
             }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kavlo.DesignSystem
+import Kavlo.Tasks
 import Kavlo.Model
 
 // The body of the task editor, shared by the editor sheet and the inspector's inline editor: title,
@@ -11,9 +12,9 @@ import Kavlo.Model
 FocusScope {
     id: form
 
-    required property TasksScreenState screenState
-    readonly property var editor: screenState ? screenState.editor : ({})
-    readonly property var supplemental: screenState ? screenState.supplemental : ({})
+    required property TasksScreenModel screenModel
+    readonly property var editor: screenModel ? screenModel.editor : ({})
+    readonly property var supplemental: screenModel ? screenModel.supplemental : ({})
     // Return belongs to the details editor (a new line) while it has the focus, not to Save.
     readonly property bool isEditingDetails: details.activeFocus
 
@@ -46,8 +47,8 @@ FocusScope {
                 surfaceStyle: "solid"
                 text: form.editor.title || ""
                 onTextChanged: {
-                    if (form.screenState && text !== (form.editor.title || ""))
-                        form.screenState.setDraftTitle(text);
+                    if (form.screenModel && text !== (form.editor.title || ""))
+                        form.screenModel.setDraftTitle(text);
                 }
             }
 
@@ -78,8 +79,8 @@ FocusScope {
                         text: form.editor.detail || ""
                         Accessible.name: "Details"
                         onTextChanged: {
-                            if (form.screenState && text !== (form.editor.detail || ""))
-                                form.screenState.setDraftDetail(text);
+                            if (form.screenModel && text !== (form.editor.detail || ""))
+                                form.screenModel.setDraftDetail(text);
                         }
                     }
                 }
@@ -105,7 +106,7 @@ FocusScope {
                     label: "Project"
                     rows: form.editor.projectRows || []
                     currentRow: form.editor.projectIndex || 0
-                    onChosen: row => form.screenState.chooseDraftProject(row)
+                    onChosen: row => form.screenModel.chooseDraftProject(row)
                 }
                 TaskPicker {
                     id: assigneePicker
@@ -113,7 +114,7 @@ FocusScope {
                     label: "Assignee"
                     rows: form.editor.assigneeRows || []
                     currentRow: form.editor.assigneeIndex || 0
-                    onChosen: row => form.screenState.chooseDraftAssignee(row)
+                    onChosen: row => form.screenModel.chooseDraftAssignee(row)
                 }
                 TaskPicker {
                     id: statusPicker
@@ -121,7 +122,7 @@ FocusScope {
                     label: "Status"
                     rows: form.editor.statusRows || []
                     currentRow: form.editor.statusIndex || 0
-                    onChosen: row => form.screenState.chooseDraftStatus(row)
+                    onChosen: row => form.screenModel.chooseDraftStatus(row)
                 }
                 TaskPicker {
                     id: priorityPicker
@@ -129,13 +130,13 @@ FocusScope {
                     label: "Priority"
                     rows: form.editor.priorityRows || []
                     currentRow: form.editor.priorityIndex || 0
-                    onChosen: row => form.screenState.chooseDraftPriority(row)
+                    onChosen: row => form.screenModel.chooseDraftPriority(row)
                 }
             }
 
             TaskDueDateField {
                 width: parent.width
-                screenState: form.screenState
+                screenModel: form.screenModel
             }
 
             // Subtasks.
@@ -160,7 +161,7 @@ FocusScope {
                         variant: "secondary"
                         size: "small"
                         icon: "plus"
-                        onAction: form.screenState.addSubtask()
+                        onAction: form.screenModel.addSubtask()
                     }
                 }
                 KavloText {
@@ -175,7 +176,7 @@ FocusScope {
                     Repeater {
                         id: subtaskRows
                         // Qt 6.4 ships no type description of QAbstractItemModel for the linter.
-                        model: form.screenState ? form.screenState.editorSubtasks : null // qmllint disable type
+                        model: form.screenModel.editorSubtasks
                         delegate: Row {
                             id: subtaskRow
                             required property string subtaskID
@@ -191,7 +192,7 @@ FocusScope {
                                 size: "small"
                                 icon: subtaskRow.isDone ? "checkmark.circle.fill" : "circle"
                                 accessibilityLabel: "Toggle subtask"
-                                onAction: form.screenState.toggleSubtask(subtaskRow.subtaskID)
+                                onAction: form.screenModel.toggleSubtask(subtaskRow.subtaskID)
                             }
                             Item {
                                 width: subtaskRow.width - toggle.width - remove.width - 16
@@ -209,7 +210,7 @@ FocusScope {
                                     font: KavloTokens.font("body")
                                     color: KavloTheme.textPrimary
                                     text: subtaskRow.title
-                                    onTextEdited: form.screenState.setSubtaskTitle(subtaskRow.subtaskID, text)
+                                    onTextEdited: form.screenModel.setSubtaskTitle(subtaskRow.subtaskID, text)
                                 }
                             }
                             KavloButton {
@@ -219,7 +220,7 @@ FocusScope {
                                 size: "small"
                                 icon: "trash"
                                 accessibilityLabel: "Delete subtask"
-                                onAction: form.screenState.deleteSubtask(subtaskRow.subtaskID)
+                                onAction: form.screenModel.deleteSubtask(subtaskRow.subtaskID)
                             }
                         }
                     }
@@ -266,12 +267,12 @@ FocusScope {
                         spacing: 4
                         Repeater {
                             // Qt 6.4 ships no type description of QAbstractItemModel for the linter.
-                            model: form.screenState ? form.screenState.attachments : null // qmllint disable type
+                            model: form.screenModel.attachments
                             delegate: TaskAttachmentRow {
                                 width: parent ? parent.width : 0
                                 hint: "Download this attachment."
                                 showsMenu: false
-                                onDownload: form.screenState.downloadAttachment(attachmentID)
+                                onDownload: form.screenModel.downloadAttachment(attachmentID)
                             }
                         }
                     }
@@ -284,7 +285,7 @@ FocusScope {
         id: editorPicker
         title: "Add files"
         allowsMultipleSelection: true
-        onPicked: urls => form.screenState.importEditorAttachments(urls)
-        onFailed: description => form.screenState.reportAttachmentImportFailure(description)
+        onPicked: urls => form.screenModel.importEditorAttachments(urls)
+        onFailed: description => form.screenModel.reportAttachmentImportFailure(description)
     }
 }

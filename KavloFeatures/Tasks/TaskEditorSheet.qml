@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kavlo.DesignSystem
+import Kavlo.Tasks
 import Kavlo.Model
 
 // The card in which a task is created or edited: heading, the editor form, the error line and
@@ -10,8 +11,8 @@ import Kavlo.Model
 FocusScope {
     id: sheet
 
-    required property TasksScreenState screenState
-    readonly property var editor: screenState ? screenState.editor : ({})
+    required property TasksScreenModel screenModel
+    readonly property var editor: screenModel ? screenModel.editor : ({})
 
     objectName: "taskEditorSheet"
     implicitWidth: 560
@@ -43,7 +44,7 @@ FocusScope {
             focus: true
             width: parent.width
             height: Math.max(120, sheet.height - 32 - y - footer.height - 16)
-            screenState: sheet.screenState
+            screenModel: sheet.screenModel
         }
         Column {
             id: footer
@@ -65,7 +66,7 @@ FocusScope {
                     label: "Cancel"
                     variant: "secondary"
                     size: "medium"
-                    onAction: sheet.screenState.cancelTaskEditor()
+                    onAction: sheet.screenModel.cancelTaskEditor()
                 }
                 KavloButton {
                     objectName: "taskEditorSave"
@@ -74,7 +75,7 @@ FocusScope {
                     size: "medium"
                     isLoading: sheet.editor.isSaving === true
                     isEnabled: sheet.editor.canSave === true
-                    onAction: sheet.screenState.saveTaskEditorChanges()
+                    onAction: sheet.screenModel.saveTaskEditorChanges()
                 }
                 KavloButton {
                     objectName: "taskEditorDelete"
@@ -93,17 +94,17 @@ FocusScope {
     // focus); on its own the sheet cancels when Escape reaches it.
     Keys.onEscapePressed: event => {
         event.accepted = true;
-        sheet.screenState.cancelTaskEditor();
+        sheet.screenModel.cancelTaskEditor();
     }
     // Return saves only while Save is enabled and nothing is open above the sheet.
     Shortcut {
         enabled: sheet.KavloModal.frontmost && sheet.editor.canSave === true && !form.isEditingDetails
         sequences: ["Return", "Enter"]
-        onActivated: sheet.screenState.saveTaskEditorChanges()
+        onActivated: sheet.screenModel.saveTaskEditorChanges()
     }
 
     TaskDeleteConfirmation {
         id: confirmation
-        onConfirmed: sheet.screenState.deleteEditingTask()
+        onConfirmed: sheet.screenModel.deleteEditingTask()
     }
 }

@@ -10,18 +10,18 @@ Item {
 
     required property KavloAppModel appModel
 
-    TasksScreenBinding {
-        id: binding
+    TasksScreenModel {
+        id: tasks
         appModel: screen.appModel
     }
     Loader {
         anchors.fill: parent
-        sourceComponent: binding.state ? tasksView : unavailable
+        sourceComponent: tasks.isReady ? tasksView : unavailable
     }
     Component {
         id: tasksView
         TasksView {
-            screenState: binding.state
+            screenModel: tasks
         }
     }
     Component {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Kavlo.DesignSystem
+import Kavlo.Tasks
 import Kavlo.Model
 
 // The workspace's tasks as a list, a board by status or a calendar by due day (the mode is the
@@ -10,7 +11,7 @@ import Kavlo.Model
 Item {
     id: view
 
-    required property TasksScreenState screenState
+    required property TasksScreenModel screenModel
 
     objectName: "tasksView"
 
@@ -54,7 +55,7 @@ Item {
         visible: false
         spacing: 4
         KavloButton {
-            visible: view.screenState && view.screenState.canManageProjects
+            visible: view.screenModel && view.screenModel.canManageProjects
             label: "Projects"
             variant: "secondary"
             size: "medium"
@@ -79,7 +80,7 @@ Item {
             objectName: "tasksHeader"
             width: parent.width
             eyebrow: "Tasks"
-            title: view.screenState ? view.screenState.headerTitle : "Tasks"
+            title: view.screenModel ? view.screenModel.headerTitle : "Tasks"
             subtitle: "Tasks-first planning linked back to your conversation stream."
             role: "header"
             groupsActions: false
@@ -98,11 +99,11 @@ Item {
                             + Math.max(72, listMeasure.implicitWidth + 24) + Math.max(72, boardMeasure.implicitWidth + 24)
                             + Math.max(72, calendarMeasure.implicitWidth + 24)
                         title: "View"
-                        selection: view.screenState ? view.screenState.viewMode : "board"
+                        selection: view.screenModel ? view.screenModel.viewMode : "board"
                         options: ["list", "board", "calendar"]
                         minSegmentWidth: 72
                         label: function (option) { return option.charAt(0).toUpperCase() + option.slice(1); }
-                        onActivated: option => view.screenState.viewMode = option
+                        onActivated: option => view.screenModel.viewMode = option
                     }
                 }
                 KavloToolbarActionGroup {
@@ -110,14 +111,14 @@ Item {
                     spacing: 4
                     KavloButton {
                         objectName: "projectsAction"
-                        visible: view.screenState ? view.screenState.canManageProjects : false
+                        visible: view.screenModel ? view.screenModel.canManageProjects : false
                         label: view.compactActions ? "" : "Projects"
                         variant: view.compactActions ? "icon" : "secondary"
                         size: "medium"
                         icon: "folder"
                         accessibilityLabel: view.compactActions ? "Manage projects" : ""
                         help: "Manage projects"
-                        onAction: view.screenState.presentProjectManagementSheet()
+                        onAction: view.screenModel.presentProjectManagementSheet()
                     }
                     KavloButton {
                         objectName: "newTaskAction"
@@ -127,9 +128,9 @@ Item {
                         icon: "plus"
                         accessibilityLabel: view.compactActions ? "New task" : ""
                         // The action is a map (isEnabled, help) the linter cannot see into.
-                        isEnabled: view.screenState ? view.screenState.newTaskAction.isEnabled === true : false // qmllint disable type
-                        help: view.screenState ? (view.screenState.newTaskAction.help || "") : "" // qmllint disable type
-                        onAction: view.screenState.presentNewTaskEditorSheet()
+                        isEnabled: view.screenModel ? view.screenModel.newTaskAction.isEnabled === true : false // qmllint disable type
+                        help: view.screenModel ? (view.screenModel.newTaskAction.help || "") : "" // qmllint disable type
+                        onAction: view.screenModel.presentNewTaskEditorSheet()
                     }
                 }
             }
@@ -137,7 +138,7 @@ Item {
 
         Item {
             objectName: "tasksPausedBanner"
-            visible: view.screenState ? view.screenState.isLiveUpdatesPaused : false
+            visible: view.screenModel ? view.screenModel.isLiveUpdatesPaused : false
             width: parent.width
             height: visible ? banner.implicitHeight : 0
             Accessible.role: Accessible.Grouping
@@ -175,7 +176,7 @@ Item {
                     }
                     KavloText {
                         width: parent.width
-                        text: view.screenState ? view.screenState.liveUpdatesPauseDetail : ""
+                        text: view.screenModel ? view.screenModel.liveUpdatesPauseDetail : ""
                         textStyle: "caption2"
                         color: KavloTheme.textSecondary
                         wrapMode: Text.Wrap
@@ -193,7 +194,7 @@ Item {
                     size: "small"
                     help: "Retry task live updates"
                     Accessible.description: "Reconnect the live task stream immediately."
-                    onAction: view.screenState.retryLiveUpdates()
+                    onAction: view.screenModel.retryLiveUpdates()
                 }
             }
         }
@@ -205,7 +206,7 @@ Item {
         y: page.height + 16
         width: view.width - 8
         height: Math.max(0, view.height - y - 12)
-        readonly property bool hasTasks: view.screenState ? view.screenState.hasTasks : false
+        readonly property bool hasTasks: view.screenModel ? view.screenModel.hasTasks : false
 
         KavloEmptyState {
             objectName: "tasksEmptyState"
@@ -213,8 +214,8 @@ Item {
             anchors.fill: parent
             symbol: "checklist"
             // The empty state is a map (title, detail) the linter cannot see into.
-            title: view.screenState ? (view.screenState.emptyState.title || "") : "" // qmllint disable type
-            detail: view.screenState ? (view.screenState.emptyState.detail || "") : "" // qmllint disable type
+            title: view.screenModel ? (view.screenModel.emptyState.title || "") : "" // qmllint disable type
+            detail: view.screenModel ? (view.screenModel.emptyState.detail || "") : "" // qmllint disable type
         }
 
         Loader {
@@ -225,7 +226,7 @@ Item {
             width: Math.max(0, content.width - (inspector.visible ? inspector.width + 16 : 0))
             height: content.height
             sourceComponent: {
-                switch (view.screenState ? view.screenState.viewMode : "board") {
+                switch (view.screenModel ? view.screenModel.viewMode : "board") {
                 case "list":
                     return listLayout;
                 case "calendar":
@@ -238,11 +239,11 @@ Item {
 
         SelectedTaskPanel {
             id: inspector
-            visible: content.hasTasks && view.screenState !== null && view.screenState.hasSelectedTask
+            visible: content.hasTasks && view.screenModel !== null && view.screenModel.hasSelectedTask
             x: content.width - width
             width: Math.min(320, content.width)
             height: content.height
-            screenState: view.screenState
+            screenModel: view.screenModel
         }
     }
 
@@ -250,24 +251,24 @@ Item {
         id: listLayout
         TasksListLayout {
             objectName: "tasksListLayout"
-            model: view.screenState.listRows
-            onTaskSelected: taskId => view.screenState.selectTask(taskId)
+            model: view.screenModel.listRows
+            onTaskSelected: taskId => view.screenModel.selectTask(taskId)
         }
     }
     Component {
         id: boardLayout
         TasksBoardLayout {
             objectName: "tasksBoardLayout"
-            lanes: view.screenState.lanes
-            onTaskSelected: taskId => view.screenState.selectTask(taskId)
+            lanes: view.screenModel.lanes
+            onTaskSelected: taskId => view.screenModel.selectTask(taskId)
         }
     }
     Component {
         id: calendarLayout
         TasksCalendarLayout {
             objectName: "tasksCalendarLayout"
-            model: view.screenState.calendarGroups
-            onTaskSelected: taskId => view.screenState.selectTask(taskId)
+            model: view.screenModel.calendarGroups
+            onTaskSelected: taskId => view.screenModel.selectTask(taskId)
         }
     }
 }

@@ -127,10 +127,10 @@ private slots:
             w.settle();
             QQuickItem *tasksView = w.item(QStringLiteral("tasksView"));
             QVERIFY(tasksView);
-            const QVariant state = tasksView->property("screenState");
-            QObject *screenState = state.value<QObject *>();
-            QVERIFY(screenState);
-            screenState->setProperty(
+            const QVariant screenModel = tasksView->property("screenModel");
+            QObject *tasksScreen = screenModel.value<QObject *>();
+            QVERIFY(tasksScreen);
+            tasksScreen->setProperty(
                 "viewMode", screen == QLatin1String("inspector") ? QStringLiteral("board") : screen);
             if (screen == QLatin1String("inspector"))
                 w.model->selectTask(tasks->tasks().constFirst().id());

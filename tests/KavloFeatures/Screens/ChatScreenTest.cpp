@@ -18,7 +18,7 @@ const QByteArray chatScreen = R"(
 import QtQuick
 import Kavlo.Chat
 ChatView {
-    required property var model
+    required property ChatScreenModel model
     chatModel: model
 }
 )";

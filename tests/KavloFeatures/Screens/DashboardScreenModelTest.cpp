@@ -20,6 +20,7 @@ private slots:
     void withoutAModelTheFallbacksShow()
     {
         DashboardScreenModel dashboard;
+        QVERIFY(!dashboard.isReady());
         QCOMPARE(dashboard.snapshot().value(u"title"_s).toString(), u"Workspace"_s);
         QCOMPARE(dashboard.snapshot().value(u"subtitle"_s).toString(),
             u"Chat and task coordination for the current team."_s);
@@ -38,6 +39,7 @@ private slots:
         DashboardScreenModel dashboard;
         dashboard.setNow([] { return Timestamp::fromMillisecondsSinceEpoch(0); });
         dashboard.setAppModel(&model);
+        QVERIFY(dashboard.isReady());
         const QVariantMap snapshot = dashboard.snapshot();
         const auto workspace = std::find_if(model.workspaces().cbegin(), model.workspaces().cend(),
             [&](const Workspace &w) { return w.id() == model.selectedWorkspaceID(); });

@@ -16,7 +16,7 @@ const QByteArray dashboardScreen = R"(
 import QtQuick
 import Kavlo.Dashboard
 DashboardView {
-    required property var model
+    required property DashboardScreenModel model
     dashboardModel: model
 }
 )";

@@ -4,6 +4,8 @@
 
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
 #include "KavloDesignSystem/Tokens/KavloTokensObject.h"
+#include "KavloFeatures/Chat/ChatScreenModel.h"
+#include "KavloFeatures/Dashboard/DashboardScreenModel.h"
 
 #include <QAbstractListModel>
 #include <QDir>
@@ -86,7 +88,10 @@ public:
     }
 };
 
-class FakeChatScreenModel final : public QObject {
+// The screens take their screen model typed, so the stand-ins derive from it; QML reads the most
+// derived property or operation of a name, so each one below stands in for the screen model's own,
+// which are never reached (the base has no application model).
+class FakeChatScreenModel final : public ChatScreenModel {
     Q_OBJECT
     Q_PROPERTY(QVariant selectedConversation MEMBER selectedConversation NOTIFY changed)
     Q_PROPERTY(QString selectedConversationDisplayName MEMBER selectedConversationDisplayName NOTIFY changed)
@@ -190,10 +195,9 @@ public:
 
 signals:
     void changed();
-    void pendingChatMessageFocusChanged();
 };
 
-class FakeDashboardModel final : public QObject {
+class FakeDashboardModel final : public DashboardScreenModel {
     Q_OBJECT
     Q_PROPERTY(QVariantMap snapshot MEMBER snapshot NOTIFY changed)
 

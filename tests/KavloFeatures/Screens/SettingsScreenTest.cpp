@@ -1,12 +1,13 @@
 #include "KavloDesignSystem/KavloFilePicker/FilePickerSeam.h"
-#include "KavloFeatures/AppModel/Settings/SettingsScreenState.h"
 #include "KavloFeatures/Settings/KavloSettingsScreen.h"
+#include "KavloFeatures/Settings/SettingsScreenModel.h"
 #include "tests/KavloFeatures/Screens/ScreenFakes.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/support/KavloTest.h"
 
 #include <QImage>
 #include <QQmlEngine>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,8 +22,8 @@ const QByteArray settingsScreen = R"(
 import QtQuick
 import Kavlo.Settings
 SettingsView {
-    required property var model
-    screenState: model
+    required property SettingsScreenModel model
+    screenModel: model
 }
 )";
 
@@ -30,8 +31,8 @@ const QByteArray profileGateQml = R"(
 import QtQuick
 import Kavlo.Settings
 ProfileCompletionGateView {
-    required property var model
-    screenState: model
+    required property SettingsScreenModel model
+    screenModel: model
 }
 )";
 
@@ -39,8 +40,8 @@ const QByteArray onboarding = R"(
 import QtQuick
 import Kavlo.Settings
 OnboardingPreviewView {
-    required property var model
-    screenState: model
+    required property SettingsScreenModel model
+    screenModel: model
 }
 )";
 
@@ -50,10 +51,11 @@ struct SettingsFixture {
     {
         harness.make();
         harness.bootstrap();
-        state = std::make_unique<SettingsScreenState>(*harness.model);
+        state = std::make_unique<SettingsScreenModel>();
+        state->setAppModel(harness.model.get());
     }
     ModelHarness harness;
-    std::unique_ptr<SettingsScreenState> state;
+    std::unique_ptr<SettingsScreenModel> state;
 };
 
 } // namespace
@@ -88,6 +90,52 @@ private slots:
         QCOMPARE(push[u"isOn"_s].toBool(), false);
         fixture.state->setPushNotificationsEnabled(false); // ignored: the switch cannot be used
         QCOMPARE(fixture.harness.model->pushNotificationsEnabled(), true);
+    }
+
+    // Without a model the page has nothing to show and its controls do nothing; given one, each of
+    // its values is announced on its own, so an edit of the profile wakes only what reads the profile.
+    void theScreenModelFollowsItsModelAndAnnouncesEachValueOnItsOwn()
+    {
+        SettingsScreenModel unset;
+        QVERIFY(!unset.isReady());
+        QVERIFY(unset.profile().isEmpty());
+        QVERIFY(unset.workspace().isEmpty());
+        QCOMPARE(unset.presentedSheet(), QString());
+        unset.setPresentedSheet(u"onboardingPreview"_s);
+        QCOMPARE(unset.presentedSheet(), QString());
+        unset.saveProfile();
+        unset.appeared();
+
+        SettingsFixture fixture;
+        QSignalSpy ready(&unset, &SettingsScreenModel::appModelChanged);
+        QSignalSpy sheet(&unset, &SettingsScreenModel::presentedSheetChanged);
+        fixture.state->setPresentedSheet(u"onboardingPreview"_s);
+        unset.setAppModel(fixture.harness.model.get());
+        QVERIFY(unset.isReady());
+        QCOMPARE(ready.size(), 1);
+        // The choice is the model's: a screen model given the model later reads it, and says so.
+        QCOMPARE(unset.presentedSheet(), u"onboardingPreview"_s);
+        QCOMPARE(sheet.size(), 1);
+        QCOMPARE(unset.profile(), fixture.state->profile());
+        QCOMPARE(unset.onboarding(), fixture.state->onboarding());
+
+        QSignalSpy profile(fixture.state.get(), &SettingsScreenModel::profileChanged);
+        QSignalSpy workspace(fixture.state.get(), &SettingsScreenModel::workspaceChanged);
+        QSignalSpy notifications(fixture.state.get(), &SettingsScreenModel::notificationsChanged);
+        QSignalSpy onboarding(fixture.state.get(), &SettingsScreenModel::onboardingChanged);
+        fixture.state->updateRoleTitle(u"Cartographer"_s);
+        QCOMPARE(profile.size(), 1);
+        QCOMPARE(fixture.state->profile()[u"roleTitle"_s].toString(), u"Cartographer"_s);
+        QCOMPARE(workspace.size(), 0);
+        QCOMPARE(notifications.size(), 0);
+        QCOMPARE(onboarding.size(), 0);
+
+        unset.setAppModel(nullptr);
+        QVERIFY(!unset.isReady());
+        QVERIFY(unset.profile().isEmpty());
+        QCOMPARE(unset.presentedSheet(), QString());
+        QCOMPARE(sheet.size(), 2);
+        QCOMPARE(fixture.state->presentedSheet(), u"onboardingPreview"_s);
     }
 
     void leavingDropsUnsavedEdits()
@@ -182,8 +230,9 @@ private slots:
         QVERIFY(screen.exposed);
         QMetaObject::invokeMethod(screen.find(u"workspaceAdmin"_s), "action");
         QCOMPARE(fixture.state->presentedSheet(), u"inviteManagement"_s);
-        // The window's overlay reads the same choice through a state of its own, and closes it.
-        SettingsScreenState overlay(*fixture.harness.model);
+        // The window's overlay reads the same choice through a screen model of its own, and closes it.
+        SettingsScreenModel overlay;
+        overlay.setAppModel(fixture.harness.model.get());
         QCOMPARE(overlay.presentedSheet(), u"inviteManagement"_s);
         overlay.dismissSheet();
         QCOMPARE(fixture.state->presentedSheet(), QString());

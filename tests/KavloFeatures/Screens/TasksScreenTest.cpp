@@ -1,7 +1,7 @@
 #include "KavloDesignSystem/KavloFilePicker/FilePickerSeam.h"
 #include "KavloFeatures/AppModel/TaskScreens/TaskDateText.h"
-#include "KavloFeatures/AppModel/TaskScreens/TasksScreenState.h"
 #include "KavloFeatures/Tasks/KavloTasksScreen.h"
+#include "KavloFeatures/Tasks/TasksScreenModel.h"
 #include "tests/KavloFeatures/Screens/ScreenFakes.h"
 #include "tests/KavloFeatures/Tasks/TaskFakes.h"
 #include "tests/support/KavloTest.h"
@@ -21,8 +21,8 @@ const QByteArray tasksScreen = R"(
 import QtQuick
 import Kavlo.Tasks
 TasksView {
-    required property var model
-    screenState: model
+    required property TasksScreenModel model
+    screenModel: model
 }
 )";
 
@@ -30,11 +30,11 @@ const QByteArray editorSheetQml = R"(
 import QtQuick
 import Kavlo.Tasks
 Item {
-    required property var model
+    required property TasksScreenModel model
     TaskEditorSheet {
         anchors.centerIn: parent
         height: parent.height - 40
-        screenState: model
+        screenModel: model
     }
 }
 )";
@@ -79,6 +79,7 @@ public:
 struct ScreenFixture {
     ScreenFixture()
     {
+        state.setParts(&tasks.controller, &context);
         context.workspace = Workspace(
             tasks.workspaceID, u"Northwind"_s, u"northwind"_s, u"Design and launch"_s, u"Ship the beta by Friday"_s);
         context.memberList
@@ -133,8 +134,7 @@ struct ScreenFixture {
     QUuid crashID;
     TaskFixture tasks;
     FakeTasksScreenContext context;
-    TasksScreenState state { tasks.controller, context, QLocale(QLocale::English, QLocale::UnitedStates),
-        QTimeZone::utc() };
+    TasksScreenModel state { QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc() };
 };
 
 QString text(const QUuid &id)
@@ -177,6 +177,53 @@ TasksScreen {
         ScreenWindow screen(*engine, unbound, &nothing, { 900, 600 }, u"light"_s);
         QVERIFY(screen.exposed);
         QVERIFY(!screen.find(u"tasksView"_s));
+    }
+
+    // Without a task side the screen model shows nothing and its controls do nothing; given one, a
+    // change announces only the values that differ.
+    void theScreenModelPresentsItsPartsAndAnnouncesEachValueOnItsOwn()
+    {
+        TasksScreenModel unset;
+        QVERIFY(!unset.isReady());
+        QCOMPARE(unset.attachments(), nullptr);
+        QCOMPARE(unset.editorSubtasks(), nullptr);
+        QCOMPARE(unset.listRows()->rowCount(), 0);
+        QCOMPARE(unset.lanes().size(), 4);
+        QVERIFY(unset.headerTitle().isEmpty());
+        QVERIFY(!unset.isTaskEditorSheetPresented());
+        unset.presentNewTaskEditorSheet();
+        unset.retryLiveUpdates();
+
+        ScreenFixture fixture;
+        QVERIFY(fixture.state.isReady());
+        QVERIFY(fixture.state.listRows()->rowCount() > 0);
+        QSignalSpy header(&fixture.state, &TasksScreenModel::headerTitleChanged);
+        QSignalSpy hasTasks(&fixture.state, &TasksScreenModel::hasTasksChanged);
+        QSignalSpy paused(&fixture.state, &TasksScreenModel::isLiveUpdatesPausedChanged);
+        QSignalSpy detail(&fixture.state, &TasksScreenModel::liveUpdatesPauseDetailChanged);
+        QSignalSpy newTask(&fixture.state, &TasksScreenModel::newTaskActionChanged);
+        fixture.context.pauseDetail = u"Task updates are paused."_s;
+        fixture.state.contextChanged();
+        QCOMPARE(paused.size(), 1);
+        QCOMPARE(detail.size(), 1);
+        QCOMPARE(fixture.state.liveUpdatesPauseDetail(), u"Task updates are paused."_s);
+        QCOMPARE(header.size(), 0);
+        QCOMPARE(hasTasks.size(), 0);
+        QCOMPARE(newTask.size(), 0);
+
+        QSignalSpy parts(&fixture.state, &TasksScreenModel::partsChanged);
+        const std::optional<QUuid> selected = fixture.tasks.controller.selectedTaskID();
+        fixture.state.setParts(nullptr, nullptr);
+        QCOMPARE(parts.size(), 1);
+        QVERIFY(!fixture.state.isReady());
+        QCOMPARE(fixture.state.listRows()->rowCount(), 0);
+        QVERIFY(!fixture.state.hasSelectedTask());
+        QVERIFY(!fixture.state.isLiveUpdatesPaused());
+        QCOMPARE(header.size(), 1);
+        fixture.state.selectTask(text(fixture.crashID));
+        QCOMPARE(fixture.tasks.controller.selectedTaskID(), selected);
+        fixture.state.retryLiveUpdates();
+        QCOMPARE(fixture.context.retries, 0);
     }
 
     void headerAndActionsFollowTheContext()

@@ -1,4 +1,4 @@
-#include "KavloFeatures/AppModel/Settings/SettingsScreenState.h"
+#include "KavloFeatures/Settings/SettingsScreenModel.h"
 
 #include "KavloCore/Domain/Conversation.h"
 #include "KavloCore/Domain/Project.h"
@@ -8,6 +8,8 @@
 #include "KavloFeatures/AppModel/ProfileDraftForm.h"
 #include "KavloFeatures/AppModel/Settings/ProfileAvatarImport.h"
 #include "KavloFeatures/AppModel/Settings/SettingsPresenter.h"
+
+#include <utility>
 
 namespace kavlo {
 
@@ -54,37 +56,69 @@ void SettingsSheetChoice::setSheet(const QString &sheet)
     emit sheetChanged();
 }
 
-SettingsScreenState::SettingsScreenState(KavloAppModel &model, QObject *parent)
+SettingsScreenModel::SettingsScreenModel(QObject *parent)
     : QObject(parent)
-    , m_model(&model)
-    , m_sheetChoice(&SettingsSheetChoice::of(model))
 {
-    connect(m_sheetChoice, &SettingsSheetChoice::sheetChanged, this, &SettingsScreenState::presentedSheetChanged);
-    for (const auto signal : { &ProfileDraftForm::profileDisplayNameChanged, &ProfileDraftForm::profileHandleChanged,
-             &ProfileDraftForm::profileRoleTitleChanged, &ProfileDraftForm::profileStatusLineChanged,
-             &ProfileDraftForm::profileEmailChanged, &ProfileDraftForm::profileAvatarImageDataChanged,
-             &ProfileDraftForm::profileSaveErrorMessageChanged, &ProfileDraftForm::isSavingProfileChanged })
-        connect(model.profileDraftForm(), signal, this, &SettingsScreenState::refresh);
-    for (const auto signal : { &KavloAppModel::isSigningOutChanged, &KavloAppModel::appPhaseChanged,
-             &KavloAppModel::serviceModeChanged, &KavloAppModel::liveConfigurationChanged,
-             &KavloAppModel::workspacesChanged, &KavloAppModel::selectedWorkspaceIDChanged,
-             &KavloAppModel::membershipsChanged, &KavloAppModel::membersChanged, &KavloAppModel::projectsChanged,
-             &KavloAppModel::pushNotificationsEnabledChanged })
-        connect(&model, signal, this, &SettingsScreenState::refresh);
-    connect(
-        &model, &KavloAppModel::compactSidebarEnabledChanged, this, &SettingsScreenState::compactSidebarEnabledChanged);
-    connect(&model, &KavloAppModel::currentUserChanged, this, &SettingsScreenState::currentUserChanged);
-    connect(model.conversations(), &ConversationListModel::conversationsChanged, this, &SettingsScreenState::refresh);
-    m_shownUserID = model.currentUser() ? uppercaseUUIDString(model.currentUser()->id()) : QString();
-    refresh();
 }
 
-SettingsScreenState::~SettingsScreenState() = default;
+SettingsScreenModel::~SettingsScreenModel() = default;
 
-void SettingsScreenState::refresh()
+KavloAppModel *SettingsScreenModel::appModel() const
 {
-    if (!m_model)
+    return m_model.data();
+}
+
+void SettingsScreenModel::setAppModel(KavloAppModel *appModel)
+{
+    if (appModel == m_model)
         return;
+    for (const QMetaObject::Connection &connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    const QString sheetBefore = presentedSheet();
+    const bool compactBefore = compactSidebarEnabled();
+    m_model = appModel;
+    m_sheetChoice = appModel ? &SettingsSheetChoice::of(*appModel) : nullptr;
+    m_isShown = false;
+    m_shownUserID.clear();
+    if (appModel) {
+        KavloAppModel &model = *appModel;
+        m_connections.append(connect(
+            m_sheetChoice, &SettingsSheetChoice::sheetChanged, this, &SettingsScreenModel::presentedSheetChanged));
+        for (const auto signal :
+            { &ProfileDraftForm::profileDisplayNameChanged, &ProfileDraftForm::profileHandleChanged,
+                &ProfileDraftForm::profileRoleTitleChanged, &ProfileDraftForm::profileStatusLineChanged,
+                &ProfileDraftForm::profileEmailChanged, &ProfileDraftForm::profileAvatarImageDataChanged,
+                &ProfileDraftForm::profileSaveErrorMessageChanged, &ProfileDraftForm::isSavingProfileChanged })
+            m_connections.append(connect(model.profileDraftForm(), signal, this, &SettingsScreenModel::refresh));
+        for (const auto signal : { &KavloAppModel::isSigningOutChanged, &KavloAppModel::appPhaseChanged,
+                 &KavloAppModel::serviceModeChanged, &KavloAppModel::liveConfigurationChanged,
+                 &KavloAppModel::workspacesChanged, &KavloAppModel::selectedWorkspaceIDChanged,
+                 &KavloAppModel::membershipsChanged, &KavloAppModel::membersChanged, &KavloAppModel::projectsChanged,
+                 &KavloAppModel::pushNotificationsEnabledChanged })
+            m_connections.append(connect(&model, signal, this, &SettingsScreenModel::refresh));
+        m_connections.append(connect(&model, &KavloAppModel::compactSidebarEnabledChanged, this,
+            &SettingsScreenModel::compactSidebarEnabledChanged));
+        m_connections.append(
+            connect(&model, &KavloAppModel::currentUserChanged, this, &SettingsScreenModel::currentUserChanged));
+        m_connections.append(connect(
+            model.conversations(), &ConversationListModel::conversationsChanged, this, &SettingsScreenModel::refresh));
+        m_shownUserID = model.currentUser() ? uppercaseUUIDString(model.currentUser()->id()) : QString();
+    }
+    refresh();
+    emit appModelChanged();
+    if (presentedSheet() != sheetBefore)
+        emit presentedSheetChanged();
+    if (compactSidebarEnabled() != compactBefore)
+        emit compactSidebarEnabledChanged();
+}
+
+void SettingsScreenModel::refresh()
+{
+    if (!m_model) {
+        publish({}, {}, {}, {});
+        return;
+    }
     const KavloAppModel &model = *m_model;
     const std::optional<UserProfile> &user = model.currentUser();
     const std::optional<QUuid> userID = user ? std::optional<QUuid>(user->id()) : std::nullopt;
@@ -170,17 +204,28 @@ void SettingsScreenState::refresh()
         onboarding.insert(QStringLiteral("projectSummary"), model.projects().first().summary);
     }
 
-    if (profile == m_profile && workspace == m_workspace && notifications == m_notifications
-        && onboarding == m_onboarding)
-        return;
-    m_profile = profile;
-    m_workspace = workspace;
-    m_notifications = notifications;
-    m_onboarding = onboarding;
-    emit changed();
+    publish(profile, workspace, notifications, onboarding);
 }
 
-void SettingsScreenState::currentUserChanged()
+void SettingsScreenModel::publish(const QVariantMap &profile, const QVariantMap &workspace,
+    const QVariantMap &notifications, const QVariantMap &onboarding)
+{
+    // All four are stored before any is announced, so a handler of one reads the others current.
+    const bool profileDiffers = std::exchange(m_profile, profile) != profile;
+    const bool workspaceDiffers = std::exchange(m_workspace, workspace) != workspace;
+    const bool notificationsDiffer = std::exchange(m_notifications, notifications) != notifications;
+    const bool onboardingDiffers = std::exchange(m_onboarding, onboarding) != onboarding;
+    if (profileDiffers)
+        emit profileChanged();
+    if (workspaceDiffers)
+        emit workspaceChanged();
+    if (notificationsDiffer)
+        emit notificationsChanged();
+    if (onboardingDiffers)
+        emit onboardingChanged();
+}
+
+void SettingsScreenModel::currentUserChanged()
 {
     if (!m_model)
         return;
@@ -194,36 +239,36 @@ void SettingsScreenState::currentUserChanged()
     refresh();
 }
 
-bool SettingsScreenState::compactSidebarEnabled() const
+bool SettingsScreenModel::compactSidebarEnabled() const
 {
     return m_model && m_model->compactSidebarEnabled();
 }
 
-void SettingsScreenState::setCompactSidebarEnabled(bool enabled)
+void SettingsScreenModel::setCompactSidebarEnabled(bool enabled)
 {
     if (m_model)
         m_model->setCompactSidebarEnabled(enabled);
 }
 
-void SettingsScreenState::setPresentedSheet(const QString &sheet)
+void SettingsScreenModel::setPresentedSheet(const QString &sheet)
 {
     if (m_sheetChoice)
         m_sheetChoice->setSheet(sheet);
 }
 
-int SettingsScreenState::cardGridColumnCount(qreal availableWidth) const
+int SettingsScreenModel::cardGridColumnCount(qreal availableWidth) const
 {
     return SettingsPresenter::cardGridColumnCount(availableWidth);
 }
 
-void SettingsScreenState::appeared()
+void SettingsScreenModel::appeared()
 {
     m_isShown = true;
     if (m_model)
         m_model->resetProfileDrafts();
 }
 
-void SettingsScreenState::disappeared()
+void SettingsScreenModel::disappeared()
 {
     m_isShown = false;
     // The page's sheets leave with it.
@@ -232,37 +277,37 @@ void SettingsScreenState::disappeared()
         m_model->resetProfileDrafts();
 }
 
-void SettingsScreenState::updateDisplayName(const QString &text)
+void SettingsScreenModel::updateDisplayName(const QString &text)
 {
     if (m_model && text != m_model->profileDraftForm()->profileDisplayName())
         m_model->updateProfileDisplayName(text);
 }
 
-void SettingsScreenState::updateHandle(const QString &text)
+void SettingsScreenModel::updateHandle(const QString &text)
 {
     if (m_model && text != m_model->profileDraftForm()->profileHandle())
         m_model->updateProfileHandle(text);
 }
 
-void SettingsScreenState::updateRoleTitle(const QString &text)
+void SettingsScreenModel::updateRoleTitle(const QString &text)
 {
     if (m_model && text != m_model->profileDraftForm()->profileRoleTitle())
         m_model->updateProfileRoleTitle(text);
 }
 
-void SettingsScreenState::updateStatusLine(const QString &text)
+void SettingsScreenModel::updateStatusLine(const QString &text)
 {
     if (m_model && text != m_model->profileDraftForm()->profileStatusLine())
         m_model->updateProfileStatusLine(text);
 }
 
-void SettingsScreenState::removePhoto()
+void SettingsScreenModel::removePhoto()
 {
     if (m_model)
         m_model->updateProfileAvatarImageData(std::nullopt);
 }
 
-void SettingsScreenState::importPhoto(const QList<QUrl> &urls)
+void SettingsScreenModel::importPhoto(const QList<QUrl> &urls)
 {
     if (!m_model)
         return;
@@ -279,44 +324,44 @@ void SettingsScreenState::importPhoto(const QList<QUrl> &urls)
         });
 }
 
-void SettingsScreenState::reportPhotoPickerFailure(const QString &description)
+void SettingsScreenModel::reportPhotoPickerFailure(const QString &description)
 {
     if (m_model)
         m_model->rejectProfileAvatarImage(description);
 }
 
-void SettingsScreenState::saveProfile()
+void SettingsScreenModel::saveProfile()
 {
     // Return reaches here too; it does nothing while Save is disabled.
     if (m_model && m_profile.value(QStringLiteral("canSave")).toBool())
         m_model->saveProfile();
 }
 
-void SettingsScreenState::submitProfile()
+void SettingsScreenModel::submitProfile()
 {
     if (m_model && m_model->canSubmitProfile())
         m_model->saveProfile();
 }
 
-void SettingsScreenState::cancelProfileEdits()
+void SettingsScreenModel::cancelProfileEdits()
 {
     if (m_model)
         m_model->resetProfileDrafts();
 }
 
-void SettingsScreenState::signOut()
+void SettingsScreenModel::signOut()
 {
     if (m_model)
         m_model->signOut();
 }
 
-void SettingsScreenState::usePreviewFallback()
+void SettingsScreenModel::usePreviewFallback()
 {
     if (m_model)
         m_model->usePreviewFallback();
 }
 
-void SettingsScreenState::setPushNotificationsEnabled(bool enabled)
+void SettingsScreenModel::setPushNotificationsEnabled(bool enabled)
 {
     if (!m_model)
         return;
@@ -326,3 +371,6 @@ void SettingsScreenState::setPushNotificationsEnabled(bool enabled)
 }
 
 } // namespace kavlo
+
+// The type of the model property is complete only here.
+#include "moc_SettingsScreenModel.cpp"

@@ -1,14 +1,17 @@
 #pragma once
-//! The settings screen's, profile gate's and onboarding preview's view of the application model, in
+//! The settings page's, profile gate's and onboarding preview's view of the application model, in
 //! forms QML reads, and the one model operation behind each of their controls.
 
 #include <QByteArray>
+#include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 namespace kavlo {
 
@@ -34,28 +37,38 @@ private:
     QString m_sheet;
 };
 
-// Converts on each change of the model and keeps only presentation state of the settings page: the
-// sheet it shows ("" for none, "onboardingPreview" or "inviteManagement") and whether it is on
-// screen (for the draft resets on appear, on a new user and on leaving). The rules come from
-// SettingsPresenter and the model; the picture import is ProfileAvatarImport.
+// Given the application model, converts on each change of it and keeps only presentation state of
+// the settings page: the sheet it shows ("" for none, "onboardingPreview" or "inviteManagement") and
+// whether it is on screen (for the draft resets on appear, on a new user and on leaving). Each of the
+// page's maps is announced by its own signal, only when it differs. The rules come from
+// SettingsPresenter and the model; the picture import is ProfileAvatarImport. Without a model the
+// maps are empty, `isReady` is false and every operation does nothing.
 //
 // The workspace administration sheet is not the settings page's to draw: the page sets
-// `presentedSheet` to "inviteManagement", and the window's overlay layer (with a state of its own
-// over the same model) shows the sheet while it is so, and calls `dismissSheet()` when it closes.
-// The choice is the model's (SettingsSheetChoice), so both states see it.
-class SettingsScreenState final : public QObject {
+// `presentedSheet` to "inviteManagement", and the window's overlay layer shows the sheet while it is
+// so, and calls `dismissSheet()` when it closes. The choice is the model's (SettingsSheetChoice), so
+// every screen model over the same application model sees it.
+// Not final: QML derives its element wrapper from it.
+class SettingsScreenModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QVariantMap profile READ profile NOTIFY changed)
-    Q_PROPERTY(QVariantMap workspace READ workspace NOTIFY changed)
-    Q_PROPERTY(QVariantMap notifications READ notifications NOTIFY changed)
+    QML_ELEMENT
+    Q_PROPERTY(kavlo::KavloAppModel *appModel READ appModel WRITE setAppModel NOTIFY appModelChanged)
+    Q_PROPERTY(bool isReady READ isReady NOTIFY appModelChanged)
+    Q_PROPERTY(QVariantMap profile READ profile NOTIFY profileChanged)
+    Q_PROPERTY(QVariantMap workspace READ workspace NOTIFY workspaceChanged)
+    Q_PROPERTY(QVariantMap notifications READ notifications NOTIFY notificationsChanged)
     Q_PROPERTY(bool compactSidebarEnabled READ compactSidebarEnabled WRITE setCompactSidebarEnabled NOTIFY
             compactSidebarEnabledChanged)
-    Q_PROPERTY(QVariantMap onboarding READ onboarding NOTIFY changed)
+    Q_PROPERTY(QVariantMap onboarding READ onboarding NOTIFY onboardingChanged)
     Q_PROPERTY(QString presentedSheet READ presentedSheet WRITE setPresentedSheet NOTIFY presentedSheetChanged)
 
 public:
-    explicit SettingsScreenState(KavloAppModel &model, QObject *parent = nullptr);
-    ~SettingsScreenState() override;
+    explicit SettingsScreenModel(QObject *parent = nullptr);
+    ~SettingsScreenModel() override;
+
+    [[nodiscard]] KavloAppModel *appModel() const;
+    void setAppModel(KavloAppModel *model);
+    [[nodiscard]] bool isReady() const { return !m_model.isNull(); }
 
     [[nodiscard]] QVariantMap profile() const { return m_profile; }
     [[nodiscard]] QVariantMap workspace() const { return m_workspace; }
@@ -92,16 +105,24 @@ public:
     Q_INVOKABLE void setPushNotificationsEnabled(bool enabled);
 
 signals:
-    void changed();
+    //! The model was set or cleared, and with it `isReady`.
+    void appModelChanged();
+    void profileChanged();
+    void workspaceChanged();
+    void notificationsChanged();
+    void onboardingChanged();
     void presentedSheetChanged();
-    //! The model's own value, passed on: `changed` fires only when one of the page's maps differs.
+    //! The model's own value, passed on.
     void compactSidebarEnabledChanged();
 
 private:
     void refresh();
+    void publish(const QVariantMap &profile, const QVariantMap &workspace, const QVariantMap &notifications,
+        const QVariantMap &onboarding);
     void currentUserChanged();
 
     QPointer<KavloAppModel> m_model;
+    QList<QMetaObject::Connection> m_connections;
     QVariantMap m_profile;
     QVariantMap m_workspace;
     QVariantMap m_notifications;
