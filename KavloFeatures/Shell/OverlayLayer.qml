@@ -31,20 +31,32 @@ Item {
 
     readonly property TasksController tasks: overlay.tasksController
 
-    // The task screens' editor sheet, over the same screen state the tasks screen shows.
-    TasksScreenBinding {
-        id: taskScreenBinding
-        appModel: overlayLayer.shell.model
+    // The task screens' editor sheet, over a screen state like the one the tasks screen shows. The
+    // state (which lays out the tasks screen's rows, lanes and calendar too, dates and all) is made
+    // when the sheet is first presented, not at start; it reads everything from the model's task side.
+    readonly property bool isTaskEditorPresented: !!tasks && tasks.isTaskEditorSheetPresented
+    property TasksScreenBinding taskScreenBinding: null
+    readonly property TasksScreenState taskEditorState: taskScreenBinding ? taskScreenBinding.state : null
+    function makeTaskEditorState() {
+        if (isTaskEditorPresented && !taskScreenBinding)
+            taskScreenBinding = taskScreenBindingComponent.createObject(overlayLayer);
+    }
+    onIsTaskEditorPresentedChanged: makeTaskEditorState()
+    Component {
+        id: taskScreenBindingComponent
+        TasksScreenBinding {
+            appModel: overlayLayer.shell.model
+        }
     }
     OverlayPanel {
         id: taskEditorOverlay
         objectName: "taskEditorOverlay"
-        shown: !!taskScreenBinding.state && taskScreenBinding.state.isTaskEditorSheetPresented
+        shown: overlayLayer.isTaskEditorPresented && !!overlayLayer.taskEditorState
         contentTop: overlayLayer.contentTop
         panelSource: "qrc:/qt/qml/Kavlo/Tasks/TaskEditorSheet.qml"
-        panelProperties: ({ screenState: Qt.binding(() => taskScreenBinding.state) })
-        onBackdropTapped: taskScreenBinding.state.cancelTaskEditor()
-        onEscapePressed: taskScreenBinding.state.cancelTaskEditor()
+        panelProperties: ({ screenState: Qt.binding(() => overlayLayer.taskEditorState) })
+        onBackdropTapped: overlayLayer.taskEditorState.cancelTaskEditor()
+        onEscapePressed: overlayLayer.taskEditorState.cancelTaskEditor()
     }
 
     OverlayPanel {
@@ -165,6 +177,7 @@ Item {
             notificationsPopup.close();
     }
     Component.onCompleted: {
+        makeTaskEditorState();
         syncNotifications();
         syncComposer();
     }
