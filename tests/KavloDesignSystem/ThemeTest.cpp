@@ -194,11 +194,13 @@ private Q_SLOTS:
             painter.fillRect(QRect(0, 0, 1, 1), style.layeredFill(accent, floating, false));
             painter.fillRect(QRect(0, 1, 1, 1), style.layeredFill(accent, floating, true));
         }
+        // Each faint layer painted rounds to whole levels of eight bits; over a stack of up to five
+        // layers that drifts by up to two levels from the one exact composite, far below what shows.
         for (const int y : { 0, 1 }) {
             const QColor expected = stacked.pixelColor(0, y);
             const QColor actual = layered.pixelColor(0, y);
             for (const auto channel : { &QColor::red, &QColor::green, &QColor::blue }) {
-                QVERIFY2(std::abs((expected.*channel)() - (actual.*channel)()) <= 1,
+                QVERIFY2(std::abs((expected.*channel)() - (actual.*channel)()) <= 2,
                     qPrintable(QStringLiteral("row %1: %2 stacked, %3 as one fill")
                                    .arg(y)
                                    .arg(expected.name(), actual.name())));
