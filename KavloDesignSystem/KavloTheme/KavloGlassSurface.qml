@@ -7,6 +7,9 @@ import Kavlo.DesignSystem
 // Back to front: shadow, frosted base (floating surfaces only), glass (with its tint), overlay fill,
 // outline. The window role draws its fallback surface instead: a clear fill at opacity 0 and a clear
 // outline, i.e. nothing.
+// The base, glass, sheen, tint and overlay fill are flat colours or one vertical gradient, all in the
+// same shape, so the theme composites them into one gradient and a single shape draws the stack:
+// one rounded shape to build, sync and (in the software renderer) rasterise instead of up to five.
 Item {
     id: surface
 
@@ -35,47 +38,24 @@ Item {
         offsetX: surface.look.shadowX
         offsetY: surface.look.shadowY
     }
+    // The stand-in for the platform's glass: the role's fill under a faint sheen, then the tint and
+    // the overlay fill, on the frosted base when floating.
     Rectangle {
-        objectName: "floatingBase"
+        objectName: "glassFill"
         anchors.fill: parent
-        visible: surface.floating && surface.look.drawsGlass
+        visible: surface.look.drawsGlass || surface.look.nativeOverlayOpacity > 0
         radius: surface.effectiveRadius
-        color: surface.look.floatingBase
-    }
-    // The stand-in for the platform's glass: the role's fill under a faint sheen, then the tint.
-    Item {
-        id: nativeSurface
-        anchors.fill: parent
-        visible: surface.look.drawsGlass
-
-        Rectangle {
-            anchors.fill: parent
-            radius: surface.effectiveRadius
-            color: surface.look.glassFill
-        }
-        Rectangle {
-            anchors.fill: parent
-            radius: surface.effectiveRadius
-            gradient: Gradient {
-                GradientStop { position: 0.0; color: surface.look.sheenTop }
-                GradientStop { position: 1.0; color: surface.look.sheenBottom }
+        gradient: Gradient {
+            GradientStop {
+                position: 0.0
+                color: surface.floating ? surface.look.floatingFillTop : surface.look.fillTop
+            }
+            GradientStop {
+                position: 1.0
+                color: surface.floating ? surface.look.floatingFillBottom : surface.look.fillBottom
             }
         }
-        Rectangle {
-            anchors.fill: parent
-            visible: surface.look.hasTint
-            radius: surface.effectiveRadius
-            color: surface.look.tint
-        }
     }
-    Rectangle {
-        id: nativeOverlayFill
-        anchors.fill: parent
-        visible: surface.look.nativeOverlayOpacity > 0
-        radius: surface.effectiveRadius
-        color: surface.look.nativeOverlayFill
-    }
-    // The window role's fallbackBackgroundSurface is this item with everything clear and flat.
     // The outline is centred on the shape's edge: half of it inside, half outside.
     Rectangle {
         id: nativeBorder

@@ -93,4 +93,22 @@ QColor KavloGlassSurfaceStyle::backdrop(const QColor &behind, const QColor &acce
     return result;
 }
 
+QColor KavloGlassSurfaceStyle::layeredFill(const QColor &accent, bool floating, bool atBottom) const
+{
+    QColor result(0, 0, 0, 0);
+    const auto over
+        = [&](const KavloColorValue &layer) { result = KavloColor::composited(layer.resolved(accent), result); };
+    if (drawsGlass) {
+        if (floating)
+            over(floatingBase);
+        over(glassFill);
+        over(atBottom ? sheenBottom : sheenTop);
+        if (tint)
+            over(*tint);
+    }
+    if (nativeOverlayOpacity > 0)
+        over(nativeOverlayFill);
+    return result;
+}
+
 } // namespace kavlo

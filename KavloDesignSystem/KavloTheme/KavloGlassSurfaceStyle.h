@@ -45,6 +45,13 @@ struct KavloGlassSurfaceStyle {
     //! base when `floating`, the glass fill, the sheen at its middle, the tint and the overlay fill,
     //! composited in the order they are drawn. What the text on the surface is read against.
     [[nodiscard]] QColor backdrop(const QColor &behind, const QColor &accent, bool floating) const;
+
+    //! The fill layers at the top (`atBottom` false) or bottom edge of the surface, as one colour:
+    //! its base when `floating`, the glass fill, the sheen's colour at that edge, the tint and the
+    //! overlay fill, composited in the order they are drawn. Every layer is a flat colour or the
+    //! sheen's top-to-bottom gradient, and drawing a colour over another is linear in both, so the
+    //! vertical gradient between the two edges' colours shows what the stacked layers show.
+    [[nodiscard]] QColor layeredFill(const QColor &accent, bool floating, bool atBottom) const;
 };
 
 } // namespace kavlo

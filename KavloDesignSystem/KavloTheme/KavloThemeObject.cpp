@@ -171,6 +171,10 @@ QVariantMap KavloThemeObject::glassSurface(const QString &role) const
         { QStringLiteral("shadowY"), style.shadow.y() },
         { QStringLiteral("floats"), style.floats },
         { QStringLiteral("floatingBase"), resolve(style.floatingBase) },
+        { QStringLiteral("fillTop"), style.layeredFill(accentColor(), false, false) },
+        { QStringLiteral("fillBottom"), style.layeredFill(accentColor(), false, true) },
+        { QStringLiteral("floatingFillTop"), style.layeredFill(accentColor(), true, false) },
+        { QStringLiteral("floatingFillBottom"), style.layeredFill(accentColor(), true, true) },
     };
 }
 

@@ -105,7 +105,8 @@ public:
     Q_INVOKABLE QVariantMap shadow(const QString &role) const;
     //! The resolved glass surface of a role: drawsGlass, glassFill, sheenTop, sheenBottom, hasTint,
     //! tint, nativeOverlayOpacity, nativeOverlayFill, nativeBorder, borderWidth, shadowColor, shadowRadius, shadowX,
-    //! shadowY, floats, floatingBase.
+    //! shadowY, floats, floatingBase, and those fills stacked as drawn: fillTop, fillBottom and, on the
+    //! frosted base, floatingFillTop, floatingFillBottom (KavloGlassSurfaceStyle::layeredFill).
     Q_INVOKABLE QVariantMap glassSurface(const QString &role) const;
     //! A colour with its opacity multiplied by `factor` (how the Parts apply an opacity to a theme colour).
     Q_INVOKABLE QColor withOpacity(const QColor &color, double factor) const;

@@ -1,7 +1,6 @@
 import QtQuick
 import Kavlo.DesignSystem
 import Kavlo.Shell
-import Kavlo.Settings
 
 // The window's content: the scene background and, over it, exactly one view for the model's phase.
 // The shell shown while bootstrapping and the one shown when ready are separate instances, so
@@ -68,33 +67,34 @@ Item {
             shell: root.shell
         }
     }
+    // The gates are loaded by address when their phase comes: a start into the workspace never reads
+    // their documents.
     Component {
         id: authenticationGate
-        AuthenticationGate {
-            objectName: "authenticationGate"
-            shell: root.shell
+        Loader {
+            Component.onCompleted: setSource("qrc:/qt/qml/Kavlo/Shell/AuthenticationGate.qml",
+                { objectName: "authenticationGate", shell: root.shell })
         }
     }
     Component {
         id: failureGate
-        FailureGate {
-            objectName: "failureGate"
-            shell: root.shell
+        Loader {
+            Component.onCompleted: setSource("qrc:/qt/qml/Kavlo/Shell/FailureGate.qml",
+                { objectName: "failureGate", shell: root.shell })
         }
     }
     Component {
         id: profileCompletionGate
-        ProfileCompletionGate {
-            objectName: "profileCompletionGate"
-            appModel: root.shell.model
+        Loader {
+            Component.onCompleted: setSource("qrc:/qt/qml/Kavlo/Settings/ProfileCompletionGate.qml",
+                { objectName: "profileCompletionGate", appModel: Qt.binding(() => root.shell.model) })
         }
     }
     Component {
         id: workspaceSetupGate
-        WorkspaceSetupGateView {
-            objectName: "workspaceSetupGate"
-            shell: root.shell
-            overlay: overlayModel
+        Loader {
+            Component.onCompleted: setSource("qrc:/qt/qml/Kavlo/Shell/WorkspaceSetupGateView.qml",
+                { objectName: "workspaceSetupGate", shell: root.shell, overlay: overlayModel })
         }
     }
     Component {

@@ -32,23 +32,32 @@ Item {
 
     readonly property TasksController tasks: overlay.tasksController
 
-    // The task screens' editor sheet, over a screen model of the same task side the tasks screen shows.
-    TasksScreenModel {
-        id: taskScreen
-        appModel: overlayLayer.shell.model
+    // The task screens' editor sheet, over a screen model of the same task side the tasks screen
+    // shows. The model (which lays out the tasks screen's rows, lanes and calendar too, dates and
+    // all) is made when the sheet is first presented, not at start; it reads everything from the
+    // model's task side.
+    readonly property bool isTaskEditorPresented: !!tasks && tasks.isTaskEditorSheetPresented
+    property TasksScreenModel taskScreen: null
+    function makeTaskScreen() {
+        if (isTaskEditorPresented && !taskScreen)
+            taskScreen = taskScreenComponent.createObject(overlayLayer);
+    }
+    onIsTaskEditorPresentedChanged: makeTaskScreen()
+    Component {
+        id: taskScreenComponent
+        TasksScreenModel {
+            appModel: overlayLayer.shell.model
+        }
     }
     OverlayPanel {
         id: taskEditorOverlay
         objectName: "taskEditorOverlay"
-        shown: taskScreen.isTaskEditorSheetPresented
+        shown: overlayLayer.isTaskEditorPresented && !!overlayLayer.taskScreen
         contentTop: overlayLayer.contentTop
-        panel: Component {
-            TaskEditorSheet {
-                screenModel: taskScreen
-            }
-        }
-        onBackdropTapped: taskScreen.cancelTaskEditor()
-        onEscapePressed: taskScreen.cancelTaskEditor()
+        panelSource: "qrc:/qt/qml/Kavlo/Tasks/TaskEditorSheet.qml"
+        panelProperties: ({ screenModel: Qt.binding(() => overlayLayer.taskScreen) })
+        onBackdropTapped: overlayLayer.taskScreen.cancelTaskEditor()
+        onEscapePressed: overlayLayer.taskScreen.cancelTaskEditor()
     }
 
     OverlayPanel {
@@ -56,20 +65,20 @@ Item {
         objectName: "projectManagementOverlay"
         shown: !!overlayLayer.tasks && overlayLayer.tasks.isProjectManagementSheetPresented
         contentTop: overlayLayer.contentTop
-        panel: Component {
-            ProjectManagementSheet {
-                // Clamped between 480 and 640 points: the window is always wide enough for 640.
-                implicitWidth: 640
-                controller: overlayLayer.tasks
-                administration: overlayLayer.overlay.workspaceAdministration
-                workspaceName: overlayLayer.overlay.selectedWorkspaceName
-            }
-        }
+        panelSource: "qrc:/qt/qml/Kavlo/Sheets/ProjectManagementSheet.qml"
+        panelProperties: ({
+            // Clamped between 480 and 640 points: the window is always wide enough for 640.
+            implicitWidth: 640,
+            controller: Qt.binding(() => overlayLayer.tasks),
+            administration: Qt.binding(() => overlayLayer.overlay.workspaceAdministration),
+            workspaceName: Qt.binding(() => overlayLayer.overlay.selectedWorkspaceName)
+        })
         onBackdropTapped: overlayLayer.overlay.dismissProjectManagement()
         // An open editor resets first; without one the card closes.
         onEscapePressed: {
+            // The sheet is loaded by address, so the linter cannot know its type and its cancel().
             if (panelItem)
-                (panelItem as ProjectManagementSheet).cancel();
+                panelItem.cancel(); // qmllint disable missing-property
             else
                 overlayLayer.overlay.dismissProjectManagement();
         }
@@ -112,17 +121,16 @@ Item {
         shown: overlayLayer.isAdministrationPresented && !!overlayLayer.overlay.workspaceAdministration
         contentTop: overlayLayer.contentTop
         onEscapePressed: overlayLayer.dismissAdministration()
-        panel: Component {
-            InviteManagementView {
-                implicitWidth: 980
-                administration: overlayLayer.overlay.workspaceAdministration
-                channelArchive: overlayLayer.overlay.chatArchive
-                conversations: overlayLayer.overlay.conversations
-                toastTarget: overlayLayer.shell.model
-                currentUserID: overlayLayer.overlay.currentUserID
-                onDismissed: overlayLayer.dismissAdministration()
-            }
-        }
+        panelSource: "qrc:/qt/qml/Kavlo/Sheets/InviteManagementView.qml"
+        panelProperties: ({
+            implicitWidth: 980,
+            administration: Qt.binding(() => overlayLayer.overlay.workspaceAdministration),
+            channelArchive: Qt.binding(() => overlayLayer.overlay.chatArchive),
+            conversations: Qt.binding(() => overlayLayer.overlay.conversations),
+            toastTarget: Qt.binding(() => overlayLayer.shell.model),
+            currentUserID: Qt.binding(() => overlayLayer.overlay.currentUserID)
+        })
+        onPanelItemChanged: if (panelItem) panelItem.dismissed.connect(overlayLayer.dismissAdministration) // qmllint disable missing-property
         onBackdropTapped: overlayLayer.dismissAdministration()
     }
 
@@ -141,10 +149,20 @@ Item {
         dim: false
         focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnReleaseOutside
-        contentItem: NotificationsPopover {
+        // The popover is read and built when it first opens, and kept from then on.
+        contentItem: Loader {
+            id: notificationsContent
             KavloModal.layer: notificationsPopup.visible
-            overlay: overlayLayer.overlay
-            maximumHeight: Math.max(200, overlayLayer.height - overlayLayer.contentTop - 16)
+            active: false
+        }
+        onAboutToShow: {
+            if (!notificationsContent.active) {
+                notificationsContent.setSource("qrc:/qt/qml/Kavlo/Sheets/NotificationsPopover.qml", {
+                    overlay: overlayLayer.overlay,
+                    maximumHeight: Qt.binding(() => Math.max(200, overlayLayer.height - overlayLayer.contentTop - 16))
+                });
+                notificationsContent.active = true;
+            }
         }
         onClosed: if (overlayLayer.overlay.isNotificationsPresented) overlayLayer.overlay.isNotificationsPresented = false
     }
@@ -160,6 +178,7 @@ Item {
             notificationsPopup.close();
     }
     Component.onCompleted: {
+        makeTaskEditorState();
         syncNotifications();
         syncComposer();
     }
@@ -190,15 +209,30 @@ Item {
             objectName: "chatComposerContent"
             focus: true
             KavloModal.layer: composerPopup.visible
-            // A different presentation (another channel to edit, or another kind) is a new sheet.
+            // A different presentation (another channel to edit, or another kind) is a new sheet. The
+            // sheets are loaded by address, so their documents are read when one is first shown.
             readonly property string identity: composer.presentedID
-            onIdentityChanged: {
+            readonly property string kind: composer.presentedKind
+            readonly property url sheetSource: kind === "newDirectMessage"
+                ? "qrc:/qt/qml/Kavlo/Sheets/NewDirectMessageSheet.qml"
+                : kind === "editChannel" ? "qrc:/qt/qml/Kavlo/Sheets/EditChannelSheet.qml"
+                : "qrc:/qt/qml/Kavlo/Sheets/NewChannelSheet.qml"
+            function present() {
                 active = false;
-                active = identity !== "";
+                if (identity === "")
+                    return;
+                setSource(sheetSource, {
+                    sheet: composer,
+                    candidates: Qt.binding(() => overlayLayer.overlay.directMessageCandidates),
+                    workspaceName: Qt.binding(() => overlayLayer.overlay.selectedWorkspaceName),
+                    maximumHeight: Qt.binding(() => overlayLayer.height - 40)
+                });
+                active = true;
             }
-            active: identity !== ""
-            sourceComponent: composer.presentedKind === "newDirectMessage" ? directMessageSheet
-                : composer.presentedKind === "editChannel" ? editChannelSheet : newChannelSheet
+            onIdentityChanged: present()
+            onSheetSourceChanged: if (active && kind !== "") present()
+            Component.onCompleted: present()
+            active: false
             onLoaded: (item as Item).forceActiveFocus()
         }
         onClosed: composer.dismiss()
@@ -213,34 +247,6 @@ Item {
             composerPopup.open();
         else if (!shown && composerPopup.opened)
             composerPopup.close();
-    }
-
-    Component {
-        id: newChannelSheet
-        NewChannelSheet {
-            sheet: composer
-            candidates: overlayLayer.overlay.directMessageCandidates
-            workspaceName: overlayLayer.overlay.selectedWorkspaceName
-            maximumHeight: overlayLayer.height - 40
-        }
-    }
-    Component {
-        id: editChannelSheet
-        EditChannelSheet {
-            sheet: composer
-            candidates: overlayLayer.overlay.directMessageCandidates
-            workspaceName: overlayLayer.overlay.selectedWorkspaceName
-            maximumHeight: overlayLayer.height - 40
-        }
-    }
-    Component {
-        id: directMessageSheet
-        NewDirectMessageSheet {
-            sheet: composer
-            candidates: overlayLayer.overlay.directMessageCandidates
-            workspaceName: overlayLayer.overlay.selectedWorkspaceName
-            maximumHeight: overlayLayer.height - 40
-        }
     }
 
     // Above everything, 20 points from the right and bottom edges; a tap dismisses it at once.

@@ -14,6 +14,10 @@ Loader {
     property string alignment: "center"
     property real contentTop: 0
     property Component panel
+    //! Or the panel's document by address, with its initial properties (`Qt.binding` for live ones):
+    //! a document named in `panel` is read with the caller's, one by address when first shown.
+    property url panelSource
+    property var panelProperties: ({})
     //! Whether the overlay is on screen; the caller binds its model value here.
     property bool shown: false
     //! The panel on screen, or null.
@@ -105,6 +109,7 @@ Loader {
                 anchors.fill: parent
                 focus: true
                 sourceComponent: overlay.panel
+                Component.onCompleted: if (!overlay.panel) setSource(overlay.panelSource, overlay.panelProperties)
                 onLoaded: (item as Item).forceActiveFocus()
             }
         }

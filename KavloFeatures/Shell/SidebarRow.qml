@@ -65,28 +65,36 @@ Item {
             }
         }
 
-        KavloShadow {
+        // Most rows show no background (only the selected or hovered one does), so its shapes exist
+        // only while it shows, fading in included.
+        Loader {
             anchors.fill: parent
-            cornerRadius: 16
-            color: Qt.rgba(0, 0, 0, KavloTheme.isDark ? row.look.shadowOpacityDark : row.look.shadowOpacityLight)
-            blurRadius: row.look.shadowRadius
-            offsetY: row.look.shadowY
-        }
-        KavloGlassSurface {
-            anchors.fill: parent
-            role: row.look.backgroundRole !== "" ? row.look.backgroundRole : "chrome"
-            cornerRadius: 16
-        }
-        KavloHighlightStrokes {
-            anchors.fill: parent
-            cornerRadius: 16
-            edgeWidth: 1
-            rimWidth: 1.2
-            edgeColors: [KavloTheme.withOpacity(KavloTheme.glassHighlightPrimary, row.highlight.edgePrimary),
-                KavloTheme.withOpacity(KavloTheme.glassHighlightSecondary, row.highlight.edgeSecondary),
-                Qt.rgba(0, 0, 0, row.highlight.edgeShade)]
-            rimColors: [KavloTheme.withOpacity(KavloTheme.glassHighlightPrimary, row.highlight.topPrimary),
-                Qt.rgba(0, 0, 0, 0)]
+            active: rowBackground.visible
+            sourceComponent: Item {
+                KavloShadow {
+                    anchors.fill: parent
+                    cornerRadius: 16
+                    color: Qt.rgba(0, 0, 0, KavloTheme.isDark ? row.look.shadowOpacityDark : row.look.shadowOpacityLight)
+                    blurRadius: row.look.shadowRadius
+                    offsetY: row.look.shadowY
+                }
+                KavloGlassSurface {
+                    anchors.fill: parent
+                    role: row.look.backgroundRole !== "" ? row.look.backgroundRole : "chrome"
+                    cornerRadius: 16
+                }
+                KavloHighlightStrokes {
+                    anchors.fill: parent
+                    cornerRadius: 16
+                    edgeWidth: 1
+                    rimWidth: 1.2
+                    edgeColors: [KavloTheme.withOpacity(KavloTheme.glassHighlightPrimary, row.highlight.edgePrimary),
+                        KavloTheme.withOpacity(KavloTheme.glassHighlightSecondary, row.highlight.edgeSecondary),
+                        Qt.rgba(0, 0, 0, row.highlight.edgeShade)]
+                    rimColors: [KavloTheme.withOpacity(KavloTheme.glassHighlightPrimary, row.highlight.topPrimary),
+                        Qt.rgba(0, 0, 0, 0)]
+                }
+            }
         }
     }
 

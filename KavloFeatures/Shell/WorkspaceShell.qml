@@ -110,11 +110,13 @@ Item {
             sourceComponent: chatScreenModel.isReady ? chatView : chatUnavailable
         }
     }
+    // The chat view by address, like the tasks and settings screens: its documents (timeline, rows,
+    // composer, thread panel) are read when a conversation is first opened, not with the shell.
     Component {
         id: chatView
-        ChatView {
-            objectName: "chatView"
-            chatModel: chatScreenModel
+        Loader {
+            Component.onCompleted: setSource("qrc:/qt/qml/Kavlo/Chat/ChatView.qml",
+                { objectName: "chatView", chatModel: chatScreenModel })
         }
     }
     Component {

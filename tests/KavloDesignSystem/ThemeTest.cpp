@@ -8,10 +8,14 @@
 #include "tests/support/KavloTest.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QPalette>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <cstdlib>
 
 using namespace kavlo;
 using kavlo::test::describe;
@@ -133,6 +137,74 @@ private Q_SLOTS:
             QCOMPARE(style.nativeOverlayFill.opacity, 0.0);
             QCOMPARE(style.nativeBorder.opacity, 0.0);
             QCOMPARE(style.shadow, KavloShadow::flat);
+        }
+    }
+
+    // A glass surface draws its base, glass, sheen, tint and overlay fill as one gradient. Painted
+    // over the scene, that gradient's top and bottom rows show what the layers painted one by one
+    // show there, for every role in both modes, on the frosted base and without.
+    void layeredFillShowsTheStackedLayers_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<bool>("floating");
+        for (const bool dark : { false, true }) {
+            for (const auto role : kavloSurfaceRoleAllCases) {
+                for (const bool floating : { false, true }) {
+                    QTest::addRow(
+                        "%s %s%s", dark ? "dark" : "light", qPrintable(toRawValue(role)), floating ? " floating" : "")
+                        << dark << int(role) << floating;
+                }
+            }
+        }
+    }
+    void layeredFillShowsTheStackedLayers()
+    {
+        QFETCH(bool, dark);
+        QFETCH(int, role);
+        QFETCH(bool, floating);
+        const KavloLiquidGlassTheme theme(dark ? KavloThemeMode::dark : KavloThemeMode::light);
+        const auto style = KavloGlassSurfaceStyle::make(theme, R(role));
+        const QColor accent(10, 132, 255);
+        const QColor scene = theme.sceneBackground().middleColor.resolved(accent).toRgb();
+
+        QImage stacked(1, 2, QImage::Format_ARGB32_Premultiplied);
+        stacked.fill(QColor(scene.red(), scene.green(), scene.blue()));
+        QImage layered = stacked;
+        {
+            QPainter painter(&stacked);
+            for (const int y : { 0, 1 }) {
+                const auto layer = [&](const KavloColorValue &colour) {
+                    painter.fillRect(QRect(0, y, 1, 1), colour.resolved(accent));
+                };
+                if (style.drawsGlass) {
+                    if (floating)
+                        layer(style.floatingBase);
+                    layer(style.glassFill);
+                    layer(y == 0 ? style.sheenTop : style.sheenBottom);
+                    if (style.tint)
+                        layer(*style.tint);
+                }
+                if (style.nativeOverlayOpacity > 0)
+                    layer(style.nativeOverlayFill);
+            }
+        }
+        {
+            QPainter painter(&layered);
+            painter.fillRect(QRect(0, 0, 1, 1), style.layeredFill(accent, floating, false));
+            painter.fillRect(QRect(0, 1, 1, 1), style.layeredFill(accent, floating, true));
+        }
+        // Each faint layer painted rounds to whole levels of eight bits; over a stack of up to five
+        // layers that drifts by up to two levels from the one exact composite, far below what shows.
+        for (const int y : { 0, 1 }) {
+            const QColor expected = stacked.pixelColor(0, y);
+            const QColor actual = layered.pixelColor(0, y);
+            for (const auto channel : { &QColor::red, &QColor::green, &QColor::blue }) {
+                QVERIFY2(std::abs((expected.*channel)() - (actual.*channel)()) <= 2,
+                    qPrintable(QStringLiteral("row %1: %2 stacked, %3 as one fill")
+                                   .arg(y)
+                                   .arg(expected.name(), actual.name())));
+            }
         }
     }
 
