@@ -31,3 +31,63 @@ endfunction()
 function(kavlo_qml_bytecode_only target)
     set_target_properties(${target} PROPERTIES QT_QMLCACHEGEN_ARGUMENTS --only-bytecode)
 endfunction()
+
+# Build cost. A cold build of the test configuration used to spend most of its time parsing the same
+# Qt, QCoro and nlohmann/json headers once per source file and compiling (and, with the sanitizers,
+# instrumenting) the same inline functions and templates once per source file. Two switches cut both:
+# unity builds (CMake compiles a batch of a target's sources as one translation unit) and a
+# precompiled header per target. Both are on by default; turn them off to check that every source
+# includes what it uses (a build without them is the include-hygiene check), or to get the shortest
+# rebuild after touching one file.
+option(KAVLO_UNITY_BUILD "Compile each target's sources in batches (CMake unity builds)" ON)
+option(KAVLO_PRECOMPILED_HEADERS "Precompile the common Qt, QCoro, JSON and standard headers per target" ON)
+if(KAVLO_UNITY_BUILD)
+    set(CMAKE_UNITY_BUILD ON)
+    # Large enough that a batch shares most of its headers and instantiations, small enough that a
+    # 2-core machine still has several batches per target to run in parallel and that editing one
+    # file recompiles a handful, not a whole library.
+    set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+    # g++ warns when a type with linkage has a member whose type is in an anonymous namespace and
+    # the type is defined in an included file, because in a header that is an ODR hazard. A unity
+    # batch includes the sources themselves, so every source-local helper type held by a class or
+    # by a coroutine frame defined in that source would trip it; the warning stays on in a build
+    # with KAVLO_UNITY_BUILD=OFF, where it can only be about real headers.
+    target_compile_options(kavlo_options INTERFACE -Wno-subobject-linkage)
+endif()
+
+# kavlo_precompile_headers(<target> [NETWORK] [QUICK] [TEST] [JSON]): the headers nearly every
+# source of the target includes, precompiled once for the target. Only headers of libraries the
+# target links are listed.
+function(kavlo_precompile_headers target)
+    if(NOT KAVLO_PRECOMPILED_HEADERS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "NETWORK;QUICK;TEST;JSON;QCORO" "" "" ${ARGN})
+    set(headers
+        <algorithm> <chrono> <exception> <functional> <memory> <optional> <utility> <vector>
+        <QByteArray> <QHash> <QList> <QObject> <QPointer> <QSet> <QString> <QStringList> <QUrl>
+        <QUuid> <QVariant> <QVariantMap>)
+    if(ARG_QCORO)
+        list(APPEND headers <QCoro/QCoroTask>)
+    endif()
+    if(ARG_JSON)
+        list(APPEND headers <nlohmann/json.hpp>)
+    endif()
+    if(ARG_NETWORK)
+        list(APPEND headers <QNetworkAccessManager> <QNetworkReply> <QNetworkRequest>)
+    endif()
+    if(ARG_QUICK)
+        list(APPEND headers <QColor> <QQmlEngine> <QQuickItem> <QQuickWindow> <QtQml/qqmlregistration.h>)
+    endif()
+    if(ARG_TEST)
+        list(APPEND headers <QSignalSpy> <QTest>)
+    endif()
+    target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+# kavlo_keep_out_of_unity_batches(<target> <source>...): compiles the sources (paths from the
+# repository root) on their own instead of in one of the target's unity batches.
+function(kavlo_keep_out_of_unity_batches target)
+    list(TRANSFORM ARGN PREPEND ${PROJECT_SOURCE_DIR}/)
+    set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
