@@ -35,3 +35,6 @@ set_target_properties(
     KavloAppShell KavloAppTests KavloChatScreen KavloDashboard KavloDataTests KavloFeaturesTests
     KavloModelTypes KavloSettingsScreen KavloSheets KavloShell KavloTasksScreen KavloDataBenchmarks
     PROPERTIES UNITY_BUILD OFF)
+# The test support library keeps one object per source: a test executable links only the objects it
+# uses, and the keychain fake (which needs KavloData) must not come along into KavloCore's tests.
+set_target_properties(KavloTestSupport PROPERTIES UNITY_BUILD OFF)
