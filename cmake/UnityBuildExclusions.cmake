@@ -26,7 +26,6 @@ kavlo_keep_out_of_unity_batches(KavloDataBenchmarks
 )
 kavlo_keep_out_of_unity_batches(KavloFeatures
     KavloFeatures/AppModel/KavloAppModelSession.cpp
-    KavloFeatures/AppModel/ShellPresenters/ProjectRowsPresenter.cpp
 )
 
 # Targets still compiled one source at a time: their sources (test fixtures above all) repeat

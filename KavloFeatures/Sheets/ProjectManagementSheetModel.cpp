@@ -76,7 +76,7 @@ void ProjectManagementSheetModel::refresh()
     const std::optional<QUuid> editingID = context ? context->editedID() : std::nullopt;
     QVariantList rows;
     if (controller) {
-        for (const ProjectRow &row :
+        for (const ProjectListRow &row :
             ProjectRowsPresenter::rows(controller->projects(), controller->tasks(), editingID)) {
             rows.append(QVariantMap {
                 { QStringLiteral("id"), row.projectID.toString(QUuid::WithoutBraces) },

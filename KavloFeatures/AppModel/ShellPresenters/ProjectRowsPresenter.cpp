@@ -11,12 +11,12 @@ QHash<QUuid, qint64> taskCountsByProject(const QList<Task> &tasks)
     return counts;
 }
 
-QList<ProjectRow> rows(
+QList<ProjectListRow> rows(
     const QList<Project> &projects, const QList<Task> &tasks, const std::optional<QUuid> &editingProjectID)
 {
     // Counting once up front keeps a redraw linear in tasks plus projects, however many rows there are.
     const QHash<QUuid, qint64> counts = taskCountsByProject(tasks);
-    QList<ProjectRow> result;
+    QList<ProjectListRow> result;
     result.reserve(projects.size());
     for (const Project &project : projects) {
         const qint64 count = counts.value(project.id(), 0);

@@ -13,7 +13,7 @@
 
 namespace kavlo {
 
-struct ProjectRow {
+struct ProjectListRow {
     QUuid projectID;
     QString name;
     //! The summary as stored; empty when it holds only white space, so no line is drawn for it.
@@ -23,7 +23,7 @@ struct ProjectRow {
     //! "%1 tasks" for every count, one and zero included.
     QString taskCountText;
 
-    friend bool operator==(const ProjectRow &, const ProjectRow &) = default;
+    friend bool operator==(const ProjectListRow &, const ProjectListRow &) = default;
 };
 
 namespace ProjectRowsPresenter {
@@ -33,7 +33,7 @@ namespace ProjectRowsPresenter {
 
 //! One row per project in the given order. `editingProjectID` is the project open in the editor
 //! (none while creating or with the editor closed); only its row is selected.
-[[nodiscard]] QList<ProjectRow> rows(
+[[nodiscard]] QList<ProjectListRow> rows(
     const QList<Project> &projects, const QList<Task> &tasks, const std::optional<QUuid> &editingProjectID);
 
 } // namespace ProjectRowsPresenter

@@ -44,10 +44,10 @@ QList<Task> tasks()
 }
 
 // "name:count:selected" per row, in row order.
-QString describe(const QList<ProjectRow> &rows)
+QString describe(const QList<ProjectListRow> &rows)
 {
     QStringList parts;
-    for (const ProjectRow &row : rows)
+    for (const ProjectListRow &row : rows)
         parts.append(QStringLiteral("%1:%2:%3").arg(row.name).arg(row.taskCount).arg(row.isSelected ? 1 : 0));
     return parts.join(u' ');
 }
@@ -83,7 +83,7 @@ private slots:
 
     void rowTexts()
     {
-        const QList<ProjectRow> rows = ProjectRowsPresenter::rows(projects(), tasks(), std::nullopt);
+        const QList<ProjectListRow> rows = ProjectRowsPresenter::rows(projects(), tasks(), std::nullopt);
         QCOMPARE(rows[0].summary, QStringLiteral("Quarterly goals"));
         QVERIFY2(rows[1].summary.isEmpty(), "a summary of white space and line breaks draws no line");
         QCOMPARE(rows[0].taskCountText, QStringLiteral("3 tasks"));
