@@ -78,7 +78,7 @@ Item {
         onEscapePressed: {
             // The sheet is loaded by address, so the linter cannot know its type and its cancel().
             if (panelItem)
-                panelItem.cancel(); // qmllint disable missing-property
+                panelItem.cancel(); // qmllint disable type
             else
                 overlayLayer.overlay.dismissProjectManagement();
         }
@@ -130,7 +130,7 @@ Item {
             toastTarget: Qt.binding(() => overlayLayer.shell.model),
             currentUserID: Qt.binding(() => overlayLayer.overlay.currentUserID)
         })
-        onPanelItemChanged: if (panelItem) panelItem.dismissed.connect(overlayLayer.dismissAdministration) // qmllint disable missing-property
+        onPanelItemChanged: if (panelItem) panelItem.dismissed.connect(overlayLayer.dismissAdministration) // qmllint disable type
         onBackdropTapped: overlayLayer.dismissAdministration()
     }
 
