@@ -1,7 +1,7 @@
 #include "KavloFeatures/AppModel/KavloAppModelTasksHost.h"
 
 #include "KavloCore/Async/AsyncStream.h"
-#include "KavloFeatures/AppModel/ChatView/AttachmentFiles.h"
+#include "KavloFeatures/Chat/View/AttachmentFiles.h"
 #include "KavloFeatures/AppModel/KavloAppModelParts.h"
 
 #include <QCoreApplication>

@@ -2,14 +2,14 @@
 //! The application model's types as QML names them (module Kavlo.Model), so screens declare typed
 //! inputs the QML compiler and qmllint check.
 
-#include "KavloFeatures/AppModel/Administration/WorkspaceAdministration.h"
-#include "KavloFeatures/AppModel/Administration/WorkspaceSetup.h"
-#include "KavloFeatures/AppModel/ChatView/ChatChannelArchive.h"
-#include "KavloFeatures/AppModel/ChatView/ChatSheets.h"
+#include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
+#include "KavloFeatures/Administration/Model/WorkspaceSetup.h"
+#include "KavloFeatures/Chat/View/ChatChannelArchive.h"
+#include "KavloFeatures/Chat/View/ChatSheets.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
-#include "KavloFeatures/AppModel/Settings/SettingsScreenState.h"
-#include "KavloFeatures/AppModel/TaskScreens/TasksScreenState.h"
-#include "KavloFeatures/AppModel/Tasks/TasksController.h"
+#include "KavloFeatures/Settings/View/SettingsScreenState.h"
+#include "KavloFeatures/Tasks/View/TasksScreenState.h"
+#include "KavloFeatures/Tasks/Model/TasksController.h"
 
 #include <QObject>
 #include <QtQml/qqml.h>

@@ -13,7 +13,7 @@
 #include "KavloData/Supabase/Diagnostics/KavloTypingDiagnostics.h"
 #include "KavloData/Supabase/Wire/WireDecoder.h"
 #include "KavloData/Supabase/Wire/WireTimestamp.h"
-#include "KavloData/Support/SupabaseOrderings.h"
+#include "KavloData/Supabase/Support/SupabaseOrderings.h"
 
 #include <exception>
 

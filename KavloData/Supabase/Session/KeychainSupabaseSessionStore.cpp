@@ -4,7 +4,7 @@
 #include "KavloCore/Foundation/JsonCoding.h"
 #include "KavloData/Supabase/Session/QtKeychainSessionSecurity.h"
 #include "KavloData/Supabase/Session/SupabaseSessionStoreError.h"
-#include "KavloData/Support/MainBundle.h"
+#include "KavloData/Services/MainBundle.h"
 
 #include <QSettings>
 #include <QVariant>

@@ -2,7 +2,7 @@
 #include "KavloData/Supabase/Client/NetworkTransportError.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 #include "KavloData/Supabase/Session/SupabaseSessionStoreError.h"
-#include "KavloData/Support/MainBundle.h"
+#include "KavloData/Services/MainBundle.h"
 #include "tests/KavloData/Client/LiveClientFixture.h"
 #include "tests/support/KavloTest.h"
 

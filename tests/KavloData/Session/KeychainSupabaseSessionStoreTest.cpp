@@ -2,7 +2,7 @@
 
 #include "KavloCore/Foundation/DecodingError.h"
 #include "KavloData/Supabase/Session/SupabaseSessionStoreError.h"
-#include "KavloData/Support/MainBundle.h"
+#include "KavloData/Services/MainBundle.h"
 #include "tests/support/KavloTest.h"
 #include "tests/support/SessionStoreFixture.h"
 #include "tests/support/SyncWait.h"

@@ -2,7 +2,7 @@
 
 #include "KavloData/Supabase/Client/SupabaseLiveError.h"
 #include "KavloData/Supabase/Session/SupabaseAuthCallbackPayload.h"
-#include "KavloData/Support/MainBundle.h"
+#include "KavloData/Services/MainBundle.h"
 #include "tests/support/KavloTest.h"
 
 #include <QTest>
