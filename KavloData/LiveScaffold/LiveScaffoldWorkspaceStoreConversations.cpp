@@ -7,8 +7,8 @@
 #include "KavloData/LiveScaffold/WorkspaceSetupRepositoryError.h"
 #include "KavloData/Mock/MockText.h"
 #include "KavloData/StoreCore/StoreConversationRules.h"
-#include "KavloData/Supabase/Support/SupabaseOrderings.h"
 #include "KavloData/StoreCore/WorkspaceMembershipRules.h"
+#include "KavloData/Supabase/Support/SupabaseOrderings.h"
 
 #include <QSet>
 

@@ -4,12 +4,12 @@
 
 #include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
 #include "KavloFeatures/Administration/Model/WorkspaceSetup.h"
+#include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/Chat/View/ChatChannelArchive.h"
 #include "KavloFeatures/Chat/View/ChatSheets.h"
-#include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/Settings/View/SettingsScreenState.h"
-#include "KavloFeatures/Tasks/View/TasksScreenState.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
+#include "KavloFeatures/Tasks/View/TasksScreenState.h"
 
 #include <QObject>
 #include <QtQml/qqml.h>

@@ -16,10 +16,10 @@
 #include "KavloCore/Services/TaskRepository.h"
 #include "KavloCore/Services/UploadService.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
-#include "KavloFeatures/Chat/View/ChatComposer.h"
-#include "KavloFeatures/Chat/View/ChatTimelineRenderer.h"
 #include "KavloFeatures/Chat/Screen/ChatScreenModel.h"
 #include "KavloFeatures/Chat/Screen/KavloChatModule.h"
+#include "KavloFeatures/Chat/View/ChatComposer.h"
+#include "KavloFeatures/Chat/View/ChatTimelineRenderer.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "KavloFeatures/Administration/Model/WorkspaceSetup.h"
-#include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "KavloFeatures/Shell/Screen/OverlayModel.h"
+#include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "tests/KavloApp/Support/ReadyWindow.h"
 #include "tests/support/KavloTest.h"
 

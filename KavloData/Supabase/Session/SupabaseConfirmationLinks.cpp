@@ -1,7 +1,7 @@
 #include "KavloData/Supabase/Session/SupabaseConfirmationLinks.h"
 
-#include "KavloData/Supabase/Session/SupabaseAuthCallbackPayload.h"
 #include "KavloData/Services/MainBundle.h"
+#include "KavloData/Supabase/Session/SupabaseAuthCallbackPayload.h"
 #include "KavloData/Supabase/Support/URLAuthority.h"
 
 namespace kavlo {

@@ -2,11 +2,11 @@
 
 #include "KavloCore/Domain/WorkspaceRole.h"
 #include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
-#include "KavloFeatures/Chat/Model/ConversationListModel.h"
-#include "KavloFeatures/Chat/View/ChatChannelArchive.h"
-#include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/Administration/View/LifecycleOrders.h"
 #include "KavloFeatures/Administration/View/WorkspaceAdministrationPresenter.h"
+#include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/Chat/Model/ConversationListModel.h"
+#include "KavloFeatures/Chat/View/ChatChannelArchive.h"
 
 namespace kavlo {
 

@@ -2,8 +2,8 @@
 //! The workspace administration sheet's view of the model: invite access, members and roles, and
 //! the channel and workspace lifecycle lists, in forms QML reads.
 
-#include "KavloFeatures/Administration/View/ClipboardCopy.h"
 #include "KavloFeatures/Administration/Sheets/SystemClipboard.h"
+#include "KavloFeatures/Administration/View/ClipboardCopy.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,11 +1,11 @@
 #pragma once
 //! Everything the chat screen draws for one message of a timeline or thread.
 
+#include "KavloCore/Domain/KavloMessageSegment.h"
 #include "KavloCore/Domain/MessageDeliveryState.h"
 #include "KavloCore/Foundation/CanonicalText.h"
 #include "KavloCore/Foundation/Timestamp.h"
 #include "KavloFeatures/Chat/Model/ChatRenderedAttachment.h"
-#include "KavloCore/Domain/KavloMessageSegment.h"
 
 #include <QList>
 #include <QString>

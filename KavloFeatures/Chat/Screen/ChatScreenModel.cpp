@@ -3,8 +3,8 @@
 #include "KavloCore/Domain/ConversationKind.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
-#include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "KavloFeatures/Search/Model/WorkspaceSearch.h"
+#include "KavloFeatures/Tasks/Model/TasksController.h"
 
 #include <QDesktopServices>
 

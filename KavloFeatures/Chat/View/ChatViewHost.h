@@ -7,8 +7,8 @@
 #include "KavloCore/Domain/Message.h"
 #include "KavloCore/Domain/Task.h"
 #include "KavloCore/Domain/UserProfile.h"
-#include "KavloFeatures/Chat/Model/ChatEngineHost.h"
 #include "KavloFeatures/AppModel/KavloAppPhase.h"
+#include "KavloFeatures/Chat/Model/ChatEngineHost.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

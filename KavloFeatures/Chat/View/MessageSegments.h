@@ -1,8 +1,8 @@
 #pragma once
 //! Message bodies cut into plain text and mentions, and the per-message cache of those cuts.
 
-#include "KavloCore/Domain/Message.h"
 #include "KavloCore/Domain/KavloMessageSegment.h"
+#include "KavloCore/Domain/Message.h"
 
 #include <QHash>
 #include <QList>

@@ -1,11 +1,11 @@
 #include "KavloFeatures/Dashboard/Screen/DashboardScreenModel.h"
 
 #include "KavloCore/Foundation/Uuid.h"
+#include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "KavloFeatures/Chat/Model/ConversationListModel.h"
-#include "KavloFeatures/AppModel/KavloAppModel.h"
-#include "KavloFeatures/Tasks/Model/TaskRules.h"
 #include "KavloFeatures/Dashboard/Screen/DashboardPresenter.h"
+#include "KavloFeatures/Tasks/Model/TaskRules.h"
 
 #include <QDateTime>
 #include <QLocale>

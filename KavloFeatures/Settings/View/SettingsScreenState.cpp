@@ -3,9 +3,9 @@
 #include "KavloCore/Domain/Conversation.h"
 #include "KavloCore/Domain/Project.h"
 #include "KavloCore/Foundation/Uuid.h"
-#include "KavloFeatures/Chat/Model/ConversationListModel.h"
-#include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/Account/Model/ProfileDraftForm.h"
+#include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/Chat/Model/ConversationListModel.h"
 #include "KavloFeatures/Settings/Model/ProfileAvatarImport.h"
 #include "KavloFeatures/Settings/View/SettingsPresenter.h"
 

@@ -1,18 +1,18 @@
 #include "KavloFeatures/Shell/Screen/OverlayModel.h"
 
 #include "KavloCore/Domain/NotificationItem.h"
+#include "KavloFeatures/Account/Model/ProfileDraftForm.h"
 #include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
 #include "KavloFeatures/Administration/Model/WorkspaceSetup.h"
+#include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "KavloFeatures/Chat/Model/ConversationListModel.h"
 #include "KavloFeatures/Chat/View/ChatChannelArchive.h"
 #include "KavloFeatures/Chat/View/ChatSheets.h"
-#include "KavloFeatures/AppModel/KavloAppModel.h"
-#include "KavloFeatures/Account/Model/ProfileDraftForm.h"
 #include "KavloFeatures/Search/Model/SearchResultsModel.h"
+#include "KavloFeatures/Search/Model/WorkspaceSearch.h"
 #include "KavloFeatures/Shell/View/ToolbarPresenter.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
-#include "KavloFeatures/Search/Model/WorkspaceSearch.h"
 
 #include <QMetaMethod>
 

@@ -1,9 +1,9 @@
 #pragma once
 //! The selected task's attachment rows, activity rows, and the task editor's subtask lines.
 
+#include "KavloFeatures/Shared/ValueListModel.h"
 #include "KavloFeatures/Tasks/Model/TaskEditorTypes.h"
 #include "KavloFeatures/Tasks/Model/TaskRenderedRows.h"
-#include "KavloFeatures/Shared/ValueListModel.h"
 
 namespace kavlo {
 

@@ -6,8 +6,8 @@
 #include "KavloCore/Domain/UserProfile.h"
 #include "KavloCore/Domain/WorkspaceRole.h"
 #include "KavloFeatures/AppModel/KavloAppPhase.h"
-#include "KavloFeatures/Tasks/Model/TaskEditorTypes.h"
 #include "KavloFeatures/Shared/ToastState.h"
+#include "KavloFeatures/Tasks/Model/TaskEditorTypes.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,12 +1,12 @@
 #include "KavloFeatures/Tasks/Screen/TasksScreenBinding.h"
 
 #include "KavloCore/Async/SystemClock.h"
+#include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "KavloFeatures/Chat/View/ChatAttachmentDownloads.h"
 #include "KavloFeatures/Chat/View/ChatViewHost.h"
-#include "KavloFeatures/AppModel/KavloAppModel.h"
-#include "KavloFeatures/Tasks/View/TaskAttachmentTransfers.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
+#include "KavloFeatures/Tasks/View/TaskAttachmentTransfers.h"
 
 #include <QNetworkAccessManager>
 

@@ -1,8 +1,8 @@
 #include "KavloFeatures/Tasks/Sheets/ProjectManagementSheetModel.h"
 
 #include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
-#include "KavloFeatures/Tasks/View/ProjectRowsPresenter.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
+#include "KavloFeatures/Tasks/View/ProjectRowsPresenter.h"
 
 namespace kavlo {
 

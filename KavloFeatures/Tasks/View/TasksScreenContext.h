@@ -7,8 +7,8 @@
 #include "KavloCore/Domain/UserProfile.h"
 #include "KavloCore/Domain/Workspace.h"
 #include "KavloCore/Foundation/Timestamp.h"
-#include "KavloFeatures/Tasks/View/TasksScreenPresenter.h"
 #include "KavloFeatures/Shared/ToastState.h"
+#include "KavloFeatures/Tasks/View/TasksScreenPresenter.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "KavloFeatures/Tasks/View/TasksScreenState.h"
 
 #include "KavloCore/Foundation/Uuid.h"
-#include "KavloFeatures/Tasks/View/TaskDateText.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
+#include "KavloFeatures/Tasks/View/TaskDateText.h"
 
 #include <chrono>
 

@@ -1,7 +1,7 @@
 // The channel and direct-message sheets over the model's sheet state.
 
-#include "KavloFeatures/Chat/View/ChatSheets.h"
 #include "KavloFeatures/Chat/Sheets/ChatComposerSheetModel.h"
+#include "KavloFeatures/Chat/View/ChatSheets.h"
 #include "tests/KavloFeatures/Chat/View/ChatViewFixture.h"
 #include "tests/KavloFeatures/Support/SheetTestSupport.h"
 #include "tests/support/KavloTest.h"

@@ -1,8 +1,8 @@
 #include "KavloDesignSystem/KavloFilePicker/FilePickerSeam.h"
-#include "KavloFeatures/Settings/View/SettingsScreenState.h"
 #include "KavloFeatures/Settings/Screen/KavloSettingsScreen.h"
-#include "tests/KavloFeatures/Support/ScreenFakes.h"
+#include "KavloFeatures/Settings/View/SettingsScreenState.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
+#include "tests/KavloFeatures/Support/ScreenFakes.h"
 #include "tests/support/KavloTest.h"
 
 #include <QImage>

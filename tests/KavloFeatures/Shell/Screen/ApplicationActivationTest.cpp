@@ -1,9 +1,9 @@
 // The window's handler for the application becoming active: it reloads the open workspace's
 // projects, and only on activation.
 
-#include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "KavloFeatures/Shell/Screen/ApplicationStateSource.h"
 #include "KavloFeatures/Shell/Screen/OverlayModel.h"
+#include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/support/CoroutineRun.h"
 #include "tests/support/KavloTest.h"

@@ -5,8 +5,8 @@
 #include "KavloFeatures/Shell/Screen/OverlayModel.h"
 #include "KavloFeatures/Shell/Screen/ShellModel.h"
 #include "tests/KavloFeatures/Administration/Model/AdminFakes.h"
-#include "tests/KavloFeatures/Support/SheetTestSupport.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
+#include "tests/KavloFeatures/Support/SheetTestSupport.h"
 #include "tests/support/KavloTest.h"
 
 #include <QTest>

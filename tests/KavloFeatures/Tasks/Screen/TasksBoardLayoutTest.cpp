@@ -1,5 +1,5 @@
-#include "KavloFeatures/Tasks/View/TaskLayoutRowModel.h"
 #include "KavloFeatures/Tasks/Screen/KavloTasksScreen.h"
+#include "KavloFeatures/Tasks/View/TaskLayoutRowModel.h"
 #include "tests/KavloDesignSystem/QuickFixture.h"
 #include "tests/support/KavloTest.h"
 

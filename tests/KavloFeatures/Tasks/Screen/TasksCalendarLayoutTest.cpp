@@ -1,5 +1,5 @@
-#include "KavloFeatures/Tasks/View/TaskCalendarModel.h"
 #include "KavloFeatures/Tasks/Screen/KavloTasksScreen.h"
+#include "KavloFeatures/Tasks/View/TaskCalendarModel.h"
 #include "tests/KavloDesignSystem/QuickFixture.h"
 #include "tests/support/KavloTest.h"
 

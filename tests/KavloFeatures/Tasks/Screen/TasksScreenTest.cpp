@@ -1,7 +1,7 @@
 #include "KavloDesignSystem/KavloFilePicker/FilePickerSeam.h"
+#include "KavloFeatures/Tasks/Screen/KavloTasksScreen.h"
 #include "KavloFeatures/Tasks/View/TaskDateText.h"
 #include "KavloFeatures/Tasks/View/TasksScreenState.h"
-#include "KavloFeatures/Tasks/Screen/KavloTasksScreen.h"
 #include "tests/KavloFeatures/Support/ScreenFakes.h"
 #include "tests/KavloFeatures/Tasks/Model/TaskFakes.h"
 #include "tests/support/KavloTest.h"
