@@ -9,7 +9,7 @@
 #include "KavloDesignSystem/KavloTheme/KavloDesktopAppearance.h"
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
-#include "KavloFeatures/Shell/KavloShellModule.h"
+#include "KavloFeatures/Shell/Screen/KavloShellModule.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>

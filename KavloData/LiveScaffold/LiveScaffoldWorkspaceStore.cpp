@@ -9,9 +9,9 @@
 #include "KavloData/LiveScaffold/ScaffoldWorkspaceSeed.h"
 #include "KavloData/LiveScaffold/WorkspaceSetupRepositoryError.h"
 #include "KavloData/Mock/MockText.h"
-#include "KavloData/Support/SupabaseOrderings.h"
-#include "KavloData/Support/WorkspaceMembershipRules.h"
-#include "KavloData/Support/WorkspaceStarterContent.h"
+#include "KavloData/StoreCore/WorkspaceMembershipRules.h"
+#include "KavloData/StoreCore/WorkspaceStarterContent.h"
+#include "KavloData/Supabase/Support/SupabaseOrderings.h"
 
 #include <algorithm>
 #include <chrono>

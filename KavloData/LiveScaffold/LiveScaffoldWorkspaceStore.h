@@ -19,7 +19,7 @@
 #include "KavloCore/Domain/WorkspaceSetupDraft.h"
 #include "KavloCore/Foundation/Timestamp.h"
 #include "KavloData/LiveScaffold/ScaffoldCurrentUserStore.h"
-#include "KavloData/Support/StoreSubscriptions.h"
+#include "KavloData/StoreCore/StoreSubscriptions.h"
 
 #include <QHash>
 #include <QList>

@@ -6,9 +6,9 @@
 #include "KavloData/LiveScaffold/LiveScaffoldWorkspaceStore.h"
 #include "KavloData/LiveScaffold/WorkspaceSetupRepositoryError.h"
 #include "KavloData/Mock/MockText.h"
-#include "KavloData/Support/StoreConversationRules.h"
-#include "KavloData/Support/SupabaseOrderings.h"
-#include "KavloData/Support/WorkspaceMembershipRules.h"
+#include "KavloData/StoreCore/StoreConversationRules.h"
+#include "KavloData/StoreCore/WorkspaceMembershipRules.h"
+#include "KavloData/Supabase/Support/SupabaseOrderings.h"
 
 #include <QSet>
 

@@ -7,7 +7,7 @@
 
 #include "KavloData/LiveScaffold/LiveScaffoldError.h"
 #include "KavloData/LiveScaffold/LiveScaffoldWorkspaceStore.h"
-#include "KavloData/Support/StoreConversationRules.h"
+#include "KavloData/StoreCore/StoreConversationRules.h"
 
 #include <algorithm>
 #include <utility>

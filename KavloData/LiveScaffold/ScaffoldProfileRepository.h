@@ -2,7 +2,7 @@
 //! The live scaffold's profile editing, forwarded to the scaffold user store.
 
 #include "KavloData/LiveScaffold/ScaffoldCurrentUserStore.h"
-#include "KavloData/Support/StoreRepositories.h"
+#include "KavloData/StoreCore/StoreRepositories.h"
 
 namespace kavlo {
 

@@ -3,7 +3,7 @@
 //! scaffold store.
 
 #include "KavloData/LiveScaffold/LiveScaffoldWorkspaceStore.h"
-#include "KavloData/Support/StoreRepositories.h"
+#include "KavloData/StoreCore/StoreRepositories.h"
 
 namespace kavlo {
 

@@ -2,7 +2,7 @@
 
 #include "KavloData/Mock/MockAccessError.h"
 #include "KavloData/Mock/MockTaskRepositoryError.h"
-#include "KavloData/Support/WorkspaceMembershipRules.h"
+#include "KavloData/StoreCore/WorkspaceMembershipRules.h"
 
 #include <algorithm>
 #include <utility>

@@ -27,7 +27,7 @@
 #include "KavloCore/Domain/WorkspaceRole.h"
 #include "KavloCore/Domain/WorkspaceSetupDraft.h"
 #include "KavloCore/Foundation/Timestamp.h"
-#include "KavloData/Support/StoreSubscriptions.h"
+#include "KavloData/StoreCore/StoreSubscriptions.h"
 
 #include <QHash>
 #include <QList>

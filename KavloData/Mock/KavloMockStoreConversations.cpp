@@ -7,8 +7,8 @@
 #include "KavloData/Mock/MockAccessError.h"
 #include "KavloData/Mock/MockConversationRepositoryError.h"
 #include "KavloData/Mock/MockText.h"
-#include "KavloData/Support/StoreConversationRules.h"
-#include "KavloData/Support/WorkspaceMembershipRules.h"
+#include "KavloData/StoreCore/StoreConversationRules.h"
+#include "KavloData/StoreCore/WorkspaceMembershipRules.h"
 
 #include <QSet>
 

@@ -5,7 +5,7 @@
 
 #include "KavloData/Mock/KavloMockStore.h"
 #include "KavloData/Mock/MockAccessError.h"
-#include "KavloData/Support/StoreConversationRules.h"
+#include "KavloData/StoreCore/StoreConversationRules.h"
 
 #include <algorithm>
 #include <utility>

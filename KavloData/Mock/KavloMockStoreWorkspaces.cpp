@@ -8,8 +8,8 @@
 #include "KavloData/LiveScaffold/WorkspaceSetupRepositoryError.h"
 #include "KavloData/Mock/KavloMockStore.h"
 #include "KavloData/Mock/MockText.h"
-#include "KavloData/Support/WorkspaceMembershipRules.h"
-#include "KavloData/Support/WorkspaceStarterContent.h"
+#include "KavloData/StoreCore/WorkspaceMembershipRules.h"
+#include "KavloData/StoreCore/WorkspaceStarterContent.h"
 
 #include <algorithm>
 #include <utility>

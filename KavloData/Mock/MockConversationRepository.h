@@ -3,7 +3,7 @@
 //! preview store.
 
 #include "KavloData/Mock/KavloMockStore.h"
-#include "KavloData/Support/StoreRepositories.h"
+#include "KavloData/StoreCore/StoreRepositories.h"
 
 namespace kavlo {
 

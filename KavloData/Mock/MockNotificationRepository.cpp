@@ -1,6 +1,6 @@
 #include "KavloData/Mock/MockNotificationRepository.h"
 
-#include "KavloData/Support/StoreEventRelay.h"
+#include "KavloData/StoreCore/StoreEventRelay.h"
 
 namespace kavlo {
 

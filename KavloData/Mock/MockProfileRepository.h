@@ -2,7 +2,7 @@
 //! The preview profile editing, forwarded to the preview store.
 
 #include "KavloData/Mock/KavloMockStore.h"
-#include "KavloData/Support/StoreRepositories.h"
+#include "KavloData/StoreCore/StoreRepositories.h"
 
 namespace kavlo {
 

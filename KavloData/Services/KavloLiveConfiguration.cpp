@@ -1,6 +1,6 @@
 #include "KavloData/Services/KavloLiveConfiguration.h"
 
-#include "KavloData/Support/MainBundle.h"
+#include "KavloData/Services/MainBundle.h"
 
 namespace kavlo {
 

@@ -1,7 +1,7 @@
 #pragma once
 //! Writes a message body into a read-only TextEdit's document as coloured plain-text runs.
 
-#include "KavloDesignSystem/KavloContentSurfaces/KavloMessageSegment.h"
+#include "KavloCore/Domain/KavloMessageSegment.h"
 
 #include <QColor>
 #include <QList>

@@ -3,7 +3,7 @@
 #include "KavloCore/Foundation/KavloError.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Services/KavloTelemetry.h"
-#include "KavloData/Support/MainBundle.h"
+#include "KavloData/Services/MainBundle.h"
 #include "KavloFeatures/AppModel/KavloAppModelParts.h"
 
 #include <QNetworkAccessManager>

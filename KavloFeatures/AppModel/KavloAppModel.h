@@ -11,7 +11,7 @@
 #include "KavloFeatures/AppModel/KavloAppModelTypes.h"
 #include "KavloFeatures/AppModel/KavloAppPhase.h"
 #include "KavloFeatures/AppModel/SidebarSelection.h"
-#include "KavloFeatures/AppModel/ToastState.h"
+#include "KavloFeatures/Shared/ToastState.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -33,19 +33,19 @@ class QNetworkAccessManager;
 // The parts are declared here and defined in their own headers: a file that reads a part includes
 // that part's header, so the facade does not make every screen rebuild when one part changes.
 Q_MOC_INCLUDE("KavloCore/Domain/WorkspaceMember.h")
-Q_MOC_INCLUDE("KavloFeatures/AppModel/AuthenticationForm.h")
-Q_MOC_INCLUDE("KavloFeatures/AppModel/ProfileDraftForm.h")
-Q_MOC_INCLUDE("KavloFeatures/AppModel/WorkspaceSearch.h")
-Q_MOC_INCLUDE("KavloFeatures/AppModel/Chat/ConversationListModel.h")
-Q_MOC_INCLUDE("KavloFeatures/AppModel/Tasks/TasksController.h")
-Q_MOC_INCLUDE("KavloFeatures/AppModel/Administration/WorkspaceSetup.h")
-Q_MOC_INCLUDE("KavloFeatures/AppModel/Administration/WorkspaceAdministration.h")
-Q_MOC_INCLUDE("KavloFeatures/AppModel/ChatView/ChatComposer.h")
-Q_MOC_INCLUDE("KavloFeatures/AppModel/ChatView/ChatSheets.h")
-Q_MOC_INCLUDE("KavloFeatures/AppModel/ChatView/ChatAttachmentDownloads.h")
-Q_MOC_INCLUDE("KavloFeatures/AppModel/ChatView/ChatChannelArchive.h")
-Q_MOC_INCLUDE("KavloFeatures/AppModel/ChatView/ChatTimelineRenderer.h")
-Q_MOC_INCLUDE("KavloFeatures/AppModel/ChatView/ChatMessageRowListModel.h")
+Q_MOC_INCLUDE("KavloFeatures/Account/Model/AuthenticationForm.h")
+Q_MOC_INCLUDE("KavloFeatures/Account/Model/ProfileDraftForm.h")
+Q_MOC_INCLUDE("KavloFeatures/Search/Model/WorkspaceSearch.h")
+Q_MOC_INCLUDE("KavloFeatures/Chat/Model/ConversationListModel.h")
+Q_MOC_INCLUDE("KavloFeatures/Tasks/Model/TasksController.h")
+Q_MOC_INCLUDE("KavloFeatures/Administration/Model/WorkspaceSetup.h")
+Q_MOC_INCLUDE("KavloFeatures/Administration/Model/WorkspaceAdministration.h")
+Q_MOC_INCLUDE("KavloFeatures/Chat/View/ChatComposer.h")
+Q_MOC_INCLUDE("KavloFeatures/Chat/View/ChatSheets.h")
+Q_MOC_INCLUDE("KavloFeatures/Chat/View/ChatAttachmentDownloads.h")
+Q_MOC_INCLUDE("KavloFeatures/Chat/View/ChatChannelArchive.h")
+Q_MOC_INCLUDE("KavloFeatures/Chat/View/ChatTimelineRenderer.h")
+Q_MOC_INCLUDE("KavloFeatures/Chat/View/ChatMessageRowListModel.h")
 Q_MOC_INCLUDE(<QAbstractItemModel>)
 
 namespace kavlo {

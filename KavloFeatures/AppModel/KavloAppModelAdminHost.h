@@ -1,7 +1,7 @@
 #pragma once
 //! The application model as the host of workspace setup and administration.
 
-#include "KavloFeatures/AppModel/Administration/WorkspaceAdminHost.h"
+#include "KavloFeatures/Administration/Model/WorkspaceAdminHost.h"
 
 namespace kavlo {
 

@@ -1,7 +1,7 @@
 #pragma once
 //! The application model as the chat engine's host.
 
-#include "KavloFeatures/AppModel/Chat/ChatEngineHost.h"
+#include "KavloFeatures/Chat/Model/ChatEngineHost.h"
 
 namespace kavlo {
 

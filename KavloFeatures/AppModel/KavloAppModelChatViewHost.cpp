@@ -1,6 +1,6 @@
 #include "KavloFeatures/AppModel/KavloAppModelChatViewHost.h"
 
-#include "KavloFeatures/AppModel/Administration/WorkspacePermissionRules.h"
+#include "KavloFeatures/Administration/Model/WorkspacePermissionRules.h"
 #include "KavloFeatures/AppModel/KavloAppModelParts.h"
 
 namespace kavlo {

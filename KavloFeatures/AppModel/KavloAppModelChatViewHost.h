@@ -2,7 +2,7 @@
 //! The application model as the host of the chat screens' side (composer, rows, sheets, downloads,
 //! archiving).
 
-#include "KavloFeatures/AppModel/ChatView/ChatViewHost.h"
+#include "KavloFeatures/Chat/View/ChatViewHost.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
 // Links the model is handed (sign-in callbacks, confirmation links, invite links) and push
 // notifications (device tokens, registration failures, payloads and their routes).
 
-#include "KavloFeatures/AppModel/AuthenticationLinks.h"
+#include "KavloFeatures/Account/Model/AuthenticationLinks.h"
 #include "KavloFeatures/AppModel/KavloAppModelParts.h"
 
 #include <QPointer>

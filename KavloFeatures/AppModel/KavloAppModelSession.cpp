@@ -4,7 +4,7 @@
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Input/UserProfileHandleFormatter.h"
 #include "KavloCore/Services/AuthServiceError.h"
-#include "KavloFeatures/AppModel/AccountFormRules.h"
+#include "KavloFeatures/Account/Model/AccountFormRules.h"
 #include "KavloFeatures/AppModel/KavloAppModelParts.h"
 
 #include <QPointer>

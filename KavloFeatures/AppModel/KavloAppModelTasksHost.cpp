@@ -1,8 +1,8 @@
 #include "KavloFeatures/AppModel/KavloAppModelTasksHost.h"
 
 #include "KavloCore/Async/AsyncStream.h"
-#include "KavloFeatures/AppModel/ChatView/AttachmentFiles.h"
 #include "KavloFeatures/AppModel/KavloAppModelParts.h"
+#include "KavloFeatures/Chat/View/AttachmentFiles.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 //! The application model as the task side's host.
 
-#include "KavloFeatures/AppModel/Tasks/TasksHost.h"
+#include "KavloFeatures/Tasks/Model/TasksHost.h"
 
 #include <QString>
 

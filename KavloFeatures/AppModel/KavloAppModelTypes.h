@@ -4,10 +4,10 @@
 
 #include "KavloCore/Domain/SearchResultDestination.h"
 #include "KavloCore/Foundation/KavloError.h"
-#include "KavloFeatures/AppModel/Chat/ChatComposerSheet.h"
-#include "KavloFeatures/AppModel/Chat/ChatEngineErrors.h"
-#include "KavloFeatures/AppModel/Chat/ConversationPaginationState.h"
-#include "KavloFeatures/AppModel/Chat/LiveUpdatesStream.h"
+#include "KavloFeatures/Chat/Model/ChatComposerSheet.h"
+#include "KavloFeatures/Chat/Model/ChatEngineErrors.h"
+#include "KavloFeatures/Chat/Model/ConversationPaginationState.h"
+#include "KavloFeatures/Chat/Model/LiveUpdatesStream.h"
 
 #include <QHashFunctions>
 #include <QMetaType>

@@ -4,9 +4,9 @@
 #include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Async/TaskGroup.h"
 #include "KavloCore/Foundation/Uuid.h"
-#include "KavloFeatures/AppModel/Chat/MentionedUserIDs.h"
 #include "KavloFeatures/AppModel/KavloAppModelChatHost.h"
 #include "KavloFeatures/AppModel/KavloAppModelParts.h"
+#include "KavloFeatures/Chat/Model/MentionedUserIDs.h"
 
 #include <QPointer>
 

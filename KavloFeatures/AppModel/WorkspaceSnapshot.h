@@ -8,7 +8,7 @@
 #include "KavloCore/Domain/SearchResult.h"
 #include "KavloCore/Domain/Task.h"
 #include "KavloCore/Domain/WorkspaceMember.h"
-#include "KavloFeatures/AppModel/Chat/ConversationPaginationState.h"
+#include "KavloFeatures/Chat/Model/ConversationPaginationState.h"
 
 #include <QHash>
 #include <QList>

@@ -2,13 +2,13 @@
 //! The application model's types as QML names them (module Kavlo.Model), so screens declare typed
 //! inputs the QML compiler and qmllint check.
 
-#include "KavloFeatures/AppModel/Administration/WorkspaceAdministration.h"
-#include "KavloFeatures/AppModel/Administration/WorkspaceSetup.h"
-#include "KavloFeatures/AppModel/ChatView/ChatChannelArchive.h"
-#include "KavloFeatures/AppModel/ChatView/ChatMessageRowListModel.h"
-#include "KavloFeatures/AppModel/ChatView/ChatSheets.h"
+#include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
+#include "KavloFeatures/Administration/Model/WorkspaceSetup.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
-#include "KavloFeatures/AppModel/Tasks/TasksController.h"
+#include "KavloFeatures/Chat/View/ChatChannelArchive.h"
+#include "KavloFeatures/Chat/View/ChatMessageRowListModel.h"
+#include "KavloFeatures/Chat/View/ChatSheets.h"
+#include "KavloFeatures/Tasks/Model/TasksController.h"
 
 #include <QAbstractItemModel>
 #include <QObject>

@@ -1,9 +1,9 @@
 #include "KavloFeatures/Sheets/SheetTexts.h"
 
 #include "KavloCore/Domain/SearchResultKind.h"
-#include "KavloFeatures/AppModel/ShellPresenters/SearchResultRowPresenter.h"
-#include "KavloFeatures/AppModel/ShellPresenters/WorkspaceAdministrationPresenter.h"
-#include "KavloFeatures/AppModel/ShellPresenters/WorkspaceSetupPresenter.h"
+#include "KavloFeatures/Administration/View/WorkspaceAdministrationPresenter.h"
+#include "KavloFeatures/Administration/View/WorkspaceSetupPresenter.h"
+#include "KavloFeatures/Search/View/SearchResultRowPresenter.h"
 
 namespace kavlo {
 

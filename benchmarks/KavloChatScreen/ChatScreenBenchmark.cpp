@@ -15,11 +15,11 @@
 #include "KavloCore/Services/NotificationRepository.h"
 #include "KavloCore/Services/TaskRepository.h"
 #include "KavloCore/Services/UploadService.h"
-#include "KavloFeatures/AppModel/Chat/ChatEngine.h"
-#include "KavloFeatures/AppModel/ChatView/ChatComposer.h"
-#include "KavloFeatures/AppModel/ChatView/ChatTimelineRenderer.h"
-#include "KavloFeatures/Chat/ChatScreenModel.h"
-#include "KavloFeatures/Chat/KavloChatModule.h"
+#include "KavloFeatures/Chat/Model/ChatEngine.h"
+#include "KavloFeatures/Chat/Screen/ChatScreenModel.h"
+#include "KavloFeatures/Chat/Screen/KavloChatModule.h"
+#include "KavloFeatures/Chat/View/ChatComposer.h"
+#include "KavloFeatures/Chat/View/ChatTimelineRenderer.h"
 
 #include <QDir>
 #include <QGuiApplication>

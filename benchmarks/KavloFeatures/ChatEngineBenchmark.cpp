@@ -15,8 +15,8 @@
 #include "KavloCore/Services/NotificationRepository.h"
 #include "KavloCore/Services/TaskRepository.h"
 #include "KavloCore/Services/UploadService.h"
-#include "KavloFeatures/AppModel/Chat/ChatEngine.h"
-#include "KavloFeatures/AppModel/ChatView/ChatMessageRowListModel.h"
+#include "KavloFeatures/Chat/Model/ChatEngine.h"
+#include "KavloFeatures/Chat/View/ChatMessageRowListModel.h"
 
 #include <QCoreApplication>
 

@@ -1,9 +1,9 @@
 // The work a tasks-screen layout switch does for a workspace of 2000 tasks: the calendar's day
 // groups with their row texts, and the four board lanes.
 
-#include "KavloFeatures/AppModel/TaskScreens/TaskCalendarModel.h"
-#include "KavloFeatures/AppModel/TaskScreens/TaskLayoutRowModel.h"
-#include "KavloFeatures/AppModel/TaskScreens/TasksScreenPresenter.h"
+#include "KavloFeatures/Tasks/View/TaskCalendarModel.h"
+#include "KavloFeatures/Tasks/View/TaskLayoutRowModel.h"
+#include "KavloFeatures/Tasks/View/TasksScreenPresenter.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
 #include "KavloApp/KavloApplication.h"
 #include "KavloDesignSystem/KavloFonts.h"
-#include "KavloFeatures/Shell/MenuCommandRules.h"
+#include "KavloFeatures/Shell/Screen/MenuCommandRules.h"
 #include "tests/support/KavloTest.h"
 
 #include <QKeySequence>

@@ -1,6 +1,6 @@
-#include "KavloFeatures/AppModel/Administration/WorkspaceSetup.h"
-#include "KavloFeatures/AppModel/Tasks/TasksController.h"
-#include "KavloFeatures/Shell/OverlayModel.h"
+#include "KavloFeatures/Administration/Model/WorkspaceSetup.h"
+#include "KavloFeatures/Shell/Screen/OverlayModel.h"
+#include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "tests/KavloApp/Support/ReadyWindow.h"
 #include "tests/support/KavloTest.h"
 

@@ -1,4 +1,4 @@
-#include "KavloFeatures/AppModel/ChatView/TypingDiagnosticsLog.h"
+#include "KavloFeatures/Chat/View/TypingDiagnosticsLog.h"
 #include "tests/support/KavloTest.h"
 
 #include <QLoggingCategory>

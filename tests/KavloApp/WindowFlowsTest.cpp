@@ -1,5 +1,5 @@
 #include "KavloDesignSystem/KavloFilePicker/FilePickerSeam.h"
-#include "KavloFeatures/AppModel/Tasks/TasksController.h"
+#include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "tests/KavloApp/Support/RealWindow.h"
 #include "tests/support/KavloTest.h"
 

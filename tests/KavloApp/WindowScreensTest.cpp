@@ -1,4 +1,4 @@
-#include "KavloFeatures/AppModel/Tasks/TasksController.h"
+#include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "tests/KavloApp/Support/RealWindow.h"
 #include "tests/support/KavloTest.h"
 

@@ -1,5 +1,5 @@
+#include "KavloCore/Domain/KavloMessageSegment.h"
 #include "KavloDesignSystem/KavloContentSurfaces/KavloAvatarImage.h"
-#include "KavloDesignSystem/KavloContentSurfaces/KavloMessageSegment.h"
 #include "KavloDesignSystem/KavloContentSurfaces/KavloMessageText.h"
 #include "KavloDesignSystem/Tokens/KavloTokensObject.h"
 #include "tests/KavloDesignSystem/QuickFixture.h"

@@ -11,11 +11,11 @@
 #include "KavloData/Supabase/Session/KeychainSupabaseSessionStore.h"
 #include "KavloData/Supabase/Session/SupabaseAuthCallbackPayload.h"
 #include "KavloData/Supabase/Session/SupabaseConfirmationLinks.h"
+#include "KavloData/Supabase/Support/DotSegments.h"
+#include "KavloData/Supabase/Support/SupabaseCurrentUser.h"
+#include "KavloData/Supabase/Support/URLAuthority.h"
 #include "KavloData/Supabase/Wire/SearchNotificationRecords.h"
 #include "KavloData/Supabase/Wire/WireDecoder.h"
-#include "KavloData/Support/DotSegments.h"
-#include "KavloData/Support/SupabaseCurrentUser.h"
-#include "KavloData/Support/URLAuthority.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>

@@ -4,7 +4,7 @@
 #include "KavloCore/Foundation/DecodingError.h"
 #include "KavloData/Supabase/Client/SupabaseDataCall.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
-#include "KavloData/Support/SupabaseOrderings.h"
+#include "KavloData/Supabase/Support/SupabaseOrderings.h"
 
 #include <QStringDecoder>
 

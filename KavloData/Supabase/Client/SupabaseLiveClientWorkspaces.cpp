@@ -8,8 +8,8 @@
 #include "KavloData/Supabase/Client/DataCallConventions.h"
 #include "KavloData/Supabase/Client/SupabaseDataCall.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
-#include "KavloData/Support/SupabaseCurrentUser.h"
-#include "KavloData/Support/SupabaseOrderings.h"
+#include "KavloData/Supabase/Support/SupabaseCurrentUser.h"
+#include "KavloData/Supabase/Support/SupabaseOrderings.h"
 
 #include <QHash>
 #include <QSet>

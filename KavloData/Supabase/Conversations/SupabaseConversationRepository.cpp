@@ -11,7 +11,7 @@
 #include "KavloData/Supabase/Client/SupabaseLiveError.h"
 #include "KavloData/Supabase/Realtime/SupabaseRealtimeWebSocketTransport.h"
 #include "KavloData/Supabase/Services/AttachmentKindResolution.h"
-#include "KavloData/Support/SupabaseOrderings.h"
+#include "KavloData/Supabase/Support/SupabaseOrderings.h"
 
 #include <exception>
 

@@ -11,9 +11,9 @@
 #include "KavloData/Supabase/Conversations/RealtimeMessageRowReader.h"
 #include "KavloData/Supabase/Conversations/SupabaseConversationRepository.h"
 #include "KavloData/Supabase/Diagnostics/KavloTypingDiagnostics.h"
+#include "KavloData/Supabase/Support/SupabaseOrderings.h"
 #include "KavloData/Supabase/Wire/WireDecoder.h"
 #include "KavloData/Supabase/Wire/WireTimestamp.h"
-#include "KavloData/Support/SupabaseOrderings.h"
 
 #include <exception>
 

@@ -7,7 +7,7 @@
 #include "KavloData/Supabase/Realtime/SupabaseRealtimeWebSocketTransport.h"
 #include "KavloData/Supabase/Repositories/RealtimeRecordDecoding.h"
 #include "KavloData/Supabase/Repositories/RepositoryText.h"
-#include "KavloData/Support/SupabaseOrderings.h"
+#include "KavloData/Supabase/Support/SupabaseOrderings.h"
 
 #include <exception>
 #include <utility>

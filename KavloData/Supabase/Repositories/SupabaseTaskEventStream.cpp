@@ -6,7 +6,7 @@
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 #include "KavloData/Supabase/Repositories/RealtimeRecordDecoding.h"
 #include "KavloData/Supabase/Repositories/SupabaseTaskRepository.h"
-#include "KavloData/Support/SupabaseOrderings.h"
+#include "KavloData/Supabase/Support/SupabaseOrderings.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 #include "KavloData/Supabase/Repositories/TaskEventStreamState.h"
 
-#include "KavloData/Support/SupabaseOrderings.h"
+#include "KavloData/Supabase/Support/SupabaseOrderings.h"
 
 #include <utility>
 

@@ -5,8 +5,8 @@
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 #include "KavloData/Supabase/Client/SupabaseLiveError.h"
 #include "KavloData/Supabase/Services/AttachmentKindResolution.h"
+#include "KavloData/Supabase/Support/DotSegments.h"
 #include "KavloData/Supabase/Wire/WireCoding.h"
-#include "KavloData/Support/DotSegments.h"
 
 #include <QStringList>
 

@@ -2,9 +2,9 @@
 
 #include "KavloCore/Foundation/DecodingError.h"
 #include "KavloCore/Foundation/JsonCoding.h"
+#include "KavloData/Services/MainBundle.h"
 #include "KavloData/Supabase/Session/QtKeychainSessionSecurity.h"
 #include "KavloData/Supabase/Session/SupabaseSessionStoreError.h"
-#include "KavloData/Support/MainBundle.h"
 
 #include <QSettings>
 #include <QVariant>

@@ -1,8 +1,8 @@
 #include "KavloData/Supabase/Session/SupabaseConfirmationLinks.h"
 
+#include "KavloData/Services/MainBundle.h"
 #include "KavloData/Supabase/Session/SupabaseAuthCallbackPayload.h"
-#include "KavloData/Support/MainBundle.h"
-#include "KavloData/Support/URLAuthority.h"
+#include "KavloData/Supabase/Support/URLAuthority.h"
 
 namespace kavlo {
 

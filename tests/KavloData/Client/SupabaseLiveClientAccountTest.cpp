@@ -1,8 +1,8 @@
 #include "KavloCore/Services/AuthServiceError.h"
+#include "KavloData/Services/MainBundle.h"
 #include "KavloData/Supabase/Client/NetworkTransportError.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 #include "KavloData/Supabase/Session/SupabaseSessionStoreError.h"
-#include "KavloData/Support/MainBundle.h"
 #include "tests/KavloData/Client/LiveClientFixture.h"
 #include "tests/support/KavloTest.h"
 

@@ -1,5 +1,5 @@
+#include "KavloData/Services/MainBundle.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
-#include "KavloData/Support/MainBundle.h"
 #include "tests/KavloData/Client/LiveClientFixture.h"
 #include "tests/support/KavloTest.h"
 

@@ -1,8 +1,8 @@
 #include "KavloData/Supabase/Session/KeychainSupabaseSessionStore.h"
 
 #include "KavloCore/Foundation/DecodingError.h"
+#include "KavloData/Services/MainBundle.h"
 #include "KavloData/Supabase/Session/SupabaseSessionStoreError.h"
-#include "KavloData/Support/MainBundle.h"
 #include "tests/support/KavloTest.h"
 #include "tests/support/SessionStoreFixture.h"
 #include "tests/support/SyncWait.h"

@@ -1,6 +1,6 @@
 #include "KavloFeatures/AppModel/KavloAppModelTypes.h"
 #include "KavloFeatures/AppModel/SidebarSelection.h"
-#include "KavloFeatures/AppModel/ToastState.h"
+#include "KavloFeatures/Shared/ToastState.h"
 #include "tests/support/KavloTest.h"
 
 #include <QTest>

@@ -2,7 +2,7 @@
 // engine, the row lists follow the selection, own typing runs on the model's clock, and a channel
 // made from the sheet opens empty. Each part's own rules are tested with the part.
 
-#include "KavloFeatures/AppModel/ChatView/ChatComposer.h"
+#include "KavloFeatures/Chat/View/ChatComposer.h"
 #include "tests/KavloFeatures/Support/ForwardingConversationRepository.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/support/KavloTest.h"

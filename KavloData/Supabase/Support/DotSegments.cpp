@@ -1,0 +1,23 @@
+#include "KavloData/Supabase/Support/DotSegments.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace kavlo {
+
+bool hasDotSegment(const QString &path)
+{
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    for (const QString &segment : path.split(separators)) {
+        if (segment == u"." || segment == u"..")
+            return true;
+    }
+    return false;
+}
+
+bool hasDotSegment(const QUrl &url)
+{
+    return hasDotSegment(url.path(QUrl::FullyEncoded)) || hasDotSegment(url.path(QUrl::FullyDecoded));
+}
+
+} // namespace kavlo

@@ -1,0 +1,378 @@
+#include "KavloFeatures/Administration/Sheets/AdministrationSheetModel.h"
+
+#include "KavloCore/Domain/WorkspaceRole.h"
+#include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
+#include "KavloFeatures/Administration/View/LifecycleOrders.h"
+#include "KavloFeatures/Administration/View/WorkspaceAdministrationPresenter.h"
+#include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/Chat/Model/ConversationListModel.h"
+#include "KavloFeatures/Chat/View/ChatChannelArchive.h"
+
+namespace kavlo {
+
+namespace {
+
+QString uuidText(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces);
+}
+
+template <typename T> bool assign(T &member, const T &value)
+{
+    if (member == value)
+        return false;
+    member = value;
+    return true;
+}
+
+QVariantMap lifecycleRow(const QUuid &id, const QString &title, const QString &detail)
+{
+    return QVariantMap {
+        { QStringLiteral("id"), uuidText(id) },
+        { QStringLiteral("title"), title },
+        { QStringLiteral("detail"), LifecycleOrders::rowDetail(detail) },
+    };
+}
+
+} // namespace
+
+AdministrationSheetModel::AdministrationSheetModel(QObject *parent)
+    : QObject(parent)
+{
+    refresh();
+}
+
+AdministrationSheetModel::~AdministrationSheetModel() = default;
+
+WorkspaceAdministration *AdministrationSheetModel::administration() const
+{
+    return m_administration.data();
+}
+
+void AdministrationSheetModel::setAdministration(WorkspaceAdministration *administration)
+{
+    if (administration == m_administration)
+        return;
+    m_administration = administration;
+    reconnect();
+}
+
+ChatChannelArchive *AdministrationSheetModel::channelArchive() const
+{
+    return m_channelArchive.data();
+}
+
+void AdministrationSheetModel::setChannelArchive(ChatChannelArchive *archive)
+{
+    if (archive == m_channelArchive)
+        return;
+    m_channelArchive = archive;
+    emit sourcesChanged();
+}
+
+ConversationListModel *AdministrationSheetModel::conversations() const
+{
+    return m_conversations.data();
+}
+
+void AdministrationSheetModel::setConversations(ConversationListModel *conversations)
+{
+    if (conversations == m_conversations)
+        return;
+    m_conversations = conversations;
+    reconnect();
+}
+
+KavloAppModel *AdministrationSheetModel::toastTarget() const
+{
+    return m_toastTarget.data();
+}
+
+void AdministrationSheetModel::setToastTarget(KavloAppModel *target)
+{
+    if (target == m_toastTarget)
+        return;
+    m_toastTarget = target;
+    emit sourcesChanged();
+}
+
+void AdministrationSheetModel::setToastSink(std::function<void(const ToastState &)> sink)
+{
+    m_toastSink = std::move(sink);
+}
+
+void AdministrationSheetModel::setClipboard(ClipboardSeam *clipboard)
+{
+    m_clipboard = clipboard ? clipboard : &m_systemClipboard;
+}
+
+void AdministrationSheetModel::setCurrentUserID(const QString &id)
+{
+    if (m_currentUserID == id)
+        return;
+    m_currentUserID = id;
+    refresh();
+}
+
+void AdministrationSheetModel::reconnect()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    if (WorkspaceAdministration *admin = m_administration) {
+        for (auto signal : { &WorkspaceAdministration::memberDirectoryChanged,
+                 &WorkspaceAdministration::selectedWorkspaceInviteTokenChanged,
+                 &WorkspaceAdministration::workspaceInviteTokenErrorMessageChanged,
+                 &WorkspaceAdministration::workspaceAdminErrorMessageChanged }) {
+            m_connections.append(connect(admin, signal, this, &AdministrationSheetModel::refresh));
+        }
+        m_connections.append(connect(admin, &WorkspaceAdministration::permissionsChanged, this,
+            &AdministrationSheetModel::selectionMayHaveChanged));
+        m_connections.append(connect(admin, &WorkspaceAdministration::isMutatingWorkspaceAdminChanged, this,
+            &AdministrationSheetModel::mutationStateChanged));
+        for (QAbstractItemModel *list : { admin->effectiveWorkspaceMembersModel(), admin->archivedChannelsModel(),
+                 admin->archivedWorkspacesModel() }) {
+            m_connections.append(
+                connect(list, &QAbstractItemModel::modelReset, this, &AdministrationSheetModel::refresh));
+            m_connections.append(
+                connect(list, &QAbstractItemModel::rowsInserted, this, &AdministrationSheetModel::refresh));
+            m_connections.append(
+                connect(list, &QAbstractItemModel::rowsRemoved, this, &AdministrationSheetModel::refresh));
+            m_connections.append(
+                connect(list, &QAbstractItemModel::dataChanged, this, &AdministrationSheetModel::refresh));
+        }
+    }
+    if (ConversationListModel *conversations = m_conversations) {
+        m_connections.append(
+            connect(conversations, &QAbstractItemModel::modelReset, this, &AdministrationSheetModel::refresh));
+        m_connections.append(
+            connect(conversations, &QAbstractItemModel::rowsInserted, this, &AdministrationSheetModel::refresh));
+        m_connections.append(
+            connect(conversations, &QAbstractItemModel::rowsRemoved, this, &AdministrationSheetModel::refresh));
+        m_connections.append(
+            connect(conversations, &QAbstractItemModel::dataChanged, this, &AdministrationSheetModel::refresh));
+    }
+    emit sourcesChanged();
+    refresh();
+}
+
+void AdministrationSheetModel::refresh()
+{
+    bool changed = false;
+    const WorkspaceAdministration *admin = m_administration;
+    const std::optional<Workspace> workspace = admin ? admin->selectedWorkspace() : std::nullopt;
+    const std::optional<WorkspaceRole> role = admin ? admin->viewerRole() : std::nullopt;
+    changed |= assign(m_workspaceTitle, workspace ? workspace->name : QStringLiteral("Workspace"));
+    changed |= assign(m_viewerRole, role ? toRawValue(*role) : QString());
+    changed |= assign(m_canCopyInviteLink,
+        admin
+            && WorkspaceAdministrationPresenter::normalizedInviteValue(admin->selectedWorkspaceInviteLink())
+                   .has_value());
+    changed |= assign(m_canCopyInviteToken,
+        admin
+            && WorkspaceAdministrationPresenter::normalizedInviteValue(admin->selectedWorkspaceInviteToken())
+                   .has_value());
+
+    const QList<WorkspaceMember> members = admin ? admin->effectiveWorkspaceMembers() : QList<WorkspaceMember>();
+    // One wording for every count.
+    changed |= assign(m_membersSubtitle,
+        QString::number(members.size()) + QStringLiteral(" people currently have workspace access."));
+    QVariantList memberRows;
+    for (const WorkspaceMember &member : members) {
+        const MemberRoleControl control = WorkspaceAdministrationPresenter::memberRoleControl(role, member, members);
+        QVariantList options;
+        for (WorkspaceRole option : control.options) {
+            options.append(QVariantMap {
+                { QStringLiteral("role"), toRawValue(option) },
+                { QStringLiteral("title"), title(option) },
+            });
+        }
+        memberRows.append(QVariantMap {
+            { QStringLiteral("id"), uuidText(member.id()) },
+            { QStringLiteral("displayName"), member.profile.displayName },
+            { QStringLiteral("avatarSymbol"), member.profile.avatarSymbol },
+            { QStringLiteral("secondary"), WorkspaceAdministrationPresenter::secondaryMetadata(member.profile) },
+            { QStringLiteral("isYou"), !m_currentUserID.isEmpty() && uuidText(member.id()) == m_currentUserID },
+            { QStringLiteral("isPicker"), control.isPicker },
+            { QStringLiteral("roleOptions"), options },
+            { QStringLiteral("role"), toRawValue(WorkspaceAdministrationPresenter::currentRole(member, members)) },
+            { QStringLiteral("roleTitle"), control.title },
+            { QStringLiteral("roleAccessibilityLabel"), control.accessibilityLabel },
+            { QStringLiteral("canRemove"), admin && admin->canRemoveMember(member) },
+        });
+    }
+    changed |= assign(m_memberRows, memberRows);
+
+    QList<Conversation> channels;
+    if (const ConversationListModel *conversations = m_conversations) {
+        for (const Conversation &conversation : conversations->conversations()) {
+            if (conversation.kind == ConversationKind::channel)
+                channels.append(conversation);
+        }
+    }
+    QVariantList active;
+    for (const Conversation &channel : LifecycleOrders::orderedActiveChannels(channels))
+        active.append(lifecycleRow(channel.id(), LifecycleOrders::channelRowTitle(channel), channel.topic));
+    changed |= assign(m_activeChannelRows, active);
+    QVariantList archived;
+    if (admin) {
+        for (const Conversation &channel : LifecycleOrders::orderedArchivedChannels(admin->archivedChannels()))
+            archived.append(lifecycleRow(channel.id(), LifecycleOrders::channelRowTitle(channel), channel.topic));
+    }
+    changed |= assign(m_archivedChannelRows, archived);
+    QVariantList workspaces;
+    if (admin) {
+        for (const Workspace &archivedWorkspace :
+            LifecycleOrders::orderedArchivedWorkspaces(admin->archivedWorkspaces()))
+            workspaces.append(lifecycleRow(archivedWorkspace.id(), archivedWorkspace.name, archivedWorkspace.slug));
+    }
+    changed |= assign(m_archivedWorkspaceRows, workspaces);
+    if (changed)
+        emit stateChanged();
+}
+
+void AdministrationSheetModel::refreshOnAppearance()
+{
+    m_hasAppeared = true;
+    WorkspaceAdministration *admin = m_administration;
+    const std::optional<Workspace> workspace = admin ? admin->selectedWorkspace() : std::nullopt;
+    m_appearedWorkspaceID = workspace ? std::optional(workspace->id()) : std::nullopt;
+    if (!admin || !workspace)
+        return;
+    admin->refreshWorkspaceAdminData();
+    if (WorkspaceAdministrationPresenter::shouldRequestInviteToken(admin->viewerRole(),
+            admin->selectedWorkspaceInviteToken().has_value(), admin->workspaceInviteTokenErrorMessage().has_value()))
+        admin->refreshWorkspaceInviteToken();
+}
+
+void AdministrationSheetModel::selectionMayHaveChanged()
+{
+    refresh();
+    if (!m_hasAppeared || !m_administration)
+        return;
+    const std::optional<Workspace> workspace = m_administration->selectedWorkspace();
+    const std::optional<QUuid> id = workspace ? std::optional(workspace->id()) : std::nullopt;
+    if (id != m_appearedWorkspaceID)
+        refreshOnAppearance();
+}
+
+void AdministrationSheetModel::mutationStateChanged()
+{
+    refresh();
+    if (!m_administration || m_administration->isMutatingWorkspaceAdmin() || !m_awaitsWorkspaceAction)
+        return;
+    m_awaitsWorkspaceAction = false;
+    const std::optional<Workspace> workspace = m_administration->selectedWorkspace();
+    const std::optional<QUuid> id = workspace ? std::optional(workspace->id()) : std::nullopt;
+    // A change of workspace refreshes through the selection; the same workspace needs it here.
+    if (m_hasAppeared && id && id == m_workspaceBeforeAction)
+        refreshOnAppearance();
+}
+
+void AdministrationSheetModel::showToast(const ToastState &toast)
+{
+    if (KavloAppModel *model = m_toastTarget)
+        model->setToast(toast);
+    else if (m_toastSink)
+        m_toastSink(toast);
+}
+
+void AdministrationSheetModel::copyInviteLink()
+{
+    if (!m_administration)
+        return;
+    if (const std::optional<ToastState> toast = ClipboardCopy::copyInviteValue(
+            *m_clipboard, m_administration->selectedWorkspaceInviteLink(), InviteCopyKind::link))
+        showToast(*toast);
+}
+
+void AdministrationSheetModel::copyInviteToken()
+{
+    if (!m_administration)
+        return;
+    if (const std::optional<ToastState> toast = ClipboardCopy::copyInviteValue(
+            *m_clipboard, m_administration->selectedWorkspaceInviteToken(), InviteCopyKind::token))
+        showToast(*toast);
+}
+
+void AdministrationSheetModel::refreshInviteToken()
+{
+    if (m_administration)
+        m_administration->refreshWorkspaceInviteToken();
+}
+
+void AdministrationSheetModel::chooseRole(const QString &memberID, const QString &role)
+{
+    const std::optional<WorkspaceRole> chosen = fromRawValue<WorkspaceRole>(role);
+    if (!m_administration || !chosen)
+        return;
+    const QUuid id = QUuid::fromString(memberID);
+    const QList<WorkspaceMember> &members = m_administration->effectiveWorkspaceMembers();
+    for (const WorkspaceMember &member : members) {
+        if (member.id() != id)
+            continue;
+        if (const std::optional<WorkspaceRole> request
+            = WorkspaceAdministrationPresenter::roleChangeRequest(member, members, *chosen))
+            m_administration->updateWorkspaceMemberRole(id, *request);
+        return;
+    }
+}
+
+void AdministrationSheetModel::removeMember(const QString &memberID)
+{
+    if (m_administration)
+        m_administration->removeWorkspaceMember(QUuid::fromString(memberID));
+}
+
+void AdministrationSheetModel::leaveWorkspace()
+{
+    if (!m_administration)
+        return;
+    const std::optional<Workspace> workspace = m_administration->selectedWorkspace();
+    m_workspaceBeforeAction = workspace ? std::optional(workspace->id()) : std::nullopt;
+    m_awaitsWorkspaceAction = true;
+    m_administration->leaveSelectedWorkspace();
+    if (!m_administration->isMutatingWorkspaceAdmin())
+        m_awaitsWorkspaceAction = false;
+}
+
+void AdministrationSheetModel::archiveChannel(const QString &channelID)
+{
+    if (m_channelArchive)
+        m_channelArchive->archiveChannel(QUuid::fromString(channelID));
+}
+
+void AdministrationSheetModel::restoreChannel(const QString &channelID)
+{
+    if (m_channelArchive)
+        m_channelArchive->restoreArchivedChannel(QUuid::fromString(channelID));
+}
+
+void AdministrationSheetModel::archiveSelectedWorkspace()
+{
+    if (!m_administration)
+        return;
+    const std::optional<Workspace> workspace = m_administration->selectedWorkspace();
+    m_workspaceBeforeAction = workspace ? std::optional(workspace->id()) : std::nullopt;
+    m_awaitsWorkspaceAction = true;
+    m_administration->archiveSelectedWorkspace();
+    if (!m_administration->isMutatingWorkspaceAdmin())
+        m_awaitsWorkspaceAction = false;
+}
+
+void AdministrationSheetModel::restoreWorkspace(const QString &workspaceID)
+{
+    if (!m_administration)
+        return;
+    const std::optional<Workspace> workspace = m_administration->selectedWorkspace();
+    m_workspaceBeforeAction = workspace ? std::optional(workspace->id()) : std::nullopt;
+    m_awaitsWorkspaceAction = true;
+    m_administration->restoreWorkspace(QUuid::fromString(workspaceID));
+    if (!m_administration->isMutatingWorkspaceAdmin())
+        m_awaitsWorkspaceAction = false;
+}
+
+} // namespace kavlo
+
+// The types of the part properties are complete only here.
+#include "moc_AdministrationSheetModel.cpp"

@@ -1,0 +1,139 @@
+#pragma once
+//! The workspace administration sheet's view of the model: invite access, members and roles, and
+//! the channel and workspace lifecycle lists, in forms QML reads.
+
+#include "KavloFeatures/Administration/Sheets/SystemClipboard.h"
+#include "KavloFeatures/Administration/View/ClipboardCopy.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+namespace kavlo {
+
+class KavloAppModel;
+class WorkspaceAdministration;
+class ChatChannelArchive;
+class ConversationListModel;
+
+// One instance per shown sheet: it asks for the administration data when the sheet appears and
+// again whenever the selected workspace changes (and the invite token by the owner-or-admin rule),
+// orders the lists on every change, and turns each control into one model call.
+//
+// After a workspace archive, restore or leave whose bootstrap keeps the same workspace selected, the
+// workspace load has emptied the archived lists and nothing else reloads them, so the sheet asks for
+// the administration data again itself; otherwise they would stay empty while it is open.
+// Not final: QML derives its element wrapper from it.
+class AdministrationSheetModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    //! The model's `WorkspaceAdministration`.
+    Q_PROPERTY(kavlo::WorkspaceAdministration *administration READ administration WRITE setAdministration NOTIFY
+            sourcesChanged)
+    //! The model's `ChatChannelArchive`: the channel Archive and Restore buttons.
+    Q_PROPERTY(
+        kavlo::ChatChannelArchive *channelArchive READ channelArchive WRITE setChannelArchive NOTIFY sourcesChanged)
+    //! The model's conversations, of which the channels are listed as active.
+    Q_PROPERTY(
+        kavlo::ConversationListModel *conversations READ conversations WRITE setConversations NOTIFY sourcesChanged)
+    //! The model itself: the copy toasts are shown through it.
+    Q_PROPERTY(kavlo::KavloAppModel *toastTarget READ toastTarget WRITE setToastTarget NOTIFY sourcesChanged)
+    //! The signed-in user, whose row is marked "You".
+    Q_PROPERTY(QString currentUserID READ currentUserID WRITE setCurrentUserID NOTIFY stateChanged)
+    Q_PROPERTY(QString workspaceTitle READ workspaceTitle NOTIFY stateChanged)
+    //! "owner", "admin", "member", or empty without a membership.
+    Q_PROPERTY(QString viewerRole READ viewerRole NOTIFY stateChanged)
+    Q_PROPERTY(bool isManager READ isManager NOTIFY stateChanged)
+    Q_PROPERTY(bool canCopyInviteLink READ canCopyInviteLink NOTIFY stateChanged)
+    Q_PROPERTY(bool canCopyInviteToken READ canCopyInviteToken NOTIFY stateChanged)
+    Q_PROPERTY(QString membersSubtitle READ membersSubtitle NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList memberRows READ memberRows NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList activeChannelRows READ activeChannelRows NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList archivedChannelRows READ archivedChannelRows NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList archivedWorkspaceRows READ archivedWorkspaceRows NOTIFY stateChanged)
+
+public:
+    explicit AdministrationSheetModel(QObject *parent = nullptr);
+    ~AdministrationSheetModel() override;
+
+    [[nodiscard]] WorkspaceAdministration *administration() const;
+    void setAdministration(WorkspaceAdministration *administration);
+    [[nodiscard]] ChatChannelArchive *channelArchive() const;
+    void setChannelArchive(ChatChannelArchive *archive);
+    [[nodiscard]] ConversationListModel *conversations() const;
+    void setConversations(ConversationListModel *conversations);
+    [[nodiscard]] KavloAppModel *toastTarget() const;
+    void setToastTarget(KavloAppModel *target);
+    //! Where the copy toasts go when the toast target is not the application model (tests).
+    void setToastSink(std::function<void(const ToastState &)> sink);
+    //! The clipboard the copy actions write; the system clipboard unless a test gives another.
+    void setClipboard(ClipboardSeam *clipboard);
+
+    [[nodiscard]] QString currentUserID() const { return m_currentUserID; }
+    void setCurrentUserID(const QString &id);
+    [[nodiscard]] QString workspaceTitle() const { return m_workspaceTitle; }
+    [[nodiscard]] QString viewerRole() const { return m_viewerRole; }
+    [[nodiscard]] bool isManager() const { return m_viewerRole == u"owner" || m_viewerRole == u"admin"; }
+    [[nodiscard]] bool canCopyInviteLink() const { return m_canCopyInviteLink; }
+    [[nodiscard]] bool canCopyInviteToken() const { return m_canCopyInviteToken; }
+    [[nodiscard]] QString membersSubtitle() const { return m_membersSubtitle; }
+    [[nodiscard]] QVariantList memberRows() const { return m_memberRows; }
+    [[nodiscard]] QVariantList activeChannelRows() const { return m_activeChannelRows; }
+    [[nodiscard]] QVariantList archivedChannelRows() const { return m_archivedChannelRows; }
+    [[nodiscard]] QVariantList archivedWorkspaceRows() const { return m_archivedWorkspaceRows; }
+
+    //! The sheet appeared: the administration data, and the invite token when the rule asks for it.
+    Q_INVOKABLE void refreshOnAppearance();
+    Q_INVOKABLE void copyInviteLink();
+    Q_INVOKABLE void copyInviteToken();
+    Q_INVOKABLE void refreshInviteToken();
+    //! The role picker: asks the model only for a role the member does not have.
+    Q_INVOKABLE void chooseRole(const QString &memberID, const QString &role);
+    Q_INVOKABLE void removeMember(const QString &memberID);
+    Q_INVOKABLE void leaveWorkspace();
+    Q_INVOKABLE void archiveChannel(const QString &channelID);
+    Q_INVOKABLE void restoreChannel(const QString &channelID);
+    Q_INVOKABLE void archiveSelectedWorkspace();
+    Q_INVOKABLE void restoreWorkspace(const QString &workspaceID);
+
+signals:
+    void sourcesChanged();
+    void stateChanged();
+
+private:
+    Q_SLOT void refresh();
+    void reconnect();
+    void showToast(const ToastState &toast);
+    void selectionMayHaveChanged();
+    void mutationStateChanged();
+
+    QPointer<WorkspaceAdministration> m_administration;
+    QPointer<ChatChannelArchive> m_channelArchive;
+    QPointer<ConversationListModel> m_conversations;
+    QPointer<KavloAppModel> m_toastTarget;
+    std::function<void(const ToastState &)> m_toastSink;
+    SystemClipboard m_systemClipboard;
+    ClipboardSeam *m_clipboard = &m_systemClipboard;
+    QList<QMetaObject::Connection> m_connections;
+    bool m_hasAppeared = false;
+    std::optional<QUuid> m_appearedWorkspaceID;
+    bool m_awaitsWorkspaceAction = false;
+    std::optional<QUuid> m_workspaceBeforeAction;
+
+    QString m_currentUserID;
+    QString m_workspaceTitle;
+    QString m_viewerRole;
+    bool m_canCopyInviteLink = false;
+    bool m_canCopyInviteToken = false;
+    QString m_membersSubtitle;
+    QVariantList m_memberRows;
+    QVariantList m_activeChannelRows;
+    QVariantList m_archivedChannelRows;
+    QVariantList m_archivedWorkspaceRows;
+};
+
+} // namespace kavlo

@@ -1,8 +1,0 @@
-#include "KavloFeatures/Chat/ChatScrollPorts.h"
-
-namespace kavlo {
-
-ChatScrollView::~ChatScrollView() = default;
-ChatScrollModel::~ChatScrollModel() = default;
-
-} // namespace kavlo

@@ -1,0 +1,479 @@
+#include "KavloFeatures/Chat/Model/ChatEngine.h"
+
+#include "KavloCore/Services/ConversationRepository.h"
+#include "KavloCore/Services/NotificationRepository.h"
+#include "KavloCore/Services/TaskRepository.h"
+
+namespace kavlo {
+
+ChatEngine::ChatEngine(ChatEngineHost &host, Clock &clock, ChatEngineDurations durations, QObject *parent)
+    : QObject(parent)
+    , m_host(host)
+    , m_clock(clock)
+    , m_durations(durations)
+    , m_conversations(new ConversationListModel(this))
+    , m_batcher(clock, [this](QList<ConversationEvent> batch) { applyConversationEvents(batch); })
+{
+    using ChatHooks = LiveUpdatesSubscription<ConversationEvent>::Hooks;
+    m_chatSubscription = std::make_unique<LiveUpdatesSubscription<ConversationEvent>>(LiveUpdatesStream::chat, host,
+        clock, durations.conversationEventsResubscribeDelay, QStringLiteral("Live updates paused"),
+        QStringLiteral("bolt.horizontal.circle"),
+        ChatHooks {
+            [this](
+                const QUuid &workspaceID) { return m_host.conversationRepository().conversationEvents(workspaceID); },
+            [this](ConversationEvent event) { m_batcher.enqueueConversationEvent(std::move(event)); },
+            [this] { m_batcher.clear(); },
+            [this] { m_batcher.flushPendingConversationEvents(); },
+            [this] { emit liveUpdatesPauseDetailChanged(LiveUpdatesStream::chat); },
+        });
+    using TaskHooks = LiveUpdatesSubscription<TaskEvent>::Hooks;
+    m_taskSubscription = std::make_unique<LiveUpdatesSubscription<TaskEvent>>(LiveUpdatesStream::tasks, host, clock,
+        durations.taskEventsResubscribeDelay, QStringLiteral("Task live updates paused"), QStringLiteral("checklist"),
+        TaskHooks {
+            [this](const QUuid &workspaceID) { return m_host.taskRepository().taskEvents(workspaceID); },
+            [this](TaskEvent event) { m_host.applyTaskEvent(event); },
+            {},
+            {},
+            [this] { emit liveUpdatesPauseDetailChanged(LiveUpdatesStream::tasks); },
+        });
+    using NotificationHooks = LiveUpdatesSubscription<NotificationEvent>::Hooks;
+    m_notificationSubscription = std::make_unique<LiveUpdatesSubscription<NotificationEvent>>(
+        LiveUpdatesStream::notifications, host, clock, durations.notificationEventsResubscribeDelay,
+        QStringLiteral("Notification live updates paused"), QStringLiteral("bell"),
+        NotificationHooks {
+            [this](
+                const QUuid &workspaceID) { return m_host.notificationRepository().notificationEvents(workspaceID); },
+            [this](NotificationEvent event) { m_host.applyNotificationEvent(event); },
+            {},
+            {},
+            [this] { emit liveUpdatesPauseDetailChanged(LiveUpdatesStream::notifications); },
+        });
+}
+
+ChatEngine::~ChatEngine()
+{
+    m_tasks.cancelAll();
+    for (const TaskHandle &task : std::as_const(m_typingExpiryTaskByConversation))
+        task.cancel();
+    m_chatSubscription->stop();
+    m_taskSubscription->stop();
+    m_notificationSubscription->stop();
+    m_batcher.clear();
+}
+
+// Change scope ------------------------------------------------------------------------------------
+
+void ChatEngine::endChange()
+{
+    if (--m_changeDepth > 0)
+        return;
+    // Signals may reach code that starts another operation; it opens a scope of its own.
+    m_conversations->publish();
+    for (const QUuid &id : std::exchange(m_changedTimelines, {}))
+        emit messagesChanged(id);
+    for (const QUuid &id : std::exchange(m_changedThreads, {}))
+        emit threadMessagesChanged(id);
+    for (const QUuid &id : std::exchange(m_changedPaginations, {}))
+        emit messagePaginationChanged(id);
+    for (const QUuid &id : std::exchange(m_changedThreadPaginations, {}))
+        emit threadPaginationChanged(id);
+    for (const QUuid &id : std::exchange(m_changedUnreadThreadReplies, {}))
+        emit unreadThreadRepliesChanged(id);
+    for (const QUuid &id : std::exchange(m_changedTyping, {}))
+        emit typingExpirationsChanged(id);
+    if (std::exchange(m_activeThreadChanged, false))
+        emit activeThreadRootMessageIDChanged();
+    if (std::exchange(m_deliveryStatesChanged, false))
+        emit messageDeliveryStatesChanged();
+    if (std::exchange(m_renderInvalidated, false))
+        emit renderStateInvalidated();
+}
+
+void ChatEngine::markConversationDirty(const QUuid &conversationID)
+{
+    m_dirtyConversationRenderConversationIDs.insert(conversationID);
+    m_renderInvalidated = true;
+}
+
+void ChatEngine::markThreadDirty(const QUuid &rootMessageID)
+{
+    m_dirtyThreadRenderRootMessageIDs.insert(rootMessageID);
+    m_renderInvalidated = true;
+}
+
+void ChatEngine::noteMessagesChanged(const QUuid &conversationID)
+{
+    m_changedTimelines.insert(conversationID);
+}
+
+void ChatEngine::noteThreadMessagesChanged(const QUuid &rootMessageID)
+{
+    m_changedThreads.insert(rootMessageID);
+}
+
+void ChatEngine::setMessagePagination(const QUuid &conversationID, const ConversationPaginationState &state)
+{
+    auto &held = m_messagePaginationByConversation[conversationID];
+    if (held == state)
+        return;
+    held = state;
+    m_changedPaginations.insert(conversationID);
+}
+
+void ChatEngine::setThreadPagination(const QUuid &rootMessageID, const ConversationPaginationState &state)
+{
+    auto &held = m_threadPaginationByRootMessageID[rootMessageID];
+    if (held == state)
+        return;
+    held = state;
+    m_changedThreadPaginations.insert(rootMessageID);
+}
+
+void ChatEngine::setDeliveryState(const QUuid &messageID, std::optional<MessageDeliveryState> state)
+{
+    if (state) {
+        const auto held = m_messageDeliveryStates.constFind(messageID);
+        if (held != m_messageDeliveryStates.cend() && *held == *state)
+            return;
+        m_messageDeliveryStates.insert(messageID, *state);
+    } else if (!m_messageDeliveryStates.remove(messageID)) {
+        return;
+    }
+    m_deliveryStatesChanged = true;
+}
+
+void ChatEngine::takeDirtyRenderMarks(QSet<QUuid> *conversationIDs, QSet<QUuid> *threadRootIDs)
+{
+    if (conversationIDs)
+        *conversationIDs = std::exchange(m_dirtyConversationRenderConversationIDs, {});
+    if (threadRootIDs)
+        *threadRootIDs = std::exchange(m_dirtyThreadRenderRootMessageIDs, {});
+}
+
+bool ChatEngine::isSelected(const QUuid &conversationID) const
+{
+    return m_host.selectedConversationID() == conversationID;
+}
+
+bool ChatEngine::isOwn(const Message &message) const
+{
+    const auto user = m_host.currentUserID();
+    return user && *user == message.authorID();
+}
+
+// Installing and clearing ------------------------------------------------------------------------
+
+void ChatEngine::installWorkspace(ChatWorkspaceSnapshot snapshot)
+{
+    const ChangeScope scope(*this);
+    const bool sameWorkspace = m_installedWorkspaceID == snapshot.workspaceID;
+    QSet<QUuid> listed;
+    for (const Conversation &conversation : std::as_const(snapshot.conversations))
+        listed.insert(conversation.id());
+
+    // Sends that survive: same workspace, conversation still listed. Their local rows go back into
+    // the new timelines below; the rest are dropped.
+    QHash<QUuid, PendingMessageSend> keptSends;
+    QList<QUuid> droppedSends;
+    for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
+        if (sameWorkspace && listed.contains(send->conversationID))
+            keptSends.insert(send.key(), *send);
+        else
+            droppedSends.append(send.key());
+    }
+    QHash<QUuid, Message> keptRows;
+    for (const PendingMessageSend &send : std::as_const(keptSends)) {
+        if (const MessageTimeline *timeline = messages(send.conversationID)) {
+            if (const Message *row = timeline->find(send.localMessageID))
+                keptRows.insert(send.localMessageID, *row);
+        }
+    }
+    QHash<QUuid, MessageDeliveryState> keptStates;
+    for (const QUuid &id : keptSends.keys()) {
+        if (const auto state = m_messageDeliveryStates.constFind(id); state != m_messageDeliveryStates.cend())
+            keptStates.insert(id, *state);
+    }
+    dropPendingSends(droppedSends, {});
+
+    m_installedWorkspaceID = snapshot.workspaceID;
+    m_conversations->replaceAll(snapshot.conversations);
+    resetPerConversationState();
+
+    // The snapshot's pages replace the timelines; only those and the kept rows are news to views.
+    m_messagesByConversation.clear();
+    for (auto page = snapshot.messagesByConversation.cbegin(); page != snapshot.messagesByConversation.cend(); ++page) {
+        MessageTimeline &timeline = m_messagesByConversation[page.key()];
+        timeline.mergePage(*page, true);
+        m_firstPageLoadedConversationIDs.insert(page.key());
+        noteMessagesChanged(page.key());
+    }
+    for (const Message &row : std::as_const(keptRows)) {
+        m_messagesByConversation[row.conversationID()].upsert(row);
+        noteMessagesChanged(row.conversationID());
+    }
+    m_messagePaginationByConversation = snapshot.paginationByConversation;
+    for (const QUuid &id : m_messagePaginationByConversation.keys())
+        m_changedPaginations.insert(id);
+
+    m_pendingMessageSends = keptSends;
+    if (m_messageDeliveryStates != keptStates) {
+        m_messageDeliveryStates = keptStates;
+        m_deliveryStatesChanged = true;
+    }
+    for (const Conversation &conversation : std::as_const(snapshot.conversations))
+        m_authoritativeUnreadCoverageByConversation.insert(conversation.id(), conversation.lastActivityAt);
+    clearLiveUpdatesPauseDetails();
+}
+
+void ChatEngine::clearWorkspace()
+{
+    const ChangeScope scope(*this);
+    m_chatSubscription->stop();
+    m_taskSubscription->stop();
+    m_notificationSubscription->stop();
+    dropPendingSends(m_pendingMessageSends.keys(), {});
+    m_installedWorkspaceID.reset();
+    m_conversations->replaceAll({});
+    resetPerConversationState();
+    for (const QUuid &id : m_messagesByConversation.keys())
+        noteMessagesChanged(id);
+    m_messagesByConversation.clear();
+    if (!m_messageDeliveryStates.isEmpty()) {
+        m_messageDeliveryStates.clear();
+        m_deliveryStatesChanged = true;
+    }
+    clearLiveUpdatesPauseDetails();
+}
+
+void ChatEngine::resetPerConversationState()
+{
+    // Work started before compares the generation and drops its result; events queued for the
+    // old lists go with them.
+    m_batcher.clear();
+    ++m_workspaceGeneration;
+    m_firstPageLoadedConversationIDs.clear();
+    for (const QUuid &id : m_messagePaginationByConversation.keys())
+        m_changedPaginations.insert(id);
+    m_messagePaginationByConversation.clear();
+    if (m_activeThreadRootMessageID) {
+        m_activeThreadRootMessageID.reset();
+        m_activeThreadChanged = true;
+    }
+    for (const QUuid &id : m_threadMessagesByRootMessageID.keys())
+        noteThreadMessagesChanged(id);
+    m_threadMessagesByRootMessageID.clear();
+    m_threadPaginationByRootMessageID.clear();
+    for (const QUuid &id : m_unreadThreadReplyRootMessageIDsByConversation.keys())
+        m_changedUnreadThreadReplies.insert(id);
+    m_unreadThreadReplyRootMessageIDsByConversation.clear();
+    for (const QUuid &id : m_typingExpirationsByConversation.keys())
+        m_changedTyping.insert(id);
+    m_typingExpirationsByConversation.clear();
+    for (const TaskHandle &task : std::exchange(m_typingExpiryTaskByConversation, {}))
+        task.cancel();
+    m_inFlightReadStateSyncConversationIDs.clear();
+    m_readStateSyncSuppressedConversationIDs.clear();
+    m_lastKnownConversationActivityByID.clear();
+    m_authoritativeUnreadCoverageByConversation.clear();
+    m_dirtyConversationRenderConversationIDs.clear();
+    m_dirtyThreadRenderRootMessageIDs.clear();
+    m_accessRecoveryConversationIDs.clear();
+    m_inFlightConversationHydrationIDs.clear();
+    m_inFlightThreadHydrationRootMessageIDs.clear();
+    m_inFlightConversationAccessRefreshIDs.clear();
+    m_renderInvalidated = true;
+}
+
+void ChatEngine::clearLiveUpdatesPauseDetails()
+{
+    m_chatSubscription->setPauseDetail(std::nullopt);
+    m_taskSubscription->setPauseDetail(std::nullopt);
+    m_notificationSubscription->setPauseDetail(std::nullopt);
+}
+
+void ChatEngine::stopLiveUpdates()
+{
+    m_chatSubscription->stop();
+    m_taskSubscription->stop();
+    m_notificationSubscription->stop();
+    m_batcher.clear();
+}
+
+void ChatEngine::markAllConversationRenderStateDirty()
+{
+    const ChangeScope scope(*this);
+    for (const Conversation &conversation : m_conversations->conversations())
+        markConversationDirty(conversation.id());
+    for (const QUuid &rootMessageID : m_threadMessagesByRootMessageID.keys())
+        markThreadDirty(rootMessageID);
+}
+
+void ChatEngine::startLiveUpdates(const QUuid &workspaceID)
+{
+    startConversationEventsSubscription(workspaceID);
+    startTaskEventsSubscription(workspaceID);
+    startNotificationEventsSubscription(workspaceID);
+}
+
+void ChatEngine::startConversationEventsSubscription(const QUuid &workspaceID)
+{
+    m_chatSubscription->start(workspaceID);
+}
+
+void ChatEngine::startTaskEventsSubscription(const QUuid &workspaceID)
+{
+    m_taskSubscription->start(workspaceID);
+}
+
+void ChatEngine::startNotificationEventsSubscription(const QUuid &workspaceID)
+{
+    if (m_host.supportsNotifications())
+        m_notificationSubscription->start(workspaceID);
+}
+
+std::optional<QString> ChatEngine::liveUpdatesPauseDetail(LiveUpdatesStream stream) const
+{
+    switch (stream) {
+    case LiveUpdatesStream::chat:
+        return m_chatSubscription->pauseDetail();
+    case LiveUpdatesStream::tasks:
+        return m_taskSubscription->pauseDetail();
+    case LiveUpdatesStream::notifications:
+        return m_notificationSubscription->pauseDetail();
+    }
+    Q_UNREACHABLE();
+    return std::nullopt;
+}
+
+void ChatEngine::retryLiveUpdates(LiveUpdatesStream stream)
+{
+    if (m_host.appPhase() != KavloAppPhase::ready)
+        return;
+    const auto workspaceID = m_host.selectedWorkspaceID();
+    if (!workspaceID)
+        return;
+    switch (stream) {
+    case LiveUpdatesStream::chat:
+        m_chatSubscription->retry(*workspaceID);
+        return;
+    case LiveUpdatesStream::tasks:
+        m_taskSubscription->retry(*workspaceID);
+        return;
+    case LiveUpdatesStream::notifications:
+        if (m_host.supportsNotifications())
+            m_notificationSubscription->retry(*workspaceID);
+        return;
+    }
+}
+
+// Conversations ----------------------------------------------------------------------------------
+
+void ChatEngine::sortConversationsByActivity()
+{
+    const ChangeScope scope(*this);
+    m_conversations->sortByActivity();
+}
+
+void ChatEngine::upsertConversationLocally(const Conversation &conversation, bool shouldSortConversations)
+{
+    const ChangeScope scope(*this);
+    if (Conversation *held = m_conversations->find(conversation.id())) {
+        const Timestamp previousActivity = held->lastActivityAt;
+        const bool renamed = held->name != conversation.name;
+        Conversation merged = conversation;
+        merged.lastActivityAt = std::max(conversation.lastActivityAt, previousActivity);
+        const bool movedForward = merged.lastActivityAt > previousActivity;
+        *held = std::move(merged);
+        if (shouldSortConversations && (movedForward || renamed))
+            m_conversations->sortByActivity();
+        return;
+    }
+    m_conversations->append(conversation);
+    if (shouldSortConversations)
+        m_conversations->sortByActivity();
+}
+
+void ChatEngine::removeConversationLocally(const QUuid &conversationID)
+{
+    const ChangeScope scope(*this);
+    const Conversation *removed = m_conversations->find(conversationID);
+    const MessageTimeline *timeline = messages(conversationID);
+    std::optional<Timestamp> lastLoaded;
+    if (timeline && !timeline->isEmpty())
+        lastLoaded = timeline->last().createdAt;
+    if (removed) {
+        m_lastKnownConversationActivityByID.insert(
+            conversationID, lastLoaded ? std::max(removed->lastActivityAt, *lastLoaded) : removed->lastActivityAt);
+    } else if (lastLoaded) {
+        m_lastKnownConversationActivityByID.insert(conversationID, *lastLoaded);
+    }
+
+    QList<QUuid> messageIDs;
+    if (timeline) {
+        messageIDs.reserve(timeline->size());
+        for (qsizetype i = 0; i < timeline->size(); ++i)
+            messageIDs.append(timeline->at(i).id());
+    }
+    if (m_activeThreadRootMessageID && timeline && timeline->contains(*m_activeThreadRootMessageID))
+        closeThread();
+
+    m_conversations->remove(conversationID);
+    if (m_messagesByConversation.remove(conversationID))
+        noteMessagesChanged(conversationID);
+    m_firstPageLoadedConversationIDs.remove(conversationID);
+    if (m_messagePaginationByConversation.remove(conversationID))
+        m_changedPaginations.insert(conversationID);
+    m_authoritativeUnreadCoverageByConversation.remove(conversationID);
+    if (m_unreadThreadReplyRootMessageIDsByConversation.remove(conversationID))
+        m_changedUnreadThreadReplies.insert(conversationID);
+    if (m_typingExpirationsByConversation.remove(conversationID))
+        m_changedTyping.insert(conversationID);
+    m_dirtyConversationRenderConversationIDs.remove(conversationID);
+
+    QList<PendingComposerAttachmentDraft> composerFiles = m_host.discardComposerState(conversationID);
+    QList<QUuid> sends;
+    for (const PendingMessageSend &send : std::as_const(m_pendingMessageSends)) {
+        if (send.conversationID == conversationID)
+            sends.append(send.localMessageID);
+    }
+    dropPendingSends(sends, std::move(composerFiles));
+    for (const QUuid &id : std::as_const(messageIDs))
+        setDeliveryState(id, std::nullopt);
+
+    m_inFlightConversationHydrationIDs.remove(conversationID);
+    for (const QUuid &id : std::as_const(messageIDs)) {
+        m_inFlightThreadHydrationRootMessageIDs.remove(id);
+        if (m_threadMessagesByRootMessageID.remove(id))
+            noteThreadMessagesChanged(id);
+        if (m_threadPaginationByRootMessageID.remove(id))
+            m_changedThreadPaginations.insert(id);
+        m_dirtyThreadRenderRootMessageIDs.remove(id);
+    }
+    m_renderInvalidated = true;
+
+    m_inFlightConversationAccessRefreshIDs.remove(conversationID);
+    m_inFlightReadStateSyncConversationIDs.remove(conversationID);
+    m_readStateSyncSuppressedConversationIDs.remove(conversationID);
+    m_accessRecoveryConversationIDs.remove(conversationID);
+    if (isSelected(conversationID))
+        m_host.selectDashboard();
+}
+
+void ChatEngine::dropPendingSends(const QList<QUuid> &localMessageIDs, QList<PendingComposerAttachmentDraft> alsoDelete)
+{
+    for (const QUuid &id : localMessageIDs) {
+        const auto send = m_pendingMessageSends.constFind(id);
+        if (send == m_pendingMessageSends.cend())
+            continue;
+        // A running send still reads its staged files; it deletes them itself once it ends and
+        // finds its record gone.
+        if (!m_runningSendIDs.contains(id))
+            alsoDelete.append(send->attachmentUploadDrafts);
+        m_pendingMessageSends.erase(send);
+        m_sendWindows.remove(id);
+    }
+    if (!alsoDelete.isEmpty())
+        m_host.deleteStagedFiles(alsoDelete);
+}
+
+} // namespace kavlo

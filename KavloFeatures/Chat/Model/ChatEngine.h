@@ -1,0 +1,365 @@
+#pragma once
+//! The application model's chat side: conversations, loaded timelines and threads, live events
+//! applied in batches, optimistic sends, read state and access recovery.
+
+#include "KavloCore/Async/Clock.h"
+#include "KavloCore/Async/TaskHandle.h"
+#include "KavloCore/Async/TaskScope.h"
+#include "KavloCore/Domain/Conversation.h"
+#include "KavloCore/Domain/ConversationEvent.h"
+#include "KavloCore/Domain/Message.h"
+#include "KavloCore/Domain/MessageDeliveryState.h"
+#include "KavloCore/Domain/MessagePage.h"
+#include "KavloCore/Domain/NotificationEvent.h"
+#include "KavloCore/Domain/TaskEvent.h"
+#include "KavloFeatures/Chat/Model/ChatEngineHost.h"
+#include "KavloFeatures/Chat/Model/ConversationEventBatcher.h"
+#include "KavloFeatures/Chat/Model/ConversationListModel.h"
+#include "KavloFeatures/Chat/Model/ConversationPaginationState.h"
+#include "KavloFeatures/Chat/Model/LiveUpdatesStream.h"
+#include "KavloFeatures/Chat/Model/LiveUpdatesSubscription.h"
+#include "KavloFeatures/Chat/Model/MessageTimeline.h"
+#include "KavloFeatures/Chat/Model/PendingMessageSend.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QUuid>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace kavlo {
+
+//! The durations the model is built with.
+struct ChatEngineDurations {
+    std::chrono::microseconds typingIndicatorTTL = std::chrono::seconds(6);
+    std::chrono::microseconds messageSendTimeout = std::chrono::seconds(20);
+    std::chrono::microseconds conversationEventsResubscribeDelay = std::chrono::seconds(2);
+    std::chrono::microseconds taskEventsResubscribeDelay = std::chrono::seconds(2);
+    std::chrono::microseconds notificationEventsResubscribeDelay = std::chrono::seconds(2);
+};
+
+//! What a workspace snapshot brings to the chat side.
+struct ChatWorkspaceSnapshot {
+    QUuid workspaceID;
+    QList<Conversation> conversations;
+    //! The first pages fetched with the snapshot; a conversation listed here counts as loaded.
+    QHash<QUuid, QList<Message>> messagesByConversation;
+    QHash<QUuid, ConversationPaginationState> paginationByConversation;
+};
+
+// Everything runs on the main thread. Operations that change observable state do so inside one
+// change scope: views hear of the conversation list once (through `conversations()`) and of each
+// touched timeline, thread or state once, when the outermost operation ends.
+//
+// Timelines are `MessageTimeline`s: an id index, binary placement and cheap inserts at both ends,
+// so neither an event nor a page costs time in proportion to what is already loaded.
+class ChatEngine final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int messagePageSize = 30;
+
+    ChatEngine(ChatEngineHost &host, Clock &clock, ChatEngineDurations durations = {}, QObject *parent = nullptr);
+    ~ChatEngine() override;
+
+    // Installing and clearing (the model's workspace apply and clear).
+    //! Replaces the chat state with a snapshot's. Reinstalling the open workspace keeps the sends
+    //! still running or failed, with their rows and delivery states, in conversations the snapshot
+    //! still lists.
+    void installWorkspace(ChatWorkspaceSnapshot snapshot);
+    //! Empties every per-workspace state and stops the streams.
+    void clearWorkspace();
+    //! Starts the chat, task and notification streams of the workspace, in that order.
+    void startLiveUpdates(const QUuid &workspaceID);
+    //! Stops the three streams and drops the chat events not yet applied.
+    void stopLiveUpdates();
+    //! (Re)starts one consumer; starting the chat stream drops the events queued by the last one.
+    void startConversationEventsSubscription(const QUuid &workspaceID);
+    void startTaskEventsSubscription(const QUuid &workspaceID);
+    //! Does nothing when the container does not support notifications.
+    void startNotificationEventsSubscription(const QUuid &workspaceID);
+
+    // Conversations.
+    [[nodiscard]] ConversationListModel *conversations() const noexcept { return m_conversations; }
+    void sortConversationsByActivity();
+    void upsertConversationLocally(const Conversation &conversation, bool shouldSortConversations);
+    void removeConversationLocally(const QUuid &conversationID);
+
+    // Timelines, pages and threads.
+    [[nodiscard]] const MessageTimeline *messages(const QUuid &conversationID) const;
+    [[nodiscard]] QList<Message> messagesByConversation(const QUuid &conversationID) const;
+    [[nodiscard]] bool isFirstPageLoaded(const QUuid &conversationID) const;
+    //! A conversation created here (a new channel) is loaded and empty: its messages are set to
+    //! none (replacing any held) and its paging to the empty state.
+    void markConversationLoaded(const QUuid &conversationID);
+    //! Merges a fetched first page into what is held (the page's copies win) and marks the
+    //! conversation loaded; a conversation no longer listed is left alone.
+    void mergeFirstPage(const QUuid &conversationID, const MessagePage &page);
+    [[nodiscard]] ConversationPaginationState messagePagination(const QUuid &conversationID) const;
+    [[nodiscard]] ConversationPaginationState threadPagination(const QUuid &rootMessageID) const;
+    [[nodiscard]] const MessageTimeline *threadMessages(const QUuid &rootMessageID) const;
+    [[nodiscard]] std::optional<QUuid> activeThreadRootMessageID() const { return m_activeThreadRootMessageID; }
+    [[nodiscard]] QSet<QUuid> unreadThreadReplyRootMessageIDs(const QUuid &conversationID) const;
+    //! Replies held in the conversation's timeline per root (the reply-count index).
+    [[nodiscard]] QHash<QUuid, qint64> threadReplyCountByConversation(const QUuid &conversationID) const;
+    [[nodiscard]] qint64 mergeMessagesInvocationCount() const noexcept { return m_mergeMessagesInvocationCount; }
+    //! Whether page loads, sends, read marks or access checks started here are still running.
+    [[nodiscard]] bool hasRunningTasks() const { return m_tasks.activeTaskCount() > 0; }
+
+    void loadOlderMessages();
+    void loadOlderMessages(const QUuid &conversationID);
+    void hydrateConversationMessagesIfNeeded(const QUuid &conversationID);
+    void openThread(const QUuid &rootMessageID);
+    void closeThread();
+    void clearUnreadThreadReplyIndicator(const QUuid &rootMessageID, const QUuid &conversationID);
+    void hydrateThreadMessagesIfNeeded(const QUuid &rootMessageID);
+    void loadOlderThreadMessages();
+    //! Puts a looked-up message (a task's source) into its timeline or thread; cursors stay.
+    void insertLookedUpMessage(const Message &message);
+
+    // Events.
+    void enqueueConversationEvent(ConversationEvent event);
+    void flushPendingConversationEvents();
+    void applyConversationEvents(const QList<ConversationEvent> &events);
+    void applyConversationEvent(const ConversationEvent &event, bool shouldSortConversations);
+    [[nodiscard]] const QList<ConversationEvent> &pendingConversationEvents() const;
+    [[nodiscard]] qint64 stateApplyBatchCount() const;
+    [[nodiscard]] QHash<QUuid, Timestamp> typingExpirations(const QUuid &conversationID) const;
+    void applyTypingStateChange(
+        const QUuid &conversationID, const QUuid &userID, bool isTyping, std::optional<Timestamp> expiresAt);
+
+    // Sending.
+    //! Shows a composed message at once and starts its send. Does nothing outside the ready phase,
+    //! without a workspace, a signed-in user or a selected listed conversation, or when the trimmed
+    //! body and the staged files are both empty. Returns the local message id when it sent.
+    std::optional<QUuid> sendComposedMessage(
+        const QString &body, QList<PendingComposerAttachmentDraft> stagedFiles, QList<QUuid> mentionedUserIDs);
+    void appendPendingMessage(const Message &message, const MessageDraft &draft, const QUuid &workspaceID,
+        const QList<PendingComposerAttachmentDraft> &attachmentUploadDrafts, const QUuid &authorID);
+    void sendPendingMessage(const QUuid &localMessageID);
+    //! Sends a failed row again; a row still sending is left alone.
+    void retrySendMessage(const QUuid &localMessageID);
+    [[nodiscard]] std::optional<QUuid> conversationID(const QUuid &containingMessageID) const;
+    [[nodiscard]] const QHash<QUuid, MessageDeliveryState> &messageDeliveryStates() const noexcept
+    {
+        return m_messageDeliveryStates;
+    }
+    [[nodiscard]] const QHash<QUuid, PendingMessageSend> &pendingMessageSends() const noexcept
+    {
+        return m_pendingMessageSends;
+    }
+    //! The send task's race: uploads and send against the timer. The loser is cancelled (which
+    //! aborts its upload or request) and awaited before the outcome is returned or thrown; a
+    //! stored message the cancelled send still returns is the outcome.
+    QCoro::Task<Message> sendMessageWithTimeout(PendingMessageSend send);
+
+    // Read state.
+    void markConversationReadLocally(const QUuid &conversationID);
+    void syncConversationReadState(const QUuid &conversationID, bool shouldShowToast);
+    [[nodiscard]] bool shouldIgnoreStaleReadStateUpdate(const Conversation &conversation, qint64 incomingUnreadCount,
+        std::optional<Timestamp> incomingLastReadAt) const;
+    void markNotificationsRead();
+    [[nodiscard]] const QSet<QUuid> &readStateSyncSuppressedConversationIDs() const noexcept
+    {
+        return m_readStateSyncSuppressedConversationIDs;
+    }
+
+    // Access recovery.
+    void refreshConversationAccessIfNeeded(const QUuid &conversationID);
+    void handleConversationAccessDenied(const QUuid &conversationID, bool shouldShowToast);
+
+    // Live updates.
+    [[nodiscard]] std::optional<QString> liveUpdatesPauseDetail(LiveUpdatesStream stream) const;
+    void retryLiveUpdates(LiveUpdatesStream stream);
+    //! The Retry actions of the paused banners.
+    void retryChatLiveUpdates() { retryLiveUpdates(LiveUpdatesStream::chat); }
+    void retryTaskLiveUpdates() { retryLiveUpdates(LiveUpdatesStream::tasks); }
+    void retryNotificationLiveUpdates() { retryLiveUpdates(LiveUpdatesStream::notifications); }
+
+    // Render invalidation: ids whose rendered rows are stale.
+    [[nodiscard]] const QSet<QUuid> &dirtyConversationRenderConversationIDs() const noexcept
+    {
+        return m_dirtyConversationRenderConversationIDs;
+    }
+    [[nodiscard]] const QSet<QUuid> &dirtyThreadRenderRootMessageIDs() const noexcept
+    {
+        return m_dirtyThreadRenderRootMessageIDs;
+    }
+    //! Every listed conversation and held thread renders again (members' names or avatars changed,
+    //! or a workspace was installed).
+    void markAllConversationRenderStateDirty();
+    //! The renderer took the marks.
+    void takeDirtyRenderMarks(QSet<QUuid> *conversationIDs, QSet<QUuid> *threadRootIDs);
+
+signals:
+    void messagesChanged(const QUuid &conversationID);
+    void threadMessagesChanged(const QUuid &rootMessageID);
+    void messagePaginationChanged(const QUuid &conversationID);
+    void threadPaginationChanged(const QUuid &rootMessageID);
+    void activeThreadRootMessageIDChanged();
+    void unreadThreadRepliesChanged(const QUuid &conversationID);
+    void messageDeliveryStatesChanged();
+    void typingExpirationsChanged(const QUuid &conversationID);
+    void liveUpdatesPauseDetailChanged(LiveUpdatesStream stream);
+    void renderStateInvalidated();
+
+private:
+    void beginChange() { ++m_changeDepth; }
+    void endChange();
+
+    // Opens a change scope for the duration of one operation; nested scopes join the outer one.
+    class ChangeScope final {
+    public:
+        explicit ChangeScope(ChatEngine &engine)
+            : m_engine(engine)
+        {
+            m_engine.beginChange();
+        }
+        ChangeScope(const ChangeScope &) = delete;
+        ChangeScope &operator=(const ChangeScope &) = delete;
+        ~ChangeScope() { m_engine.endChange(); }
+
+    private:
+        ChatEngine &m_engine;
+    };
+
+    // Installing and clearing.
+    //! Drops every per-conversation and per-thread state of the installed workspace (paging, the
+    //! open thread, unread replies, typing, read-state and access bookkeeping, render marks),
+    //! noting what views held, and moves the workspace generation on. Timelines, sends and delivery
+    //! states are the caller's: installing keeps some of them, clearing drops them all.
+    void resetPerConversationState();
+    //! The paused banners go: a new workspace (or none) starts with live updates running.
+    void clearLiveUpdatesPauseDetails();
+
+    // Marks (collected for the end of the change scope).
+    void markConversationDirty(const QUuid &conversationID);
+    void markThreadDirty(const QUuid &rootMessageID);
+    void noteMessagesChanged(const QUuid &conversationID);
+    void noteThreadMessagesChanged(const QUuid &rootMessageID);
+    void setMessagePagination(const QUuid &conversationID, const ConversationPaginationState &state);
+    void setThreadPagination(const QUuid &rootMessageID, const ConversationPaginationState &state);
+    void setDeliveryState(const QUuid &messageID, std::optional<MessageDeliveryState> state);
+
+    // Event rules.
+    void applyConversationUpserted(const Conversation &conversation, bool shouldSortConversations);
+    void applyMessageCreated(const Message &message, bool shouldSortConversations);
+    void applyMessageUpdated(const Message &message);
+    void applyReadStateUpdated(const QUuid &conversationID, qint64 unreadCount, std::optional<Timestamp> lastReadAt);
+    void incrementThreadReplyCount(const QUuid &rootMessageID, const QUuid &conversationID);
+    void upsertThreadMessageLocally(const Message &message, const QUuid &rootMessageID);
+    void markUnreadThreadReplyIndicator(const QUuid &rootMessageID, const QUuid &conversationID);
+    void upsertMessageLocally(const Message &message, const QUuid &conversationID);
+    void refreshThreadReplyCountLocally(const QUuid &rootMessageID, const QUuid &conversationID);
+    void scheduleTypingExpiryCleanup(const QUuid &conversationID);
+    void countMerge();
+
+    // Pages.
+    // Each load carries the install generation it was asked under; a result that comes back after
+    // the workspace was installed again or cleared belongs to lists and cursors that are gone, and
+    // is dropped whole (the in-flight marks and loading flags it would clear are the new ones).
+    QCoro::Task<void> runConversationFirstPage(QUuid conversationID, quint64 generation);
+    QCoro::Task<void> runOlderPage(QUuid conversationID, std::optional<Timestamp> cursor, quint64 generation);
+    QCoro::Task<void> runThreadFirstPage(QUuid conversationID, QUuid rootMessageID, quint64 generation);
+    QCoro::Task<void> runOlderThreadPage(
+        QUuid conversationID, QUuid rootMessageID, std::optional<Timestamp> cursor, quint64 generation);
+
+    // Sending.
+    QCoro::Task<void> runSend(PendingMessageSend send);
+    void integrateSentMessage(const Message &message, const QUuid &conversationID, bool shouldAdjustThreadReplyState);
+    void handleSendSuccess(const QUuid &localMessageID, const Message &deliveredMessage);
+    void handleSendFailure(const QUuid &localMessageID, const std::exception_ptr &error);
+    void replaceMessage(const QUuid &conversationID, const QUuid &replacingID, const Message &message);
+    void replaceThreadMessage(const QUuid &rootMessageID, const QUuid &replacingID, const Message &message);
+    //! Drops send records; their files are deleted now unless their send is still running (it
+    //! deletes them itself when it ends and finds its record gone).
+    void dropPendingSends(const QList<QUuid> &localMessageIDs, QList<PendingComposerAttachmentDraft> alsoDelete);
+    //! The local row whose stored copy `message` is: a send still running or one that timed out,
+    //! by the same author, in the same conversation and thread, with the same body, and created
+    //! within the send's window. A running send is preferred, then the oldest.
+    [[nodiscard]] std::optional<QUuid> pendingSendStoredAs(const Message &message) const;
+
+    // Read state and access.
+    QCoro::Task<void> runReadStateSync(QUuid conversationID, QUuid userID, bool shouldShowToast);
+    void handleConversationReadStateFailure(
+        const std::exception_ptr &error, const QUuid &conversationID, bool shouldShowToast);
+    QCoro::Task<void> syncNotificationReadState(
+        SearchResultDestination destination, QUuid workspaceID, bool shouldShowToast);
+    [[nodiscard]] std::optional<QUuid> workspaceID(const QUuid &conversationID) const;
+    QCoro::Task<void> runMarkNotificationsRead(QUuid workspaceID);
+    QCoro::Task<void> runAccessRefresh(QUuid workspaceID, QUuid conversationID, quint64 generation);
+    QCoro::Task<void> runAccessRecoveryReload(QUuid conversationID);
+
+    [[nodiscard]] bool isSelected(const QUuid &conversationID) const;
+    [[nodiscard]] bool isOwn(const Message &message) const;
+    [[nodiscard]] LiveUpdatesSubscription<ConversationEvent> &chatSubscription() { return *m_chatSubscription; }
+
+    ChatEngineHost &m_host;
+    Clock &m_clock;
+    ChatEngineDurations m_durations;
+    ConversationListModel *m_conversations;
+
+    std::optional<QUuid> m_installedWorkspaceID;
+    //! Moves with every install and clear: work started before compares it to drop its result.
+    quint64 m_workspaceGeneration = 0;
+    QHash<QUuid, MessageTimeline> m_messagesByConversation;
+    QSet<QUuid> m_firstPageLoadedConversationIDs;
+    QHash<QUuid, ConversationPaginationState> m_messagePaginationByConversation;
+    std::optional<QUuid> m_activeThreadRootMessageID;
+    QHash<QUuid, MessageTimeline> m_threadMessagesByRootMessageID;
+    QHash<QUuid, ConversationPaginationState> m_threadPaginationByRootMessageID;
+    QHash<QUuid, QSet<QUuid>> m_unreadThreadReplyRootMessageIDsByConversation;
+    QSet<QUuid> m_inFlightConversationHydrationIDs;
+    QSet<QUuid> m_inFlightThreadHydrationRootMessageIDs;
+    qint64 m_mergeMessagesInvocationCount = 0;
+
+    QHash<QUuid, Timestamp> m_lastKnownConversationActivityByID;
+    QHash<QUuid, Timestamp> m_authoritativeUnreadCoverageByConversation;
+    QHash<QUuid, QHash<QUuid, Timestamp>> m_typingExpirationsByConversation;
+    QHash<QUuid, TaskHandle> m_typingExpiryTaskByConversation;
+
+    QHash<QUuid, PendingMessageSend> m_pendingMessageSends;
+    QHash<QUuid, MessageDeliveryState> m_messageDeliveryStates;
+    QSet<QUuid> m_runningSendIDs;
+    //! When a send's stored copy can have been made, per local id: from the start of its first
+    //! attempt to the end of its latest; and whether its latest attempt ran out of time.
+    struct SendWindow {
+        Timestamp firstAttemptAt;
+        Timestamp lastAttemptAt;
+        bool timedOut = false;
+    };
+    QHash<QUuid, SendWindow> m_sendWindows;
+
+    QSet<QUuid> m_inFlightReadStateSyncConversationIDs;
+    QSet<QString> m_inFlightNotificationReadStateSyncKeys;
+    QSet<QUuid> m_readStateSyncSuppressedConversationIDs;
+    QSet<QUuid> m_inFlightConversationAccessRefreshIDs;
+    QSet<QUuid> m_accessRecoveryConversationIDs;
+
+    QSet<QUuid> m_dirtyConversationRenderConversationIDs;
+    QSet<QUuid> m_dirtyThreadRenderRootMessageIDs;
+
+    // Change scope.
+    int m_changeDepth = 0;
+    bool m_renderInvalidated = false;
+    bool m_activeThreadChanged = false;
+    bool m_deliveryStatesChanged = false;
+    QSet<QUuid> m_changedTimelines;
+    QSet<QUuid> m_changedThreads;
+    QSet<QUuid> m_changedPaginations;
+    QSet<QUuid> m_changedThreadPaginations;
+    QSet<QUuid> m_changedUnreadThreadReplies;
+    QSet<QUuid> m_changedTyping;
+
+    ConversationEventBatcher m_batcher;
+    std::unique_ptr<LiveUpdatesSubscription<ConversationEvent>> m_chatSubscription;
+    std::unique_ptr<LiveUpdatesSubscription<TaskEvent>> m_taskSubscription;
+    std::unique_ptr<LiveUpdatesSubscription<NotificationEvent>> m_notificationSubscription;
+    // Last: its destructor cancels the tasks while everything above still exists.
+    TaskScope m_tasks;
+};
+
+} // namespace kavlo

@@ -1,0 +1,299 @@
+// The receiving end of the conversation change stream: batches of events applied to the
+// conversation list, timelines, threads, counts and typing indicators.
+
+#include "KavloFeatures/Chat/Model/ChatEngine.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace kavlo {
+
+namespace {
+constexpr Timestamp distantPast = Timestamp::fromMicrosecondsSinceEpoch(std::numeric_limits<std::int64_t>::min());
+} // namespace
+
+const QList<ConversationEvent> &ChatEngine::pendingConversationEvents() const
+{
+    return m_batcher.pendingConversationEvents();
+}
+
+qint64 ChatEngine::stateApplyBatchCount() const
+{
+    return m_batcher.stateApplyBatchCount();
+}
+
+void ChatEngine::enqueueConversationEvent(ConversationEvent event)
+{
+    m_batcher.enqueueConversationEvent(std::move(event));
+}
+
+void ChatEngine::flushPendingConversationEvents()
+{
+    m_batcher.flushPendingConversationEvents();
+}
+
+void ChatEngine::applyConversationEvents(const QList<ConversationEvent> &events)
+{
+    if (events.isEmpty())
+        return;
+    const ChangeScope scope(*this);
+    bool shouldSort = false;
+    for (const ConversationEvent &event : events) {
+        applyConversationEvent(event, false);
+        switch (event.kind()) {
+        case ConversationEvent::Kind::conversationUpserted:
+        case ConversationEvent::Kind::conversationRemoved:
+        case ConversationEvent::Kind::messageCreated:
+            shouldSort = true;
+            break;
+        default:
+            break;
+        }
+    }
+    if (shouldSort)
+        m_conversations->sortByActivity();
+}
+
+void ChatEngine::applyConversationEvent(const ConversationEvent &event, bool shouldSortConversations)
+{
+    const ChangeScope scope(*this);
+    switch (event.kind()) {
+    case ConversationEvent::Kind::conversationUpserted:
+        applyConversationUpserted(event.conversation(), shouldSortConversations);
+        return;
+    case ConversationEvent::Kind::conversationRemoved:
+        removeConversationLocally(event.conversationID());
+        if (shouldSortConversations)
+            m_conversations->sortByActivity();
+        return;
+    case ConversationEvent::Kind::messageCreated:
+        applyMessageCreated(event.message(), shouldSortConversations);
+        return;
+    case ConversationEvent::Kind::messageUpdated:
+        applyMessageUpdated(event.message());
+        return;
+    case ConversationEvent::Kind::readStateUpdated:
+        applyReadStateUpdated(event.conversationID(), event.unreadCount(), event.lastReadAt());
+        return;
+    case ConversationEvent::Kind::typingStateChanged:
+        applyTypingStateChange(event.conversationID(), event.userID(), event.isTyping(), event.expiresAt());
+        return;
+    }
+}
+
+void ChatEngine::applyConversationUpserted(const Conversation &conversation, bool shouldSortConversations)
+{
+    const QUuid id = conversation.id();
+    // A list made by live messages alone is not the conversation's history: load the first page
+    // until one has arrived.
+    const bool needsHydration = !m_firstPageLoadedConversationIDs.contains(id);
+    const Conversation *existing = m_conversations->find(id);
+    Conversation merged = conversation;
+    if (existing && !isSelected(id) && existing->unreadCount > 0 && conversation.unreadCount < existing->unreadCount) {
+        merged.unreadCount = existing->unreadCount;
+    } else if (const auto known = m_lastKnownConversationActivityByID.constFind(id);
+               known != m_lastKnownConversationActivityByID.cend() && conversation.unreadCount > 0
+               && conversation.lastActivityAt <= *known && (!existing || existing->unreadCount == 0)) {
+        merged.unreadCount = 0;
+        syncConversationReadState(id, false);
+    }
+    const auto coverage = m_authoritativeUnreadCoverageByConversation.constFind(id);
+    const Timestamp current = coverage == m_authoritativeUnreadCoverageByConversation.cend() ? distantPast : *coverage;
+    m_authoritativeUnreadCoverageByConversation.insert(id, std::max(current, merged.lastActivityAt));
+    upsertConversationLocally(merged, shouldSortConversations);
+    if (needsHydration)
+        hydrateConversationMessagesIfNeeded(id);
+}
+
+void ChatEngine::applyMessageCreated(const Message &message, bool shouldSortConversations)
+{
+    const QUuid cid = message.conversationID();
+    if (const MessageTimeline *timeline = messages(cid); timeline && timeline->contains(message.id()))
+        return;
+    // The stored copy of an own send still running or timed out: the local row becomes it, as the
+    // send's answer would have made it, so neither the row nor its thread reply is shown twice.
+    if (const auto localMessageID = pendingSendStoredAs(message)) {
+        handleSendSuccess(*localMessageID, message);
+        return;
+    }
+    m_messagesByConversation[cid].upsert(message);
+    noteMessagesChanged(cid);
+    markConversationDirty(cid);
+
+    if (message.parentMessageID) {
+        const QUuid root = *message.parentMessageID;
+        incrementThreadReplyCount(root, cid);
+        upsertThreadMessageLocally(message, root);
+        if (!isOwn(message) && (!isSelected(cid) || m_activeThreadRootMessageID != root))
+            markUnreadThreadReplyIndicator(root, cid);
+        markThreadDirty(root);
+        markConversationDirty(cid);
+    }
+
+    bool changed = false;
+    if (Conversation *listed = m_conversations->find(cid)) {
+        const Timestamp previous = listed->lastActivityAt;
+        if (message.createdAt >= previous)
+            listed->lastActivityAt = message.createdAt;
+        changed = listed->lastActivityAt != previous;
+        const auto coverage = m_authoritativeUnreadCoverageByConversation.constFind(cid);
+        if (!isSelected(cid) && !isOwn(message)
+            && (coverage == m_authoritativeUnreadCoverageByConversation.cend() || *coverage < message.createdAt)) {
+            listed->unreadCount += 1;
+            m_lastKnownConversationActivityByID.insert(cid, message.createdAt);
+        }
+    }
+    const auto user = m_host.currentUserID();
+    if (user && isSelected(cid) && message.authorID() != *user)
+        syncConversationReadState(cid, false);
+    if (shouldSortConversations && changed)
+        m_conversations->sortByActivity();
+}
+
+void ChatEngine::applyMessageUpdated(const Message &message)
+{
+    const QUuid cid = message.conversationID();
+    upsertMessageLocally(message, cid);
+    markConversationDirty(cid);
+    if (message.parentMessageID) {
+        const QUuid root = *message.parentMessageID;
+        refreshThreadReplyCountLocally(root, cid);
+        upsertThreadMessageLocally(message, root);
+        markThreadDirty(root);
+    }
+}
+
+void ChatEngine::applyReadStateUpdated(
+    const QUuid &conversationID, qint64 unreadCount, std::optional<Timestamp> lastReadAt)
+{
+    if (m_readStateSyncSuppressedConversationIDs.contains(conversationID))
+        return;
+    Conversation *listed = m_conversations->find(conversationID);
+    if (!listed)
+        return;
+    const auto raiseCoverage = [&] {
+        const auto held = m_authoritativeUnreadCoverageByConversation.constFind(conversationID);
+        const Timestamp current = held == m_authoritativeUnreadCoverageByConversation.cend() ? distantPast : *held;
+        m_authoritativeUnreadCoverageByConversation.insert(conversationID, std::max(current, listed->lastActivityAt));
+    };
+    if (isSelected(conversationID)) {
+        listed->unreadCount = 0;
+        raiseCoverage();
+        if (unreadCount > 0)
+            syncConversationReadState(conversationID, false);
+        return;
+    }
+    if (shouldIgnoreStaleReadStateUpdate(*listed, unreadCount, lastReadAt))
+        return;
+    listed->unreadCount = unreadCount;
+    raiseCoverage();
+    markConversationDirty(conversationID);
+}
+
+void ChatEngine::incrementThreadReplyCount(const QUuid &rootMessageID, const QUuid &conversationID)
+{
+    // The timeline counts the reply as it goes in (its base is the backend's count of the root);
+    // here the count is written into the root row.
+    refreshThreadReplyCountLocally(rootMessageID, conversationID);
+}
+
+void ChatEngine::refreshThreadReplyCountLocally(const QUuid &rootMessageID, const QUuid &conversationID)
+{
+    // The timeline keeps the root row's count current on every change; what is left is telling
+    // the renderer.
+    const MessageTimeline *timeline = messages(conversationID);
+    if (!timeline || !timeline->contains(rootMessageID))
+        return;
+    noteMessagesChanged(conversationID);
+    markConversationDirty(conversationID);
+}
+
+void ChatEngine::upsertThreadMessageLocally(const Message &message, const QUuid &rootMessageID)
+{
+    if (m_activeThreadRootMessageID != rootMessageID)
+        return;
+    m_threadMessagesByRootMessageID[rootMessageID].upsert(message);
+    noteThreadMessagesChanged(rootMessageID);
+    markThreadDirty(rootMessageID);
+}
+
+void ChatEngine::markUnreadThreadReplyIndicator(const QUuid &rootMessageID, const QUuid &conversationID)
+{
+    m_unreadThreadReplyRootMessageIDsByConversation[conversationID].insert(rootMessageID);
+    m_changedUnreadThreadReplies.insert(conversationID);
+    markConversationDirty(conversationID);
+}
+
+void ChatEngine::upsertMessageLocally(const Message &message, const QUuid &conversationID)
+{
+    m_messagesByConversation[conversationID].upsert(message);
+    noteMessagesChanged(conversationID);
+    markConversationDirty(conversationID);
+}
+
+// Typing of other users -------------------------------------------------------------------------
+
+QHash<QUuid, Timestamp> ChatEngine::typingExpirations(const QUuid &conversationID) const
+{
+    return m_typingExpirationsByConversation.value(conversationID);
+}
+
+void ChatEngine::applyTypingStateChange(
+    const QUuid &conversationID, const QUuid &userID, bool isTyping, std::optional<Timestamp> expiresAt)
+{
+    const ChangeScope scope(*this);
+    QHash<QUuid, Timestamp> typers = m_typingExpirationsByConversation.value(conversationID);
+    if (isTyping)
+        typers.insert(userID, expiresAt ? *expiresAt : m_clock.now() + m_durations.typingIndicatorTTL);
+    else
+        typers.remove(userID);
+    if (typers.isEmpty())
+        m_typingExpirationsByConversation.remove(conversationID);
+    else
+        m_typingExpirationsByConversation.insert(conversationID, typers);
+    m_changedTyping.insert(conversationID);
+    scheduleTypingExpiryCleanup(conversationID);
+}
+
+void ChatEngine::scheduleTypingExpiryCleanup(const QUuid &conversationID)
+{
+    m_typingExpiryTaskByConversation.value(conversationID).cancel();
+    const auto typers = m_typingExpirationsByConversation.constFind(conversationID);
+    if (typers == m_typingExpirationsByConversation.cend()) {
+        m_typingExpiryTaskByConversation.remove(conversationID);
+        return;
+    }
+    Timestamp earliest = *std::min_element(typers->cbegin(), typers->cend());
+    // Expiry times come from realtime records: one far in the past or future must neither overflow
+    // the subtraction nor arm a timer for centuries. A long wait is cut to a day; waking early only
+    // re-arms the timer.
+    const std::int64_t earliestMicros = earliest.microsecondsSinceEpoch();
+    const std::int64_t nowMicros = m_clock.now().microsecondsSinceEpoch();
+    constexpr std::int64_t longestWait = std::chrono::microseconds(std::chrono::hours(24)).count();
+    std::int64_t untilExpiry = 0;
+    if (__builtin_sub_overflow(earliestMicros, nowMicros, &untilExpiry))
+        untilExpiry = earliestMicros > nowMicros ? longestWait : 0;
+    const auto wait = std::chrono::microseconds(std::clamp<std::int64_t>(
+        untilExpiry, std::chrono::microseconds(std::chrono::milliseconds(100)).count(), longestWait));
+    m_typingExpiryTaskByConversation.insert(
+        conversationID, TaskHandle::start([this, conversationID, wait](std::stop_token stop) -> QCoro::Task<void> {
+            return [](ChatEngine *self, QUuid conversationID, std::chrono::microseconds wait,
+                       std::stop_token stop) -> QCoro::Task<void> {
+                // Cancelled by the engine before it goes; the sleep then throws.
+                co_await self->m_clock.sleep(wait, stop);
+                const ChangeScope scope(*self);
+                const Timestamp now = self->m_clock.now();
+                auto typers = self->m_typingExpirationsByConversation.find(conversationID);
+                if (typers != self->m_typingExpirationsByConversation.end()) {
+                    typers->removeIf([&](const auto &entry) { return entry.value() <= now; });
+                    if (typers->isEmpty())
+                        self->m_typingExpirationsByConversation.erase(typers);
+                    self->m_changedTyping.insert(conversationID);
+                }
+                self->scheduleTypingExpiryCleanup(conversationID);
+            }(this, conversationID, wait, std::move(stop));
+        }));
+}
+
+} // namespace kavlo

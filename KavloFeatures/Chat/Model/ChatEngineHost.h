@@ -1,0 +1,86 @@
+#pragma once
+//! What the chat engine needs from the rest of the application model, in one small interface the
+//! model implements (and tests fake).
+
+#include "KavloCore/Domain/NotificationEvent.h"
+#include "KavloCore/Domain/NotificationItem.h"
+#include "KavloCore/Domain/SearchResultDestination.h"
+#include "KavloCore/Domain/TaskEvent.h"
+#include "KavloData/Services/KavloTelemetry.h"
+#include "KavloFeatures/AppModel/KavloAppPhase.h"
+#include "KavloFeatures/Chat/Model/PendingComposerAttachmentDraft.h"
+#include "KavloFeatures/Shared/ToastState.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QUuid>
+
+#include <chrono>
+#include <exception>
+#include <optional>
+
+namespace kavlo {
+
+class ConversationRepository;
+class LiveNotificationControls;
+class NotificationRepository;
+class TaskRepository;
+class UploadService;
+
+// Every call comes from the main thread. Repositories are read when an operation starts, so an
+// operation keeps using the container that was current when it began.
+class ChatEngineHost {
+public:
+    ChatEngineHost() = default;
+    virtual ~ChatEngineHost() = default;
+    Q_DISABLE_COPY_MOVE(ChatEngineHost)
+
+    // Session and selection.
+    [[nodiscard]] virtual KavloAppPhase appPhase() const = 0;
+    [[nodiscard]] virtual std::optional<QUuid> selectedWorkspaceID() const = 0;
+    [[nodiscard]] virtual std::optional<QUuid> currentUserID() const = 0;
+    //! The conversation of the sidebar selection, when the selection is one.
+    [[nodiscard]] virtual std::optional<QUuid> selectedConversationID() const = 0;
+    //! The selected conversation went away: select the dashboard.
+    virtual void selectDashboard() = 0;
+
+    // The services of the current container (never null; the live notification controls are null
+    // unless the notification repository is the live backend's).
+    [[nodiscard]] virtual ConversationRepository &conversationRepository() = 0;
+    [[nodiscard]] virtual UploadService &uploadService() = 0;
+    [[nodiscard]] virtual TaskRepository &taskRepository() = 0;
+    [[nodiscard]] virtual NotificationRepository &notificationRepository() = 0;
+    [[nodiscard]] virtual bool supportsNotifications() const = 0;
+    [[nodiscard]] virtual LiveNotificationControls *liveNotificationControls() = 0;
+    [[nodiscard]] virtual KavloTelemetry &telemetry() = 0;
+
+    // Feedback.
+    virtual void showToast(const ToastState &toast) = 0;
+
+    // The rest of the model.
+    //! Reloads a workspace without committing the selection and without deferring (an empty id
+    //! clears the workspace state); resolves to whether a snapshot was installed.
+    virtual QCoro::Task<bool> reloadWorkspace(std::optional<QUuid> workspaceID) = 0;
+    [[nodiscard]] virtual bool hasUnreadNotification(
+        const SearchResultDestination &destination, const QUuid &workspaceID) const = 0;
+    virtual void markNotificationsReadLocally(const SearchResultDestination &destination, const QUuid &workspaceID) = 0;
+    //! Installs a freshly fetched notification list (the model sorts it).
+    virtual void replaceNotifications(QList<NotificationItem> notifications) = 0;
+    virtual void applyTaskEvent(const TaskEvent &event) = 0;
+    virtual void applyNotificationEvent(const NotificationEvent &event) = 0;
+    //! A conversation was removed: end the user's own typing there, drop its composer text and
+    //! return its staged files (the engine deletes them with the sends' files).
+    virtual QList<PendingComposerAttachmentDraft> discardComposerState(const QUuid &conversationID) = 0;
+    //! Deletes staged copies off the main thread, ignoring failures. The default removes the files
+    //! on the global thread pool.
+    virtual void deleteStagedFiles(const QList<PendingComposerAttachmentDraft> &drafts);
+};
+
+//! Reports a stored error through the telemetry (which takes the error itself); a thrown value
+//! that is no `std::exception` is reported by its description, which is then empty.
+void captureError(KavloTelemetry &telemetry, const std::exception_ptr &error, const QString &context,
+    const KavloTelemetryProperties &properties);
+
+} // namespace kavlo

@@ -1,0 +1,104 @@
+#include "KavloFeatures/Chat/Model/ChatFailureClassifier.h"
+
+#include "KavloCore/Async/CancellationError.h"
+#include "KavloCore/Foundation/KavloError.h"
+#include "KavloCore/Foundation/Uuid.h"
+
+#include <array>
+
+namespace kavlo {
+
+namespace {
+
+const std::array<QLatin1StringView, 4> denialPhrases = {
+    QLatin1StringView("row-level security policy"),
+    QLatin1StringView("permission denied"),
+    QLatin1StringView("forbidden"),
+    QLatin1StringView("not authorized"),
+};
+
+QString normalized(const QString &description)
+{
+    // QString::toLower folds by Unicode, independent of the user's locale.
+    return description.trimmed().toLower();
+}
+
+bool namesDenial(const QString &text)
+{
+    for (const QLatin1StringView phrase : denialPhrases) {
+        if (text.contains(phrase))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString errorDescription(const std::exception_ptr &error)
+{
+    if (!error)
+        return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const KavloError &kavloError) {
+        return kavloError.description();
+    } catch (const std::exception &other) {
+        return QString::fromUtf8(other.what());
+    } catch (...) {
+        return {};
+    }
+}
+
+bool isConversationAccessDenied(const QString &description)
+{
+    const QString text = normalized(description);
+    return !text.isEmpty() && namesDenial(text);
+}
+
+bool isConversationAccessDenied(const std::exception_ptr &error)
+{
+    return isConversationAccessDenied(errorDescription(error));
+}
+
+bool isConversationReadStatePolicyError(const QString &description)
+{
+    const QString text = normalized(description);
+    return !text.isEmpty() && text.contains(QLatin1StringView("conversation_reads")) && namesDenial(text);
+}
+
+bool isConversationReadStatePolicyError(const std::exception_ptr &error)
+{
+    return isConversationReadStatePolicyError(errorDescription(error));
+}
+
+QString liveUpdatesReasonCode(bool cancelled, const QString &domain, qint64 code)
+{
+    if (cancelled)
+        return QStringLiteral("cancelled");
+    QString text = domain.toLower();
+    text.replace(QLatin1Char('.'), QLatin1Char('_'));
+    text.replace(QLatin1Char('-'), QLatin1Char('_'));
+    text.replace(QLatin1Char(' '), QLatin1Char('_'));
+    if (text.isEmpty())
+        return QStringLiteral("unknown_error");
+    return text + QLatin1Char('_') + QString::number(code);
+}
+
+QString notificationReadStateSyncKey(const SearchResultDestination &destination, const QUuid &workspaceID)
+{
+    const QString workspace = lowercaseUUIDString(workspaceID);
+    switch (destination.kind()) {
+    case SearchResultDestination::Kind::conversation:
+        return workspace + QStringLiteral("|conversation|") + lowercaseUUIDString(*destination.conversationID());
+    case SearchResultDestination::Kind::task:
+        return workspace + QStringLiteral("|task|") + lowercaseUUIDString(*destination.taskID());
+    case SearchResultDestination::Kind::dashboard:
+        return workspace + QStringLiteral("|dashboard");
+    case SearchResultDestination::Kind::settings:
+        return workspace + QStringLiteral("|settings");
+    }
+    Q_UNREACHABLE();
+    return {};
+}
+
+} // namespace kavlo

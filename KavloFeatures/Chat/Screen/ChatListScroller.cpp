@@ -1,0 +1,369 @@
+#include "KavloFeatures/Chat/Screen/ChatListScroller.h"
+
+#include "KavloCore/Foundation/Uuid.h"
+#include "KavloFeatures/Chat/View/ChatMessageRowListModel.h"
+
+#include <QAbstractItemModel>
+#include <QMetaMethod>
+#include <QVariantMap>
+
+#include <algorithm>
+
+namespace kavlo {
+
+namespace {
+
+// How near the oldest row the reader comes before the list reaches further back.
+constexpr int olderRowsLookahead = ChatMessageRowListModel::rowsPerStep / 4;
+
+// ListView.PositionMode
+constexpr int positionCenter = 1;
+constexpr int positionBeginning = 0;
+constexpr int positionEnd = 2;
+
+QString text(const std::optional<QUuid> &id)
+{
+    return id ? uppercaseUUIDString(*id) : QString();
+}
+
+// The row lists give ids as `QUuid`; QML hands them back as text, with or without braces.
+std::optional<QUuid> uuid(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<QUuid>())
+        return value.toUuid();
+    const QString text = value.toString();
+    if (text.size() == 38 && text.startsWith(u'{') && text.endsWith(u'}'))
+        return parseUUID(QStringView(text).mid(1, 36));
+    return parseUUID(text);
+}
+
+} // namespace
+
+ChatListScroller::ChatListScroller(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ChatListScroller::~ChatListScroller() = default;
+
+void ChatListScroller::setView(QQuickItem *view)
+{
+    if (m_view == view)
+        return;
+    m_view = view;
+    emit viewChanged();
+}
+
+void ChatListScroller::setChatModel(QObject *model)
+{
+    if (m_chatModel == model)
+        return;
+    m_chatModel = model;
+    emit chatModelChanged();
+}
+
+void ChatListScroller::setThread(bool thread)
+{
+    if (m_thread == thread)
+        return;
+    m_thread = thread;
+    emit threadChanged();
+}
+
+void ChatListScroller::shown(const QString &conversationID, const QString &rootMessageID)
+{
+    const auto conversation = uuid(conversationID);
+    if (!conversation)
+        return;
+    if (m_thread) {
+        m_rootMessageID = uuid(rootMessageID);
+        if (!m_rootMessageID)
+            return;
+        if (!m_threadController)
+            m_threadController = std::make_unique<ChatThreadScrollController>(
+                static_cast<ChatScrollModel &>(*this), static_cast<ChatScrollView &>(*this), m_scheduler);
+        m_threadController->threadShown(*conversation, *m_rootMessageID);
+    } else {
+        if (!m_timeline)
+            m_timeline = std::make_unique<ChatTimelineScrollController>(
+                static_cast<ChatScrollModel &>(*this), static_cast<ChatScrollView &>(*this), m_scheduler);
+        m_timeline->conversationShown(*conversation);
+    }
+}
+
+void ChatListScroller::pendingFocusChanged()
+{
+    if (m_timeline)
+        m_timeline->pendingFocusChanged();
+    if (m_threadController)
+        m_threadController->pendingFocusChanged();
+}
+
+void ChatListScroller::lastMessageChanged()
+{
+    if (m_timeline)
+        m_timeline->lastMessageChanged();
+    if (m_threadController)
+        m_threadController->lastReplyChanged();
+}
+
+void ChatListScroller::rowCountChanged()
+{
+    if (m_timeline)
+        m_timeline->renderedMessageCountChanged();
+    if (m_threadController)
+        m_threadController->replyCountChanged();
+}
+
+void ChatListScroller::loadingChanged(bool wasLoading, bool isLoading)
+{
+    if (m_timeline)
+        m_timeline->loadingOlderMessagesChanged(wasLoading, isLoading);
+    if (m_threadController)
+        m_threadController->loadingOlderMessagesChanged(wasLoading, isLoading);
+}
+
+void ChatListScroller::retryOlderMessages()
+{
+    if (m_timeline)
+        m_timeline->retryOlderMessages();
+    else if (m_threadController)
+        m_threadController->retryOlderMessages();
+}
+
+void ChatListScroller::updateVisibleRows()
+{
+    if (!m_view)
+        return;
+    const qreal contentY = m_view->property("contentY").toReal();
+    const qreal x = m_view->width() / 2;
+    const auto indexAt = [this, x](qreal y) {
+        int index = -1;
+        QMetaObject::invokeMethod(m_view, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, x), Q_ARG(qreal, y));
+        return index;
+    };
+    // Sample the visible height: rows are at least a line tall, so no visible row is skipped.
+    QList<int> indices;
+    for (qreal y = contentY; y <= contentY + m_view->height(); y += 16) {
+        const int index = indexAt(y);
+        if (index >= 0 && !indices.contains(index))
+            indices.append(index);
+    }
+    const int bottom = indexAt(contentY + m_view->height() - 1);
+    if (bottom >= 0 && !indices.contains(bottom))
+        indices.append(bottom);
+    QList<QUuid> visible;
+    for (int index : indices) {
+        if (const auto id = idAt(index))
+            visible.append(*id);
+    }
+    // The reader nears the oldest row while the list holds older messages it has not made rows of
+    // yet: those rows come first, above the ones in view. A row near the end is enough, so reading
+    // upwards never stops at the window's edge; and the oldest row itself in view is then no longer
+    // the oldest, so no older page is asked for while held messages are left to show.
+    if (auto *messageRows = qobject_cast<ChatMessageRowListModel *>(rows()); messageRows && !indices.isEmpty()) {
+        const int deepest = *std::max_element(indices.cbegin(), indices.cend());
+        if (messageRows->hasOlderRows() && deepest >= messageRows->rowCount() - 1 - olderRowsLookahead)
+            messageRows->showOlderRows();
+    }
+    if (m_timeline)
+        m_timeline->visibleRowsChanged(visible);
+    if (m_threadController)
+        m_threadController->visibleRowsChanged(visible);
+}
+
+bool ChatListScroller::isOldestOfDay(int row) const
+{
+    const auto *model = rows();
+    if (!model || row < 0 || row >= model->rowCount())
+        return false;
+    if (row == model->rowCount() - 1)
+        return true;
+    const int role = model->roleNames().key(QByteArrayLiteral("day"), -1);
+    return model->data(model->index(row, 0), role) != model->data(model->index(row + 1, 0), role);
+}
+
+bool ChatListScroller::hasRow(const QUuid &messageID) const
+{
+    return (m_thread && messageID == m_rootMessageID) || rowIndex(messageID) >= 0;
+}
+
+void ChatListScroller::scrollToRow(const QUuid &messageID, ChatScrollEdge edge, bool animated)
+{
+    Q_UNUSED(animated)
+    if (!m_view)
+        return;
+    if (m_thread && messageID == m_rootMessageID) {
+        // The root stands above the oldest reply, as the list's footer.
+        QMetaObject::invokeMethod(m_view, "positionViewAtEnd");
+        return;
+    }
+    const int index = rowIndex(messageID);
+    if (index < 0)
+        return;
+    if (index == 0 && edge == ChatScrollEdge::bottom) {
+        // The newest row at the bottom: the list's own start, so its bottom margin stays visible
+        // instead of the row's last pixels standing under the list's edge.
+        QMetaObject::invokeMethod(m_view, "positionViewAtBeginning");
+        return;
+    }
+    // Bottom to top: the beginning of the layout is the bottom edge.
+    const int mode = edge == ChatScrollEdge::top ? positionEnd
+        : edge == ChatScrollEdge::bottom         ? positionBeginning
+                                                 : positionCenter;
+    QMetaObject::invokeMethod(m_view, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, mode));
+}
+
+std::optional<QUuid> ChatListScroller::pendingChatMessageFocus(
+    const QUuid &conversationID, const std::optional<QUuid> &rootMessageID) const
+{
+    return uuid(call("pendingChatMessageFocus", { uppercaseUUIDString(conversationID), text(rootMessageID) }));
+}
+
+std::optional<QUuid> ChatListScroller::consumePendingChatMessageFocus(
+    const QUuid &conversationID, const std::optional<QUuid> &rootMessageID)
+{
+    return uuid(call("consumePendingChatMessageFocus", { uppercaseUUIDString(conversationID), text(rootMessageID) }));
+}
+
+bool ChatListScroller::hasRenderedMessageRow(const QUuid &messageID) const
+{
+    return rowIndex(messageID) >= 0;
+}
+
+std::optional<QUuid> ChatListScroller::selectedConversationLastMessageID() const
+{
+    return idAt(0);
+}
+
+std::optional<QUuid> ChatListScroller::selectedConversationFirstRowID() const
+{
+    const auto *model = rows();
+    return model ? idAt(model->rowCount() - 1) : std::nullopt;
+}
+
+ConversationPaginationState ChatListScroller::selectedConversationPaginationState() const
+{
+    return pagination("selectedConversationPaginationState");
+}
+
+std::optional<QUuid> ChatListScroller::selectedThreadFirstRowID() const
+{
+    return selectedConversationFirstRowID();
+}
+
+std::optional<QUuid> ChatListScroller::selectedThreadLastRowID() const
+{
+    return idAt(0);
+}
+
+bool ChatListScroller::selectedThreadHasRow(const QUuid &messageID) const
+{
+    return rowIndex(messageID) >= 0;
+}
+
+ConversationPaginationState ChatListScroller::selectedThreadPaginationState() const
+{
+    return pagination("selectedThreadPaginationState");
+}
+
+void ChatListScroller::loadOlderMessages()
+{
+    call("loadOlderMessages");
+}
+
+void ChatListScroller::loadOlderThreadMessages()
+{
+    call("loadOlderThreadMessages");
+}
+
+void ChatListScroller::recordChatListRenderPass()
+{
+    call("recordChatListRenderPass");
+}
+
+QAbstractItemModel *ChatListScroller::rows() const
+{
+    return m_view ? qvariant_cast<QAbstractItemModel *>(m_view->property("model")) : nullptr;
+}
+
+int ChatListScroller::rowIndex(const QUuid &messageID) const
+{
+    const auto *model = rows();
+    if (!model)
+        return -1;
+    // The chat's own row lists keep an index by id.
+    if (const auto *messageRows = qobject_cast<const ChatMessageRowListModel *>(model))
+        return messageRows->rowOf(messageID);
+    const int role = model->roleNames().key(QByteArrayLiteral("messageID"), -1);
+    // Targets are mostly the newest row or the oldest ones: look from both ends at once.
+    for (int low = 0, high = model->rowCount() - 1; low <= high; ++low, --high) {
+        if (uuid(model->data(model->index(low, 0), role)) == messageID)
+            return low;
+        if (uuid(model->data(model->index(high, 0), role)) == messageID)
+            return high;
+    }
+    return -1;
+}
+
+std::optional<QUuid> ChatListScroller::idAt(int row) const
+{
+    const auto *model = rows();
+    if (!model || row < 0 || row >= model->rowCount())
+        return std::nullopt;
+    const int role = model->roleNames().key(QByteArrayLiteral("messageID"), -1);
+    return uuid(model->data(model->index(row, 0), role));
+}
+
+ConversationPaginationState ChatListScroller::pagination(const char *property) const
+{
+    ConversationPaginationState state;
+    if (!m_chatModel)
+        return state;
+    const QVariantMap map = m_chatModel->property(property).toMap();
+    state.hasOlderMessages = map.value(QStringLiteral("hasOlderMessages")).toBool();
+    state.isLoadingOlderMessages = map.value(QStringLiteral("isLoadingOlderMessages")).toBool();
+    const QString error = map.value(QStringLiteral("loadErrorMessage")).toString();
+    if (map.contains(QStringLiteral("loadErrorMessage")) && !map.value(QStringLiteral("loadErrorMessage")).isNull()
+        && !error.isNull())
+        state.loadErrorMessage = error;
+    return state;
+}
+
+QVariant ChatListScroller::call(const char *method, const QVariantList &arguments) const
+{
+    if (!m_chatModel)
+        return {};
+    const QMetaObject *meta = m_chatModel->metaObject();
+    for (int i = meta->methodCount() - 1; i >= 0; --i) {
+        const QMetaMethod candidate = meta->method(i);
+        if (candidate.name() != method || candidate.parameterCount() != arguments.size())
+            continue;
+        // QML functions take and return QVariant; C++ models take and return text.
+        QVariantList converted = arguments;
+        QGenericArgument args[2];
+        for (int a = 0; a < converted.size() && a < 2; ++a) {
+            const QMetaType type = candidate.parameterMetaType(a);
+            if (type.id() != QMetaType::QVariant)
+                converted[a].convert(type);
+            args[a] = type.id() == QMetaType::QVariant ? QGenericArgument("QVariant", &converted[a])
+                                                       : QGenericArgument(type.name(), converted[a].constData());
+        }
+        QVariant result;
+        const QMetaType returnType = candidate.returnMetaType();
+        if (returnType.id() == QMetaType::Void) {
+            candidate.invoke(m_chatModel, Qt::DirectConnection, args[0], args[1]);
+        } else if (returnType.id() == QMetaType::QVariant) {
+            candidate.invoke(
+                m_chatModel, Qt::DirectConnection, QGenericReturnArgument("QVariant", &result), args[0], args[1]);
+        } else {
+            result = QVariant(returnType);
+            candidate.invoke(m_chatModel, Qt::DirectConnection,
+                QGenericReturnArgument(returnType.name(), result.data()), args[0], args[1]);
+        }
+        return result;
+    }
+    return {};
+}
+
+} // namespace kavlo

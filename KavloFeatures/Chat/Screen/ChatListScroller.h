@@ -1,0 +1,102 @@
+#pragma once
+//! Connects a scroll controller to a QML `ListView` of message rows and to the screen's model object.
+
+#include "KavloFeatures/Chat/Screen/ChatScrollPorts.h"
+#include "KavloFeatures/Chat/Screen/ChatScrollScheduler.h"
+#include "KavloFeatures/Chat/Screen/ChatThreadScrollController.h"
+#include "KavloFeatures/Chat/Screen/ChatTimelineScrollController.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+class QAbstractItemModel;
+
+namespace kavlo {
+
+// The list is laid out bottom to top: row 0 is the newest message, the last row the oldest loaded
+// one, and every row has a "messageID" role. The model object answers, by these names:
+// pendingChatMessageFocus(conversationID, rootMessageID) and consumePendingChatMessageFocus(...)
+// (ids as text, "" for none), loadOlderMessages(), loadOlderThreadMessages(),
+// recordChatListRenderPass(), and the properties selectedConversationPaginationState and
+// selectedThreadPaginationState (maps with hasOlderMessages, isLoadingOlderMessages and
+// loadErrorMessage). In the thread the root row is the list's header, not a row.
+//
+// The controller and its timers belong to this object: when the screen goes, nothing scheduled
+// touches the list or the model again.
+// Not final: QML derives its element wrapper from it.
+class ChatListScroller : public QObject, private ChatScrollView, private ChatScrollModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY viewChanged)
+    Q_PROPERTY(QObject *chatModel READ chatModel WRITE setChatModel NOTIFY chatModelChanged)
+    Q_PROPERTY(bool thread READ isThread WRITE setThread NOTIFY threadChanged)
+
+public:
+    explicit ChatListScroller(QObject *parent = nullptr);
+    ~ChatListScroller() override;
+
+    [[nodiscard]] QQuickItem *view() const { return m_view; }
+    void setView(QQuickItem *view);
+    [[nodiscard]] QObject *chatModel() const { return m_chatModel; }
+    void setChatModel(QObject *model);
+    [[nodiscard]] bool isThread() const { return m_thread; }
+    void setThread(bool thread);
+
+    // Triggers, called by the screen.
+    Q_INVOKABLE void shown(const QString &conversationID, const QString &rootMessageID = {});
+    Q_INVOKABLE void pendingFocusChanged();
+    Q_INVOKABLE void lastMessageChanged();
+    Q_INVOKABLE void rowCountChanged();
+    Q_INVOKABLE void loadingChanged(bool wasLoading, bool isLoading);
+    Q_INVOKABLE void retryOlderMessages();
+    //! Reads the rows now visible from the list and reports the ones that came into view.
+    Q_INVOKABLE void updateVisibleRows();
+    //! True when the row at `row` is the oldest loaded one of its day: its day header stands above it.
+    Q_INVOKABLE bool isOldestOfDay(int row) const;
+
+signals:
+    void viewChanged();
+    void chatModelChanged();
+    void threadChanged();
+
+private:
+    // ChatScrollView
+    bool hasRow(const QUuid &messageID) const override;
+    void scrollToRow(const QUuid &messageID, ChatScrollEdge edge, bool animated) override;
+    // ChatScrollModel
+    std::optional<QUuid> pendingChatMessageFocus(
+        const QUuid &conversationID, const std::optional<QUuid> &rootMessageID) const override;
+    std::optional<QUuid> consumePendingChatMessageFocus(
+        const QUuid &conversationID, const std::optional<QUuid> &rootMessageID) override;
+    bool hasRenderedMessageRow(const QUuid &messageID) const override;
+    std::optional<QUuid> selectedConversationLastMessageID() const override;
+    std::optional<QUuid> selectedConversationFirstRowID() const override;
+    ConversationPaginationState selectedConversationPaginationState() const override;
+    std::optional<QUuid> selectedThreadFirstRowID() const override;
+    std::optional<QUuid> selectedThreadLastRowID() const override;
+    bool selectedThreadHasRow(const QUuid &messageID) const override;
+    ConversationPaginationState selectedThreadPaginationState() const override;
+    void loadOlderMessages() override;
+    void loadOlderThreadMessages() override;
+    void recordChatListRenderPass() override;
+
+    [[nodiscard]] QAbstractItemModel *rows() const;
+    [[nodiscard]] int rowIndex(const QUuid &messageID) const;
+    [[nodiscard]] std::optional<QUuid> idAt(int row) const;
+    [[nodiscard]] ConversationPaginationState pagination(const char *property) const;
+    QVariant call(const char *method, const QVariantList &arguments = {}) const;
+
+    QPointer<QQuickItem> m_view;
+    QPointer<QObject> m_chatModel;
+    bool m_thread = false;
+    std::optional<QUuid> m_rootMessageID;
+    EventLoopChatScrollScheduler m_scheduler;
+    std::unique_ptr<ChatTimelineScrollController> m_timeline;
+    std::unique_ptr<ChatThreadScrollController> m_threadController;
+};
+
+} // namespace kavlo

@@ -1,0 +1,248 @@
+#pragma once
+//! The chat screen's view of the application model: the chat view parts (composer, renderer, row
+//! lists, downloads, sheets) and the engine, presented as the plain values and operations QML reads.
+
+#include "KavloCore/Async/TaskScope.h"
+#include "KavloFeatures/Chat/Model/ChatEngine.h"
+#include "KavloFeatures/Chat/View/ChatAttachmentDownloads.h"
+#include "KavloFeatures/Chat/View/ChatComposer.h"
+#include "KavloFeatures/Chat/View/ChatMessageRowListModel.h"
+#include "KavloFeatures/Chat/View/ChatScreenState.h"
+#include "KavloFeatures/Chat/View/ChatSheets.h"
+#include "KavloFeatures/Chat/View/ChatTimelineRenderer.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+
+namespace kavlo {
+
+class KavloAppModel;
+
+// The members of the application model the chat screen needs besides the chat parts: the role rule,
+// names, toasts, the search and task sides, and handing a link to the system. The application model
+// answers in the window; tests record the calls.
+class ChatScreenCommands {
+public:
+    ChatScreenCommands() = default;
+    ChatScreenCommands(const ChatScreenCommands &) = delete;
+    ChatScreenCommands &operator=(const ChatScreenCommands &) = delete;
+    virtual ~ChatScreenCommands();
+
+    //! The owner or admin rule of the selected workspace's membership.
+    [[nodiscard]] virtual bool isWorkspaceManager() const = 0;
+    //! The name the app shows for a conversation (a direct message is named after its people).
+    [[nodiscard]] virtual QString displayName(const Conversation &conversation) const = 0;
+    virtual void showToast(const ToastState &toast) = 0;
+    [[nodiscard]] virtual bool supportsWorkspaceSearch() const = 0;
+    [[nodiscard]] virtual bool canCreateTaskFromMessage() const = 0;
+    virtual void presentSearch() = 0;
+    virtual void selectTask(const QUuid &taskID) = 0;
+    virtual void presentTaskEditorFromMessage(const QUuid &messageID) = 0;
+    //! Hands a link (an attachment's signed address) to the system to open.
+    virtual void openURL(const QUrl &url) = 0;
+};
+
+//! The chat view parts one screen model presents; all but the downloads and the sheets are needed.
+struct ChatScreenParts {
+    ChatEngine *engine = nullptr;
+    ChatScreenState *screenState = nullptr;
+    ChatComposer *composer = nullptr;
+    ChatTimelineRenderer *renderer = nullptr;
+    ChatMessageRowListModel *timelineRows = nullptr;
+    ChatMessageRowListModel *threadRows = nullptr;
+    ChatAttachmentDownloads *downloads = nullptr;
+    ChatSheets *sheets = nullptr;
+    ChatScreenCommands *commands = nullptr;
+};
+
+// Values are derived once per event-loop turn after any part reports a change, compared with the
+// last ones, and each value that differs is announced by its own signal, so a burst of live events
+// costs one pass and wakes only the bindings that read what changed. By the time a pass runs, the
+// row lists have applied the same turn's changes: the newest row id the timeline scrolls to is
+// always a row the list already holds.
+//
+// Ids reach QML as upper-case text; ids coming back from QML are read with or without braces.
+// Downloads and openings run here, by attachment id, in tasks this object owns: they outlive the row
+// or panel that started them, and end with the window's shell.
+// Not final: QML derives its element wrapper from it.
+class ChatScreenModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    //! The application model; its chat parts are read through its typed accessors when it is set.
+    Q_PROPERTY(kavlo::KavloAppModel *appModel READ appModel WRITE setAppModel NOTIFY appModelChanged)
+    Q_PROPERTY(bool isReady READ isReady NOTIFY partsChanged)
+    Q_PROPERTY(QVariant selectedConversation READ selectedConversation NOTIFY selectedConversationChanged)
+    Q_PROPERTY(QString selectedConversationDisplayName READ selectedConversationDisplayName NOTIFY
+            selectedConversationDisplayNameChanged)
+    Q_PROPERTY(QString selectedMembershipRole READ selectedMembershipRole NOTIFY selectedMembershipRoleChanged)
+    Q_PROPERTY(bool supportsWorkspaceSearch READ supportsWorkspaceSearch NOTIFY supportsWorkspaceSearchChanged)
+    Q_PROPERTY(bool canCreateTaskFromMessage READ canCreateTaskFromMessage NOTIFY canCreateTaskFromMessageChanged)
+    Q_PROPERTY(QString relatedTaskID READ relatedTaskID NOTIFY relatedTaskIDChanged)
+    Q_PROPERTY(
+        QVariant chatLiveUpdatesPauseDetail READ chatLiveUpdatesPauseDetail NOTIFY chatLiveUpdatesPauseDetailChanged)
+    Q_PROPERTY(QString activeThreadRootMessageID READ activeThreadRootMessageID NOTIFY activeThreadRootMessageIDChanged)
+    Q_PROPERTY(QVariant selectedThreadRootRenderedRow READ selectedThreadRootRenderedRow NOTIFY
+            selectedThreadRootRenderedRowChanged)
+    Q_PROPERTY(kavlo::ChatMessageRowListModel *timelineRows READ timelineRows NOTIFY partsChanged)
+    Q_PROPERTY(kavlo::ChatMessageRowListModel *threadRows READ threadRows NOTIFY partsChanged)
+    Q_PROPERTY(QString selectedConversationLastMessageID READ selectedConversationLastMessageID NOTIFY
+            selectedConversationLastMessageIDChanged)
+    Q_PROPERTY(
+        QString selectedThreadLastMessageID READ selectedThreadLastMessageID NOTIFY selectedThreadLastMessageIDChanged)
+    Q_PROPERTY(QVariantMap selectedConversationPaginationState READ selectedConversationPaginationState NOTIFY
+            selectedConversationPaginationStateChanged)
+    Q_PROPERTY(QVariantMap selectedThreadPaginationState READ selectedThreadPaginationState NOTIFY
+            selectedThreadPaginationStateChanged)
+    Q_PROPERTY(QString composerText READ composerText WRITE setComposerText NOTIFY composerTextChanged)
+    Q_PROPERTY(QString selectedConversationTypingSummary READ selectedConversationTypingSummary NOTIFY
+            selectedConversationTypingSummaryChanged)
+    Q_PROPERTY(QVariantList selectedComposerAttachmentDrafts READ selectedComposerAttachmentDrafts NOTIFY
+            selectedComposerAttachmentDraftsChanged)
+    Q_PROPERTY(bool canSendMessageInSelectedConversation READ canSendMessageInSelectedConversation NOTIFY
+            canSendMessageInSelectedConversationChanged)
+
+public:
+    explicit ChatScreenModel(QObject *parent = nullptr);
+    ~ChatScreenModel() override;
+
+    [[nodiscard]] KavloAppModel *appModel() const;
+    //! Takes the parts from the application model; without them the screen model stays not ready.
+    void setAppModel(KavloAppModel *model);
+    //! Presents these parts (tests, and `setAppModel`).
+    void setParts(const ChatScreenParts &parts);
+    [[nodiscard]] bool isReady() const { return m_ready; }
+
+    [[nodiscard]] QVariant selectedConversation() const { return m_state.selectedConversation; }
+    [[nodiscard]] QString selectedConversationDisplayName() const { return m_state.displayName; }
+    [[nodiscard]] QString selectedMembershipRole() const { return m_state.membershipRole; }
+    [[nodiscard]] bool supportsWorkspaceSearch() const { return m_state.supportsWorkspaceSearch; }
+    [[nodiscard]] bool canCreateTaskFromMessage() const { return m_state.canCreateTaskFromMessage; }
+    [[nodiscard]] QString relatedTaskID() const { return m_state.relatedTaskID; }
+    [[nodiscard]] QVariant chatLiveUpdatesPauseDetail() const { return m_state.pauseDetail; }
+    [[nodiscard]] QString activeThreadRootMessageID() const { return m_state.activeThreadRootMessageID; }
+    [[nodiscard]] QVariant selectedThreadRootRenderedRow() const { return m_state.threadRoot; }
+    [[nodiscard]] ChatMessageRowListModel *timelineRows() const { return m_timelineRows; }
+    [[nodiscard]] ChatMessageRowListModel *threadRows() const { return m_threadRows; }
+    [[nodiscard]] QString selectedConversationLastMessageID() const { return m_state.lastMessageID; }
+    [[nodiscard]] QString selectedThreadLastMessageID() const { return m_state.threadLastMessageID; }
+    [[nodiscard]] QVariantMap selectedConversationPaginationState() const { return m_state.pagination; }
+    [[nodiscard]] QVariantMap selectedThreadPaginationState() const { return m_state.threadPagination; }
+    [[nodiscard]] QString composerText() const { return m_state.composerText; }
+    void setComposerText(const QString &text);
+    [[nodiscard]] QString selectedConversationTypingSummary() const { return m_state.typingSummary; }
+    [[nodiscard]] QVariantList selectedComposerAttachmentDrafts() const { return m_state.drafts; }
+    [[nodiscard]] bool canSendMessageInSelectedConversation() const { return m_state.canSend; }
+
+    //! One row as the list's roles name its fields (the thread root is drawn from such a map).
+    [[nodiscard]] static QVariantMap rowMap(const ChatRenderedMessageRow &row);
+    //! An id from QML: the 36-character form, or the braced form a `QUuid` becomes in QML.
+    [[nodiscard]] static std::optional<QUuid> idFromText(const QString &text);
+
+    // The screen's operations; each calls one operation of a part.
+    Q_INVOKABLE void sendMessage();
+    Q_INVOKABLE void retrySendMessage(const QString &messageID);
+    Q_INVOKABLE void openThread(const QString &rootMessageID);
+    Q_INVOKABLE void closeThread();
+    Q_INVOKABLE void loadOlderMessages();
+    Q_INVOKABLE void loadOlderThreadMessages();
+    Q_INVOKABLE void recordChatListRenderPass();
+    Q_INVOKABLE void presentSearch();
+    Q_INVOKABLE void presentEditChannelComposer(const QString &channelID);
+    Q_INVOKABLE void selectTask(const QString &taskID);
+    Q_INVOKABLE void presentTaskEditorFromMessage(const QString &messageID);
+    Q_INVOKABLE void importComposerAttachments(const QStringList &filePaths);
+    Q_INVOKABLE void removeComposerAttachmentDraft(const QString &draftID);
+    Q_INVOKABLE void retryChatLiveUpdates();
+    //! Downloads a shown attachment into the Downloads folder; the outcome is a toast.
+    Q_INVOKABLE void downloadAttachment(const QString &attachmentID);
+    //! Asks for the attachment's link and hands it to the system.
+    Q_INVOKABLE void openAttachment(const QString &attachmentID);
+    Q_INVOKABLE void showToast(const QString &title, const QString &detail, const QString &symbol, int seconds);
+    Q_INVOKABLE QString pendingChatMessageFocus(const QString &conversationID, const QString &rootMessageID) const;
+    Q_INVOKABLE QString consumePendingChatMessageFocus(const QString &conversationID, const QString &rootMessageID);
+
+    //! Derives and announces now instead of on the next turn.
+    Q_INVOKABLE void refresh();
+    //! Something outside the parts changed (selection, members, tasks, role, deep-link focus).
+    Q_INVOKABLE void scheduleRefresh();
+
+    //! The attachment of a shown row (timeline, thread or thread root) with this id.
+    [[nodiscard]] std::optional<ChatRenderedAttachment> shownAttachment(const QUuid &attachmentID) const;
+
+signals:
+    void appModelChanged();
+    //! The parts were set or cleared: readiness and the two row lists.
+    void partsChanged();
+    void selectedConversationChanged();
+    void selectedConversationDisplayNameChanged();
+    void selectedMembershipRoleChanged();
+    void supportsWorkspaceSearchChanged();
+    void canCreateTaskFromMessageChanged();
+    void relatedTaskIDChanged();
+    void chatLiveUpdatesPauseDetailChanged();
+    void activeThreadRootMessageIDChanged();
+    void selectedThreadRootRenderedRowChanged();
+    void selectedConversationLastMessageIDChanged();
+    void selectedThreadLastMessageIDChanged();
+    void selectedConversationPaginationStateChanged();
+    void selectedThreadPaginationStateChanged();
+    void composerTextChanged();
+    void selectedConversationTypingSummaryChanged();
+    void selectedComposerAttachmentDraftsChanged();
+    void canSendMessageInSelectedConversationChanged();
+    void pendingChatMessageFocusChanged();
+
+private:
+    struct State {
+        QVariant selectedConversation;
+        QString conversationID;
+        QString displayName;
+        QString membershipRole;
+        bool supportsWorkspaceSearch = false;
+        bool canCreateTaskFromMessage = false;
+        QString relatedTaskID;
+        QVariant pauseDetail;
+        QString activeThreadRootMessageID;
+        QVariant threadRoot;
+        QString lastMessageID;
+        QString threadLastMessageID;
+        QVariantMap pagination;
+        QVariantMap threadPagination;
+        QString composerText;
+        QString typingSummary;
+        QVariantList drafts;
+        bool canSend = false;
+        QString timelineFocus;
+        QString threadFocus;
+
+        friend bool operator==(const State &, const State &) = default;
+    };
+
+    void connectParts();
+    void disconnectParts();
+    [[nodiscard]] State derive() const;
+    [[nodiscard]] QString newestRowID(const ChatMessageRowListModel *rows) const;
+
+    QPointer<KavloAppModel> m_appModel;
+    std::unique_ptr<ChatScreenCommands> m_ownCommands;
+    ChatScreenParts m_parts;
+    QPointer<ChatMessageRowListModel> m_timelineRows;
+    QPointer<ChatMessageRowListModel> m_threadRows;
+    QList<QMetaObject::Connection> m_connections;
+    bool m_ready = false;
+    bool m_refreshScheduled = false;
+    std::optional<QUuid> m_rowsConversationID;
+    std::optional<QUuid> m_rowsThreadRootID;
+    State m_state;
+    // Last: destroying it cancels downloads and openings while the parts above still exist.
+    TaskScope m_tasks;
+};
+
+} // namespace kavlo

@@ -1,0 +1,35 @@
+#pragma once
+//! Archiving and restoring channels from the administration sheet.
+
+#include "KavloCore/Async/TaskScope.h"
+#include "KavloFeatures/Chat/Model/ChatEngine.h"
+#include "KavloFeatures/Chat/View/ChatComposer.h"
+#include "KavloFeatures/Chat/View/ChatViewHost.h"
+
+#include <QObject>
+
+namespace kavlo {
+
+// Owners and admins only, one administration change at a time (the shared busy flag). The local
+// lists are never edited here: the archived channel leaves, and the restored one returns, through
+// the full reload of the workspace and its administration data that follows a success.
+class ChatChannelArchive final : public QObject {
+    Q_OBJECT
+
+public:
+    ChatChannelArchive(ChatEngine &engine, ChatComposer &composer, ChatViewHost &host, QObject *parent = nullptr);
+
+    [[nodiscard]] bool canManageChannelArchive() const { return m_host.isWorkspaceManager(); }
+    void archiveChannel(const QUuid &channelID);
+    void restoreArchivedChannel(const QUuid &channelID);
+
+private:
+    void start(QUuid channelID, bool archiving);
+
+    ChatEngine &m_engine;
+    ChatComposer &m_composer;
+    ChatViewHost &m_host;
+    TaskScope m_tasks;
+};
+
+} // namespace kavlo

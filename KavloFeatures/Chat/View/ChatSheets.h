@@ -1,0 +1,83 @@
+#pragma once
+//! The new-channel, edit-channel and direct-message sheets: which one is shown, their fields,
+//! busy flags and error lines, the rules that enable their buttons, and their submissions.
+
+#include "KavloCore/Async/TaskScope.h"
+#include "KavloCore/Domain/ChannelDraft.h"
+#include "KavloFeatures/Chat/Model/ChatComposerSheet.h"
+#include "KavloFeatures/Chat/Model/ChatEngine.h"
+#include "KavloFeatures/Chat/View/ChatViewHost.h"
+
+#include <QObject>
+#include <QSet>
+
+#include <optional>
+
+namespace kavlo {
+
+// Only owners and admins (managers) create or edit channels; everyone opens direct messages. A
+// request runs to its end even when the sheet is dismissed meanwhile; its answer is applied only
+// while the workspace it was sent for is still selected, and the busy flag clears either way.
+class ChatSheets final : public QObject {
+    Q_OBJECT
+
+public:
+    ChatSheets(ChatEngine &engine, ChatViewHost &host, QObject *parent = nullptr);
+
+    // Fields the sheets bind to.
+    std::optional<ChatComposerSheet> presentedChatComposerSheet;
+    QString newChannelName;
+    QString newChannelTopic;
+    bool newChannelIsPrivate = false;
+    QSet<QUuid> newChannelSelectedMemberIDs;
+    bool isCreatingChannel = false;
+    std::optional<QString> createChannelErrorMessage;
+    std::optional<QUuid> editingChannelID;
+    QString editingChannelName;
+    QString editingChannelTopic;
+    bool editingChannelIsPrivate = false;
+    QSet<QUuid> editingChannelSelectedMemberIDs;
+    bool isUpdatingChannel = false;
+    std::optional<QString> updateChannelErrorMessage;
+    std::optional<QUuid> newDirectMessageParticipantID;
+    bool isOpeningDirectMessage = false;
+    std::optional<QString> directMessageErrorMessage;
+
+    // Rules.
+    [[nodiscard]] bool canSubmitNewChannel() const;
+    [[nodiscard]] bool canSubmitEditedChannel() const;
+    [[nodiscard]] bool canEditSelectedChannel() const;
+    [[nodiscard]] bool canOpenDirectMessage() const;
+
+    // Operations.
+    void triggerNewChannelShortcut();
+    void presentNewChannelComposer();
+    void triggerNewDirectMessageShortcut();
+    void presentNewDirectMessageComposer();
+    void presentEditChannelComposer();
+    void presentEditChannelComposer(const QUuid &channelID);
+    void dismissChatComposer();
+    void toggleNewChannelMember(const QUuid &memberID);
+    void toggleEditingChannelMember(const QUuid &memberID);
+    void createChannel();
+    void updateChannel();
+    void openDirectMessage();
+
+    //! The workspace was cleared: the sheet closes and every field and error line resets.
+    void workspaceCleared();
+
+signals:
+    //! Any field, flag, error line or the presented sheet changed.
+    void changed();
+
+private:
+    [[nodiscard]] std::optional<Conversation> selectedConversation() const;
+    [[nodiscard]] std::optional<Conversation> listedChannel(const QUuid &channelID) const;
+    void resetChannelForms();
+
+    ChatEngine &m_engine;
+    ChatViewHost &m_host;
+    TaskScope m_tasks;
+};
+
+} // namespace kavlo

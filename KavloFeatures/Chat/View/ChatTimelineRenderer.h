@@ -1,0 +1,95 @@
+#pragma once
+//! The rows the chat screen draws: rendered rows built from loaded messages, the day-grouped render
+//! state of each conversation and the row lists of threads, cached and rebuilt only when stale.
+
+#include "KavloFeatures/Chat/Model/ChatEngine.h"
+#include "KavloFeatures/Chat/Model/ConversationChatRenderState.h"
+#include "KavloFeatures/Chat/View/ChatViewHost.h"
+#include "KavloFeatures/Chat/View/MessageSegments.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QObject>
+#include <QSet>
+#include <QTimeZone>
+
+namespace kavlo {
+
+//! A stored attachment as its line under a message shows it.
+[[nodiscard]] ChatRenderedAttachment renderedAttachment(const MessageAttachment &attachment, const QLocale &locale);
+//! The start of the calendar day of `instant` in `zone`.
+[[nodiscard]] Timestamp startOfDay(Timestamp instant, const QTimeZone &zone);
+
+// The engine marks conversations and threads stale; the next read here rebuilds them. A read that
+// finds its entry fresh is a hash lookup. The screens' lists (`ChatMessageRowListModel`) follow
+// the same rows incrementally; these getters serve everything else the screen asks.
+class ChatTimelineRenderer final : public QObject {
+    Q_OBJECT
+
+public:
+    ChatTimelineRenderer(ChatEngine &engine, ChatViewHost &host, QObject *parent = nullptr);
+
+    //! Day keys and times of day are computed in this zone and locale (the system's by default).
+    void setTimeZone(const QTimeZone &zone);
+    void setLocale(const QLocale &locale);
+    [[nodiscard]] const QTimeZone &timeZone() const noexcept { return m_timeZone; }
+    [[nodiscard]] const QLocale &locale() const noexcept { return m_locale; }
+
+    // The selected conversation's timeline and the open thread.
+    [[nodiscard]] QList<ChatRenderedMessageDayGroup> selectedConversationDayGroups();
+    [[nodiscard]] int selectedConversationRenderedMessageCount();
+    [[nodiscard]] std::optional<QUuid> selectedConversationLastMessageID();
+    [[nodiscard]] QList<Message> selectedMessages();
+    [[nodiscard]] std::optional<ChatRenderedMessageRow> renderedMessageRow(const QUuid &messageID);
+    [[nodiscard]] QList<ChatRenderedMessageRow> selectedThreadRenderedRows();
+    [[nodiscard]] std::optional<ChatRenderedMessageRow> selectedThreadRootRenderedRow();
+    [[nodiscard]] MessageDeliveryState deliveryState(const Message &message) const;
+    [[nodiscard]] bool hasUnreadThreadReplies(const QUuid &rootMessageID) const;
+    //! The chat list reports one render pass.
+    void recordChatListRenderPass();
+
+    //! One row, as the timeline (with the thread button) or a thread panel (without) shows it.
+    [[nodiscard]] ChatRenderedMessageRow makeRenderedMessageRow(
+        const Message &message, const QUuid &conversationID, bool showsThreadButton);
+
+    // Invalidation.
+    void markAllConversationRenderStateDirty();
+    void markAllThreadRenderStateDirty();
+    //! Keeps the segment caches to messages loaded in some timeline.
+    void pruneMessagePresentationCaches();
+    //! A workspace was installed or cleared: every cache and mark goes.
+    void resetForWorkspace();
+
+    // Diagnostics.
+    [[nodiscard]] qint64 rowModelBuildInvocationCount() const noexcept { return m_rowModelBuildInvocationCount; }
+    [[nodiscard]] qint64 chatListRenderInvocationCount() const noexcept { return m_chatListRenderInvocationCount; }
+    [[nodiscard]] const MessageSegmentCache &segmentCache() const noexcept { return m_segments; }
+    [[nodiscard]] bool isConversationRenderStateCached(const QUuid &conversationID);
+
+signals:
+    //! Rows of every conversation and thread may show something else (members, tasks, the user).
+    void allRowsInvalidated();
+
+private:
+    void takeEngineMarks();
+    const ConversationChatRenderState *ensureConversationRenderState(const QUuid &conversationID);
+    const QList<ChatRenderedMessageRow> &ensureThreadRenderedRows(
+        const QUuid &rootMessageID, const QUuid &conversationID);
+    [[nodiscard]] ConversationChatRenderState buildConversationRenderState(const QUuid &conversationID);
+    void countRebuild(const char *what);
+
+    ChatEngine &m_engine;
+    ChatViewHost &m_host;
+    QTimeZone m_timeZone = QTimeZone::systemTimeZone();
+    QLocale m_locale;
+
+    QHash<QUuid, ConversationChatRenderState> m_conversationRenderStateByConversation;
+    QHash<QUuid, QList<ChatRenderedMessageRow>> m_threadRenderedRowsByRootMessageID;
+    QSet<QUuid> m_dirtyConversationRenderConversationIDs;
+    QSet<QUuid> m_dirtyThreadRenderRootMessageIDs;
+    MessageSegmentCache m_segments;
+    qint64 m_rowModelBuildInvocationCount = 0;
+    qint64 m_chatListRenderInvocationCount = 0;
+};
+
+} // namespace kavlo

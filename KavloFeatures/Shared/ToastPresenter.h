@@ -1,0 +1,46 @@
+#pragma once
+//! The one toast on screen and its timed dismissal.
+
+#include "KavloCore/Async/Clock.h"
+#include "KavloCore/Async/TaskHandle.h"
+#include "KavloCore/Async/TaskScope.h"
+#include "KavloFeatures/Shared/ToastState.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <optional>
+
+namespace kavlo {
+
+// Every assignment reschedules the dismissal, even of an equal toast (which notifies nobody but
+// restarts its timer). A timer clears the toast only while it is still the toast it was started
+// for, so an old timer never clears a newer toast.
+class ToastPresenter final : public QObject {
+    Q_OBJECT
+
+public:
+    ToastPresenter(Clock &clock, std::chrono::microseconds defaultDelay, QObject *parent = nullptr);
+
+    [[nodiscard]] const std::optional<ToastState> &toast() const noexcept { return m_toast; }
+    //! Stores the toast (telling observers only when it differs), then schedules its dismissal.
+    void setToast(std::optional<ToastState> toast);
+    //! Cancels the timer, then removes the toast.
+    void dismissToast();
+
+    [[nodiscard]] std::chrono::microseconds toastDismissDelay() const noexcept { return m_defaultDelay; }
+
+signals:
+    void toastChanged();
+
+private:
+    void scheduleToastDismissal();
+
+    Clock &m_clock;
+    std::chrono::microseconds m_defaultDelay;
+    std::optional<ToastState> m_toast;
+    TaskHandle m_toastDismissTask;
+    TaskScope m_tasks;
+};
+
+} // namespace kavlo

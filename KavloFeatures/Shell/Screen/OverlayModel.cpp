@@ -1,0 +1,314 @@
+#include "KavloFeatures/Shell/Screen/OverlayModel.h"
+
+#include "KavloCore/Domain/NotificationItem.h"
+#include "KavloFeatures/Account/Model/ProfileDraftForm.h"
+#include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
+#include "KavloFeatures/Administration/Model/WorkspaceSetup.h"
+#include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/Chat/Model/ChatEngine.h"
+#include "KavloFeatures/Chat/Model/ConversationListModel.h"
+#include "KavloFeatures/Chat/View/ChatChannelArchive.h"
+#include "KavloFeatures/Chat/View/ChatSheets.h"
+#include "KavloFeatures/Search/Model/SearchResultsModel.h"
+#include "KavloFeatures/Search/Model/WorkspaceSearch.h"
+#include "KavloFeatures/Shell/View/ToolbarPresenter.h"
+#include "KavloFeatures/Tasks/Model/TasksController.h"
+
+#include <QMetaMethod>
+
+namespace kavlo {
+
+namespace {
+
+QString uuidText(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces);
+}
+
+template <typename T> bool assign(T &member, const T &value)
+{
+    if (member == value)
+        return false;
+    member = value;
+    return true;
+}
+
+} // namespace
+
+OverlayModel::OverlayModel(QObject *parent)
+    : QObject(parent)
+{
+    setApplicationStateSource(&m_systemApplicationState);
+    refresh();
+}
+
+OverlayModel::~OverlayModel()
+{
+    m_navigation.cancel();
+}
+
+KavloAppModel *OverlayModel::model() const
+{
+    return m_model.data();
+}
+
+void OverlayModel::setModel(KavloAppModel *model)
+{
+    if (model == m_model)
+        return;
+    for (const QMetaObject::Connection &connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    m_navigation.cancel();
+    m_model = model;
+    if (model) {
+        // The overlays read the model, its search panel and the profile drafts (the user menu).
+        const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("refresh()"));
+        for (QObject *source : { static_cast<QObject *>(model), static_cast<QObject *>(model->workspaceSearch()),
+                 static_cast<QObject *>(model->profileDraftForm()) }) {
+            const QMetaObject &meta = *source->metaObject();
+            for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+                const QMetaMethod method = meta.method(i);
+                if (method.methodType() == QMetaMethod::Signal && method.parameterCount() == 0)
+                    m_connections.append(connect(source, method, this, slot));
+            }
+        }
+        m_connections.append(connect(
+            model->workspaceSearch(), &WorkspaceSearch::searchQueryChanged, this, &OverlayModel::searchQueryChanged));
+        QAbstractItemModel *results = model->workspaceSearch()->searchResults();
+        m_connections.append(connect(results, &QAbstractItemModel::modelReset, this, &OverlayModel::refresh));
+        m_connections.append(connect(results, &QAbstractItemModel::rowsInserted, this, &OverlayModel::refresh));
+        m_connections.append(connect(results, &QAbstractItemModel::rowsRemoved, this, &OverlayModel::refresh));
+        m_connections.append(connect(model, &QObject::destroyed, this, &OverlayModel::refresh, Qt::QueuedConnection));
+    }
+    emit modelChanged();
+    refresh();
+}
+
+void OverlayModel::setApplicationStateSource(ApplicationStateSource *source)
+{
+    disconnect(m_applicationStateConnection);
+    if (!source)
+        source = &m_systemApplicationState;
+    m_applicationStateConnection = connect(
+        source, &ApplicationStateSource::applicationStateChanged, this, &OverlayModel::applicationStateChanged);
+}
+
+ChatSheets *OverlayModel::chatSheets() const
+{
+    return m_model ? m_model->chatSheets() : nullptr;
+}
+
+ChatChannelArchive *OverlayModel::chatArchive() const
+{
+    return m_model ? m_model->chatArchive() : nullptr;
+}
+
+TasksController *OverlayModel::tasksController() const
+{
+    return m_model ? m_model->tasksController() : nullptr;
+}
+
+WorkspaceSetup *OverlayModel::workspaceSetup() const
+{
+    return m_model ? m_model->workspaceSetup() : nullptr;
+}
+
+WorkspaceAdministration *OverlayModel::workspaceAdministration() const
+{
+    return m_model ? m_model->workspaceAdministration() : nullptr;
+}
+
+SearchResultsModel *OverlayModel::searchResults() const
+{
+    return m_model ? m_model->workspaceSearch()->searchResults() : nullptr;
+}
+
+ConversationListModel *OverlayModel::conversations() const
+{
+    return m_model ? m_model->conversations() : nullptr;
+}
+
+void OverlayModel::refresh()
+{
+    const KavloAppModel *m = m_model;
+    bool changed = false;
+
+    QVariantList toolbar;
+    QList<NotificationItem> unread;
+    if (m) {
+        unread = m->unreadNotifications();
+        for (const ToolbarItem &item : ToolbarPresenter::items(
+                 m->appPhase(), m->supportsWorkspaceSearch(), m->supportsNotifications(), !unread.isEmpty())) {
+            toolbar.append(QVariantMap {
+                { QStringLiteral("action"),
+                    item.action == ToolbarAction::presentSearch ? QStringLiteral("presentSearch")
+                                                                : QStringLiteral("toggleNotifications") },
+                { QStringLiteral("symbol"), item.symbol },
+                { QStringLiteral("accessibilityLabel"), item.accessibilityLabel },
+                { QStringLiteral("accessibilityHint"), item.accessibilityHint },
+                { QStringLiteral("tooltip"), item.tooltip },
+            });
+        }
+    }
+    changed |= assign(m_toolbarItems, toolbar);
+
+    QVariantMap toast;
+    if (m && m->toast()) {
+        toast = QVariantMap {
+            { QStringLiteral("title"), m->toast()->title },
+            { QStringLiteral("detail"), m->toast()->detail },
+            { QStringLiteral("symbol"), m->toast()->symbol },
+        };
+    }
+    changed |= assign(m_toast, toast);
+
+    changed |= assign(m_isSearchPresented, m && m->workspaceSearch()->isSearchPresented());
+    changed |= assign(m_searchQuery, m ? m->workspaceSearch()->searchQuery() : QString());
+    changed |= assign(m_searchResultCount, m ? int(m_model->workspaceSearch()->searchResults()->results().size()) : 0);
+    changed |= assign(m_isNotificationsPresented, m && m->isNotificationsPresented());
+
+    QVariantList rows;
+    for (const NotificationItem &item : unread) {
+        rows.append(QVariantMap {
+            { QStringLiteral("id"), uuidText(item.id()) },
+            { QStringLiteral("title"), item.title },
+            { QStringLiteral("body"), item.body },
+        });
+    }
+    changed |= assign(m_unreadNotifications, rows);
+    const std::optional<QString> pause = m ? m->notificationLiveUpdatesPauseDetail() : std::nullopt;
+    changed |= assign(m_hasNotificationPause, pause.has_value());
+    changed |= assign(m_notificationPauseDetail, pause.value_or(QString()));
+
+    QString workspaceName;
+    if (m && m->selectedWorkspaceID()) {
+        for (const Workspace &workspace : m->workspaces()) {
+            if (workspace.id() == *m->selectedWorkspaceID())
+                workspaceName = workspace.name;
+        }
+    }
+    changed |= assign(m_selectedWorkspaceName, workspaceName);
+    changed |= assign(m_currentUserID, m && m->currentUser() ? uuidText(m->currentUser()->id()) : QString());
+
+    QVariantList candidates;
+    if (m) {
+        for (const UserProfile &profile : m->directMessageCandidates()) {
+            candidates.append(QVariantMap {
+                { QStringLiteral("id"), uuidText(profile.id()) },
+                { QStringLiteral("displayName"), profile.displayName },
+                { QStringLiteral("roleTitle"), profile.roleTitle },
+            });
+        }
+    }
+    changed |= assign(m_directMessageCandidates, candidates);
+
+    QVariantMap setup {
+        { QStringLiteral("profileName"), m ? m->profileDraftForm()->profileDisplayName() : QString() },
+        { QStringLiteral("profileEmail"), m ? m->profileDraftForm()->profileEmail() : QString() },
+        { QStringLiteral("accountEmail"), m && m->currentUser() ? m->currentUser()->email : QString() },
+        { QStringLiteral("canSignOut"), m && m->canSignOut() },
+        { QStringLiteral("canOpenPreview"), m && m->canSwitchToPreviewFallback() },
+    };
+    changed |= assign(m_setupGate, setup);
+
+    if (changed)
+        emit stateChanged();
+}
+
+void OverlayModel::searchQueryChanged()
+{
+    if (m_model && m_model->workspaceSearch()->isSearchPresented())
+        m_model->workspaceSearch()->scheduleSearchRefresh();
+}
+
+void OverlayModel::applicationStateChanged(Qt::ApplicationState state)
+{
+    if (state != Qt::ApplicationActive)
+        return;
+    // The controller checks the phase, the capability and the selection itself.
+    if (m_model)
+        m_model->tasksController()->refreshProjectsForCurrentWorkspaceIfPossible(std::nullopt);
+}
+
+void OverlayModel::setSearchQuery(const QString &query)
+{
+    if (m_model && m_model->workspaceSearch()->searchQuery() != query)
+        m_model->workspaceSearch()->setSearchQuery(query);
+}
+
+void OverlayModel::setNotificationsPresented(bool presented)
+{
+    if (m_model)
+        m_model->setIsNotificationsPresented(presented);
+}
+
+void OverlayModel::performToolbarAction(const QString &action)
+{
+    if (!m_model)
+        return;
+    if (action == u"presentSearch")
+        m_model->workspaceSearch()->presentSearch();
+    else if (action == u"toggleNotifications")
+        m_model->setIsNotificationsPresented(!m_model->isNotificationsPresented());
+}
+
+void OverlayModel::dismissToast()
+{
+    if (m_model)
+        m_model->dismissToast();
+}
+
+void OverlayModel::dismissSearch()
+{
+    if (m_model)
+        m_model->workspaceSearch()->dismissSearch();
+}
+
+void OverlayModel::navigate(SearchResultDestination destination, QUuid workspaceID)
+{
+    QPointer<KavloAppModel> model = m_model;
+    m_navigation = TaskHandle::start([model, destination, workspaceID](std::stop_token) -> QCoro::Task<void> {
+        if (model)
+            co_await model->navigate(destination, workspaceID);
+    });
+}
+
+void OverlayModel::openSearchResult(int row)
+{
+    if (!m_model)
+        return;
+    const QList<SearchResult> &results = m_model->workspaceSearch()->searchResults()->results();
+    if (row < 0 || row >= results.size())
+        return;
+    navigate(results.at(row).destination, results.at(row).workspaceID());
+}
+
+void OverlayModel::openNotification(const QString &notificationID)
+{
+    if (m_model)
+        m_model->openNotification(notificationID);
+}
+
+void OverlayModel::markNotificationsRead()
+{
+    if (m_model)
+        m_model->markNotificationsRead();
+}
+
+void OverlayModel::retryNotificationLiveUpdates()
+{
+    if (m_model)
+        m_model->chat().retryNotificationLiveUpdates();
+}
+
+void OverlayModel::dismissProjectManagement()
+{
+    if (m_model)
+        m_model->tasksController()->dismissProjectManagementSheet();
+}
+
+} // namespace kavlo
+
+// The type of the model property is complete only here.
+#include "moc_OverlayModel.cpp"

@@ -1,0 +1,136 @@
+#pragma once
+//! The window-wide layers' view of the application model: the toolbar, the toast, the search and
+//! notifications presentations, the setup gate's account values, and the parts the sheets bind to.
+
+#include "KavloCore/Async/TaskHandle.h"
+#include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/Shell/Screen/ApplicationStateSource.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+Q_MOC_INCLUDE("KavloFeatures/Search/Model/SearchResultsModel.h")
+
+namespace kavlo {
+
+class KavloAppModel;
+class SearchResultsModel;
+
+// Like ShellModel, this converts the model's values for QML and keeps no state of its own; every
+// control calls one model operation. It also owns the root view's two change handlers:
+// - a change of the search query (never its first value) schedules a search refresh, but only while
+//   the search panel is shown, so typing refreshes once after the last keystroke and closing the
+//   search (which hides the panel before it empties the query) refreshes nothing;
+// - the application becoming active reloads the open workspace's projects.
+// Not final: QML derives its element wrapper from it.
+class OverlayModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(kavlo::KavloAppModel *model READ model WRITE setModel NOTIFY modelChanged)
+    Q_PROPERTY(QVariantList toolbarItems READ toolbarItems NOTIFY stateChanged)
+    Q_PROPERTY(bool hasToast READ hasToast NOTIFY stateChanged)
+    Q_PROPERTY(QVariantMap toast READ toast NOTIFY stateChanged)
+    Q_PROPERTY(bool isSearchPresented READ isSearchPresented NOTIFY stateChanged)
+    Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY stateChanged)
+    Q_PROPERTY(kavlo::SearchResultsModel *searchResults READ searchResults NOTIFY modelChanged)
+    Q_PROPERTY(int searchResultCount READ searchResultCount NOTIFY stateChanged)
+    Q_PROPERTY(
+        bool isNotificationsPresented READ isNotificationsPresented WRITE setNotificationsPresented NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList unreadNotifications READ unreadNotifications NOTIFY stateChanged)
+    Q_PROPERTY(bool hasNotificationPause READ hasNotificationPause NOTIFY stateChanged)
+    Q_PROPERTY(QString notificationPauseDetail READ notificationPauseDetail NOTIFY stateChanged)
+    Q_PROPERTY(QString selectedWorkspaceName READ selectedWorkspaceName NOTIFY stateChanged)
+    Q_PROPERTY(QString currentUserID READ currentUserID NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList directMessageCandidates READ directMessageCandidates NOTIFY stateChanged)
+    //! The setup gate's account box and ways out: profileName, profileEmail, accountEmail (the
+    //! signed-in user's), canSignOut, canOpenPreview.
+    Q_PROPERTY(QVariantMap setupGate READ setupGate NOTIFY stateChanged)
+    // The model's parts the sheets bind to; null until the model offers them.
+    Q_PROPERTY(kavlo::TasksController *tasksController READ tasksController NOTIFY modelChanged)
+    Q_PROPERTY(kavlo::WorkspaceSetup *workspaceSetup READ workspaceSetup NOTIFY modelChanged)
+    Q_PROPERTY(kavlo::WorkspaceAdministration *workspaceAdministration READ workspaceAdministration NOTIFY modelChanged)
+    Q_PROPERTY(kavlo::ChatSheets *chatSheets READ chatSheets NOTIFY modelChanged)
+    Q_PROPERTY(kavlo::ChatChannelArchive *chatArchive READ chatArchive NOTIFY modelChanged)
+    Q_PROPERTY(kavlo::ConversationListModel *conversations READ conversations NOTIFY modelChanged)
+
+public:
+    explicit OverlayModel(QObject *parent = nullptr);
+    ~OverlayModel() override;
+
+    [[nodiscard]] KavloAppModel *model() const;
+    void setModel(KavloAppModel *model);
+    //! Where application activation comes from; the running application unless a test gives one.
+    void setApplicationStateSource(ApplicationStateSource *source);
+
+    [[nodiscard]] QVariantList toolbarItems() const { return m_toolbarItems; }
+    [[nodiscard]] bool hasToast() const { return !m_toast.isEmpty(); }
+    [[nodiscard]] QVariantMap toast() const { return m_toast; }
+    [[nodiscard]] bool isSearchPresented() const { return m_isSearchPresented; }
+    [[nodiscard]] QString searchQuery() const { return m_searchQuery; }
+    void setSearchQuery(const QString &query);
+    [[nodiscard]] SearchResultsModel *searchResults() const;
+    [[nodiscard]] int searchResultCount() const { return m_searchResultCount; }
+    [[nodiscard]] bool isNotificationsPresented() const { return m_isNotificationsPresented; }
+    void setNotificationsPresented(bool presented);
+    [[nodiscard]] QVariantList unreadNotifications() const { return m_unreadNotifications; }
+    [[nodiscard]] bool hasNotificationPause() const { return m_hasNotificationPause; }
+    [[nodiscard]] QString notificationPauseDetail() const { return m_notificationPauseDetail; }
+    [[nodiscard]] QString selectedWorkspaceName() const { return m_selectedWorkspaceName; }
+    [[nodiscard]] QString currentUserID() const { return m_currentUserID; }
+    [[nodiscard]] QVariantList directMessageCandidates() const { return m_directMessageCandidates; }
+    [[nodiscard]] QVariantMap setupGate() const { return m_setupGate; }
+    [[nodiscard]] TasksController *tasksController() const;
+    [[nodiscard]] WorkspaceSetup *workspaceSetup() const;
+    [[nodiscard]] WorkspaceAdministration *workspaceAdministration() const;
+    [[nodiscard]] ChatSheets *chatSheets() const;
+    [[nodiscard]] ChatChannelArchive *chatArchive() const;
+    [[nodiscard]] ConversationListModel *conversations() const;
+
+    //! A toolbar button by its action: "presentSearch" or "toggleNotifications".
+    Q_INVOKABLE void performToolbarAction(const QString &action);
+    Q_INVOKABLE void dismissToast();
+    Q_INVOKABLE void dismissSearch();
+    //! Opens the destination of the search result in `row` of the results.
+    Q_INVOKABLE void openSearchResult(int row);
+    Q_INVOKABLE void openNotification(const QString &notificationID);
+    Q_INVOKABLE void markNotificationsRead();
+    Q_INVOKABLE void retryNotificationLiveUpdates();
+    //! The project management backdrop and Escape: hides the card, then resets the editor.
+    Q_INVOKABLE void dismissProjectManagement();
+
+    //! The root view's handler for the application's state.
+    void applicationStateChanged(Qt::ApplicationState state);
+
+signals:
+    void modelChanged();
+    void stateChanged();
+
+private:
+    Q_SLOT void refresh();
+    void searchQueryChanged();
+    void navigate(SearchResultDestination destination, QUuid workspaceID);
+
+    QPointer<KavloAppModel> m_model;
+    QList<QMetaObject::Connection> m_connections;
+    ApplicationStateSource m_systemApplicationState;
+    QMetaObject::Connection m_applicationStateConnection;
+    TaskHandle m_navigation;
+    QVariantList m_toolbarItems;
+    QVariantMap m_toast;
+    bool m_isSearchPresented = false;
+    QString m_searchQuery;
+    int m_searchResultCount = 0;
+    bool m_isNotificationsPresented = false;
+    QVariantList m_unreadNotifications;
+    bool m_hasNotificationPause = false;
+    QString m_notificationPauseDetail;
+    QString m_selectedWorkspaceName;
+    QString m_currentUserID;
+    QVariantList m_directMessageCandidates;
+    QVariantMap m_setupGate;
+};
+
+} // namespace kavlo

@@ -1,0 +1,604 @@
+#include "KavloFeatures/Shell/Screen/ShellModel.h"
+
+#include "KavloCore/Domain/Project.h"
+#include "KavloCore/Domain/Task.h"
+#include "KavloFeatures/Account/Model/AuthenticationForm.h"
+#include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/Chat/Model/ConversationListModel.h"
+#include "KavloFeatures/Chat/View/ChatSheets.h"
+#include "KavloFeatures/Search/Model/WorkspaceSearch.h"
+#include "KavloFeatures/Shell/Screen/SidebarDensity.h"
+#include "KavloFeatures/Shell/Screen/SidebarRowPresentation.h"
+
+#include <QDateTime>
+#include <QMetaMethod>
+
+#include <utility>
+
+namespace kavlo {
+
+namespace {
+
+QString uuidText(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces);
+}
+
+QString phaseName(KavloAppPhase phase)
+{
+    switch (phase) {
+    case KavloAppPhase::bootstrapping:
+        return QStringLiteral("bootstrapping");
+    case KavloAppPhase::authenticationRequired:
+        return QStringLiteral("authenticationRequired");
+    case KavloAppPhase::profileCompletionRequired:
+        return QStringLiteral("profileCompletionRequired");
+    case KavloAppPhase::workspaceSetupRequired:
+        return QStringLiteral("workspaceSetupRequired");
+    case KavloAppPhase::ready:
+        return QStringLiteral("ready");
+    case KavloAppPhase::failed:
+        return QStringLiteral("failed");
+    }
+    return QString();
+}
+
+QString selectionName(const SidebarSelection &selection)
+{
+    switch (selection.kind()) {
+    case SidebarSelection::Kind::dashboard:
+        return QStringLiteral("dashboard");
+    case SidebarSelection::Kind::conversation:
+        return QStringLiteral("conversation");
+    case SidebarSelection::Kind::tasks:
+        return QStringLiteral("tasks");
+    case SidebarSelection::Kind::settings:
+        return QStringLiteral("settings");
+    }
+    return QString();
+}
+
+Timestamp systemNow()
+{
+    return Timestamp::fromMicrosecondsSinceEpoch(QDateTime::currentMSecsSinceEpoch() * 1000);
+}
+
+template <typename T> bool assign(T &member, const T &value)
+{
+    if (member == value)
+        return false;
+    member = value;
+    return true;
+}
+
+using Value = ShellModel::Value;
+
+// What each group reads, by the signal that announces it. `selectedWorkspace` reads the workspaces
+// and the selected id; the selected membership reads the memberships, the selected id and the
+// current user; the capabilities come with the service container, which announces itself through the
+// live configuration (sent on every container change); the gates' "can" rules read the service mode,
+// the live configuration and the form fields.
+struct SignalDependency {
+    void (KavloAppModel::*signal)();
+    ShellModel::Values values;
+};
+
+const SignalDependency modelDependencies[] = {
+    { &KavloAppModel::appPhaseChanged, Value::appPhase | Value::rootContent | Value::menuEnabled },
+    { &KavloAppModel::serviceModeChanged, Value::authenticationGate | Value::failureGate | Value::menuEnabled },
+    { &KavloAppModel::liveConfigurationChanged, Value::authenticationGate | Value::failureGate | Value::menuEnabled },
+    { &KavloAppModel::bootstrapErrorMessageChanged, Value::failureGate },
+    { &KavloAppModel::currentUserChanged, Value::failureGate | Value::sidebar | Value::menuEnabled },
+    { &KavloAppModel::workspacesChanged, Value::rootContent | Value::workspaceItems | Value::sidebar },
+    { &KavloAppModel::membershipsChanged, Value::sidebar | Value::menuEnabled },
+    { &KavloAppModel::workspaceMembersChanged, Value::sidebar },
+    { &KavloAppModel::membersChanged, Value::sidebar },
+    { &KavloAppModel::projectsChanged, Value::menuEnabled },
+    { &KavloAppModel::tasksChanged, Value::sidebar },
+    { &KavloAppModel::selectedWorkspaceIDChanged,
+        Value::rootContent | Value::workspaceItems | Value::sidebar | Value::menuEnabled },
+    { &KavloAppModel::selectionChanged, Value::selection | Value::sidebar },
+    { &KavloAppModel::compactSidebarEnabledChanged, Value::density },
+    { &KavloAppModel::isSigningOutChanged, Value::failureGate },
+};
+
+// The sign-in gate reads the authentication form, which announces its own fields.
+struct FormSignalDependency {
+    void (AuthenticationForm::*signal)();
+    ShellModel::Values values;
+};
+
+const FormSignalDependency authenticationFormDependencies[] = {
+    { &AuthenticationForm::authenticationModeChanged, Value::authenticationGate | Value::authenticationFields },
+    { &AuthenticationForm::authEmailChanged, Value::authenticationGate | Value::authenticationFields },
+    { &AuthenticationForm::authPasswordChanged, Value::authenticationGate | Value::authenticationFields },
+    { &AuthenticationForm::authPasswordConfirmationChanged, Value::authenticationGate | Value::authenticationFields },
+    { &AuthenticationForm::authConfirmationLinkChanged, Value::authenticationGate | Value::authenticationFields },
+    { &AuthenticationForm::authErrorMessageChanged, Value::authenticationGate },
+    { &AuthenticationForm::authNoticeMessageChanged, Value::authenticationGate },
+    { &AuthenticationForm::isAuthenticatingChanged, Value::authenticationGate },
+    { &AuthenticationForm::isResendingSignUpConfirmationChanged, Value::authenticationGate },
+    { &AuthenticationForm::isCompletingAuthenticationLinkChanged, Value::authenticationGate },
+    { &AuthenticationForm::isAwaitingSignUpConfirmationChanged, Value::authenticationGate },
+};
+
+// The sidebar's rows and unread counter read the conversations, which the conversation list announces.
+constexpr ShellModel::Values conversationDependents = Value::sidebar;
+
+} // namespace
+
+ShellModel::Values ShellModel::valuesFollowing(const QMetaMethod &modelSignal)
+{
+    if (modelSignal == QMetaMethod::fromSignal(&ConversationListModel::conversationsChanged))
+        return conversationDependents;
+    for (const SignalDependency &dependency : modelDependencies) {
+        if (modelSignal == QMetaMethod::fromSignal(dependency.signal))
+            return dependency.values;
+    }
+    for (const FormSignalDependency &dependency : authenticationFormDependencies) {
+        if (modelSignal == QMetaMethod::fromSignal(dependency.signal))
+            return dependency.values;
+    }
+    return {};
+}
+
+ShellModel::ShellModel(QObject *parent)
+    : QObject(parent)
+    , m_now(systemNow)
+{
+    recompute(allValues);
+}
+
+ShellModel::~ShellModel() { }
+
+KavloAppModel *ShellModel::model() const
+{
+    return m_model.data();
+}
+
+void ShellModel::setModel(KavloAppModel *model)
+{
+    if (model == m_model)
+        return;
+    for (const QMetaObject::Connection &connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    m_model = model;
+    if (model) {
+        // Each change the model announces recomputes the values that read it.
+        for (const SignalDependency &dependency : modelDependencies) {
+            m_connections.append(
+                connect(model, dependency.signal, this, [this, values = dependency.values] { recompute(values); }));
+        }
+        for (const FormSignalDependency &dependency : authenticationFormDependencies) {
+            m_connections.append(connect(model->authenticationForm(), dependency.signal, this,
+                [this, values = dependency.values] { recompute(values); }));
+        }
+        m_connections.append(connect(model->conversations(), &ConversationListModel::conversationsChanged, this,
+            [this] { recompute(conversationDependents); }));
+        m_connections.append(connect(
+            model, &QObject::destroyed, this, [this] { recompute(allValues); }, Qt::QueuedConnection));
+    }
+    emit modelChanged();
+    recompute(allValues);
+}
+
+void ShellModel::setNow(std::function<Timestamp()> now)
+{
+    m_now = now ? std::move(now) : std::function<Timestamp()>(systemNow);
+    recompute(Value::sidebar);
+}
+
+QVariantList ShellModel::menuCommands() const
+{
+    QVariantList list;
+    for (const MenuCommandInfo &info : MenuCommandRules::commands()) {
+        list.append(QVariantMap {
+            { QStringLiteral("id"), info.id },
+            { QStringLiteral("title"), info.title },
+            { QStringLiteral("shortcut"), info.shortcut },
+        });
+    }
+    return list;
+}
+
+bool ShellModel::canCreateChannels() const
+{
+    if (!m_model)
+        return false;
+    const auto membership = m_model->selectedMembership();
+    return membership && (membership->role == WorkspaceRole::owner || membership->role == WorkspaceRole::admin);
+}
+
+QString ShellModel::directMessageTitle(const Conversation &conversation) const
+{
+    if (conversation.kind != ConversationKind::directMessage)
+        return conversation.name;
+    const std::optional<QUuid> me = m_model->currentUser() ? std::optional(m_model->currentUser()->id()) : std::nullopt;
+    for (const QUuid &participant : conversation.participantIDs) {
+        if (me && participant == *me)
+            continue;
+        const auto member = m_model->membersByID().constFind(participant);
+        if (member != m_model->membersByID().cend()) {
+            const QString name = member->displayName.trimmed();
+            if (!name.isEmpty())
+                return name;
+        }
+    }
+    const QString name = conversation.name.trimmed();
+    return name.isEmpty() ? QStringLiteral("Direct message") : name;
+}
+
+MenuCommandInputs ShellModel::menuCommandInputs() const
+{
+    MenuCommandInputs in;
+    if (!m_model)
+        return in;
+    in.hasModel = true;
+    in.isWorkspaceReady = m_model->isWorkspaceReady();
+    if (const auto membership = m_model->selectedMembership())
+        in.selectedMembershipRole = membership->role;
+    in.supportsTaskMutation = m_model->supportsTaskMutation();
+    in.hasProjects = !m_model->projects().isEmpty();
+    in.supportsWorkspaceSearch = m_model->supportsWorkspaceSearch();
+    in.supportsNotifications = m_model->supportsNotifications();
+    return in;
+}
+
+AuthenticationGateInputs ShellModel::authenticationGateInputs() const
+{
+    AuthenticationGateInputs in;
+    if (!m_model)
+        return in;
+    const KavloAppModel &m = *m_model;
+    in.authenticationMode = m.authenticationForm()->authenticationMode();
+    in.authConfirmationLink = m.authenticationForm()->authConfirmationLink();
+    in.authNoticeMessage = m.authenticationForm()->authNoticeMessage();
+    in.authErrorMessage = m.authenticationForm()->authErrorMessage();
+    in.isAuthenticating = m.authenticationForm()->isAuthenticating();
+    in.isCompletingAuthenticationLink = m.authenticationForm()->isCompletingAuthenticationLink();
+    in.isResendingSignUpConfirmation = m.authenticationForm()->isResendingSignUpConfirmation();
+    in.isAwaitingSignUpConfirmation = m.authenticationForm()->isAwaitingSignUpConfirmation();
+    in.minimumSignUpPasswordLength = KavloAppModel::minimumSignUpPasswordLength;
+    in.canSignInWithSupabase = m.canSignInWithSupabase();
+    in.canSwitchToPreviewFallback = m.canSwitchToPreviewFallback();
+    in.canSubmitAuthCredentials = m.authenticationForm()->canSubmitAuthCredentials();
+    in.canSubmitSignUp = m.authenticationForm()->canSubmitSignUp();
+    in.canSubmitAuthConfirmationLink = m.authenticationForm()->canSubmitAuthConfirmationLink();
+    in.canResendSignUpConfirmation = m.authenticationForm()->canResendSignUpConfirmation();
+    in.isAuthenticationActionInProgress = m.authenticationForm()->isAuthenticationActionInProgress();
+    return in;
+}
+
+void ShellModel::recompute(Values values)
+{
+    const KavloAppModel *m = m_model.data();
+
+    const auto selectedWorkspace = [m]() -> std::optional<Workspace> {
+        if (!m || !m->selectedWorkspaceID())
+            return std::nullopt;
+        for (const Workspace &workspace : m->workspaces()) {
+            if (workspace.id() == *m->selectedWorkspaceID())
+                return workspace;
+        }
+        return std::nullopt;
+    };
+
+    Values changed;
+    const auto note = [&changed](Value value, bool valueChanged) {
+        if (valueChanged)
+            changed |= value;
+    };
+
+    if (values & Value::appPhase)
+        note(Value::appPhase, assign(m_appPhase, phaseName(m ? m->appPhase() : KavloAppPhase::bootstrapping)));
+    if (values & Value::rootContent) {
+        const KavloAppPhase phase = m ? m->appPhase() : KavloAppPhase::bootstrapping;
+        note(Value::rootContent,
+            assign(m_rootContent, toRawValue(ShellGates::rootContent(phase, selectedWorkspace().has_value()))));
+    }
+    if (values & Value::authenticationGate) {
+        note(Value::authenticationGate,
+            assign(m_authenticationGate, ShellGates::authenticationGate(authenticationGateInputs()).toVariantMap()));
+    }
+    if (values & Value::failureGate) {
+        const FailureGateInputs inputs = m ? FailureGateInputs { m->bootstrapErrorMessage(), m->serviceStatusSummary(),
+            m->canSignOut(), m->canSwitchToPreviewFallback() }
+                                           : FailureGateInputs {};
+        note(Value::failureGate, assign(m_failureGate, ShellGates::failureGate(inputs).toVariantMap()));
+    }
+    if (values & Value::density) {
+        const bool compact = m && m->compactSidebarEnabled();
+        bool densityChanged = assign(m_compactSidebarEnabled, compact);
+        densityChanged |= assign(m_density, SidebarDensity::forCompactSetting(compact).toVariantMap());
+        note(Value::density, densityChanged);
+    }
+    if (values & Value::selection)
+        note(Value::selection, assign(m_selection, m ? selectionName(m->selection()) : QStringLiteral("dashboard")));
+    if (values & Value::authenticationFields) {
+        bool fieldsChanged = assign(m_authenticationMode,
+            m ? toRawValue(m->authenticationForm()->authenticationMode()) : QStringLiteral("signIn"));
+        fieldsChanged |= assign(m_authEmail, m ? m->authenticationForm()->authEmail() : QString());
+        fieldsChanged |= assign(m_authPassword, m ? m->authenticationForm()->authPassword() : QString());
+        fieldsChanged
+            |= assign(m_authPasswordConfirmation, m ? m->authenticationForm()->authPasswordConfirmation() : QString());
+        fieldsChanged
+            |= assign(m_authConfirmationLink, m ? m->authenticationForm()->authConfirmationLink() : QString());
+        note(Value::authenticationFields, fieldsChanged);
+    }
+    if (values & Value::menuEnabled) {
+        QVariantMap menu;
+        const MenuCommandInputs menuInputs = menuCommandInputs();
+        for (const MenuCommandInfo &info : MenuCommandRules::commands())
+            menu.insert(info.id, MenuCommandRules::isEnabled(info.command, menuInputs));
+        note(Value::menuEnabled, assign(m_menuEnabled, menu));
+    }
+    if (values & Value::workspaceItems) {
+        // The workspace picker: its items, and the shown choice (the selected workspace, else the first).
+        QVariantList items;
+        int pickerIndex = -1;
+        if (m) {
+            for (const Workspace &workspace : m->workspaces()) {
+                if (m->selectedWorkspaceID() && workspace.id() == *m->selectedWorkspaceID())
+                    pickerIndex = int(items.size());
+                items.append(QVariantMap {
+                    { QStringLiteral("id"), uuidText(workspace.id()) },
+                    { QStringLiteral("name"), workspace.name },
+                });
+            }
+            // A selected id that names no workspace shows no choice; only a missing id falls back.
+            if (pickerIndex < 0 && !m->selectedWorkspaceID() && !items.isEmpty())
+                pickerIndex = 0;
+        }
+        bool itemsChanged = assign(m_workspaceItems, items);
+        itemsChanged |= assign(m_workspacePickerIndex, pickerIndex);
+        note(Value::workspaceItems, itemsChanged);
+    }
+    if (values & Value::sidebar)
+        note(Value::sidebar, recomputeSidebar(selectedWorkspace()));
+
+    // Every value is in place before anyone hears of a change.
+    const std::pair<Value, void (ShellModel::*)()> notifications[] = {
+        { Value::rootContent, &ShellModel::rootContentChanged },
+        { Value::appPhase, &ShellModel::appPhaseChanged },
+        { Value::authenticationGate, &ShellModel::authenticationGateChanged },
+        { Value::failureGate, &ShellModel::failureGateChanged },
+        { Value::sidebar, &ShellModel::sidebarChanged },
+        { Value::density, &ShellModel::densityChanged },
+        { Value::menuEnabled, &ShellModel::menuEnabledChanged },
+        { Value::workspaceItems, &ShellModel::workspaceItemsChanged },
+        { Value::selection, &ShellModel::selectionChanged },
+        { Value::authenticationFields, &ShellModel::authenticationFieldsChanged },
+    };
+    for (const auto &[value, signal] : notifications) {
+        if (changed & value)
+            emit(this->*signal)();
+    }
+    if (changed)
+        emit stateChanged();
+}
+
+bool ShellModel::recomputeSidebar(const std::optional<Workspace> &selectedWorkspace)
+{
+    const KavloAppModel *m = m_model.data();
+    // Sidebar values and counters.
+    QVariantMap sidebar;
+    qint64 unread = 0;
+    qsizetype openTasks = 0;
+    qsizetype dueSoon = 0;
+    QList<SidebarConversationRow> channelRows;
+    QList<SidebarConversationRow> directRows;
+    if (m) {
+        const std::optional<QUuid> selectedConversation = m->selection().conversationID();
+        for (const Conversation &conversation : m->conversations()->conversations()) {
+            unread += conversation.unreadCount;
+            SidebarConversationRow row;
+            row.id = conversation.id();
+            row.title = directMessageTitle(conversation);
+            row.badge = SidebarRowPresentation::unreadBadge(conversation.unreadCount).value_or(-1);
+            row.isSelected = selectedConversation && *selectedConversation == conversation.id();
+            (conversation.kind == ConversationKind::channel ? channelRows : directRows).append(row);
+        }
+        // Due soon: at or before now plus two calendar days, overdue included.
+        const Timestamp now = m_now();
+        const QDateTime limitTime = now.toDateTime().toLocalTime().addDays(2);
+        const Timestamp limit = limitTime.isValid() ? Timestamp::fromMicrosecondsSinceEpoch(
+                                    limitTime.toMSecsSinceEpoch() * 1000 + now.microsecondsSinceEpoch() % 1000)
+                                                    : now;
+        for (const Task &task : m->tasks()) {
+            if (task.status == TaskStatus::done)
+                continue;
+            ++openTasks;
+            if (task.dueDate && *task.dueDate <= limit)
+                ++dueSoon;
+        }
+        const auto &user = m->currentUser();
+        sidebar.insert(QStringLiteral("hasCurrentUser"), user.has_value());
+        sidebar.insert(QStringLiteral("userDisplayName"), user ? user->displayName : QString());
+        sidebar.insert(QStringLiteral("userRoleTitle"), user ? user->roleTitle : QString());
+        sidebar.insert(QStringLiteral("userAvatarSymbol"), user ? user->avatarSymbol : QString());
+        sidebar.insert(QStringLiteral("userAvatarImageData"),
+            user && user->avatarImageData ? QVariant(*user->avatarImageData) : QVariant());
+        sidebar.insert(QStringLiteral("showsWorkspacePicker"), m->selectedWorkspaceID().has_value());
+    } else {
+        sidebar.insert(QStringLiteral("hasCurrentUser"), false);
+        sidebar.insert(QStringLiteral("userAvatarImageData"), QVariant());
+        sidebar.insert(QStringLiteral("showsWorkspacePicker"), false);
+    }
+    sidebar.insert(QStringLiteral("hasSelectedWorkspace"), selectedWorkspace.has_value());
+    sidebar.insert(QStringLiteral("workspaceName"), selectedWorkspace ? selectedWorkspace->name : QString());
+    sidebar.insert(QStringLiteral("workspaceTagline"), selectedWorkspace ? selectedWorkspace->tagline : QString());
+    sidebar.insert(QStringLiteral("unreadConversationCount"), QString::number(unread));
+    sidebar.insert(QStringLiteral("dueSoonTaskCount"), QString::number(dueSoon));
+    sidebar.insert(QStringLiteral("tasksSubtitle"), SidebarRowPresentation::tasksSubtitle(openTasks));
+    sidebar.insert(QStringLiteral("tasksBadge"), openTasks > 0 ? qint64(openTasks) : qint64(-1));
+    const bool mayCreateChannels = canCreateChannels();
+    sidebar.insert(QStringLiteral("canCreateChannels"), mayCreateChannels);
+    sidebar.insert(QStringLiteral("newChannelSubtitle"), SidebarRowPresentation::newChannelSubtitle(mayCreateChannels));
+    const bool sidebarChanged = assign(m_sidebar, sidebar);
+
+    m_channelRows.replace(channelRows);
+    m_directMessageRows.replace(directRows);
+    return sidebarChanged;
+}
+
+void ShellModel::setAuthEmail(const QString &value)
+{
+    if (m_model)
+        m_model->authenticationForm()->setAuthEmail(value);
+}
+
+void ShellModel::setAuthPassword(const QString &value)
+{
+    if (m_model)
+        m_model->authenticationForm()->setAuthPassword(value);
+}
+
+void ShellModel::setAuthPasswordConfirmation(const QString &value)
+{
+    if (m_model)
+        m_model->authenticationForm()->setAuthPasswordConfirmation(value);
+}
+
+void ShellModel::setAuthConfirmationLink(const QString &value)
+{
+    if (m_model)
+        m_model->authenticationForm()->setAuthConfirmationLink(value);
+}
+
+void ShellModel::chooseAuthenticationMode(const QString &mode)
+{
+    if (!m_model)
+        return;
+    if (const auto parsed = fromRawValue<AuthenticationMode>(mode))
+        m_model->authenticationForm()->updateAuthenticationMode(*parsed);
+}
+
+void ShellModel::submitAuthentication()
+{
+    if (!m_model)
+        return;
+    // The mode at the moment of the click decides, and the button's own rule is checked again so the
+    // Return key acts only while the button is enabled.
+    if (m_model->authenticationForm()->authenticationMode() == AuthenticationMode::signUp) {
+        if (m_model->authenticationForm()->canSubmitSignUp())
+            m_model->authenticationForm()->signUpWithEmailPassword();
+    } else if (m_model->authenticationForm()->canSubmitAuthCredentials()) {
+        m_model->authenticationForm()->signInWithEmailPassword();
+    }
+}
+
+void ShellModel::usePastedConfirmationLink()
+{
+    if (m_model && m_model->authenticationForm()->canSubmitAuthConfirmationLink())
+        m_model->completeAuthenticationFromPastedLink();
+}
+
+void ShellModel::resendConfirmation()
+{
+    if (m_model && m_model->authenticationForm()->canResendSignUpConfirmation())
+        m_model->authenticationForm()->resendSignUpConfirmationEmail();
+}
+
+void ShellModel::openPreviewData()
+{
+    if (m_model && m_model->canSwitchToPreviewFallback())
+        m_model->usePreviewFallback();
+}
+
+void ShellModel::retryBootstrap()
+{
+    if (m_model)
+        m_model->retryBootstrap();
+}
+
+void ShellModel::signOut()
+{
+    if (m_model)
+        m_model->signOut();
+}
+
+void ShellModel::switchWorkspace(const QString &workspaceID)
+{
+    const QUuid id = QUuid::fromString(workspaceID);
+    if (!m_model || id.isNull() || !m_model->isWorkspaceReady() || m_model->selectedWorkspaceID() == id)
+        return;
+    m_model->switchWorkspace(id);
+}
+
+void ShellModel::navigateToDashboard()
+{
+    if (m_model)
+        m_model->navigateToDashboard();
+}
+
+void ShellModel::navigateToTasks()
+{
+    if (m_model)
+        m_model->navigateToTasks();
+}
+
+void ShellModel::navigateToSettings()
+{
+    if (m_model)
+        m_model->navigateToSettings();
+}
+
+void ShellModel::presentNewChannelComposer()
+{
+    // The composer operation checks only the phase; the row carries the owner-or-admin rule.
+    if (m_model && canCreateChannels())
+        m_model->chatSheets()->presentNewChannelComposer();
+}
+
+void ShellModel::presentNewDirectMessageComposer()
+{
+    if (m_model)
+        m_model->chatSheets()->presentNewDirectMessageComposer();
+}
+
+void ShellModel::selectConversation(const QString &conversationID)
+{
+    const QUuid id = QUuid::fromString(conversationID);
+    if (m_model && !id.isNull())
+        m_model->selectConversation(id);
+}
+
+void ShellModel::performMenuCommand(const QString &commandID)
+{
+    const auto command = MenuCommandRules::commandForID(commandID);
+    if (!m_model || !command)
+        return;
+    KavloAppModel &m = *m_model;
+    switch (*command) {
+    case MenuCommand::newChannel:
+        m.triggerNewChannelShortcut();
+        break;
+    case MenuCommand::newDirectMessage:
+        m.triggerNewDirectMessageShortcut();
+        break;
+    case MenuCommand::newTask:
+        m.triggerNewTaskShortcut();
+        break;
+    case MenuCommand::openSearch:
+        m.workspaceSearch()->presentSearch();
+        break;
+    case MenuCommand::showDashboard:
+        m.navigateToDashboard();
+        break;
+    case MenuCommand::showTasks:
+        m.navigateToTasks();
+        break;
+    case MenuCommand::showSettings:
+        m.navigateToSettings();
+        break;
+    case MenuCommand::markNotificationsRead:
+        m.markNotificationsRead();
+        break;
+    }
+}
+
+} // namespace kavlo
+
+// The type of the model property is complete only here.
+#include "moc_ShellModel.cpp"

@@ -1,0 +1,191 @@
+#pragma once
+//! The window's view of the application model: the values the shell, gates, sidebar and menus show,
+//! in forms QML reads, and the one model operation behind each of their controls.
+
+#include "KavloCore/Domain/Conversation.h"
+#include "KavloCore/Foundation/Timestamp.h"
+#include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/Shell/Screen/MenuCommandRules.h"
+#include "KavloFeatures/Shell/Screen/ShellGates.h"
+#include "KavloFeatures/Shell/Screen/SidebarConversationRows.h"
+
+#include <QFlags>
+#include <QMetaMethod>
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+namespace kavlo {
+
+class KavloAppModel;
+
+// The model keeps the design's value types (optionals, UUIDs, lists of domain values); QML reads
+// strings, numbers and maps. This object converts once per change of the model and keeps no state of
+// its own: every control calls straight through to the model, and every rule it shows comes from the
+// tested presenters (ShellGates, MenuCommandRules, SidebarRowPresentation, SidebarDensity).
+//
+// The derived values fall into groups; each model signal recomputes only the groups that read what it
+// announces, and each group has its own notification, sent only when a value in it changed, so a
+// model change re-evaluates just the bindings that read what it changed (`stateChanged` follows
+// whenever any of them did). The conversation rows are list models of their own, so an event that
+// changes one conversation redraws one row. Not final: QML derives its element wrapper from it.
+class ShellModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(kavlo::KavloAppModel *model READ model WRITE setModel NOTIFY modelChanged)
+    Q_PROPERTY(QString rootContent READ rootContent NOTIFY rootContentChanged)
+    Q_PROPERTY(QString appPhase READ appPhase NOTIFY appPhaseChanged)
+    Q_PROPERTY(QVariantMap authenticationGate READ authenticationGate NOTIFY authenticationGateChanged)
+    Q_PROPERTY(QVariantMap failureGate READ failureGate NOTIFY failureGateChanged)
+    Q_PROPERTY(QVariantMap sidebar READ sidebar NOTIFY sidebarChanged)
+    Q_PROPERTY(QVariantMap density READ density NOTIFY densityChanged)
+    Q_PROPERTY(QVariantMap menuEnabled READ menuEnabled NOTIFY menuEnabledChanged)
+    Q_PROPERTY(QVariantList menuCommands READ menuCommands CONSTANT)
+    Q_PROPERTY(QVariantList workspaceItems READ workspaceItems NOTIFY workspaceItemsChanged)
+    Q_PROPERTY(int workspacePickerIndex READ workspacePickerIndex NOTIFY workspaceItemsChanged)
+    Q_PROPERTY(bool compactSidebarEnabled READ compactSidebarEnabled NOTIFY densityChanged)
+    Q_PROPERTY(QString selection READ selection NOTIFY selectionChanged)
+    Q_PROPERTY(QString authenticationMode READ authenticationMode NOTIFY authenticationFieldsChanged)
+    Q_PROPERTY(QString authEmail READ authEmail WRITE setAuthEmail NOTIFY authenticationFieldsChanged)
+    Q_PROPERTY(QString authPassword READ authPassword WRITE setAuthPassword NOTIFY authenticationFieldsChanged)
+    Q_PROPERTY(QString authPasswordConfirmation READ authPasswordConfirmation WRITE setAuthPasswordConfirmation NOTIFY
+            authenticationFieldsChanged)
+    Q_PROPERTY(QString authConfirmationLink READ authConfirmationLink WRITE setAuthConfirmationLink NOTIFY
+            authenticationFieldsChanged)
+    Q_PROPERTY(kavlo::SidebarConversationRows *channelRows READ channelRows CONSTANT)
+    Q_PROPERTY(kavlo::SidebarConversationRows *directMessageRows READ directMessageRows CONSTANT)
+
+public:
+    //! The groups of derived values, each recomputed and announced as one.
+    enum class Value : unsigned {
+        rootContent = 1U << 0,
+        appPhase = 1U << 1,
+        authenticationGate = 1U << 2,
+        failureGate = 1U << 3,
+        sidebar = 1U << 4, //!< with the conversation rows
+        density = 1U << 5,
+        menuEnabled = 1U << 6,
+        workspaceItems = 1U << 7,
+        selection = 1U << 8,
+        authenticationFields = 1U << 9,
+    };
+    Q_DECLARE_FLAGS(Values, Value)
+    static constexpr Values allValues = Values(0x3ff);
+
+    //! The groups that read what a signal of the model (or of its conversation list) announces: the
+    //! groups that signal recomputes. None for a signal that nothing here reads.
+    [[nodiscard]] static Values valuesFollowing(const QMetaMethod &modelSignal);
+
+    explicit ShellModel(QObject *parent = nullptr);
+    ~ShellModel() override;
+
+    [[nodiscard]] KavloAppModel *model() const;
+    void setModel(KavloAppModel *model);
+    [[nodiscard]] KavloAppModel *appModel() const { return m_model.data(); }
+
+    //! The time the due-soon counter measures from; the system time unless a test sets it.
+    void setNow(std::function<Timestamp()> now);
+
+    [[nodiscard]] QString rootContent() const { return m_rootContent; }
+    [[nodiscard]] QString appPhase() const { return m_appPhase; }
+    [[nodiscard]] QVariantMap authenticationGate() const { return m_authenticationGate; }
+    [[nodiscard]] QVariantMap failureGate() const { return m_failureGate; }
+    [[nodiscard]] QVariantMap sidebar() const { return m_sidebar; }
+    [[nodiscard]] QVariantMap density() const { return m_density; }
+    [[nodiscard]] QVariantMap menuEnabled() const { return m_menuEnabled; }
+    [[nodiscard]] QVariantList menuCommands() const;
+    [[nodiscard]] QVariantList workspaceItems() const { return m_workspaceItems; }
+    [[nodiscard]] int workspacePickerIndex() const { return m_workspacePickerIndex; }
+    [[nodiscard]] bool compactSidebarEnabled() const { return m_compactSidebarEnabled; }
+    [[nodiscard]] QString selection() const { return m_selection; }
+    [[nodiscard]] QString authenticationMode() const { return m_authenticationMode; }
+    [[nodiscard]] QString authEmail() const { return m_authEmail; }
+    [[nodiscard]] QString authPassword() const { return m_authPassword; }
+    [[nodiscard]] QString authPasswordConfirmation() const { return m_authPasswordConfirmation; }
+    [[nodiscard]] QString authConfirmationLink() const { return m_authConfirmationLink; }
+    void setAuthEmail(const QString &value);
+    void setAuthPassword(const QString &value);
+    void setAuthPasswordConfirmation(const QString &value);
+    void setAuthConfirmationLink(const QString &value);
+    [[nodiscard]] SidebarConversationRows *channelRows() { return &m_channelRows; }
+    [[nodiscard]] SidebarConversationRows *directMessageRows() { return &m_directMessageRows; }
+
+    //! What the menu rules read of the model; `hasModel` is false without one.
+    [[nodiscard]] MenuCommandInputs menuCommandInputs() const;
+    [[nodiscard]] AuthenticationGateInputs authenticationGateInputs() const;
+
+    // The controls' actions. Each calls one model operation; the model checks its own rules again.
+    Q_INVOKABLE void chooseAuthenticationMode(const QString &mode);
+    Q_INVOKABLE void submitAuthentication();
+    Q_INVOKABLE void usePastedConfirmationLink();
+    Q_INVOKABLE void resendConfirmation();
+    //! The preview switch of every gate: acts only while the preview fallback is still allowed.
+    Q_INVOKABLE void openPreviewData();
+    Q_INVOKABLE void retryBootstrap();
+    Q_INVOKABLE void signOut();
+    Q_INVOKABLE void switchWorkspace(const QString &workspaceID);
+    Q_INVOKABLE void navigateToDashboard();
+    Q_INVOKABLE void navigateToTasks();
+    Q_INVOKABLE void navigateToSettings();
+    Q_INVOKABLE void presentNewChannelComposer();
+    Q_INVOKABLE void presentNewDirectMessageComposer();
+    Q_INVOKABLE void selectConversation(const QString &conversationID);
+    //! Runs a menu command by its id; nothing without a model or for an unknown id.
+    Q_INVOKABLE void performMenuCommand(const QString &commandID);
+
+signals:
+    void modelChanged();
+    //! After any of the groups below changed.
+    void stateChanged();
+    void rootContentChanged();
+    void appPhaseChanged();
+    void authenticationGateChanged();
+    void failureGateChanged();
+    void sidebarChanged();
+    //! `density` and `compactSidebarEnabled`.
+    void densityChanged();
+    void menuEnabledChanged();
+    //! `workspaceItems` and `workspacePickerIndex`.
+    void workspaceItemsChanged();
+    void selectionChanged();
+    //! The authentication mode and the four fields of the authentication gate.
+    void authenticationFieldsChanged();
+
+private:
+    //! Recomputes the given groups, then announces those that changed.
+    void recompute(Values values);
+    //! The sidebar's values and conversation rows; true when a sidebar value changed.
+    bool recomputeSidebar(const std::optional<Workspace> &selectedWorkspace);
+    [[nodiscard]] bool canCreateChannels() const;
+    [[nodiscard]] QString directMessageTitle(const Conversation &conversation) const;
+
+    QPointer<KavloAppModel> m_model;
+    QList<QMetaObject::Connection> m_connections;
+    std::function<Timestamp()> m_now;
+    SidebarConversationRows m_channelRows;
+    SidebarConversationRows m_directMessageRows;
+    QString m_rootContent;
+    QString m_appPhase;
+    QVariantMap m_authenticationGate;
+    QVariantMap m_failureGate;
+    QVariantMap m_sidebar;
+    QVariantMap m_density;
+    QVariantMap m_menuEnabled;
+    QVariantList m_workspaceItems;
+    int m_workspacePickerIndex = -1;
+    bool m_compactSidebarEnabled = false;
+    QString m_selection;
+    QString m_authenticationMode;
+    QString m_authEmail;
+    QString m_authPassword;
+    QString m_authPasswordConfirmation;
+    QString m_authConfirmationLink;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(ShellModel::Values)
+
+} // namespace kavlo

@@ -1,0 +1,831 @@
+#include "KavloFeatures/Tasks/Screen/TasksScreenModel.h"
+
+#include "KavloCore/Async/SystemClock.h"
+#include "KavloCore/Foundation/Uuid.h"
+#include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/Chat/Model/ChatEngine.h"
+#include "KavloFeatures/Chat/View/ChatAttachmentDownloads.h"
+#include "KavloFeatures/Chat/View/ChatViewHost.h"
+#include "KavloFeatures/Tasks/Model/TasksController.h"
+#include "KavloFeatures/Tasks/View/TaskAttachmentTransfers.h"
+#include "KavloFeatures/Tasks/View/TaskDateText.h"
+
+#include <QNetworkAccessManager>
+
+#include <chrono>
+#include <stdexcept>
+#include <utility>
+
+namespace kavlo {
+
+namespace {
+
+std::optional<QUuid> parsedID(const QString &text)
+{
+    const QUuid id = QUuid::fromString(text);
+    if (id.isNull() && text.trimmed().size() != 36)
+        return std::nullopt;
+    return id;
+}
+
+QString idText(const std::optional<QUuid> &id)
+{
+    return id ? uppercaseUUIDString(*id) : QString();
+}
+
+QString sectionStateText(ListSectionState state)
+{
+    switch (state) {
+    case ListSectionState::loading:
+        return QStringLiteral("loading");
+    case ListSectionState::list:
+        return QStringLiteral("list");
+    case ListSectionState::empty:
+        break;
+    }
+    return QStringLiteral("empty");
+}
+
+QVariantList pickerRows(const QList<TaskEditorPresenter::PickerRow> &rows)
+{
+    QVariantList list;
+    for (const TaskEditorPresenter::PickerRow &row : rows)
+        list.append(QVariantMap { { QStringLiteral("title"), row.title }, { QStringLiteral("tag"), idText(row.tag) } });
+    return list;
+}
+
+int pickerIndex(const QList<TaskEditorPresenter::PickerRow> &rows, const std::optional<QUuid> &selection)
+{
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).tag == selection)
+            return int(i);
+    }
+    return 0;
+}
+
+template <typename E> QVariantList caseRows()
+{
+    QVariantList list;
+    for (const E value : allCases<E>)
+        list.append(
+            QVariantMap { { QStringLiteral("title"), title(value) }, { QStringLiteral("value"), toRawValue(value) } });
+    return list;
+}
+
+template <typename E> int caseIndex(E selection)
+{
+    int index = 0;
+    for (const E value : allCases<E>) {
+        if (value == selection)
+            return index;
+        ++index;
+    }
+    return 0;
+}
+
+template <typename E> std::optional<E> caseAt(int row)
+{
+    if (row < 0 || row >= int(allCases<E>.size()))
+        return std::nullopt;
+    return allCases<E>[size_t(row)];
+}
+
+template <typename T> bool assignIfChanged(T &member, const T &value)
+{
+    if (member == value)
+        return false;
+    member = value;
+    return true;
+}
+
+// The download side of the chat's attachment work, pointed at the model. Saving and opening a
+// stored file read only the session, the selected workspace, the upload service and the toast; the
+// rest of the chat view's host is not reached from here and refuses plainly if it ever were.
+class ModelDownloadsHost final : public ChatViewHost {
+public:
+    explicit ModelDownloadsHost(KavloAppModel &model)
+        : m_model(model)
+    {
+    }
+
+    KavloAppPhase appPhase() const override { return m_model.appPhase(); }
+    std::optional<QUuid> selectedWorkspaceID() const override { return m_model.selectedWorkspaceID(); }
+    std::optional<QUuid> currentUserID() const override
+    {
+        return m_model.currentUser() ? std::optional<QUuid>(m_model.currentUser()->id()) : std::nullopt;
+    }
+    std::optional<QUuid> selectedConversationID() const override { return std::nullopt; }
+    void selectConversation(const QUuid &conversationID, bool) override { m_model.selectConversation(conversationID); }
+    void selectDashboard() override { m_model.navigateToDashboard(); }
+    QList<UserProfile> members() const override { return m_model.members(); }
+    std::optional<UserProfile> memberProfile(const QUuid &userID) const override
+    {
+        const auto found = m_model.membersByID().constFind(userID);
+        return found != m_model.membersByID().cend() ? std::optional<UserProfile>(*found) : std::nullopt;
+    }
+    std::optional<QString> linkedTaskTitle(const Message &) const override { return std::nullopt; }
+    QList<Task> tasks() const override { return m_model.tasks(); }
+    QString displayName(const Conversation &conversation) const override { return conversation.name; }
+    bool isWorkspaceManager() const override
+    {
+        const std::optional<WorkspaceMembership> membership = m_model.selectedMembership();
+        return membership && (membership->role == WorkspaceRole::owner || membership->role == WorkspaceRole::admin);
+    }
+    std::optional<ChatViewFocusTarget> pendingChatDeepLinkFocusTarget() const override { return std::nullopt; }
+    void clearPendingChatDeepLinkFocus() override { }
+    ConversationRepository &conversationRepository() override { return *m_model.services().conversationRepository(); }
+    UploadService &uploadService() override { return *m_model.services().uploadService(); }
+    void showToast(const ToastState &toast) override { m_model.setToast(toast); }
+    bool isMutatingWorkspaceAdmin() const override { return false; }
+    void setMutatingWorkspaceAdmin(bool) override { }
+    void setWorkspaceAdminErrorMessage(std::optional<QString>) override { }
+    QCoro::Task<bool> loadWorkspace(
+        std::optional<QUuid> workspaceID, bool commitSelectionOnSuccess, bool deferHeavyHydration) override
+    {
+        return m_model.loadWorkspace(workspaceID, commitSelectionOnSuccess, deferHeavyHydration);
+    }
+    QCoro::Task<bool> loadWorkspaceAdminData(QUuid) override
+    {
+        throw std::logic_error("task attachment downloads load no administration data");
+    }
+
+private:
+    KavloAppModel &m_model;
+};
+
+// One per model, a child of it: the transfers live as long as the model does.
+class ModelAttachmentTransfers final : public QObject {
+public:
+    explicit ModelAttachmentTransfers(KavloAppModel &model)
+        : QObject(&model)
+        , m_host(model)
+        , m_downloads(m_host, m_network)
+        , m_transfers([this](TaskAttachment attachment) { return m_downloads.downloadURL(std::move(attachment)); },
+              [this](TaskAttachment attachment) { return m_downloads.downloadAttachment(std::move(attachment)); })
+    {
+        setObjectName(QStringLiteral("taskAttachmentTransfers"));
+    }
+
+    static TaskAttachmentTransfers &of(KavloAppModel &model)
+    {
+        auto *existing = model.findChild<ModelAttachmentTransfers *>(
+            QStringLiteral("taskAttachmentTransfers"), Qt::FindDirectChildrenOnly);
+        return (existing ? existing : new ModelAttachmentTransfers(model))->m_transfers;
+    }
+
+private:
+    ModelDownloadsHost m_host;
+    QNetworkAccessManager m_network;
+    ChatAttachmentDownloads m_downloads;
+    TaskAttachmentTransfers m_transfers;
+};
+
+} // namespace
+
+class TasksScreenModel::ModelContext final : public TasksScreenContext {
+public:
+    explicit ModelContext(KavloAppModel &model)
+        : m_model(model)
+    {
+    }
+
+    std::optional<Workspace> selectedWorkspace() const override
+    {
+        const std::optional<QUuid> &id = m_model.selectedWorkspaceID();
+        for (const Workspace &workspace : m_model.workspaces()) {
+            if (id && workspace.id() == *id)
+                return workspace;
+        }
+        return std::nullopt;
+    }
+    std::optional<QString> taskLiveUpdatesPauseDetail() const override { return m_model.taskLiveUpdatesPauseDetail(); }
+    bool supportsTaskMutation() const override { return m_model.supportsTaskMutation(); }
+    bool canManageProjects() const override
+    {
+        const std::optional<WorkspaceMembership> membership = m_model.selectedMembership();
+        return m_model.appPhase() == KavloAppPhase::ready && m_model.supportsTaskMutation()
+            && m_model.selectedWorkspaceID() && membership
+            && (membership->role == WorkspaceRole::owner || membership->role == WorkspaceRole::admin);
+    }
+    QList<UserProfile> members() const override { return m_model.members(); }
+    MembersByID membersByID() const override { return m_model.membersByID(); }
+    Timestamp now() const override { return m_clock.now(); }
+    void retryTaskLiveUpdates() override { m_model.chat().retryTaskLiveUpdates(); }
+    void openTaskSource(const QUuid &taskID) override { m_model.openTaskSource(taskID); }
+    void showToast(const ToastState &toast) override { m_model.setToast(toast); }
+    void downloadAttachment(const TaskAttachment &attachment) override
+    {
+        ModelAttachmentTransfers::of(m_model).downloadAttachment(attachment);
+    }
+    void openAttachment(const TaskAttachment &attachment) override
+    {
+        ModelAttachmentTransfers::of(m_model).openAttachment(attachment);
+    }
+
+private:
+    KavloAppModel &m_model;
+    SystemClock m_clock;
+};
+
+TasksScreenModel::TasksScreenModel(QObject *parent)
+    : TasksScreenModel(QLocale(), QTimeZone::systemTimeZone(), parent)
+{
+}
+
+TasksScreenModel::TasksScreenModel(QLocale locale, QTimeZone zone, QObject *parent)
+    : QObject(parent)
+    , m_locale(std::move(locale))
+    , m_zone(std::move(zone))
+{
+    size_t lane = 0;
+    for (const TaskStatus status : allCases<TaskStatus>) {
+        m_laneRows[lane] = std::make_unique<TaskLayoutRowModel>(status);
+        m_lanes.append(QVariantMap { { QStringLiteral("title"), title(status) },
+            { QStringLiteral("model"), QVariant::fromValue(static_cast<QObject *>(m_laneRows[lane].get())) } });
+        ++lane;
+    }
+}
+
+TasksScreenModel::~TasksScreenModel()
+{
+    // The own context goes before this object stops receiving: nothing the task side announces may
+    // reach it meanwhile.
+    for (const QMetaObject::Connection &connection : std::as_const(m_partConnections))
+        disconnect(connection);
+    for (const QMetaObject::Connection &connection : std::as_const(m_appModelConnections))
+        disconnect(connection);
+    m_context = nullptr;
+}
+
+KavloAppModel *TasksScreenModel::appModel() const
+{
+    return m_appModel.data();
+}
+
+void TasksScreenModel::setAppModel(KavloAppModel *appModel)
+{
+    if (appModel == m_appModel)
+        return;
+    for (const QMetaObject::Connection &connection : std::as_const(m_appModelConnections))
+        disconnect(connection);
+    m_appModelConnections.clear();
+    setParts(nullptr, nullptr);
+    m_ownContext.reset();
+    m_appModel = appModel;
+    TasksController *tasks = appModel ? appModel->tasksController() : nullptr;
+    if (appModel && tasks) {
+        m_ownContext = std::make_unique<ModelContext>(*appModel);
+        setParts(tasks, m_ownContext.get());
+        for (const auto signal : { &KavloAppModel::workspacesChanged, &KavloAppModel::selectedWorkspaceIDChanged,
+                 &KavloAppModel::membersChanged, &KavloAppModel::membershipsChanged, &KavloAppModel::appPhaseChanged,
+                 &KavloAppModel::serviceModeChanged, &KavloAppModel::currentUserChanged,
+                 &KavloAppModel::taskLiveUpdatesPauseDetailChanged })
+            m_appModelConnections.append(connect(appModel, signal, this, &TasksScreenModel::contextChanged));
+    }
+    emit appModelChanged();
+}
+
+bool TasksScreenModel::isReady() const
+{
+    return m_tasks && m_context;
+}
+
+void TasksScreenModel::setParts(TasksController *tasks, TasksScreenContext *context)
+{
+    if (!tasks || !context) {
+        tasks = nullptr;
+        context = nullptr;
+    }
+    if (tasks == m_tasks && context == m_context)
+        return;
+    for (const QMetaObject::Connection &connection : std::as_const(m_partConnections))
+        disconnect(connection);
+    m_partConnections.clear();
+    const QString viewModeBefore = viewMode();
+    m_tasks = tasks;
+    m_context = context;
+    if (tasks) {
+        m_partConnections = {
+            connect(tasks, &TasksController::tasksChanged, this, &TasksScreenModel::tasksChanged),
+            connect(tasks, &TasksController::projectsChanged, this, &TasksScreenModel::tasksChanged),
+            connect(tasks, &TasksController::taskViewModeChanged, this, &TasksScreenModel::viewModeChanged),
+            connect(tasks, &TasksController::selectedTaskIDChanged, this,
+                [this] {
+                    refreshSelectedTask();
+                    refreshEditor();
+                }),
+            connect(tasks, &TasksController::selectedTaskSupplementalStateChanged, this,
+                &TasksScreenModel::refreshSupplemental),
+            connect(tasks, &TasksController::taskEditorStateChanged, this,
+                [this] {
+                    refreshSelectedTask();
+                    refreshEditor();
+                }),
+            connect(tasks, &TasksController::taskEditorDraftChanged, this, &TasksScreenModel::refreshEditor),
+        };
+        for (QAbstractItemModel *rows :
+            { tasks->selectedTaskAttachmentRowsModel(), tasks->selectedTaskActivityRowsModel() }) {
+            m_partConnections.append(
+                connect(rows, &QAbstractItemModel::rowsInserted, this, &TasksScreenModel::refreshSupplemental));
+            m_partConnections.append(
+                connect(rows, &QAbstractItemModel::rowsRemoved, this, &TasksScreenModel::refreshSupplemental));
+            m_partConnections.append(
+                connect(rows, &QAbstractItemModel::modelReset, this, &TasksScreenModel::refreshSupplemental));
+        }
+    }
+    contextChanged();
+    refreshSupplemental();
+    emit partsChanged();
+    if (viewMode() != viewModeBefore)
+        emit viewModeChanged();
+}
+
+void TasksScreenModel::contextChanged()
+{
+    const MembersByID members = m_context ? m_context->membersByID() : MembersByID();
+    m_listRows.setPresentation(members, m_zone, m_locale);
+    for (const auto &lane : m_laneRows)
+        lane->setPresentation(members, m_zone, m_locale);
+    tasksChanged();
+}
+
+void TasksScreenModel::tasksChanged()
+{
+    const QList<Task> tasks = m_tasks ? m_tasks->tasks() : QList<Task>();
+    m_listRows.setTasks(tasks);
+    for (const auto &lane : m_laneRows)
+        lane->setTasks(tasks);
+    m_calendar.setTasks(tasks, m_tasks ? m_tasks->projects() : QList<Project>(), m_zone, m_locale);
+    refreshScreen();
+    refreshSelectedTask();
+    refreshEditor();
+}
+
+void TasksScreenModel::refreshScreen()
+{
+    QString headerTitle;
+    bool hasTasks = false;
+    bool mutation = false;
+    QVariantMap emptyState;
+    QVariantMap newTaskAction;
+    bool canManageProjects = false;
+    std::optional<QString> pause;
+    if (isReady()) {
+        headerTitle = TasksScreenPresenter::headerTitle(m_context->selectedWorkspace());
+        hasTasks = !m_tasks->tasks().isEmpty();
+        mutation = m_context->supportsTaskMutation();
+        const EmptyStateText empty = TasksScreenPresenter::emptyState(mutation);
+        emptyState = { { QStringLiteral("title"), empty.title }, { QStringLiteral("detail"), empty.detail } };
+        const ToolbarActionState newTask
+            = TasksScreenPresenter::newTaskAction(mutation, !m_tasks->projects().isEmpty());
+        newTaskAction
+            = { { QStringLiteral("isEnabled"), newTask.isEnabled }, { QStringLiteral("help"), newTask.help } };
+        canManageProjects = m_context->canManageProjects();
+        pause = m_context->taskLiveUpdatesPauseDetail();
+    }
+    // Every value is stored before any is announced, so a handler of one reads the others current.
+    QList<void (TasksScreenModel::*)()> changed;
+    if (assignIfChanged(m_headerTitle, headerTitle))
+        changed.append(&TasksScreenModel::headerTitleChanged);
+    if (assignIfChanged(m_hasTasks, hasTasks))
+        changed.append(&TasksScreenModel::hasTasksChanged);
+    if (assignIfChanged(m_supportsTaskMutation, mutation))
+        changed.append(&TasksScreenModel::supportsTaskMutationChanged);
+    if (assignIfChanged(m_emptyState, emptyState))
+        changed.append(&TasksScreenModel::emptyStateChanged);
+    if (assignIfChanged(m_newTaskAction, newTaskAction))
+        changed.append(&TasksScreenModel::newTaskActionChanged);
+    if (assignIfChanged(m_canManageProjects, canManageProjects))
+        changed.append(&TasksScreenModel::canManageProjectsChanged);
+    if (assignIfChanged(m_isLiveUpdatesPaused, pause.has_value()))
+        changed.append(&TasksScreenModel::isLiveUpdatesPausedChanged);
+    if (assignIfChanged(m_liveUpdatesPauseDetail, pause.value_or(QString())))
+        changed.append(&TasksScreenModel::liveUpdatesPauseDetailChanged);
+    for (const auto signal : std::as_const(changed))
+        emit(this->*signal)();
+}
+
+void TasksScreenModel::refreshSelectedTask()
+{
+    QVariantMap map;
+    bool editing = false;
+    if (const std::optional<Task> task = isReady() ? m_tasks->selectedTask() : std::nullopt) {
+        const std::optional<Project> project = TasksScreenPresenter::project(*task, m_tasks->projects());
+        QVariantList rows;
+        for (const LabelledValue &row :
+            TaskInspectorPresenter::rows(*task, project, m_context->membersByID(), m_zone, m_locale))
+            rows.append(QVariantMap { { QStringLiteral("title"), row.title }, { QStringLiteral("value"), row.value } });
+        QVariantList subtasks;
+        for (const TaskSubtask &subtask : task->subtasks)
+            subtasks.append(QVariantMap { { QStringLiteral("id"), uppercaseUUIDString(subtask.id()) },
+                { QStringLiteral("title"), subtask.title }, { QStringLiteral("isDone"), subtask.isDone } });
+        map = {
+            { QStringLiteral("id"), uppercaseUUIDString(task->id()) },
+            { QStringLiteral("title"), task->title },
+            { QStringLiteral("detail"), task->detail },
+            { QStringLiteral("rows"), rows },
+            { QStringLiteral("subtasks"), subtasks },
+            { QStringLiteral("hasSourceConversation"), task->sourceConversationID.has_value() },
+            { QStringLiteral("canDelete"), m_tasks->canDeleteTask(*task) },
+        };
+        const std::optional<TaskEditorContext> &context = m_tasks->taskEditorContext();
+        editing = TaskInspectorPresenter::isEditingCurrentTask(
+            m_tasks->isInspectorTaskEditorPresented(), context ? context->editedID() : std::nullopt, task->id());
+    }
+    const bool taskChanged = assignIfChanged(m_selectedTask, map);
+    const bool editingChanged = assignIfChanged(m_isEditingSelectedTask, editing);
+    if (taskChanged)
+        emit selectedTaskChanged();
+    if (editingChanged)
+        emit isEditingSelectedTaskChanged();
+}
+
+void TasksScreenModel::refreshSupplemental()
+{
+    if (!isReady()) {
+        if (assignIfChanged(m_supplemental, QVariantMap()))
+            emit supplementalChanged();
+        return;
+    }
+    const bool hasAttachments = m_tasks->selectedTaskAttachmentRowsModel()->rowCount() > 0;
+    const bool hasActivity = m_tasks->selectedTaskActivityRowsModel()->rowCount() > 0;
+    const QVariantMap map {
+        { QStringLiteral("attachmentsState"),
+            sectionStateText(
+                TaskInspectorPresenter::sectionState(m_tasks->isLoadingSelectedTaskAttachments(), hasAttachments)) },
+        { QStringLiteral("attachmentsError"), m_tasks->selectedTaskAttachmentsErrorMessageText() },
+        { QStringLiteral("isUploadingAttachments"), m_tasks->isUploadingSelectedTaskAttachments() },
+        { QStringLiteral("activityState"),
+            sectionStateText(
+                TaskInspectorPresenter::sectionState(m_tasks->isLoadingSelectedTaskActivity(), hasActivity)) },
+        { QStringLiteral("activityError"), m_tasks->selectedTaskActivityErrorMessageText() },
+    };
+    if (assignIfChanged(m_supplemental, map))
+        emit supplementalChanged();
+}
+
+void TasksScreenModel::refreshEditor()
+{
+    if (!isReady()) {
+        if (assignIfChanged(m_editor, QVariantMap()))
+            emit editorChanged();
+        return;
+    }
+    const std::optional<TaskEditorContext> &context = m_tasks->taskEditorContext();
+    const TaskEditorDraft &draft = m_tasks->taskEditorDraft();
+    const std::optional<QUuid> editedID = context ? context->editedID() : std::nullopt;
+    const std::optional<Task> editingTask = TaskEditorPresenter::editingTask(editedID, m_tasks->tasks());
+    const QList<TaskEditorPresenter::PickerRow> projectRows
+        = TaskEditorPresenter::projectRows(draft.projectID, m_tasks->projects());
+    const QList<TaskEditorPresenter::PickerRow> assigneeRows = TaskEditorPresenter::assigneeRows(m_context->members());
+    QVariantMap due;
+    if (draft.dueDate) {
+        const QDate day = TaskDateText::localDay(*draft.dueDate, m_zone);
+        due = { { QStringLiteral("year"), day.year() }, { QStringLiteral("month"), day.month() },
+            { QStringLiteral("day"), day.day() } };
+    }
+    const QVariantMap map {
+        { QStringLiteral("isOpen"), context.has_value() },
+        { QStringLiteral("isSheetPresented"), m_tasks->isTaskEditorSheetPresented() },
+        { QStringLiteral("heading"), TaskEditorPresenter::heading(m_tasks->isTaskEditorCreateMode()) },
+        { QStringLiteral("isCreateMode"), m_tasks->isTaskEditorCreateMode() },
+        { QStringLiteral("editedTaskId"), idText(editedID) },
+        { QStringLiteral("title"), draft.title },
+        { QStringLiteral("detail"), draft.detail },
+        { QStringLiteral("projectRows"), pickerRows(projectRows) },
+        { QStringLiteral("projectIndex"), pickerIndex(projectRows, draft.projectID) },
+        { QStringLiteral("assigneeRows"), pickerRows(assigneeRows) },
+        { QStringLiteral("assigneeIndex"), pickerIndex(assigneeRows, draft.assigneeID) },
+        { QStringLiteral("statusRows"), caseRows<TaskStatus>() },
+        { QStringLiteral("statusIndex"), caseIndex(draft.status) },
+        { QStringLiteral("priorityRows"), caseRows<TaskPriority>() },
+        { QStringLiteral("priorityIndex"), caseIndex(draft.priority) },
+        { QStringLiteral("hasDueDate"), draft.dueDate.has_value() },
+        { QStringLiteral("dueDateText"),
+            draft.dueDate ? TaskDateText::abbreviatedDate(*draft.dueDate, m_zone, m_locale) : QString() },
+        { QStringLiteral("dueDay"), due },
+        // Attachments belong to a stored task: the section shows only while one is edited.
+        { QStringLiteral("showsAttachments"), editedID.has_value() },
+        { QStringLiteral("errorMessage"), m_tasks->taskEditorErrorMessageText() },
+        { QStringLiteral("hasError"), m_tasks->taskEditorErrorMessage().has_value() },
+        { QStringLiteral("isSaving"), m_tasks->isSavingTaskEditor() },
+        { QStringLiteral("isDeleting"), m_tasks->isDeletingTask() },
+        { QStringLiteral("canSave"), m_tasks->canSaveTaskEditorChanges() },
+        { QStringLiteral("canDeleteEditingTask"), editingTask && m_tasks->canDeleteTask(*editingTask) },
+    };
+    if (assignIfChanged(m_editor, map))
+        emit editorChanged();
+}
+
+QString TasksScreenModel::viewMode() const
+{
+    return m_tasks ? m_tasks->taskViewModeRawValue() : QString();
+}
+
+void TasksScreenModel::setViewMode(const QString &mode)
+{
+    if (m_tasks)
+        m_tasks->setTaskViewModeRawValue(mode);
+}
+
+QAbstractItemModel *TasksScreenModel::attachments() const
+{
+    return m_tasks ? m_tasks->selectedTaskAttachmentRowsModel() : nullptr;
+}
+
+QAbstractItemModel *TasksScreenModel::activity() const
+{
+    return m_tasks ? m_tasks->selectedTaskActivityRowsModel() : nullptr;
+}
+
+bool TasksScreenModel::isTaskEditorSheetPresented() const
+{
+    return m_tasks && m_tasks->isTaskEditorSheetPresented();
+}
+
+QAbstractItemModel *TasksScreenModel::editorSubtasks() const
+{
+    return m_tasks ? m_tasks->taskEditorSubtasksModel() : nullptr;
+}
+
+void TasksScreenModel::selectTask(const QString &taskID)
+{
+    if (!isReady())
+        return;
+    if (const std::optional<QUuid> id = parsedID(taskID))
+        m_tasks->selectTask(*id);
+}
+
+void TasksScreenModel::presentProjectManagementSheet()
+{
+    if (!isReady())
+        return;
+    m_tasks->presentProjectManagementSheet();
+}
+
+void TasksScreenModel::presentNewTaskEditorSheet()
+{
+    if (!isReady())
+        return;
+    m_tasks->presentNewTaskEditorSheet();
+}
+
+void TasksScreenModel::retryLiveUpdates()
+{
+    if (!isReady())
+        return;
+    m_context->retryTaskLiveUpdates();
+}
+
+void TasksScreenModel::beginInspectorTaskEditor(const QString &taskID)
+{
+    if (!isReady())
+        return;
+    if (const std::optional<QUuid> id = parsedID(taskID))
+        m_tasks->beginInspectorTaskEditor(*id);
+}
+
+void TasksScreenModel::presentTaskEditorSheet(const QString &taskID)
+{
+    if (!isReady())
+        return;
+    if (const std::optional<QUuid> id = parsedID(taskID))
+        m_tasks->presentTaskEditorSheet(*id);
+}
+
+void TasksScreenModel::advanceTask(const QString &taskID)
+{
+    if (!isReady())
+        return;
+    if (const std::optional<QUuid> id = parsedID(taskID))
+        m_tasks->advanceTask(*id);
+}
+
+void TasksScreenModel::deleteTask(const QString &taskID)
+{
+    if (!isReady())
+        return;
+    if (const std::optional<QUuid> id = parsedID(taskID))
+        m_tasks->deleteTask(*id);
+}
+
+void TasksScreenModel::openTaskSource(const QString &taskID)
+{
+    if (!isReady())
+        return;
+    if (const std::optional<QUuid> id = parsedID(taskID))
+        m_context->openTaskSource(*id);
+}
+
+void TasksScreenModel::importTaskAttachments(const QList<QUrl> &urls, const QString &taskID)
+{
+    if (!isReady())
+        return;
+    if (const std::optional<QUuid> id = parsedID(taskID))
+        m_tasks->importTaskAttachments(urls, *id);
+}
+
+void TasksScreenModel::reportAttachmentImportFailure(const QString &description)
+{
+    if (!isReady())
+        return;
+    m_context->showToast(ToastState::after(
+        QStringLiteral("Attachment import failed"), description, QStringLiteral("paperclip"), std::chrono::seconds(6)));
+}
+
+std::optional<TaskAttachment> TasksScreenModel::attachment(const QString &attachmentID) const
+{
+    if (!isReady())
+        return std::nullopt;
+    const std::optional<QUuid> id = parsedID(attachmentID);
+    if (!id)
+        return std::nullopt;
+    for (const TaskRenderedAttachment &row : m_tasks->selectedTaskRenderedAttachments()) {
+        // A file that has not finished syncing has nothing to fetch; its row is disabled anyway.
+        if (row.id == *id && row.canOpen)
+            return row.attachment;
+    }
+    return std::nullopt;
+}
+
+void TasksScreenModel::downloadAttachment(const QString &attachmentID)
+{
+    if (!isReady())
+        return;
+    if (const std::optional<TaskAttachment> found = attachment(attachmentID))
+        m_context->downloadAttachment(*found);
+}
+
+void TasksScreenModel::openAttachment(const QString &attachmentID)
+{
+    if (!isReady())
+        return;
+    if (const std::optional<TaskAttachment> found = attachment(attachmentID))
+        m_context->openAttachment(*found);
+}
+
+void TasksScreenModel::cancelTaskEditor()
+{
+    if (!isReady())
+        return;
+    m_tasks->cancelTaskEditor();
+}
+
+void TasksScreenModel::saveTaskEditorChanges()
+{
+    if (!isReady())
+        return;
+    // Return reaches here too; it does nothing while Save is disabled.
+    if (m_tasks->canSaveTaskEditorChanges())
+        m_tasks->saveTaskEditorChanges();
+}
+
+void TasksScreenModel::deleteEditingTask()
+{
+    if (!isReady())
+        return;
+    const std::optional<TaskEditorContext> &context = m_tasks->taskEditorContext();
+    const std::optional<Task> task
+        = TaskEditorPresenter::editingTask(context ? context->editedID() : std::nullopt, m_tasks->tasks());
+    if (task)
+        m_tasks->deleteTask(task->id());
+}
+
+void TasksScreenModel::setDraftTitle(const QString &title)
+{
+    if (!isReady())
+        return;
+    if (title != m_tasks->taskEditorDraft().title)
+        m_tasks->setTaskEditorTitle(title);
+}
+
+void TasksScreenModel::setDraftDetail(const QString &detail)
+{
+    if (!isReady())
+        return;
+    if (detail != m_tasks->taskEditorDraft().detail)
+        m_tasks->setTaskEditorDetail(detail);
+}
+
+void TasksScreenModel::chooseDraftProject(int row)
+{
+    if (!isReady())
+        return;
+    const QList<TaskEditorPresenter::PickerRow> rows
+        = TaskEditorPresenter::projectRows(m_tasks->taskEditorDraft().projectID, m_tasks->projects());
+    if (row < 0 || row >= rows.size())
+        return;
+    TaskEditorDraft draft = m_tasks->taskEditorDraft();
+    draft.projectID = rows.at(row).tag;
+    m_tasks->setTaskEditorDraft(std::move(draft));
+}
+
+void TasksScreenModel::chooseDraftAssignee(int row)
+{
+    if (!isReady())
+        return;
+    const QList<TaskEditorPresenter::PickerRow> rows = TaskEditorPresenter::assigneeRows(m_context->members());
+    if (row < 0 || row >= rows.size())
+        return;
+    TaskEditorDraft draft = m_tasks->taskEditorDraft();
+    draft.assigneeID = rows.at(row).tag;
+    m_tasks->setTaskEditorDraft(std::move(draft));
+}
+
+void TasksScreenModel::chooseDraftStatus(int row)
+{
+    if (!isReady())
+        return;
+    if (const std::optional<TaskStatus> status = caseAt<TaskStatus>(row)) {
+        TaskEditorDraft draft = m_tasks->taskEditorDraft();
+        draft.status = *status;
+        m_tasks->setTaskEditorDraft(std::move(draft));
+    }
+}
+
+void TasksScreenModel::chooseDraftPriority(int row)
+{
+    if (!isReady())
+        return;
+    if (const std::optional<TaskPriority> priority = caseAt<TaskPriority>(row)) {
+        TaskEditorDraft draft = m_tasks->taskEditorDraft();
+        draft.priority = *priority;
+        m_tasks->setTaskEditorDraft(std::move(draft));
+    }
+}
+
+void TasksScreenModel::setDueDateToday()
+{
+    if (!isReady())
+        return;
+    TaskEditorDraft draft = m_tasks->taskEditorDraft();
+    draft.dueDate = TaskDateText::startOfToday(m_context->now(), m_zone);
+    m_tasks->setTaskEditorDraft(std::move(draft));
+}
+
+void TasksScreenModel::setDueDay(int year, int month, int day)
+{
+    if (!isReady())
+        return;
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return;
+    TaskEditorDraft draft = m_tasks->taskEditorDraft();
+    // Without a due date the picker shows today at the current time; a pick keeps that time.
+    draft.dueDate = TaskDateText::replacingDay(draft.dueDate.value_or(m_context->now()), date, m_zone);
+    m_tasks->setTaskEditorDraft(std::move(draft));
+}
+
+void TasksScreenModel::clearDueDate()
+{
+    if (!isReady())
+        return;
+    TaskEditorDraft draft = m_tasks->taskEditorDraft();
+    draft.dueDate.reset();
+    m_tasks->setTaskEditorDraft(std::move(draft));
+}
+
+void TasksScreenModel::addSubtask()
+{
+    if (!isReady())
+        return;
+    m_tasks->addTaskEditorSubtask();
+}
+
+void TasksScreenModel::toggleSubtask(const QString &subtaskID)
+{
+    if (!isReady())
+        return;
+    if (const std::optional<QUuid> id = parsedID(subtaskID))
+        m_tasks->toggleTaskEditorSubtask(*id);
+}
+
+void TasksScreenModel::deleteSubtask(const QString &subtaskID)
+{
+    if (!isReady())
+        return;
+    if (const std::optional<QUuid> id = parsedID(subtaskID))
+        m_tasks->deleteTaskEditorSubtask(*id);
+}
+
+void TasksScreenModel::setSubtaskTitle(const QString &subtaskID, const QString &title)
+{
+    if (!isReady())
+        return;
+    if (const std::optional<QUuid> id = parsedID(subtaskID))
+        m_tasks->updateTaskEditorSubtaskTitle(title, *id);
+}
+
+void TasksScreenModel::importEditorAttachments(const QList<QUrl> &urls)
+{
+    if (!isReady())
+        return;
+    const std::optional<TaskEditorContext> &context = m_tasks->taskEditorContext();
+    if (context && context->editedID())
+        m_tasks->importTaskAttachments(urls, *context->editedID());
+}
+
+} // namespace kavlo
+
+// The type of the model property is complete only here.
+#include "moc_TasksScreenModel.cpp"

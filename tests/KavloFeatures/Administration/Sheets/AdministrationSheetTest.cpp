@@ -1,0 +1,268 @@
+#include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
+#include "KavloFeatures/Administration/Sheets/AdministrationSheetModel.h"
+#include "tests/KavloFeatures/Administration/Model/AdminFakes.h"
+#include "tests/KavloFeatures/Support/SheetTestSupport.h"
+#include "tests/support/KavloTest.h"
+
+#include <QTest>
+
+using namespace kavlo;
+using namespace kavlo::admintest;
+using namespace kavlo::sheettest;
+
+namespace {
+
+const QByteArray sheetQml = R"(
+import QtQuick
+import Kavlo.Sheets
+InviteManagementView {
+}
+)";
+
+// A clipboard that keeps what it is given, or refuses every write.
+class FakeClipboard final : public ClipboardSeam {
+public:
+    void setText(const QString &text) override
+    {
+        ++writes;
+        if (!refuses)
+            content = text;
+    }
+    QString text() const override { return content; }
+
+    QString content;
+    bool refuses = false;
+    int writes = 0;
+};
+
+struct AdminSheet {
+    explicit AdminSheet(std::optional<WorkspaceRole> role)
+    {
+        host.selectedWorkspace = workspaceID;
+        host.workspaceList = { workspace(workspaceID, QStringLiteral("Acme")) };
+        host.signIn(userID, QStringLiteral("Ada"), role);
+        const WorkspaceMember viewer(profile(userID, QStringLiteral("Ada")), role.value_or(WorkspaceRole::member));
+        admin.setMemberDirectory({ viewer, bo }, {});
+    }
+
+    bool open()
+    {
+        if (!window.load(sheetQml,
+                { { QStringLiteral("administration"), QVariant::fromValue<QObject *>(&admin) },
+                    { QStringLiteral("currentUserID"), userID.toString(QUuid::WithoutBraces) } }))
+            return false;
+        view = window.rootItem()->findChild<AdministrationSheetModel *>(QStringLiteral("administrationSheetModel"));
+        if (!view)
+            return false;
+        view->setClipboard(&clipboard);
+        view->setToastSink([this](const ToastState &toast) { toasts.append(toast); });
+        return true;
+    }
+
+    //! Answers the running administration data load with these lists.
+    void answerAdminData(
+        QList<WorkspaceMember> members, QList<Conversation> channels = {}, QList<Workspace> archived = {})
+    {
+        host.workspaceRepo->memberLists.next()->answer(std::move(members));
+        if (host.conversationRepo->channelLists.waiting() > 0)
+            host.conversationRepo->channelLists.next()->answer(std::move(channels));
+        host.workspaceRepo->archivedLists.next()->answer(std::move(archived));
+        test::runPendingTurns();
+    }
+
+    QUuid workspaceID = QUuid::createUuid();
+    QUuid userID = QUuid::createUuid();
+    WorkspaceMember bo { profile(QUuid::createUuid(), QStringLiteral("Bo")), WorkspaceRole::member };
+    FakeAdminHost host;
+    WorkspaceAdministration admin { host };
+    FakeClipboard clipboard;
+    QList<ToastState> toasts;
+    SheetWindow window;
+    AdministrationSheetModel *view = nullptr;
+};
+
+Conversation archivedChannel(const QUuid &workspaceID, const QString &name, qint64 archivedAtSeconds)
+{
+    return Conversation(QUuid::createUuid(), workspaceID, name, {}, ConversationKind::channel, false, {}, 0,
+        Timestamp::fromMicrosecondsSinceEpoch(0), Timestamp::fromMicrosecondsSinceEpoch(archivedAtSeconds * 1'000'000));
+}
+
+} // namespace
+
+class AdministrationSheetTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML|TypeError"))); }
+
+    void sectionsFollowTheViewersRole_data()
+    {
+        QTest::addColumn<int>("role"); // -1: no membership
+        QTest::addColumn<bool>("managesInvites");
+        QTest::addColumn<bool>("archivesWorkspace");
+        QTest::addColumn<bool>("asksForToken");
+        QTest::newRow("owner") << int(WorkspaceRole::owner) << true << true << true;
+        QTest::newRow("admin") << int(WorkspaceRole::admin) << true << false << true;
+        QTest::newRow("member") << int(WorkspaceRole::member) << false << false << false;
+        QTest::newRow("no membership") << -1 << false << false << false;
+    }
+
+    void sectionsFollowTheViewersRole()
+    {
+        QFETCH(int, role);
+        QFETCH(bool, managesInvites);
+        QFETCH(bool, archivesWorkspace);
+        QFETCH(bool, asksForToken);
+        AdminSheet f(role < 0 ? std::nullopt : std::optional(WorkspaceRole(role)));
+        QVERIFY(f.open());
+
+        // Appearing refreshes the administration data, and asks for the token only for managers.
+        QCOMPARE(f.host.workspaceRepo->memberRequests.size(), 1);
+        QCOMPARE(f.host.workspaceRepo->tokens.waiting(), asksForToken ? 1 : 0);
+        QCOMPARE(isShown(f.window.item(QStringLiteral("inviteLinkField"))), managesInvites);
+        QCOMPARE(isShown(f.window.item(QStringLiteral("inviteOwnersOnly"))), !managesInvites);
+        QCOMPARE(isShown(f.window.item(QStringLiteral("channelsOwnersOnly"))), !managesInvites);
+        QCOMPARE(isShown(f.window.item(QStringLiteral("archiveWorkspaceButton"))), archivesWorkspace);
+        QCOMPARE(isShown(f.window.item(QStringLiteral("archiveOwnersOnly"))), !archivesWorkspace);
+        // Everyone with a membership may leave.
+        QCOMPARE(isShown(f.window.item(QStringLiteral("leaveWorkspaceButton"))), role >= 0);
+        QCOMPARE(f.view->workspaceTitle(), QStringLiteral("Acme"));
+    }
+
+    void aLoadedTokenWithoutErrorIsNotAskedForAgain()
+    {
+        AdminSheet f(WorkspaceRole::owner);
+        f.admin.refreshWorkspaceInviteToken();
+        test::runPendingTurns();
+        f.host.workspaceRepo->tokens.next()->answer(QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
+        test::runPendingTurns();
+        QVERIFY(f.open());
+        QCOMPARE(f.host.workspaceRepo->memberRequests.size(), 1);
+        QCOMPARE(f.host.workspaceRepo->tokens.waiting(), 0);
+    }
+
+    void copyWritesTheTrimmedValueAndAFailedWriteKeepsTheOldContent()
+    {
+        AdminSheet f(WorkspaceRole::owner);
+        QVERIFY(f.open());
+        f.host.workspaceRepo->tokens.next()->answer(QStringLiteral("  abcdefghijklmnopqrstuvwxyz \n"));
+        test::runPendingTurns();
+        QVERIFY(f.view->canCopyInviteToken());
+        QVERIFY(f.view->canCopyInviteLink());
+
+        f.clipboard.content = QStringLiteral("what the user had");
+        f.clipboard.refuses = true;
+        f.window.click(QStringLiteral("copyInviteTokenButton"));
+        QCOMPARE(f.clipboard.writes, 1);
+        QCOMPARE(f.clipboard.content, QStringLiteral("what the user had"));
+        QCOMPARE(f.toasts.size(), 1);
+        QCOMPARE(f.toasts.last().title, QStringLiteral("Copy failed"));
+        QCOMPARE(f.toasts.last().detail, QStringLiteral("Invite tokens are not available on this platform yet."));
+
+        f.clipboard.refuses = false;
+        f.window.click(QStringLiteral("copyInviteTokenButton"));
+        QCOMPARE(f.clipboard.content, QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
+        QCOMPARE(f.toasts.last().title, QStringLiteral("Invite token copied"));
+        f.window.click(QStringLiteral("copyInviteLinkButton"));
+        QCOMPARE(f.clipboard.content, f.admin.selectedWorkspaceInviteLink().value().trimmed());
+        QVERIFY(f.clipboard.content.contains(QStringLiteral("abcdefghijklmnopqrstuvwxyz")));
+        QCOMPARE(f.toasts.last().title, QStringLiteral("Invite link copied"));
+    }
+
+    void aBlankTokenDisablesItsCopy()
+    {
+        AdminSheet f(WorkspaceRole::owner);
+        QVERIFY(f.open());
+        f.host.workspaceRepo->tokens.next()->answer(QStringLiteral("   "));
+        test::runPendingTurns();
+        QVERIFY(!f.view->canCopyInviteToken());
+        f.view->copyInviteToken();
+        QCOMPARE(f.clipboard.writes, 0);
+        QVERIFY(f.toasts.isEmpty());
+    }
+
+    void theRolePickerAsksOnlyForAnotherRole()
+    {
+        AdminSheet f(WorkspaceRole::owner);
+        QVERIFY(f.open());
+        const QString bo = f.bo.id().toString(QUuid::WithoutBraces);
+        f.view->chooseRole(bo, QStringLiteral("member"));
+        test::runPendingTurns();
+        QVERIFY(f.host.workspaceRepo->roleUpdates.isEmpty());
+        f.view->chooseRole(bo, QStringLiteral("admin"));
+        test::runPendingTurns();
+        QCOMPARE(f.host.workspaceRepo->roleUpdates.size(), 1);
+        QCOMPARE(f.host.workspaceRepo->roleUpdates.first().second, WorkspaceRole::admin);
+        // The viewer's own row: a sole owner has no picker, and is marked "You".
+        const QVariantMap own = f.view->memberRows().first().toMap();
+        QVERIFY(!own.value(QStringLiteral("isPicker")).toBool());
+        QVERIFY(own.value(QStringLiteral("isYou")).toBool());
+        QVERIFY(f.view->memberRows().at(1).toMap().value(QStringLiteral("isPicker")).toBool());
+        QCOMPARE(f.view->membersSubtitle(), QStringLiteral("2 people currently have workspace access."));
+    }
+
+    void archivedChannelsAreListedMostRecentFirst()
+    {
+        AdminSheet f(WorkspaceRole::owner);
+        QVERIFY(f.open());
+        const QList<Conversation> archived = { archivedChannel(f.workspaceID, QStringLiteral("ten"), 36'000),
+            Conversation(QUuid::createUuid(), f.workspaceID, QStringLiteral("undated"), {}, ConversationKind::channel,
+                false, {}, 0, Timestamp::fromMicrosecondsSinceEpoch(0)),
+            archivedChannel(f.workspaceID, QStringLiteral("eleven"), 39'600) };
+        f.answerAdminData({ f.bo }, archived);
+        QStringList titles;
+        for (const QVariant &row : f.view->archivedChannelRows())
+            titles.append(row.toMap().value(QStringLiteral("title")).toString());
+        QCOMPARE(
+            titles, (QStringList { QStringLiteral("#eleven"), QStringLiteral("#ten"), QStringLiteral("#undated") }));
+        QCOMPARE(f.view->archivedChannelRows().first().toMap().value(QStringLiteral("detail")).toString(),
+            QStringLiteral("No details provided."));
+    }
+
+    // After archiving the selected workspace, the bootstrap may keep the same workspace selected; the
+    // workspace load has emptied the archived lists, so the open sheet asks for its data again.
+    void aWorkspaceActionKeepingTheSelectionReloadsTheAdministrationData()
+    {
+        AdminSheet f(WorkspaceRole::owner);
+        QVERIFY(f.open());
+        f.answerAdminData({ f.bo });
+        QCOMPARE(f.host.workspaceRepo->memberRequests.size(), 1);
+
+        // Below the fold of the smallest window: pressed as the keyboard would.
+        QVERIFY(QMetaObject::invokeMethod(f.window.item(QStringLiteral("archiveWorkspaceButton")), "trigger"));
+        test::runPendingTurns();
+        QVERIFY(f.admin.isMutatingWorkspaceAdmin());
+        f.host.workspaceRepo->archived.next()->answer(workspace(f.workspaceID, QStringLiteral("Acme")));
+        test::runPendingTurns();
+        QCOMPARE(f.host.bootstraps, 1);
+        f.host.bootstrapAnswers.next()->answer(Done {});
+        test::runPendingTurns();
+        QVERIFY(!f.admin.isMutatingWorkspaceAdmin());
+        QCOMPARE(f.host.workspaceRepo->memberRequests.size(), 2);
+    }
+
+    void screenshots()
+    {
+        AdminSheet owner(WorkspaceRole::owner);
+        QVERIFY(owner.open());
+        owner.host.workspaceRepo->tokens.next()->answer(QStringLiteral("k2v9x4mq7tz1p8r3w6y0b5n2"));
+        owner.answerAdminData(
+            { WorkspaceMember(profile(owner.userID, QStringLiteral("Ada")), WorkspaceRole::owner), owner.bo },
+            { archivedChannel(owner.workspaceID, QStringLiteral("old-launch"), 36'000) },
+            { workspace(QUuid::createUuid(), QStringLiteral("Northwind")) });
+        owner.window.grab(QStringLiteral("administration-owner"));
+        // The channel and workspace lifecycle sections, scrolled into view.
+        QQuickItem *scroll = owner.window.item(QStringLiteral("administrationScroll"));
+        scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
+        owner.window.grab(QStringLiteral("administration-owner-lifecycle"));
+
+        AdminSheet member(WorkspaceRole::member);
+        QVERIFY(member.open());
+        member.answerAdminData(
+            { member.bo, WorkspaceMember(profile(member.userID, QStringLiteral("Ada")), WorkspaceRole::member) });
+        member.window.grab(QStringLiteral("administration-member"));
+    }
+};
+
+KAVLO_TEST(AdministrationSheetTest)
+#include "AdministrationSheetTest.moc"

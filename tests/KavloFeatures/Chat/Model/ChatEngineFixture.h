@@ -1,0 +1,39 @@
+#pragma once
+//! A chat engine on a fake host and a manual clock, with one workspace installed.
+
+#include "KavloFeatures/Chat/Model/ChatEngine.h"
+#include "tests/KavloFeatures/Chat/Model/ChatTestSupport.h"
+
+#include <QAbstractItemModelTester>
+
+#include <memory>
+
+namespace kavlo::test {
+
+struct ChatEngineFixture {
+    ManualClock clock { epoch + std::chrono::seconds(1000) };
+    FakeChatHost host;
+    std::unique_ptr<ChatEngine> engine = std::make_unique<ChatEngine>(host, clock);
+    QAbstractItemModelTester tester { engine->conversations(), QAbstractItemModelTester::FailureReportingMode::QtTest };
+    QUuid workspace = *host.workspaceID;
+    //! Listed, first page loaded with one message at 5 s, last activity 10 s.
+    Conversation general = conversation(workspace, QStringLiteral("general"), 10);
+    //! Listed, nothing loaded.
+    Conversation random = conversation(workspace, QStringLiteral("random"), 8);
+    Message welcome = message(general.id(), 5);
+
+    ChatEngineFixture()
+    {
+        ChatWorkspaceSnapshot snapshot;
+        snapshot.workspaceID = workspace;
+        snapshot.conversations = { general, random };
+        snapshot.messagesByConversation.insert(general.id(), { welcome });
+        engine->installWorkspace(snapshot);
+    }
+
+    [[nodiscard]] const Conversation &listed(const QUuid &id) const { return *engine->conversations()->find(id); }
+    void select(const Conversation &c) { host.selectedConversation = c.id(); }
+    void apply(const QList<ConversationEvent> &events) { engine->applyConversationEvents(events); }
+};
+
+} // namespace kavlo::test

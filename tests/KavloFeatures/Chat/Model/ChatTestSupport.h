@@ -1,0 +1,399 @@
+#pragma once
+//! Fakes for the chat engine's tests: gated repositories that answer when a test says so, fake
+//! change streams, and a host that records what the engine asked of the model.
+
+#include "KavloCore/Async/AsyncStream.h"
+#include "KavloCore/Async/CancellationError.h"
+#include "KavloCore/Async/ManualClock.h"
+#include "KavloCore/Foundation/KavloError.h"
+#include "KavloCore/Services/ConversationRepository.h"
+#include "KavloCore/Services/NotificationRepository.h"
+#include "KavloCore/Services/TaskRepository.h"
+#include "KavloCore/Services/UploadService.h"
+#include "KavloData/Supabase/Repositories/LiveNotificationControls.h"
+#include "KavloFeatures/Chat/Model/ChatEngineHost.h"
+
+#include <QCoreApplication>
+#include <QList>
+
+#include <stdexcept>
+#include <variant>
+
+namespace kavlo::test {
+
+//! An error with a chosen description, as a backend would throw it.
+class BackendError final : public KavloError {
+public:
+    explicit BackendError(QString description)
+        : KavloError(std::move(description))
+    {
+    }
+};
+
+inline std::exception_ptr backendError(const QString &description)
+{
+    return std::make_exception_ptr(BackendError(description));
+}
+
+//! Lets posted work run: task starts, stream deliveries and the wake-ups they cause.
+inline void settle()
+{
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+}
+
+// The model tests have fakes of the same names (Gate, RecordingTelemetry, ...); this namespace keeps
+// the two sets apart in the one test binary, where same-named classes would silently clash.
+inline namespace chat {
+
+//! Calls wait here until the test opens or fails them, first come first served.
+template <typename T> class Gate {
+public:
+    struct Outcome {
+        std::optional<T> value;
+        std::exception_ptr error;
+    };
+
+    //! A stop request ends the wait with CancellationError, as an aborted request would, and the
+    //! call leaves the gate. With `ignoresStop` the call keeps waiting for its answer.
+    QCoro::Task<T> wait(std::stop_token stop = {})
+    {
+        auto made = AsyncStream<Outcome>::makeStream();
+        AsyncStream<Outcome> stream = std::move(made.first);
+        m_waiting.append(made.second);
+        // Like an aborted request, a stopped call wakes at once with CancellationError.
+        const std::stop_token effectiveStop = ignoresStop ? std::stop_token() : stop;
+        std::optional<Outcome> outcome = co_await stream.next(effectiveStop);
+        if (!outcome)
+            throw std::logic_error("gate dropped without an answer");
+        if (outcome->error)
+            std::rethrow_exception(outcome->error);
+        co_return T(std::move(*outcome->value));
+    }
+
+    [[nodiscard]] qsizetype waiting()
+    {
+        dropAbandoned();
+        return m_waiting.size();
+    }
+
+    void open(T value)
+    {
+        dropAbandoned();
+        if (m_waiting.isEmpty())
+            throw std::logic_error("nothing waits at the gate");
+        m_waiting.takeFirst().yield(Outcome { std::move(value), nullptr });
+    }
+    void fail(std::exception_ptr error)
+    {
+        dropAbandoned();
+        if (m_waiting.isEmpty())
+            throw std::logic_error("nothing waits at the gate");
+        m_waiting.takeFirst().yield(Outcome { std::nullopt, std::move(error) });
+    }
+
+    bool ignoresStop = false;
+
+private:
+    void dropAbandoned()
+    {
+        m_waiting.removeIf([](const auto &continuation) { return continuation.isTerminated(); });
+    }
+
+    QList<typename AsyncStream<Outcome>::Continuation> m_waiting;
+};
+
+struct Done { };
+
+struct PageRequest {
+    QUuid conversationID;
+    std::optional<QUuid> rootMessageID;
+    std::optional<Timestamp> before;
+    int limit = 0;
+};
+
+struct SendRequest {
+    MessageDraft draft;
+    QUuid conversationID;
+    QUuid authorID;
+};
+
+class FakeConversationRepository final : public ConversationRepository {
+public:
+    Gate<MessagePage> pages;
+    Gate<MessagePage> threadPages;
+    Gate<Message> sends;
+    Gate<Done> readMarks;
+    Gate<QList<Conversation>> conversationLists;
+    QList<PageRequest> pageRequests;
+    QList<SendRequest> sendRequests;
+    QList<QUuid> readMarkRequests;
+    QList<AsyncStream<ConversationEvent>::Continuation> eventStreams;
+
+    QCoro::Task<QList<Conversation>> conversations(QUuid) override { return conversationLists.wait(); }
+    QCoro::Task<Conversation> createChannel(QUuid, ChannelDraft) override { throw std::logic_error("unused"); }
+    QCoro::Task<Conversation> updateChannel(QUuid, QUuid, ChannelDraft) override { throw std::logic_error("unused"); }
+    QCoro::Task<Conversation> openDirectMessage(QUuid, QList<QUuid>) override { throw std::logic_error("unused"); }
+    QCoro::Task<QList<Message>> messages(QUuid) override { throw std::logic_error("unused"); }
+    QCoro::Task<MessagePage> messagesPage(QUuid conversationID, std::optional<Timestamp> before, int limit) override
+    {
+        pageRequests.append({ conversationID, std::nullopt, before, limit });
+        return pages.wait();
+    }
+    QCoro::Task<MessagePage> threadMessagesPage(
+        QUuid conversationID, QUuid rootMessageID, std::optional<Timestamp> before, int limit) override
+    {
+        pageRequests.append({ conversationID, rootMessageID, before, limit });
+        return threadPages.wait();
+    }
+    QCoro::Task<Message> sendMessage(
+        MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken) override
+    {
+        sendRequests.append({ draft, conversationID, authorID });
+        return sends.wait(std::move(stopToken));
+    }
+    QCoro::Task<> markConversationRead(QUuid conversationID, QUuid) override
+    {
+        readMarkRequests.append(conversationID);
+        return waitDone(readMarks);
+    }
+    //! When set, the next stream fails to open: the call throws this (once).
+    std::exception_ptr openFailure;
+
+    AsyncStream<ConversationEvent> conversationEvents(QUuid) override
+    {
+        if (openFailure)
+            std::rethrow_exception(std::exchange(openFailure, nullptr));
+        auto made = AsyncStream<ConversationEvent>::makeStream();
+        eventStreams.append(made.second);
+        return std::move(made.first);
+    }
+
+private:
+    static QCoro::Task<> waitDone(Gate<Done> &gate) { co_await gate.wait(); }
+};
+
+class FakeUploadService final : public UploadService {
+public:
+    QList<MessageAttachmentUploadDraft> uploads;
+
+    QCoro::Task<MessageAttachment> uploadMessageAttachment(
+        MessageAttachmentUploadDraft draft, QUuid, QUuid, QUuid, std::stop_token) override
+    {
+        uploads.append(draft);
+        co_return MessageAttachment(QUuid::createUuid(), AttachmentKind::document, draft.fileName, draft.caption,
+            draft.data.size(), QStringLiteral("message-attachments"), QStringLiteral("stored/") + draft.fileName);
+    }
+    QCoro::Task<TaskAttachment> uploadTaskAttachment(TaskAttachmentUploadDraft, QUuid, QUuid, QUuid) override
+    {
+        throw std::logic_error("unused");
+    }
+    QCoro::Task<QUrl> downloadURL(MessageAttachment, QUuid) override { throw std::logic_error("unused"); }
+    QCoro::Task<QUrl> downloadURL(TaskAttachment, QUuid) override { throw std::logic_error("unused"); }
+};
+
+class FakeTaskRepository final : public TaskRepository {
+public:
+    QList<AsyncStream<TaskEvent>::Continuation> eventStreams;
+
+    QCoro::Task<QList<Project>> projects(QUuid) override { throw std::logic_error("unused"); }
+    QCoro::Task<QList<Task>> tasks(QUuid) override { throw std::logic_error("unused"); }
+    QCoro::Task<Task> update(Task) override { throw std::logic_error("unused"); }
+    QCoro::Task<Task> createTask(TaskDraft) override { throw std::logic_error("unused"); }
+    QCoro::Task<> deleteTask(QUuid, QUuid) override { throw std::logic_error("unused"); }
+    QCoro::Task<QList<TaskAttachment>> taskAttachments(QUuid, QUuid) override { throw std::logic_error("unused"); }
+    QCoro::Task<TaskAttachment> persistTaskAttachment(TaskAttachment, QUuid, QUuid) override
+    {
+        throw std::logic_error("unused");
+    }
+    QCoro::Task<QList<TaskActivityEntry>> taskActivityEntries(QUuid, QUuid, int) override
+    {
+        throw std::logic_error("unused");
+    }
+    AsyncStream<TaskEvent> taskEvents(QUuid) override
+    {
+        auto made = AsyncStream<TaskEvent>::makeStream();
+        eventStreams.append(made.second);
+        return std::move(made.first);
+    }
+};
+
+class FakeNotificationRepository final : public NotificationRepository {
+public:
+    Gate<QList<NotificationItem>> lists;
+    Gate<Done> markAll;
+    QList<AsyncStream<NotificationEvent>::Continuation> eventStreams;
+
+    QCoro::Task<QList<NotificationItem>> notifications(QUuid) override { return lists.wait(); }
+    QCoro::Task<> markAllRead(QUuid) override { return waitDone(markAll); }
+    AsyncStream<NotificationEvent> notificationEvents(QUuid) override
+    {
+        auto made = AsyncStream<NotificationEvent>::makeStream();
+        eventStreams.append(made.second);
+        return std::move(made.first);
+    }
+
+private:
+    static QCoro::Task<> waitDone(Gate<Done> &gate) { co_await gate.wait(); }
+};
+
+class FakeLiveNotificationControls final : public LiveNotificationControls {
+public:
+    Gate<Done> marks;
+    QList<SearchResultDestination> requests;
+
+    QCoro::Task<> markRead(QUuid, SearchResultDestination destination) override
+    {
+        requests.append(destination);
+        co_await marks.wait();
+    }
+    QCoro::Task<> registerDeviceToken(QString, std::optional<QUuid>, bool, std::optional<QString>) override
+    {
+        throw std::logic_error("unused");
+    }
+};
+
+struct Tracked {
+    QString event;
+    KavloTelemetryProperties properties;
+};
+
+struct Captured {
+    QString description;
+    QString context;
+    KavloTelemetryProperties properties;
+};
+
+class RecordingTelemetry final : public KavloTelemetry {
+public:
+    QList<Tracked> tracked;
+    QList<Captured> captured;
+
+    void identify(std::optional<QUuid>, std::optional<QUuid>) override { }
+    void track(const QString &event, const KavloTelemetryProperties &properties) override
+    {
+        tracked.append({ event, properties });
+    }
+    void capture(
+        const std::exception &error, const QString &context, const KavloTelemetryProperties &properties) override
+    {
+        const auto *kavloError = dynamic_cast<const KavloError *>(&error);
+        captured.append({ kavloError ? kavloError->description() : QString(), context, properties });
+    }
+};
+
+class FakeChatHost final : public ChatEngineHost {
+public:
+    KavloAppPhase phase = KavloAppPhase::ready;
+    std::optional<QUuid> workspaceID = QUuid::createUuid();
+    std::optional<QUuid> userID = QUuid::createUuid();
+    std::optional<QUuid> selectedConversation;
+    bool notificationsSupported = true;
+    bool liveNotifications = false;
+
+    FakeConversationRepository conversations;
+    FakeUploadService uploads;
+    FakeTaskRepository tasks;
+    FakeNotificationRepository notificationRepository_;
+    FakeLiveNotificationControls marker;
+    RecordingTelemetry recorder;
+    QList<Tracked> &tracked = recorder.tracked;
+    QList<Captured> &captured = recorder.captured;
+
+    QList<ToastState> toasts;
+    QList<std::optional<QUuid>> reloads;
+    Gate<bool> reloadGate;
+    QList<SearchResultDestination> unreadDestinations; // what hasUnreadNotification answers true for
+    QList<SearchResultDestination> locallyMarkedRead;
+    QList<QList<NotificationItem>> replacedNotifications;
+    QList<TaskEvent> taskEvents;
+    QList<NotificationEvent> notificationEvents;
+    QHash<QUuid, QList<PendingComposerAttachmentDraft>> composerFiles;
+    QList<QUuid> discardedComposers;
+    QList<PendingComposerAttachmentDraft> deletedFiles;
+
+    KavloAppPhase appPhase() const override { return phase; }
+    std::optional<QUuid> selectedWorkspaceID() const override { return workspaceID; }
+    std::optional<QUuid> currentUserID() const override { return userID; }
+    std::optional<QUuid> selectedConversationID() const override { return selectedConversation; }
+    void selectDashboard() override { selectedConversation.reset(); }
+    ConversationRepository &conversationRepository() override { return conversations; }
+    UploadService &uploadService() override { return uploads; }
+    TaskRepository &taskRepository() override { return tasks; }
+    NotificationRepository &notificationRepository() override { return notificationRepository_; }
+    bool supportsNotifications() const override { return notificationsSupported; }
+    LiveNotificationControls *liveNotificationControls() override { return liveNotifications ? &marker : nullptr; }
+    KavloTelemetry &telemetry() override { return recorder; }
+    void showToast(const ToastState &toast) override { toasts.append(toast); }
+    QCoro::Task<bool> reloadWorkspace(std::optional<QUuid> id) override
+    {
+        reloads.append(id);
+        return reloadGate.wait();
+    }
+    bool hasUnreadNotification(const SearchResultDestination &destination, const QUuid &) const override
+    {
+        return unreadDestinations.contains(destination);
+    }
+    void markNotificationsReadLocally(const SearchResultDestination &destination, const QUuid &) override
+    {
+        locallyMarkedRead.append(destination);
+        unreadDestinations.removeAll(destination);
+    }
+    void replaceNotifications(QList<NotificationItem> items) override { replacedNotifications.append(items); }
+    void applyTaskEvent(const TaskEvent &event) override { taskEvents.append(event); }
+    void applyNotificationEvent(const NotificationEvent &event) override { notificationEvents.append(event); }
+    QList<PendingComposerAttachmentDraft> discardComposerState(const QUuid &conversationID) override
+    {
+        discardedComposers.append(conversationID);
+        return composerFiles.take(conversationID);
+    }
+    void deleteStagedFiles(const QList<PendingComposerAttachmentDraft> &drafts) override
+    {
+        deletedFiles.append(drafts);
+    }
+
+    [[nodiscard]] QStringList trackedEvents() const
+    {
+        QStringList names;
+        for (const Tracked &entry : tracked)
+            names.append(entry.event);
+        return names;
+    }
+};
+
+// Values --------------------------------------------------------------------------------------------
+
+constexpr Timestamp epoch = Timestamp::fromMicrosecondsSinceEpoch(1'700'000'000'000'000);
+
+inline Timestamp at(double seconds)
+{
+    return epoch + std::chrono::microseconds(qint64(seconds * 1e6));
+}
+
+inline Message message(const QUuid &conversationID, double seconds, std::optional<QUuid> parent = std::nullopt,
+    QUuid author = QUuid::createUuid(), QUuid id = QUuid::createUuid(), qint64 replyCount = 0)
+{
+    return Message(id, conversationID, author, QStringLiteral("body"), at(seconds), replyCount, false, {}, std::nullopt,
+        parent, {});
+}
+
+inline Conversation conversation(const QUuid &workspaceID, const QString &name, double lastActivitySeconds,
+    qint64 unreadCount = 0, QUuid id = QUuid::createUuid())
+{
+    return Conversation(
+        id, workspaceID, name, QString(), ConversationKind::channel, false, {}, unreadCount, at(lastActivitySeconds));
+}
+
+inline PendingComposerAttachmentDraft stagedFile(const QString &path, const QString &name)
+{
+    PendingComposerAttachmentDraft draft;
+    draft.id = QUuid::createUuid();
+    draft.fileName = name;
+    draft.byteSize = 4;
+    draft.stagingFileURL = QUrl::fromLocalFile(path);
+    return draft;
+}
+
+} // namespace chat
+
+} // namespace kavlo::test

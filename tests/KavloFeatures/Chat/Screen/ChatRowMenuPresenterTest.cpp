@@ -1,0 +1,89 @@
+#include "KavloFeatures/Chat/Screen/ChatRowMenuPresenter.h"
+
+#include "KavloFeatures/Chat/Screen/ChatScreenRules.h"
+#include "tests/support/KavloTest.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+using namespace kavlo;
+
+namespace {
+
+QString kindWord(ChatRowMenuActionKind kind)
+{
+    return kind == ChatRowMenuActionKind::replyInThread ? u"replyInThread"_s : u"createTaskFromMessage"_s;
+}
+
+// "kind:label:on|off" per entry, in order.
+QStringList describe(const QList<ChatRowMenuEntry> &entries)
+{
+    QStringList result;
+    for (const ChatRowMenuEntry &entry : entries)
+        result.append(kindWord(entry.kind) + u':' + entry.label + (entry.isEnabled ? u":on"_s : u":off"_s));
+    return result;
+}
+
+QStringList describe(const QVariantList &entries)
+{
+    QStringList result;
+    for (const QVariant &value : entries) {
+        const QVariantMap entry = value.toMap();
+        result.append(entry.value(u"kind"_s).toString() + u':' + entry.value(u"label"_s).toString()
+            + (entry.value(u"isEnabled"_s).toBool() ? u":on"_s : u":off"_s));
+    }
+    return result;
+}
+
+} // namespace
+
+// Which entries a message row's right-click menu offers, for every combination of what it depends on,
+// as the C++ rules give them and as QML receives them.
+class ChatRowMenuPresenterTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void entries_data()
+    {
+        QTest::addColumn<bool>("canThreadReply");
+        QTest::addColumn<bool>("isOpenThread");
+        QTest::addColumn<bool>("canCreateTask");
+        QTest::addColumn<QStringList>("expected");
+
+        const QString reply = u"replyInThread:Reply in thread:on"_s;
+        const QString open = u"replyInThread:Thread open:off"_s;
+        const QString task = u"createTaskFromMessage:Create task from message:on"_s;
+        const QString noTask = u"createTaskFromMessage:Create task from message:off"_s;
+        QTest::newRow("top-level message, tasks allowed") << true << false << true << QStringList { reply, task };
+        QTest::newRow("top-level message, no tasks") << true << false << false << QStringList { reply, noTask };
+        QTest::newRow("its thread is open, tasks allowed") << true << true << true << QStringList { open, task };
+        QTest::newRow("its thread is open, no tasks") << true << true << false << QStringList { open, noTask };
+        // A reply, a row of the thread panel or of another conversation: no thread entry, even while
+        // the thread panel shows the message.
+        QTest::newRow("no replies here, tasks allowed") << false << false << true << QStringList { task };
+        QTest::newRow("no replies here, no tasks") << false << false << false << QStringList { noTask };
+        QTest::newRow("no replies here, shown in the open thread") << false << true << true << QStringList { task };
+        QTest::newRow("no replies here, open thread, no tasks") << false << true << false << QStringList { noTask };
+    }
+
+    void entries()
+    {
+        QFETCH(bool, canThreadReply);
+        QFETCH(bool, isOpenThread);
+        QFETCH(bool, canCreateTask);
+        QFETCH(QStringList, expected);
+
+        ChatRowMenuFacts facts;
+        facts.canThreadReply = canThreadReply;
+        facts.isOpenThread = isOpenThread;
+        facts.canCreateTaskFromMessage = canCreateTask;
+        QCOMPARE(describe(chatRowMenuEntries(facts)), expected);
+
+        const ChatScreenRules rules;
+        QCOMPARE(describe(rules.rowMenuEntries(canThreadReply, isOpenThread, canCreateTask)), expected);
+    }
+};
+
+KAVLO_TEST(ChatRowMenuPresenterTest)
+#include "ChatRowMenuPresenterTest.moc"

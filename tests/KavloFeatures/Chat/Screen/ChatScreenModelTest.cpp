@@ -1,0 +1,472 @@
+// The chat screen over the real chat view parts: the values QML reads follow the engine and the
+// composer, and the timeline's bottom-to-top ListView is positioned, paged and focused by the
+// scroll controller as a reader sees it.
+
+#include "KavloFeatures/Chat/Screen/ChatScreenModel.h"
+
+#include "KavloFeatures/Chat/Screen/KavloChatModule.h"
+#include "tests/KavloFeatures/Chat/View/ChatViewFixture.h"
+#include "tests/KavloFeatures/Support/ScreenFakes.h"
+#include "tests/support/FrameWaits.h"
+#include "tests/support/KavloTest.h"
+
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+using namespace kavlo;
+using namespace kavlo::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray chatScreen = R"(
+import QtQuick
+import Kavlo.Chat
+ChatView {
+    required property ChatScreenModel model
+    chatModel: model
+}
+)";
+
+class RecordingCommands final : public ChatScreenCommands {
+public:
+    bool manager = true;
+    bool search = true;
+    bool createTask = false;
+    QStringList calls;
+    QList<QUrl> opened;
+    QList<ToastState> toasts;
+
+    bool isWorkspaceManager() const override { return manager; }
+    QString displayName(const Conversation &conversation) const override { return u"DM "_s + conversation.name; }
+    void showToast(const ToastState &toast) override { toasts.append(toast); }
+    bool supportsWorkspaceSearch() const override { return search; }
+    bool canCreateTaskFromMessage() const override { return createTask; }
+    void presentSearch() override { calls.append(u"presentSearch"_s); }
+    void selectTask(const QUuid &id) override { calls.append(u"selectTask "_s + uppercaseUUIDString(id)); }
+    void presentTaskEditorFromMessage(const QUuid &id) override
+    {
+        calls.append(u"taskFromMessage "_s + uppercaseUUIDString(id));
+    }
+    void openURL(const QUrl &url) override { opened.append(url); }
+};
+
+QList<Message> pageAt(const QUuid &conversationID, int from, int count)
+{
+    QList<Message> page;
+    for (int i = 0; i < count; ++i)
+        page.append(message(conversationID, from + i));
+    return page;
+}
+
+// The fixture's engine and host, with the screen's parts built over them.
+struct ScreenFixture : ChatViewFixture {
+    explicit ScreenFixture(const QList<Message> &page)
+        : ChatViewFixture(page)
+    {
+        composer.setBackgroundRunner([](std::function<void()> job) { job(); });
+        ChatScreenParts parts;
+        parts.engine = engine.get();
+        parts.screenState = &screenState;
+        parts.composer = &composer;
+        parts.renderer = &renderer;
+        parts.timelineRows = &timelineRows;
+        parts.threadRows = &threadRows;
+        parts.commands = &commands;
+        screen.setParts(parts);
+        settle();
+    }
+
+    ChatComposer composer { *engine, view, clock, {}, QDir::tempPath() };
+    ChatScreenState screenState { *engine, view, clock };
+    ChatMessageRowListModel timelineRows { *engine, view, renderer,
+        ChatMessageRowListModel::Source::selectedConversation };
+    ChatMessageRowListModel threadRows { *engine, view, renderer, ChatMessageRowListModel::Source::openThread };
+    RecordingCommands commands;
+    ChatScreenModel screen;
+
+    [[nodiscard]] QAbstractItemModel *rows() const { return qobject_cast<QAbstractItemModel *>(screen.timelineRows()); }
+    [[nodiscard]] QUuid rowID(int row) const
+    {
+        return rows()->data(rows()->index(row, 0), ChatMessageRowListModel::IdRole).toUuid();
+    }
+};
+
+//! The row of the list under a point `y` pixels below the list's top edge, or -1.
+int rowUnder(QQuickItem *list, qreal y)
+{
+    int index = -1;
+    QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, list->width() / 2),
+        Q_ARG(qreal, list->property("contentY").toReal() + y));
+    return index;
+}
+
+//! Lets the timeline settle: posted work runs (deferred fits, the scroll controller's turns, page
+//! requests) and frames are drawn until a whole round leaves the list's rows and content where they
+//! were.
+void settleView(QQuickItem *list)
+{
+    QVERIFY(list);
+    auto *content = list->property("contentItem").value<QQuickItem *>();
+    QVERIFY(content);
+    const auto state = [&] {
+        return std::pair(
+            content->mapRectToScene(QRectF(0, 0, content->width(), content->height())), list->property("count"));
+    };
+    for (int round = 0; round < 20; ++round) {
+        settle();
+        const auto before = state();
+        QVERIFY(waitStill(content));
+        settle();
+        if (state() == before)
+            return;
+    }
+    QFAIL("the timeline kept moving");
+}
+
+} // namespace
+
+class ChatScreenModelTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        engine = std::make_unique<QQmlEngine>();
+        initializeKavloChat(*engine);
+    }
+    void cleanup() { engine.reset(); }
+
+    void valuesFollowTheSelectionAndTheComposer()
+    {
+        ScreenFixture f(pageAt(QUuid(), 0, 0));
+        QCOMPARE(f.screen.selectedConversation().toMap().value(u"name"_s).toString(), u"general"_s);
+        QCOMPARE(f.screen.selectedConversation().toMap().value(u"kind"_s).toString(), u"channel"_s);
+        QCOMPARE(f.screen.selectedConversationPaginationState().value(u"hasOlderMessages"_s).toBool(), true);
+        QVERIFY(f.screen.selectedConversationLastMessageID().isEmpty());
+        QVERIFY(!f.screen.canSendMessageInSelectedConversation());
+
+        f.screen.setComposerText(u"  hello  "_s);
+        QCOMPARE(f.composer.composerText(), u"  hello  "_s);
+        QVERIFY(f.screen.canSendMessageInSelectedConversation());
+
+        // A message arriving is the newest row only once the list holds it.
+        const Message arrived = message(f.general.id(), 50);
+        f.apply({ ConversationEvent::messageCreated(arrived) });
+        settle();
+        QCOMPARE(f.screen.selectedConversationLastMessageID(), uppercaseUUIDString(arrived.id()));
+        QCOMPARE(f.rowID(0), arrived.id());
+
+        f.host.selectedConversation = f.random.id();
+        f.screen.scheduleRefresh();
+        settle();
+        QCOMPARE(f.screen.selectedConversation().toMap().value(u"name"_s).toString(), u"random"_s);
+        QVERIFY(f.screen.composerText().isEmpty());
+        QCOMPARE(f.rows()->rowCount(), 0);
+
+        f.host.selectedConversation.reset();
+        f.screen.scheduleRefresh();
+        settle();
+        QVERIFY(f.screen.selectedConversation().isNull());
+    }
+
+    // Each value QML reads wakes only the bindings that read it: a change announces exactly the
+    // values that differ afterwards, each once, and never one that stayed the same.
+    void eachChangedValueIsAnnouncedByItsOwnSignal_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("composer text") << u"composer"_s;
+        QTest::newRow("a message arrives") << u"message"_s;
+        QTest::newRow("another conversation") << u"select"_s;
+        QTest::newRow("no conversation") << u"deselect"_s;
+    }
+
+    void eachChangedValueIsAnnouncedByItsOwnSignal()
+    {
+        QFETCH(QString, change);
+        ScreenFixture f(pageAt(QUuid(), 0, 0));
+        const QMetaObject &meta = ChatScreenModel::staticMetaObject;
+        struct Watched {
+            QMetaProperty property;
+            QVariant before;
+            std::unique_ptr<QSignalSpy> spy;
+        };
+        std::vector<Watched> watched;
+        for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+            const QMetaProperty property = meta.property(i);
+            QVERIFY2(property.hasNotifySignal(), property.name());
+            watched.push_back({ property, property.read(&f.screen),
+                std::make_unique<QSignalSpy>(&f.screen, property.notifySignal()) });
+        }
+
+        if (change == u"composer"_s) {
+            f.screen.setComposerText(u"hello"_s);
+        } else if (change == u"message"_s) {
+            f.apply({ ConversationEvent::messageCreated(message(f.general.id(), 50)) });
+        } else if (change == u"select"_s) {
+            f.host.selectedConversation = f.random.id();
+            f.screen.scheduleRefresh();
+        } else {
+            f.host.selectedConversation.reset();
+            f.screen.scheduleRefresh();
+        }
+        settle();
+
+        int changedValues = 0;
+        for (const Watched &w : watched) {
+            const bool differs = w.property.read(&f.screen) != w.before;
+            changedValues += differs ? 1 : 0;
+            QVERIFY2(w.spy->count() == (differs ? 1 : 0),
+                qPrintable(u"%1: %2 announcements, value %3"_s.arg(QString::fromLatin1(w.property.name()))
+                               .arg(w.spy->count())
+                               .arg(differs ? u"changed"_s : u"unchanged"_s)));
+        }
+        QVERIFY(changedValues > 0);
+    }
+
+    void idsFromQmlAreReadWithOrWithoutBraces_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        const QUuid id = QUuid::fromString(u"{6ba7b810-9dad-11d1-80b4-00c04fd430c8}"_s);
+        QTest::newRow("upper case") << uppercaseUUIDString(id) << true;
+        QTest::newRow("braced, as a QUuid prints") << id.toString() << true;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("garbage of the braced length") << u"{not-a-uuid-not-a-uuid-not-a-uuid-xx}"_s << false;
+    }
+
+    void idsFromQmlAreReadWithOrWithoutBraces()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QCOMPARE(ChatScreenModel::idFromText(text).has_value(), valid);
+    }
+
+    void openThreadAndTaskActionsReachTheParts()
+    {
+        const QList<Message> page = pageAt(QUuid(), 0, 0);
+        ScreenFixture f(page);
+        const Message root = message(f.general.id(), 10);
+        f.apply({ ConversationEvent::messageCreated(root) });
+        settle();
+
+        // QML hands back the id as the row list gave it: a QUuid printed with braces.
+        f.screen.openThread(root.id().toString());
+        settle();
+        f.host.conversations.threadPages.open(MessagePage({}, false));
+        settle();
+        QCOMPARE(f.screen.activeThreadRootMessageID(), uppercaseUUIDString(root.id()));
+        QCOMPARE(f.screen.selectedThreadRootRenderedRow().toMap().value(u"messageID"_s).toString(),
+            uppercaseUUIDString(root.id()));
+        f.screen.closeThread();
+        settle();
+        QVERIFY(f.screen.selectedThreadRootRenderedRow().isNull());
+
+        // Creating a task from a message follows the model's rule.
+        f.screen.presentTaskEditorFromMessage(uppercaseUUIDString(root.id()));
+        QVERIFY(f.commands.calls.isEmpty());
+        f.commands.createTask = true;
+        f.screen.refresh();
+        f.screen.presentTaskEditorFromMessage(uppercaseUUIDString(root.id()));
+        QCOMPARE(f.commands.calls, QStringList { u"taskFromMessage "_s + uppercaseUUIDString(root.id()) });
+    }
+
+    void timelineOpensAtTheNewestAndKeepsTheReadersRowWhenAnOlderPageLoads()
+    {
+        ScreenFixture f(pageAt(QUuid(), 0, 0));
+        // A first page that fills several screens.
+        QList<ConversationEvent> events;
+        const QList<Message> firstPage = pageAt(f.general.id(), 1000, 40);
+        for (const Message &m : firstPage)
+            events.append(ConversationEvent::messageCreated(m));
+        f.apply(events);
+        settle();
+
+        testing::ScreenWindow window(*engine, chatScreen, &f.screen, { 900, 600 }, u"light"_s);
+        QVERIFY(window.exposed);
+        auto *list = window.find(u"timelineList"_s);
+        QVERIFY(list);
+        settleView(list);
+        QCOMPARE(list->property("count").toInt(), 40);
+
+        // Opened at the newest message: it stands at the bottom edge.
+        QCOMPARE(rowUnder(list, list->height() - 20), 0);
+        QCOMPARE(f.host.conversations.pageRequests.size(), 0);
+
+        // The reader scrolls to the top: the oldest row comes into view and asks for a page.
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        settleView(list);
+        const int oldest = f.rows()->rowCount() - 1;
+        const int underPointer = rowUnder(list, 40);
+        QVERIFY(underPointer >= oldest - 1);
+        const QUuid readersRow = f.rowID(underPointer);
+        QCOMPARE(f.host.conversations.pageRequests.size(), 1);
+        QVERIFY(window.find(u"loadingOlderLine"_s)->isVisible());
+
+        // Scrolling about while it loads asks for nothing more.
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        settleView(list);
+        QCOMPARE(f.host.conversations.pageRequests.size(), 1);
+
+        f.host.conversations.pages.open(MessagePage(pageAt(f.general.id(), 900, 30), true));
+        settleView(list);
+        QCOMPARE(list->property("count").toInt(), 70);
+        // The same row is still under the pointer; the older rows stand above it.
+        QCOMPARE(f.rowID(rowUnder(list, 40)), readersRow);
+        QVERIFY(!window.find(u"loadingOlderLine"_s)->isVisible());
+
+        // The new oldest row asks for the next page only when it comes into view.
+        QCOMPARE(f.host.conversations.pageRequests.size(), 1);
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        settleView(list);
+        QCOMPARE(f.host.conversations.pageRequests.size(), 2);
+        window.grab(u"chat-timeline-paged-light"_s);
+        f.host.conversations.pages.open(MessagePage({}, false));
+        settleView(list);
+    }
+
+    void aNewMessageScrollsToTheBottom()
+    {
+        ScreenFixture f(pageAt(QUuid(), 0, 0));
+        QList<ConversationEvent> events;
+        for (const Message &m : pageAt(f.general.id(), 1000, 30))
+            events.append(ConversationEvent::messageCreated(m));
+        f.apply(events);
+        settle();
+        testing::ScreenWindow window(*engine, chatScreen, &f.screen, { 900, 600 }, u"light"_s);
+        QVERIFY(window.exposed);
+        auto *list = window.find(u"timelineList"_s);
+        settleView(list);
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 20), Q_ARG(int, 1));
+        settleView(list);
+        QVERIFY(rowUnder(list, list->height() - 20) > 0);
+
+        const Message arrived = message(f.general.id(), 5000);
+        f.apply({ ConversationEvent::messageCreated(arrived) });
+        settleView(list);
+        // The animated scroll settles within its duration.
+        QTRY_COMPARE(rowUnder(list, list->height() - 20), 0);
+        QCOMPARE(f.rowID(0), arrived.id());
+    }
+
+    // The bar stands beside the rows, never over an outgoing bubble's edge or its time.
+    void rowsStandClearOfTheScrollBar()
+    {
+        ScreenFixture f(pageAt(QUuid(), 0, 0));
+        QList<ConversationEvent> events;
+        for (const Message &m : pageAt(f.general.id(), 1000, 30))
+            events.append(ConversationEvent::messageCreated(m));
+        f.apply(events);
+        settle();
+        testing::ScreenWindow window(*engine, chatScreen, &f.screen, { 900, 600 }, u"light"_s);
+        QVERIFY(window.exposed);
+        auto *list = window.find(u"timelineList"_s);
+        settleView(list);
+        auto *bar = window.find(u"timelineScrollBar"_s);
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->isVisible());
+        const qreal barLeft = bar->mapToItem(list, QPointF(0, 0)).x();
+        const QList<QQuickItem *> rows = qvariant_cast<QQuickItem *>(list->property("contentItem"))->childItems();
+        QVERIFY(!rows.isEmpty());
+        for (QQuickItem *row : rows) {
+            if (row->isVisible())
+                QVERIFY2(row->mapToItem(list, QPointF(row->width(), 0)).x() <= barLeft,
+                    qPrintable(u"a row reaches %1, the bar starts at %2"_s
+                                   .arg(row->mapToItem(list, QPointF(row->width(), 0)).x())
+                                   .arg(barLeft)));
+        }
+    }
+
+    void aPendingFocusIsCentredAndHandedBackOnceSeen()
+    {
+        ScreenFixture f(pageAt(QUuid(), 0, 0));
+        QList<ConversationEvent> events;
+        const QList<Message> page = pageAt(f.general.id(), 1000, 40);
+        for (const Message &m : page)
+            events.append(ConversationEvent::messageCreated(m));
+        f.apply(events);
+        settle();
+        testing::ScreenWindow window(*engine, chatScreen, &f.screen, { 900, 600 }, u"light"_s);
+        QVERIFY(window.exposed);
+        auto *list = window.find(u"timelineList"_s);
+        settleView(list);
+
+        // A deep link asks for an old message far above the visible part.
+        const Message target = page.at(5);
+        f.view.focusTarget = ChatViewFocusTarget { f.general.id(), std::nullopt, target.id() };
+        f.screen.scheduleRefresh();
+        settleView(list);
+        const int targetRow = f.rows()->rowCount() - 1 - 5;
+        QTRY_VERIFY(std::abs(rowUnder(list, list->height() / 2) - targetRow) <= 1);
+        // Seen, the focus goes back to the model and paging may start again.
+        QTRY_COMPARE(f.view.focusClears, 1);
+        QVERIFY(!f.view.focusTarget);
+    }
+
+    // A long held history opens with the newest rows; the reader scrolling up reaches the held
+    // messages as rows first, and only the oldest held row asks the server for a page.
+    void aLongHistoryBecomesRowsBeforeAPageIsAsked()
+    {
+        constexpr int step = ChatMessageRowListModel::rowsPerStep;
+        ScreenFixture f(pageAt(QUuid(), 0, 0));
+        const QList<Message> held = pageAt(f.general.id(), 1000, 2 * step + 10);
+        f.engine->mergeFirstPage(f.general.id(), MessagePage(held, true));
+        f.timelineRows.selectionChanged();
+        settle();
+        testing::ScreenWindow window(*engine, chatScreen, &f.screen, { 900, 600 }, u"light"_s);
+        QVERIFY(window.exposed);
+        auto *list = window.find(u"timelineList"_s);
+        QVERIFY(list);
+        settleView(list);
+        QCOMPARE(list->property("count").toInt(), step);
+        QCOMPARE(rowUnder(list, list->height() - 20), 0);
+
+        for (int jump = 0; jump < 3 && f.rows()->rowCount() < held.size(); ++jump) {
+            QMetaObject::invokeMethod(list, "positionViewAtEnd");
+            settleView(list);
+            QCOMPARE(f.host.conversations.pageRequests.size(), 0);
+        }
+        QCOMPARE(list->property("count").toInt(), held.size());
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QTRY_COMPARE(f.host.conversations.pageRequests.size(), 1);
+        f.host.conversations.pages.open(MessagePage({}, false));
+        settleView(list);
+    }
+
+    // A deep link to a held message older than the rows: the rows reach back to it and it is
+    // centred as any focused row.
+    void aPendingFocusBelowTheRowsIsReached()
+    {
+        constexpr int step = ChatMessageRowListModel::rowsPerStep;
+        ScreenFixture f(pageAt(QUuid(), 0, 0));
+        const QList<Message> held = pageAt(f.general.id(), 1000, 3 * step);
+        f.engine->mergeFirstPage(f.general.id(), MessagePage(held, true));
+        f.timelineRows.selectionChanged();
+        settle();
+        testing::ScreenWindow window(*engine, chatScreen, &f.screen, { 900, 600 }, u"light"_s);
+        QVERIFY(window.exposed);
+        auto *list = window.find(u"timelineList"_s);
+        settleView(list);
+        const Message target = held.at(5);
+        QCOMPARE(f.timelineRows.rowOf(target.id()), -1);
+
+        f.view.focusTarget = ChatViewFocusTarget { f.general.id(), std::nullopt, target.id() };
+        f.screen.scheduleRefresh();
+        settleView(list);
+        const int targetRow = f.timelineRows.rowOf(target.id());
+        QVERIFY(targetRow >= 0);
+        QTRY_VERIFY(std::abs(rowUnder(list, list->height() / 2) - targetRow) <= 1);
+        QTRY_COMPARE(f.view.focusClears, 1);
+    }
+
+private:
+    std::unique_ptr<QQmlEngine> engine;
+};
+
+KAVLO_TEST(ChatScreenModelTest)
+#include "ChatScreenModelTest.moc"

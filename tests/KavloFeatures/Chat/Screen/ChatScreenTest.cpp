@@ -1,0 +1,368 @@
+#include "KavloDesignSystem/KavloFilePicker/FilePickerSeam.h"
+#include "KavloFeatures/Chat/Screen/KavloChatModule.h"
+#include "tests/KavloFeatures/Support/ScreenFakes.h"
+#include "tests/support/FrameWaits.h"
+#include "tests/support/KavloTest.h"
+
+#include <QQmlEngine>
+#include <QTest>
+
+using namespace kavlo;
+using namespace kavlo::testing;
+using kavlo::test::waitStill;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray chatScreen = R"(
+import QtQuick
+import Kavlo.Chat
+ChatView {
+    required property ChatScreenModel model
+    chatModel: model
+}
+)";
+
+QList<QVariantMap> conversationRows()
+{
+    QList<QVariantMap> rows;
+    QVariantMap mine
+        = FakeMessageRows::row(7, u"Shipping the beta on Friday. Can you check the release notes?"_s, u"You"_s);
+    mine[u"isCurrentUser"_s] = true;
+    mine[u"deliveryState"_s] = u"failed"_s;
+    mine[u"deliveryError"_s] = u"The network connection was lost."_s;
+    rows.append(mine);
+    QVariantMap withFile = FakeMessageRows::row(6, u"Notes attached."_s);
+    withFile[u"attachments"_s] = QVariantList { QVariantMap { { u"id"_s, u"A1"_s }, { u"symbol"_s, u"doc.text"_s },
+        { u"title"_s, u"../../etc/passwd <b>notes</b>.pdf"_s }, { u"detail"_s, u"24 KB"_s }, { u"canOpen"_s, true } } };
+    withFile[u"replyCount"_s] = 2;
+    withFile[u"canShowThreadAction"_s] = true;
+    withFile[u"hasUnreadThreadReplies"_s] = true;
+    rows.append(withFile);
+    rows.append(FakeMessageRows::row(5, u"<b>not bold</b> &amp; <i>as typed</i>"_s));
+    rows.append(FakeMessageRows::row(4, u"שלום עולם — مرحبا بالعالم"_s, u"Noa"_s));
+    rows.append(FakeMessageRows::row(3, QString(300, u'x')));
+    rows.append(FakeMessageRows::row(2, QString::fromUtf8("🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉")));
+    rows.append(FakeMessageRows::row(1, u"Morning all, the launch checklist is in the channel topic."_s));
+    return rows;
+}
+
+} // namespace
+
+class ChatScreenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        engine = std::make_unique<QQmlEngine>();
+        initializeKavloChat(*engine);
+        model = std::make_unique<FakeChatScreenModel>();
+        FilePickerSeam::setFake({});
+    }
+    void cleanup()
+    {
+        FilePickerSeam::setFake({});
+        engine.reset();
+        model.reset();
+    }
+
+    void withoutAConversationOnlyThePlaceholderShows()
+    {
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1000, 700 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QVERIFY(screen.find(u"pickAThread"_s)->isVisible());
+        QCOMPARE(screen.find(u"pickAThread"_s)->property("title").toString(), u"Pick a thread"_s);
+        QVERIFY(!screen.find(u"chatHeader"_s)->isVisible());
+    }
+
+    void headerActionsFollowTheConversationAndRole_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("editShown");
+        QTest::addColumn<QString>("editHelp");
+
+        QTest::newRow("channel, member") << u"channel"_s << u"member"_s << true << u"Owner/admin only"_s;
+        QTest::newRow("channel, admin") << u"channel"_s << u"admin"_s << true << u"Edit channel details"_s;
+        QTest::newRow("direct message") << u"directMessage"_s << u"owner"_s << false << QString();
+    }
+
+    void headerActionsFollowTheConversationAndRole()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, role);
+        QFETCH(bool, editShown);
+        QFETCH(QString, editHelp);
+
+        model->selectConversation(kind, u"general"_s);
+        model->selectedMembershipRole = role;
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1000, 700 }, u"light"_s);
+        QVERIFY(screen.exposed);
+
+        QQuickItem *edit = screen.find(u"headerAction_editChannel"_s);
+        QCOMPARE(edit != nullptr, editShown);
+        if (edit) {
+            QCOMPARE(edit->property("help").toString(), editHelp);
+            // A disabled action keeps its tooltip and ignores the click.
+            QMetaObject::invokeMethod(edit, "action");
+        }
+        QCOMPARE(screen.find(u"headerAction_openRelatedTask"_s)->property("help").toString(),
+            u"No related task in this thread"_s);
+        QCOMPARE(screen.find(u"chatHeader"_s)->property("eyebrow").toString(),
+            kind == u"channel"_s ? u"Channel"_s : u"Direct Message"_s);
+        QCOMPARE(screen.find(u"timelineComposer"_s)->property("placeholder").toString(),
+            kind == u"channel"_s ? u"Message #general"_s : u"Message general"_s);
+    }
+
+    void filePickerOutcomes_data()
+    {
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("call");
+
+        QTest::newRow("chosen") << u"chosen"_s << u"import file:///tmp/a.txt,file:///tmp/b.png"_s;
+        QTest::newRow("cancelled") << u"cancelled"_s << QString();
+        QTest::newRow("failed") << u"failed"_s << u"toast Attachment import failed|Disk unreadable|paperclip|6"_s;
+    }
+
+    void filePickerOutcomes()
+    {
+        QFETCH(QString, outcome);
+        QFETCH(QString, call);
+
+        FilePickerSeam::setFake([&](const FilePickRequest &) {
+            if (outcome == u"chosen"_s)
+                return FilePickAnswer { { QUrl::fromLocalFile(u"/tmp/a.txt"_s), QUrl::fromLocalFile(u"/tmp/b.png"_s) },
+                    std::nullopt };
+            if (outcome == u"failed"_s)
+                return FilePickAnswer { {}, u"Disk unreadable"_s };
+            return FilePickAnswer::cancelled();
+        });
+        model->selectConversation(u"channel"_s, u"general"_s);
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1000, 700 }, u"light"_s);
+        QVERIFY(screen.exposed);
+
+        QMetaObject::invokeMethod(screen.find(u"headerAction_attachFiles"_s), "action");
+
+        // One request for any number of files; the picked files reach the model in one call.
+        QCOMPARE(FilePickerSeam::fakeRequests().size(), 1);
+        QVERIFY(FilePickerSeam::fakeRequests().first().allowsMultipleSelection);
+        QVERIFY(!FilePickerSeam::fakeRequests().first().imagesOnly);
+        QCOMPARE(model->calls, call.isEmpty() ? QStringList() : QStringList { call });
+        QVERIFY(!screen.root->property("isAttachmentImporterPresented").toBool());
+    }
+
+    void closingThePlatformDialogIsACancel()
+    {
+        model->selectConversation(u"channel"_s, u"general"_s);
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1000, 700 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QMetaObject::invokeMethod(screen.find(u"headerAction_attachFiles"_s), "action");
+        QVERIFY(screen.root->property("isAttachmentImporterPresented").toBool());
+        auto *dialog = screen.find(u"chatAttachmentPicker"_s)->property("dialog").value<QObject *>();
+        QVERIFY(dialog);
+        // What the dialog reports when the person closes it without choosing.
+        QMetaObject::invokeMethod(dialog, "rejected");
+        QTRY_VERIFY(!screen.root->property("isAttachmentImporterPresented").toBool());
+        QVERIFY(model->calls.isEmpty());
+    }
+
+    void openThreadReplacesTheComposerWithA360WidePanel()
+    {
+        model->selectConversation(u"channel"_s, u"general"_s);
+        model->timelineRows.reset(conversationRows());
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1280, 800 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QVERIFY(screen.find(u"timelineComposer"_s)->isVisible());
+
+        QVariantMap root = conversationRows().at(1);
+        model->selectedThreadRootRenderedRow = root;
+        model->activeThreadRootMessageID = root[u"messageID"_s].toString();
+        QVariantMap reply = FakeMessageRows::row(20,
+            u"Looks good to me, a very long reply that must wrap inside the panel and never widen it beyond its fixed width."_s);
+        model->threadRows.reset({ reply });
+        emit model->changed();
+        QTRY_VERIFY(screen.find(u"threadList"_s));
+
+        QVERIFY(!screen.find(u"timelineComposer"_s)->isVisible());
+        QCOMPARE(screen.find(u"threadPanel"_s)->width(), 360.0);
+        QCOMPARE(screen.find(u"threadList"_s)->width(), 360.0 - 32);
+        screen.grab(u"chat-thread-light"_s);
+
+        QMetaObject::invokeMethod(screen.find(u"closeThread"_s), "action");
+        QCOMPARE(model->calls.last(), u"closeThread"_s);
+    }
+
+    void rowsKeepHostileTextInsideTheList()
+    {
+        model->selectConversation(u"channel"_s, u"general"_s);
+        model->timelineRows.reset(conversationRows());
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1000, 900 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        auto *list = screen.find(u"timelineList"_s);
+        QVERIFY(list);
+        QTRY_VERIFY(list->property("count").toInt() == conversationRows().size());
+        // Every built row, however long its words, stays as wide as the list.
+        const auto contentItem = list->property("contentItem").value<QQuickItem *>();
+        for (QQuickItem *row : contentItem->childItems()) {
+            if (row->property("day").isValid())
+                QVERIFY(row->childrenRect().width() <= list->width() + 0.5);
+        }
+    }
+
+    void rowMenuFollowsTheThreadAndTaskRules_data()
+    {
+        QTest::addColumn<bool>("canThreadReply");
+        QTest::addColumn<bool>("isOpenThread");
+        QTest::addColumn<bool>("canCreateTask");
+        QTest::addColumn<QStringList>("entries"); // label, then + for enabled or - for disabled
+
+        QTest::newRow("reply possible, tasks allowed")
+            << true << false << true << QStringList { u"Reply in thread+"_s, u"Create task from message+"_s };
+        QTest::newRow("the open thread, tasks not allowed")
+            << true << true << false << QStringList { u"Thread open-"_s, u"Create task from message-"_s };
+        QTest::newRow("no thread replies") << false << false << true << QStringList { u"Create task from message+"_s };
+    }
+
+    void rowMenuFollowsTheThreadAndTaskRules()
+    {
+        QFETCH(bool, canThreadReply);
+        QFETCH(bool, isOpenThread);
+        QFETCH(bool, canCreateTask);
+        QFETCH(QStringList, entries);
+
+        model->selectConversation(u"channel"_s, u"general"_s);
+        model->canCreateTaskFromMessage = canCreateTask;
+        QVariantMap only = FakeMessageRows::row(1, u"Ship it on Friday."_s);
+        only[u"canThreadReply"_s] = canThreadReply;
+        only[u"isOpenThread"_s] = isOpenThread;
+        model->timelineRows.reset({ only });
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1000, 700 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QTRY_VERIFY(screen.find(u"rowArea"_s));
+        // The list is fitted to its rows on a later turn; click where the row finally stands.
+        auto *area = screen.find(u"rowArea"_s);
+        QVERIFY(waitStill(area));
+        const QPointF centre = area->mapToScene(QPointF(area->width() - 20, area->height() / 2));
+        QTest::mouseClick(&screen.window, Qt::RightButton, {}, centre.toPoint());
+
+        QStringList shown;
+        QQuickItem *firstEntry = nullptr;
+        QTRY_VERIFY(ScreenWindow::findIn(screen.window.contentItem(), u"menuEntry_Create task from message"_s));
+        for (const QString &entry : entries) {
+            const QString label = entry.chopped(1);
+            auto *button = qobject_cast<QQuickItem *>(
+                ScreenWindow::findIn(screen.window.contentItem(), u"menuEntry_"_s + label));
+            QVERIFY2(button, qPrintable(label));
+            QCOMPARE(button->property("isEnabled").toBool(), entry.endsWith(u'+'));
+            if (!firstEntry)
+                firstEntry = button;
+        }
+        // Clicking the first entry calls the model when it is enabled, and nothing otherwise. The menu
+        // moves inside the window once it knows its size: click where the entry finally stands.
+        QVERIFY(waitStill(firstEntry));
+        QTest::mouseClick(&screen.window, Qt::LeftButton, {},
+            firstEntry->mapToScene(QPointF(firstEntry->width() / 2, firstEntry->height() / 2)).toPoint());
+        const QString messageID = only[u"messageID"_s].toString();
+        if (!entries.first().endsWith(u'+'))
+            QVERIFY(model->calls.isEmpty());
+        else if (canThreadReply)
+            QTRY_COMPARE(model->calls, QStringList { u"openThread "_s + messageID });
+        else
+            QTRY_COMPARE(model->calls, QStringList { u"taskFromMessage "_s + messageID });
+    }
+
+    void composerKeys_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("sends");
+        QTest::addColumn<QString>("textAfter");
+
+        QTest::newRow("Ctrl+Return sends") << u"hello"_s << int(Qt::ControlModifier) << true << u"hello"_s;
+        QTest::newRow("Return makes a new line") << u"hello"_s << int(Qt::NoModifier) << false << u"hello\n"_s;
+        QTest::newRow("blank text: Ctrl+Return does nothing")
+            << u"  "_s << int(Qt::ControlModifier) << false << u"  "_s;
+    }
+
+    void composerKeys()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, modifiers);
+        QFETCH(bool, sends);
+        QFETCH(QString, textAfter);
+
+        model->selectConversation(u"channel"_s, u"general"_s);
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1000, 700 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        auto *field = screen.find(u"composerField"_s);
+        field->forceActiveFocus();
+        QTRY_VERIFY(field->hasActiveFocus());
+        for (const QChar c : typed)
+            QTest::keyClick(&screen.window, c.toLatin1());
+        QCOMPARE(model->composerText(), typed);
+        QTest::keyClick(&screen.window, Qt::Key_Return, Qt::KeyboardModifiers(modifiers));
+
+        QCOMPARE(model->calls.contains(u"sendMessage"_s), sends);
+        QCOMPARE(model->composerText(), textAfter);
+    }
+
+    void composerGrowsToFourLinesThenScrolls()
+    {
+        model->selectConversation(u"channel"_s, u"general"_s);
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1000, 700 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        // The field's own height: the composer around it follows on the next layout pass.
+        auto *box = screen.find(u"composerFieldBox"_s);
+        const auto heightFor = [&](int lines) {
+            QStringList text;
+            for (int i = 1; i <= lines; ++i)
+                text.append(u"line %1"_s.arg(i));
+            model->setComposerText(text.join(u'\n'));
+            QCoreApplication::processEvents();
+            return box->height();
+        };
+        const qreal one = heightFor(1);
+        const qreal three = heightFor(3);
+        const qreal four = heightFor(4);
+        QVERIFY(three > one);
+        QVERIFY(four > three);
+        QCOMPARE(heightFor(6), four);
+        QCOMPARE(heightFor(20), four);
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("mode");
+        for (int width : { 1279, 1280 }) {
+            for (const QString &mode : { u"light"_s, u"dark"_s })
+                QTest::addRow("%d %s", width, qPrintable(mode)) << width << mode;
+        }
+    }
+
+    void screenshots()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, mode);
+        model->selectConversation(u"channel"_s, u"general"_s);
+        model->selectedMembershipRole = u"owner"_s;
+        model->chatLiveUpdatesPauseDetail = u"Reconnecting in 8 s after the stream dropped."_s;
+        model->selectedConversationTypingSummary = u"Mara is typing..."_s;
+        model->selectedComposerAttachmentDrafts = { QVariantMap { { u"id"_s, u"D1"_s }, { u"symbol"_s, u"photo"_s },
+            { u"title"_s, u"mockup.png"_s }, { u"detail"_s, u"1.2 MB"_s } } };
+        model->selectedConversationPaginationState = { { u"isLoadingOlderMessages"_s, true } };
+        model->timelineRows.reset(conversationRows());
+        ScreenWindow screen(*engine, chatScreen, model.get(), { width, 860 }, mode);
+        QVERIFY(screen.exposed);
+        QVERIFY(waitStill(screen.find(u"timelineList"_s)));
+        screen.grab(u"chat-%1-%2"_s.arg(width).arg(mode));
+    }
+
+private:
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<FakeChatScreenModel> model;
+};
+
+KAVLO_TEST(ChatScreenTest)
+#include "ChatScreenTest.moc"

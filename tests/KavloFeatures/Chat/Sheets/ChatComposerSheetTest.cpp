@@ -1,0 +1,223 @@
+// The channel and direct-message sheets over the model's sheet state.
+
+#include "KavloFeatures/Chat/Sheets/ChatComposerSheetModel.h"
+#include "KavloFeatures/Chat/View/ChatSheets.h"
+#include "tests/KavloFeatures/Chat/View/ChatViewFixture.h"
+#include "tests/KavloFeatures/Support/SheetTestSupport.h"
+#include "tests/support/KavloTest.h"
+
+#include <QTest>
+
+using namespace kavlo;
+using namespace kavlo::sheettest;
+
+namespace {
+
+// The sheet as the window's modal popup shows it: centred over the scene background.
+const QByteArray hostQml = R"(
+import QtQuick
+import Kavlo.DesignSystem
+import Kavlo.Sheets
+Item {
+    id: host
+    required property var sheets
+    required property var candidates
+    property string kind: "newChannel"
+    KavloSceneBackgroundView { anchors.fill: parent }
+    Rectangle { anchors.fill: parent; color: KavloTheme.backdropScrim }
+    ChatComposerSheetModel { id: composer; objectName: "composer"; sheets: host.sheets }
+    Loader {
+        objectName: "sheetLoader"
+        anchors.centerIn: parent
+        focus: true
+        sourceComponent: host.kind === "newDirectMessage" ? dm : channel
+        onLoaded: item.forceActiveFocus()
+    }
+    Component {
+        id: channel
+        ChannelSheetForm {
+            sheet: composer
+            candidates: host.candidates
+            title: host.kind === "editChannel" ? "Edit channel" : "New channel"
+            submitTitle: host.kind === "editChannel" ? "Save" : "Create"
+            workspaceName: "Acme"
+            maximumHeight: host.height - 40
+        }
+    }
+    Component {
+        id: dm
+        NewDirectMessageSheet {
+            sheet: composer
+            candidates: host.candidates
+            workspaceName: "Acme"
+            maximumHeight: host.height - 40
+        }
+    }
+}
+)";
+
+struct SheetsFixture : test::ChatViewFixture {
+    ChatSheets sheets { *engine, view };
+    SheetWindow window;
+    ChatComposerSheetModel *composer = nullptr;
+
+    QVariantList candidates(int count)
+    {
+        QVariantList list;
+        for (int i = 0; i < count; ++i) {
+            const UserProfile profile(QUuid::createUuid(), QStringLiteral("Teammate %1").arg(i + 1),
+                QStringLiteral("mate%1").arg(i + 1), QString(), QStringLiteral("Designer"), QString(), QString(), true);
+            ids.append(profile.id());
+            list.append(QVariantMap { { QStringLiteral("id"), profile.id().toString(QUuid::WithoutBraces) },
+                { QStringLiteral("displayName"), profile.displayName },
+                { QStringLiteral("roleTitle"), profile.roleTitle } });
+        }
+        return list;
+    }
+
+    bool open(const QString &kind, int candidateCount)
+    {
+        if (!window.load(hostQml,
+                { { QStringLiteral("sheets"), QVariant::fromValue<QObject *>(&sheets) },
+                    { QStringLiteral("candidates"), candidates(candidateCount) }, { QStringLiteral("kind"), kind } }))
+            return false;
+        composer = window.rootItem()->findChild<ChatComposerSheetModel *>(QStringLiteral("composer"));
+        return composer != nullptr;
+    }
+
+    void type(const QString &fieldName, const QString &text)
+    {
+        QQuickItem *input = findItem(window.item(fieldName), QStringLiteral("fieldInput"));
+        QVERIFY(input);
+        input->forceActiveFocus();
+        typeText(&window.window, text);
+        test::runPendingTurns();
+    }
+
+    QList<QUuid> ids;
+};
+
+} // namespace
+
+class ChatComposerSheetTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML|TypeError"))); }
+
+    void theNewChannelSheetWritesTheModelAndSubmitsByItsRule()
+    {
+        SheetsFixture f;
+        f.sheets.presentNewChannelComposer();
+        QVERIFY(f.open(QStringLiteral("newChannel"), 3));
+        QQuickItem *submit = f.window.item(QStringLiteral("submitButton"));
+        QVERIFY(!submit->property("isEnabled").toBool());
+        // Return does nothing while the rule is false.
+        f.window.key(Qt::Key_Return);
+        QVERIFY(f.channels.requests.isEmpty());
+
+        f.type(QStringLiteral("channelNameField"), QStringLiteral("design"));
+        QCOMPARE(f.sheets.newChannelName, QStringLiteral("design"));
+        QVERIFY(submit->property("isEnabled").toBool());
+
+        QVERIFY(!isShown(f.window.item(QStringLiteral("channelMembers"))));
+        f.window.click(QStringLiteral("privateChannelSwitch"));
+        QVERIFY(f.sheets.newChannelIsPrivate);
+        QVERIFY(isShown(f.window.item(QStringLiteral("channelMembers"))));
+        const QList<QQuickItem *> rows = findItems(f.window.rootItem(), QStringLiteral("channelMemberRow"));
+        QCOMPARE(rows.size(), 3);
+        f.window.click(rows[1]);
+        QCOMPARE(f.sheets.newChannelSelectedMemberIDs, QSet<QUuid> { f.ids[1] });
+        QCOMPARE(findItem(rows[1], QStringLiteral("memberMark"))->property("symbol").toString(),
+            QStringLiteral("checkmark.circle.fill"));
+        f.window.click(rows[1]);
+        QVERIFY(f.sheets.newChannelSelectedMemberIDs.isEmpty());
+
+        f.type(QStringLiteral("channelNameField"), QString()); // keep focus in the form
+        f.window.key(Qt::Key_Return);
+        QVERIFY(f.sheets.isCreatingChannel);
+        QVERIFY(submit->property("isLoading").toBool());
+        test::settle();
+        QCOMPARE(f.channels.requests.size(), 1);
+    }
+
+    void escapeDismissesTheSheet()
+    {
+        SheetsFixture f;
+        f.sheets.presentNewChannelComposer();
+        QVERIFY(f.open(QStringLiteral("newChannel"), 1));
+        QVERIFY(f.sheets.presentedChatComposerSheet);
+        f.window.key(Qt::Key_Escape);
+        QVERIFY(!f.sheets.presentedChatComposerSheet);
+    }
+
+    void manyMembersScrollAndTheButtonsStayInTheWindow()
+    {
+        SheetsFixture f;
+        f.sheets.presentNewChannelComposer();
+        f.sheets.newChannelIsPrivate = true;
+        QVERIFY(f.open(QStringLiteral("newChannel"), 120));
+        QQuickItem *submit = f.window.item(QStringLiteral("submitButton"));
+        QVERIFY(isShown(submit));
+        const QPointF bottom = submit->mapToScene(QPointF(0, submit->height()));
+        QVERIFY2(bottom.y() <= f.window.window.height(), qPrintable(QString::number(bottom.y())));
+    }
+
+    void theDirectMessageSheetMarksOneTeammate()
+    {
+        SheetsFixture f;
+        f.sheets.presentNewDirectMessageComposer();
+        QVERIFY(f.open(QStringLiteral("newDirectMessage"), 3));
+        QQuickItem *open = f.window.item(QStringLiteral("openButton"));
+        QVERIFY(!open->property("isEnabled").toBool());
+        const QList<QQuickItem *> rows = findItems(f.window.rootItem(), QStringLiteral("teammateRow"));
+        QCOMPARE(rows.size(), 3);
+        f.window.click(rows[0]);
+        f.window.click(rows[2]);
+        QCOMPARE(f.sheets.newDirectMessageParticipantID, f.ids[2]);
+        QCOMPARE(
+            findItem(rows[0], QStringLiteral("teammateMark"))->property("symbol").toString(), QStringLiteral("circle"));
+        QVERIFY(open->property("isEnabled").toBool());
+    }
+
+    void noTeammates()
+    {
+        SheetsFixture f;
+        f.sheets.presentNewDirectMessageComposer();
+        QVERIFY(f.open(QStringLiteral("newDirectMessage"), 0));
+        QVERIFY(isShown(f.window.item(QStringLiteral("noTeammates"))));
+        QVERIFY(!f.window.item(QStringLiteral("openButton"))->property("isEnabled").toBool());
+    }
+
+    void screenshots()
+    {
+        {
+            SheetsFixture f;
+            f.sheets.presentNewChannelComposer();
+            f.sheets.newChannelName = QStringLiteral("launch-room");
+            f.sheets.newChannelTopic = QStringLiteral("Everything about Friday's launch");
+            f.sheets.newChannelIsPrivate = true;
+            QVERIFY(f.open(QStringLiteral("newChannel"), 4));
+            f.sheets.toggleNewChannelMember(f.ids[0]);
+            emit f.sheets.changed();
+            f.window.grab(QStringLiteral("sheet-new-channel"));
+        }
+        {
+            SheetsFixture f;
+            f.sheets.presentEditChannelComposer(f.general.id());
+            f.sheets.updateChannelErrorMessage = QStringLiteral("A channel with this name already exists.");
+            QVERIFY(f.open(QStringLiteral("editChannel"), 2));
+            f.window.grab(QStringLiteral("sheet-edit-channel"));
+        }
+        {
+            SheetsFixture f;
+            f.sheets.presentNewDirectMessageComposer();
+            QVERIFY(f.open(QStringLiteral("newDirectMessage"), 3));
+            f.composer->chooseDirectMessageParticipant(f.ids[1].toString(QUuid::WithoutBraces));
+            f.window.grab(QStringLiteral("sheet-direct-message"));
+        }
+    }
+};
+
+KAVLO_TEST(ChatComposerSheetTest)
+#include "ChatComposerSheetTest.moc"

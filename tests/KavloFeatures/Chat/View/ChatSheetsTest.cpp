@@ -1,0 +1,194 @@
+// The channel and direct-message sheets: rules, prefill, submissions and late answers.
+
+#include "KavloFeatures/Chat/View/ChatSheets.h"
+
+#include "tests/KavloFeatures/Chat/View/ChatViewFixture.h"
+#include "tests/support/KavloTest.h"
+
+#include <QTest>
+
+using namespace kavlo;
+using namespace kavlo::test;
+
+namespace {
+
+struct SheetsFixture : ChatViewFixture {
+    ChatSheets sheets { *engine, view };
+
+    Conversation channel(const QString &name, bool isPrivate, QList<QUuid> participants = {})
+    {
+        return Conversation(QUuid::createUuid(), workspace, name, u"topic"_qs, ConversationKind::channel, isPrivate,
+            participants, 0, at(50));
+    }
+};
+
+} // namespace
+
+class ChatSheetsTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void newChannelRefusals_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("manager");
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("blank name") << u" \n "_qs << true << false;
+        QTest::newRow("member") << u"design"_qs << false << false;
+        QTest::newRow("already creating") << u"design"_qs << true << true;
+    }
+
+    void newChannelRefusals()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, manager);
+        QFETCH(bool, busy);
+        SheetsFixture f;
+        f.view.manager = manager;
+        f.sheets.newChannelName = name;
+        f.sheets.isCreatingChannel = busy;
+        QVERIFY(!f.sheets.canSubmitNewChannel());
+        f.sheets.createChannel();
+        QCOMPARE(f.sheets.createChannelErrorMessage, u"Enter a channel name to continue."_qs);
+        QVERIFY(f.channels.requests.isEmpty());
+    }
+
+    void createdChannelIsListedLoadedAndSelected()
+    {
+        SheetsFixture f;
+        f.sheets.presentNewChannelComposer();
+        f.sheets.newChannelName = u"  design "_qs;
+        f.sheets.newChannelTopic = u" "_qs;
+        const QUuid member = QUuid::createUuid();
+        f.sheets.toggleNewChannelMember(member);
+        f.sheets.createChannel();
+        QVERIFY(f.sheets.isCreatingChannel);
+        settle();
+        QCOMPARE(f.channels.requests.size(), 1);
+        QCOMPARE(f.channels.requests[0].draft->name, u"design"_qs);
+        QCOMPARE(f.channels.requests[0].draft->topic, QString());
+        QCOMPARE(f.channels.requests[0].draft->memberIDs, QList<QUuid> { member });
+        const Conversation created = f.channel(u"design"_qs, false);
+        f.channels.answers.open(created);
+        settle();
+        QVERIFY(f.engine->conversations()->find(created.id()));
+        QVERIFY(f.engine->isFirstPageLoaded(created.id()));
+        QCOMPARE(f.host.selectedConversation, created.id());
+        QCOMPARE(f.sheets.presentedChatComposerSheet, std::nullopt);
+        QVERIFY(!f.sheets.isCreatingChannel);
+    }
+
+    void anAnswerForAnotherWorkspaceIsDropped()
+    {
+        SheetsFixture f;
+        f.sheets.presentNewChannelComposer();
+        f.sheets.newChannelName = u"design"_qs;
+        f.sheets.createChannel();
+        settle();
+        f.host.workspaceID = QUuid::createUuid();
+        const Conversation created = f.channel(u"design"_qs, false);
+        f.channels.answers.open(created);
+        settle();
+        QVERIFY(!f.engine->conversations()->find(created.id()));
+        QVERIFY(!f.sheets.isCreatingChannel);
+        QVERIFY(f.sheets.presentedChatComposerSheet.has_value());
+    }
+
+    void aFailureKeepsTheSheetWithTheError()
+    {
+        SheetsFixture f;
+        f.sheets.presentNewChannelComposer();
+        f.sheets.newChannelName = u"general"_qs;
+        f.sheets.createChannel();
+        settle();
+        f.channels.answers.fail(backendError(u"A channel with that name already exists."_qs));
+        settle();
+        QCOMPARE(f.sheets.createChannelErrorMessage, u"A channel with that name already exists."_qs);
+        QVERIFY(!f.sheets.isCreatingChannel);
+        QCOMPARE(f.sheets.newChannelName, u"general"_qs);
+        QVERIFY(f.sheets.presentedChatComposerSheet.has_value());
+    }
+
+    void editSheetPrefills_data()
+    {
+        QTest::addColumn<bool>("isPrivate");
+        QTest::addColumn<int>("picked");
+        QTest::newRow("public channel starts with nobody picked") << false << 0;
+        QTest::newRow("private channel starts with everyone but me") << true << 2;
+    }
+
+    void editSheetPrefills()
+    {
+        QFETCH(bool, isPrivate);
+        QFETCH(int, picked);
+        SheetsFixture f;
+        const Conversation c
+            = f.channel(u"ops"_qs, isPrivate, { *f.host.userID, QUuid::createUuid(), QUuid::createUuid() });
+        f.engine->upsertConversationLocally(c, true);
+        f.host.selectedConversation = c.id();
+        QVERIFY(f.sheets.canEditSelectedChannel());
+        f.sheets.presentEditChannelComposer();
+        QCOMPARE(f.sheets.presentedChatComposerSheet->id(), ChatComposerSheet::editChannel(c.id()).id());
+        QCOMPARE(f.sheets.editingChannelName, u"ops"_qs);
+        QCOMPARE(f.sheets.editingChannelSelectedMemberIDs.size(), picked);
+        QVERIFY(!f.sheets.editingChannelSelectedMemberIDs.contains(*f.host.userID));
+
+        f.sheets.editingChannelName = u" ops-2 "_qs;
+        f.sheets.updateChannel();
+        settle();
+        QCOMPARE(f.channels.requests.last().channelID, c.id());
+        QCOMPARE(f.channels.requests.last().draft->name, u"ops-2"_qs);
+    }
+
+    void directMessagesAreNeverEdited()
+    {
+        SheetsFixture f;
+        const Conversation dm(QUuid::createUuid(), f.workspace, u"dm"_qs, QString(), ConversationKind::directMessage,
+            true, {}, 0, at(50));
+        f.engine->upsertConversationLocally(dm, true);
+        f.host.selectedConversation = dm.id();
+        QVERIFY(!f.sheets.canEditSelectedChannel());
+        f.sheets.presentEditChannelComposer(dm.id());
+        QCOMPARE(f.sheets.presentedChatComposerSheet, std::nullopt);
+        f.host.selectedConversation.reset();
+        QVERIFY(!f.sheets.canEditSelectedChannel());
+    }
+
+    void membersCannotUseTheShortcutAndAdminsGetAFreshForm()
+    {
+        SheetsFixture f;
+        f.view.manager = false;
+        f.sheets.triggerNewChannelShortcut();
+        QCOMPARE(f.sheets.presentedChatComposerSheet, std::nullopt);
+        f.view.manager = true;
+        f.sheets.newChannelName = u"half"_qs;
+        f.sheets.triggerNewChannelShortcut();
+        QCOMPARE(f.sheets.presentedChatComposerSheet->kind(), ChatComposerSheet::Kind::newChannel);
+        QCOMPARE(f.sheets.newChannelName, QString());
+    }
+
+    void directMessageSendsOneTeammate()
+    {
+        SheetsFixture f;
+        f.sheets.presentNewDirectMessageComposer();
+        f.sheets.openDirectMessage();
+        QCOMPARE(f.sheets.directMessageErrorMessage, u"Select a teammate to continue."_qs);
+        const QUuid teammate = QUuid::createUuid();
+        f.sheets.newDirectMessageParticipantID = teammate;
+        f.sheets.openDirectMessage();
+        settle();
+        QCOMPARE(f.channels.requests.last().participantIDs, QList<QUuid> { teammate });
+        // Dismissed while the request runs: the late success still lists and selects it.
+        f.sheets.dismissChatComposer();
+        QVERIFY(!f.sheets.isOpeningDirectMessage);
+        const Conversation dm(QUuid::createUuid(), f.workspace, u"dm"_qs, QString(), ConversationKind::directMessage,
+            true, { teammate }, 0, at(50));
+        f.channels.answers.open(dm);
+        settle();
+        QCOMPARE(f.host.selectedConversation, dm.id());
+        QVERIFY(f.engine->conversations()->find(dm.id()));
+    }
+};
+
+KAVLO_TEST(ChatSheetsTest)
+#include "ChatSheetsTest.moc"

@@ -1,0 +1,44 @@
+#pragma once
+//! A chat engine with one workspace, the fake rest of the model, and the renderer in UTC.
+
+#include "KavloFeatures/Chat/View/ChatTimelineRenderer.h"
+#include "tests/KavloFeatures/Chat/View/ChatViewTestSupport.h"
+
+#include <memory>
+
+namespace kavlo::test {
+
+struct ChatViewFixture {
+    ManualClock clock { epoch + std::chrono::seconds(1000) };
+    FakeChatHost host;
+    std::unique_ptr<ChatEngine> engine = std::make_unique<ChatEngine>(host, clock);
+    FakeChatViewHost view { host };
+    ChannelRepository channels { clock };
+    ChatTimelineRenderer renderer { *engine, view };
+    QUuid workspace = *host.workspaceID;
+    Conversation general = conversation(workspace, QStringLiteral("general"), 10);
+    Conversation random = conversation(workspace, QStringLiteral("random"), 8);
+
+    //! Installs `general` with the given first page (older pages available) and `random` empty.
+    explicit ChatViewFixture(const QList<Message> &generalPage = {})
+    {
+        view.repository = &channels;
+        renderer.setTimeZone(QTimeZone::utc());
+        renderer.setLocale(QLocale::c());
+        ChatWorkspaceSnapshot snapshot;
+        snapshot.workspaceID = workspace;
+        snapshot.conversations = { general, random };
+        snapshot.messagesByConversation.insert(general.id(), generalPage);
+        snapshot.messagesByConversation.insert(random.id(), {});
+        ConversationPaginationState paging;
+        paging.hasOlderMessages = true;
+        paging.oldestLoadedAt = generalPage.isEmpty() ? std::nullopt : std::optional(generalPage.first().createdAt);
+        snapshot.paginationByConversation.insert(general.id(), paging);
+        engine->installWorkspace(snapshot);
+        host.selectedConversation = general.id();
+    }
+
+    void apply(const QList<ConversationEvent> &events) { engine->applyConversationEvents(events); }
+};
+
+} // namespace kavlo::test

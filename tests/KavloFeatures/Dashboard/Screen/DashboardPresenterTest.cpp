@@ -1,0 +1,216 @@
+#include "KavloFeatures/Dashboard/Screen/DashboardPresenter.h"
+
+#include "tests/support/KavloTest.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+using namespace kavlo;
+
+namespace {
+
+const QUuid workspaceID = QUuid::fromString(QStringLiteral("{00000000-0000-0000-0000-00000000000a}"));
+
+QUuid id(int n)
+{
+    return QUuid(0x30000000u + uint(n), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+}
+
+// Tasks named by letters; "m" gives a source message, "c" a source conversation.
+Task task(const QString &title, const QString &sources = {})
+{
+    const int n = title.at(0).unicode();
+    return Task(id(n), workspaceID, id(1000), std::nullopt, title, QString(), TaskStatus::todo, TaskPriority::medium,
+        std::nullopt, std::nullopt, 0, Timestamp::fromMicrosecondsSinceEpoch(0),
+        sources.contains(QLatin1Char('c')) ? std::optional<QUuid>(id(2000)) : std::nullopt,
+        sources.contains(QLatin1Char('m')) ? std::optional<QUuid>(id(3000)) : std::nullopt, {});
+}
+
+QStringList titles(const QList<Task> &tasks)
+{
+    QStringList result;
+    for (const Task &t : tasks)
+        result.append(t.title);
+    return result;
+}
+
+} // namespace
+
+class DashboardPresenterTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void widthRule_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<double>("layoutWidth");
+        QTest::addColumn<bool>("twoColumns");
+        QTest::addColumn<double>("railWidth");
+        QTest::addColumn<double>("minimumHeight");
+
+        QTest::newRow("900 wide: laid out at 960, one column") << 900.0 << 1000.0 << 960.0 << false << 308.0 << 1000.0;
+        QTest::newRow("1279: one column") << 1279.0 << 900.0 << 1279.0 << false << 360.0 << 900.0;
+        QTest::newRow("1100: rail at 0.29 of the width")
+            << 1100.0 << 900.0 << 1100.0 << false << 1100.0 * 0.29 << 900.0;
+        QTest::newRow("1280: two columns, rail capped at 360") << 1280.0 << 900.0 << 1280.0 << true << 360.0 << 900.0;
+        QTest::newRow("wide") << 2400.0 << 900.0 << 2400.0 << true << 360.0 << 900.0;
+        QTest::newRow("700 high: page stays 860 and scrolls") << 1400.0 << 700.0 << 1400.0 << true << 360.0 << 860.0;
+    }
+
+    void widthRule()
+    {
+        QFETCH(double, width);
+        QFETCH(double, height);
+        QFETCH(double, layoutWidth);
+        QFETCH(bool, twoColumns);
+        QFETCH(double, railWidth);
+        QFETCH(double, minimumHeight);
+
+        const DashboardLayout layout = dashboardLayout(width, height);
+        QCOMPARE(layout.layoutWidth, layoutWidth);
+        QCOMPARE(layout.isTwoColumn, twoColumns);
+        QCOMPARE(layout.railWidth, railWidth);
+        QCOMPARE(layout.minimumWidth, width);
+        QCOMPARE(layout.minimumHeight, minimumHeight);
+    }
+
+    void featuredAndQueuedTasks_data()
+    {
+        QTest::addColumn<QStringList>("active"); // title, then ":m"/":c" for a source message/conversation
+        QTest::addColumn<QString>("featured"); // empty: none
+        QTest::addColumn<QStringList>("queued");
+
+        QTest::newRow("source message beats source conversation and order")
+            << QStringList { u"A"_s, u"B:c"_s, u"C:m"_s } << u"C"_s << QStringList { u"A"_s, u"B"_s };
+        QTest::newRow("source conversation beats order")
+            << QStringList { u"A"_s, u"B:c"_s, u"D:c"_s } << u"B"_s << QStringList { u"A"_s, u"D"_s };
+        QTest::newRow("no sources: the first") << QStringList { u"A"_s, u"B"_s } << u"A"_s << QStringList { u"B"_s };
+        QTest::newRow("six tasks: three queued") << QStringList { u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s, u"F"_s }
+                                                 << u"A"_s << QStringList { u"B"_s, u"C"_s, u"D"_s };
+        QTest::newRow("featured in the middle is skipped") << QStringList { u"A"_s, u"B"_s, u"C:m"_s, u"D"_s, u"E"_s }
+                                                           << u"C"_s << QStringList { u"A"_s, u"B"_s, u"D"_s };
+        QTest::newRow("none active") << QStringList {} << u""_s << QStringList {};
+    }
+
+    void featuredAndQueuedTasks()
+    {
+        QFETCH(QStringList, active);
+        QList<Task> tasks;
+        for (const QString &spec : active)
+            tasks.append(task(spec.section(QLatin1Char(':'), 0, 0), spec.section(QLatin1Char(':'), 1)));
+        QFETCH(QString, featured);
+        QFETCH(QStringList, queued);
+
+        const auto chosen = featuredTask(tasks);
+        QCOMPARE(chosen ? chosen->title : QString(), featured);
+        QCOMPARE(titles(queuedTasks(tasks)), queued);
+    }
+
+    void conversationPreviewFallsBackToTheTopic_data()
+    {
+        QTest::addColumn<QStringList>("bodies"); // loaded messages, oldest first
+        QTest::addColumn<bool>("hasEntry");
+        QTest::addColumn<QString>("preview");
+
+        QTest::newRow("newest loaded body") << QStringList { u"first"_s, u"newest"_s } << true << u"newest"_s;
+        QTest::newRow("attachment-only newest: empty, not the topic")
+            << QStringList { u"first"_s, u""_s } << true << u""_s;
+        QTest::newRow("entry without messages: topic") << QStringList {} << true << u"Launch planning"_s;
+        QTest::newRow("not loaded: topic") << QStringList {} << false << u"Launch planning"_s;
+        QTest::newRow("markup shown as typed") << QStringList { u"<b>bold</b>"_s } << true << u"<b>bold</b>"_s;
+    }
+
+    void conversationPreviewFallsBackToTheTopic()
+    {
+        QFETCH(QStringList, bodies);
+        QFETCH(bool, hasEntry);
+        QFETCH(QString, preview);
+
+        const Conversation conversation(id(1), workspaceID, QStringLiteral("general"),
+            QStringLiteral("Launch planning"), ConversationKind::channel, false, {}, 0,
+            Timestamp::fromMicrosecondsSinceEpoch(0));
+        QList<Message> messages;
+        for (const QString &body : bodies)
+            messages.append(Message(
+                QUuid::createUuid(), id(1), id(9), body, Timestamp::fromMicrosecondsSinceEpoch(0), 0, false, {}, {}));
+        QCOMPARE(conversationPreview(conversation, hasEntry ? &messages : nullptr), preview);
+    }
+
+    void headerAndQueueFallbacks()
+    {
+        QCOMPARE(dashboardTitle(std::nullopt), QStringLiteral("Workspace"));
+        QCOMPARE(dashboardSubtitle(std::nullopt), QStringLiteral("Chat and task coordination for the current team."));
+        QCOMPARE(
+            priorityQueueSubtitle(std::nullopt), QStringLiteral("The main work shaping this workspace right now."));
+
+        // An empty tagline is passed on, not replaced by the fallback.
+        const Workspace workspace(workspaceID, QStringLiteral("Northwind"), QStringLiteral("northwind"), QString(),
+            QStringLiteral("Ship the beta"));
+        QCOMPARE(dashboardTitle(workspace), QStringLiteral("Northwind"));
+        QCOMPARE(dashboardSubtitle(workspace), QString());
+        QCOMPARE(priorityQueueSubtitle(workspace), QStringLiteral("Ship the beta"));
+    }
+
+    void projectAndAssigneeNames()
+    {
+        QCOMPARE(dashboardProjectName(std::nullopt), QStringLiteral("Project"));
+        QCOMPARE(dashboardProjectName(Project(id(1000), workspaceID, QStringLiteral("Beta"), {}, {})),
+            QStringLiteral("Beta"));
+
+        const UserProfile ada(id(7), QStringLiteral("Ada"), QStringLiteral("ada"), {}, {}, {}, {}, true);
+        const QHash<QUuid, UserProfile> members { { id(7), ada } };
+        Task assigned = task(u"A"_s);
+        assigned.assigneeID = id(7);
+        Task assignedToStranger = task(u"B"_s);
+        assignedToStranger.assigneeID = id(8);
+        QCOMPARE(dashboardAssigneeName(assigned, members), QStringLiteral("Ada"));
+        QCOMPARE(dashboardAssigneeName(assignedToStranger, members), QStringLiteral("Unassigned"));
+        QCOMPARE(dashboardAssigneeName(task(u"C"_s), members), QStringLiteral("Unassigned"));
+    }
+
+    void emptyPriorityQueue()
+    {
+        QCOMPARE(priorityQueueEmptyState(true).title, QStringLiteral("All tasks completed"));
+        QCOMPARE(priorityQueueEmptyState(true).detail,
+            QStringLiteral("This workspace has no remaining active work in the priority queue."));
+        QCOMPARE(priorityQueueEmptyState(false).title, QStringLiteral("No active tasks"));
+        QCOMPARE(priorityQueueEmptyState(false).detail,
+            QStringLiteral("Create the first task to anchor work coming out of a channel or direct message."));
+    }
+
+    void metricTilesCountWholeLists()
+    {
+        DashboardCounts counts;
+        counts.activeTasks = 6;
+        counts.projects = 2;
+        counts.unreadConversations = 3;
+        counts.channels = 4;
+        counts.directMessages = 1;
+        counts.dueSoonTasks = 0;
+        counts.unreadNotifications = 6;
+        const QList<DashboardMetric> tiles = dashboardMetrics(counts);
+        QCOMPARE(tiles.size(), 4);
+        QCOMPARE(tiles[0].title + u'|' + tiles[0].value + u'|' + tiles[0].detail,
+            QStringLiteral("Open Tasks|6|2 active projects"));
+        QCOMPARE(tiles[1].title + u'|' + tiles[1].value + u'|' + tiles[1].detail,
+            QStringLiteral("Unread Threads|3|4 channels and 1 DMs"));
+        QCOMPARE(tiles[2].title + u'|' + tiles[2].value + u'|' + tiles[2].detail,
+            QStringLiteral("Due Soon|0|Within the next 48 hours"));
+        QCOMPARE(tiles[3].title + u'|' + tiles[3].value + u'|' + tiles[3].detail,
+            QStringLiteral("Notifications|6|Inbox items still unread"));
+        QCOMPARE(dashboardMemberCount(1), QStringLiteral("1 members"));
+    }
+
+    void openChatExplainsWhyItIsDisabled()
+    {
+        QCOMPARE(dashboardOpenChatAction(true).isEnabled, true);
+        QCOMPARE(dashboardOpenChatAction(true).help, QStringLiteral("Open chat"));
+        QCOMPARE(dashboardOpenChatAction(false).isEnabled, false);
+        QCOMPARE(dashboardOpenChatAction(false).help, QStringLiteral("No conversation available to open"));
+    }
+};
+
+KAVLO_TEST(DashboardPresenterTest)
+#include "DashboardPresenterTest.moc"

@@ -1,0 +1,81 @@
+// The dashboard over a preview-backed application model: the snapshot follows the model's values,
+// and each control calls its model operation.
+
+#include "KavloFeatures/Dashboard/Screen/DashboardScreenModel.h"
+
+#include "tests/KavloFeatures/Support/ModelHarness.h"
+#include "tests/support/KavloTest.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kavlo;
+using namespace kavlo::test;
+using namespace Qt::StringLiterals;
+
+class DashboardScreenModelTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void withoutAModelTheFallbacksShow()
+    {
+        DashboardScreenModel dashboard;
+        QVERIFY(!dashboard.isReady());
+        QCOMPARE(dashboard.snapshot().value(u"title"_s).toString(), u"Workspace"_s);
+        QCOMPARE(dashboard.snapshot().value(u"subtitle"_s).toString(),
+            u"Chat and task coordination for the current team."_s);
+        // The controls do nothing without a model.
+        dashboard.openTasks();
+        dashboard.selectConversation(u"not an id"_s);
+    }
+
+    void theSnapshotFollowsTheModel()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        QCOMPARE(model.appPhase(), KavloAppPhase::ready);
+
+        DashboardScreenModel dashboard;
+        dashboard.setNow([] { return Timestamp::fromMillisecondsSinceEpoch(0); });
+        dashboard.setAppModel(&model);
+        QVERIFY(dashboard.isReady());
+        const QVariantMap snapshot = dashboard.snapshot();
+        const auto workspace = std::find_if(model.workspaces().cbegin(), model.workspaces().cend(),
+            [&](const Workspace &w) { return w.id() == model.selectedWorkspaceID(); });
+        QVERIFY(workspace != model.workspaces().cend());
+        QCOMPARE(snapshot.value(u"title"_s).toString(), workspace->name);
+        const QVariantList metrics = snapshot.value(u"metrics"_s).toList();
+        QCOMPARE(metrics.size(), 4);
+        qsizetype open = 0;
+        for (const Task &task : model.tasks())
+            open += task.status != TaskStatus::done ? 1 : 0;
+        QCOMPARE(metrics.at(0).toMap().value(u"value"_s).toString(), QString::number(open));
+        const QVariantList threads = snapshot.value(u"recentThreads"_s).toList();
+        QCOMPARE(threads.size(), std::min<qsizetype>(5, model.conversations()->conversations().size()));
+        QVERIFY(!threads.isEmpty());
+
+        // A conversation row selects that conversation; "Open tasks" writes the selection.
+        const QString firstThread = threads.first().toMap().value(u"id"_s).toString();
+        dashboard.selectConversation(firstThread);
+        runPendingTurns();
+        QCOMPARE(model.selection().conversationID(), parseUUID(firstThread));
+        dashboard.openTasks();
+        QCOMPARE(model.selection(), SidebarSelection::tasks());
+
+        // A change of the model reaches the snapshot on a later turn, once.
+        QSignalSpy changed(&dashboard, &DashboardScreenModel::snapshotChanged);
+        const QUuid conversationID = *parseUUID(firstThread);
+        const Message arrived(QUuid::createUuid(), conversationID, model.currentUser()->id(),
+            u"Fresh from the launch room"_s, harness.clock->now(), 0, false, {}, {});
+        model.chat().applyConversationEvents({ ConversationEvent::messageCreated(arrived) });
+        QCOMPARE(changed.size(), 0);
+        QTRY_COMPARE(changed.size(), 1);
+        const QVariantMap thread = dashboard.snapshot().value(u"recentThreads"_s).toList().first().toMap();
+        QCOMPARE(thread.value(u"id"_s).toString(), firstThread);
+        QCOMPARE(thread.value(u"preview"_s).toString(), u"Fresh from the launch room"_s);
+    }
+};
+
+KAVLO_TEST(DashboardScreenModelTest)
+#include "DashboardScreenModelTest.moc"

@@ -1,0 +1,320 @@
+#include "KavloDesignSystem/KavloFilePicker/FilePickerSeam.h"
+#include "KavloFeatures/Settings/Screen/KavloSettingsScreen.h"
+#include "KavloFeatures/Settings/Screen/SettingsScreenModel.h"
+#include "tests/KavloFeatures/Support/ModelHarness.h"
+#include "tests/KavloFeatures/Support/ScreenFakes.h"
+#include "tests/support/KavloTest.h"
+
+#include <QImage>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kavlo;
+using namespace kavlo::test;
+using namespace kavlo::testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray settingsScreen = R"(
+import QtQuick
+import Kavlo.Settings
+SettingsView {
+    required property SettingsScreenModel model
+    screenModel: model
+}
+)";
+
+const QByteArray profileGateQml = R"(
+import QtQuick
+import Kavlo.Settings
+ProfileCompletionGateView {
+    required property SettingsScreenModel model
+    screenModel: model
+}
+)";
+
+const QByteArray onboarding = R"(
+import QtQuick
+import Kavlo.Settings
+OnboardingPreviewView {
+    required property SettingsScreenModel model
+    screenModel: model
+}
+)";
+
+// The preview model, signed in as the demo member with Kavlo Studio open.
+struct SettingsFixture {
+    SettingsFixture()
+    {
+        harness.make();
+        harness.bootstrap();
+        state = std::make_unique<SettingsScreenModel>();
+        state->setAppModel(harness.model.get());
+    }
+    ModelHarness harness;
+    std::unique_ptr<SettingsScreenModel> state;
+};
+
+} // namespace
+
+class SettingsScreenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        engine = std::make_unique<QQmlEngine>();
+        initializeKavloSettingsScreen(*engine);
+        FilePickerSeam::setFake({});
+    }
+    void cleanup()
+    {
+        engine.reset();
+        FilePickerSeam::setFake({});
+    }
+
+    void previewModeHidesAccountActionsAndThePushSwitch()
+    {
+        SettingsFixture fixture;
+        QCOMPARE(fixture.harness.model->appPhase(), KavloAppPhase::ready);
+        const QVariantMap profile = fixture.state->profile();
+        QCOMPARE(profile[u"canSignOut"_s].toBool(), false);
+        QCOMPARE(profile[u"canSwitchToPreviewFallback"_s].toBool(), false);
+        QCOMPARE(profile[u"canSave"_s].toBool(), false); // the drafts equal the saved profile
+        const QVariantMap push = fixture.state->notifications();
+        QCOMPARE(push[u"helpText"_s].toString(),
+            u"Preview Data cannot register this Mac for production push notifications."_s);
+        QCOMPARE(push[u"isOn"_s].toBool(), false);
+        fixture.state->setPushNotificationsEnabled(false); // ignored: the switch cannot be used
+        QCOMPARE(fixture.harness.model->pushNotificationsEnabled(), true);
+    }
+
+    // Without a model the page has nothing to show and its controls do nothing; given one, each of
+    // its values is announced on its own, so an edit of the profile wakes only what reads the profile.
+    void theScreenModelFollowsItsModelAndAnnouncesEachValueOnItsOwn()
+    {
+        SettingsScreenModel unset;
+        QVERIFY(!unset.isReady());
+        QVERIFY(unset.profile().isEmpty());
+        QVERIFY(unset.workspace().isEmpty());
+        QCOMPARE(unset.presentedSheet(), QString());
+        unset.setPresentedSheet(u"onboardingPreview"_s);
+        QCOMPARE(unset.presentedSheet(), QString());
+        unset.saveProfile();
+        unset.appeared();
+
+        SettingsFixture fixture;
+        QSignalSpy ready(&unset, &SettingsScreenModel::appModelChanged);
+        QSignalSpy sheet(&unset, &SettingsScreenModel::presentedSheetChanged);
+        fixture.state->setPresentedSheet(u"onboardingPreview"_s);
+        unset.setAppModel(fixture.harness.model.get());
+        QVERIFY(unset.isReady());
+        QCOMPARE(ready.size(), 1);
+        // The choice is the model's: a screen model given the model later reads it, and says so.
+        QCOMPARE(unset.presentedSheet(), u"onboardingPreview"_s);
+        QCOMPARE(sheet.size(), 1);
+        QCOMPARE(unset.profile(), fixture.state->profile());
+        QCOMPARE(unset.onboarding(), fixture.state->onboarding());
+
+        QSignalSpy profile(fixture.state.get(), &SettingsScreenModel::profileChanged);
+        QSignalSpy workspace(fixture.state.get(), &SettingsScreenModel::workspaceChanged);
+        QSignalSpy notifications(fixture.state.get(), &SettingsScreenModel::notificationsChanged);
+        QSignalSpy onboarding(fixture.state.get(), &SettingsScreenModel::onboardingChanged);
+        fixture.state->updateRoleTitle(u"Cartographer"_s);
+        QCOMPARE(profile.size(), 1);
+        QCOMPARE(fixture.state->profile()[u"roleTitle"_s].toString(), u"Cartographer"_s);
+        QCOMPARE(workspace.size(), 0);
+        QCOMPARE(notifications.size(), 0);
+        QCOMPARE(onboarding.size(), 0);
+
+        unset.setAppModel(nullptr);
+        QVERIFY(!unset.isReady());
+        QVERIFY(unset.profile().isEmpty());
+        QCOMPARE(unset.presentedSheet(), QString());
+        QCOMPARE(sheet.size(), 2);
+        QCOMPARE(fixture.state->presentedSheet(), u"onboardingPreview"_s);
+    }
+
+    void leavingDropsUnsavedEdits()
+    {
+        SettingsFixture fixture;
+        fixture.state->appeared();
+        const QString saved = fixture.harness.model->profileDraftForm()->profileDisplayName();
+        fixture.state->updateDisplayName(u"Someone Else"_s);
+        QCOMPARE(fixture.state->profile()[u"canCancel"_s].toBool(), true);
+        fixture.state->disappeared();
+        QCOMPARE(fixture.harness.model->profileDraftForm()->profileDisplayName(), saved);
+    }
+
+    void aNewNameAndAPhotoFromThePickerAreSaved_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << u"light"_s;
+        QTest::newRow("dark") << u"dark"_s;
+    }
+
+    void aNewNameAndAPhotoFromThePickerAreSaved()
+    {
+        QFETCH(QString, theme);
+        SettingsFixture fixture;
+        QTemporaryDir folder;
+        const QString picture = folder.filePath(u"portrait.png"_s);
+        QImage image(300, 500, QImage::Format_RGB32);
+        image.fill(QColor(40, 120, 200));
+        QVERIFY(image.save(picture));
+        FilePickerSeam::setFake([&](const FilePickRequest &) {
+            return FilePickAnswer { { QUrl::fromLocalFile(picture) }, std::nullopt };
+        });
+
+        ScreenWindow screen(*engine, settingsScreen, fixture.state.get(), { 1180, 1100 }, theme);
+        QVERIFY(screen.exposed);
+        QMetaObject::invokeMethod(screen.find(u"choosePhoto"_s), "action");
+        QVERIFY(FilePickerSeam::fakeRequests().first().imagesOnly);
+        QVERIFY(fixture.harness.model->profileDraftForm()->profileAvatarImageData().has_value());
+        QCOMPARE(screen.find(u"avatarCaption"_s)->property("text").toString(), u"Ready to save with your profile."_s);
+        screen.find(u"settingsFullName"_s)->setProperty("text", u"Ada Lovelace"_s);
+        QCOMPARE(fixture.harness.model->profileDraftForm()->profileDisplayName(), u"Ada Lovelace"_s);
+        QVERIFY(fixture.state->profile()[u"canSave"_s].toBool());
+        screen.grab(u"settings-%1"_s.arg(theme));
+
+        QMetaObject::invokeMethod(screen.find(u"saveProfile"_s), "action");
+        runPendingTurns();
+        fixture.harness.clock->advance(std::chrono::seconds(1));
+        runPendingTurns();
+        QCOMPARE(fixture.harness.model->currentUser()->displayName, u"Ada Lovelace"_s);
+        QVERIFY(fixture.harness.model->currentUser()->avatarImageData.has_value());
+    }
+
+    void aCancelledPhotoPickChangesNothing()
+    {
+        SettingsFixture fixture;
+        FilePickerSeam::setFake([](const FilePickRequest &) { return FilePickAnswer::cancelled(); });
+        ScreenWindow screen(*engine, settingsScreen, fixture.state.get(), { 1180, 1100 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        const auto before = fixture.harness.model->profileDraftForm()->profileAvatarImageData();
+        QMetaObject::invokeMethod(screen.find(u"choosePhoto"_s), "action");
+        QCOMPARE(fixture.harness.model->profileDraftForm()->profileAvatarImageData(), before);
+        QVERIFY(!fixture.harness.model->profileDraftForm()->profileSaveErrorMessage());
+    }
+
+    // The switch shows the model's value after every flip, however many: the second flip used to
+    // leave it showing the opposite of the sidebar.
+    void theCompactSidebarSwitchFollowsEveryFlip()
+    {
+        SettingsFixture fixture;
+        ScreenWindow screen(*engine, settingsScreen, fixture.state.get(), { 1180, 1100 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        auto *toggle = screen.find(u"switchCompactsidebar"_s);
+        QVERIFY(toggle);
+        const bool initial = fixture.harness.model->compactSidebarEnabled();
+        QCOMPARE(toggle->property("checked").toBool(), initial);
+        for (int flip = 1; flip <= 4; ++flip) {
+            QTest::mouseClick(&screen.window, Qt::LeftButton, {},
+                toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint());
+            const bool expected = flip % 2 ? !initial : initial;
+            QCOMPARE(fixture.harness.model->compactSidebarEnabled(), expected);
+            QTRY_COMPARE(toggle->property("checked").toBool(), expected);
+        }
+        // A change made elsewhere (the menu command) shows too.
+        fixture.harness.model->setCompactSidebarEnabled(!initial);
+        QTRY_COMPARE(toggle->property("checked").toBool(), !initial);
+    }
+
+    void theSheetsAreThePagesChoice()
+    {
+        SettingsFixture fixture;
+        ScreenWindow screen(*engine, settingsScreen, fixture.state.get(), { 1180, 1100 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QMetaObject::invokeMethod(screen.find(u"workspaceAdmin"_s), "action");
+        QCOMPARE(fixture.state->presentedSheet(), u"inviteManagement"_s);
+        // The window's overlay reads the same choice through a screen model of its own, and closes it.
+        SettingsScreenModel overlay;
+        overlay.setAppModel(fixture.harness.model.get());
+        QCOMPARE(overlay.presentedSheet(), u"inviteManagement"_s);
+        overlay.dismissSheet();
+        QCOMPARE(fixture.state->presentedSheet(), QString());
+
+        fixture.state->setPresentedSheet(u"onboardingPreview"_s);
+        auto *sheet = screen.root->findChild<QObject *>(u"onboardingSheet"_s);
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        auto *content = sheet->property("contentItem").value<QQuickItem *>();
+        QObject *close = ScreenWindow::findIn(content, u"closeOnboarding"_s);
+        QVERIFY(close);
+        QMetaObject::invokeMethod(close, "action");
+        QCOMPARE(fixture.state->presentedSheet(), QString());
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+    }
+
+    void cardColumnsFollowTheWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("three") << 1180 << 3;
+        QTest::newRow("two") << 800 << 2;
+        QTest::newRow("one") << 560 << 1;
+    }
+
+    void cardColumnsFollowTheWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        SettingsFixture fixture;
+        ScreenWindow screen(*engine, settingsScreen, fixture.state.get(), { width, 900 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QCOMPARE(screen.find(u"settingsCards"_s)->property("columns").toInt(), columns);
+        QVERIFY(screen.find(u"workspaceCard"_s)->height() >= 260);
+    }
+
+    void profileGate_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << u"light"_s;
+        QTest::newRow("dark") << u"dark"_s;
+    }
+
+    void profileGate()
+    {
+        QFETCH(QString, theme);
+        SettingsFixture fixture;
+        ScreenWindow screen(*engine, profileGateQml, fixture.state.get(), { 1180, 900 }, theme);
+        QVERIFY(screen.exposed);
+        QVERIFY(screen.find(u"profileGateCard"_s)->width() <= 620);
+        // Preview mode: Continue alone.
+        QVERIFY(!screen.find(u"gateSignOut"_s)->isVisible());
+        QVERIFY(!screen.find(u"gatePreviewData"_s)->isVisible());
+        screen.find(u"gateFullName"_s)->setProperty("text", QString());
+        QCOMPARE(fixture.state->profile()[u"canSubmit"_s].toBool(), false);
+        screen.find(u"gateFullName"_s)->setProperty("text", u"Mara Lind"_s);
+        QVERIFY(fixture.state->profile()[u"canSubmit"_s].toBool());
+        screen.grab(u"profile-gate-%1"_s.arg(theme));
+    }
+
+    void onboardingPreview_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << u"light"_s;
+        QTest::newRow("dark") << u"dark"_s;
+    }
+
+    void onboardingPreview()
+    {
+        QFETCH(QString, theme);
+        SettingsFixture fixture;
+        ScreenWindow screen(*engine, onboarding, fixture.state.get(), { 1180, 900 }, theme);
+        QVERIFY(screen.exposed);
+        screen.find(u"onboardingWorkspaceSlug"_s)->setProperty("text", u"My Space"_s);
+        QMetaObject::invokeMethod(screen.find(u"createWorkspacePreview"_s), "action");
+        QVERIFY(screen.find(u"onboardingStatus"_s)->property("text").toString().endsWith(u" at /My Space."_s));
+        screen.grab(u"onboarding-preview-%1"_s.arg(theme));
+    }
+
+private:
+    std::unique_ptr<QQmlEngine> engine;
+};
+
+KAVLO_TEST(SettingsScreenTest)
+#include "SettingsScreenTest.moc"

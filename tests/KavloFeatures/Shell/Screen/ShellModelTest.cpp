@@ -1,0 +1,449 @@
+#include "KavloFeatures/Shell/Screen/ShellModel.h"
+
+#include "tests/KavloFeatures/Support/ModelHarness.h"
+#include "tests/support/KavloTest.h"
+
+#include <QAbstractItemModelTester>
+#include <QMetaProperty>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace kavlo;
+using namespace kavlo::test;
+
+namespace {
+
+QStringList titles(const SidebarConversationRows &rows)
+{
+    QStringList out;
+    for (const SidebarConversationRow &row : rows.rows())
+        out.append(row.title);
+    return out;
+}
+
+SidebarConversationRow row(const char *id, const char *title, qint64 badge, bool selected = false)
+{
+    return { QUuid::fromString(QLatin1String(id)), QString::fromLatin1(title), badge, selected };
+}
+
+// Every value the shell shows, rows included, for comparing two shells.
+QVariantMap snapshot(ShellModel &shell)
+{
+    QVariantMap values;
+    const QMetaObject &meta = ShellModel::staticMetaObject;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+        const QMetaProperty property = meta.property(i);
+        if (property.metaType().flags() & QMetaType::PointerToQObject)
+            continue;
+        values.insert(QString::fromLatin1(property.name()), property.read(&shell));
+    }
+    for (SidebarConversationRows *rows : { shell.channelRows(), shell.directMessageRows() }) {
+        QVariantList list;
+        for (const SidebarConversationRow &row : rows->rows())
+            list.append(QVariantList { row.id, row.title, row.badge, row.isSelected });
+        values.insert(rows == shell.channelRows() ? QStringLiteral("channelRows") : QStringLiteral("directRows"), list);
+    }
+    return values;
+}
+
+// One model operation of a shell test: what it does, starting from a bootstrapped model.
+using ModelOperation = std::function<void(KavloAppModel &)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(ModelOperation)
+
+class ShellModelTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void followsTheModelIntoTheWorkspace()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        ShellModel shell;
+        QAbstractItemModelTester channelsTester(shell.channelRows());
+        QAbstractItemModelTester directTester(shell.directMessageRows());
+        shell.setModel(&model);
+        QCOMPARE(shell.appPhase(), QStringLiteral("bootstrapping"));
+        QCOMPARE(shell.rootContent(), QStringLiteral("workspaceShell"));
+        QCOMPARE(shell.menuEnabled().value(QStringLiteral("showDashboard")), QVariant(false));
+
+        harness.bootstrap();
+        QCOMPARE(shell.appPhase(), QStringLiteral("ready"));
+        QCOMPARE(shell.rootContent(), QStringLiteral("workspaceShell"));
+        const QVariantMap sidebar = shell.sidebar();
+        QCOMPARE(sidebar.value(QStringLiteral("workspaceName")).toString(), QStringLiteral("Kavlo Studio"));
+        QCOMPARE(sidebar.value(QStringLiteral("showsWorkspacePicker")), QVariant(true));
+        QCOMPARE(shell.workspaceItems().size(), model.workspaces().size());
+        QCOMPARE(shell.workspaceItems().value(shell.workspacePickerIndex()).toMap().value(QStringLiteral("id")),
+            QVariant(Seed::kavloWorkspaceID.toString(QUuid::WithoutBraces)));
+
+        // Counters and rows come from the model's conversations and tasks.
+        qint64 unread = 0;
+        QStringList channels;
+        qsizetype directMessages = 0;
+        for (const Conversation &conversation : model.conversations()->conversations()) {
+            unread += conversation.unreadCount;
+            if (conversation.kind == ConversationKind::channel)
+                channels.append(conversation.name);
+            else
+                ++directMessages;
+        }
+        QVERIFY(!channels.isEmpty());
+        QVERIFY(directMessages > 0);
+        QCOMPARE(sidebar.value(QStringLiteral("unreadConversationCount")).toString(), QString::number(unread));
+        QCOMPARE(titles(*shell.channelRows()), channels);
+        QCOMPARE(shell.directMessageRows()->count(), int(directMessages));
+        // Direct messages are titled by the other participant, never by the fallback.
+        for (const QString &title : titles(*shell.directMessageRows()))
+            QVERIFY2(!title.isEmpty() && title != QStringLiteral("Direct message"), qPrintable(title));
+        qsizetype open = 0;
+        for (const Task &task : model.tasks())
+            open += task.status == TaskStatus::done ? 0 : 1;
+        QCOMPARE(sidebar.value(QStringLiteral("tasksSubtitle")).toString(),
+            QString::number(open) + QStringLiteral(" open items"));
+
+        // The demo member owns this workspace: every command is open to them.
+        QCOMPARE(sidebar.value(QStringLiteral("newChannelSubtitle")).toString(), QStringLiteral("Create a channel"));
+        for (const QVariant &enabled : shell.menuEnabled())
+            QCOMPARE(enabled, QVariant(true));
+    }
+
+    // Bindings listen to the group they read: a change must reach its own group's signal, and only
+    // that group's, or the window shows stale values (or re-evaluates everything on every change).
+    void eachChangeIsAnnouncedByItsOwnGroup()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        ShellModel shell;
+        shell.setModel(&model);
+        QSignalSpy phase(&shell, &ShellModel::appPhaseChanged);
+        QSignalSpy root(&shell, &ShellModel::rootContentChanged);
+        QSignalSpy sidebar(&shell, &ShellModel::sidebarChanged);
+        QSignalSpy density(&shell, &ShellModel::densityChanged);
+        QSignalSpy selection(&shell, &ShellModel::selectionChanged);
+        QSignalSpy any(&shell, &ShellModel::stateChanged);
+        harness.bootstrap();
+        QVERIFY(phase.count() > 0);
+        QVERIFY(sidebar.count() > 0);
+        QVERIFY(any.count() > 0);
+        QCOMPARE(root.count(), 0); // the shell both before and after
+        const QList<QSignalSpy *> spies { &phase, &root, &sidebar, &density, &selection, &any };
+        for (QSignalSpy *spy : spies)
+            spy->clear();
+
+        model.setCompactSidebarEnabled(!model.compactSidebarEnabled());
+        QCOMPARE(density.count(), 1);
+        QCOMPARE(shell.compactSidebarEnabled(), model.compactSidebarEnabled());
+        QCOMPARE(any.count(), 1);
+        QCOMPARE(phase.count() + root.count() + sidebar.count() + selection.count(), 0);
+
+        shell.navigateToTasks();
+        QCOMPARE(selection.count(), 1);
+        QCOMPARE(shell.selection(), QStringLiteral("tasks"));
+        QCOMPARE(density.count(), 1);
+    }
+
+    // Each model signal recomputes only the values that read what it announces; after each operation
+    // the values still equal those of a shell that recomputes everything from the same model, and
+    // exactly the groups whose values moved are announced.
+    void eachSignalRecomputesWhatReadsIt_data()
+    {
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<ModelOperation>("prepare");
+        QTest::addColumn<ModelOperation>("operation");
+        QTest::addColumn<QStringList>("announced");
+
+        const ModelOperation nothing = [](KavloAppModel &) {};
+        const ModelOperation signOut = [](KavloAppModel &model) {
+            model.signOut();
+            runPendingTurns();
+        };
+        QTest::newRow("compact sidebar") << false << nothing << ModelOperation([](KavloAppModel &model) {
+            model.setCompactSidebarEnabled(true);
+        }) << QStringList { QStringLiteral("density") };
+        QTest::newRow("tasks screen") << false << nothing
+                                      << ModelOperation([](KavloAppModel &model) { model.navigateToTasks(); })
+                                      << QStringList { QStringLiteral("selection") };
+        // Opening an unread conversation marks it read: the conversation list announces that, and the
+        // unread counter follows.
+        QTest::newRow("unread conversation") << false << nothing << ModelOperation([](KavloAppModel &model) {
+            QUuid unread;
+            for (const Conversation &conversation : model.conversations()->conversations()) {
+                if (conversation.unreadCount > 0)
+                    unread = conversation.id();
+            }
+            QVERIFY(!unread.isNull());
+            model.selectConversation(unread);
+            runPendingTurns();
+        }) << QStringList { QStringLiteral("selection"), QStringLiteral("sidebar") };
+        QTest::newRow("another workspace") << false << nothing << ModelOperation([](KavloAppModel &model) {
+            model.switchWorkspace(Seed::orrinWorkspaceID);
+            runPendingTurns();
+        })
+                                           << QStringList { QStringLiteral("sidebar"), QStringLiteral("menuEnabled"),
+                                                  QStringLiteral("workspaceItems") };
+        QTest::newRow("sign out") << true << nothing << signOut
+                                  << QStringList { QStringLiteral("rootContent"), QStringLiteral("appPhase"),
+                                         QStringLiteral("failureGate"), QStringLiteral("sidebar"),
+                                         QStringLiteral("menuEnabled"), QStringLiteral("workspaceItems") };
+        QTest::newRow("typed e-mail") << true << signOut << ModelOperation([](KavloAppModel &model) {
+            model.authenticationForm()->setAuthEmail(QStringLiteral("tovhal@kavlo.app"));
+        }) << QStringList { QStringLiteral("authenticationGate"), QStringLiteral("authenticationFields") };
+        QTest::newRow("preview data") << true << signOut << ModelOperation([](KavloAppModel &model) {
+            model.usePreviewFallback();
+            runPendingTurns();
+        })
+                                      << QStringList { QStringLiteral("rootContent"), QStringLiteral("appPhase"),
+                                             QStringLiteral("authenticationGate"), QStringLiteral("failureGate"),
+                                             QStringLiteral("sidebar"), QStringLiteral("menuEnabled"),
+                                             QStringLiteral("workspaceItems") };
+    }
+
+    void eachSignalRecomputesWhatReadsIt()
+    {
+        QFETCH(bool, live);
+        QFETCH(ModelOperation, prepare);
+        QFETCH(ModelOperation, operation);
+        QFETCH(QStringList, announced);
+        ModelHarness harness;
+        KavloAppModel &model
+            = live ? harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings(true)) : harness.make();
+        harness.bootstrap();
+        QCOMPARE(model.appPhase(), KavloAppPhase::ready);
+        const auto now = [clock = harness.clock] { return clock->now(); };
+        ShellModel shell;
+        shell.setNow(now);
+        shell.setModel(&model);
+        prepare(model);
+
+        // One spy for each group's notification ("sidebarChanged" announces "sidebar").
+        std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> spies;
+        const QMetaObject &meta = ShellModel::staticMetaObject;
+        for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+            const QMetaMethod method = meta.method(i);
+            const QString name = QString::fromLatin1(method.name());
+            if (method.methodType() != QMetaMethod::Signal || name == QStringLiteral("stateChanged")
+                || name == QStringLiteral("modelChanged"))
+                continue;
+            spies.emplace_back(
+                name.chopped(7), std::make_unique<QSignalSpy>(&shell, QByteArray("2" + method.methodSignature())));
+        }
+        operation(model);
+        if (QTest::currentTestFailed())
+            return;
+
+        QStringList heard;
+        for (const auto &[group, spy] : spies) {
+            if (!spy->isEmpty())
+                heard.append(group);
+        }
+        heard.sort();
+        announced.sort();
+        QCOMPARE(heard, announced);
+
+        ShellModel full;
+        full.setNow(now);
+        full.setModel(&model);
+        QCOMPARE(snapshot(shell), snapshot(full));
+    }
+
+    void selectingAConversationMarksOneRow()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        ShellModel shell;
+        shell.setModel(&model);
+        harness.bootstrap();
+        QAbstractItemModelTester tester(shell.channelRows());
+        QSignalSpy changes(shell.channelRows(), &QAbstractItemModel::dataChanged);
+        QSignalSpy resets(shell.channelRows(), &QAbstractItemModel::modelReset);
+
+        const SidebarConversationRow second = shell.channelRows()->rows().at(1);
+        shell.selectConversation(second.id.toString(QUuid::WithoutBraces));
+        runPendingTurns();
+        QCOMPARE(shell.selection(), QStringLiteral("conversation"));
+        QVERIFY(shell.channelRows()->rows().at(1).isSelected);
+        QCOMPARE(resets.count(), 0);
+        // The selected row changes; no other row is touched.
+        QVERIFY(!changes.isEmpty());
+        for (const QList<QVariant> &change : std::as_const(changes)) {
+            const auto from = change.at(0).value<QModelIndex>();
+            const auto to = change.at(1).value<QModelIndex>();
+            QCOMPARE(from.row(), to.row());
+            QCOMPARE(from.row(), 1);
+        }
+
+        shell.selectConversation(QStringLiteral("not-a-uuid"));
+        runPendingTurns();
+        QVERIFY(shell.channelRows()->rows().at(1).isSelected);
+    }
+
+    // Opening a conversation marks it read: its badge and the sidebar's unread total drop at
+    // once, for a direct message as for a channel (whether or not a notification points at it).
+    void openingAConversationClearsItsBadgeAtOnce_data()
+    {
+        QTest::addColumn<QUuid>("conversationID");
+        QTest::addColumn<bool>("isChannel");
+        QTest::newRow("channel") << Seed::designConversationID << true;
+        QTest::newRow("direct message") << Seed::lennaDMID << false;
+    }
+    void openingAConversationClearsItsBadgeAtOnce()
+    {
+        QFETCH(QUuid, conversationID);
+        QFETCH(bool, isChannel);
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        ShellModel shell;
+        shell.setModel(&model);
+        harness.bootstrap();
+        runPendingTurns();
+        SidebarConversationRows &rows = isChannel ? *shell.channelRows() : *shell.directMessageRows();
+        const auto badgeOf = [&] {
+            for (const SidebarConversationRow &row : rows.rows()) {
+                if (row.id == conversationID)
+                    return row.badge;
+            }
+            return qint64(-2);
+        };
+        const auto unreadTotal
+            = [&] { return shell.sidebar().value(QStringLiteral("unreadConversationCount")).toString().toLongLong(); };
+        const qint64 badge = badgeOf();
+        QVERIFY(badge > 0);
+        const qint64 total = unreadTotal();
+
+        shell.selectConversation(conversationID.toString(QUuid::WithoutBraces));
+        QCOMPARE(badgeOf(), qint64(-1));
+        QCOMPARE(unreadTotal(), total - badge);
+        runPendingTurns();
+        QCOMPARE(badgeOf(), qint64(-1));
+        QCOMPARE(unreadTotal(), total - badge);
+    }
+
+    void workspacePickerSwitchesThroughTheModel()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        ShellModel shell;
+        shell.setModel(&model);
+        harness.bootstrap();
+
+        shell.switchWorkspace(Seed::orrinWorkspaceID.toString(QUuid::WithoutBraces));
+        QCOMPARE(model.selectedWorkspaceID(), std::optional(Seed::kavloWorkspaceID)); // the model commits it
+        runPendingTurns();
+        QCOMPARE(model.selectedWorkspaceID(), std::optional(Seed::orrinWorkspaceID));
+        QCOMPARE(shell.sidebar().value(QStringLiteral("workspaceName")).toString(), QStringLiteral("Orrin IT"));
+        QCOMPARE(shell.workspaceItems().value(shell.workspacePickerIndex()).toMap().value(QStringLiteral("name")),
+            QVariant(QStringLiteral("Orrin IT")));
+
+        // A plain member there: "New channel" is shown disabled and its menu command is off.
+        QCOMPARE(shell.sidebar().value(QStringLiteral("canCreateChannels")), QVariant(false));
+        QCOMPARE(
+            shell.sidebar().value(QStringLiteral("newChannelSubtitle")).toString(), QStringLiteral("Owner/admin only"));
+        QCOMPARE(shell.menuEnabled().value(QStringLiteral("newChannel")), QVariant(false));
+        QCOMPARE(shell.menuEnabled().value(QStringLiteral("newDirectMessage")), QVariant(true));
+        shell.presentNewChannelComposer();
+        shell.performMenuCommand(QStringLiteral("newChannel"));
+        QVERIFY(!model.chatSheets()->presentedChatComposerSheet);
+        shell.presentNewDirectMessageComposer();
+        QVERIFY(model.chatSheets()->presentedChatComposerSheet);
+    }
+
+    void actionsOutsideReadyChangeNothing()
+    {
+        ModelHarness harness;
+        harness.auth->restoreAnswer = [] { return AuthSession::signedOut(); };
+        KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings(true));
+        ShellModel shell;
+        shell.setModel(&model);
+        harness.bootstrap();
+        QCOMPARE(shell.rootContent(), QStringLiteral("authenticationGate"));
+
+        shell.switchWorkspace(Seed::orrinWorkspaceID.toString(QUuid::WithoutBraces));
+        shell.navigateToSettings();
+        for (const MenuCommandInfo &info : MenuCommandRules::commands())
+            shell.performMenuCommand(info.id);
+        runPendingTurns();
+        QCOMPARE(model.selectedWorkspaceID(), std::nullopt);
+        QCOMPARE(model.selection(), SidebarSelection::dashboard());
+        QVERIFY(!model.workspaceSearch()->isSearchPresented());
+        QVERIFY(!model.chatSheets()->presentedChatComposerSheet);
+        for (const QVariant &enabled : shell.menuEnabled())
+            QCOMPARE(enabled, QVariant(false));
+    }
+
+    void authenticationFieldsWriteTheModel()
+    {
+        ModelHarness harness;
+        harness.auth->restoreAnswer = [] { return AuthSession::signedOut(); };
+        KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings(false));
+        ShellModel shell;
+        shell.setModel(&model);
+        harness.bootstrap();
+
+        QCOMPARE(shell.authenticationGate().value(QStringLiteral("primaryEnabled")), QVariant(false));
+        shell.setAuthEmail(QStringLiteral("  tovhal@kavlo.app "));
+        shell.setAuthPassword(QStringLiteral("secret"));
+        QCOMPARE(model.authenticationForm()->authEmail(), QStringLiteral("  tovhal@kavlo.app "));
+        QCOMPARE(shell.authEmail(), model.authenticationForm()->authEmail());
+        QCOMPARE(shell.authenticationGate().value(QStringLiteral("primaryEnabled")), QVariant(true));
+
+        // Sign-up needs the confirmation too, so the same submit does nothing there.
+        shell.chooseAuthenticationMode(QStringLiteral("signUp"));
+        QCOMPARE(shell.authenticationMode(), QStringLiteral("signUp"));
+        QCOMPARE(shell.authenticationGate().value(QStringLiteral("primaryEnabled")), QVariant(false));
+        harness.auth->holds.held.insert(QStringLiteral("signUp"));
+        shell.submitAuthentication();
+        runPendingTurns();
+        QCOMPARE(harness.auth->holds.count(QStringLiteral("signUp")), 0);
+
+        shell.chooseAuthenticationMode(QStringLiteral("bogus"));
+        QCOMPARE(shell.authenticationMode(), QStringLiteral("signUp"));
+        shell.chooseAuthenticationMode(QStringLiteral("signIn"));
+        harness.auth->holds.held.insert(QStringLiteral("signIn"));
+        shell.submitAuthentication();
+        runPendingTurns();
+        QCOMPARE(harness.auth->holds.count(QStringLiteral("signIn")), 1);
+        QCOMPARE(shell.authenticationGate().value(QStringLiteral("primaryLoading")), QVariant(true));
+    }
+
+    void oneChangedConversationUpdatesOneRow()
+    {
+        SidebarConversationRows rows;
+        QAbstractItemModelTester tester(&rows);
+        const QList<SidebarConversationRow> first {
+            row("{00000000-0000-0000-0000-000000000001}", "general", -1),
+            row("{00000000-0000-0000-0000-000000000002}", "design", 2),
+            row("{00000000-0000-0000-0000-000000000003}", "ops", -1),
+        };
+        rows.replace(first);
+        QSignalSpy changes(&rows, &QAbstractItemModel::dataChanged);
+        QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
+
+        QList<SidebarConversationRow> bumped = first;
+        bumped[1].badge = 3;
+        rows.replace(bumped);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.first().at(0).value<QModelIndex>().row(), 1);
+        QCOMPARE(changes.first().at(2).value<QList<int>>(), QList<int> { SidebarConversationRows::BadgeRole });
+        QCOMPARE(rows.data(rows.index(1), SidebarConversationRows::BadgeRole), QVariant(qint64(3)));
+
+        rows.replace(bumped);
+        QCOMPARE(changes.count(), 1);
+
+        // A new conversation changes the list's shape.
+        bumped.append(row("{00000000-0000-0000-0000-000000000004}", "random", -1));
+        rows.replace(bumped);
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(rows.count(), 4);
+    }
+};
+
+KAVLO_TEST(ShellModelTest)
+#include "ShellModelTest.moc"

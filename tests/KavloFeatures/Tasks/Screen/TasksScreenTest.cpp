@@ -1,0 +1,514 @@
+#include "KavloDesignSystem/KavloFilePicker/FilePickerSeam.h"
+#include "KavloFeatures/Tasks/Screen/KavloTasksScreen.h"
+#include "KavloFeatures/Tasks/Screen/TasksScreenModel.h"
+#include "KavloFeatures/Tasks/View/TaskDateText.h"
+#include "tests/KavloFeatures/Support/ScreenFakes.h"
+#include "tests/KavloFeatures/Tasks/Model/TaskFakes.h"
+#include "tests/support/KavloTest.h"
+
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kavlo;
+using namespace kavlo::testing;
+using namespace kavlo::tasktest;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray tasksScreen = R"(
+import QtQuick
+import Kavlo.Tasks
+TasksView {
+    required property TasksScreenModel model
+    screenModel: model
+}
+)";
+
+const QByteArray editorSheetQml = R"(
+import QtQuick
+import Kavlo.Tasks
+Item {
+    required property TasksScreenModel model
+    TaskEditorSheet {
+        anchors.centerIn: parent
+        height: parent.height - 40
+        screenModel: model
+    }
+}
+)";
+
+// 2026-03-10 14:30 UTC.
+const Timestamp fixedNow = Timestamp::fromMicrosecondsSinceEpoch(1'773'153'000'000'000);
+
+class FakeTasksScreenContext final : public TasksScreenContext {
+public:
+    std::optional<Workspace> selectedWorkspace() const override { return workspace; }
+    std::optional<QString> taskLiveUpdatesPauseDetail() const override { return pauseDetail; }
+    bool supportsTaskMutation() const override { return mutation; }
+    bool canManageProjects() const override { return manageProjects; }
+    QList<UserProfile> members() const override { return memberList; }
+    MembersByID membersByID() const override
+    {
+        MembersByID byID;
+        for (const UserProfile &member : memberList)
+            byID.insert(member.id(), member);
+        return byID;
+    }
+    Timestamp now() const override { return fixedNow; }
+    void retryTaskLiveUpdates() override { ++retries; }
+    void openTaskSource(const QUuid &taskID) override { openedSources.append(taskID); }
+    void showToast(const ToastState &toast) override { toasts.append(toast); }
+    void downloadAttachment(const TaskAttachment &attachment) override { downloads.append(attachment.id()); }
+    void openAttachment(const TaskAttachment &attachment) override { opens.append(attachment.id()); }
+
+    std::optional<Workspace> workspace;
+    std::optional<QString> pauseDetail;
+    bool mutation = true;
+    bool manageProjects = true;
+    QList<UserProfile> memberList;
+    int retries = 0;
+    QList<QUuid> openedSources;
+    QList<ToastState> toasts;
+    QList<QUuid> downloads;
+    QList<QUuid> opens;
+};
+
+// A workspace with two projects, members and tasks in every lane, one of them selected.
+struct ScreenFixture {
+    ScreenFixture()
+    {
+        state.setParts(&tasks.controller, &context);
+        context.workspace = Workspace(
+            tasks.workspaceID, u"Northwind"_s, u"northwind"_s, u"Design and launch"_s, u"Ship the beta by Friday"_s);
+        context.memberList
+            = { admintest::profile(tasks.userID, u"Ada Park"_s), admintest::profile(benID, u"Ben Ito"_s) };
+        tasks.controller.installProjects(
+            { tasks.makeProject(u"Beta launch"_s, tasks.projectID), tasks.makeProject(u"Research"_s) });
+        const auto due = [](int day, int hour) {
+            return Timestamp::fromDateTime(QDateTime(QDate(2026, 3, day), QTime(hour, 0), QTimeZone::utc()));
+        };
+        Task notes = tasks.makeTask(u"Write release notes"_s, due(12, 9), TaskStatus::inProgress, tasks.userID);
+        notes.detail = u"Collect the sign-offs and ship the notes."_s;
+        notes.assigneeID = benID;
+        notes.subtasks = { TaskSubtask(QUuid::createUuid(), u"Draft"_s, true),
+            TaskSubtask(QUuid::createUuid(), u"Review"_s, false) };
+        notes.sourceConversationID = QUuid::createUuid();
+        Task crash = tasks.makeTask(u"Fix the sign-in crash"_s, due(12, 17), TaskStatus::todo, benID);
+        crash.detail = u"Happens after a password reset."_s;
+        Task retro = tasks.makeTask(u"Plan the retro"_s, std::nullopt, TaskStatus::review);
+        Task shipped = tasks.makeTask(u"Publish the changelog"_s, due(9, 12), TaskStatus::done);
+        tasks.controller.installTasks({ notes, crash, retro, shipped });
+        notesID = notes.id();
+        crashID = crash.id();
+        tasks.settleSupplementalLoad();
+        tasks.host.memberNames.insert(tasks.userID, u"Ada Park"_s);
+        tasks.controller.selectTask(notesID);
+        // The notes have a stored file, one still syncing, and one activity entry.
+        storedFileID = QUuid::createUuid();
+        const QList<TaskAttachment> files { TaskAttachment(storedFileID, tasks.workspaceID, notesID,
+                                                AttachmentKind::document, u"release-notes.pdf"_s, QString(), 48'213,
+                                                u"task-attachments"_s, u"w/t/release-notes.pdf"_s),
+            TaskAttachment(QUuid::createUuid(), tasks.workspaceID, notesID, AttachmentKind::image,
+                u"sign-off-board.png"_s, u"Sign-off board"_s, 0, QString(), QString()) };
+        const QList<TaskActivityEntry> activity { TaskActivityEntry(QUuid::createUuid(), tasks.workspaceID, notesID,
+            tasks.userID, TaskActivityKind::taskStatusChanged, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+            due(11, 16)) };
+        runPendingTurns();
+        while (tasks.host.repository->attachmentLists.waiting() > 0
+            || tasks.host.repository->activityLists.waiting() > 0) {
+            if (auto held = tasks.host.repository->attachmentLists.next())
+                held->answer(files);
+            else if (auto entries = tasks.host.repository->activityLists.next())
+                entries->answer(activity);
+            runPendingTurns();
+        }
+        state.contextChanged();
+    }
+
+    QUuid storedFileID;
+
+    QUuid benID = QUuid::createUuid();
+    QUuid notesID;
+    QUuid crashID;
+    TaskFixture tasks;
+    FakeTasksScreenContext context;
+    TasksScreenModel state { QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc() };
+};
+
+QString text(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+} // namespace
+
+class TasksScreenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        engine = std::make_unique<QQmlEngine>();
+        initializeKavloTasksScreen(*engine);
+        FilePickerSeam::setFake({});
+    }
+    void cleanup()
+    {
+        engine.reset();
+        FilePickerSeam::setFake({});
+    }
+
+    void withoutATaskSideTheScreenSaysSo()
+    {
+        const QByteArray unbound = R"(
+import QtQuick
+import Kavlo.Tasks
+TasksScreen {
+    required property var model
+    appModel: model
+}
+)";
+        QQmlComponent probe(engine.get());
+        probe.setData(unbound, QUrl(u"qrc:/kavlo/tests/probe.qml"_s));
+        QVERIFY2(probe.isReady(), qPrintable(probe.errorString()));
+        QObject nothing;
+        ScreenWindow screen(*engine, unbound, &nothing, { 900, 600 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QVERIFY(!screen.find(u"tasksView"_s));
+    }
+
+    // Without a task side the screen model shows nothing and its controls do nothing; given one, a
+    // change announces only the values that differ.
+    void theScreenModelPresentsItsPartsAndAnnouncesEachValueOnItsOwn()
+    {
+        TasksScreenModel unset;
+        QVERIFY(!unset.isReady());
+        QCOMPARE(unset.attachments(), nullptr);
+        QCOMPARE(unset.editorSubtasks(), nullptr);
+        QCOMPARE(unset.listRows()->rowCount(), 0);
+        QCOMPARE(unset.lanes().size(), 4);
+        QVERIFY(unset.headerTitle().isEmpty());
+        QVERIFY(!unset.isTaskEditorSheetPresented());
+        unset.presentNewTaskEditorSheet();
+        unset.retryLiveUpdates();
+
+        ScreenFixture fixture;
+        QVERIFY(fixture.state.isReady());
+        QVERIFY(fixture.state.listRows()->rowCount() > 0);
+        QSignalSpy header(&fixture.state, &TasksScreenModel::headerTitleChanged);
+        QSignalSpy hasTasks(&fixture.state, &TasksScreenModel::hasTasksChanged);
+        QSignalSpy paused(&fixture.state, &TasksScreenModel::isLiveUpdatesPausedChanged);
+        QSignalSpy detail(&fixture.state, &TasksScreenModel::liveUpdatesPauseDetailChanged);
+        QSignalSpy newTask(&fixture.state, &TasksScreenModel::newTaskActionChanged);
+        fixture.context.pauseDetail = u"Task updates are paused."_s;
+        fixture.state.contextChanged();
+        QCOMPARE(paused.size(), 1);
+        QCOMPARE(detail.size(), 1);
+        QCOMPARE(fixture.state.liveUpdatesPauseDetail(), u"Task updates are paused."_s);
+        QCOMPARE(header.size(), 0);
+        QCOMPARE(hasTasks.size(), 0);
+        QCOMPARE(newTask.size(), 0);
+
+        QSignalSpy parts(&fixture.state, &TasksScreenModel::partsChanged);
+        const std::optional<QUuid> selected = fixture.tasks.controller.selectedTaskID();
+        fixture.state.setParts(nullptr, nullptr);
+        QCOMPARE(parts.size(), 1);
+        QVERIFY(!fixture.state.isReady());
+        QCOMPARE(fixture.state.listRows()->rowCount(), 0);
+        QVERIFY(!fixture.state.hasSelectedTask());
+        QVERIFY(!fixture.state.isLiveUpdatesPaused());
+        QCOMPARE(header.size(), 1);
+        fixture.state.selectTask(text(fixture.crashID));
+        QCOMPARE(fixture.tasks.controller.selectedTaskID(), selected);
+        fixture.state.retryLiveUpdates();
+        QCOMPARE(fixture.context.retries, 0);
+    }
+
+    void headerAndActionsFollowTheContext()
+    {
+        ScreenFixture fixture;
+        QCOMPARE(fixture.state.headerTitle(), u"Ship the beta by Friday"_s);
+        QCOMPARE(fixture.state.newTaskAction()[u"isEnabled"_s].toBool(), true);
+        fixture.context.mutation = false;
+        fixture.context.workspace.reset();
+        fixture.state.contextChanged();
+        QCOMPARE(fixture.state.headerTitle(), u"Tasks"_s);
+        // With projects, a read-only backend still reads "Create a new task" but cannot create one.
+        QCOMPARE(fixture.state.newTaskAction()[u"isEnabled"_s].toBool(), false);
+        QCOMPARE(fixture.state.newTaskAction()[u"help"_s].toString(), u"Create a new task"_s);
+        QCOMPARE(fixture.state.emptyState()[u"title"_s].toString(), u"Task persistence unavailable"_s);
+    }
+
+    void dueDateTodayAndPickedDayKeepTheTime()
+    {
+        ScreenFixture fixture;
+        fixture.state.presentNewTaskEditorSheet();
+        fixture.tasks.settleCatalogReloads();
+        QCOMPARE(fixture.state.editor()[u"heading"_s].toString(), u"New Task"_s);
+        QCOMPARE(fixture.state.editor()[u"showsAttachments"_s].toBool(), false);
+        fixture.state.setDueDateToday();
+        const Timestamp midnight
+            = Timestamp::fromDateTime(QDateTime(QDate(2026, 3, 10), QTime(0, 0), QTimeZone::utc()));
+        QCOMPARE(fixture.tasks.controller.taskEditorDraft().dueDate, std::optional<Timestamp>(midnight));
+        QCOMPARE(fixture.state.editor()[u"dueDateText"_s].toString(), u"Mar 10, 2026"_s);
+
+        TaskEditorDraft draft = fixture.tasks.controller.taskEditorDraft();
+        draft.dueDate = Timestamp::fromDateTime(QDateTime(QDate(2026, 3, 10), QTime(15, 45), QTimeZone::utc()));
+        fixture.tasks.controller.setTaskEditorDraft(draft);
+        fixture.state.setDueDay(2026, 4, 2);
+        QCOMPARE(fixture.tasks.controller.taskEditorDraft().dueDate,
+            std::optional<Timestamp>(
+                Timestamp::fromDateTime(QDateTime(QDate(2026, 4, 2), QTime(15, 45), QTimeZone::utc()))));
+        fixture.state.clearDueDate();
+        QVERIFY(!fixture.tasks.controller.taskEditorDraft().dueDate);
+    }
+
+    void pickersWriteTheDraftByRow()
+    {
+        ScreenFixture fixture;
+        fixture.state.beginInspectorTaskEditor(text(fixture.crashID));
+        fixture.tasks.settleSupplementalLoad();
+        QVERIFY(fixture.state.isEditingSelectedTask());
+        const QVariantMap editor = fixture.state.editor();
+        QCOMPARE(editor[u"projectRows"_s].toList().size(), 3); // "Select project" and two projects
+        QCOMPARE(editor[u"projectIndex"_s].toInt(), 1);
+        fixture.state.chooseDraftProject(0);
+        QVERIFY(!fixture.tasks.controller.taskEditorDraft().projectID);
+        fixture.state.chooseDraftAssignee(2);
+        QCOMPARE(fixture.tasks.controller.taskEditorDraft().assigneeID, std::optional<QUuid>(fixture.benID));
+        fixture.state.chooseDraftStatus(2);
+        QCOMPARE(fixture.tasks.controller.taskEditorDraft().status, TaskStatus::review);
+        fixture.state.chooseDraftPriority(3);
+        QCOMPARE(fixture.tasks.controller.taskEditorDraft().priority, TaskPriority::urgent);
+        fixture.state.chooseDraftPriority(9); // no such row
+        QCOMPARE(fixture.tasks.controller.taskEditorDraft().priority, TaskPriority::urgent);
+    }
+
+    void layoutsWithInspector_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("layout");
+        for (const QString &theme : { u"light"_s, u"dark"_s }) {
+            QTest::addRow("list %s", qPrintable(theme)) << u"list"_s << theme << u"tasksListLayout"_s;
+            QTest::addRow("board %s", qPrintable(theme)) << u"board"_s << theme << u"tasksBoardLayout"_s;
+            QTest::addRow("calendar %s", qPrintable(theme)) << u"calendar"_s << theme << u"tasksCalendarLayout"_s;
+        }
+    }
+
+    void layoutsWithInspector()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, theme);
+        QFETCH(QString, layout);
+        ScreenFixture fixture;
+        fixture.state.setViewMode(mode);
+        ScreenWindow screen(*engine, tasksScreen, &fixture.state, { 1180, 820 }, theme);
+        QVERIFY(screen.exposed);
+        QVERIFY(screen.find(layout));
+        QQuickItem *inspector = screen.find(u"taskInspector"_s);
+        QVERIFY(inspector && inspector->isVisible());
+        QVERIFY(inspector->width() <= 320);
+        QCOMPARE(screen.find(u"inspectorTitle"_s)->property("text").toString(), u"Write release notes"_s);
+        screen.grab(u"tasks-%1-%2"_s.arg(mode, theme));
+    }
+
+    void inspectorEditsInlineAndSaves()
+    {
+        ScreenFixture fixture;
+        fixture.state.setViewMode(u"list"_s);
+        ScreenWindow screen(*engine, tasksScreen, &fixture.state, { 1180, 820 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QMetaObject::invokeMethod(screen.find(u"inspectorEdit"_s), "action");
+        QVERIFY(fixture.state.isEditingSelectedTask());
+        QVERIFY(screen.find(u"inspectorEditorForm"_s)->isVisible());
+        screen.grab(u"tasks-inline-editor-light"_s);
+        fixture.state.setDraftTitle(u"Write the release notes"_s);
+        QMetaObject::invokeMethod(screen.find(u"inspectorSave"_s), "action");
+        QCOMPARE(fixture.tasks.host.repository->updates.size(), 0); // the save runs in its own job
+        runPendingTurns();
+        QCOMPARE(fixture.tasks.host.repository->updates.size(), 1);
+        QCOMPARE(fixture.tasks.host.repository->updates.first().title, u"Write the release notes"_s);
+    }
+
+    void deleteIsAbsentForAMemberWhoDidNotCreateTheTask()
+    {
+        ScreenFixture fixture;
+        fixture.tasks.host.role = WorkspaceRole::member;
+        fixture.tasks.controller.selectTask(fixture.crashID); // created by Ben
+        fixture.tasks.settleSupplementalLoad();
+        ScreenWindow screen(*engine, tasksScreen, &fixture.state, { 1180, 820 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QVERIFY(!screen.find(u"inspectorDelete"_s)->isVisible());
+        fixture.tasks.controller.selectTask(fixture.notesID); // created by the viewer
+        fixture.tasks.settleSupplementalLoad();
+        QVERIFY(screen.find(u"inspectorDelete"_s)->isVisible());
+    }
+
+    void deleteAfterConfirmation()
+    {
+        ScreenFixture fixture;
+        ScreenWindow screen(*engine, tasksScreen, &fixture.state, { 1180, 820 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QMetaObject::invokeMethod(screen.find(u"inspectorDelete"_s), "action");
+        QVERIFY(fixture.tasks.host.repository->deletions.isEmpty());
+        // The alert stands in the window's overlay, outside the screen's items.
+        auto *alert = screen.root->findChild<QObject *>(u"taskDeleteConfirmation"_s);
+        QVERIFY(alert && alert->property("visible").toBool());
+        QObject *confirm
+            = ScreenWindow::findIn(alert->property("contentItem").value<QQuickItem *>(), u"confirmDelete"_s);
+        QVERIFY(confirm);
+        QMetaObject::invokeMethod(confirm, "action");
+        runPendingTurns();
+        QCOMPARE(fixture.tasks.host.repository->deletions, QList<QUuid> { fixture.notesID });
+    }
+
+    void aClickSavesAStoredFileOnly()
+    {
+        ScreenFixture fixture;
+        ScreenWindow screen(*engine, tasksScreen, &fixture.state, { 1180, 820 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QCOMPARE(fixture.state.supplemental()[u"attachmentsState"_s].toString(), u"list"_s);
+        QList<QQuickItem *> rows;
+        const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            if (item->objectName() == u"taskAttachmentRow"_s && item->isVisible())
+                rows.append(item);
+            for (QQuickItem *child : item->childItems())
+                collect(child);
+        };
+        collect(screen.root.get());
+        QCOMPARE(rows.size(), 2);
+        std::sort(rows.begin(), rows.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
+        for (QQuickItem *row : rows) {
+            const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+            QTest::mouseClick(&screen.window, Qt::LeftButton, {}, centre.toPoint());
+        }
+        QCOMPARE(fixture.context.downloads, QList<QUuid> { fixture.storedFileID });
+        fixture.state.openAttachment(text(fixture.storedFileID));
+        QCOMPARE(fixture.context.opens, QList<QUuid> { fixture.storedFileID });
+    }
+
+    void aCancelledPickDoesNothing()
+    {
+        ScreenFixture fixture;
+        FilePickerSeam::setFake([](const FilePickRequest &) { return FilePickAnswer::cancelled(); });
+        ScreenWindow screen(*engine, tasksScreen, &fixture.state, { 1180, 820 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QMetaObject::invokeMethod(screen.find(u"inspectorAddFile"_s), "action");
+        runPendingTurns();
+        QCOMPARE(FilePickerSeam::fakeRequests().size(), 1);
+        QVERIFY(FilePickerSeam::fakeRequests().first().allowsMultipleSelection);
+        QVERIFY(fixture.tasks.host.stagingRequests.isEmpty());
+        QVERIFY(fixture.context.toasts.isEmpty());
+    }
+
+    void theImportGoesToTheTaskWhoseAddFileWasPressed()
+    {
+        ScreenFixture fixture;
+        StagedFiles files;
+        const StagedTaskFile first = files.add(u"brief.pdf"_s, "one");
+        const StagedTaskFile second = files.add(u"notes.txt"_s, "two");
+        // The selection moves to another task while the picker is open.
+        FilePickerSeam::setFake([&](const FilePickRequest &) {
+            fixture.tasks.controller.selectTask(fixture.crashID);
+            return FilePickAnswer { { first.stagingFileURL, second.stagingFileURL }, std::nullopt };
+        });
+        ScreenWindow screen(*engine, tasksScreen, &fixture.state, { 1180, 820 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QMetaObject::invokeMethod(screen.find(u"inspectorAddFile"_s), "action");
+        runPendingTurns();
+        QCOMPARE(fixture.tasks.host.stagingRequests.size(), 1); // every picked file in one call
+        QCOMPARE(fixture.tasks.host.stagingRequests.first().size(), 2);
+        fixture.tasks.host.stagings.next()->answer(TaskFileStagingResult { { first, second }, {} });
+        for (int upload = 0; upload < 2; ++upload) {
+            runPendingTurns();
+            fixture.tasks.host.uploads->uploads.next()->answer({});
+        }
+        runPendingTurns();
+        QCOMPARE(fixture.tasks.host.repository->persisted.size(), 2);
+        for (const TaskAttachment &attachment : fixture.tasks.host.repository->persisted)
+            QCOMPARE(attachment.taskID(), fixture.notesID);
+    }
+
+    void aPickerFailureIsAToast()
+    {
+        ScreenFixture fixture;
+        FilePickerSeam::setFake([](const FilePickRequest &) {
+            return FilePickAnswer { {}, u"The folder cannot be read."_s };
+        });
+        ScreenWindow screen(*engine, tasksScreen, &fixture.state, { 1180, 820 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QMetaObject::invokeMethod(screen.find(u"inspectorAddFile"_s), "action");
+        QCOMPARE(fixture.context.toasts.size(), 1);
+        QCOMPARE(fixture.context.toasts.first(),
+            ToastState::after(u"Attachment import failed"_s, u"The folder cannot be read."_s, u"paperclip"_s,
+                std::chrono::seconds(6)));
+    }
+
+    void editorSheet_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << u"light"_s;
+        QTest::newRow("dark") << u"dark"_s;
+    }
+
+    void editorSheet()
+    {
+        QFETCH(QString, theme);
+        ScreenFixture fixture;
+        fixture.state.presentTaskEditorSheet(text(fixture.notesID));
+        fixture.tasks.settleSupplementalLoad();
+        ScreenWindow screen(*engine, editorSheetQml, &fixture.state, { 900, 820 }, theme);
+        QVERIFY(screen.exposed);
+        QCOMPARE(screen.find(u"taskEditorHeading"_s)->property("text").toString(), u"Edit Task"_s);
+        QVERIFY(screen.find(u"taskEditorDelete"_s)->isVisible());
+        QVERIFY(screen.find(u"taskEditorAttachments"_s)->isVisible());
+        screen.grab(u"task-editor-sheet-%1"_s.arg(theme));
+    }
+
+    void returnIsInertOnABlankTitleAndEscapeCancels()
+    {
+        ScreenFixture fixture;
+        fixture.state.presentNewTaskEditorSheet();
+        fixture.tasks.settleCatalogReloads();
+        ScreenWindow screen(*engine, editorSheetQml, &fixture.state, { 900, 820 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QVERIFY(!screen.find(u"taskEditorDelete"_s)->isVisible()); // a new task has nothing to delete
+        fixture.state.setDraftTitle(u"   "_s);
+        QTest::keyClick(&screen.window, Qt::Key_Return);
+        runPendingTurns();
+        QVERIFY(fixture.tasks.host.repository->createDrafts.isEmpty());
+        QVERIFY(fixture.tasks.controller.isTaskEditorSheetPresented());
+        QTest::keyClick(&screen.window, Qt::Key_Escape);
+        QVERIFY(!fixture.tasks.controller.isTaskEditorSheetPresented());
+    }
+
+    void returnInTheDetailsIsANewLineElsewhereItSaves()
+    {
+        ScreenFixture fixture;
+        fixture.state.presentTaskEditorSheet(text(fixture.notesID));
+        fixture.tasks.settleSupplementalLoad();
+        ScreenWindow screen(*engine, editorSheetQml, &fixture.state, { 900, 820 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        QQuickItem *details = screen.find(u"taskEditorDetails"_s);
+        details->forceActiveFocus();
+        QTest::keyClick(&screen.window, Qt::Key_Return);
+        runPendingTurns();
+        QVERIFY(fixture.tasks.host.repository->updates.isEmpty());
+        QVERIFY(fixture.tasks.controller.taskEditorDraft().detail.contains(u'\n'));
+        screen.find(u"taskEditorTitle"_s)->forceActiveFocus();
+        QTest::keyClick(&screen.window, Qt::Key_Return);
+        runPendingTurns();
+        QCOMPARE(fixture.tasks.host.repository->updates.size(), 1);
+    }
+
+private:
+    std::unique_ptr<QQmlEngine> engine;
+};
+
+KAVLO_TEST(TasksScreenTest)
+#include "TasksScreenTest.moc"

@@ -1,0 +1,176 @@
+// The project management card over the model's task side.
+
+#include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
+#include "tests/KavloFeatures/Administration/Model/AdminFakes.h"
+#include "tests/KavloFeatures/Support/SheetTestSupport.h"
+#include "tests/KavloFeatures/Tasks/Model/TaskFakes.h"
+#include "tests/support/KavloTest.h"
+
+#include <QTest>
+
+using namespace kavlo;
+using namespace kavlo::sheettest;
+
+namespace {
+
+const QByteArray cardQml = R"(
+import QtQuick
+import Kavlo.DesignSystem
+import Kavlo.Sheets
+Item {
+    id: host
+    required property var controller
+    required property var administration
+    KavloSceneBackgroundView { anchors.fill: parent }
+    Rectangle { anchors.fill: parent; color: KavloTheme.backdropScrim }
+    Loader {
+        anchors.fill: parent
+        anchors.margins: 20
+        active: host.controller.isProjectManagementSheetPresented
+        focus: true
+        sourceComponent: FocusScope {
+            ProjectManagementSheet {
+                id: card
+                width: 640
+                height: parent.height
+                anchors.horizontalCenter: parent.horizontalCenter
+                focus: true
+                controller: host.controller
+                administration: host.administration
+                workspaceName: "Acme"
+            }
+        }
+        onLoaded: item.forceActiveFocus()
+    }
+}
+)";
+
+struct CardFixture : tasktest::TaskFixture {
+    CardFixture()
+    {
+        adminHost.selectedWorkspace = workspaceID;
+        adminHost.signIn(userID, QStringLiteral("Ada"), WorkspaceRole::owner);
+        admin.notifyPermissionInputsChanged();
+        const Project launch = makeProject(QStringLiteral("Launch"));
+        Project research = makeProject(QStringLiteral("Research"), projectID);
+        research.summary = QStringLiteral("Interviews and notes from the field.\nSecond line.\nThird line is cut.");
+        controller.installProjects({ launch, research });
+        controller.installTasks(
+            { makeTask(QStringLiteral("Write the brief")), makeTask(QStringLiteral("Book rooms")) });
+        settleSupplementalLoad();
+        controller.presentProjectManagementSheet();
+        settleCatalogReloads();
+    }
+
+    bool open()
+    {
+        return window.load(cardQml,
+            { { QStringLiteral("controller"), QVariant::fromValue<QObject *>(&controller) },
+                { QStringLiteral("administration"), QVariant::fromValue<QObject *>(&admin) } });
+    }
+
+    admintest::FakeAdminHost adminHost;
+    WorkspaceAdministration admin { adminHost };
+    SheetWindow window;
+};
+
+QStringList texts(const QList<QQuickItem *> &items, const char *property = "text")
+{
+    QStringList list;
+    for (QQuickItem *item : items)
+        list.append(item->property(property).toString());
+    return list;
+}
+
+} // namespace
+
+class ProjectManagementSheetTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML|TypeError"))); }
+
+    void rowsCountTasksAndMarkTheEditedProject()
+    {
+        CardFixture f;
+        QVERIFY(f.controller.isProjectManagementSheetPresented());
+        QVERIFY(f.open());
+        const QList<QQuickItem *> rows = findItems(f.window.rootItem(), QStringLiteral("projectRow"));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(texts(findItems(f.window.rootItem(), QStringLiteral("taskCount"))),
+            (QStringList { QStringLiteral("0 tasks"), QStringLiteral("2 tasks") }));
+        QVERIFY(!isShown(f.window.item(QStringLiteral("projectEditor"))));
+
+        f.window.click(rows[1]);
+        f.settleCatalogReloads();
+        QVERIFY(f.controller.projectEditorContext());
+        // The rows are built anew on each change.
+        QCOMPARE(texts(findItems(f.window.rootItem(), QStringLiteral("projectMark")), "symbol"),
+            (QStringList { QStringLiteral("circle"), QStringLiteral("checkmark.circle.fill") }));
+        QCOMPARE(f.window.item(QStringLiteral("projectEditorTitle"))->property("text").toString(),
+            QStringLiteral("Edit project"));
+        QVERIFY(isShown(f.window.item(QStringLiteral("deleteProjectButton"))));
+
+        // A new task counts at once.
+        f.controller.installTasks({ f.makeTask(QStringLiteral("One")), f.makeTask(QStringLiteral("Two")),
+            f.makeTask(QStringLiteral("Three")) });
+        f.settleSupplementalLoad();
+        QCOMPARE(texts(findItems(f.window.rootItem(), QStringLiteral("taskCount"))),
+            (QStringList { QStringLiteral("0 tasks"), QStringLiteral("3 tasks") }));
+    }
+
+    void escapeResetsAnOpenEditorThenClosesTheCard()
+    {
+        CardFixture f;
+        QVERIFY(f.open());
+        f.window.click(QStringLiteral("newProjectButton"));
+        f.settleCatalogReloads();
+        QVERIFY(f.controller.isProjectEditorCreateMode());
+        QCOMPARE(f.window.item(QStringLiteral("projectEditorTitle"))->property("text").toString(),
+            QStringLiteral("New project"));
+        QVERIFY(!isShown(f.window.item(QStringLiteral("deleteProjectButton"))));
+
+        f.window.key(Qt::Key_Escape);
+        QVERIFY(!f.controller.projectEditorContext());
+        QVERIFY(f.controller.isProjectManagementSheetPresented());
+        f.window.key(Qt::Key_Escape);
+        QVERIFY(!f.controller.isProjectManagementSheetPresented());
+    }
+
+    void returnInTheSummaryMakesANewLine()
+    {
+        CardFixture f;
+        QVERIFY(f.open());
+        f.window.click(QStringLiteral("newProjectButton"));
+        f.settleCatalogReloads();
+        QQuickItem *name = findItem(f.window.item(QStringLiteral("projectNameField")), QStringLiteral("fieldInput"));
+        name->forceActiveFocus();
+        typeText(&f.window.window, QStringLiteral("Roadmap"));
+        QCOMPARE(f.controller.projectEditorDraft().name, QStringLiteral("Roadmap"));
+
+        f.window.item(QStringLiteral("projectSummaryEditor"))->forceActiveFocus();
+        typeText(&f.window.window, QStringLiteral("Q1"));
+        f.window.key(Qt::Key_Return);
+        typeText(&f.window.window, QStringLiteral("Q2"));
+        test::runPendingTurns();
+        QCOMPARE(f.controller.projectEditorDraft().summary, QStringLiteral("Q1\nQ2"));
+        QCOMPARE(f.host.repository->savedProjects.waiting(), 0);
+
+        // In the name field, Return saves.
+        name->forceActiveFocus();
+        f.window.key(Qt::Key_Return);
+        QVERIFY(f.controller.isSavingProjectEditor());
+    }
+
+    void screenshots()
+    {
+        CardFixture f;
+        QVERIFY(f.open());
+        f.controller.beginEditingProject(f.projectID);
+        f.settleCatalogReloads();
+        f.window.grab(QStringLiteral("sheet-projects"));
+    }
+};
+
+KAVLO_TEST(ProjectManagementSheetTest)
+#include "ProjectManagementSheetTest.moc"

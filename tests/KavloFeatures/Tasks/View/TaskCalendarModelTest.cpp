@@ -1,0 +1,98 @@
+#include "KavloFeatures/Tasks/View/TaskCalendarModel.h"
+
+#include "tests/support/KavloTest.h"
+
+#include <QAbstractItemModelTester>
+#include <QDateTime>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kavlo;
+
+namespace {
+
+const QUuid workspaceID = QUuid::fromString(QStringLiteral("{e4a1c0de-0000-4000-8000-000000000001}"));
+const QUuid designID = QUuid::fromString(QStringLiteral("{e4a1c0de-0000-4000-8000-0000000000d1}"));
+const QTimeZone berlin("Europe/Berlin");
+const QLocale english(QStringLiteral("en_US"));
+
+Task makeTask(const QString &title, std::optional<QDateTime> due, QUuid projectID = designID)
+{
+    std::optional<Timestamp> dueDate;
+    if (due)
+        dueDate = Timestamp::fromDateTime(*due);
+    return Task(QUuid::createUuidV5(workspaceID, title), workspaceID, projectID, std::nullopt, title, QString(),
+        TaskStatus::todo, TaskPriority::low, std::nullopt, dueDate, 0, Timestamp(), std::nullopt, std::nullopt, {});
+}
+
+QDateTime at(int day, int hour)
+{
+    return QDateTime(QDate(2026, 3, day), QTime(hour, 0), berlin);
+}
+
+QStringList describe(const TaskCalendarModel &model)
+{
+    QStringList lines;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        QStringList entries;
+        for (const QVariant &entry : model.data(model.index(row), TaskCalendarModel::rowsRole).toList()) {
+            const QVariantMap map = entry.toMap();
+            entries.append(
+                QStringLiteral("%1/%2/%3")
+                    .arg(map.value(QStringLiteral("title")).toString(), map.value(QStringLiteral("meta")).toString(),
+                        map.value(QStringLiteral("trailing")).toString()));
+        }
+        lines.append(model.data(model.index(row), TaskCalendarModel::keyRole).toString() + QStringLiteral(": ")
+            + entries.join(QStringLiteral(", ")));
+    }
+    return lines;
+}
+
+} // namespace
+
+class TaskCalendarModelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void groupsWithTheirRowTexts()
+    {
+        TaskCalendarModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const QList<Project> projects { Project(designID, workspaceID, QStringLiteral("Design"), {}, {}) };
+
+        model.setTasks({ makeTask(QStringLiteral("Late"), at(12, 17)), makeTask(QStringLiteral("Loose"), std::nullopt),
+                           makeTask(QStringLiteral("Early"), at(12, 9), QUuid::createUuid()) },
+            projects, berlin, english);
+
+        QCOMPARE(describe(model),
+            (QStringList {
+                QStringLiteral("Thursday, March 12, 2026: Late/Design/Mar 12, 2026, Early/Project/Mar 12, 2026"),
+                QStringLiteral("No due date: Loose/Design/No date") }));
+    }
+
+    void aChangeWithinTheSameDaysUpdatesOnlyItsGroup()
+    {
+        TaskCalendarModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QList<Task> tasks { makeTask(QStringLiteral("A"), at(10, 9)), makeTask(QStringLiteral("B"), at(11, 9)) };
+        model.setTasks(tasks, {}, berlin, english);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+
+        tasks[1].title = QStringLiteral("B, renamed");
+        model.setTasks(tasks, {}, berlin, english);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes.front().at(0).value<QModelIndex>().row(), 1);
+
+        // A task moved to a new day changes the days: the groups are rebuilt.
+        tasks[1].dueDate = Timestamp::fromDateTime(at(20, 9));
+        model.setTasks(tasks, {}, berlin, english);
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(model.data(model.index(1), TaskCalendarModel::keyRole).toString(),
+            QStringLiteral("Friday, March 20, 2026"));
+    }
+};
+
+KAVLO_TEST(TaskCalendarModelTest)
+#include "TaskCalendarModelTest.moc"
