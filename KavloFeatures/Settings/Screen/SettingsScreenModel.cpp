@@ -1,8 +1,4 @@
-<<<<<<<< HEAD:KavloFeatures/Settings/Screen/SettingsScreenModel.cpp
 #include "KavloFeatures/Settings/Screen/SettingsScreenModel.h"
-========
-#include "KavloFeatures/Settings/View/SettingsScreenState.h"
->>>>>>>> layout:KavloFeatures/Settings/View/SettingsScreenState.cpp
 
 #include "KavloCore/Domain/Conversation.h"
 #include "KavloCore/Domain/Project.h"
