@@ -131,6 +131,15 @@ QCoro::Task<void> WorkspaceAdministration::refreshWorkspaceMembers()
     self->m_host.markAllConversationRenderStateDirty();
 }
 
+void WorkspaceAdministration::startRefreshingWorkspaceMembers()
+{
+    QPointer<WorkspaceAdministration> self(this);
+    m_tasks.start([self](std::stop_token) -> QCoro::Task<void> {
+        if (self)
+            co_await self->refreshWorkspaceMembers();
+    });
+}
+
 // ---- Permission rules
 
 std::optional<Workspace> WorkspaceAdministration::selectedWorkspace() const

@@ -74,6 +74,9 @@ public:
     void mergeCurrentUserIntoMembers();
     //! Reloads the open workspace's members; a failure changes nothing.
     QCoro::Task<void> refreshWorkspaceMembers();
+    //! Starts `refreshWorkspaceMembers` in the administration's own tasks, for callers (the
+    //! dashboard) that only ask for fresh members and do not wait for them.
+    void startRefreshingWorkspaceMembers();
 
     // Permission rules.
     [[nodiscard]] std::optional<Workspace> selectedWorkspace() const;

@@ -1,6 +1,7 @@
 #include "KavloFeatures/Dashboard/Screen/DashboardScreenModel.h"
 
 #include "KavloCore/Foundation/Uuid.h"
+#include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "KavloFeatures/Chat/Model/ConversationListModel.h"
@@ -160,14 +161,23 @@ void DashboardScreenModel::refresh()
 void DashboardScreenModel::refreshMembersIfWorkspaceChanged()
 {
     // The member list is fetched again when the dashboard comes up and for each newly selected
-    // workspace, where the model offers the refresh.
+    // workspace. The fetch starts on the next turn: its result changes the model, which would
+    // otherwise be announced in the middle of this refresh.
     const std::optional<QUuid> workspaceID = m_model->selectedWorkspaceID();
     if (m_hasRefreshedMembers && workspaceID == m_refreshedWorkspaceID)
         return;
     m_hasRefreshedMembers = true;
     m_refreshedWorkspaceID = workspaceID;
-    if (workspaceID && m_model->metaObject()->indexOfMethod("refreshWorkspaceMembers()") >= 0)
-        QMetaObject::invokeMethod(m_model, "refreshWorkspaceMembers", Qt::QueuedConnection);
+    if (!workspaceID)
+        return;
+    QPointer<WorkspaceAdministration> administration(m_model->workspaceAdministration());
+    QMetaObject::invokeMethod(
+        this,
+        [administration] {
+            if (administration)
+                administration->startRefreshingWorkspaceMembers();
+        },
+        Qt::QueuedConnection);
 }
 
 void DashboardScreenModel::openTasks()

@@ -3,6 +3,7 @@
 
 #include "KavloFeatures/Dashboard/Screen/DashboardScreenModel.h"
 
+#include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/support/KavloTest.h"
 
@@ -74,6 +75,38 @@ private slots:
         const QVariantMap thread = dashboard.snapshot().value(u"recentThreads"_s).toList().first().toMap();
         QCOMPARE(thread.value(u"id"_s).toString(), firstThread);
         QCOMPARE(thread.value(u"preview"_s).toString(), u"Fresh from the launch room"_s);
+    }
+
+    void theMembersAreFetchedWhenTheDashboardComesUpAndPerWorkspace()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        QVERIFY(model.workspaces().size() >= 2);
+        const QString members = u"workspaceMembers"_s;
+        harness.workspaces->holds.held.insert(members);
+
+        DashboardScreenModel dashboard;
+        dashboard.setAppModel(&model);
+        QTRY_COMPARE(harness.workspaces->holds.count(members), 1);
+        harness.workspaces->holds.next(members)->open(Done {});
+        runPendingTurns();
+
+        // Later refreshes of the same workspace fetch nothing more.
+        const Message arrived(QUuid::createUuid(), model.conversations()->conversations().first().id(),
+            model.currentUser()->id(), u"Another line"_s, harness.clock->now(), 0, false, {}, {});
+        QSignalSpy changed(&dashboard, &DashboardScreenModel::snapshotChanged);
+        model.chat().applyConversationEvents({ ConversationEvent::messageCreated(arrived) });
+        QTRY_COMPARE(changed.size(), 1);
+        runPendingTurns();
+        QCOMPARE(harness.workspaces->holds.count(members), 1);
+
+        // Another workspace's dashboard fetches its own members.
+        const auto other = std::find_if(model.workspaces().cbegin(), model.workspaces().cend(),
+            [&](const Workspace &w) { return w.id() != model.selectedWorkspaceID(); });
+        model.workspaceAdministration()->switchWorkspace(other->id());
+        QTRY_COMPARE(model.selectedWorkspaceID(), std::optional<QUuid>(other->id()));
+        QTRY_COMPARE(harness.workspaces->holds.count(members), 2);
     }
 };
 
