@@ -178,7 +178,7 @@ Item {
             notificationsPopup.close();
     }
     Component.onCompleted: {
-        makeTaskEditorState();
+        makeTaskScreen();
         syncNotifications();
         syncComposer();
     }
