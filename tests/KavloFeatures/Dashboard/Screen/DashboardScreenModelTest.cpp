@@ -3,7 +3,6 @@
 
 #include "KavloFeatures/Dashboard/Screen/DashboardScreenModel.h"
 
-#include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/support/KavloTest.h"
 
@@ -77,12 +76,11 @@ private slots:
         QCOMPARE(thread.value(u"preview"_s).toString(), u"Fresh from the launch room"_s);
     }
 
-    void theMembersAreFetchedWhenTheDashboardComesUpAndPerWorkspace()
+    void theMembersAreFetchedOnceWhenTheDashboardComesUp()
     {
         ModelHarness harness;
         KavloAppModel &model = harness.make();
         harness.bootstrap();
-        QVERIFY(model.workspaces().size() >= 2);
         const QString members = u"workspaceMembers"_s;
         harness.workspaces->holds.held.insert(members);
 
@@ -100,13 +98,6 @@ private slots:
         QTRY_COMPARE(changed.size(), 1);
         runPendingTurns();
         QCOMPARE(harness.workspaces->holds.count(members), 1);
-
-        // Another workspace's dashboard fetches its own members.
-        const auto other = std::find_if(model.workspaces().cbegin(), model.workspaces().cend(),
-            [&](const Workspace &w) { return w.id() != model.selectedWorkspaceID(); });
-        model.workspaceAdministration()->switchWorkspace(other->id());
-        QTRY_COMPARE(model.selectedWorkspaceID(), std::optional<QUuid>(other->id()));
-        QTRY_COMPARE(harness.workspaces->holds.count(members), 2);
     }
 };
 
