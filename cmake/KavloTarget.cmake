@@ -86,8 +86,22 @@ function(kavlo_precompile_headers target)
 endfunction()
 
 # kavlo_keep_out_of_unity_batches(<target> <source>...): compiles the sources (paths from the
-# repository root) on their own instead of in one of the target's unity batches.
+# repository root) on their own instead of in one of the target's unity batches. Targets this
+# configuration does not build (tests, benchmarks) are passed over.
 function(kavlo_keep_out_of_unity_batches target)
+    if(NOT TARGET ${target})
+        return()
+    endif()
     list(TRANSFORM ARGN PREPEND ${PROJECT_SOURCE_DIR}/)
     set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+# kavlo_compile_one_source_at_a_time(<target>...): keeps the targets out of unity batches; targets
+# this configuration does not build are passed over.
+function(kavlo_compile_one_source_at_a_time)
+    foreach(target IN LISTS ARGN)
+        if(TARGET ${target})
+            set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+        endif()
+    endforeach()
 endfunction()

@@ -30,10 +30,9 @@ kavlo_keep_out_of_unity_batches(KavloFeatures
 
 # Targets still compiled one source at a time: their sources (test fixtures above all) repeat
 # file-local helper and constant names too often for batches; they get the precompiled headers only.
-set_target_properties(
+kavlo_compile_one_source_at_a_time(
     KavloAppShell KavloAppTests KavloChatScreen KavloDashboard KavloDataTests KavloFeaturesTests
-    KavloModelTypes KavloSettingsScreen KavloSheets KavloShell KavloTasksScreen KavloDataBenchmarks
-    PROPERTIES UNITY_BUILD OFF)
+    KavloModelTypes KavloSettingsScreen KavloSheets KavloShell KavloTasksScreen KavloDataBenchmarks)
 # The test support library keeps one object per source: a test executable links only the objects it
 # uses, and the keychain fake (which needs KavloData) must not come along into KavloCore's tests.
-set_target_properties(KavloTestSupport PROPERTIES UNITY_BUILD OFF)
+kavlo_compile_one_source_at_a_time(KavloTestSupport)
