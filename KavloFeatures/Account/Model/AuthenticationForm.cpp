@@ -3,6 +3,7 @@
 #include "KavloCore/Services/AuthService.h"
 #include "KavloCore/Services/AuthServiceError.h"
 #include "KavloFeatures/Account/Model/AccountFormRules.h"
+#include "KavloFeatures/Shared/PropertyUpdate.h"
 
 #include <QPointer>
 
@@ -23,90 +24,60 @@ AuthenticationForm::AuthenticationForm(Host host, QObject *parent)
 
 void AuthenticationForm::setAuthenticationMode(AuthenticationMode value)
 {
-    if (m_authenticationMode == value)
-        return;
-    m_authenticationMode = value;
-    emit authenticationModeChanged();
+    updateProperty(*this, m_authenticationMode, value, &AuthenticationForm::authenticationModeChanged);
 }
 
 void AuthenticationForm::setAuthEmail(const QString &value)
 {
-    if (m_authEmail == value)
-        return;
-    m_authEmail = value;
-    emit authEmailChanged();
+    updateProperty(*this, m_authEmail, value, &AuthenticationForm::authEmailChanged);
 }
 
 void AuthenticationForm::setAuthPassword(const QString &value)
 {
-    if (m_authPassword == value)
-        return;
-    m_authPassword = value;
-    emit authPasswordChanged();
+    updateProperty(*this, m_authPassword, value, &AuthenticationForm::authPasswordChanged);
 }
 
 void AuthenticationForm::setAuthPasswordConfirmation(const QString &value)
 {
-    if (m_authPasswordConfirmation == value)
-        return;
-    m_authPasswordConfirmation = value;
-    emit authPasswordConfirmationChanged();
+    updateProperty(*this, m_authPasswordConfirmation, value, &AuthenticationForm::authPasswordConfirmationChanged);
 }
 
 void AuthenticationForm::setAuthConfirmationLink(const QString &value)
 {
-    if (m_authConfirmationLink == value)
-        return;
-    m_authConfirmationLink = value;
-    emit authConfirmationLinkChanged();
+    updateProperty(*this, m_authConfirmationLink, value, &AuthenticationForm::authConfirmationLinkChanged);
 }
 
 void AuthenticationForm::setAuthErrorMessage(const std::optional<QString> &value)
 {
-    if (m_authErrorMessage == value)
-        return;
-    m_authErrorMessage = value;
-    emit authErrorMessageChanged();
+    updateProperty(*this, m_authErrorMessage, value, &AuthenticationForm::authErrorMessageChanged);
 }
 
 void AuthenticationForm::setAuthNoticeMessage(const std::optional<QString> &value)
 {
-    if (m_authNoticeMessage == value)
-        return;
-    m_authNoticeMessage = value;
-    emit authNoticeMessageChanged();
+    updateProperty(*this, m_authNoticeMessage, value, &AuthenticationForm::authNoticeMessageChanged);
 }
 
 void AuthenticationForm::setIsAuthenticating(bool value)
 {
-    if (m_isAuthenticating == value)
-        return;
-    m_isAuthenticating = value;
-    emit isAuthenticatingChanged();
+    updateProperty(*this, m_isAuthenticating, value, &AuthenticationForm::isAuthenticatingChanged);
 }
 
 void AuthenticationForm::setIsResendingSignUpConfirmation(bool value)
 {
-    if (m_isResendingSignUpConfirmation == value)
-        return;
-    m_isResendingSignUpConfirmation = value;
-    emit isResendingSignUpConfirmationChanged();
+    updateProperty(
+        *this, m_isResendingSignUpConfirmation, value, &AuthenticationForm::isResendingSignUpConfirmationChanged);
 }
 
 void AuthenticationForm::setIsCompletingAuthenticationLink(bool value)
 {
-    if (m_isCompletingAuthenticationLink == value)
-        return;
-    m_isCompletingAuthenticationLink = value;
-    emit isCompletingAuthenticationLinkChanged();
+    updateProperty(
+        *this, m_isCompletingAuthenticationLink, value, &AuthenticationForm::isCompletingAuthenticationLinkChanged);
 }
 
 void AuthenticationForm::setIsAwaitingSignUpConfirmation(bool value)
 {
-    if (m_isAwaitingSignUpConfirmation == value)
-        return;
-    m_isAwaitingSignUpConfirmation = value;
-    emit isAwaitingSignUpConfirmationChanged();
+    updateProperty(
+        *this, m_isAwaitingSignUpConfirmation, value, &AuthenticationForm::isAwaitingSignUpConfirmationChanged);
 }
 
 bool AuthenticationForm::isAuthenticationActionInProgress() const
