@@ -111,11 +111,17 @@ KavloShadowPatch shadowPatch(QSize size, double cornerRadius, double blurRadius,
     const int width = std::max(1, size.width());
     const int height = std::max(1, size.height());
     const double sigma = std::max(0.0, blurRadius) / 2.0;
-    const int margin = int(std::ceil(3.0 * sigma));
+    // Below a sigma of 3 device pixels the corner's edge is sharp enough that half a resolution would
+    // show; above it the blur's own falloff is far smoother than the linear filter that scales it up.
+    const int scale = sigma >= 3.0 ? 2 : 1;
+    const auto roundUpToScale = [scale](int value) { return (value + scale - 1) / scale * scale; };
+    // Whole image pixels of margin keep the shape on the image's pixel grid.
+    const int margin = roundUpToScale(int(std::ceil(3.0 * sigma)));
     const int radius = int(std::lround(std::clamp(cornerRadius, 0.0, std::min(width, height) / 2.0)));
     // Beyond the corner and the blur's reach every row (column) of the shadow is the same, so a longer
-    // side is drawn at this length and stretched by its middle pixel.
-    const int uniformAfter = 2 * (radius + margin) + 1;
+    // side is drawn at this length and stretched by its middle image pixel, which must lie wholly in
+    // that uniform stretch.
+    const int uniformAfter = 2 * (roundUpToScale(radius) + margin) + scale;
     const QSize shape(std::min(width, uniformAfter), std::min(height, uniformAfter));
 
     const Key key { shape.width(), shape.height(), radius, int(std::lround(blurRadius * 8)), color.rgba() };
@@ -123,16 +129,19 @@ KavloShadowPatch shadowPatch(QSize size, double cornerRadius, double blurRadius,
     if (const auto *hit = cache().object(key))
         return *hit;
 
-    QImage mask(shape.width() + 2 * margin, shape.height() + 2 * margin, QImage::Format_Alpha8);
+    const auto imagePixels = [scale](int devicePixels) { return (devicePixels + scale - 1) / scale; };
+    QImage mask(
+        imagePixels(shape.width() + 2 * margin), imagePixels(shape.height() + 2 * margin), QImage::Format_Alpha8);
     mask.fill(0);
     {
         QPainter painter(&mask);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, 255));
+        painter.scale(1.0 / scale, 1.0 / scale);
         painter.drawRoundedRect(QRectF(margin, margin, shape.width(), shape.height()), radius, radius);
     }
-    blurAlpha(mask, sigma);
+    blurAlpha(mask, sigma / scale);
 
     QImage image(mask.size(), QImage::Format_ARGB32_Premultiplied);
     const QRgb rgb = color.rgba();
@@ -146,7 +155,7 @@ KavloShadowPatch shadowPatch(QSize size, double cornerRadius, double blurRadius,
         }
     }
     ++renders();
-    auto *patch = new KavloShadowPatch { image, margin, shape };
+    auto *patch = new KavloShadowPatch { image, margin, shape, scale };
     const auto result = *patch;
     cache().insert(key, patch, int(std::min<qsizetype>(image.sizeInBytes(), 48 * 1024 * 1024)));
     return result;

@@ -128,22 +128,24 @@ QSGNode *KavloShadowItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData 
     node->margin = patch.margin;
     node->dpr = dpr;
 
-    // Nine slices: the middle row and column of the image are one device pixel that stretches.
+    // Nine slices: the middle row and column of the image are one image pixel that stretches; the
+    // others cover `scale` device pixels each.
     const int imageWidth = patch.image.width();
     const int imageHeight = patch.image.height();
     const int left = (imageWidth - 1) / 2;
     const int top = (imageHeight - 1) / 2;
     const qreal sourceX[4] = { 0, qreal(left), qreal(left + 1), qreal(imageWidth) };
     const qreal sourceY[4] = { 0, qreal(top), qreal(top + 1), qreal(imageHeight) };
+    const qreal pixel = patch.scale / dpr; // one image pixel, in item coordinates
     const qreal margin = patch.margin / dpr;
     const qreal originX = m_offsetX - margin;
     const qreal originY = m_offsetY - margin;
     const qreal fullWidth = width() + 2 * margin;
     const qreal fullHeight = height() + 2 * margin;
-    const qreal targetX[4]
-        = { originX, originX + left / dpr, originX + fullWidth - (imageWidth - left - 1) / dpr, originX + fullWidth };
-    const qreal targetY[4]
-        = { originY, originY + top / dpr, originY + fullHeight - (imageHeight - top - 1) / dpr, originY + fullHeight };
+    const qreal targetX[4] = { originX, originX + left * pixel, originX + fullWidth - (imageWidth - left - 1) * pixel,
+        originX + fullWidth };
+    const qreal targetY[4] = { originY, originY + top * pixel, originY + fullHeight - (imageHeight - top - 1) * pixel,
+        originY + fullHeight };
 
     auto *child = node->firstChild();
     for (int row = 0; row < 3; ++row) {

@@ -3,7 +3,11 @@
 #include "tests/support/KavloTest.h"
 
 #include <QBuffer>
+#include <QPainter>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace kavlo;
 
@@ -12,6 +16,21 @@ namespace {
 int alphaAt(const QImage &image, int x, int y)
 {
     return qAlpha(image.pixel(x, y));
+}
+
+// The patch's alpha at the centre of device pixel (x, y), sampled as the scene graph's linear filter
+// samples a scaled image.
+double sampledAlpha(const KavloShadowPatch &patch, int x, int y)
+{
+    const QImage &image = patch.image;
+    const double u = std::clamp((x + 0.5) / patch.scale - 0.5, 0.0, image.width() - 1.0);
+    const double v = std::clamp((y + 0.5) / patch.scale - 0.5, 0.0, image.height() - 1.0);
+    const int x0 = int(u), y0 = int(v);
+    const int x1 = std::min(x0 + 1, image.width() - 1), y1 = std::min(y0 + 1, image.height() - 1);
+    const double fx = u - x0, fy = v - y0;
+    const double top = alphaAt(image, x0, y0) * (1 - fx) + alphaAt(image, x1, y0) * fx;
+    const double bottom = alphaAt(image, x0, y1) * (1 - fx) + alphaAt(image, x1, y1) * fx;
+    return top * (1 - fy) + bottom * fy;
 }
 
 QByteArray png(const QImage &image)
@@ -54,19 +73,88 @@ private Q_SLOTS:
     void theShadowFadesOutFromTheShape()
     {
         const auto patch = KavloBlurCache::shadowPatch(QSize(100, 40), 4, 12, QColor(0, 0, 0, 255));
-        const QImage &image = patch.image;
         QCOMPARE(patch.margin, 18); // three sigmas of a blur radius of 12
-        // The long side is drawn only as long as the corners and the blur need: 2 * (4 + 18) + 1.
-        QCOMPARE(patch.shape, QSize(45, 40));
-        QCOMPARE(image.size(), QSize(45 + 36, 40 + 36));
-        const int middle = image.height() / 2;
+        QCOMPARE(patch.scale, 2); // a blur this wide is kept at half resolution
+        // The long side is drawn only as long as the corners and the blur need: 2 * (4 + 18) + 2.
+        QCOMPARE(patch.shape, QSize(46, 40));
+        QCOMPARE(patch.image.size(), QSize((46 + 36) / 2, (40 + 36) / 2));
+        const int width = patch.shape.width() + 2 * patch.margin;
+        const int middle = (patch.shape.height() + 2 * patch.margin) / 2;
         // Dense inside the shape, half way at its edge, nearly nothing at the blur's reach.
-        QVERIFY(alphaAt(image, image.width() / 2, middle) > 200);
-        const int edge = alphaAt(image, patch.margin, middle);
+        QVERIFY(sampledAlpha(patch, width / 2, middle) > 200);
+        const double edge = sampledAlpha(patch, patch.margin, middle);
         QVERIFY2(edge > 90 && edge < 170, QByteArray::number(edge));
-        QVERIFY(alphaAt(image, 0, middle) < 8);
+        QVERIFY(sampledAlpha(patch, 0, middle) < 8);
         // Symmetric left to right.
-        QVERIFY(qAbs(alphaAt(image, 5, middle) - alphaAt(image, image.width() - 6, middle)) <= 2);
+        QVERIFY(qAbs(sampledAlpha(patch, 5, middle) - sampledAlpha(patch, width - 6, middle)) <= 2);
+    }
+
+    void aHalfResolutionShadowMatchesTheFullOne_data()
+    {
+        QTest::addColumn<int>("blur");
+        QTest::addColumn<int>("corner");
+        QTest::addColumn<QSize>("size");
+        // The widths a glass surface, a raised button and a hovered one use, on shapes of each kind:
+        // square corners, a small radius, a capsule, and a long panel whose middle stretches.
+        QTest::newRow("blur 6, square") << 6 << 0 << QSize(90, 32);
+        QTest::newRow("blur 8, capsule") << 8 << 16 << QSize(110, 32);
+        QTest::newRow("blur 12, button") << 12 << 10 << QSize(96, 34);
+        QTest::newRow("blur 16, odd sizes") << 16 << 9 << QSize(77, 41);
+        QTest::newRow("blur 20, long panel") << 20 << 24 << QSize(600, 320);
+    }
+
+    void aHalfResolutionShadowMatchesTheFullOne()
+    {
+        QFETCH(int, blur);
+        QFETCH(int, corner);
+        QFETCH(QSize, size);
+        // The darkest shadow colour the themes use.
+        const QColor color(0, 0, 0, 87);
+        const auto patch = KavloBlurCache::shadowPatch(size, corner, blur, color);
+        QCOMPARE(patch.scale, 2);
+
+        // The shadow drawn at full resolution, over the patch's own shape and margin.
+        const int margin = patch.margin;
+        const QSize full = patch.shape + QSize(2 * margin, 2 * margin);
+        QImage reference(full, QImage::Format_Alpha8);
+        reference.fill(0);
+        {
+            QPainter painter(&reference);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::black);
+            const int radius = std::min({ corner, patch.shape.width() / 2, patch.shape.height() / 2 });
+            painter.drawRoundedRect(QRectF(QPointF(margin, margin), QSizeF(patch.shape)), radius, radius);
+        }
+        KavloBlurCache::blurAlpha(reference, blur / 2.0);
+
+        double worst = 0;
+        for (int y = 0; y < full.height(); ++y) {
+            for (int x = 0; x < full.width(); ++x) {
+                const double expected = reference.constScanLine(y)[x] * color.alpha() / 255.0;
+                worst = std::max(worst, std::abs(sampledAlpha(patch, x, y) - expected));
+            }
+        }
+        // Within two of 255 steps of opacity: no eye tells them apart.
+        QVERIFY2(worst <= 2.0, QByteArray::number(worst));
+
+        // The middle image pixel, which stretches along a longer side, matches its neighbours: no
+        // seam where it meets the corners.
+        if (patch.shape.width() < size.width()) {
+            const int middle = (patch.image.width() - 1) / 2;
+            for (int y = 0; y < patch.image.height(); ++y) {
+                QVERIFY(qAbs(alphaAt(patch.image, middle, y) - alphaAt(patch.image, middle - 1, y)) <= 1);
+                QVERIFY(qAbs(alphaAt(patch.image, middle, y) - alphaAt(patch.image, middle + 1, y)) <= 1);
+            }
+        }
+    }
+
+    void aNarrowBlurKeepsFullResolution()
+    {
+        // A raised button's resting shadow: sharp enough that half a resolution would show.
+        const auto patch = KavloBlurCache::shadowPatch(QSize(96, 34), 10, 4, QColor(0, 0, 0, 40));
+        QCOMPARE(patch.scale, 1);
+        QCOMPARE(patch.image.size(), patch.shape + QSize(2 * patch.margin, 2 * patch.margin));
     }
 
     void avatarBytesDecodeOnceAndBadBytesFallBackSilently()
