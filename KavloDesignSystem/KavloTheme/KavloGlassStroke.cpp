@@ -4,10 +4,15 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTexture>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <iterator>
+#include <memory>
 
 namespace kavlo {
 
@@ -66,12 +71,36 @@ QLinearGradient fadedDownward(const QLinearGradient &gradient)
     return faded;
 }
 
+// Holds the stroke's texture and the image node that draws it; the texture lives as long as the node
+// points at it.
+class StrokeNode final : public QSGNode {
+public:
+    StrokeNode() = default;
+    StrokeNode(const StrokeNode &) = delete;
+    StrokeNode &operator=(const StrokeNode &) = delete;
+    ~StrokeNode() override
+    {
+        delete image;
+        image = nullptr;
+    }
+
+    QSGImageNode *image = nullptr;
+    std::unique_ptr<QSGTexture> texture;
+};
+
 } // namespace
 
 KavloGlassStroke::KavloGlassStroke(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : QQuickItem(parent)
 {
-    setAntialiasing(true);
+    setFlag(ItemHasContents, true);
+}
+
+void KavloGlassStroke::strokeEdited()
+{
+    m_imageStale = true;
+    update();
+    emit strokeChanged();
 }
 
 void KavloGlassStroke::setCornerRadius(double radius)
@@ -79,8 +108,7 @@ void KavloGlassStroke::setCornerRadius(double radius)
     if (qFuzzyCompare(radius + 1, m_cornerRadius + 1))
         return;
     m_cornerRadius = radius;
-    update();
-    emit strokeChanged();
+    strokeEdited();
 }
 
 void KavloGlassStroke::setLineWidth(double width)
@@ -88,8 +116,7 @@ void KavloGlassStroke::setLineWidth(double width)
     if (qFuzzyCompare(width + 1, m_lineWidth + 1))
         return;
     m_lineWidth = width;
-    update();
-    emit strokeChanged();
+    strokeEdited();
 }
 
 void KavloGlassStroke::setDiagonal(bool diagonal)
@@ -97,8 +124,7 @@ void KavloGlassStroke::setDiagonal(bool diagonal)
     if (diagonal == m_diagonal)
         return;
     m_diagonal = diagonal;
-    update();
-    emit strokeChanged();
+    strokeEdited();
 }
 
 void KavloGlassStroke::setFadesDownward(bool fades)
@@ -106,8 +132,7 @@ void KavloGlassStroke::setFadesDownward(bool fades)
     if (fades == m_fadesDownward)
         return;
     m_fadesDownward = fades;
-    update();
-    emit strokeChanged();
+    strokeEdited();
 }
 
 QVariantList KavloGlassStroke::colors() const
@@ -126,17 +151,29 @@ void KavloGlassStroke::setColors(const QVariantList &values)
     if (colors == m_colors)
         return;
     m_colors = colors;
-    update();
-    emit strokeChanged();
+    strokeEdited();
 }
 
-void KavloGlassStroke::paint(QPainter *painter)
+void KavloGlassStroke::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
-    if (m_colors.isEmpty() || width() <= 0 || height() <= 0 || m_lineWidth <= 0)
-        return;
-    const QRectF bounds(0, 0, width(), height());
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) {
+        m_imageStale = true;
+        update();
+    }
+}
+
+QImage KavloGlassStroke::strokeImage(QSizeF size, qreal devicePixelRatio) const
+{
+    QImage image(int(std::ceil(size.width() * devicePixelRatio)), int(std::ceil(size.height() * devicePixelRatio)),
+        QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    if (m_colors.isEmpty() || size.isEmpty() || m_lineWidth <= 0)
+        return image;
+    const QRectF bounds(QPointF(0, 0), size);
     const double half = m_lineWidth / 2.0;
-    const double radius = std::clamp(m_cornerRadius, 0.0, std::min(width(), height()) / 2.0);
+    const double radius = std::clamp(m_cornerRadius, 0.0, std::min(bounds.width(), bounds.height()) / 2.0);
     const QRectF inset = bounds.adjusted(half, half, -half, -half);
     QPainterPath path;
     path.addRoundedRect(inset, std::max(0.0, radius - half), std::max(0.0, radius - half));
@@ -151,36 +188,52 @@ void KavloGlassStroke::paint(QPainter *painter)
     }
     QPen pen(QBrush(gradient), m_lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setMiterLimit(10);
-
-    if (!m_fadesDownward) {
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->strokePath(path, pen);
-        return;
-    }
-    if (!m_diagonal) {
-        // The colours and the fade run down the same axis, so they make one gradient: stroking with
-        // it draws what the layer below draws, without an image the size of the item per paint.
+    // The colours and a downward fade run down the same axis when the gradient is vertical, so they
+    // make one gradient; a diagonal gradient is faded by masking the stroke afterwards.
+    if (m_fadesDownward && !m_diagonal)
         pen.setBrush(QBrush(fadedDownward(gradient)));
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->strokePath(path, pen);
-        return;
-    }
-    // Stroke into a layer, then keep it by a top-to-bottom opaque-to-clear mask.
-    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    QImage layer((bounds.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(dpr);
-    layer.fill(Qt::transparent);
-    {
-        QPainter layerPainter(&layer);
-        layerPainter.setRenderHint(QPainter::Antialiasing);
-        layerPainter.strokePath(path, pen);
+
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.strokePath(path, pen);
+    if (m_fadesDownward && m_diagonal) {
         QLinearGradient mask(bounds.topLeft(), bounds.bottomLeft());
         mask.setColorAt(0, QColor(255, 255, 255, 255));
         mask.setColorAt(1, QColor(255, 255, 255, 0));
-        layerPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        layerPainter.fillRect(bounds, mask);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        painter.fillRect(bounds, mask);
     }
-    painter->drawImage(QPointF(0, 0), layer);
+    return image;
+}
+
+QSGNode *KavloGlassStroke::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
+{
+    auto *node = static_cast<StrokeNode *>(oldNode);
+    if (m_colors.isEmpty() || width() <= 0 || height() <= 0 || m_lineWidth <= 0 || !window()) {
+        delete node;
+        return nullptr;
+    }
+    if (!node) {
+        node = new StrokeNode;
+        node->image = window()->createImageNode();
+        node->image->setFiltering(QSGTexture::Linear);
+        node->image->setOwnsTexture(false);
+        node->appendChildNode(node->image);
+        m_imageStale = true;
+    }
+    if (m_imageStale || !node->texture) {
+        const qreal dpr = window()->effectiveDevicePixelRatio();
+        const QImage image = strokeImage(size(), dpr);
+        // The texture the node drew until now goes once the node points at its successor.
+        std::unique_ptr<QSGTexture> retired = std::move(node->texture);
+        node->texture.reset(window()->createTextureFromImage(image));
+        node->image->setTexture(node->texture.get());
+        // Whole device pixels, one to one: the image reaches up to one past a fractional edge.
+        node->image->setSourceRect(QRectF(QPointF(0, 0), QSizeF(image.size())));
+        node->image->setRect(QRectF(QPointF(0, 0), QSizeF(image.size()) / dpr));
+        m_imageStale = false;
+    }
+    return node;
 }
 
 } // namespace kavlo

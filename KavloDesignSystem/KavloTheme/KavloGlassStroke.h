@@ -2,8 +2,9 @@
 //! A rounded outline stroked inside its edge with a linear gradient: the highlights of glass controls.
 
 #include <QColor>
+#include <QImage>
 #include <QList>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -13,7 +14,10 @@ namespace kavlo {
 //! The stroke lies within the item's rounded shape (corner radius clamped to half the shorter side).
 //! `diagonal` runs the gradient from the top-leading to the bottom-trailing corner, otherwise from top
 //! to bottom; `fadesDownward` masks the stroke with opaque-to-clear from top to bottom.
-class KavloGlassStroke : public QQuickPaintedItem {
+//! The stroke is painted into an image when its shape or colours change and drawn as that image; no
+//! copy of it is kept beside the texture (a painted item keeps one, and under the software renderer
+//! a second).
+class KavloGlassStroke : public QQuickItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(KavloGlassStroke)
     Q_PROPERTY(double cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY strokeChanged)
@@ -36,12 +40,21 @@ public:
     QVariantList colors() const;
     void setColors(const QVariantList &colors);
 
-    void paint(QPainter *painter) override;
+    //! The stroke of an item of `size` painted into a transparent image at `devicePixelRatio` (whole
+    //! device pixels, so up to one past a fractional edge).
+    [[nodiscard]] QImage strokeImage(QSizeF size, qreal devicePixelRatio) const;
 
 signals:
     void strokeChanged();
 
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
 private:
+    void strokeEdited();
+
+    bool m_imageStale = true;
     double m_cornerRadius = 0;
     double m_lineWidth = 1;
     bool m_diagonal = true;

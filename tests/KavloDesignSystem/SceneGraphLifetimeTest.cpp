@@ -91,6 +91,43 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !fixture.window.isVisible(); }));
     }
 
+    // A highlight stroke paints a new image, hence a new texture, whenever its size or colours change,
+    // and replaces the one its node drew while the renderer keeps drawing.
+    void aStrokeChangingItsLookReplacesItsTexture()
+    {
+        QuickFixture fixture(R"(
+            import QtQuick
+            import Kavlo.DesignSystem
+            Item {
+                id: root
+                width: 400; height: 300
+                property int step: 0
+                Repeater {
+                    model: 3
+                    KavloHighlightStrokes {
+                        required property int index
+                        x: 30 + index * 120; y: 40
+                        width: 100 + (root.step % 4) * 6; height: 36 + (root.step % 3) * 4
+                        cornerRadius: 10 + (root.step % 2) * 6
+                        edgeColors: [Qt.rgba(1, 1, 1, 0.6 + (root.step % 3) * 0.1), Qt.rgba(0, 0, 0, 0.1)]
+                        rimColors: root.step % 5 === 4 ? [] : [Qt.rgba(1, 1, 1, 0.7), Qt.rgba(1, 1, 1, 0)]
+                    }
+                }
+            }
+        )",
+            QSize(400, 300));
+        QVERIFY(fixture.root);
+        QVERIFY(fixture.exposed);
+        QCOMPARE(fixture.window.rendererInterface()->graphicsApi(), QSGRendererInterface::Null);
+        int frames = 0;
+        connect(&fixture.window, &QQuickWindow::frameSwapped, this, [&frames] { ++frames; });
+        QVERIFY(renderFrame(fixture.window, frames));
+        for (int step = 1; step <= 15; ++step) {
+            fixture.root->setProperty("step", step);
+            QVERIFY2(renderFrame(fixture.window, frames), qPrintable(QStringLiteral("frame %1").arg(step)));
+        }
+    }
+
     // The backdrop renders its image again for every new size and theme; each replaces the last
     // image's texture while the renderer keeps drawing.
     void theBackdropFollowsSizeAndThemeFrameAfterFrame()
