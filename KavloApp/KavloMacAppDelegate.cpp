@@ -4,12 +4,73 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QIconEngine>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
+#include <QPixmap>
 #include <QTimer>
 #include <QWindow>
 
 namespace kavlo {
+
+namespace {
+
+// Reads the PNG as the PNG it is: a reader that may detect the format lets every installed image
+// plugin probe the file first, which loads each of them (and the JPEG library) during start-up.
+QImage readPng(const QString &path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+// An icon read from its PNG each time a pixmap is asked for. The window icon is asked for when the
+// platform builds a window (never on the offscreen platform), while a pixmap icon would hold the
+// decoded 256-pixel image, a quarter of a megabyte, for the whole run.
+class PngFileIconEngine final : public QIconEngine {
+public:
+    PngFileIconEngine(QString path, QSize size)
+        : m_path(std::move(path))
+        , m_size(size)
+    {
+    }
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        return m_size.width() <= size.width() && m_size.height() <= size.height()
+            ? m_size
+            : m_size.scaled(size, Qt::KeepAspectRatio);
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        const QSize target = actualSize(size, mode, state);
+        QImage image = readPng(m_path);
+        if (image.isNull() || target.isEmpty())
+            return {};
+        if (image.size() != target)
+            image = image.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return QPixmap::fromImage(std::move(image));
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const QPixmap drawn = pixmap(rect.size() * painter->device()->devicePixelRatioF(), mode, state);
+        painter->drawPixmap(rect, drawn);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return { m_size }; }
+    bool isNull() override { return m_size.isEmpty(); }
+    QString key() const override { return QStringLiteral("KavloPngFile"); }
+    QIconEngine *clone() const override { return new PngFileIconEngine(m_path, m_size); }
+
+private:
+    QString m_path;
+    QSize m_size;
+};
+
+} // namespace
 
 KavloMacAppDelegate::KavloMacAppDelegate(PushRelay &relay)
     : m_relay(relay)
@@ -63,14 +124,13 @@ void KavloMacAppDelegate::applicationDidBecomeActive()
 
 void KavloMacAppDelegate::configureApplicationIcon()
 {
-    // Read as the PNG it is: a reader that may detect the format lets every installed image plugin
-    // probe the file first, which loads each of them (and the JPEG library) during start-up.
+    // Only the size is read now: the image is decoded when a window asks for it.
     QImageReader reader(applicationIconResource(), "png");
     reader.setAutoDetectImageFormat(false);
-    const QImage image = reader.read();
-    if (image.isNull())
+    const QSize size = reader.size();
+    if (size.isEmpty() || !reader.canRead())
         return;
-    QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(image)));
+    QGuiApplication::setWindowIcon(QIcon(new PngFileIconEngine(applicationIconResource(), size)));
 }
 
 bool KavloMacAppDelegate::hasRemoteNotificationsEntitlement() const

@@ -141,7 +141,14 @@ private slots:
         PushRelay relay;
         KavloMacAppDelegate delegate(relay);
         delegate.configureApplicationIcon();
-        QVERIFY(!QGuiApplication::windowIcon().isNull());
+        const QIcon icon = QGuiApplication::windowIcon();
+        QVERIFY(!icon.isNull());
+        QCOMPARE(
+            icon.availableSizes(), QList<QSize>({ QImage(KavloMacAppDelegate::applicationIconResource()).size() }));
+        // Scaled down for a smaller place, never up.
+        QCOMPARE(icon.pixmap(QSize(64, 64), 1.0).size(), QSize(64, 64));
+        QVERIFY(icon.pixmap(QSize(64, 64), 1.0).toImage().pixelColor(32, 32).alpha() > 0);
+        QCOMPARE(icon.pixmap(QSize(1024, 1024), 1.0).size(), icon.availableSizes().constFirst());
     }
 };
 
