@@ -7,7 +7,8 @@ import Kavlo.Dashboard
 // queue and recent threads, and a rail with upcoming work, activity and the team. Below 1280 points
 // of layout width (the available width raised to 960) the rail moves under the main column. The page
 // is as wide as the screen gives it, so nothing runs past its right edge, and at least 860 high: in
-// a lower window it scrolls, with a scroll bar that says so.
+// a lower window it scrolls, with a scroll bar that says so. Sections below the fold are built as the
+// page comes near them (DashboardDeferredSection).
 //
 // `dashboardModel` gives `snapshot` (see DashboardSnapshot.h for its keys) and the operations the
 // controls call: openTasks(), openChatFromDashboard(), selectTask(id), openTaskSource(id),
@@ -18,6 +19,20 @@ Item {
     required property DashboardScreenModel dashboardModel
     readonly property var snapshot: dashboardModel.snapshot || ({})
     readonly property var layout: DashboardRules.layout(width, height)
+    //! How far down the page has come into reach: what it has shown, and a quarter of its height
+    //! more. It only grows, so a section once built stays built.
+    property real reachedTo: 0
+
+    function extendReach() {
+        // Positioners lay out once per frame; the sections' places must be current before they are
+        // compared with the reach, inner columns first.
+        mainColumn.forceLayout()
+        railColumn.forceLayout()
+        columns.forceLayout()
+        column.forceLayout()
+        reachedTo = Math.max(reachedTo, page.contentY + page.height * 1.25)
+    }
+    Component.onCompleted: extendReach()
 
     Flickable {
         id: page
@@ -29,6 +44,8 @@ Item {
         flickableDirection: Flickable.VerticalFlick
         clip: true
         ScrollBar.vertical: KavloScrollBar {}
+        onContentYChanged: dashboard.extendReach()
+        onHeightChanged: dashboard.extendReach()
 
         Column {
             id: column
@@ -114,6 +131,7 @@ Item {
                 readonly property real railWidth: dashboard.layout.isTwoColumn ? dashboard.layout.railWidth : column.width
 
                 Column {
+                    id: mainColumn
                     objectName: "mainColumn"
                     width: columns.mainWidth
                     spacing: 18
@@ -155,23 +173,29 @@ Item {
                         }
                     }
 
-                    DashboardSection {
+                    DashboardDeferredSection {
                         width: parent.width
-                        title: "Recent Threads"
-                        subtitle: "The conversations with the most recent activity."
-                        Column {
-                            width: parent.width
-                            spacing: 10
-                            Repeater {
-                                model: dashboard.snapshot.recentThreads || []
-                                delegate: DashboardRow {
-                                    required property var modelData
-                                    width: parent.width
-                                    symbol: modelData.kind === "directMessage" ? "person.crop.circle" : "number"
-                                    title: modelData.kind === "directMessage" ? modelData.name : "#" + modelData.name
-                                    detail: modelData.preview
-                                    trailing: modelData.unreadCount > 0 ? String(modelData.unreadCount) : ""
-                                    onClicked: dashboard.dashboardModel.selectConversation(modelData.id)
+                        pageY: columns.y + parent.y + y
+                        reachedTo: dashboard.reachedTo
+                        rowCount: (dashboard.snapshot.recentThreads || []).length
+                        section: DashboardSection {
+                            objectName: "recentThreadsSection"
+                            title: "Recent Threads"
+                            subtitle: "The conversations with the most recent activity."
+                            Column {
+                                width: parent.width
+                                spacing: 10
+                                Repeater {
+                                    model: dashboard.snapshot.recentThreads || []
+                                    delegate: DashboardRow {
+                                        required property var modelData
+                                        width: parent.width
+                                        symbol: modelData.kind === "directMessage" ? "person.crop.circle" : "number"
+                                        title: modelData.kind === "directMessage" ? modelData.name : "#" + modelData.name
+                                        detail: modelData.preview
+                                        trailing: modelData.unreadCount > 0 ? String(modelData.unreadCount) : ""
+                                        onClicked: dashboard.dashboardModel.selectConversation(modelData.id)
+                                    }
                                 }
                             }
                         }
@@ -179,86 +203,105 @@ Item {
                 }
 
                 Column {
+                    id: railColumn
                     objectName: "railColumn"
                     width: columns.railWidth
                     spacing: 18
 
-                    DashboardSection {
+                    DashboardDeferredSection {
                         width: parent.width
-                        title: "Upcoming Work"
-                        subtitle: "What is due next across the current workspace."
-                        Column {
-                            width: parent.width
-                            spacing: 10
-                            KavloText {
-                                visible: (dashboard.snapshot.upcomingTasks || []).length === 0
+                        pageY: columns.y + parent.y + y
+                        reachedTo: dashboard.reachedTo
+                        rowCount: (dashboard.snapshot.upcomingTasks || []).length
+                        section: DashboardSection {
+                            objectName: "upcomingWorkSection"
+                            title: "Upcoming Work"
+                            subtitle: "What is due next across the current workspace."
+                            Column {
                                 width: parent.width
-                                wrapMode: Text.Wrap
-                                text: "No upcoming due dates in this workspace."
-                                textStyle: "callout"
-                                color: KavloTheme.textSecondary
-                            }
-                            Repeater {
-                                model: dashboard.snapshot.upcomingTasks || []
-                                delegate: DashboardRow {
-                                    required property var modelData
+                                spacing: 10
+                                KavloText {
+                                    visible: (dashboard.snapshot.upcomingTasks || []).length === 0
                                     width: parent.width
-                                    symbol: "calendar"
-                                    title: modelData.title
-                                    detail: modelData.projectName
-                                    trailing: modelData.dueDateText
-                                    onClicked: dashboard.dashboardModel.selectTask(modelData.id)
+                                    wrapMode: Text.Wrap
+                                    text: "No upcoming due dates in this workspace."
+                                    textStyle: "callout"
+                                    color: KavloTheme.textSecondary
+                                }
+                                Repeater {
+                                    model: dashboard.snapshot.upcomingTasks || []
+                                    delegate: DashboardRow {
+                                        required property var modelData
+                                        width: parent.width
+                                        symbol: "calendar"
+                                        title: modelData.title
+                                        detail: modelData.projectName
+                                        trailing: modelData.dueDateText
+                                        onClicked: dashboard.dashboardModel.selectTask(modelData.id)
+                                    }
                                 }
                             }
                         }
                     }
 
-                    DashboardSection {
+                    DashboardDeferredSection {
                         width: parent.width
-                        title: "Activity"
-                        subtitle: "Mentions, replies, and reminders that still need attention."
-                        Column {
-                            width: parent.width
-                            spacing: 10
-                            KavloText {
-                                visible: (dashboard.snapshot.notifications || []).length === 0
+                        pageY: columns.y + parent.y + y
+                        reachedTo: dashboard.reachedTo
+                        rowCount: (dashboard.snapshot.notifications || []).length
+                        section: DashboardSection {
+                            objectName: "activitySection"
+                            title: "Activity"
+                            subtitle: "Mentions, replies, and reminders that still need attention."
+                            Column {
                                 width: parent.width
-                                wrapMode: Text.Wrap
-                                text: "No new notifications in this workspace."
-                                textStyle: "callout"
-                                color: KavloTheme.textSecondary
-                            }
-                            Repeater {
-                                model: dashboard.snapshot.notifications || []
-                                delegate: DashboardRow {
-                                    required property var modelData
+                                spacing: 10
+                                KavloText {
+                                    visible: (dashboard.snapshot.notifications || []).length === 0
                                     width: parent.width
-                                    symbol: "bell"
-                                    title: modelData.title
-                                    detail: modelData.body
-                                    onClicked: dashboard.dashboardModel.openNotification(modelData.id)
+                                    wrapMode: Text.Wrap
+                                    text: "No new notifications in this workspace."
+                                    textStyle: "callout"
+                                    color: KavloTheme.textSecondary
+                                }
+                                Repeater {
+                                    model: dashboard.snapshot.notifications || []
+                                    delegate: DashboardRow {
+                                        required property var modelData
+                                        width: parent.width
+                                        symbol: "bell"
+                                        title: modelData.title
+                                        detail: modelData.body
+                                        onClicked: dashboard.dashboardModel.openNotification(modelData.id)
+                                    }
                                 }
                             }
                         }
                     }
 
-                    DashboardSection {
+                    DashboardDeferredSection {
                         width: parent.width
-                        title: "Team"
-                        subtitle: "People active in this workspace."
-                        Column {
-                            width: parent.width
-                            spacing: 10
-                            Repeater {
-                                model: dashboard.snapshot.team || []
-                                delegate: DashboardRow {
-                                    required property var modelData
-                                    width: parent.width
-                                    symbol: modelData.avatarSymbol || "person.crop.circle"
-                                    title: modelData.displayName
-                                    detail: modelData.statusLine
-                                    trailing: modelData.roleTitle
-                                    interactive: false
+                        pageY: columns.y + parent.y + y
+                        reachedTo: dashboard.reachedTo
+                        rowCount: (dashboard.snapshot.team || []).length
+                        section: DashboardSection {
+                            objectName: "teamSection"
+                            title: "Team"
+                            subtitle: "People active in this workspace."
+                            Column {
+                                width: parent.width
+                                spacing: 10
+                                Repeater {
+                                    model: dashboard.snapshot.team || []
+                                    delegate: DashboardRow {
+                                        required property var modelData
+                                        width: parent.width
+                                        symbol: modelData.avatarSymbol || "person.crop.circle"
+                                        title: modelData.displayName
+                                        detail: modelData.statusLine
+                                        trailing: modelData.roleTitle
+                                        interactive: false
+                                    }
                                 }
                             }
                         }

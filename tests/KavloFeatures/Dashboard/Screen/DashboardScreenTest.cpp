@@ -140,6 +140,43 @@ private slots:
         screen.grab(u"dashboard-%1-%2"_s.arg(width).arg(mode));
     }
 
+    void theSectionsBelowTheFoldAreBuiltAsThePageNearsThem()
+    {
+        model->snapshot = dashboardSnapshot(sampleInputs());
+        // One column in a short window: the header, the metrics and the priority queue show.
+        ScreenWindow screen(*engine, dashboardScreen, model.get(), { 1279, 440 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QQuickItem *page = screen.find(u"dashboardPage"_s);
+        QVERIFY(page);
+        const QStringList lower { u"recentThreadsSection"_s, u"upcomingWorkSection"_s, u"activitySection"_s,
+            u"teamSection"_s };
+        for (const QString &name : lower)
+            QVERIFY2(!screen.find(name), qPrintable(name));
+        const double expectedHeight = page->property("contentHeight").toDouble();
+
+        // Scrolled to the end, every section is built before the frame that shows it.
+        page->setProperty("contentY", expectedHeight - page->height());
+        for (const QString &name : lower)
+            QVERIFY2(screen.find(name), qPrintable(name));
+        // Each took about the height it was given: the page's extent moved by less than a row.
+        QVERIFY(qAbs(page->property("contentHeight").toDouble() - expectedHeight) < 68);
+
+        // Built sections stay when the page scrolls back up.
+        page->setProperty("contentY", 0);
+        for (const QString &name : lower)
+            QVERIFY2(screen.find(name), qPrintable(name));
+    }
+
+    void aTallWindowBuildsEverySectionAtOnce()
+    {
+        model->snapshot = dashboardSnapshot(sampleInputs());
+        ScreenWindow screen(*engine, dashboardScreen, model.get(), { 1280, 2400 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        for (const QString &name :
+            { u"recentThreadsSection"_s, u"upcomingWorkSection"_s, u"activitySection"_s, u"teamSection"_s })
+            QVERIFY2(screen.find(name), qPrintable(name));
+    }
+
 private:
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<FakeDashboardModel> model;
