@@ -30,7 +30,8 @@ kavlo_keep_out_of_unity_batches(KavloFeatures
 
 # Test fixtures define their own ids, builders and fakes under names other fixtures of the same
 # target use too (`workspaceID`, `me`, `Store`, a `Gate` or `HeldCalls` of the suite's own), or
-# declare the same metatype; these are compiled on their own. The rest share batches.
+# declare a metatype for a type other sources use too (declared after another source of the batch
+# used it, it is a second definition); these are compiled on their own. The rest share batches.
 kavlo_keep_out_of_unity_batches(KavloDataTests
     tests/KavloData/Client/SupabaseLiveClientLinkTest.cpp
     tests/KavloData/Client/SupabaseLiveClientSessionTest.cpp
@@ -50,16 +51,19 @@ kavlo_keep_out_of_unity_batches(KavloDataTests
     tests/KavloData/Mock/MockStoreTasksTest.cpp
     tests/KavloData/Mock/MockStoreWorkspacesTest.cpp
     tests/KavloData/Mock/MockUploadServiceTest.cpp
+    tests/KavloData/Realtime/SupabaseRealtimePayloadTest.cpp
     tests/KavloData/Realtime/SupabaseRealtimeTransportTest.cpp
     tests/KavloData/Repositories/SupabaseSearchRepositoryTest.cpp
     tests/KavloData/Repositories/SupabaseTaskRepositoryTest.cpp
     tests/KavloData/Services/KavloTelemetryFactoryTest.cpp
+    tests/KavloData/Session/KeychainSupabaseSessionStoreTest.cpp
     tests/KavloData/Session/SupabaseConfirmationLinksTest.cpp
     tests/KavloData/Supabase/Support/SupabaseCurrentUserTest.cpp
     tests/KavloData/Wire/ConversationRecordsTest.cpp
     tests/KavloData/Wire/MessageRecordsTest.cpp
     tests/KavloData/Wire/SearchNotificationRecordsTest.cpp
     tests/KavloData/Wire/TaskRecordsTest.cpp
+    tests/KavloData/Wire/WireTimestampTest.cpp
 )
 kavlo_keep_out_of_unity_batches(KavloFeaturesTests
     tests/KavloFeatures/Administration/View/ClipboardCopyTest.cpp
@@ -86,8 +90,12 @@ kavlo_keep_out_of_unity_batches(KavloFeaturesTests
     tests/KavloFeatures/Notifications/Model/PushDeviceTokenSyncTest.cpp
     tests/KavloFeatures/Notifications/Model/PushNotificationRoutingTest.cpp
     tests/KavloFeatures/Search/Model/WorkspaceSearchTest.cpp
+    tests/KavloFeatures/Search/View/SearchResultRowPresenterTest.cpp
     tests/KavloFeatures/Settings/Screen/SettingsScreenTest.cpp
+    tests/KavloFeatures/Shell/Screen/MenuCommandRulesTest.cpp
+    tests/KavloFeatures/Shell/Screen/ShellGatesTest.cpp
     tests/KavloFeatures/Shell/Screen/ShellModelTest.cpp
+    tests/KavloFeatures/Shell/View/ToolbarPresenterTest.cpp
     tests/KavloFeatures/Tasks/Model/PreviewTasksAndAdministrationTest.cpp
     tests/KavloFeatures/Tasks/Model/ProjectCatalogTest.cpp
     tests/KavloFeatures/Tasks/Model/TaskAttachmentImportTest.cpp
