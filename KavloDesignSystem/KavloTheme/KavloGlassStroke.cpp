@@ -163,6 +163,16 @@ void KavloGlassStroke::geometryChange(const QRectF &newGeometry, const QRectF &o
     }
 }
 
+void KavloGlassStroke::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    // A window on a denser screen needs the stroke in more pixels.
+    if (change == ItemDevicePixelRatioHasChanged) {
+        m_imageStale = true;
+        update();
+    }
+}
+
 QImage KavloGlassStroke::strokeImage(QSizeF size, qreal devicePixelRatio) const
 {
     QImage image(int(std::ceil(size.width() * devicePixelRatio)), int(std::ceil(size.height() * devicePixelRatio)),
