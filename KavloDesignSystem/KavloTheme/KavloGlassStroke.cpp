@@ -96,10 +96,15 @@ KavloGlassStroke::KavloGlassStroke(QQuickItem *parent)
     setFlag(ItemHasContents, true);
 }
 
-void KavloGlassStroke::strokeEdited()
+void KavloGlassStroke::repaint()
 {
     m_imageStale = true;
     update();
+}
+
+void KavloGlassStroke::strokeEdited()
+{
+    repaint();
     emit strokeChanged();
 }
 
@@ -157,20 +162,16 @@ void KavloGlassStroke::setColors(const QVariantList &values)
 void KavloGlassStroke::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size()) {
-        m_imageStale = true;
-        update();
-    }
+    if (newGeometry.size() != oldGeometry.size())
+        repaint();
 }
 
 void KavloGlassStroke::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
     // A window on a denser screen needs the stroke in more pixels.
-    if (change == ItemDevicePixelRatioHasChanged) {
-        m_imageStale = true;
-        update();
-    }
+    if (change == ItemDevicePixelRatioHasChanged)
+        repaint();
 }
 
 QImage KavloGlassStroke::strokeImage(QSizeF size, qreal devicePixelRatio) const

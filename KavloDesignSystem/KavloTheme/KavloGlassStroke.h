@@ -53,6 +53,8 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
+    //! Paints the image again on the next frame.
+    void repaint();
     void strokeEdited();
 
     bool m_imageStale = true;

@@ -23,6 +23,22 @@ bool renderFrame(QQuickWindow &window, int &frames)
     return QTest::qWaitFor([&] { return frames > before; }, 5000);
 }
 
+// Shows the fixture's root at `step` 1 to `steps`, one drawn frame each, after a first frame; returns
+// the first step whose frame was not drawn, or 0.
+int firstStepNotDrawn(QuickFixture &fixture, int steps)
+{
+    int frames = 0;
+    QObject::connect(&fixture.window, &QQuickWindow::frameSwapped, &fixture.window, [&frames] { ++frames; });
+    if (!renderFrame(fixture.window, frames))
+        return -1;
+    for (int step = 1; step <= steps; ++step) {
+        fixture.root->setProperty("step", step);
+        if (!renderFrame(fixture.window, frames))
+            return step;
+    }
+    return 0;
+}
+
 } // namespace
 
 class SceneGraphLifetimeTest final : public QObject {
@@ -78,13 +94,7 @@ private Q_SLOTS:
         QVERIFY(fixture.root);
         QVERIFY(fixture.exposed);
         QCOMPARE(fixture.window.rendererInterface()->graphicsApi(), QSGRendererInterface::Null);
-        int frames = 0;
-        connect(&fixture.window, &QQuickWindow::frameSwapped, this, [&frames] { ++frames; });
-        QVERIFY(renderFrame(fixture.window, frames));
-        for (int step = 1; step <= 24; ++step) {
-            fixture.root->setProperty("step", step);
-            QVERIFY2(renderFrame(fixture.window, frames), qPrintable(QStringLiteral("frame %1").arg(step)));
-        }
+        QCOMPARE(firstStepNotDrawn(fixture, 24), 0);
         // The window going away takes the nodes and their textures with it, slices first.
         fixture.window.hide();
         fixture.window.releaseResources();
@@ -119,13 +129,7 @@ private Q_SLOTS:
         QVERIFY(fixture.root);
         QVERIFY(fixture.exposed);
         QCOMPARE(fixture.window.rendererInterface()->graphicsApi(), QSGRendererInterface::Null);
-        int frames = 0;
-        connect(&fixture.window, &QQuickWindow::frameSwapped, this, [&frames] { ++frames; });
-        QVERIFY(renderFrame(fixture.window, frames));
-        for (int step = 1; step <= 15; ++step) {
-            fixture.root->setProperty("step", step);
-            QVERIFY2(renderFrame(fixture.window, frames), qPrintable(QStringLiteral("frame %1").arg(step)));
-        }
+        QCOMPARE(firstStepNotDrawn(fixture, 15), 0);
     }
 
     // The backdrop renders its image again for every new size and theme; each replaces the last
