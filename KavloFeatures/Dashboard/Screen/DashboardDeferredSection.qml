@@ -18,9 +18,10 @@ Item {
     //! The rows the section will list.
     property int rowCount
 
-    // A section's padding, title and subtitle (98), then its rows of 68 with 10 between, or the line
-    // that says there are none.
-    implicitHeight: loader.item ? loader.item.implicitHeight : 98 + (rowCount > 0 ? rowCount * 78 - 10 : 20)
+    // Once built, the loader takes its section's implicit height. Until then: a section's padding,
+    // title and subtitle (98), then its rows of 68 with 10 between, or the line that says there are
+    // none.
+    implicitHeight: loader.item ? loader.implicitHeight : 98 + (rowCount > 0 ? rowCount * 78 - 10 : 20)
 
     function buildWhenReached() {
         if (!loader.active && slot.pageY < slot.reachedTo)
