@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace ChatWalkSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 
@@ -170,4 +172,6 @@ private slots:
 };
 
 KAVLO_TEST(ChatWalkTest)
+
+} // namespace ChatWalkSuite
 #include "ChatWalkTest.moc"

@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QTest>
 
+namespace DesktopEntrySuite {
+
 // The installed desktop entry is what makes the desktop start `kavlo <link>` for the application's
 // links; it must name the scheme the program itself answers to.
 class DesktopEntryTest final : public QObject {
@@ -41,4 +43,6 @@ private slots:
 };
 
 KAVLO_TEST(DesktopEntryTest)
+
+} // namespace DesktopEntrySuite
 #include "DesktopEntryTest.moc"

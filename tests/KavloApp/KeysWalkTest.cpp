@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+namespace KeysWalkSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -287,4 +289,6 @@ private slots:
 };
 
 KAVLO_TEST(KeysWalkTest)
+
+} // namespace KeysWalkSuite
 #include "KeysWalkTest.moc"

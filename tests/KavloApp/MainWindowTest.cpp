@@ -9,6 +9,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+namespace MainWindowSuite {
+
 class MainWindowTest final : public QObject {
     Q_OBJECT
 
@@ -82,4 +84,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(MainWindowTest)
+
+} // namespace MainWindowSuite
 #include "MainWindowTest.moc"

@@ -9,6 +9,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+namespace MenuBarSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -84,4 +86,6 @@ private slots:
 };
 
 KAVLO_TEST(MenuBarTest)
+
+} // namespace MenuBarSuite
 #include "MenuBarTest.moc"

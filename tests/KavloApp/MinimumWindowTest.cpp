@@ -5,6 +5,8 @@
 
 #include <QDir>
 
+namespace MinimumWindowSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 
@@ -171,4 +173,6 @@ private slots:
 };
 
 KAVLO_TEST(MinimumWindowTest)
+
+} // namespace MinimumWindowSuite
 #include "MinimumWindowTest.moc"

@@ -7,6 +7,8 @@
 #include <QQuickItem>
 #include <QTest>
 
+namespace OverlayWalkSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -231,4 +233,6 @@ private slots:
 };
 
 KAVLO_TEST(OverlayWalkTest)
+
+} // namespace OverlayWalkSuite
 #include "OverlayWalkTest.moc"

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace PhaseWalkSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 
@@ -264,4 +266,6 @@ private slots:
 };
 
 KAVLO_TEST(PhaseWalkTest)
+
+} // namespace PhaseWalkSuite
 #include "PhaseWalkTest.moc"

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QWindow>
 
+namespace ServiceDependenciesSuite {
+
 using namespace kavlo;
 
 class ServiceDependenciesTest final : public QObject {
@@ -34,4 +36,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(ServiceDependenciesTest)
+
+} // namespace ServiceDependenciesSuite
 #include "ServiceDependenciesTest.moc"

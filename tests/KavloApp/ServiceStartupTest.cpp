@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace ServiceStartupSuite {
+
 // Runs the program itself and reads what it says about the services it boots with.
 class ServiceStartupTest final : public QObject {
     Q_OBJECT
@@ -78,4 +80,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(ServiceStartupTest)
+
+} // namespace ServiceStartupSuite
 #include "ServiceStartupTest.moc"

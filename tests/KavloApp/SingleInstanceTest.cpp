@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QUuid>
 
+namespace SingleInstanceSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -155,4 +157,6 @@ private slots:
 };
 
 KAVLO_TEST(SingleInstanceTest)
+
+} // namespace SingleInstanceSuite
 #include "SingleInstanceTest.moc"

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QUuid>
 
+namespace StartupProbeSuite {
+
 class StartupProbeTest final : public QObject {
     Q_OBJECT
 
@@ -45,4 +47,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(StartupProbeTest)
+
+} // namespace StartupProbeSuite
 #include "StartupProbeTest.moc"

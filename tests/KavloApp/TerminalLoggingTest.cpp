@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QUuid>
 
+namespace TerminalLoggingSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -97,4 +99,6 @@ private slots:
 };
 
 KAVLO_TEST(TerminalLoggingTest)
+
+} // namespace TerminalLoggingSuite
 #include "TerminalLoggingTest.moc"

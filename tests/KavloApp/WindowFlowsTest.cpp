@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace WindowFlowsSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -171,4 +173,6 @@ private slots:
 };
 
 KAVLO_WINDOW_TEST(WindowFlowsTest)
+
+} // namespace WindowFlowsSuite
 #include "WindowFlowsTest.moc"

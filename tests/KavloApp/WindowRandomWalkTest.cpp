@@ -10,6 +10,8 @@
 
 #include <array>
 
+namespace WindowRandomWalkSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -180,4 +182,6 @@ private slots:
 };
 
 KAVLO_WINDOW_TEST(WindowRandomWalkTest)
+
+} // namespace WindowRandomWalkSuite
 #include "WindowRandomWalkTest.moc"

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QThread>
 
+namespace WindowRootViewSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 
@@ -153,4 +155,6 @@ private slots:
 };
 
 KAVLO_TEST(WindowRootViewTest)
+
+} // namespace WindowRootViewSuite
 #include "WindowRootViewTest.moc"

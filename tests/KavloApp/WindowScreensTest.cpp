@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+namespace WindowScreensSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -172,4 +174,6 @@ private:
 };
 
 KAVLO_WINDOW_TEST(WindowScreensTest)
+
+} // namespace WindowScreensSuite
 #include "WindowScreensTest.moc"

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace BlurCacheSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -192,4 +194,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(BlurCacheTest)
+
+} // namespace BlurCacheSuite
 #include "BlurCacheTest.moc"

@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+namespace ContainersSuite {
+
 using namespace kavlo;
 using kavlo::test::QuickFixture;
 
@@ -131,4 +133,6 @@ Column {
 };
 
 KAVLO_TEST(ContainersTest)
+
+} // namespace ContainersSuite
 #include "ContainersTest.moc"

@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+namespace ControlStylesSuite {
+
 using namespace kavlo;
 using kavlo::test::describe;
 using kavlo::test::near;
@@ -271,4 +273,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(ControlStylesTest)
+
+} // namespace ControlStylesSuite
 #include "ControlStylesTest.moc"

@@ -13,6 +13,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+namespace ControlsSuite {
+
 using namespace kavlo;
 using kavlo::test::QuickFixture;
 
@@ -530,4 +532,6 @@ KavloMessageBubble {
 };
 
 KAVLO_TEST(ControlsTest)
+
+} // namespace ControlsSuite
 #include "ControlsTest.moc"

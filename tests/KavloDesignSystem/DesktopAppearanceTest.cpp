@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace DesktopAppearanceSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -209,7 +211,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 120000);
         const QByteArray output = alone.readAll();
         QVERIFY2(alone.exitStatus() == QProcess::NormalExit && alone.exitCode() == 0, output.constData());
-        QVERIFY2(output.contains("PASS   : DesktopAppearanceTest::followsTheChangeSignalForItsOwnSettingOnly()"),
+        QVERIFY2(
+            output.contains(
+                "PASS   : DesktopAppearanceSuite::DesktopAppearanceTest::followsTheChangeSignalForItsOwnSettingOnly()"),
             output.constData());
     }
 
@@ -268,4 +272,6 @@ private slots:
 };
 
 KAVLO_TEST(DesktopAppearanceTest)
+
+} // namespace DesktopAppearanceSuite
 #include "DesktopAppearanceTest.moc"

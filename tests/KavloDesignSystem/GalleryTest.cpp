@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+namespace GallerySuite {
+
 using namespace kavlo;
 using kavlo::test::QuickFixture;
 
@@ -147,4 +149,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(GalleryTest)
+
+} // namespace GallerySuite
 #include "GalleryTest.moc"

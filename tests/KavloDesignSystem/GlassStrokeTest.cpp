@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QTest>
 
+namespace GlassStrokeSuite {
+
 using namespace kavlo;
 using kavlo::test::QuickFixture;
 
@@ -153,4 +155,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(GlassStrokeTest)
+
+} // namespace GlassStrokeSuite
 #include "GlassStrokeTest.moc"

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+namespace PaletteSuite {
+
 using namespace kavlo;
 using kavlo::test::describe;
 using kavlo::test::near;
@@ -172,4 +174,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(PaletteTest)
+
+} // namespace PaletteSuite
 #include "PaletteTest.moc"

@@ -10,6 +10,8 @@
 
 #include <QTest>
 
+namespace ReadabilitySuite {
+
 using namespace kavlo;
 
 namespace {
@@ -203,4 +205,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(ReadabilityTest)
+
+} // namespace ReadabilitySuite
 #include "ReadabilityTest.moc"

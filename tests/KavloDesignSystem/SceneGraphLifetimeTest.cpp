@@ -10,6 +10,8 @@
 #include <QSGRendererInterface>
 #include <QTest>
 
+namespace SceneGraphLifetimeSuite {
+
 using kavlo::KavloThemeObject;
 using kavlo::test::QuickFixture;
 
@@ -161,4 +163,6 @@ private:
 };
 
 KAVLO_TEST(SceneGraphLifetimeTest)
+
+} // namespace SceneGraphLifetimeSuite
 #include "SceneGraphLifetimeTest.moc"

@@ -6,6 +6,8 @@
 #include <QRawFont>
 #include <QTest>
 
+namespace SymbolsSuite {
+
 using namespace kavlo;
 
 class SymbolsTest final : public QObject {
@@ -57,4 +59,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(SymbolsTest)
+
+} // namespace SymbolsSuite
 #include "SymbolsTest.moc"

@@ -17,6 +17,8 @@
 
 #include <cstdlib>
 
+namespace ThemeSuite {
+
 using namespace kavlo;
 using kavlo::test::describe;
 using kavlo::test::near;
@@ -258,4 +260,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(ThemeTest)
+
+} // namespace ThemeSuite
 #include "ThemeTest.moc"

@@ -10,6 +10,8 @@
 #include <initializer_list>
 #include <utility>
 
+namespace TokensSuite {
+
 using namespace kavlo;
 
 class TokensTest final : public QObject {
@@ -156,4 +158,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(TokensTest)
+
+} // namespace TokensSuite
 #include "TokensTest.moc"

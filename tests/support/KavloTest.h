@@ -4,6 +4,13 @@
 //! Each test source ends with `KAVLO_TEST(ClassName)`. The module's executable runs every
 //! registered class, or just one when its name is the first argument (CTest runs them that way,
 //! one CTest entry per class, so failures are reported per class and run in parallel).
+//!
+//! A test source keeps everything after its includes, the registration too, in a namespace named
+//! after it (`ChatMessageReadsSuite` for ChatMessageReadsTest.cpp); only metatype declarations and
+//! specialisations of Qt's or the project's templates stand outside it. The sources of a test
+//! executable are compiled in unity batches, several to a translation unit, and fixtures give their
+//! helpers the same short names (`workspaceID`, `me`, `Store`): each fixture's namespace keeps them
+//! apart.
 
 #include <QObject>
 

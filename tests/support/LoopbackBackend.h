@@ -267,3 +267,6 @@ private:
 };
 
 } // namespace kavlo::test
+
+// Tests take scripted answers as data columns.
+Q_DECLARE_METATYPE(kavlo::test::ScriptedResponse)

@@ -10,6 +10,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace AsyncStreamSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 
@@ -299,4 +301,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(AsyncStreamTest)
+
+} // namespace AsyncStreamSuite
 #include "AsyncStreamTest.moc"

@@ -10,6 +10,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace GuardedMutationSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -262,5 +264,7 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(GuardedMutationTest)
+
+} // namespace GuardedMutationSuite
 
 #include "GuardedMutationTest.moc"

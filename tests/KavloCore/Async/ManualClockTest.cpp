@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+namespace ManualClockSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -32,11 +34,13 @@ QCoro::Task<void> sleepAndRecord(
 
 } // namespace
 
-Q_DECLARE_METATYPE(std::vector<Micros>)
-Q_DECLARE_METATYPE(std::vector<Wake>)
+} // namespace ManualClockSuite
+
+Q_DECLARE_METATYPE(std::vector<ManualClockSuite::Micros>)
+Q_DECLARE_METATYPE(std::vector<ManualClockSuite::Wake>)
 
 namespace QTest {
-template <> char *toString(const std::vector<Wake> &wakes)
+template <> char *toString(const std::vector<ManualClockSuite::Wake> &wakes)
 {
     QByteArray text;
     for (const auto &wake : wakes)
@@ -44,6 +48,8 @@ template <> char *toString(const std::vector<Wake> &wakes)
     return qstrdup(text.constData());
 }
 } // namespace QTest
+
+namespace ManualClockSuite {
 
 class ManualClockTest final : public QObject {
     Q_OBJECT
@@ -232,4 +238,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(ManualClockTest)
+
+} // namespace ManualClockSuite
 #include "ManualClockTest.moc"

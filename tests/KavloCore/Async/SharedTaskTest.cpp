@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace SharedTaskSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -147,4 +149,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(SharedTaskTest)
+
+} // namespace SharedTaskSuite
 #include "SharedTaskTest.moc"

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace SystemClockSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -98,4 +100,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(SystemClockTest)
+
+} // namespace SystemClockSuite
 #include "SystemClockTest.moc"

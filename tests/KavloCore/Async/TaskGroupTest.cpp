@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+namespace TaskGroupSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -194,4 +196,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(TaskGroupTest)
+
+} // namespace TaskGroupSuite
 #include "TaskGroupTest.moc"

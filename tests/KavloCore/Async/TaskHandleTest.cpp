@@ -12,6 +12,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace TaskHandleSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -175,4 +177,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(TaskHandleTest)
+
+} // namespace TaskHandleSuite
 #include "TaskHandleTest.moc"

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+namespace TaskScopeSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -111,4 +113,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(TaskScopeTest)
+
+} // namespace TaskScopeSuite
 #include "TaskScopeTest.moc"

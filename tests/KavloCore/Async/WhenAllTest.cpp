@@ -11,6 +11,8 @@
 #include <tuple>
 #include <vector>
 
+namespace WhenAllSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -143,4 +145,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(WhenAllTest)
+
+} // namespace WhenAllSuite
 #include "WhenAllTest.moc"

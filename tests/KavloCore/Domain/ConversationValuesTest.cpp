@@ -18,6 +18,8 @@
 
 #include <variant>
 
+namespace ConversationValuesSuite {
+
 using namespace kavlo;
 using namespace kavlo::domaintest;
 using namespace std::chrono_literals;
@@ -697,4 +699,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(ConversationValuesTest)
+
+} // namespace ConversationValuesSuite
 #include "ConversationValuesTest.moc"

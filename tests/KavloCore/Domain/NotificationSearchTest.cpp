@@ -11,11 +11,17 @@
 #include <QSet>
 #include <QTest>
 
+namespace NotificationSearchSuite {
+
 using namespace kavlo;
 using namespace kavlo::domaintest;
 
+} // namespace NotificationSearchSuite
+
 Q_DECLARE_METATYPE(kavlo::NotificationType)
 Q_DECLARE_METATYPE(kavlo::SearchResultKind)
+
+namespace NotificationSearchSuite {
 
 namespace {
 
@@ -445,4 +451,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(NotificationSearchTest)
+
+} // namespace NotificationSearchSuite
 #include "NotificationSearchTest.moc"

@@ -12,11 +12,17 @@
 #include <QSet>
 #include <QTest>
 
+namespace ProfileWorkspaceSuite {
+
 using namespace kavlo;
 using namespace kavlo::domaintest;
 using namespace std::chrono_literals;
 
+} // namespace ProfileWorkspaceSuite
+
 Q_DECLARE_METATYPE(kavlo::WorkspaceRole)
+
+namespace ProfileWorkspaceSuite {
 
 namespace {
 
@@ -370,4 +376,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(ProfileWorkspaceTest)
+
+} // namespace ProfileWorkspaceSuite
 #include "ProfileWorkspaceTest.moc"

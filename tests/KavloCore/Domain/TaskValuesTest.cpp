@@ -18,6 +18,8 @@
 
 #include <variant>
 
+namespace TaskValuesSuite {
+
 using namespace kavlo;
 using namespace kavlo::domaintest;
 using namespace std::chrono_literals;
@@ -604,4 +606,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(TaskValuesTest)
+
+} // namespace TaskValuesSuite
 #include "TaskValuesTest.moc"

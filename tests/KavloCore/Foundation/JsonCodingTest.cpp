@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+namespace JsonCodingSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -17,7 +19,14 @@ QString toRawValue(Colour colour)
 
 } // namespace
 
-template <> inline constexpr std::array<Colour, 2> kavlo::allCases<Colour> = { Colour::red, Colour::darkBlue };
+} // namespace JsonCodingSuite
+
+template <>
+inline constexpr std::array<JsonCodingSuite::Colour, 2> kavlo::allCases<JsonCodingSuite::Colour> = {
+    JsonCodingSuite::Colour::red, JsonCodingSuite::Colour::darkBlue
+};
+
+namespace JsonCodingSuite {
 
 class JsonCodingTest final : public QObject {
     Q_OBJECT
@@ -118,4 +127,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(JsonCodingTest)
+
+} // namespace JsonCodingSuite
 #include "JsonCodingTest.moc"

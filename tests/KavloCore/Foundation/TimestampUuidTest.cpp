@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QTest>
 
+namespace TimestampUuidSuite {
+
 using namespace kavlo;
 using namespace std::chrono_literals;
 
@@ -77,4 +79,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(TimestampUuidTest)
+
+} // namespace TimestampUuidSuite
 #include "TimestampUuidTest.moc"

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+namespace UriReferenceSuite {
+
 using namespace kavlo::detail;
 using namespace Qt::StringLiterals;
 
@@ -78,4 +80,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(UriReferenceTest)
+
+} // namespace UriReferenceSuite
 #include "UriReferenceTest.moc"

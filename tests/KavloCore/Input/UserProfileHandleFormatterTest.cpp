@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+namespace UserProfileHandleFormatterSuite {
+
 using namespace kavlo;
 using namespace Qt::StringLiterals;
 
@@ -89,4 +91,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(UserProfileHandleFormatterTest)
+
+} // namespace UserProfileHandleFormatterSuite
 #include "UserProfileHandleFormatterTest.moc"

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+namespace WorkspaceInviteTokenFormatterSuite {
+
 using namespace kavlo;
 using namespace Qt::StringLiterals;
 
@@ -161,4 +163,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(WorkspaceInviteTokenFormatterTest)
+
+} // namespace WorkspaceInviteTokenFormatterSuite
 #include "WorkspaceInviteTokenFormatterTest.moc"

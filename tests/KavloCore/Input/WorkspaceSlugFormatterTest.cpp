@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+namespace WorkspaceSlugFormatterSuite {
+
 using namespace kavlo;
 using namespace Qt::StringLiterals;
 
@@ -79,4 +81,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(WorkspaceSlugFormatterTest)
+
+} // namespace WorkspaceSlugFormatterSuite
 #include "WorkspaceSlugFormatterTest.moc"

@@ -10,6 +10,8 @@
 #include <functional>
 #include <stdexcept>
 
+namespace ServiceDefaultsSuite {
+
 using namespace kavlo;
 using namespace Qt::StringLiterals;
 
@@ -261,4 +263,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(ServiceDefaultsTest)
+
+} // namespace ServiceDefaultsSuite
 #include "ServiceDefaultsTest.moc"

@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+namespace ServiceValuesSuite {
+
 using namespace kavlo;
 using namespace Qt::StringLiterals;
 
@@ -137,4 +139,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(ServiceValuesTest)
+
+} // namespace ServiceValuesSuite
 #include "ServiceValuesTest.moc"

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace LoopbackBackendSuite {
+
 using namespace kavlo::test;
 using namespace Qt::StringLiterals;
 
@@ -500,4 +502,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(LoopbackBackendTest)
+
+} // namespace LoopbackBackendSuite
 #include "LoopbackBackendTest.moc"

@@ -91,5 +91,3 @@ public:
 };
 
 } // namespace kavlo::test
-
-Q_DECLARE_METATYPE(kavlo::test::ScriptedResponse)

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace SupabaseLiveClientAccountSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -440,4 +442,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(SupabaseLiveClientAccountTest)
+
+} // namespace SupabaseLiveClientAccountSuite
 #include "SupabaseLiveClientAccountTest.moc"

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+namespace SupabaseLiveClientLinkSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -337,4 +339,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(SupabaseLiveClientLinkTest)
+
+} // namespace SupabaseLiveClientLinkSuite
 #include "SupabaseLiveClientLinkTest.moc"

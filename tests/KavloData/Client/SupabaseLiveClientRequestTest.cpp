@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <stop_token>
 
+namespace SupabaseLiveClientRequestSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using Kind = SupabaseLiveError::Kind;
@@ -517,4 +519,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(SupabaseLiveClientRequestTest)
+
+} // namespace SupabaseLiveClientRequestSuite
 #include "SupabaseLiveClientRequestTest.moc"

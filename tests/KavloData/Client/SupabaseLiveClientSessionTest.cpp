@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+namespace SupabaseLiveClientSessionSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using Kind = SupabaseLiveError::Kind;
@@ -451,4 +453,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(SupabaseLiveClientSessionTest)
+
+} // namespace SupabaseLiveClientSessionSuite
 #include "SupabaseLiveClientSessionTest.moc"

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+namespace SupabaseLiveClientStorageSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using Kind = SupabaseLiveError::Kind;
@@ -321,4 +323,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(SupabaseLiveClientStorageTest)
+
+} // namespace SupabaseLiveClientStorageSuite
 #include "SupabaseLiveClientStorageTest.moc"

@@ -15,6 +15,8 @@
 
 #include <vector>
 
+namespace CatchUpReadsSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 
@@ -155,4 +157,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(CatchUpReadsTest)
+
+} // namespace CatchUpReadsSuite
 #include "CatchUpReadsTest.moc"

@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+namespace ChatConversationCallsSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 
@@ -138,4 +140,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(ChatConversationCallsTest)
+
+} // namespace ChatConversationCallsSuite
 #include "ChatConversationCallsTest.moc"

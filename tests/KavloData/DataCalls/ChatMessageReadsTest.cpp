@@ -11,6 +11,8 @@
 #include <limits>
 #include <vector>
 
+namespace ChatMessageReadsSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -73,11 +75,6 @@ ScriptedResponse servePage(const nlohmann::json &table, const RecordedRequest &r
 }
 
 } // namespace
-
-// Declared before the first `addColumn` of these types: a declaration after it is an error in
-// optimised builds.
-Q_DECLARE_METATYPE(std::vector<int>)
-Q_DECLARE_METATYPE(kavlo::test::ScriptedResponse)
 
 class ChatMessageReadsTest final : public QObject {
     Q_OBJECT
@@ -275,4 +272,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(ChatMessageReadsTest)
+
+} // namespace ChatMessageReadsSuite
 #include "ChatMessageReadsTest.moc"

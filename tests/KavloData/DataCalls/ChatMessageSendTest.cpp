@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+namespace ChatMessageSendSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using Ordered = nlohmann::ordered_json;
@@ -46,8 +48,6 @@ const QString markerTableStep = QStringLiteral("POST /rest/v1/conversation_reads
 const QString attachmentsStep = QStringLiteral("POST /rest/v1/message_attachments");
 
 } // namespace
-
-Q_DECLARE_METATYPE(kavlo::test::ScriptedResponse)
 
 class ChatMessageSendTest final : public QObject {
     Q_OBJECT
@@ -234,4 +234,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(ChatMessageSendTest)
+
+} // namespace ChatMessageSendSuite
 #include "ChatMessageSendTest.moc"

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+namespace ChatProbesSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -20,7 +22,11 @@ struct ProbeAnswers {
 
 } // namespace
 
-Q_DECLARE_METATYPE(ProbeAnswers)
+} // namespace ChatProbesSuite
+
+Q_DECLARE_METATYPE(ChatProbesSuite::ProbeAnswers)
+
+namespace ChatProbesSuite {
 
 class ChatProbesTest final : public QObject {
     Q_OBJECT
@@ -107,4 +113,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(ChatProbesTest)
+
+} // namespace ChatProbesSuite
 #include "ChatProbesTest.moc"

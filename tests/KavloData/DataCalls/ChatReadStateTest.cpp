@@ -17,6 +17,8 @@
 
 #include <memory>
 
+namespace ChatReadStateSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using Ordered = nlohmann::ordered_json;
@@ -56,8 +58,6 @@ ScriptedResponse countRows(const RecordedRequest &request)
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(kavlo::test::ScriptedResponse)
 
 class ChatReadStateTest final : public QObject {
     Q_OBJECT
@@ -402,4 +402,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(ChatReadStateTest)
+
+} // namespace ChatReadStateSuite
 #include "ChatReadStateTest.moc"

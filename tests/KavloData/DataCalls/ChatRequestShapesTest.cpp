@@ -9,6 +9,8 @@
 
 #include <functional>
 
+namespace ChatRequestShapesSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using Ordered = nlohmann::ordered_json;
@@ -81,7 +83,11 @@ MessageAttachment attachment(QString name, std::optional<QString> bucket, std::o
 
 } // namespace
 
-Q_DECLARE_METATYPE(RequestShape)
+} // namespace ChatRequestShapesSuite
+
+Q_DECLARE_METATYPE(ChatRequestShapesSuite::RequestShape)
+
+namespace ChatRequestShapesSuite {
 
 class ChatRequestShapesTest final : public QObject {
     Q_OBJECT
@@ -398,4 +404,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(ChatRequestShapesTest)
+
+} // namespace ChatRequestShapesSuite
 #include "ChatRequestShapesTest.moc"

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace ChatTypingDiagnosticsSuite {
+
 using namespace kavlo;
 
 class ChatTypingDiagnosticsTest final : public QObject {
@@ -147,4 +149,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(ChatTypingDiagnosticsTest)
+
+} // namespace ChatTypingDiagnosticsSuite
 #include "ChatTypingDiagnosticsTest.moc"

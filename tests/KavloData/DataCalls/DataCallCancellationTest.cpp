@@ -12,6 +12,8 @@
 #include <functional>
 #include <stop_token>
 
+namespace DataCallCancellationSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 
@@ -32,7 +34,11 @@ template <typename T> QCoro::Task<void> discard(QCoro::Task<T> task)
 
 } // namespace
 
-Q_DECLARE_METATYPE(CancellableCall)
+} // namespace DataCallCancellationSuite
+
+Q_DECLARE_METATYPE(DataCallCancellationSuite::CancellableCall)
+
+namespace DataCallCancellationSuite {
 
 class DataCallCancellationTest final : public QObject {
     Q_OBJECT
@@ -106,4 +112,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(DataCallCancellationTest)
+
+} // namespace DataCallCancellationSuite
 #include "DataCallCancellationTest.moc"

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+namespace TaskDataCallsSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace Qt::StringLiterals;
@@ -64,7 +66,11 @@ RoutedCall markAllReadCall()
 
 } // namespace
 
-Q_DECLARE_METATYPE(RoutedCall)
+} // namespace TaskDataCallsSuite
+
+Q_DECLARE_METATYPE(TaskDataCallsSuite::RoutedCall)
+
+namespace TaskDataCallsSuite {
 
 class TaskDataCallsTest final : public QObject {
     Q_OBJECT
@@ -265,4 +271,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(TaskDataCallsTest)
+
+} // namespace TaskDataCallsSuite
 #include "TaskDataCallsTest.moc"

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+namespace UploadServiceSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace Qt::StringLiterals;
@@ -375,4 +377,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(UploadServiceTest)
+
+} // namespace UploadServiceSuite
 #include "UploadServiceTest.moc"

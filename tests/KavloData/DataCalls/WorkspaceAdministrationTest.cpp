@@ -10,6 +10,8 @@
 
 #include <functional>
 
+namespace WorkspaceAdministrationSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace Qt::StringLiterals;
@@ -39,7 +41,11 @@ QStringList names(const QList<Workspace> &workspaces)
 
 } // namespace
 
-Q_DECLARE_METATYPE(ProcedureCall)
+} // namespace WorkspaceAdministrationSuite
+
+Q_DECLARE_METATYPE(WorkspaceAdministrationSuite::ProcedureCall)
+
+namespace WorkspaceAdministrationSuite {
 
 class WorkspaceAdministrationTest final : public QObject {
     Q_OBJECT
@@ -270,4 +276,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(WorkspaceAdministrationTest)
+
+} // namespace WorkspaceAdministrationSuite
 #include "WorkspaceAdministrationTest.moc"

@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+namespace WorkspaceReadsSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace Qt::StringLiterals;
@@ -314,4 +316,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(WorkspaceReadsTest)
+
+} // namespace WorkspaceReadsSuite
 #include "WorkspaceReadsTest.moc"

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+namespace WorkspaceRequestShapesSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using Ordered = nlohmann::ordered_json;
@@ -66,7 +68,11 @@ const Timestamp dueDate = Timestamp::fromMicrosecondsSinceEpoch(1'709'647'629'12
 
 } // namespace
 
-Q_DECLARE_METATYPE(WorkspaceRequestShape)
+} // namespace WorkspaceRequestShapesSuite
+
+Q_DECLARE_METATYPE(WorkspaceRequestShapesSuite::WorkspaceRequestShape)
+
+namespace WorkspaceRequestShapesSuite {
 
 class WorkspaceRequestShapesTest final : public QObject {
     Q_OBJECT
@@ -381,4 +387,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(WorkspaceRequestShapesTest)
+
+} // namespace WorkspaceRequestShapesSuite
 #include "WorkspaceRequestShapesTest.moc"

@@ -11,6 +11,8 @@
 
 #include <QTest>
 
+namespace WorkspaceServicesSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace Qt::StringLiterals;
@@ -154,4 +156,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(WorkspaceServicesTest)
+
+} // namespace WorkspaceServicesSuite
 #include "WorkspaceServicesTest.moc"

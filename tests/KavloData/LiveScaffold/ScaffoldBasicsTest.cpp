@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+namespace ScaffoldBasicsSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 
@@ -111,4 +113,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(ScaffoldBasicsTest)
+
+} // namespace ScaffoldBasicsSuite
 #include "ScaffoldBasicsTest.moc"

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 
+namespace ScaffoldConversationsSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -280,4 +282,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(ScaffoldConversationsTest)
+
+} // namespace ScaffoldConversationsSuite
 #include "ScaffoldConversationsTest.moc"

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <functional>
 
+namespace ScaffoldMessagesSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -361,4 +363,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(ScaffoldMessagesTest)
+
+} // namespace ScaffoldMessagesSuite
 #include "ScaffoldMessagesTest.moc"

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+namespace ScaffoldServicesSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 
@@ -213,4 +215,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(ScaffoldServicesTest)
+
+} // namespace ScaffoldServicesSuite
 #include "ScaffoldServicesTest.moc"

@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+namespace ScaffoldSmokeSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 
@@ -84,4 +86,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(ScaffoldSmokeTest)
+
+} // namespace ScaffoldSmokeSuite
 #include "ScaffoldSmokeTest.moc"

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace ScaffoldStreamsSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 
@@ -181,4 +183,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(ScaffoldStreamsTest)
+
+} // namespace ScaffoldStreamsSuite
 #include "ScaffoldStreamsTest.moc"

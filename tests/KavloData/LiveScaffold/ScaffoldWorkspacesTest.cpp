@@ -14,6 +14,8 @@
 #include <functional>
 #include <tuple>
 
+namespace ScaffoldWorkspacesSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -481,4 +483,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(ScaffoldWorkspacesTest)
+
+} // namespace ScaffoldWorkspacesSuite
 #include "ScaffoldWorkspacesTest.moc"

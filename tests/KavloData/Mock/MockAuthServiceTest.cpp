@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+namespace MockAuthServiceSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 
@@ -239,4 +241,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(MockAuthServiceTest)
+
+} // namespace MockAuthServiceSuite
 #include "MockAuthServiceTest.moc"

@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <ctime>
 
+namespace MockDemoDataSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -457,4 +459,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(MockDemoDataTest)
+
+} // namespace MockDemoDataSuite
 #include "MockDemoDataTest.moc"

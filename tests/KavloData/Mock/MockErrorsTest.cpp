@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QTest>
 
+namespace MockErrorsSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -114,4 +116,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(MockErrorsTest)
+
+} // namespace MockErrorsSuite
 #include "MockErrorsTest.moc"

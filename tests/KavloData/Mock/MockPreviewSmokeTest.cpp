@@ -10,6 +10,8 @@
 #include <QLocale>
 #include <QTest>
 
+namespace MockPreviewSmokeSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -106,4 +108,6 @@ private:
 };
 
 KAVLO_TEST(MockPreviewSmokeTest)
+
+} // namespace MockPreviewSmokeSuite
 #include "MockPreviewSmokeTest.moc"

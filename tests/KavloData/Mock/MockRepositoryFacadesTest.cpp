@@ -17,6 +17,8 @@
 #include <functional>
 #include <typeinfo>
 
+namespace MockRepositoryFacadesSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -303,4 +305,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(MockRepositoryFacadesTest)
+
+} // namespace MockRepositoryFacadesSuite
 #include "MockRepositoryFacadesTest.moc"

@@ -11,6 +11,8 @@
 #include <functional>
 #include <map>
 
+namespace MockStoreAccessSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -421,4 +423,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(MockStoreAccessTest)
+
+} // namespace MockStoreAccessSuite
 #include "MockStoreAccessTest.moc"

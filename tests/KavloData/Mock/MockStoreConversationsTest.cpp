@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+namespace MockStoreConversationsSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -294,4 +296,6 @@ private:
 };
 
 KAVLO_TEST(MockStoreConversationsTest)
+
+} // namespace MockStoreConversationsSuite
 #include "MockStoreConversationsTest.moc"

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace MockStoreMessagesSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -352,4 +354,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(MockStoreMessagesTest)
+
+} // namespace MockStoreMessagesSuite
 #include "MockStoreMessagesTest.moc"

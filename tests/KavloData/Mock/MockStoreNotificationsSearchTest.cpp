@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QTest>
 
+namespace MockStoreNotificationsSearchSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -452,4 +454,6 @@ private:
 };
 
 KAVLO_TEST(MockStoreNotificationsSearchTest)
+
+} // namespace MockStoreNotificationsSearchSuite
 #include "MockStoreNotificationsSearchTest.moc"

@@ -10,6 +10,8 @@
 #include <limits>
 #include <map>
 
+namespace MockStoreTasksSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -154,9 +156,13 @@ QList<QUuid> ids(const auto &values)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Standing)
-Q_DECLARE_METATYPE(std::function<void(Task &)>)
-Q_DECLARE_METATYPE(std::optional<TaskActivityKind>)
+} // namespace MockStoreTasksSuite
+
+Q_DECLARE_METATYPE(MockStoreTasksSuite::Standing)
+Q_DECLARE_METATYPE(std::function<void(kavlo::Task &)>)
+Q_DECLARE_METATYPE(std::optional<kavlo::TaskActivityKind>)
+
+namespace MockStoreTasksSuite {
 
 class MockStoreTasksTest final : public QObject {
     Q_OBJECT
@@ -833,4 +839,6 @@ private:
 };
 
 KAVLO_TEST(MockStoreTasksTest)
+
+} // namespace MockStoreTasksSuite
 #include "MockStoreTasksTest.moc"

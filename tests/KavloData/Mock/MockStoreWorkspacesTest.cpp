@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+namespace MockStoreWorkspacesSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -428,4 +430,6 @@ private:
 };
 
 KAVLO_TEST(MockStoreWorkspacesTest)
+
+} // namespace MockStoreWorkspacesSuite
 #include "MockStoreWorkspacesTest.moc"

@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+namespace MockUploadServiceSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -177,4 +179,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(MockUploadServiceTest)
+
+} // namespace MockUploadServiceSuite
 #include "MockUploadServiceTest.moc"

@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+namespace ConversationCatchUpSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using Kind = ConversationEvent::Kind;
@@ -146,4 +148,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(ConversationCatchUpTest)
+
+} // namespace ConversationCatchUpSuite
 #include "ConversationCatchUpTest.moc"

@@ -12,10 +12,16 @@
 
 #include <functional>
 
+namespace ConversationEventStreamStateSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 
-Q_DECLARE_METATYPE(std::function<void(ConversationRealtimeTelemetry &)>)
+} // namespace ConversationEventStreamStateSuite
+
+Q_DECLARE_METATYPE(std::function<void(kavlo::ConversationRealtimeTelemetry &)>)
+
+namespace ConversationEventStreamStateSuite {
 
 namespace {
 
@@ -183,4 +189,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(ConversationEventStreamStateTest)
+
+} // namespace ConversationEventStreamStateSuite
 #include "ConversationEventStreamStateTest.moc"

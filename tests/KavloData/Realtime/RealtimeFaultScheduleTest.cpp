@@ -18,6 +18,8 @@
 #include <functional>
 #include <map>
 
+namespace RealtimeFaultScheduleSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -434,7 +436,11 @@ using Schedule = std::function<void(ChatWorld &)>;
 
 } // namespace
 
-Q_DECLARE_METATYPE(Schedule)
+} // namespace RealtimeFaultScheduleSuite
+
+Q_DECLARE_METATYPE(RealtimeFaultScheduleSuite::Schedule)
+
+namespace RealtimeFaultScheduleSuite {
 
 class RealtimeFaultScheduleTest final : public QObject {
     Q_OBJECT
@@ -739,4 +745,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(RealtimeFaultScheduleTest)
+
+} // namespace RealtimeFaultScheduleSuite
 #include "RealtimeFaultScheduleTest.moc"

@@ -10,6 +10,8 @@
 
 #include <exception>
 
+namespace RealtimeMessageRowReaderSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -143,4 +145,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(RealtimeMessageRowReaderTest)
+
+} // namespace RealtimeMessageRowReaderSuite
 #include "RealtimeMessageRowReaderTest.moc"

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+namespace RealtimeTokenRenewalSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -242,4 +244,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(RealtimeTokenRenewalTest)
+
+} // namespace RealtimeTokenRenewalSuite
 #include "RealtimeTokenRenewalTest.moc"

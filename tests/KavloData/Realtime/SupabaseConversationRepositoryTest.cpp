@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+namespace SupabaseConversationRepositorySuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 
@@ -187,4 +189,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(SupabaseConversationRepositoryTest)
+
+} // namespace SupabaseConversationRepositorySuite
 #include "SupabaseConversationRepositoryTest.moc"

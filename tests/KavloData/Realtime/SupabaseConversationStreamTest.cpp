@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+namespace SupabaseConversationStreamSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -344,4 +346,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(SupabaseConversationStreamTest)
+
+} // namespace SupabaseConversationStreamSuite
 #include "SupabaseConversationStreamTest.moc"

@@ -10,11 +10,17 @@
 #include <optional>
 #include <string>
 
+namespace SupabaseRealtimePayloadSuite {
+
 using namespace kavlo;
 using Type = SupabaseRealtimePostgresChangeEventType;
 
+} // namespace SupabaseRealtimePayloadSuite
+
 Q_DECLARE_METATYPE(std::optional<QByteArray>)
-Q_DECLARE_METATYPE(std::optional<Type>)
+Q_DECLARE_METATYPE(std::optional<SupabaseRealtimePayloadSuite::Type>)
+
+namespace SupabaseRealtimePayloadSuite {
 
 namespace {
 
@@ -170,4 +176,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(SupabaseRealtimePayloadTest)
+
+} // namespace SupabaseRealtimePayloadSuite
 #include "SupabaseRealtimePayloadTest.moc"

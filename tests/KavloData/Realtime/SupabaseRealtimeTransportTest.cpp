@@ -17,6 +17,8 @@
 
 #include <memory>
 
+namespace SupabaseRealtimeTransportSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -424,4 +426,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(SupabaseRealtimeTransportTest)
+
+} // namespace SupabaseRealtimeTransportSuite
 #include "SupabaseRealtimeTransportTest.moc"

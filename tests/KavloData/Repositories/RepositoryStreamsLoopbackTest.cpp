@@ -13,6 +13,8 @@
 
 #include <chrono>
 
+namespace RepositoryStreamsLoopbackSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace Qt::StringLiterals;
@@ -109,4 +111,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(RepositoryStreamsLoopbackTest)
+
+} // namespace RepositoryStreamsLoopbackSuite
 #include "RepositoryStreamsLoopbackTest.moc"

@@ -10,6 +10,8 @@
 
 #include <QTest>
 
+namespace SupabaseNotificationEventStreamSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace Qt::StringLiterals;
@@ -207,4 +209,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(SupabaseNotificationEventStreamTest)
+
+} // namespace SupabaseNotificationEventStreamSuite
 #include "SupabaseNotificationEventStreamTest.moc"

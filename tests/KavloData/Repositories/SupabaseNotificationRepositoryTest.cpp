@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+namespace SupabaseNotificationRepositorySuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace Qt::StringLiterals;
@@ -312,4 +314,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(SupabaseNotificationRepositoryTest)
+
+} // namespace SupabaseNotificationRepositorySuite
 #include "SupabaseNotificationRepositoryTest.moc"

@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+namespace SupabaseSearchRepositorySuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace Qt::StringLiterals;
@@ -298,4 +300,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(SupabaseSearchRepositoryTest)
+
+} // namespace SupabaseSearchRepositorySuite
 #include "SupabaseSearchRepositoryTest.moc"

@@ -16,6 +16,8 @@
 
 #include <chrono>
 
+namespace SupabaseTaskEventStreamSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace Qt::StringLiterals;
@@ -583,4 +585,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(SupabaseTaskEventStreamTest)
+
+} // namespace SupabaseTaskEventStreamSuite
 #include "SupabaseTaskEventStreamTest.moc"

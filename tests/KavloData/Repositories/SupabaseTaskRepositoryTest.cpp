@@ -12,6 +12,8 @@
 
 #include <tuple>
 
+namespace SupabaseTaskRepositorySuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace Qt::StringLiterals;
@@ -538,4 +540,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(SupabaseTaskRepositoryTest)
+
+} // namespace SupabaseTaskRepositorySuite
 #include "SupabaseTaskRepositoryTest.moc"

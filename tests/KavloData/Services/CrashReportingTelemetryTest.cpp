@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <sys/stat.h>
 
+namespace CrashReportingTelemetrySuite {
+
 using namespace kavlo;
 
 namespace {
@@ -323,4 +325,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(CrashReportingTelemetryTest)
+
+} // namespace CrashReportingTelemetrySuite
 #include "CrashReportingTelemetryTest.moc"

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+namespace KavloLiveConfigurationSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -156,4 +158,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(KavloLiveConfigurationTest)
+
+} // namespace KavloLiveConfigurationSuite
 #include "KavloLiveConfigurationTest.moc"

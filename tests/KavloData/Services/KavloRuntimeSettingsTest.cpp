@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace KavloRuntimeSettingsSuite {
+
 using namespace kavlo;
 
 using Environment = QHash<QString, QString>;
@@ -259,4 +261,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(KavloRuntimeSettingsTest)
+
+} // namespace KavloRuntimeSettingsSuite
 #include "KavloRuntimeSettingsTest.moc"

@@ -34,6 +34,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace KavloServiceAssemblySuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 
@@ -334,4 +336,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(KavloServiceAssemblyTest)
+
+} // namespace KavloServiceAssemblySuite
 #include "KavloServiceAssemblyTest.moc"

@@ -16,6 +16,8 @@
 
 #include <QTest>
 
+namespace KavloServiceContainerSuite {
+
 using namespace kavlo;
 using kavlo::test::syncWait;
 
@@ -94,4 +96,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(KavloServiceContainerTest)
+
+} // namespace KavloServiceContainerSuite
 #include "KavloServiceContainerTest.moc"

@@ -10,6 +10,8 @@
 #include <QNetworkAccessManager>
 #include <QTest>
 
+namespace KavloTelemetryFactorySuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 
@@ -76,4 +78,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(KavloTelemetryFactoryTest)
+
+} // namespace KavloTelemetryFactorySuite
 #include "KavloTelemetryFactoryTest.moc"

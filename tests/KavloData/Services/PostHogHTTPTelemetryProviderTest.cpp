@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace PostHogHTTPTelemetryProviderSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 
@@ -215,4 +217,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(PostHogHTTPTelemetryProviderTest)
+
+} // namespace PostHogHTTPTelemetryProviderSuite
 #include "PostHogHTTPTelemetryProviderTest.moc"

@@ -11,9 +11,13 @@
 
 #include <stdexcept>
 
+namespace TelemetryPropertySanitizerSuite {
+
 using namespace kavlo;
 
 using Properties = KavloTelemetryProperties;
+
+} // namespace TelemetryPropertySanitizerSuite
 
 namespace kavlo::test {
 // An error of no Kavlo type, to show that any exception has a name and a code.
@@ -24,6 +28,8 @@ struct StrangeFailure final : std::runtime_error {
     }
 };
 } // namespace kavlo::test
+
+namespace TelemetryPropertySanitizerSuite {
 
 namespace {
 
@@ -187,4 +193,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(TelemetryPropertySanitizerTest)
+
+} // namespace TelemetryPropertySanitizerSuite
 #include "TelemetryPropertySanitizerTest.moc"

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QUuid>
 
+namespace KeychainSupabaseSessionStoreIntegrationSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 
@@ -158,4 +160,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(KeychainSupabaseSessionStoreIntegrationTest)
+
+} // namespace KeychainSupabaseSessionStoreIntegrationSuite
 #include "KeychainSupabaseSessionStoreIntegrationTest.moc"

@@ -12,6 +12,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+namespace KeychainSupabaseSessionStoreSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using Operation = InMemoryKeychainSessionSecurity::Operation;
@@ -461,4 +463,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(KeychainSupabaseSessionStoreTest)
+
+} // namespace KeychainSupabaseSessionStoreSuite
 #include "KeychainSupabaseSessionStoreTest.moc"

@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+namespace SupabaseConfirmationLinksSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -254,4 +256,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(SupabaseConfirmationLinksTest)
+
+} // namespace SupabaseConfirmationLinksSuite
 #include "SupabaseConfirmationLinksTest.moc"

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+namespace AuthRecordsSuite {
+
 using namespace kavlo;
 using kavlo::test::decodeFixture;
 using kavlo::test::decodingError;
@@ -176,4 +178,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(AuthRecordsTest)
+
+} // namespace AuthRecordsSuite
 #include "AuthRecordsTest.moc"

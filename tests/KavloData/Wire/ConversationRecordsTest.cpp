@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+namespace ConversationRecordsSuite {
+
 using namespace kavlo;
 using kavlo::test::decodeFixture;
 using kavlo::test::decodingError;
@@ -12,7 +14,7 @@ using kavlo::test::uuid;
 
 namespace {
 
-QByteArray conversationRow(const QByteArray &kindJson, const QByteArray &extra = {})
+QByteArray conversationRowJson(const QByteArray &kindJson, const QByteArray &extra = {})
 {
     return "{\"id\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\",\"workspace_id\":\"0e984725-c51c-4bf4-9960-e1c80e27aba0\","
            "\"kind\":"
@@ -34,7 +36,7 @@ class ConversationRecordsTest final : public QObject {
 private Q_SLOTS:
     void conversationRow()
     {
-        const auto row = decodeFixture<ConversationRow>(::conversationRow("\"channel\"",
+        const auto row = decodeFixture<ConversationRow>(conversationRowJson("\"channel\"",
             ",\"name\":\"general\",\"topic\":null,\"created_by\":\"A3BB189E-8BF9-3888-9912-ACE4E6543002\","
             "\"archived_at\":null"));
         QCOMPARE(row.id, channel);
@@ -65,7 +67,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, kind);
         QFETCH(ConversationKind, expected);
-        QCOMPARE(decodeFixture<ConversationRow>(::conversationRow(kind)).resolvedKind(), expected);
+        QCOMPARE(decodeFixture<ConversationRow>(conversationRowJson(kind)).resolvedKind(), expected);
     }
 
     void conversationRowFailures_data()
@@ -73,12 +75,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QStringList>("path");
         QTest::newRow("private flag as text")
-            << ::conversationRow("\"channel\"").replace("\"is_private\":false", "\"is_private\":\"false\"")
+            << conversationRowJson("\"channel\"").replace("\"is_private\":false", "\"is_private\":\"false\"")
             << QStringList { u"is_private"_qs };
         QTest::newRow("no last activity")
-            << ::conversationRow("\"channel\"").replace("\"last_activity_at\"", "\"last_activity\"")
+            << conversationRowJson("\"channel\"").replace("\"last_activity_at\"", "\"last_activity\"")
             << QStringList { u"last_activity_at"_qs };
-        QTest::newRow("kind null") << ::conversationRow("null") << QStringList { u"kind"_qs };
+        QTest::newRow("kind null") << conversationRowJson("null") << QStringList { u"kind"_qs };
     }
     void conversationRowFailures()
     {
@@ -185,4 +187,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(ConversationRecordsTest)
+
+} // namespace ConversationRecordsSuite
 #include "ConversationRecordsTest.moc"

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+namespace MessageRecordsSuite {
+
 using namespace kavlo;
 using kavlo::test::decodeFixture;
 using kavlo::test::decodingError;
@@ -159,4 +161,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(MessageRecordsTest)
+
+} // namespace MessageRecordsSuite
 #include "MessageRecordsTest.moc"

@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+namespace ProfileWorkspaceRecordsSuite {
+
 using namespace kavlo;
 using kavlo::test::decodeFixture;
 using kavlo::test::decodingError;
@@ -14,9 +16,9 @@ using Kind = DecodingError::Kind;
 
 namespace {
 
-const QByteArray workspaceRow = "{\"id\":\"0e984725-c51c-4bf4-9960-e1c80e27aba0\",\"name\":\"Northwind\","
-                                "\"slug\":\"northwind\",\"tagline\":null,\"hero_title\":\" \","
-                                "\"archived_at\":\"2024-03-05 14:07:09.123456+00:00\",\"owner_id\":7}";
+const QByteArray workspaceRowJson = "{\"id\":\"0e984725-c51c-4bf4-9960-e1c80e27aba0\",\"name\":\"Northwind\","
+                                    "\"slug\":\"northwind\",\"tagline\":null,\"hero_title\":\" \","
+                                    "\"archived_at\":\"2024-03-05 14:07:09.123456+00:00\",\"owner_id\":7}";
 
 } // namespace
 
@@ -90,7 +92,7 @@ private Q_SLOTS:
 
     void workspaceRow()
     {
-        const auto row = decodeFixture<WorkspaceRow>(::workspaceRow);
+        const auto row = decodeFixture<WorkspaceRow>(workspaceRowJson);
         QCOMPARE(row.name, std::optional(u"Northwind"_qs));
         QCOMPARE(row.tagline, std::nullopt);
         QCOMPARE(row.heroTitle, std::optional(u" "_qs));
@@ -99,14 +101,15 @@ private Q_SLOTS:
 
     void workspaceProcedureAnswers()
     {
-        const auto asArray = decodeFixture<WorkspaceRPCResponse>("[" + ::workspaceRow + "]");
-        const auto asObject = decodeFixture<WorkspaceRPCResponse>(::workspaceRow);
+        const auto asArray = decodeFixture<WorkspaceRPCResponse>("[" + workspaceRowJson + "]");
+        const auto asObject = decodeFixture<WorkspaceRPCResponse>(workspaceRowJson);
         QCOMPARE(asArray.rows.size(), 1);
         QCOMPARE(asObject.rows.size(), 1);
         QCOMPARE(asArray.rows[0].id, asObject.rows[0].id);
         QCOMPARE(asArray.rows[0].archivedAt, asObject.rows[0].archivedAt);
         QCOMPARE(decodeFixture<WorkspaceRPCResponse>("[]").rows.size(), 0);
-        QCOMPARE(decodeFixture<WorkspaceRPCResponse>("[" + ::workspaceRow + "," + ::workspaceRow + "]").rows.size(), 2);
+        QCOMPARE(
+            decodeFixture<WorkspaceRPCResponse>("[" + workspaceRowJson + "," + workspaceRowJson + "]").rows.size(), 2);
     }
 
     void badWorkspaceProcedureAnswers_data()
@@ -114,14 +117,14 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QStringList>("path");
-        QTest::newRow("second element lacks id") << QByteArray("[" + ::workspaceRow + ",{\"name\":\"x\"}]")
+        QTest::newRow("second element lacks id") << QByteArray("[" + workspaceRowJson + ",{\"name\":\"x\"}]")
                                                  << int(Kind::KeyNotFound) << QStringList { u"Index 1"_qs, u"id"_qs };
         QTest::newRow("text") << QByteArray("\"workspace\"") << int(Kind::TypeMismatch) << QStringList {};
         QTest::newRow("number") << QByteArray("42") << int(Kind::TypeMismatch) << QStringList {};
         QTest::newRow("boolean") << QByteArray("true") << int(Kind::TypeMismatch) << QStringList {};
         QTest::newRow("null") << QByteArray("null") << int(Kind::ValueNotFound) << QStringList {};
-        QTest::newRow("rows wrapped in an object")
-            << QByteArray("{\"rows\":[" + ::workspaceRow + "]}") << int(Kind::KeyNotFound) << QStringList { u"id"_qs };
+        QTest::newRow("rows wrapped in an object") << QByteArray("{\"rows\":[" + workspaceRowJson + "]}")
+                                                   << int(Kind::KeyNotFound) << QStringList { u"id"_qs };
         QTest::newRow("unreadable archive time")
             << QByteArray("{\"id\":\"0e984725-c51c-4bf4-9960-e1c80e27aba0\",\"archived_at\":\"soon\"}")
             << int(Kind::DataCorrupted) << QStringList { u"archived_at"_qs };
@@ -166,4 +169,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(ProfileWorkspaceRecordsTest)
+
+} // namespace ProfileWorkspaceRecordsSuite
 #include "ProfileWorkspaceRecordsTest.moc"

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+namespace SearchNotificationRecordsSuite {
+
 using namespace kavlo;
 using kavlo::test::decodeFixture;
 using kavlo::test::decodingError;
@@ -198,4 +200,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(SearchNotificationRecordsTest)
+
+} // namespace SearchNotificationRecordsSuite
 #include "SearchNotificationRecordsTest.moc"

@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+namespace TaskRecordsSuite {
+
 using namespace kavlo;
 using kavlo::test::decodeFixture;
 using kavlo::test::decodingError;
@@ -24,7 +26,7 @@ const QUuid subtaskA = uuid("aaaaaaaa-0000-0000-0000-000000000001");
 const QUuid subtaskB = uuid("aaaaaaaa-0000-0000-0000-000000000002");
 const QUuid subtaskC = uuid("aaaaaaaa-0000-0000-0000-000000000003");
 
-QByteArray taskRow(const QByteArray &status, const QByteArray &extra = {})
+QByteArray taskRowJson(const QByteArray &status, const QByteArray &extra = {})
 {
     return "{\"id\":\"11111111-2222-3333-4444-555555555555\",\"workspace_id\":\"0e984725-c51c-4bf4-9960-e1c80e27aba0\","
            "\"project_id\":\"6f9619ff-8b86-d011-b42d-00c04fc964ff\",\"title\":\" Plan \",\"detail\":\"\","
@@ -103,7 +105,7 @@ private Q_SLOTS:
 
     void taskRow()
     {
-        const auto row = decodeFixture<TaskRow>(::taskRow("\"In_Progress \"",
+        const auto row = decodeFixture<TaskRow>(taskRowJson("\"In_Progress \"",
             ",\"assignee_id\":null,\"due_date\":\"2025-03-05T09:30:00+00:00\",\"created_by\":\"a3bb189e-8bf9-3888-9912-"
             "ace4e6543002\""));
         QCOMPARE(row.id, taskID);
@@ -117,9 +119,9 @@ private Q_SLOTS:
         QCOMPARE(row.updatedAt, test::utc(2024, 3, 5, 14, 8, 0, 500000));
 
         // An unknown status is the repository's business, not a decoding error.
-        QCOMPARE(decodeFixture<TaskRow>(::taskRow("\"blocked\"")).resolvedStatus(), std::nullopt);
-        QVERIFY(decodingError<TaskRow>(::taskRow("\"todo\"").replace("\"created_at\"", "\"created\"")));
-        const auto dateOnly = decodingError<TaskRow>(::taskRow("\"todo\"", ",\"due_date\":\"2025-03-05\""));
+        QCOMPARE(decodeFixture<TaskRow>(taskRowJson("\"blocked\"")).resolvedStatus(), std::nullopt);
+        QVERIFY(decodingError<TaskRow>(taskRowJson("\"todo\"").replace("\"created_at\"", "\"created\"")));
+        const auto dateOnly = decodingError<TaskRow>(taskRowJson("\"todo\"", ",\"due_date\":\"2025-03-05\""));
         QVERIFY(dateOnly);
         QCOMPARE(dateOnly->codingPath(), QStringList { u"due_date"_qs });
     }
@@ -219,4 +221,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(TaskRecordsTest)
+
+} // namespace TaskRecordsSuite
 #include "TaskRecordsTest.moc"

@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+namespace WireCodingSuite {
+
 using namespace kavlo;
 using kavlo::test::decodingError;
 using Kind = DecodingError::Kind;
@@ -264,4 +266,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(WireCodingTest)
+
+} // namespace WireCodingSuite
 #include "WireCodingTest.moc"

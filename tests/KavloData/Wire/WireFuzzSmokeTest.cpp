@@ -4,6 +4,8 @@
 
 #include "fuzz/WireDecodersFuzz.h"
 
+namespace WireFuzzSmokeSuite {
+
 using namespace kavlo;
 
 // The fuzz target's body over a fixed corpus of hostile answers, so every CI run (under the
@@ -103,4 +105,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(WireFuzzSmokeTest)
+
+} // namespace WireFuzzSmokeSuite
 #include "WireFuzzSmokeTest.moc"

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+namespace WireTimestampSuite {
+
 using namespace kavlo;
 using kavlo::test::utc;
 
@@ -161,4 +163,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(WireTimestampTest)
+
+} // namespace WireTimestampSuite
 #include "WireTimestampTest.moc"

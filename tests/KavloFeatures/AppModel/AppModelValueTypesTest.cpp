@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+namespace AppModelValueTypesSuite {
+
 using namespace kavlo;
 using namespace std::chrono_literals;
 
@@ -86,4 +88,6 @@ private slots:
 };
 
 KAVLO_TEST(AppModelValueTypesTest)
+
+} // namespace AppModelValueTypesSuite
 #include "AppModelValueTypesTest.moc"

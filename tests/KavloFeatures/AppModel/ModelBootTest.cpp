@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace ModelBootSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -233,4 +235,6 @@ private slots:
 };
 
 KAVLO_TEST(ModelBootTest)
+
+} // namespace ModelBootSuite
 #include "ModelBootTest.moc"

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+namespace ModelBootstrapSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -209,4 +211,6 @@ private slots:
 };
 
 KAVLO_TEST(ModelBootstrapTest)
+
+} // namespace ModelBootstrapSuite
 #include "ModelBootstrapTest.moc"

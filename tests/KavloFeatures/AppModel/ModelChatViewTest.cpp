@@ -18,6 +18,8 @@
 
 #include <algorithm>
 
+namespace ModelChatViewSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -340,4 +342,6 @@ private slots:
 };
 
 KAVLO_TEST(ModelChatViewTest)
+
+} // namespace ModelChatViewSuite
 #include "ModelChatViewTest.moc"

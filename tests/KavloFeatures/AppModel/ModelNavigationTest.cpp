@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace ModelNavigationSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -240,4 +242,6 @@ private slots:
 };
 
 KAVLO_TEST(ModelNavigationTest)
+
+} // namespace ModelNavigationSuite
 #include "ModelNavigationTest.moc"

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+namespace ModelPartsWiringSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 
@@ -328,4 +330,6 @@ private slots:
 };
 
 KAVLO_TEST(ModelPartsWiringTest)
+
+} // namespace ModelPartsWiringSuite
 #include "ModelPartsWiringTest.moc"

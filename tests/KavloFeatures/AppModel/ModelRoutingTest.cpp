@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+namespace ModelRoutingSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -207,4 +209,6 @@ private slots:
 };
 
 KAVLO_TEST(ModelRoutingTest)
+
+} // namespace ModelRoutingSuite
 #include "ModelRoutingTest.moc"

@@ -12,6 +12,8 @@
 
 #include <QTest>
 
+namespace ModelScaffoldStreamsSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 
@@ -61,4 +63,6 @@ private slots:
 };
 
 KAVLO_TEST(ModelScaffoldStreamsTest)
+
+} // namespace ModelScaffoldStreamsSuite
 #include "ModelScaffoldStreamsTest.moc"

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace ModelSessionSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
@@ -403,4 +405,6 @@ private slots:
 };
 
 KAVLO_TEST(ModelSessionTest)
+
+} // namespace ModelSessionSuite
 #include "ModelSessionTest.moc"

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace ModelSnapshotPagesSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 
@@ -260,4 +262,6 @@ private slots:
 };
 
 KAVLO_TEST(ModelSnapshotPagesTest)
+
+} // namespace ModelSnapshotPagesSuite
 #include "ModelSnapshotPagesTest.moc"

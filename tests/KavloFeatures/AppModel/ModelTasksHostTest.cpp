@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace ModelTasksHostSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 
@@ -81,4 +83,6 @@ private slots:
 };
 
 KAVLO_TEST(ModelTasksHostTest)
+
+} // namespace ModelTasksHostSuite
 #include "ModelTasksHostTest.moc"

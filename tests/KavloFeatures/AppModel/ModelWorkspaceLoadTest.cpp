@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+namespace ModelWorkspaceLoadSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 
@@ -113,4 +115,6 @@ private slots:
 };
 
 KAVLO_TEST(ModelWorkspaceLoadTest)
+
+} // namespace ModelWorkspaceLoadSuite
 #include "ModelWorkspaceLoadTest.moc"

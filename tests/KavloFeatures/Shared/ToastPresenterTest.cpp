@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace ToastPresenterSuite {
+
 using namespace kavlo;
 using namespace std::chrono_literals;
 
@@ -134,4 +136,6 @@ private:
 };
 
 KAVLO_TEST(ToastPresenterTest)
+
+} // namespace ToastPresenterSuite
 #include "ToastPresenterTest.moc"

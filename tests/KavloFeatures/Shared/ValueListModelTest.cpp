@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace ValueListModelSuite {
+
 using namespace kavlo;
 using namespace kavlo::admintest;
 
@@ -88,4 +90,6 @@ private slots:
 };
 
 KAVLO_TEST(ValueListModelTest)
+
+} // namespace ValueListModelSuite
 #include "ValueListModelTest.moc"

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+namespace SupabaseCurrentUserSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -156,4 +158,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(SupabaseCurrentUserTest)
+
+} // namespace SupabaseCurrentUserSuite
 #include "SupabaseCurrentUserTest.moc"

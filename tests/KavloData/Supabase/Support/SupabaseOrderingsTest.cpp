@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QTest>
 
+namespace SupabaseOrderingsSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -306,4 +308,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(SupabaseOrderingsTest)
+
+} // namespace SupabaseOrderingsSuite
 #include "SupabaseOrderingsTest.moc"

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+namespace URLAuthoritySuite {
+
 using namespace kavlo;
 
 class URLAuthorityTest final : public QObject {
@@ -59,4 +61,6 @@ private Q_SLOTS:
 };
 
 KAVLO_TEST(URLAuthorityTest)
+
+} // namespace URLAuthoritySuite
 #include "URLAuthorityTest.moc"

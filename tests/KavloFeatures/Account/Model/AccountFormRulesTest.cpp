@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+namespace AccountFormRulesSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -256,4 +258,6 @@ private slots:
 };
 
 KAVLO_TEST(AccountFormRulesTest)
+
+} // namespace AccountFormRulesSuite
 #include "AccountFormRulesTest.moc"

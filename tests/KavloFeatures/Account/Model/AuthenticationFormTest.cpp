@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace AuthenticationFormSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -125,4 +127,6 @@ private slots:
 };
 
 KAVLO_TEST(AuthenticationFormTest)
+
+} // namespace AuthenticationFormSuite
 #include "AuthenticationFormTest.moc"

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+namespace AuthenticationLinksSuite {
+
 using namespace kavlo;
 using Kind = AuthenticationLinks::IncomingURLAction::Kind;
 using PastedKind = AuthenticationLinks::PastedLinkAction::Kind;
@@ -148,4 +150,6 @@ private slots:
 };
 
 KAVLO_TEST(AuthenticationLinksTest)
+
+} // namespace AuthenticationLinksSuite
 #include "AuthenticationLinksTest.moc"

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+namespace AuthenticationModeSuite {
+
 using namespace kavlo;
 
 class AuthenticationModeTest : public QObject {
@@ -43,4 +45,6 @@ private slots:
 };
 
 KAVLO_TEST(AuthenticationModeTest)
+
+} // namespace AuthenticationModeSuite
 #include "AuthenticationModeTest.moc"

@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace ProfileDraftFormSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -60,4 +62,6 @@ private slots:
 };
 
 KAVLO_TEST(ProfileDraftFormTest)
+
+} // namespace ProfileDraftFormSuite
 #include "ProfileDraftFormTest.moc"

@@ -6,6 +6,8 @@
 #include <QAbstractItemModelTester>
 #include <QTest>
 
+namespace WorkspaceAdministrationSuite {
+
 using namespace kavlo;
 using namespace kavlo::admintest;
 using namespace std::chrono_literals;
@@ -410,4 +412,6 @@ private slots:
 };
 
 KAVLO_TEST(WorkspaceAdministrationTest)
+
+} // namespace WorkspaceAdministrationSuite
 #include "WorkspaceAdministrationTest.moc"

@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+namespace WorkspacePermissionRulesSuite {
+
 using namespace kavlo;
 using namespace kavlo::admintest;
 namespace Rules = kavlo::WorkspacePermissionRules;
@@ -273,4 +275,6 @@ private slots:
 };
 
 KAVLO_TEST(WorkspacePermissionRulesTest)
+
+} // namespace WorkspacePermissionRulesSuite
 #include "WorkspacePermissionRulesTest.moc"

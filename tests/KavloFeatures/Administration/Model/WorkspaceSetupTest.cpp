@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+namespace WorkspaceSetupSuite {
+
 using namespace kavlo;
 using namespace kavlo::admintest;
 using namespace std::chrono_literals;
@@ -260,4 +262,6 @@ private slots:
 };
 
 KAVLO_TEST(WorkspaceSetupTest)
+
+} // namespace WorkspaceSetupSuite
 #include "WorkspaceSetupTest.moc"

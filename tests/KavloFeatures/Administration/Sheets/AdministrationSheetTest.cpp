@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+namespace AdministrationSheetSuite {
+
 using namespace kavlo;
 using namespace kavlo::admintest;
 using namespace kavlo::sheettest;
@@ -265,4 +267,6 @@ private slots:
 };
 
 KAVLO_TEST(AdministrationSheetTest)
+
+} // namespace AdministrationSheetSuite
 #include "AdministrationSheetTest.moc"

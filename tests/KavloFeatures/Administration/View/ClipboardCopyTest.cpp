@@ -4,10 +4,16 @@
 
 #include <QTest>
 
+namespace ClipboardCopySuite {
+
 using namespace kavlo;
 using namespace std::chrono_literals;
 
+} // namespace ClipboardCopySuite
+
 Q_DECLARE_METATYPE(kavlo::InviteCopyKind)
+
+namespace ClipboardCopySuite {
 
 namespace {
 
@@ -115,4 +121,6 @@ private slots:
 };
 
 KAVLO_TEST(ClipboardCopyTest)
+
+} // namespace ClipboardCopySuite
 #include "ClipboardCopyTest.moc"

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTest>
 
+namespace LifecycleOrdersSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -172,4 +174,6 @@ private slots:
 };
 
 KAVLO_TEST(LifecycleOrdersTest)
+
+} // namespace LifecycleOrdersSuite
 #include "LifecycleOrdersTest.moc"

@@ -5,9 +5,15 @@
 #include <QStringList>
 #include <QTest>
 
+namespace WorkspaceAdministrationPresenterSuite {
+
 using namespace kavlo;
 
+} // namespace WorkspaceAdministrationPresenterSuite
+
 Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace WorkspaceAdministrationPresenterSuite {
 
 namespace {
 
@@ -246,4 +252,6 @@ private slots:
 };
 
 KAVLO_TEST(WorkspaceAdministrationPresenterTest)
+
+} // namespace WorkspaceAdministrationPresenterSuite
 #include "WorkspaceAdministrationPresenterTest.moc"

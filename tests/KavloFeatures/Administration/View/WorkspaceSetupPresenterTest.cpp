@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+namespace WorkspaceSetupPresenterSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -102,4 +104,6 @@ private slots:
 };
 
 KAVLO_TEST(WorkspaceSetupPresenterTest)
+
+} // namespace WorkspaceSetupPresenterSuite
 #include "WorkspaceSetupPresenterTest.moc"

@@ -4,8 +4,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace ChatEngineEventsSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
+using namespace kavlo::test::chat;
 using namespace std::chrono_literals;
 
 class ChatEngineEventsTest final : public QObject {
@@ -341,4 +344,6 @@ private slots:
 };
 
 KAVLO_TEST(ChatEngineEventsTest)
+
+} // namespace ChatEngineEventsSuite
 #include "ChatEngineEventsTest.moc"

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-namespace kavlo::test {
+namespace kavlo::test::chat {
 
 struct ChatEngineFixture {
     ManualClock clock { epoch + std::chrono::seconds(1000) };
@@ -36,4 +36,4 @@ struct ChatEngineFixture {
     void apply(const QList<ConversationEvent> &events) { engine->applyConversationEvents(events); }
 };
 
-} // namespace kavlo::test
+} // namespace kavlo::test::chat

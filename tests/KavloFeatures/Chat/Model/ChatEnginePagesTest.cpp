@@ -5,8 +5,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace ChatEnginePagesSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
+using namespace kavlo::test::chat;
 
 class ChatEnginePagesTest final : public QObject {
     Q_OBJECT
@@ -291,4 +294,6 @@ private slots:
 };
 
 KAVLO_TEST(ChatEnginePagesTest)
+
+} // namespace ChatEnginePagesSuite
 #include "ChatEnginePagesTest.moc"

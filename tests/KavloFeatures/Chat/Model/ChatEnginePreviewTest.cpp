@@ -7,8 +7,11 @@
 
 #include <QTest>
 
+namespace ChatEnginePreviewSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
+using namespace kavlo::test::chat;
 using namespace std::chrono_literals;
 
 namespace {
@@ -133,4 +136,6 @@ private slots:
 };
 
 KAVLO_TEST(ChatEnginePreviewTest)
+
+} // namespace ChatEnginePreviewSuite
 #include "ChatEnginePreviewTest.moc"

@@ -4,8 +4,11 @@
 
 #include <QTest>
 
+namespace ChatEngineReadStateSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
+using namespace kavlo::test::chat;
 
 class ChatEngineReadStateTest final : public QObject {
     Q_OBJECT
@@ -208,4 +211,6 @@ private slots:
 };
 
 KAVLO_TEST(ChatEngineReadStateTest)
+
+} // namespace ChatEngineReadStateSuite
 #include "ChatEngineReadStateTest.moc"

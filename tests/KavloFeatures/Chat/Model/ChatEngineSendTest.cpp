@@ -5,8 +5,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace ChatEngineSendSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
+using namespace kavlo::test::chat;
 using namespace std::chrono_literals;
 
 namespace {
@@ -312,4 +315,6 @@ private slots:
 };
 
 KAVLO_TEST(ChatEngineSendTest)
+
+} // namespace ChatEngineSendSuite
 #include "ChatEngineSendTest.moc"

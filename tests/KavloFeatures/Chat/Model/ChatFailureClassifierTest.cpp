@@ -11,8 +11,11 @@
 
 #include <QTest>
 
+namespace ChatFailureClassifierSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
+using namespace kavlo::test::chat;
 
 class ChatFailureClassifierTest final : public QObject {
     Q_OBJECT
@@ -130,4 +133,6 @@ private slots:
 };
 
 KAVLO_TEST(ChatFailureClassifierTest)
+
+} // namespace ChatFailureClassifierSuite
 #include "ChatFailureClassifierTest.moc"

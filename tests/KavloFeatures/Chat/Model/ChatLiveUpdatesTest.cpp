@@ -4,8 +4,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace ChatLiveUpdatesSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
+using namespace kavlo::test::chat;
 using namespace std::chrono_literals;
 
 class ChatLiveUpdatesTest final : public QObject {
@@ -192,4 +195,6 @@ private slots:
 };
 
 KAVLO_TEST(ChatLiveUpdatesTest)
+
+} // namespace ChatLiveUpdatesSuite
 #include "ChatLiveUpdatesTest.moc"

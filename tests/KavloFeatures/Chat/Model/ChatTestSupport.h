@@ -43,8 +43,9 @@ inline void settle()
 }
 
 // The model tests have fakes of the same names (Gate, RecordingTelemetry, ...); this namespace keeps
-// the two sets apart in the one test binary, where same-named classes would silently clash.
-inline namespace chat {
+// the two sets apart in the one test binary, where same-named classes would silently clash, and in
+// a unity batch, where they would not compile. The chat suites say `using namespace chat`.
+namespace chat {
 
 //! Calls wait here until the test opens or fails them, first come first served.
 template <typename T> class Gate {

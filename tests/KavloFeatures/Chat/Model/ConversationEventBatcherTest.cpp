@@ -5,8 +5,11 @@
 
 #include <QTest>
 
+namespace ConversationEventBatcherSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
+using namespace kavlo::test::chat;
 using namespace std::chrono_literals;
 
 namespace {
@@ -86,4 +89,6 @@ private slots:
 };
 
 KAVLO_TEST(ConversationEventBatcherTest)
+
+} // namespace ConversationEventBatcherSuite
 #include "ConversationEventBatcherTest.moc"

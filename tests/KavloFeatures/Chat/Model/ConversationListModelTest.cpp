@@ -7,8 +7,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace ConversationListModelSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
+using namespace kavlo::test::chat;
 
 namespace {
 
@@ -105,4 +108,6 @@ private slots:
 };
 
 KAVLO_TEST(ConversationListModelTest)
+
+} // namespace ConversationListModelSuite
 #include "ConversationListModelTest.moc"

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+namespace MentionedUserIDsSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -50,4 +52,6 @@ private slots:
 };
 
 KAVLO_TEST(MentionedUserIDsTest)
+
+} // namespace MentionedUserIDsSuite
 #include "MentionedUserIDsTest.moc"

@@ -8,8 +8,11 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+namespace MessageTimelineSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
+using namespace kavlo::test::chat;
 
 namespace {
 
@@ -395,4 +398,6 @@ private slots:
 };
 
 KAVLO_TEST(MessageTimelineTest)
+
+} // namespace MessageTimelineSuite
 #include "MessageTimelineTest.moc"

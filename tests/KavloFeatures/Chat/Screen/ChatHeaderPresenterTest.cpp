@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+namespace ChatHeaderPresenterSuite {
+
 using namespace Qt::StringLiterals;
 
 using namespace kavlo;
@@ -134,4 +136,6 @@ private slots:
 };
 
 KAVLO_TEST(ChatHeaderPresenterTest)
+
+} // namespace ChatHeaderPresenterSuite
 #include "ChatHeaderPresenterTest.moc"

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+namespace ChatRowMenuPresenterSuite {
+
 using namespace Qt::StringLiterals;
 
 using namespace kavlo;
@@ -86,4 +88,6 @@ private slots:
 };
 
 KAVLO_TEST(ChatRowMenuPresenterTest)
+
+} // namespace ChatRowMenuPresenterSuite
 #include "ChatRowMenuPresenterTest.moc"

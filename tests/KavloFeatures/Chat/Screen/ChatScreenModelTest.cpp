@@ -18,8 +18,11 @@
 #include <utility>
 #include <vector>
 
+namespace ChatScreenModelSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
+using namespace kavlo::test::chat;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -469,4 +472,6 @@ private:
 };
 
 KAVLO_TEST(ChatScreenModelTest)
+
+} // namespace ChatScreenModelSuite
 #include "ChatScreenModelTest.moc"

@@ -7,6 +7,8 @@
 #include <QQmlEngine>
 #include <QTest>
 
+namespace ChatScreenSuite {
+
 using namespace kavlo;
 using namespace kavlo::testing;
 using kavlo::test::waitStill;
@@ -365,4 +367,6 @@ private:
 };
 
 KAVLO_TEST(ChatScreenTest)
+
+} // namespace ChatScreenSuite
 #include "ChatScreenTest.moc"

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+namespace ChatThreadScrollControllerSuite {
+
 using namespace Qt::StringLiterals;
 
 using namespace kavlo;
@@ -162,4 +164,6 @@ private slots:
 };
 
 KAVLO_TEST(ChatThreadScrollControllerTest)
+
+} // namespace ChatThreadScrollControllerSuite
 #include "ChatThreadScrollControllerTest.moc"

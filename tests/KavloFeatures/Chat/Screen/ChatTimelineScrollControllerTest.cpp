@@ -9,6 +9,8 @@ using namespace Qt::StringLiterals;
 
 #include <memory>
 
+namespace ChatTimelineScrollControllerSuite {
+
 using namespace kavlo;
 using namespace kavlo::testing;
 using namespace std::chrono_literals;
@@ -405,4 +407,6 @@ private slots:
 };
 
 KAVLO_TEST(ChatTimelineScrollControllerTest)
+
+} // namespace ChatTimelineScrollControllerSuite
 #include "ChatTimelineScrollControllerTest.moc"

@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+namespace ChatComposerSheetSuite {
+
 using namespace kavlo;
 using namespace kavlo::sheettest;
 
@@ -56,7 +58,7 @@ Item {
 }
 )";
 
-struct SheetsFixture : test::ChatViewFixture {
+struct SheetsFixture : test::chat::ChatViewFixture {
     ChatSheets sheets { *engine, view };
     SheetWindow window;
     ChatComposerSheetModel *composer = nullptr;
@@ -220,4 +222,6 @@ private slots:
 };
 
 KAVLO_TEST(ChatComposerSheetTest)
+
+} // namespace ChatComposerSheetSuite
 #include "ChatComposerSheetTest.moc"

@@ -12,6 +12,8 @@
 
 #include <sys/stat.h>
 
+namespace AttachmentFilesSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -241,4 +243,6 @@ private slots:
 };
 
 KAVLO_TEST(AttachmentFilesTest)
+
+} // namespace AttachmentFilesSuite
 #include "AttachmentFilesTest.moc"

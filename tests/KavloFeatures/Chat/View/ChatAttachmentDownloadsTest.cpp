@@ -13,8 +13,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace ChatAttachmentDownloadsSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
+using namespace kavlo::test::chat;
 
 namespace {
 
@@ -192,4 +195,6 @@ private slots:
 };
 
 KAVLO_TEST(ChatAttachmentDownloadsTest)
+
+} // namespace ChatAttachmentDownloadsSuite
 #include "ChatAttachmentDownloadsTest.moc"

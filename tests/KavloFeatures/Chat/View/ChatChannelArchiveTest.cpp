@@ -9,8 +9,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace ChatChannelArchiveSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
+using namespace kavlo::test::chat;
 
 namespace {
 
@@ -120,4 +123,6 @@ private slots:
 };
 
 KAVLO_TEST(ChatChannelArchiveTest)
+
+} // namespace ChatChannelArchiveSuite
 #include "ChatChannelArchiveTest.moc"

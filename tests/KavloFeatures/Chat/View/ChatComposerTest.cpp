@@ -14,8 +14,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace ChatComposerSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
+using namespace kavlo::test::chat;
 
 namespace {
 
@@ -208,4 +211,6 @@ private slots:
 };
 
 KAVLO_TEST(ChatComposerTest)
+
+} // namespace ChatComposerSuite
 #include "ChatComposerTest.moc"

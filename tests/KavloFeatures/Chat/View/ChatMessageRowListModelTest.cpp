@@ -10,8 +10,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace ChatMessageRowListModelSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
+using namespace kavlo::test::chat;
 
 namespace {
 
@@ -320,4 +323,6 @@ private slots:
 };
 
 KAVLO_TEST(ChatMessageRowListModelTest)
+
+} // namespace ChatMessageRowListModelSuite
 #include "ChatMessageRowListModelTest.moc"

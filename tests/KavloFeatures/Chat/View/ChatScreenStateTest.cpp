@@ -9,8 +9,11 @@
 
 #include <QTest>
 
+namespace ChatScreenStateSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
+using namespace kavlo::test::chat;
 
 namespace {
 
@@ -191,4 +194,6 @@ private slots:
 };
 
 KAVLO_TEST(ChatScreenStateTest)
+
+} // namespace ChatScreenStateSuite
 #include "ChatScreenStateTest.moc"

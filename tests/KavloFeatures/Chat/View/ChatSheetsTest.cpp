@@ -7,8 +7,11 @@
 
 #include <QTest>
 
+namespace ChatSheetsSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
+using namespace kavlo::test::chat;
 
 namespace {
 
@@ -191,4 +194,6 @@ private slots:
 };
 
 KAVLO_TEST(ChatSheetsTest)
+
+} // namespace ChatSheetsSuite
 #include "ChatSheetsTest.moc"

@@ -5,8 +5,11 @@
 
 #include <QTest>
 
+namespace ChatTimelineRendererSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
+using namespace kavlo::test::chat;
 
 namespace {
 
@@ -227,4 +230,6 @@ private slots:
 };
 
 KAVLO_TEST(ChatTimelineRendererTest)
+
+} // namespace ChatTimelineRendererSuite
 #include "ChatTimelineRendererTest.moc"

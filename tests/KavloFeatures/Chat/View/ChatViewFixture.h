@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace kavlo::test {
+namespace kavlo::test::chat {
 
 struct ChatViewFixture {
     ManualClock clock { epoch + std::chrono::seconds(1000) };
@@ -41,4 +41,4 @@ struct ChatViewFixture {
     void apply(const QList<ConversationEvent> &events) { engine->applyConversationEvents(events); }
 };
 
-} // namespace kavlo::test
+} // namespace kavlo::test::chat

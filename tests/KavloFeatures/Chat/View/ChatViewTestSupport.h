@@ -7,7 +7,7 @@
 
 #include <QHash>
 
-namespace kavlo::test {
+namespace kavlo::test::chat {
 
 struct TypingCall {
     QUuid conversationID;
@@ -191,4 +191,4 @@ inline UserProfile profile(const QString &displayName, const QString &handle, QU
     return UserProfile(id, displayName, handle, QString(), QString(), QString(), QString(), true);
 }
 
-} // namespace kavlo::test
+} // namespace kavlo::test::chat

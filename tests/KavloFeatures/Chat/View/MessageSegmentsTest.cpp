@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+namespace MessageSegmentsSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -99,4 +101,6 @@ private slots:
 };
 
 KAVLO_TEST(MessageSegmentsTest)
+
+} // namespace MessageSegmentsSuite
 #include "MessageSegmentsTest.moc"

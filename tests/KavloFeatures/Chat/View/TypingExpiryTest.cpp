@@ -7,8 +7,11 @@
 
 #include <limits>
 
+namespace TypingExpirySuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
+using namespace kavlo::test::chat;
 
 class TypingExpiryTest final : public QObject {
     Q_OBJECT
@@ -67,4 +70,6 @@ private slots:
 };
 
 KAVLO_TEST(TypingExpiryTest)
+
+} // namespace TypingExpirySuite
 #include "TypingExpiryTest.moc"

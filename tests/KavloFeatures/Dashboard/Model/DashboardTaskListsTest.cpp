@@ -5,6 +5,8 @@
 #include <QAbstractItemModelTester>
 #include <QTest>
 
+namespace DashboardTaskListsSuite {
+
 using namespace kavlo;
 using namespace kavlo::tasktest;
 
@@ -129,4 +131,6 @@ private slots:
 };
 
 KAVLO_TEST(DashboardTaskListsTest)
+
+} // namespace DashboardTaskListsSuite
 #include "DashboardTaskListsTest.moc"

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+namespace DashboardPresenterSuite {
+
 using namespace Qt::StringLiterals;
 
 using namespace kavlo;
@@ -213,4 +215,6 @@ private slots:
 };
 
 KAVLO_TEST(DashboardPresenterTest)
+
+} // namespace DashboardPresenterSuite
 #include "DashboardPresenterTest.moc"

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace DashboardScreenModelSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace Qt::StringLiterals;
@@ -102,4 +104,6 @@ private slots:
 };
 
 KAVLO_TEST(DashboardScreenModelTest)
+
+} // namespace DashboardScreenModelSuite
 #include "DashboardScreenModelTest.moc"

@@ -6,6 +6,8 @@
 #include <QQmlEngine>
 #include <QTest>
 
+namespace DashboardScreenSuite {
+
 using namespace kavlo;
 using namespace kavlo::testing;
 using namespace Qt::StringLiterals;
@@ -183,4 +185,6 @@ private:
 };
 
 KAVLO_TEST(DashboardScreenTest)
+
+} // namespace DashboardScreenSuite
 #include "DashboardScreenTest.moc"

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace NotificationListModelSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -173,4 +175,6 @@ private slots:
 };
 
 KAVLO_TEST(NotificationListModelTest)
+
+} // namespace NotificationListModelSuite
 #include "NotificationListModelTest.moc"

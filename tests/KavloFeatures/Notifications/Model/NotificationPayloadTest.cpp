@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+namespace NotificationPayloadSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -166,4 +168,6 @@ private slots:
 };
 
 KAVLO_TEST(NotificationPayloadTest)
+
+} // namespace NotificationPayloadSuite
 #include "NotificationPayloadTest.moc"

@@ -5,8 +5,11 @@
 
 #include <QTest>
 
+namespace NotificationReadStateSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
+using namespace kavlo::test::chat;
 
 namespace {
 
@@ -66,4 +69,6 @@ private slots:
 };
 
 KAVLO_TEST(NotificationReadStateTest)
+
+} // namespace NotificationReadStateSuite
 #include "NotificationReadStateTest.moc"

@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+namespace PushDeviceTokenSyncSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -171,4 +173,6 @@ private:
 };
 
 KAVLO_TEST(PushDeviceTokenSyncTest)
+
+} // namespace PushDeviceTokenSyncSuite
 #include "PushDeviceTokenSyncTest.moc"

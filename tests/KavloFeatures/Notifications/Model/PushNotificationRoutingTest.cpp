@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+namespace PushNotificationRoutingSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -133,4 +135,6 @@ private:
 };
 
 KAVLO_TEST(PushNotificationRoutingTest)
+
+} // namespace PushNotificationRoutingSuite
 #include "PushNotificationRoutingTest.moc"

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+namespace NotificationsPopoverSuite {
+
 using namespace kavlo;
 using namespace kavlo::sheettest;
 
@@ -94,4 +96,6 @@ private slots:
 };
 
 KAVLO_TEST(NotificationsPopoverTest)
+
+} // namespace NotificationsPopoverSuite
 #include "NotificationsPopoverTest.moc"

@@ -9,6 +9,8 @@
 #include <QAbstractItemModelTester>
 #include <QTest>
 
+namespace WorkspaceSearchSuite {
+
 using namespace kavlo;
 using namespace std::chrono_literals;
 
@@ -170,4 +172,6 @@ private:
 };
 
 KAVLO_TEST(WorkspaceSearchTest)
+
+} // namespace WorkspaceSearchSuite
 #include "WorkspaceSearchTest.moc"

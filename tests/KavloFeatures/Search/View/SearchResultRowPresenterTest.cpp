@@ -4,9 +4,15 @@
 
 #include <QTest>
 
+namespace SearchResultRowPresenterSuite {
+
 using namespace kavlo;
 
+} // namespace SearchResultRowPresenterSuite
+
 Q_DECLARE_METATYPE(kavlo::SearchResultKind)
+
+namespace SearchResultRowPresenterSuite {
 
 class SearchResultRowPresenterTest final : public QObject {
     Q_OBJECT
@@ -62,4 +68,6 @@ private slots:
 };
 
 KAVLO_TEST(SearchResultRowPresenterTest)
+
+} // namespace SearchResultRowPresenterSuite
 #include "SearchResultRowPresenterTest.moc"

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QtEndian>
 
+namespace ProfileAvatarImportSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -310,4 +312,6 @@ private slots:
 };
 
 KAVLO_TEST(ProfileAvatarImportTest)
+
+} // namespace ProfileAvatarImportSuite
 #include "ProfileAvatarImportTest.moc"

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace SettingsScreenSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace kavlo::testing;
@@ -317,4 +319,6 @@ private:
 };
 
 KAVLO_TEST(SettingsScreenTest)
+
+} // namespace SettingsScreenSuite
 #include "SettingsScreenTest.moc"

@@ -6,6 +6,8 @@
 
 #include <limits>
 
+namespace SettingsPresenterSuite {
+
 using namespace kavlo;
 
 class SettingsPresenterTest : public QObject {
@@ -226,4 +228,6 @@ private slots:
 };
 
 KAVLO_TEST(SettingsPresenterTest)
+
+} // namespace SettingsPresenterSuite
 #include "SettingsPresenterTest.moc"

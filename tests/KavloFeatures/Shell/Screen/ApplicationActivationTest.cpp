@@ -10,6 +10,8 @@
 
 #include <QTest>
 
+namespace ApplicationActivationSuite {
+
 using namespace kavlo;
 
 class ApplicationActivationTest : public QObject {
@@ -59,4 +61,6 @@ private slots:
 };
 
 KAVLO_TEST(ApplicationActivationTest)
+
+} // namespace ApplicationActivationSuite
 #include "ApplicationActivationTest.moc"

@@ -6,6 +6,8 @@
 
 Q_DECLARE_METATYPE(kavlo::MenuCommandInputs)
 
+namespace MenuCommandRulesSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -100,4 +102,6 @@ private slots:
 };
 
 KAVLO_TEST(MenuCommandRulesTest)
+
+} // namespace MenuCommandRulesSuite
 #include "MenuCommandRulesTest.moc"

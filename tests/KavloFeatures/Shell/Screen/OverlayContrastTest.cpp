@@ -13,6 +13,8 @@
 #include <QQuickItem>
 #include <QTest>
 
+namespace OverlayContrastSuite {
+
 using namespace kavlo;
 using namespace kavlo::testing;
 using namespace Qt::StringLiterals;
@@ -251,4 +253,6 @@ private:
 };
 
 KAVLO_TEST(OverlayContrastTest)
+
+} // namespace OverlayContrastSuite
 #include "OverlayContrastTest.moc"

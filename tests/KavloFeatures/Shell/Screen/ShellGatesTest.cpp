@@ -7,6 +7,8 @@
 Q_DECLARE_METATYPE(kavlo::AuthenticationGateInputs)
 Q_DECLARE_METATYPE(kavlo::FailureGateInputs)
 
+namespace ShellGatesSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -240,4 +242,6 @@ private slots:
 };
 
 KAVLO_TEST(ShellGatesTest)
+
+} // namespace ShellGatesSuite
 #include "ShellGatesTest.moc"

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace ShellModelSuite {
+
 using namespace kavlo;
 using namespace kavlo::test;
 
@@ -55,7 +57,11 @@ using ModelOperation = std::function<void(KavloAppModel &)>;
 
 } // namespace
 
-Q_DECLARE_METATYPE(ModelOperation)
+} // namespace ShellModelSuite
+
+Q_DECLARE_METATYPE(ShellModelSuite::ModelOperation)
+
+namespace ShellModelSuite {
 
 class ShellModelTest final : public QObject {
     Q_OBJECT
@@ -446,4 +452,6 @@ private slots:
 };
 
 KAVLO_TEST(ShellModelTest)
+
+} // namespace ShellModelSuite
 #include "ShellModelTest.moc"

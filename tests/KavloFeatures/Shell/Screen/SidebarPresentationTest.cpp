@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+namespace SidebarPresentationSuite {
+
 using namespace kavlo;
 
 class SidebarPresentationTest final : public QObject {
@@ -184,4 +186,6 @@ private slots:
 };
 
 KAVLO_TEST(SidebarPresentationTest)
+
+} // namespace SidebarPresentationSuite
 #include "SidebarPresentationTest.moc"

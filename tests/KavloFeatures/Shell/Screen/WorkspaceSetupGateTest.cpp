@@ -11,6 +11,8 @@
 
 #include <QTest>
 
+namespace WorkspaceSetupGateSuite {
+
 using namespace kavlo;
 using namespace kavlo::admintest;
 using namespace kavlo::sheettest;
@@ -152,4 +154,6 @@ private slots:
 };
 
 KAVLO_TEST(WorkspaceSetupGateTest)
+
+} // namespace WorkspaceSetupGateSuite
 #include "WorkspaceSetupGateTest.moc"

@@ -5,9 +5,15 @@
 #include <QStringList>
 #include <QTest>
 
+namespace ToolbarPresenterSuite {
+
 using namespace kavlo;
 
+} // namespace ToolbarPresenterSuite
+
 Q_DECLARE_METATYPE(kavlo::KavloAppPhase)
+
+namespace ToolbarPresenterSuite {
 
 namespace {
 
@@ -73,4 +79,6 @@ private slots:
 };
 
 KAVLO_TEST(ToolbarPresenterTest)
+
+} // namespace ToolbarPresenterSuite
 #include "ToolbarPresenterTest.moc"

@@ -13,6 +13,8 @@
 
 #include <QTest>
 
+namespace PreviewTasksAndAdministrationSuite {
+
 using namespace kavlo;
 using namespace kavlo::tasktest;
 using Seed = kavlo::MockDemoData::Seed;
@@ -172,4 +174,6 @@ private slots:
 };
 
 KAVLO_TEST(PreviewTasksAndAdministrationTest)
+
+} // namespace PreviewTasksAndAdministrationSuite
 #include "PreviewTasksAndAdministrationTest.moc"

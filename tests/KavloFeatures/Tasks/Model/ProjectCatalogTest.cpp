@@ -4,6 +4,8 @@
 #include <QAbstractItemModelTester>
 #include <QTest>
 
+namespace ProjectCatalogSuite {
+
 using namespace kavlo;
 using namespace kavlo::tasktest;
 using namespace std::chrono_literals;
@@ -211,4 +213,6 @@ private slots:
 };
 
 KAVLO_TEST(ProjectCatalogTest)
+
+} // namespace ProjectCatalogSuite
 #include "ProjectCatalogTest.moc"

@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace TaskAttachmentImportSuite {
+
 using namespace kavlo;
 using namespace kavlo::tasktest;
 using namespace std::chrono_literals;
@@ -245,4 +247,6 @@ private slots:
 };
 
 KAVLO_TEST(TaskAttachmentImportTest)
+
+} // namespace TaskAttachmentImportSuite
 #include "TaskAttachmentImportTest.moc"

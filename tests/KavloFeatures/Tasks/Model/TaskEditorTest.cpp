@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace TaskEditorSuite {
+
 using namespace kavlo;
 using namespace kavlo::tasktest;
 
@@ -199,4 +201,6 @@ private slots:
 };
 
 KAVLO_TEST(TaskEditorTest)
+
+} // namespace TaskEditorSuite
 #include "TaskEditorTest.moc"

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+namespace TaskRulesSuite {
+
 using namespace kavlo;
 namespace Rules = kavlo::TaskRules;
 
@@ -500,4 +502,6 @@ private slots:
 };
 
 KAVLO_TEST(TaskRulesTest)
+
+} // namespace TaskRulesSuite
 #include "TaskRulesTest.moc"

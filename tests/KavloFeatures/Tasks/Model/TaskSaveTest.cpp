@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace TaskSaveSuite {
+
 using namespace kavlo;
 using namespace kavlo::tasktest;
 using namespace std::chrono_literals;
@@ -373,4 +375,6 @@ private slots:
 };
 
 KAVLO_TEST(TaskSaveTest)
+
+} // namespace TaskSaveSuite
 #include "TaskSaveTest.moc"

@@ -4,6 +4,8 @@
 #include <QAbstractItemModelTester>
 #include <QTest>
 
+namespace TaskSelectionSuite {
+
 using namespace kavlo;
 using namespace kavlo::tasktest;
 
@@ -188,4 +190,6 @@ private slots:
 };
 
 KAVLO_TEST(TaskSelectionTest)
+
+} // namespace TaskSelectionSuite
 #include "TaskSelectionTest.moc"

@@ -9,6 +9,8 @@
 #include <array>
 #include <memory>
 
+namespace TasksBoardLayoutSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -147,4 +149,6 @@ private slots:
 };
 
 KAVLO_TEST(TasksBoardLayoutTest)
+
+} // namespace TasksBoardLayoutSuite
 #include "TasksBoardLayoutTest.moc"

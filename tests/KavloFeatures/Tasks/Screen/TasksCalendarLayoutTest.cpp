@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace TasksCalendarLayoutSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -74,4 +76,6 @@ TasksCalendarLayout { width: 600; height: 500 }
 };
 
 KAVLO_TEST(TasksCalendarLayoutTest)
+
+} // namespace TasksCalendarLayoutSuite
 #include "TasksCalendarLayoutTest.moc"

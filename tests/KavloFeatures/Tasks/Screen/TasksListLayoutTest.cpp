@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace TasksListLayoutSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -135,4 +137,6 @@ private slots:
 };
 
 KAVLO_TEST(TasksListLayoutTest)
+
+} // namespace TasksListLayoutSuite
 #include "TasksListLayoutTest.moc"

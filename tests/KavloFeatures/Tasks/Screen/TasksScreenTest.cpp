@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace TasksScreenSuite {
+
 using namespace kavlo;
 using namespace kavlo::testing;
 using namespace kavlo::tasktest;
@@ -511,4 +513,6 @@ private:
 };
 
 KAVLO_TEST(TasksScreenTest)
+
+} // namespace TasksScreenSuite
 #include "TasksScreenTest.moc"

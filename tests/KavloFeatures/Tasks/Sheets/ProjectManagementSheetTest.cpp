@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+namespace ProjectManagementSheetSuite {
+
 using namespace kavlo;
 using namespace kavlo::sheettest;
 
@@ -173,4 +175,6 @@ private slots:
 };
 
 KAVLO_TEST(ProjectManagementSheetTest)
+
+} // namespace ProjectManagementSheetSuite
 #include "ProjectManagementSheetTest.moc"

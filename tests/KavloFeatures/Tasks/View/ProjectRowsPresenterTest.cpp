@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTest>
 
+namespace ProjectRowsPresenterSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -54,7 +56,11 @@ QString describe(const QList<ProjectListRow> &rows)
 
 } // namespace
 
+} // namespace ProjectRowsPresenterSuite
+
 Q_DECLARE_METATYPE(std::optional<QUuid>)
+
+namespace ProjectRowsPresenterSuite {
 
 class ProjectRowsPresenterTest final : public QObject {
     Q_OBJECT
@@ -101,4 +107,6 @@ private slots:
 };
 
 KAVLO_TEST(ProjectRowsPresenterTest)
+
+} // namespace ProjectRowsPresenterSuite
 #include "ProjectRowsPresenterTest.moc"

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+namespace TaskAttachmentTransfersSuite {
+
 using namespace kavlo;
 using namespace kavlo::admintest;
 using namespace Qt::StringLiterals;
@@ -84,4 +86,6 @@ private slots:
 };
 
 KAVLO_TEST(TaskAttachmentTransfersTest)
+
+} // namespace TaskAttachmentTransfersSuite
 #include "TaskAttachmentTransfersTest.moc"

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace TaskCalendarModelSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -95,4 +97,6 @@ private slots:
 };
 
 KAVLO_TEST(TaskCalendarModelTest)
+
+} // namespace TaskCalendarModelSuite
 #include "TaskCalendarModelTest.moc"

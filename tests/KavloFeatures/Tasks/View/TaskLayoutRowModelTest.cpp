@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace TaskLayoutRowModelSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -177,4 +179,6 @@ private slots:
 };
 
 KAVLO_TEST(TaskLayoutRowModelTest)
+
+} // namespace TaskLayoutRowModelSuite
 #include "TaskLayoutRowModelTest.moc"

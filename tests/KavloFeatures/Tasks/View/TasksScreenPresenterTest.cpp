@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QTest>
 
+namespace TasksScreenPresenterSuite {
+
 using namespace kavlo;
 
 namespace {
@@ -412,4 +414,6 @@ private slots:
 };
 
 KAVLO_TEST(TasksScreenPresenterTest)
+
+} // namespace TasksScreenPresenterSuite
 #include "TasksScreenPresenterTest.moc"
