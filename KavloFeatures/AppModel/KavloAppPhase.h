@@ -2,6 +2,7 @@
 //! Which gate or shell the window's root view shows.
 
 #include <QHashFunctions>
+#include <QMetaType>
 
 #include <cstddef>
 
@@ -30,3 +31,7 @@ enum class KavloAppPhase {
 }
 
 } // namespace kavlo
+
+// Declared with the type, so every translation unit that carries a phase in a QVariant (the app
+// model's property, a test's data column) sees the same declaration before its first use.
+Q_DECLARE_METATYPE(kavlo::KavloAppPhase)

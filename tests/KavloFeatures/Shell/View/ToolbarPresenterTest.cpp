@@ -9,12 +9,6 @@ namespace ToolbarPresenterSuite {
 
 using namespace kavlo;
 
-} // namespace ToolbarPresenterSuite
-
-Q_DECLARE_METATYPE(kavlo::KavloAppPhase)
-
-namespace ToolbarPresenterSuite {
-
 namespace {
 
 QString symbols(const QList<ToolbarItem> &items)
