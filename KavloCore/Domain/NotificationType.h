@@ -5,6 +5,7 @@
 #include "KavloCore/Foundation/RawValue.h"
 
 #include <QHashFunctions>
+#include <QMetaType>
 #include <QString>
 
 #include <array>
@@ -32,3 +33,5 @@ inline size_t qHash(NotificationType type, size_t seed = 0)
 }
 
 } // namespace kavlo
+
+Q_DECLARE_METATYPE(kavlo::NotificationType)

@@ -5,6 +5,7 @@
 #include "KavloCore/Foundation/RawValue.h"
 
 #include <QHashFunctions>
+#include <QMetaType>
 #include <QString>
 
 #include <array>
@@ -29,3 +30,5 @@ inline size_t qHash(SearchResultKind kind, size_t seed = 0)
 }
 
 } // namespace kavlo
+
+Q_DECLARE_METATYPE(kavlo::SearchResultKind)

@@ -5,6 +5,7 @@
 #include "KavloCore/Foundation/RawValue.h"
 
 #include <QHashFunctions>
+#include <QMetaType>
 #include <QString>
 
 #include <array>
@@ -39,3 +40,5 @@ inline size_t qHash(WorkspaceRole role, size_t seed = 0)
 }
 
 } // namespace kavlo
+
+Q_DECLARE_METATYPE(kavlo::WorkspaceRole)

@@ -3,6 +3,7 @@
 
 #include "KavloFeatures/Shared/ToastState.h"
 
+#include <QMetaType>
 #include <QString>
 
 #include <optional>
@@ -35,3 +36,5 @@ namespace ClipboardCopy {
 } // namespace ClipboardCopy
 
 } // namespace kavlo
+
+Q_DECLARE_METATYPE(kavlo::InviteCopyKind)

@@ -16,13 +16,6 @@ namespace NotificationSearchSuite {
 using namespace kavlo;
 using namespace kavlo::domaintest;
 
-} // namespace NotificationSearchSuite
-
-Q_DECLARE_METATYPE(kavlo::NotificationType)
-Q_DECLARE_METATYPE(kavlo::SearchResultKind)
-
-namespace NotificationSearchSuite {
-
 namespace {
 
 const QString workspaceText = u"7D3A1C52-90B4-4E8F-A6C1-2B5D0E9F4A17"_qs;

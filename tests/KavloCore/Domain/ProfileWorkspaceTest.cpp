@@ -18,12 +18,6 @@ using namespace kavlo;
 using namespace kavlo::domaintest;
 using namespace std::chrono_literals;
 
-} // namespace ProfileWorkspaceSuite
-
-Q_DECLARE_METATYPE(kavlo::WorkspaceRole)
-
-namespace ProfileWorkspaceSuite {
-
 namespace {
 
 const QUuid userU = *parseUUID(u"7D3A1C52-90B4-4E8F-A6C1-2B5D0E9F4A17");

@@ -9,12 +9,6 @@ namespace ClipboardCopySuite {
 using namespace kavlo;
 using namespace std::chrono_literals;
 
-} // namespace ClipboardCopySuite
-
-Q_DECLARE_METATYPE(kavlo::InviteCopyKind)
-
-namespace ClipboardCopySuite {
-
 namespace {
 
 // A clipboard that either takes every write or refuses them all and keeps what it held.

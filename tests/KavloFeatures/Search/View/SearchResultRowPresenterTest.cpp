@@ -8,12 +8,6 @@ namespace SearchResultRowPresenterSuite {
 
 using namespace kavlo;
 
-} // namespace SearchResultRowPresenterSuite
-
-Q_DECLARE_METATYPE(kavlo::SearchResultKind)
-
-namespace SearchResultRowPresenterSuite {
-
 class SearchResultRowPresenterTest final : public QObject {
     Q_OBJECT
 
