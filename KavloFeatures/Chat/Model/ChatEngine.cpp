@@ -181,17 +181,19 @@ void ChatEngine::installWorkspace(ChatWorkspaceSnapshot snapshot)
         else
             droppedSends.append(send.key());
     }
+    // A running send's row may show a stored message standing in for it: that row is kept.
     QHash<QUuid, Message> keptRows;
-    for (const PendingMessageSend &send : std::as_const(keptSends)) {
-        if (const MessageTimeline *timeline = messages(send.conversationID)) {
-            if (const Message *row = timeline->find(send.localMessageID))
-                keptRows.insert(send.localMessageID, *row);
-        }
-    }
     QHash<QUuid, MessageDeliveryState> keptStates;
-    for (const QUuid &id : keptSends.keys()) {
-        if (const auto state = m_messageDeliveryStates.constFind(id); state != m_messageDeliveryStates.cend())
-            keptStates.insert(id, *state);
+    for (const PendingMessageSend &send : std::as_const(keptSends)) {
+        const auto progress = m_sendProgress.constFind(send.localMessageID);
+        const QUuid rowID
+            = progress != m_sendProgress.cend() && progress->standIn ? *progress->standIn : send.localMessageID;
+        if (const MessageTimeline *timeline = messages(send.conversationID)) {
+            if (const Message *row = timeline->find(rowID))
+                keptRows.insert(rowID, *row);
+        }
+        if (const auto state = m_messageDeliveryStates.constFind(rowID); state != m_messageDeliveryStates.cend())
+            keptStates.insert(rowID, *state);
     }
     dropPendingSends(droppedSends, {});
 
@@ -216,6 +218,11 @@ void ChatEngine::installWorkspace(ChatWorkspaceSnapshot snapshot)
         m_changedPaginations.insert(id);
 
     m_pendingMessageSends = keptSends;
+    // Own messages still unclaimed stay so while their conversation's new timeline holds them.
+    m_unclaimedOwnMessages.removeIf([&](const auto &held) {
+        const MessageTimeline *timeline = messages(held.value().conversationID);
+        return !sameWorkspace || !timeline || !timeline->contains(held.key());
+    });
     if (m_messageDeliveryStates != keptStates) {
         m_messageDeliveryStates = keptStates;
         m_deliveryStatesChanged = true;
@@ -232,6 +239,7 @@ void ChatEngine::clearWorkspace()
     m_taskSubscription->stop();
     m_notificationSubscription->stop();
     dropPendingSends(m_pendingMessageSends.keys(), {});
+    m_unclaimedOwnMessages.clear();
     m_installedWorkspaceID.reset();
     m_conversations->replaceAll({});
     resetPerConversationState();
@@ -437,6 +445,7 @@ void ChatEngine::removeConversationLocally(const QUuid &conversationID)
             sends.append(send.localMessageID);
     }
     dropPendingSends(sends, std::move(composerFiles));
+    m_unclaimedOwnMessages.removeIf([&](const auto &held) { return held.value().conversationID == conversationID; });
     for (const QUuid &id : std::as_const(messageIDs))
         setDeliveryState(id, std::nullopt);
 
@@ -470,7 +479,7 @@ void ChatEngine::dropPendingSends(const QList<QUuid> &localMessageIDs, QList<Pen
         if (!m_runningSendIDs.contains(id))
             alsoDelete.append(send->attachmentUploadDrafts);
         m_pendingMessageSends.erase(send);
-        m_sendWindows.remove(id);
+        m_sendProgress.remove(id);
     }
     if (!alsoDelete.isEmpty())
         m_host.deleteStagedFiles(alsoDelete);

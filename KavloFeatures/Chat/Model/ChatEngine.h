@@ -277,10 +277,28 @@ private:
     //! Drops send records; their files are deleted now unless their send is still running (it
     //! deletes them itself when it ends and finds its record gone).
     void dropPendingSends(const QList<QUuid> &localMessageIDs, QList<PendingComposerAttachmentDraft> alsoDelete);
-    //! The local row whose stored copy `message` is: a send still running or one that timed out,
-    //! by the same author, in the same conversation and thread, with the same body, and created
-    //! within the send's window. A running send is preferred, then the oldest.
-    [[nodiscard]] std::optional<QUuid> pendingSendStoredAs(const Message &message) const;
+    //! Delivers a send: its record and files go, its row becomes the stored message. Leaves the
+    //! other sends' claims to the caller.
+    void completeSend(const QUuid &localMessageID, const Message &deliveredMessage);
+    //! Whether a message arriving now could be the stored copy of the send: one attempt is running,
+    //! or one ran out of time, so the backend may hold it although no answer will tell.
+    [[nodiscard]] bool awaitsStoredCopy(const QUuid &localMessageID) const;
+    //! Whether `message`, arrived at `arrivedAt`, could be the send's stored copy: the send awaits
+    //! one, shows no stand-in, started before the message arrived, and the message carries what it
+    //! sent, by its author in its conversation.
+    [[nodiscard]] bool couldBeStoredCopy(const QUuid &localMessageID, const Message &message, quint64 arrivedAt) const;
+    //! An own message that arrived through the change stream while sends of its conversation await
+    //! their stored copies: it is held as unclaimed until a send claims it or none is left.
+    void noteOwnMessageArrived(const Message &message);
+    //! Pairs unclaimed own messages of a conversation with the sends they can stand for. A message
+    //! is claimed only when it can belong to one awaiting send alone and that send has no other
+    //! unclaimed message it could be: a running send shows it in its row until its own answer
+    //! decides, a send whose attempt ran out of time is delivered as it.
+    void claimStoredCopies(const QUuid &conversationID);
+    //! The running send no longer shows `standIn`: the message stays as a row of its own, unclaimed.
+    void releaseStandIn(const QUuid &localMessageID);
+    //! Puts the send's optimistic row back into its timeline (and its open thread).
+    void restoreLocalRow(const QUuid &localMessageID);
 
     // Read state and access.
     QCoro::Task<void> runReadStateSync(QUuid conversationID, QUuid userID, bool shouldShowToast);
@@ -324,14 +342,31 @@ private:
     QHash<QUuid, PendingMessageSend> m_pendingMessageSends;
     QHash<QUuid, MessageDeliveryState> m_messageDeliveryStates;
     QSet<QUuid> m_runningSendIDs;
-    //! When a send's stored copy can have been made, per local id: from the start of its first
-    //! attempt to the end of its latest; and whether its latest attempt ran out of time.
-    struct SendWindow {
-        Timestamp firstAttemptAt;
-        Timestamp lastAttemptAt;
-        bool timedOut = false;
+    //! What the engine knows of each recorded send beyond its record, per local id. Arrivals are
+    //! ordered by `m_arrivalSequence`, which counts send attempts and own messages as they happen
+    //! here: neither the client's clock nor the server's dates decide what belongs to which send.
+    struct SendProgress {
+        Message localRow; // the optimistic row, put back when a stand-in turns out to be another message
+        //! Only a message arriving after this can be the send's stored copy: the start of its first
+        //! attempt, or of a retry when no earlier attempt can have stored it.
+        quint64 awaitsCopySince = 0;
+        //! An attempt ran out of time: the backend may have stored the message, and its copy can
+        //! still arrive although no answer will.
+        bool mayBeStored = false;
+        //! The stored message shown in the row's place while the running attempt's answer is
+        //! awaited, and when that message arrived.
+        std::optional<QUuid> standIn;
+        quint64 standInArrivedAt = 0;
     };
-    QHash<QUuid, SendWindow> m_sendWindows;
+    QHash<QUuid, SendProgress> m_sendProgress;
+    //! Own messages that arrived while sends of their conversation awaited stored copies and that
+    //! no send has claimed yet, with their conversation and arrival.
+    struct UnclaimedMessage {
+        QUuid conversationID;
+        quint64 arrivedAt = 0;
+    };
+    QHash<QUuid, UnclaimedMessage> m_unclaimedOwnMessages;
+    quint64 m_arrivalSequence = 0;
 
     QSet<QUuid> m_inFlightReadStateSyncConversationIDs;
     QSet<QString> m_inFlightNotificationReadStateSyncKeys;

@@ -111,12 +111,6 @@ void ChatEngine::applyMessageCreated(const Message &message, bool shouldSortConv
     const QUuid cid = message.conversationID();
     if (const MessageTimeline *timeline = messages(cid); timeline && timeline->contains(message.id()))
         return;
-    // The stored copy of an own send still running or timed out: the local row becomes it, as the
-    // send's answer would have made it, so neither the row nor its thread reply is shown twice.
-    if (const auto localMessageID = pendingSendStoredAs(message)) {
-        handleSendSuccess(*localMessageID, message);
-        return;
-    }
     m_messagesByConversation[cid].upsert(message);
     noteMessagesChanged(cid);
     markConversationDirty(cid);
@@ -149,11 +143,16 @@ void ChatEngine::applyMessageCreated(const Message &message, bool shouldSortConv
         syncConversationReadState(cid, false);
     if (shouldSortConversations && changed)
         m_conversations->sortByActivity();
+    // It may be the stored copy of an own send still awaited: claimed, its row takes the send's
+    // place, so the message shows once.
+    noteOwnMessageArrived(message);
 }
 
 void ChatEngine::applyMessageUpdated(const Message &message)
 {
     const QUuid cid = message.conversationID();
+    const MessageTimeline *held = messages(cid);
+    const bool arrives = !held || !held->contains(message.id());
     upsertMessageLocally(message, cid);
     markConversationDirty(cid);
     if (message.parentMessageID) {
@@ -162,6 +161,12 @@ void ChatEngine::applyMessageUpdated(const Message &message)
         upsertThreadMessageLocally(message, root);
         markThreadDirty(root);
     }
+    // A message first seen through its update may be an own send's stored copy, like a created
+    // one; an unclaimed own message may only now carry what a send sent (its files came later).
+    if (arrives)
+        noteOwnMessageArrived(message);
+    else if (m_unclaimedOwnMessages.contains(message.id()))
+        claimStoredCopies(cid);
 }
 
 void ChatEngine::applyReadStateUpdated(

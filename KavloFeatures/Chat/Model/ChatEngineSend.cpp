@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QSet>
 
 namespace kavlo {
 
@@ -26,6 +27,64 @@ public:
     {
     }
 };
+
+//! The MIME type without parameters or case, when there is one.
+std::optional<QString> sentAttachmentType(const std::optional<QString> &mimeType)
+{
+    if (!mimeType)
+        return std::nullopt;
+    QString type = mimeType->section(u';', 0, 0).trimmed().toLower();
+    if (type.isEmpty())
+        return std::nullopt;
+    return type;
+}
+
+bool isSameSentAttachment(const MessageAttachment &sent, const MessageAttachment &stored)
+{
+    if (sent.byteSize != stored.byteSize || !canonicallyEqual(sent.name, stored.name))
+        return false;
+    // A backend may store no type; only two types that are both known can disagree.
+    const std::optional<QString> sentType = sentAttachmentType(sent.mimeType);
+    const std::optional<QString> storedType = sentAttachmentType(stored.mimeType);
+    return !sentType || !storedType || *sentType == *storedType;
+}
+
+//! Whether `message` carries everything the draft sent: body, thread, mentions, and attachments by
+//! name, size and type in any order. The attachment kind is left out: each backend derives it from
+//! the name and the type.
+bool carriesSentDraft(const MessageDraft &draft, const Message &message)
+{
+    if (draft.replyToMessageID != message.parentMessageID || !canonicallyEqual(draft.body, message.body))
+        return false;
+    if (QSet<QUuid>(draft.mentionedUserIDs.cbegin(), draft.mentionedUserIDs.cend())
+        != QSet<QUuid>(message.mentionedUserIDs.cbegin(), message.mentionedUserIDs.cend()))
+        return false;
+    if (draft.attachments.size() != message.attachments.size())
+        return false;
+    QList<bool> matched(message.attachments.size(), false);
+    for (const MessageAttachment &sent : draft.attachments) {
+        qsizetype found = -1;
+        for (qsizetype index = 0; index < message.attachments.size() && found < 0; ++index) {
+            if (!matched.at(index) && isSameSentAttachment(sent, message.attachments.at(index)))
+                found = index;
+        }
+        if (found < 0)
+            return false;
+        matched[found] = true;
+    }
+    return true;
+}
+
+bool isSendTimeout(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const MessageSendTimeoutError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 //! What one child of the send's race ended with.
 struct SendOutcome {
@@ -172,6 +231,7 @@ void ChatEngine::appendPendingMessage(const Message &message, const MessageDraft
     const QUuid cid = message.conversationID();
     m_pendingMessageSends.insert(
         message.id(), PendingMessageSend { message.id(), workspaceID, cid, authorID, draft, attachmentUploadDrafts });
+    m_sendProgress.insert(message.id(), SendProgress { message, ++m_arrivalSequence, false, std::nullopt, 0 });
     setDeliveryState(message.id(), MessageDeliveryState::sending());
     markConversationDirty(cid);
     m_messagesByConversation[cid].upsert(message);
@@ -185,13 +245,11 @@ void ChatEngine::sendPendingMessage(const QUuid &localMessageID)
     if (send == m_pendingMessageSends.cend() || m_runningSendIDs.contains(localMessageID))
         return;
     m_runningSendIDs.insert(localMessageID);
-    const Timestamp now = m_clock.now();
-    if (const auto window = m_sendWindows.find(localMessageID); window != m_sendWindows.end()) {
-        window->lastAttemptAt = now;
-        window->timedOut = false;
-    } else {
-        m_sendWindows.insert(localMessageID, SendWindow { now, now, false });
-    }
+    // A message that arrived before this attempt is not its stored copy; only an earlier attempt
+    // that ran out of time can still have one on its way.
+    if (const auto progress = m_sendProgress.find(localMessageID);
+        progress != m_sendProgress.end() && !progress->mayBeStored)
+        progress->awaitsCopySince = ++m_arrivalSequence;
     const PendingMessageSend copy = *send;
     m_tasks.start([this, copy](std::stop_token) { return runSend(copy); });
 }
@@ -276,20 +334,64 @@ void ChatEngine::handleSendSuccess(const QUuid &localMessageID, const Message &d
     if (found == m_pendingMessageSends.cend())
         return;
     const ChangeScope scope(*this);
+    const QUuid cid = found->conversationID;
+    completeSend(localMessageID, deliveredMessage);
+    // A message that stood in this row, or one no send could claim while this one was awaited,
+    // may now belong to another send alone.
+    claimStoredCopies(cid);
+}
+
+void ChatEngine::completeSend(const QUuid &localMessageID, const Message &deliveredMessage)
+{
+    const auto found = m_pendingMessageSends.constFind(localMessageID);
+    if (found == m_pendingMessageSends.cend())
+        return;
+    const ChangeScope scope(*this);
     const PendingMessageSend send = *found;
     m_pendingMessageSends.erase(found);
-    m_sendWindows.remove(localMessageID);
-    // A send still running (its stored copy arrived first) still reads its files; it deletes them
-    // itself once it ends and finds its record gone.
+    std::optional<QUuid> standIn;
+    quint64 standInArrivedAt = 0;
+    if (const auto progress = m_sendProgress.constFind(localMessageID); progress != m_sendProgress.cend()) {
+        standIn = progress->standIn;
+        standInArrivedAt = progress->standInArrivedAt;
+        m_sendProgress.erase(progress);
+    }
+    // The message is stored, so its staged files are done with; a send still running would read
+    // them yet, and deletes them itself when it ends and finds its record gone.
     if (!send.attachmentUploadDrafts.isEmpty() && !m_runningSendIDs.contains(localMessageID))
         m_host.deleteStagedFiles(send.attachmentUploadDrafts);
+
+    const QUuid cid = send.conversationID;
+    const QUuid deliveredID = deliveredMessage.id();
+    // The stored message is this send's. Should another running send show it as its stand-in,
+    // that row goes back to waiting for its own answer.
+    QList<QUuid> showingIt;
+    for (auto other = m_sendProgress.cbegin(); other != m_sendProgress.cend(); ++other) {
+        if (other->standIn == deliveredID)
+            showingIt.append(other.key());
+    }
+    for (const QUuid &other : std::as_const(showingIt)) {
+        releaseStandIn(other);
+        restoreLocalRow(other);
+        setDeliveryState(other, MessageDeliveryState::sending());
+    }
+    m_unclaimedOwnMessages.remove(deliveredID);
+
     setDeliveryState(localMessageID, std::nullopt);
-    setDeliveryState(deliveredMessage.id(), MessageDeliveryState::delivered());
-    markConversationDirty(send.conversationID);
-    replaceMessage(send.conversationID, localMessageID, deliveredMessage);
-    if (send.draft.replyToMessageID)
-        replaceThreadMessage(*send.draft.replyToMessageID, localMessageID, deliveredMessage);
-    integrateSentMessage(deliveredMessage, send.conversationID, false);
+    if (standIn && *standIn != deliveredID) {
+        // What stood in the row was another message: it stays a row of its own, free to be
+        // another send's copy, and the stored message comes in beside it.
+        setDeliveryState(*standIn, std::nullopt);
+        m_unclaimedOwnMessages.insert(*standIn, UnclaimedMessage { cid, standInArrivedAt });
+    } else {
+        const QUuid shown = standIn.value_or(localMessageID);
+        replaceMessage(cid, shown, deliveredMessage);
+        if (send.draft.replyToMessageID)
+            replaceThreadMessage(*send.draft.replyToMessageID, shown, deliveredMessage);
+    }
+    setDeliveryState(deliveredID, MessageDeliveryState::delivered());
+    markConversationDirty(cid);
+    integrateSentMessage(deliveredMessage, cid, false);
 }
 
 void ChatEngine::handleSendFailure(const QUuid &localMessageID, const std::exception_ptr &error)
@@ -299,63 +401,183 @@ void ChatEngine::handleSendFailure(const QUuid &localMessageID, const std::excep
         return;
     const ChangeScope scope(*this);
     const PendingMessageSend send = *found;
+    const QUuid cid = send.conversationID;
     if (!send.attachmentUploadDrafts.isEmpty()) {
         captureError(m_host.telemetry(), error, QStringLiteral("message_attachment_upload_failed"),
             { { QStringLiteral("workspace_id"), lowercaseUUIDString(send.workspaceID) },
-                { QStringLiteral("conversation_id"), lowercaseUUIDString(send.conversationID) },
+                { QStringLiteral("conversation_id"), lowercaseUUIDString(cid) },
                 { QStringLiteral("attachment_count"), QString::number(send.attachmentUploadDrafts.size()) } });
     }
     if (isConversationAccessDenied(error)) {
         m_pendingMessageSends.remove(localMessageID);
-        m_sendWindows.remove(localMessageID);
+        if (const auto progress = m_sendProgress.constFind(localMessageID); progress != m_sendProgress.cend()) {
+            if (progress->standIn)
+                setDeliveryState(*progress->standIn, std::nullopt);
+            m_sendProgress.erase(progress);
+        }
         if (!send.attachmentUploadDrafts.isEmpty())
             m_host.deleteStagedFiles(send.attachmentUploadDrafts);
         setDeliveryState(localMessageID, std::nullopt);
-        handleConversationAccessDenied(send.conversationID, true);
+        handleConversationAccessDenied(cid, true);
         return;
     }
-    setDeliveryState(localMessageID, MessageDeliveryState::failed(errorDescription(error)));
-    markConversationDirty(send.conversationID);
-    // Only a send that ran out of time may have been stored after all; its copy, when it shows
-    // up, takes the failed row's place (pendingSendStoredAs).
-    if (const auto window = m_sendWindows.find(localMessageID); window != m_sendWindows.end()) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const MessageSendTimeoutError &) {
-            window->timedOut = true;
-        } catch (...) {
+    if (const auto progress = m_sendProgress.find(localMessageID); progress != m_sendProgress.end()) {
+        // Only a send that ran out of time may have been stored after all: its copy, should it
+        // show up, is its outcome (claimStoredCopies).
+        if (isSendTimeout(error))
+            progress->mayBeStored = true;
+        if (progress->standIn) {
+            const MessageTimeline *timeline = messages(cid);
+            const Message *shown = timeline ? timeline->find(*progress->standIn) : nullptr;
+            if (progress->mayBeStored && shown) {
+                // The message standing in can belong to this send alone, and an attempt of it may
+                // have been stored: it is the send's stored copy.
+                const Message stored = *shown;
+                completeSend(localMessageID, stored);
+                claimStoredCopies(cid);
+                return;
+            }
+            // The backend refused this attempt, and no earlier one can have been stored: the
+            // message standing in is someone else's, and the row comes back to be retried.
+            releaseStandIn(localMessageID);
+            restoreLocalRow(localMessageID);
         }
     }
+    setDeliveryState(localMessageID, MessageDeliveryState::failed(errorDescription(error)));
+    markConversationDirty(cid);
+    claimStoredCopies(cid);
 }
 
-std::optional<QUuid> ChatEngine::pendingSendStoredAs(const Message &message) const
+bool ChatEngine::awaitsStoredCopy(const QUuid &localMessageID) const
 {
-    // The backend dates a message while the request runs; a send timeout either side allows for
-    // its clock and ours disagreeing, and for the last attempt running its full time.
-    const std::chrono::microseconds slack = m_durations.messageSendTimeout;
-    std::optional<QUuid> found;
-    bool foundRunning = false;
-    Timestamp foundAt;
-    for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
-        if (send->authorID != message.authorID() || send->conversationID != message.conversationID()
-            || send->draft.replyToMessageID != message.parentMessageID
-            || !canonicallyEqual(send->draft.body, message.body))
-            continue;
-        const auto window = m_sendWindows.constFind(send.key());
-        if (window == m_sendWindows.cend())
-            continue;
-        const bool running = m_runningSendIDs.contains(send.key());
-        if (!running && !window->timedOut)
-            continue;
-        if (message.createdAt < window->firstAttemptAt - slack || message.createdAt > window->lastAttemptAt + 2 * slack)
-            continue;
-        if (!found || (running && !foundRunning) || (running == foundRunning && window->firstAttemptAt < foundAt)) {
-            found = send.key();
-            foundRunning = running;
-            foundAt = window->firstAttemptAt;
-        }
+    if (m_runningSendIDs.contains(localMessageID))
+        return true;
+    const auto progress = m_sendProgress.constFind(localMessageID);
+    return progress != m_sendProgress.cend() && progress->mayBeStored;
+}
+
+bool ChatEngine::couldBeStoredCopy(const QUuid &localMessageID, const Message &message, quint64 arrivedAt) const
+{
+    const auto send = m_pendingMessageSends.constFind(localMessageID);
+    const auto progress = m_sendProgress.constFind(localMessageID);
+    if (send == m_pendingMessageSends.cend() || progress == m_sendProgress.cend())
+        return false;
+    if (progress->standIn || arrivedAt <= progress->awaitsCopySince || !awaitsStoredCopy(localMessageID))
+        return false;
+    return send->conversationID == message.conversationID() && send->authorID == message.authorID()
+        && carriesSentDraft(send->draft, message);
+}
+
+void ChatEngine::noteOwnMessageArrived(const Message &message)
+{
+    const QUuid cid = message.conversationID();
+    bool awaited = false;
+    for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend() && !awaited; ++send) {
+        awaited = send->conversationID == cid && send->authorID == message.authorID() && awaitsStoredCopy(send.key());
     }
-    return found;
+    if (!awaited)
+        return;
+    m_unclaimedOwnMessages.insert(message.id(), UnclaimedMessage { cid, ++m_arrivalSequence });
+    claimStoredCopies(cid);
+}
+
+void ChatEngine::claimStoredCopies(const QUuid &conversationID)
+{
+    const ChangeScope scope(*this);
+    for (;;) {
+        const MessageTimeline *timeline = messages(conversationID);
+        if (!timeline)
+            break;
+        std::optional<std::pair<QUuid, QUuid>> claim; // local id, stored message id
+        for (auto held = m_unclaimedOwnMessages.cbegin(); held != m_unclaimedOwnMessages.cend() && !claim; ++held) {
+            if (held->conversationID != conversationID)
+                continue;
+            const Message *message = timeline->find(held.key());
+            if (!message)
+                continue;
+            std::optional<QUuid> only;
+            bool several = false;
+            for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend() && !several; ++send) {
+                if (!couldBeStoredCopy(send.key(), *message, held->arrivedAt))
+                    continue;
+                several = only.has_value();
+                only = send.key();
+            }
+            if (!only || several)
+                continue;
+            // The send must not have another unclaimed message that could be its copy either.
+            bool alone = true;
+            for (auto rival = m_unclaimedOwnMessages.cbegin(); rival != m_unclaimedOwnMessages.cend() && alone;
+                 ++rival) {
+                if (rival.key() == held.key() || rival->conversationID != conversationID)
+                    continue;
+                const Message *other = timeline->find(rival.key());
+                alone = !other || !couldBeStoredCopy(*only, *other, rival->arrivedAt);
+            }
+            if (alone)
+                claim.emplace(*only, held.key());
+        }
+        if (!claim)
+            break;
+
+        const auto [localID, messageID] = *claim;
+        const quint64 arrivedAt = m_unclaimedOwnMessages.value(messageID).arrivedAt;
+        m_unclaimedOwnMessages.remove(messageID);
+        const Message copy = *timeline->find(messageID);
+        if (!m_runningSendIDs.contains(localID)) {
+            // No answer will come: the attempt ran out of time, and this is what it stored.
+            completeSend(localID, copy);
+            continue;
+        }
+        // The row shows the stored message while the attempt runs; the attempt's own answer
+        // decides whether it stays (handleSendSuccess, handleSendFailure).
+        const auto progress = m_sendProgress.find(localID);
+        progress->standIn = messageID;
+        progress->standInArrivedAt = arrivedAt;
+        const std::optional<QUuid> root = progress->localRow.parentMessageID;
+        setDeliveryState(localID, std::nullopt);
+        setDeliveryState(messageID, MessageDeliveryState::sending());
+        replaceMessage(conversationID, localID, copy);
+        if (const MessageTimeline *thread = root ? threadMessages(*root) : nullptr; thread && thread->contains(localID))
+            replaceThreadMessage(*root, localID, copy);
+    }
+
+    // Nothing left to claim them once no send of the conversation awaits a stored copy.
+    bool awaited = false;
+    for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend() && !awaited; ++send)
+        awaited = send->conversationID == conversationID && awaitsStoredCopy(send.key());
+    const MessageTimeline *timeline = messages(conversationID);
+    m_unclaimedOwnMessages.removeIf([&](const auto &held) {
+        return held.value().conversationID == conversationID
+            && (!awaited || !timeline || !timeline->contains(held.key()));
+    });
+}
+
+void ChatEngine::releaseStandIn(const QUuid &localMessageID)
+{
+    const auto progress = m_sendProgress.find(localMessageID);
+    if (progress == m_sendProgress.end() || !progress->standIn)
+        return;
+    const QUuid messageID = *std::exchange(progress->standIn, std::nullopt);
+    setDeliveryState(messageID, std::nullopt);
+    m_unclaimedOwnMessages.insert(
+        messageID, UnclaimedMessage { progress->localRow.conversationID(), progress->standInArrivedAt });
+}
+
+void ChatEngine::restoreLocalRow(const QUuid &localMessageID)
+{
+    const auto progress = m_sendProgress.constFind(localMessageID);
+    if (progress == m_sendProgress.cend())
+        return;
+    const Message row = progress->localRow;
+    const QUuid cid = row.conversationID();
+    m_messagesByConversation[cid].upsert(row);
+    noteMessagesChanged(cid);
+    markConversationDirty(cid);
+    if (row.parentMessageID) {
+        upsertThreadMessageLocally(row, *row.parentMessageID);
+        markThreadDirty(*row.parentMessageID);
+    }
 }
 
 void ChatEngine::replaceMessage(const QUuid &conversationID, const QUuid &replacingID, const Message &message)

@@ -61,7 +61,7 @@ public:
     {
         auto made = AsyncStream<Outcome>::makeStream();
         AsyncStream<Outcome> stream = std::move(made.first);
-        m_waiting.append(made.second);
+        m_waiting.append(Waiter { m_calls++, made.second });
         // Like an aborted request, a stopped call wakes at once with CancellationError.
         const std::stop_token effectiveStop = ignoresStop ? std::stop_token() : stop;
         std::optional<Outcome> outcome = co_await stream.next(effectiveStop);
@@ -83,25 +83,48 @@ public:
         dropAbandoned();
         if (m_waiting.isEmpty())
             throw std::logic_error("nothing waits at the gate");
-        m_waiting.takeFirst().yield(Outcome { std::move(value), nullptr });
+        m_waiting.takeFirst().continuation.yield(Outcome { std::move(value), nullptr });
     }
     void fail(std::exception_ptr error)
     {
         dropAbandoned();
         if (m_waiting.isEmpty())
             throw std::logic_error("nothing waits at the gate");
-        m_waiting.takeFirst().yield(Outcome { std::nullopt, std::move(error) });
+        m_waiting.takeFirst().continuation.yield(Outcome { std::nullopt, std::move(error) });
+    }
+    //! Answers one call by the order it came in (0 for the gate's first call), whatever waits
+    //! before it.
+    void openCall(qsizetype call, T value) { take(call).yield(Outcome { std::move(value), nullptr }); }
+    void failCall(qsizetype call, std::exception_ptr error)
+    {
+        take(call).yield(Outcome { std::nullopt, std::move(error) });
     }
 
     bool ignoresStop = false;
 
 private:
+    using Continuation = typename AsyncStream<Outcome>::Continuation;
+    struct Waiter {
+        qsizetype call;
+        Continuation continuation;
+    };
+
     void dropAbandoned()
     {
-        m_waiting.removeIf([](const auto &continuation) { return continuation.isTerminated(); });
+        m_waiting.removeIf([](const Waiter &waiter) { return waiter.continuation.isTerminated(); });
+    }
+    Continuation take(qsizetype call)
+    {
+        dropAbandoned();
+        for (qsizetype index = 0; index < m_waiting.size(); ++index) {
+            if (m_waiting.at(index).call == call)
+                return m_waiting.takeAt(index).continuation;
+        }
+        throw std::logic_error("that call does not wait at the gate");
     }
 
-    QList<typename AsyncStream<Outcome>::Continuation> m_waiting;
+    qsizetype m_calls = 0;
+    QList<Waiter> m_waiting;
 };
 
 struct Done { };
