@@ -50,8 +50,10 @@ FocusScope {
     readonly property bool isMutating: sheet.administration ? sheet.administration.isMutatingWorkspaceAdmin : false
     readonly property string adminError: sheet.administration ? sheet.administration.workspaceAdminErrorMessage : ""
 
+    // Rounded like the other sheets over the window.
     KavloSceneBackgroundView {
         anchors.fill: parent
+        cornerRadius: KavloTokens.radius.panel
     }
 
     Flickable {
@@ -62,6 +64,15 @@ FocusScope {
         contentHeight: column.height + 40
         clip: true
         boundsBehavior: Flickable.StopAtBounds
+        // Below 700 points of content the sections scroll: the bar says so. It stands in the sheet's
+        // right inset, clear of the rounded corners.
+        Controls.ScrollBar.vertical: KavloScrollBar {
+            objectName: "administrationScrollBar"
+            parent: sheet
+            x: sheet.width - width - 5
+            y: KavloTokens.radius.panel / 2
+            height: Math.max(0, sheet.height - KavloTokens.radius.panel)
+        }
 
         Column {
             id: column

@@ -38,19 +38,25 @@ Item {
         id: page
         objectName: "dashboardPage"
         anchors.fill: parent
+        // The page reaches past the cards into the window's margin, where its scroll bar stands
+        // beside them rather than over their right edges.
+        anchors.rightMargin: -(pageBar.implicitWidth + 4)
         contentWidth: width
         contentHeight: Math.max(column.implicitHeight + 12, dashboard.layout.minimumHeight)
         boundsBehavior: Flickable.StopAtBounds
         flickableDirection: Flickable.VerticalFlick
         clip: true
-        ScrollBar.vertical: KavloScrollBar {}
+        ScrollBar.vertical: KavloScrollBar {
+            id: pageBar
+            objectName: "dashboardScrollBar"
+        }
         onContentYChanged: dashboard.extendReach()
         onHeightChanged: dashboard.extendReach()
 
         Column {
             id: column
             x: 4
-            width: page.contentWidth - 8
+            width: dashboard.width - 8
             spacing: 18
 
             KavloGlassToolbar {
