@@ -50,10 +50,26 @@ FocusScope {
     readonly property bool isMutating: sheet.administration ? sheet.administration.isMutatingWorkspaceAdmin : false
     readonly property string adminError: sheet.administration ? sheet.administration.workspaceAdminErrorMessage : ""
 
-    // Rounded like the other sheets over the window.
+    // Framed like the other sheets over the window: their rounded corners, shadow and outline, around
+    // the backdrop.
+    KavloGlassSurface {
+        id: frame
+        anchors.fill: parent
+        role: "overlay"
+        cornerRadius: KavloTokens.radius.panel
+    }
     KavloSceneBackgroundView {
         anchors.fill: parent
         cornerRadius: KavloTokens.radius.panel
+    }
+    Rectangle {
+        objectName: "administrationOutline"
+        anchors.fill: parent
+        anchors.margins: -frame.look.borderWidth / 2
+        radius: KavloTokens.radius.panel + frame.look.borderWidth / 2
+        color: "transparent"
+        border.color: frame.look.nativeBorder
+        border.width: frame.look.borderWidth
     }
 
     Flickable {

@@ -38,17 +38,17 @@ Item {
         id: page
         objectName: "dashboardPage"
         anchors.fill: parent
-        // The page reaches past the cards into the window's margin, where its scroll bar stands
-        // beside them rather than over their right edges.
-        anchors.rightMargin: -(pageBar.implicitWidth + 4)
         contentWidth: width
         contentHeight: Math.max(column.implicitHeight + 12, dashboard.layout.minimumHeight)
         boundsBehavior: Flickable.StopAtBounds
         flickableDirection: Flickable.VerticalFlick
         clip: true
+        // In the window's margin beside the cards rather than over their right edges.
         ScrollBar.vertical: KavloScrollBar {
-            id: pageBar
             objectName: "dashboardScrollBar"
+            parent: dashboard
+            x: dashboard.width + 4
+            height: page.height
         }
         onContentYChanged: dashboard.extendReach()
         onHeightChanged: dashboard.extendReach()
@@ -56,7 +56,7 @@ Item {
         Column {
             id: column
             x: 4
-            width: dashboard.width - 8
+            width: page.contentWidth - 8
             spacing: 18
 
             KavloGlassToolbar {

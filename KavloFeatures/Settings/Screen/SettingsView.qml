@@ -24,23 +24,23 @@ Item {
         id: page
         objectName: "settingsPage"
         anchors.fill: parent
-        // The page reaches past the cards into the window's margin, where its scroll bar stands
-        // beside them rather than over their right edges.
-        anchors.rightMargin: -(pageBar.implicitWidth + 4)
         clip: true
         contentWidth: width
         contentHeight: column.implicitHeight + 12
         boundsBehavior: Flickable.StopAtBounds
         // In a low window the cards below the fold stay in reach: the bar shows whenever they do.
+        // In the window's margin beside the cards rather than over their right edges.
         ScrollBar.vertical: KavloScrollBar {
-            id: pageBar
             objectName: "settingsScrollBar"
+            parent: view
+            x: view.width + 4
+            height: page.height
         }
 
         Column {
             id: column
             x: 4
-            width: view.width - 8
+            width: page.width - 8
             spacing: 16
 
             KavloGlassToolbar {
