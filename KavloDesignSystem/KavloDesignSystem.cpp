@@ -1,6 +1,7 @@
 #include "KavloDesignSystem/KavloDesignSystem.h"
 
 #include "KavloDesignSystem/KavloFonts.h"
+#include "KavloDesignSystem/KavloTheme/KavloFocusVisibility.h"
 
 #include <QQmlEngine>
 #include <QString>
@@ -20,6 +21,9 @@ void initializeKavloDesignSystem(QQmlEngine &engine)
         return true;
     }();
     Q_UNUSED(registered);
+    // The focus ring follows how the focus came, so the watch over focus changes starts before the
+    // first one.
+    KavloFocusVisibility::instance();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
 

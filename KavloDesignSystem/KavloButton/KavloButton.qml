@@ -169,6 +169,10 @@ Item {
         }
     }
 
+    KavloFocusRing {
+        cornerRadius: nativeButtonSurface.radius
+    }
+
     HoverHandler {
         id: hover
         cursorShape: button.effectiveEnabled ? Qt.PointingHandCursor : Qt.ArrowCursor

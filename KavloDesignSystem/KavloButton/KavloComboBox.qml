@@ -40,6 +40,10 @@ Controls.ComboBox {
         pointSize: 11
         color: KavloTheme.textSecondary
     }
+    KavloFocusRing {
+        cornerRadius: 10
+    }
+
     // Disabled, the picker fades as a whole, as a disabled button does, rather than losing colours.
     opacity: enabled ? 1 : 0.55
 

@@ -16,6 +16,8 @@ Item {
     property var dueText: undefined
     property string assignee
     property int attachmentCount: 0
+    //! The item whose keyboard focus the card's ring shows: the card, or the list entry that holds it.
+    property Item focusTarget: card
 
     readonly property bool hasDue: dueText !== undefined && dueText !== null
 
@@ -25,6 +27,11 @@ Item {
     KavloGlassSurface {
         anchors.fill: parent
         role: "taskCard"
+        cornerRadius: KavloTokens.radius.panel
+    }
+
+    KavloFocusRing {
+        target: card.focusTarget
         cornerRadius: KavloTokens.radius.panel
     }
 

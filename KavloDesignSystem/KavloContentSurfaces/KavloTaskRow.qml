@@ -9,6 +9,8 @@ Item {
     property string title
     property string meta
     property string trailing
+    //! The item whose keyboard focus the row's ring shows: the row, or the list entry that holds it.
+    property Item focusTarget: row
 
     implicitWidth: 360
     implicitHeight: layout.implicitHeight + 24
@@ -16,6 +18,10 @@ Item {
     KavloGlassSurface {
         anchors.fill: parent
         role: "elevated"
+        cornerRadius: KavloTokens.radius.group
+    }
+    KavloFocusRing {
+        target: row.focusTarget
         cornerRadius: KavloTokens.radius.group
     }
     RowLayout {

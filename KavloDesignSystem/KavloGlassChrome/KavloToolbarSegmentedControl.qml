@@ -127,6 +127,11 @@ Item {
                             fontSizeMode: Text.HorizontalFit
                             minimumPixelSize: Math.floor(15 * 0.85)
                         }
+                        KavloFocusRing {
+                            cornerRadius: 12
+                            // The strip clips the segments when they overflow it.
+                            inside: strip.clip
+                        }
                         HoverHandler {
                             // A leave clears the hover only if it still points here, so an entry into the neighbour
                             // that arrived first stays in force.

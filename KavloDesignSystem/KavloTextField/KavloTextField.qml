@@ -144,6 +144,11 @@ FocusScope {
                 }
             }
 
+            KavloFocusRing {
+                target: field
+                cornerRadius: 12
+            }
+
             HoverHandler {
                 id: hover
                 cursorShape: Qt.IBeamCursor

@@ -91,6 +91,30 @@ QImage kavloRenderScene(
     return image;
 }
 
+QImage kavloRoundedScene(const QImage &scene, QSize pixelSize, double radius)
+{
+    if (pixelSize.isEmpty() || scene.isNull())
+        return {};
+    QImage rounded = scene.scaled(pixelSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const double r = std::clamp(radius, 0.0, std::min(pixelSize.width(), pixelSize.height()) / 2.0);
+    if (r <= 0)
+        return rounded;
+    QImage mask(pixelSize, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter maskPainter(&mask);
+        maskPainter.setRenderHint(QPainter::Antialiasing);
+        maskPainter.setPen(Qt::NoPen);
+        maskPainter.setBrush(Qt::black);
+        maskPainter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(pixelSize)), r, r);
+    }
+    QPainter painter(&rounded);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter.drawImage(0, 0, mask);
+    return rounded;
+}
+
 KavloSceneBackgroundView::KavloSceneBackgroundView(QQuickItem *parent)
     : QQuickItem(parent)
 {
@@ -108,6 +132,16 @@ void KavloSceneBackgroundView::takeTheme()
     update();
 }
 
+void KavloSceneBackgroundView::setCornerRadius(double radius)
+{
+    radius = std::max(0.0, radius);
+    if (qFuzzyCompare(radius + 1, m_cornerRadius + 1))
+        return;
+    m_cornerRadius = radius;
+    update();
+    emit cornerRadiusChanged();
+}
+
 void KavloSceneBackgroundView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
@@ -122,6 +156,8 @@ class SceneNode final : public QSGNode {
 public:
     QSGImageNode *image = nullptr;
     QSize logicalSize;
+    double cornerRadius = 0;
+    double devicePixelRatio = 1;
     bool dark = false;
     QColor accent;
 };
@@ -143,14 +179,23 @@ QSGNode *KavloSceneBackgroundView::updatePaintNode(QSGNode *oldNode, UpdatePaint
         node->appendChildNode(node->image);
     }
     const QSize logical(int(std::ceil(width())), int(std::ceil(height())));
-    if (!node->image->texture() || logical != node->logicalSize || m_dark != node->dark || m_accent != node->accent) {
+    const double ratio = window()->effectiveDevicePixelRatio();
+    const bool rounded = m_cornerRadius > 0;
+    if (!node->image->texture() || logical != node->logicalSize || m_dark != node->dark || m_accent != node->accent
+        || m_cornerRadius != node->cornerRadius || (rounded && ratio != node->devicePixelRatio)) {
         // Only a new size or theme renders again; scrolling and redrawing reuse the texture. The
         // image node deletes the texture it replaces, and it is the texture's only user.
         const QSize pixels(std::max(1, int(std::ceil(logical.width() * kSceneScale))),
             std::max(1, int(std::ceil(logical.height() * kSceneScale))));
-        const QImage image = kavloRenderScene(QSizeF(logical), pixels, m_dark, m_colors, m_accent);
+        QImage image = kavloRenderScene(QSizeF(logical), pixels, m_dark, m_colors, m_accent);
+        // A rounded backdrop is drawn at full size: stretched on the GPU from a quarter, its curve
+        // would blur into a wide soft edge.
+        if (rounded)
+            image = kavloRoundedScene(image, (QSizeF(logical) * ratio).toSize(), m_cornerRadius * ratio);
         node->image->setTexture(window()->createTextureFromImage(image));
         node->logicalSize = logical;
+        node->cornerRadius = m_cornerRadius;
+        node->devicePixelRatio = ratio;
         node->dark = m_dark;
         node->accent = m_accent;
     }

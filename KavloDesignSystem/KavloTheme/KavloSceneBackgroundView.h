@@ -32,15 +32,28 @@ struct KavloSceneLayout {
 [[nodiscard]] QImage kavloRenderScene(
     QSizeF logicalSize, QSize pixelSize, bool dark, const KavloSceneBackground &colors, const QColor &accent);
 
+//! The backdrop `scene` stretched to `pixelSize` with its corners cut round at `radius` pixels
+//! (anti-aliased, transparent outside): a panel drawn on the backdrop has the rounded corners of the
+//! glass sheets. The stretch happens here rather than on the GPU, so the curve is sharp.
+[[nodiscard]] QImage kavloRoundedScene(const QImage &scene, QSize pixelSize, double radius);
+
 //! Under a threaded render loop the scene graph is synchronised on the render thread, so the view
 //! takes the theme's values on the GUI thread when they change and the render thread reads only
 //! these copies; the rendered image and its texture belong to the node.
 class KavloSceneBackgroundView : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
+    //! Rounds the corners, for a sheet drawn on the backdrop; 0 (the window's backdrop) leaves them square.
+    Q_PROPERTY(double cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY cornerRadiusChanged)
 
 public:
     explicit KavloSceneBackgroundView(QQuickItem *parent = nullptr);
+
+    [[nodiscard]] double cornerRadius() const { return m_cornerRadius; }
+    void setCornerRadius(double radius);
+
+signals:
+    void cornerRadiusChanged();
 
 protected:
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
@@ -50,6 +63,7 @@ private:
     void takeTheme();
 
     bool m_dark = false;
+    double m_cornerRadius = 0;
     QColor m_accent;
     KavloSceneBackground m_colors;
 };

@@ -205,6 +205,31 @@ QColor KavloThemeObject::readableOn(const QColor &color, const QString &role, bo
     return KavloColor::readableText(color, surfaceBackdrops(roleOrWindow(role), floating), minimumRatio);
 }
 
+QColor KavloThemeObject::focusRing() const
+{
+    // The ring stands a gap away from its control, on whatever the control itself stands on: the
+    // scene (its gradient, and its orbs where they lie over it) or a surface over any of that.
+    const auto scene = m_theme.sceneBackground();
+    QList<QColor> sceneColors;
+    for (const auto &stop : { scene.topColor, scene.middleColor, scene.bottomColor }) {
+        const QColor under = resolve(stop);
+        sceneColors.append(under);
+        for (const auto &orb : { scene.orbColorA, scene.orbColorB })
+            sceneColors.append(KavloColor::composited(resolve(orb), under));
+    }
+    QList<QColor> behind = sceneColors;
+    for (const auto role :
+        { KavloSurfaceRole::sidebar, KavloSurfaceRole::header, KavloSurfaceRole::chrome, KavloSurfaceRole::elevated,
+            KavloSurfaceRole::overlay, KavloSurfaceRole::inspector, KavloSurfaceRole::content }) {
+        const auto style = KavloGlassSurfaceStyle::make(m_theme, role);
+        for (const QColor &under : std::as_const(sceneColors)) {
+            for (const bool floating : { false, true })
+                behind.append(style.backdrop(under, m_accent, floating));
+        }
+    }
+    return KavloColor::readableText(m_accent, behind, 3.0);
+}
+
 QColor KavloThemeObject::surfaceBackdrop(const QString &role, bool floating) const
 {
     return surfaceBackdrops(roleOrWindow(role), floating).at(1);

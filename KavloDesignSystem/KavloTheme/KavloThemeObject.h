@@ -52,6 +52,7 @@ class KavloThemeObject : public QObject {
     Q_PROPERTY(QColor warning READ warning NOTIFY themeChanged)
     Q_PROPERTY(QColor error READ error NOTIFY themeChanged)
     Q_PROPERTY(QColor info READ info NOTIFY themeChanged)
+    Q_PROPERTY(QColor focusRing READ focusRing NOTIFY themeChanged)
 
 public:
     //! The process-wide instance (created on first use; lives until the application quits).
@@ -95,6 +96,10 @@ public:
     QColor warning() const { return resolve(m_theme.warning()); }
     QColor error() const { return resolve(m_theme.error()); }
     QColor info() const { return resolve(m_theme.info()); }
+    //! The keyboard focus ring: the accent, shaded where needed so that it keeps 3:1 of contrast (what a
+    //! control's outline needs to be seen) over the scene and over every surface a focusable control
+    //! stands on, floating or not.
+    QColor focusRing() const;
 
     //! Role lookups by the role's raw value ("sidebar", "messageIncoming", ...). An unknown role is
     //! logged and answers as the window role (clear, flat).

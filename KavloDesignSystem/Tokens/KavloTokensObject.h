@@ -20,6 +20,9 @@ class KavloTokensObject : public QObject {
     Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
     Q_PROPERTY(int fastDuration READ fastDuration CONSTANT)
     Q_PROPERTY(QVariantList fastBezier READ fastBezier CONSTANT)
+    //! The keyboard focus ring's stroke, and the clear gap between it and its control's edge.
+    Q_PROPERTY(double focusRingWidth READ focusRingWidth CONSTANT)
+    Q_PROPERTY(double focusRingGap READ focusRingGap CONSTANT)
 
 public:
     explicit KavloTokensObject(QObject *parent = nullptr);
@@ -29,6 +32,8 @@ public:
     QString iconFamily() const;
     int fastDuration() const;
     QVariantList fastBezier() const;
+    static constexpr double focusRingWidth() { return 2; }
+    static constexpr double focusRingGap() { return 2; }
 
     //! A text style by its case name ("body", "caption1", ...), as a font with its letter spacing. An
     //! unknown name is logged and answers as `body`.

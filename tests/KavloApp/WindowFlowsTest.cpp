@@ -38,6 +38,11 @@ QString rowName(const Conversation &conversation)
     return QStringLiteral("conversationRow-") + conversation.id().toString(QUuid::WithoutBraces);
 }
 
+QList<QQuickItem *> shownRings(QQuickItem *root)
+{
+    return findAllShown(root, QStringLiteral("focusRing"));
+}
+
 } // namespace
 
 // The main flows in the program's window as a user's desktop shows it (OpenGL on the render
@@ -169,6 +174,36 @@ private slots:
         QTRY_COMPARE(rows->data(rows->index(0, 0), role("attachments")).toList().size(), 1);
         QVERIFY(model.chatComposer()->selectedComposerAttachmentDrafts().isEmpty());
         QVERIFY(w.waitForFrame());
+    }
+
+    // Where the keys go shows after Tab, on the control that has the focus, and not after a click.
+    void focusRingFollowsTabNotClicks()
+    {
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        QVERIFY(w.key(Qt::Key_Comma, Qt::ControlModifier));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("settingsFullName"))));
+        QQuickItem *name = findItem(w.item(QStringLiteral("settingsFullName")), QStringLiteral("fieldInput"));
+        QVERIFY(name);
+        QQuickItem *content = w.window()->contentItem();
+
+        QVERIFY(w.click(name));
+        QTRY_VERIFY(name->hasActiveFocus());
+        QVERIFY(w.waitForFrame());
+        QVERIFY(shownRings(content).isEmpty());
+
+        QVERIFY(w.key(Qt::Key_Tab));
+        QTRY_VERIFY(!name->hasActiveFocus());
+        QTRY_COMPARE(shownRings(content).size(), 1);
+        auto *target = shownRings(content).constFirst()->property("target").value<QQuickItem *>();
+        QVERIFY(target && target->hasActiveFocus());
+        QVERIFY(w.waitForFrame());
+        w.shoot(QStringLiteral("focus-ring"));
+
+        QVERIFY(w.click(name));
+        QTRY_VERIFY(name->hasActiveFocus());
+        QVERIFY(w.waitForFrame());
+        QVERIFY(shownRings(content).isEmpty());
     }
 };
 

@@ -50,8 +50,26 @@ FocusScope {
     readonly property bool isMutating: sheet.administration ? sheet.administration.isMutatingWorkspaceAdmin : false
     readonly property string adminError: sheet.administration ? sheet.administration.workspaceAdminErrorMessage : ""
 
+    // Framed like the other sheets over the window: their rounded corners, shadow and outline, around
+    // the backdrop.
+    KavloGlassSurface {
+        id: frame
+        anchors.fill: parent
+        role: "overlay"
+        cornerRadius: KavloTokens.radius.panel
+    }
     KavloSceneBackgroundView {
         anchors.fill: parent
+        cornerRadius: KavloTokens.radius.panel
+    }
+    Rectangle {
+        objectName: "administrationOutline"
+        anchors.fill: parent
+        anchors.margins: -frame.look.borderWidth / 2
+        radius: KavloTokens.radius.panel + frame.look.borderWidth / 2
+        color: "transparent"
+        border.color: frame.look.nativeBorder
+        border.width: frame.look.borderWidth
     }
 
     Flickable {
@@ -62,6 +80,15 @@ FocusScope {
         contentHeight: column.height + 40
         clip: true
         boundsBehavior: Flickable.StopAtBounds
+        // Below 700 points of content the sections scroll: the bar says so. It stands in the sheet's
+        // right inset, clear of the rounded corners.
+        Controls.ScrollBar.vertical: KavloScrollBar {
+            objectName: "administrationScrollBar"
+            parent: sheet
+            x: sheet.width - width - 5
+            y: KavloTokens.radius.panel / 2
+            height: Math.max(0, sheet.height - KavloTokens.radius.panel)
+        }
 
         Column {
             id: column

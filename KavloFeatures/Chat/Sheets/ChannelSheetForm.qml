@@ -86,6 +86,11 @@ FocusScope {
                     text: privateSwitch.text
                     textStyle: "body"
                 }
+                KavloFocusRing {
+                    parent: privateSwitch.indicator
+                    target: privateSwitch
+                    cornerRadius: parent.height / 2
+                }
             }
             Column {
                 objectName: "channelMembers"
@@ -131,6 +136,11 @@ FocusScope {
                                 text: memberRow.modelData.displayName
                                 textStyle: "callout"
                             }
+                        }
+                        // Within the row: the list clips what lies outside it.
+                        KavloFocusRing {
+                            inside: true
+                            cornerRadius: 8
                         }
                         TapHandler {
                             onTapped: form.sheet.toggleChannelMember(memberRow.modelData.id)

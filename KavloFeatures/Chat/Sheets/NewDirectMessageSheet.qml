@@ -103,6 +103,11 @@ FocusScope {
                             }
                         }
                     }
+                    // Within the row: the list clips what lies outside it.
+                    KavloFocusRing {
+                        inside: true
+                        cornerRadius: 8
+                    }
                     TapHandler {
                         onTapped: form.sheet.chooseDirectMessageParticipant(teammateRow.modelData.id)
                     }

@@ -64,6 +64,9 @@ Item {
         color: KavloTheme.textTertiary
         elide: Text.ElideRight
     }
+    KavloFocusRing {
+        cornerRadius: 18
+    }
     MouseArea {
         anchors.fill: parent
         enabled: row.interactive

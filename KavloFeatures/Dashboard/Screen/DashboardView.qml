@@ -43,7 +43,13 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         flickableDirection: Flickable.VerticalFlick
         clip: true
-        ScrollBar.vertical: KavloScrollBar {}
+        // In the window's margin beside the cards rather than over their right edges.
+        ScrollBar.vertical: KavloScrollBar {
+            objectName: "dashboardScrollBar"
+            parent: dashboard
+            x: dashboard.width + 4
+            height: page.height
+        }
         onContentYChanged: dashboard.extendReach()
         onHeightChanged: dashboard.extendReach()
 

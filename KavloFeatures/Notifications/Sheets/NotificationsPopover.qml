@@ -145,6 +145,11 @@ Item {
                             wrapMode: Text.Wrap
                         }
                     }
+                    // Within the row: the list clips what lies outside it.
+                    KavloFocusRing {
+                        inside: true
+                        cornerRadius: 8
+                    }
                     TapHandler {
                         onTapped: popover.overlay.openNotification(row.modelData.id)
                     }

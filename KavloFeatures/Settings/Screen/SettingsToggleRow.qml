@@ -67,6 +67,10 @@ Item {
                     NumberAnimation { duration: KavloTokens.fastDuration }
                 }
             }
+            KavloFocusRing {
+                target: toggle
+                cornerRadius: parent.height / 2
+            }
         }
         contentItem: Item {}
         onToggled: {

@@ -29,7 +29,13 @@ Item {
         contentHeight: column.implicitHeight + 12
         boundsBehavior: Flickable.StopAtBounds
         // In a low window the cards below the fold stay in reach: the bar shows whenever they do.
-        ScrollBar.vertical: KavloScrollBar {}
+        // In the window's margin beside the cards rather than over their right edges.
+        ScrollBar.vertical: KavloScrollBar {
+            objectName: "settingsScrollBar"
+            parent: view
+            x: view.width + 4
+            height: page.height
+        }
 
         Column {
             id: column

@@ -120,6 +120,7 @@ Item {
         objectName: "administrationOverlay"
         shown: overlayLayer.isAdministrationPresented && !!overlayLayer.overlay.workspaceAdministration
         contentTop: overlayLayer.contentTop
+        minimumPanelHeight: 700
         onEscapePressed: overlayLayer.dismissAdministration()
         panelSource: "qrc:/qt/qml/Kavlo/Sheets/InviteManagementView.qml"
         panelProperties: ({

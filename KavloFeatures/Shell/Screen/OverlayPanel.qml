@@ -13,6 +13,10 @@ Loader {
     //! "center", or "top" (22 points below `contentTop`, horizontally centred).
     property string alignment: "center"
     property real contentTop: 0
+    //! The least height of a centred panel: in a window too low for it below `contentTop`, the panel
+    //! keeps it and stands centred over the whole window (the toolbar too, under the scrim), its
+    //! content scrolling inside it.
+    property real minimumPanelHeight: 0
     property Component panel
     //! Or the panel's document by address, with its initial properties (`Qt.binding` for live ones):
     //! a document named in `panel` is read with the caller's, one by address when first shown.
@@ -92,11 +96,13 @@ Loader {
             readonly property real availableHeight: panelLayer.height - availableTop - 20
             readonly property Item loadedPanel: panelLoader.item as Item
             width: loadedPanel ? Math.min(loadedPanel.implicitWidth, panelLayer.width - 40) : 0
+            readonly property real centredHeight: Math.max(availableHeight,
+                Math.min(overlay.minimumPanelHeight, panelLayer.height))
             height: loadedPanel
-                ? (overlay.alignment === "top" ? Math.min(loadedPanel.implicitHeight, availableHeight) : availableHeight)
+                ? (overlay.alignment === "top" ? Math.min(loadedPanel.implicitHeight, availableHeight) : centredHeight)
                 : 0
             x: (panelLayer.width - width) / 2
-            y: availableTop
+            y: height > availableHeight ? Math.max(0, (panelLayer.height - height) / 2) : availableTop
             // Swallows taps on the panel's own background, so only taps beside it reach the scrim.
             MouseArea {
                 anchors.fill: parent

@@ -179,6 +179,13 @@ Item {
         }
     }
 
+    // On the background's own outline: the rows stand close together in a clipped column.
+    KavloFocusRing {
+        inside: true
+        horizontalInset: 4
+        cornerRadius: 16
+    }
+
     HoverHandler {
         id: hover
         cursorShape: row.isEnabled ? Qt.PointingHandCursor : Qt.ArrowCursor

@@ -29,6 +29,15 @@ Item {
             contentHeight: column.height
             boundsBehavior: Flickable.StopAtBounds
             clip: true
+            // In the panel's own right margin rather than over the rows, and clear of its rounded
+            // corners: a low window leaves the direct messages, Settings and the footer below the fold.
+            Controls.ScrollBar.vertical: KavloScrollBar {
+                objectName: "sidebarScrollBar"
+                parent: sidebar
+                x: sidebar.width - width - 1
+                y: 12 + 8
+                height: Math.max(0, scroller.height - 16)
+            }
 
             Column {
                 id: column

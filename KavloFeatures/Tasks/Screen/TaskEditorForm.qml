@@ -83,6 +83,10 @@ FocusScope {
                                 form.screenModel.setDraftDetail(text);
                         }
                     }
+                    KavloFocusRing {
+                        target: details
+                        cornerRadius: 12
+                    }
                 }
             }
 
@@ -201,6 +205,7 @@ FocusScope {
                                     anchors.fill: parent
                                 }
                                 TextField {
+                                    id: subtaskTitle
                                     anchors.fill: parent
                                     leftPadding: 8
                                     rightPadding: 8
@@ -211,6 +216,10 @@ FocusScope {
                                     color: KavloTheme.textPrimary
                                     text: subtaskRow.title
                                     onTextEdited: form.screenModel.setSubtaskTitle(subtaskRow.subtaskID, text)
+                                }
+                                KavloFocusRing {
+                                    target: subtaskTitle
+                                    cornerRadius: 12
                                 }
                             }
                             KavloButton {

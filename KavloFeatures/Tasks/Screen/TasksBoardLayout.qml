@@ -130,6 +130,7 @@ Flickable {
 
                         KavloTaskCard {
                             id: card
+                            focusTarget: entry
                             width: parent.width
                             height: parent.height
                             title: entry.title

@@ -50,6 +50,7 @@ ListView {
 
                     KavloTaskRow {
                         id: row
+                        focusTarget: entry
                         width: parent.width
                         height: parent.height
                         title: entry.modelData.title

@@ -37,6 +37,7 @@ ListView {
 
         KavloTaskRow {
             id: row
+            focusTarget: entry
             width: parent.width
             height: parent.height
             title: entry.title

@@ -241,6 +241,10 @@ FocusScope {
                                     color: KavloTheme.textSecondary
                                 }
                             }
+                            KavloFocusRing {
+                                inside: true
+                                cornerRadius: 12
+                            }
                             TapHandler {
                                 onTapped: view.beginEditingProject(projectRow.modelData.id)
                             }
@@ -301,6 +305,10 @@ FocusScope {
                             selectByMouse: true
                             text: view.draftSummary
                             onTextChanged: if (text !== view.draftSummary) view.draftSummary = text
+                        }
+                        KavloFocusRing {
+                            target: summaryEditor
+                            cornerRadius: 12
                         }
                     }
                 }
