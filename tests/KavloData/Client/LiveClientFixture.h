@@ -58,7 +58,8 @@ public:
 
     [[nodiscard]] std::shared_ptr<SupabaseLiveClient> makeClient(const KavloLiveConfiguration &configuration)
     {
-        return SupabaseLiveClient::create(configuration, network, sessions.makeStore(configuration), clock);
+        return SupabaseLiveClient::create(
+            configuration, network, sessions.makeStore(configuration), clock, answerLimits);
     }
 
     //! A client that holds the given tokens as a saved session.
@@ -88,6 +89,9 @@ public:
     SessionStoreFixture sessions;
     std::shared_ptr<QNetworkAccessManager> network;
     std::shared_ptr<ManualClock> clock;
+    //! What the clients made from here read answers with: the program's limits unless a test sets
+    //! others before making one.
+    SupabaseAnswerLimits answerLimits;
 };
 
 } // namespace kavlo::test
