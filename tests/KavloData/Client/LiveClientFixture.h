@@ -6,6 +6,7 @@
 #include "KavloCore/Foundation/KavloError.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 #include "KavloData/Supabase/Client/SupabaseLiveError.h"
+#include "tests/support/BufferWatchingNetworkAccessManager.h"
 #include "tests/support/CoroutineRun.h"
 #include "tests/support/LoopbackBackend.h"
 #include "tests/support/SessionStoreFixture.h"
@@ -41,7 +42,7 @@ inline QByteArray confirmedUserJSON(const char *email = "ada@example.com")
 class LiveClientFixture {
 public:
     LiveClientFixture()
-        : network(std::make_shared<QNetworkAccessManager>())
+        : network(std::make_shared<BufferWatchingNetworkAccessManager>())
         , clock(std::make_shared<ManualClock>())
     {
     }
@@ -87,7 +88,7 @@ public:
 
     LoopbackBackend backend;
     SessionStoreFixture sessions;
-    std::shared_ptr<QNetworkAccessManager> network;
+    std::shared_ptr<BufferWatchingNetworkAccessManager> network;
     std::shared_ptr<ManualClock> clock;
     //! What the clients made from here read answers with: the program's limits unless a test sets
     //! others before making one.

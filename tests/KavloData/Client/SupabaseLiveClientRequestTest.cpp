@@ -523,6 +523,10 @@ private Q_SLOTS:
             QStringLiteral("rest/v1/big"), QStringLiteral("GET"), {}, std::nullopt, QStringLiteral("access-1")));
 
         QCOMPARE(outcome->errorKind<SupabaseLiveError>(), Kind::invalidResponse);
+        // The transport read no more than one buffer ahead of the client, which never let its body
+        // pass the cap.
+        const qint64 readAhead = fixture.network->largestUnreadAnswerBytes();
+        QVERIFY2(readAhead <= fixture.answerLimits.readBufferBytes, qPrintable(QString::number(readAhead)));
         const qint64 held = client->largestAnswerBytesHeld();
         QVERIFY2(held <= smallCap + fixture.answerLimits.readBufferBytes, qPrintable(QString::number(held)));
         if (!cutOff)
