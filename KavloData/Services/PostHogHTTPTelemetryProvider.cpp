@@ -19,6 +19,8 @@ namespace kavlo {
 
 namespace {
 
+constexpr qint64 answerReadBufferBytes = 16 * 1024;
+
 QString lowerCaseText(QUuid id)
 {
     return id.toString(QUuid::WithoutBraces).toLower();
@@ -128,8 +130,18 @@ void PostHogHTTPTelemetryProvider::send(const QString &event, const KavloTelemet
     request.setTransferTimeout(int(std::chrono::milliseconds(requestTimeout).count()));
     QNetworkReply *reply = m_session->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
 
-    // The answer is not read; the reply goes as soon as it is finished, or at the latest when the
-    // deadline aborts it. The deadline's wait is cancelled when the reply finishes first.
+    // The answer is not wanted, yet Qt keeps every byte of it until the reply goes unless they are
+    // taken: the transport may read only a small buffer ahead, what arrives is dropped, and an
+    // answer longer than any acknowledgement ends the request.
+    reply->setReadBufferSize(answerReadBufferBytes);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, taken = qint64(0)]() mutable {
+        taken += reply->readAll().size();
+        if (taken > maximumAnswerBytes)
+            reply->abort();
+    });
+
+    // The reply goes as soon as it is finished, or at the latest when the deadline aborts it. The
+    // deadline's wait is cancelled when the reply finishes first.
     const QPointer<QNetworkReply> guarded(reply);
     const TaskHandle deadline
         = TaskHandle::start([guarded, clock = m_clock](std::stop_token stop) -> QCoro::Task<void> {

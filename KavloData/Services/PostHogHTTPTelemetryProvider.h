@@ -26,6 +26,8 @@ class Clock;
 //
 // Fire and forget: the answer, its status and any failure are ignored, nothing is retried, queued
 // or logged. A request that makes no progress for 6 s is dropped, and none lives longer than 10 s.
+// Nothing of an answer is kept: its bytes are dropped as they arrive, and one longer than
+// `maximumAnswerBytes` ends its request at once.
 // The provider sends through its own network manager, which no other service uses, so analytics
 // never competes with the backend's requests or shares its cookies.
 //
@@ -38,6 +40,9 @@ public:
     static constexpr std::chrono::seconds resourceTimeout { 10 };
     //! How long one request may go without progress.
     static constexpr std::chrono::seconds requestTimeout { 6 };
+    //! The most of an answer taken in before the request is ended: the service acknowledges an
+    //! event in a few bytes.
+    static constexpr qint64 maximumAnswerBytes = 64 * 1024;
 
     //! The provider of `configuration`, or none when its trimmed key is empty or it names no https
     //! host. Without a session it makes its own network manager; without a clock it uses the

@@ -6,6 +6,7 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <utility>
 
 namespace kavlo::test {
 
@@ -23,11 +25,23 @@ namespace detail {
 //! requests came, so a held request also holds the answers behind it on its connection.
 struct Exchange {
     quint64 id = 0;
+    QByteArray method;
+    QString path;
     bool headRequest = false;
     bool closeAfter = false;
     bool ready = false;
     bool drop = false;
+    //! Still to be written: the whole answer, or the head of one whose body goes out in pieces.
     QByteArray bytes;
+    // The body of an answer written in pieces, made from `pattern` as it goes out.
+    bool streamed = false;
+    bool chunked = false;
+    QByteArray pattern;
+    qint64 bodySize = 0;
+    qint64 bodyWritten = 0;
+    qsizetype pieceBytes = 0;
+    //! Its entry in `LoopbackBackend::m_streamedAnswers`.
+    qsizetype record = -1;
 };
 
 struct HttpConnection {
@@ -43,6 +57,8 @@ struct HttpConnection {
     bool continueSent = false;
     quint64 nextExchangeId = 0;
     std::deque<Exchange> exchanges;
+    //! The entries in `LoopbackBackend::m_streamedAnswers` of the answers streamed on it.
+    QList<qsizetype> streamedRecords;
 };
 
 } // namespace detail
@@ -283,7 +299,13 @@ Parse parseBody(
     return Parse::Complete;
 }
 
-QByteArray serialize(const ScriptedResponse &response, bool headRequest, bool closeAfter)
+struct SerializedHead {
+    QByteArray bytes;
+    bool chunked = false;
+    bool sendsBody = false;
+};
+
+SerializedHead serializeHead(const ScriptedResponse &response, bool headRequest, bool closeAfter)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     bool hasLength = false;
@@ -297,13 +319,20 @@ QByteArray serialize(const ScriptedResponse &response, bool headRequest, bool cl
     }
     const bool bodyless = response.status < 200 || response.status == 204 || response.status == 304;
     if (!bodyless && !hasLength && !chunked)
-        out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        out += "Content-Length: " + QByteArray::number(response.bodySize()) + "\r\n";
     if (!hasConnection)
         out += closeAfter ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
     out += "\r\n";
-    if (headRequest || bodyless)
+    return SerializedHead { out, chunked, !headRequest && !bodyless };
+}
+
+QByteArray serialize(const ScriptedResponse &response, bool headRequest, bool closeAfter)
+{
+    const SerializedHead head = serializeHead(response, headRequest, closeAfter);
+    QByteArray out = head.bytes;
+    if (!head.sendsBody)
         return out;
-    if (chunked) {
+    if (head.chunked) {
         if (!response.body.isEmpty())
             out += QByteArray::number(response.body.size(), 16) + "\r\n" + response.body + "\r\n";
         out += "0\r\n\r\n";
@@ -311,6 +340,20 @@ QByteArray serialize(const ScriptedResponse &response, bool headRequest, bool cl
         out += response.body;
     }
     return out;
+}
+
+// `size` bytes of `pattern` repeated, from `offset` on.
+QByteArray repeatedPiece(const QByteArray &pattern, qint64 offset, qsizetype size)
+{
+    QByteArray piece;
+    piece.reserve(size);
+    qsizetype at = qsizetype(offset % pattern.size());
+    while (piece.size() < size) {
+        const qsizetype take = std::min(size - piece.size(), pattern.size() - at);
+        piece.append(pattern.constData() + at, take);
+        at = 0;
+    }
+    return piece;
 }
 
 bool responseCloses(const ScriptedResponse &response)
@@ -402,6 +445,36 @@ ScriptedResponse &&ScriptedResponse::withHeader(QByteArray name, QByteArray valu
 {
     headers.append({ std::move(name), std::move(value) });
     return std::move(*this);
+}
+
+ScriptedResponse &ScriptedResponse::inPiecesOf(qsizetype bytes) &
+{
+    Q_ASSERT(bytes > 0);
+    pieceBytes = bytes;
+    return *this;
+}
+
+ScriptedResponse &&ScriptedResponse::inPiecesOf(qsizetype bytes) &&
+{
+    return std::move(inPiecesOf(bytes));
+}
+
+ScriptedResponse &ScriptedResponse::repeatedTo(qint64 bytes) &
+{
+    Q_ASSERT(!body.isEmpty());
+    repeatedBodyBytes = bytes;
+    return *this;
+}
+
+ScriptedResponse &&ScriptedResponse::repeatedTo(qint64 bytes) &&
+{
+    return std::move(repeatedTo(bytes));
+}
+
+qint64 ScriptedResponse::bodySize() const
+{
+    const bool repeated = pieceBytes > 0 && !body.isEmpty() && repeatedBodyBytes > body.size();
+    return repeated ? repeatedBodyBytes : body.size();
 }
 
 // --- LoopbackRoute -----------------------------------------------------------------------------
@@ -625,6 +698,14 @@ void LoopbackBackend::acceptConnections()
         connection->socket = socket;
         connect(socket, &QTcpSocket::readyRead, this, [this, id] { readFrom(id); });
         connect(socket, &QTcpSocket::disconnected, this, [this, id] { connectionClosed(id); });
+        // An answer written in pieces goes on each time the socket has passed some bytes on.
+        const auto goOn = [this, id] {
+            if (HttpConnection *connection = connectionById(id); connection && !connection->gone)
+                flush(*connection);
+        };
+        connect(socket, &QTcpSocket::bytesWritten, this, goOn);
+        if (auto *tls = qobject_cast<QSslSocket *>(socket))
+            connect(tls, &QSslSocket::encryptedBytesWritten, this, goOn);
         m_connections.emplace(id, std::move(connection));
         if (socket->bytesAvailable() > 0)
             QMetaObject::invokeMethod(
@@ -644,6 +725,8 @@ void LoopbackBackend::connectionClosed(quint64 connectionId)
     if (!connection)
         return;
     connection->gone = true;
+    for (const qsizetype record : std::as_const(connection->streamedRecords))
+        m_streamedAnswers[record].connectionClosed = true;
     // The socket may be signalling from inside a call made on it further up the stack (abort()
     // does), so it is deleted only after the event loop has unwound.
     QMetaObject::invokeMethod(
@@ -755,6 +838,8 @@ void LoopbackBackend::readFrom(quint64 connectionId)
 
         Exchange exchange;
         exchange.id = connection->nextExchangeId++;
+        exchange.method = request.method;
+        exchange.path = request.path;
         exchange.headRequest = request.method == "HEAD";
         // A client refused an upgrade has nothing more to say on this connection.
         exchange.closeAfter = !keepsAlive(head, request) || isWebSocketUpgrade(request);
@@ -841,16 +926,29 @@ void LoopbackBackend::answer(quint64 connectionId, quint64 exchangeId, const Scr
     found->ready = true;
     found->drop = response.dropConnection;
     found->closeAfter = found->closeAfter || responseCloses(response);
-    if (!found->drop)
+    if (!found->drop && response.pieceBytes > 0) {
+        const SerializedHead head = serializeHead(response, found->headRequest, found->closeAfter);
+        found->bytes = head.bytes;
+        if (head.sendsBody) {
+            found->streamed = true;
+            found->chunked = head.chunked;
+            found->pattern = response.body;
+            found->bodySize = response.bodySize();
+            found->pieceBytes = response.pieceBytes;
+            found->record = m_streamedAnswers.size();
+            m_streamedAnswers.append(StreamedAnswer { found->method, found->path, found->bodySize, 0, false, false });
+            connection->streamedRecords.append(found->record);
+        }
+    } else if (!found->drop) {
         found->bytes = serialize(response, found->headRequest, found->closeAfter);
+    }
     flush(*connection);
 }
 
 void LoopbackBackend::flush(HttpConnection &connection)
 {
     while (!connection.exchanges.empty() && connection.exchanges.front().ready && !connection.gone) {
-        const Exchange exchange = std::move(connection.exchanges.front());
-        connection.exchanges.pop_front();
+        Exchange &exchange = connection.exchanges.front();
         QTcpSocket *socket = connection.socket;
         if (!socket)
             return;
@@ -860,14 +958,46 @@ void LoopbackBackend::flush(HttpConnection &connection)
             socket->abort(); // signals disconnected at once; the connection is removed later
             return;
         }
-        socket->write(exchange.bytes);
-        if (exchange.closeAfter) {
+        if (!exchange.bytes.isEmpty())
+            socket->write(std::exchange(exchange.bytes, {}));
+        // The answers behind one streamed wait until it is all written.
+        if (exchange.streamed && !writeNextPiece(connection, exchange))
+            return;
+        const bool closeAfter = exchange.closeAfter;
+        connection.exchanges.pop_front();
+        if (closeAfter) {
             connection.readingStopped = true;
             connection.exchanges.clear();
             socket->disconnectFromHost(); // after the answer has been written
             return;
         }
     }
+}
+
+bool LoopbackBackend::writeNextPiece(HttpConnection &connection, Exchange &exchange)
+{
+    QTcpSocket *socket = connection.socket;
+    StreamedAnswer &record = m_streamedAnswers[exchange.record];
+    if (exchange.bodyWritten < exchange.bodySize) {
+        // Nothing is queued in the socket beyond one piece: what is written shows what the client
+        // took, not what a buffer here holds.
+        const auto *tls = qobject_cast<const QSslSocket *>(socket);
+        if (socket->bytesToWrite() > 0 || (tls && tls->encryptedBytesToWrite() > 0))
+            return false;
+        const auto size = qsizetype(std::min<qint64>(exchange.pieceBytes, exchange.bodySize - exchange.bodyWritten));
+        QByteArray piece = repeatedPiece(exchange.pattern, exchange.bodyWritten, size);
+        if (exchange.chunked)
+            piece = QByteArray::number(size, 16) + "\r\n" + piece + "\r\n";
+        socket->write(piece);
+        exchange.bodyWritten += size;
+        record.bodyBytesWritten = exchange.bodyWritten;
+        if (exchange.bodyWritten < exchange.bodySize)
+            return false;
+    }
+    if (exchange.chunked)
+        socket->write("0\r\n\r\n");
+    record.complete = true;
+    return true;
 }
 
 bool LoopbackBackend::isWebSocketOpen(int id) const

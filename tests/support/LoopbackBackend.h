@@ -84,13 +84,23 @@ struct RecordedRequest {
 };
 
 //! A scripted answer. The server adds Content-Length (unless the headers carry Content-Length or
-//! "Transfer-Encoding: chunked", then the body is sent as one chunk) and a Connection header.
+//! "Transfer-Encoding: chunked", then the body is sent as one chunk, or one chunk per piece) and a
+//! Connection header.
 struct ScriptedResponse {
     int status = 200;
     HeaderList headers;
     QByteArray body;
     //! Answer nothing and abort the connection: a transport failure as the client sees it.
     bool dropConnection = false;
+    //! 0: the body is written at once. Otherwise it goes out a piece of at most this many bytes at
+    //! a time, the next only once the socket has passed the last one on: an answer that reaches
+    //! the client in many reads, as fast as the client takes it and no faster. Its progress shows
+    //! in `LoopbackBackend::streamedAnswers()`.
+    qsizetype pieceBytes = 0;
+    //! Past the body's size: the body repeated (the last copy cut) up to this many bytes, made a
+    //! piece at a time as it is written, so a test can offer far more than it ever holds. Only
+    //! with `pieceBytes`.
+    qint64 repeatedBodyBytes = 0;
 
     [[nodiscard]] static ScriptedResponse json(int status, QByteArray json);
     [[nodiscard]] static ScriptedResponse redirect(int status, QByteArray location);
@@ -98,6 +108,28 @@ struct ScriptedResponse {
 
     ScriptedResponse &withHeader(QByteArray name, QByteArray value) &;
     ScriptedResponse &&withHeader(QByteArray name, QByteArray value) &&;
+    //! Sets `pieceBytes`.
+    ScriptedResponse &inPiecesOf(qsizetype bytes) &;
+    ScriptedResponse &&inPiecesOf(qsizetype bytes) &&;
+    //! Sets `repeatedBodyBytes`.
+    ScriptedResponse &repeatedTo(qint64 bytes) &;
+    ScriptedResponse &&repeatedTo(qint64 bytes) &&;
+
+    //! The size of the body as sent.
+    [[nodiscard]] qint64 bodySize() const;
+};
+
+//! How far one answer written in pieces got.
+struct StreamedAnswer {
+    QByteArray method; //!< of the request it answers
+    QString path; //!< of the request it answers, decoded
+    qint64 bodyBytes = 0; //!< the whole body
+    //! Body bytes handed to the socket so far (chunk framing not counted). The socket takes the
+    //! next piece only once it has passed the last one to the system, so this is at most one piece
+    //! more than the system took; the system itself buffers some on the way to the client.
+    qint64 bodyBytesWritten = 0;
+    bool complete = false; //!< every byte of the answer was handed to the socket
+    bool connectionClosed = false; //!< its connection has ended, from either side
 };
 
 class LoopbackBackend;
@@ -161,8 +193,9 @@ private:
 };
 
 namespace detail {
+struct Exchange;
 struct HttpConnection;
-}
+} // namespace detail
 
 class LoopbackBackend final : public QObject {
     Q_OBJECT
@@ -195,6 +228,8 @@ public:
     [[nodiscard]] int connectionCount() const { return int(m_acceptedCount); }
     //! Spins the event loop until `requestCount() >= count` or the time is up.
     [[nodiscard]] bool waitForRequests(int count, int timeoutMs = kDefaultWaitMs);
+    //! The answers written in pieces (`ScriptedResponse::pieceBytes`), in the order they began.
+    [[nodiscard]] QList<StreamedAnswer> streamedAnswers() const { return m_streamedAnswers; }
 
     // --- WebSockets, numbered from 0 in connection order -------------------------------------
     [[nodiscard]] int webSocketCount() const { return int(m_webSockets.size()); }
@@ -251,6 +286,8 @@ private:
     void dispatch(quint64 connectionId, quint64 exchangeId, RecordedRequest request);
     void answer(quint64 connectionId, quint64 exchangeId, const ScriptedResponse &response);
     void flush(detail::HttpConnection &connection);
+    //! Writes the next piece of the answer being streamed; true once it has all been handed over.
+    bool writeNextPiece(detail::HttpConnection &connection, detail::Exchange &exchange);
     [[nodiscard]] LoopbackRoute *findRoute(const RecordedRequest &request) const;
     [[nodiscard]] detail::HttpConnection *connectionById(quint64 connectionId) const;
 
@@ -261,6 +298,7 @@ private:
     std::map<quint64, std::unique_ptr<detail::HttpConnection>> m_connections;
     quint64 m_acceptedCount = 0;
     QList<RecordedRequest> m_requests;
+    QList<StreamedAnswer> m_streamedAnswers;
     //! Upgrade requests handed to the WebSocket server, by the client's port, until it accepts them.
     QHash<quint16, RecordedRequest> m_pendingHandshakes;
     std::vector<WebSocketEntry> m_webSockets;

@@ -28,6 +28,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -91,9 +92,16 @@ struct ReplyDeleter {
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
 };
 
-// What ended an exchange other than its answer, as seen by the watchers of one reply.
+// Told how many bytes of one answer are held at a moment, each time more arrive.
+using AnswerBytesHeldObserver = std::function<void(qint64)>;
+
+// One exchange as its reply's signal handlers see it: the body read so far, and what ended the
+// exchange other than its answer.
 struct ExchangeWatch {
     QPointer<QNetworkReply> reply;
+    SupabaseAnswerLimits limits;
+    AnswerBytesHeldObserver noteBytesHeld;
+    QByteArray body;
     bool deadlinePassed = false;
     bool answerTooLarge = false;
 
@@ -103,6 +111,51 @@ struct ExchangeWatch {
             return;
         this->*reason = true;
         reply->abort();
+    }
+
+    // Lets go of what was read and stops the transfer: nothing more of the answer is wanted.
+    void refuseAsTooLarge()
+    {
+        answerTooLarge = true;
+        body = QByteArray();
+        if (reply && !reply->isFinished())
+            reply->abort();
+    }
+
+    // An announced length past the cap is refused before any of the body is read; one within it
+    // sizes the body once.
+    void checkAnnouncedLength()
+    {
+        if (answerTooLarge || !reply)
+            return;
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (!length.isValid())
+            return;
+        const qint64 announced = length.toLongLong();
+        if (announced > limits.maximumBytes)
+            refuseAsTooLarge();
+        else if (announced > body.capacity())
+            body.reserve(announced);
+    }
+
+    // Moves what the transport holds into the body, or refuses the answer when that would take the
+    // body past the cap. The transport reads at most one buffer ahead, so at no moment is more held
+    // than the cap plus that buffer.
+    void takeArrivedBytes()
+    {
+        if (answerTooLarge || !reply)
+            return;
+        const qint64 arrived = reply->bytesAvailable();
+        if (arrived <= 0)
+            return;
+        if (noteBytesHeld)
+            noteBytesHeld(body.size() + arrived);
+        if (arrived > limits.maximumBytes - body.size()) {
+            refuseAsTooLarge();
+            return;
+        }
+        // Everything, so that the reply tells the transport its buffer is free again.
+        body.append(reply->readAll());
     }
 };
 
@@ -126,15 +179,19 @@ QCoro::Task<void> abortAtDeadline(
 // - No redirect is followed: the redirect answer itself is the answer. Following one would send
 //   the bearer token, the key and a sign-in's password to wherever the backend (or anyone in
 //   between) points.
-// - An answer larger than `maximumAnswerBytes` is refused as `invalidResponse`: early by its
-//   announced length, else as soon as the bytes read pass the cap.
+// - The body is read as it arrives, with the reply's buffer bounded by `limits.readBufferBytes`
+//   (left unbounded, Qt reads a whole answer into memory, and reports its progress too seldom to
+//   stop it in time). An answer larger than `limits.maximumBytes` is refused as `invalidResponse`:
+//   by its announced length before the body is read, else as soon as the bytes read would pass
+//   the cap. `noteBytesHeld` hears how much of the answer is held each time more arrives.
 // - An exchange still running at `requestDeadline` is aborted as a time-out, as is one that Qt's
 //   transfer timeout ends (which Qt 6.4 reports as a cancellation).
 // - A failure to exchange at all is a `NetworkTransportError`; an answer without an HTTP status is
 //   `invalidResponse`. Any HTTP status, 4xx and 5xx included (for which Qt also sets an error), is
 //   an answer.
 QCoro::Task<HttpAnswer> exchange(std::shared_ptr<QNetworkAccessManager> network, std::shared_ptr<Clock> clock,
-    QNetworkRequest request, QByteArray verb, std::optional<QByteArray> body, std::stop_token stopToken)
+    SupabaseAnswerLimits limits, AnswerBytesHeldObserver noteBytesHeld, QNetworkRequest request, QByteArray verb,
+    std::optional<QByteArray> body, std::stop_token stopToken)
 {
     if (stopToken.stop_requested())
         throw CancellationError();
@@ -154,19 +211,16 @@ QCoro::Task<HttpAnswer> exchange(std::shared_ptr<QNetworkAccessManager> network,
     else
         sent = network->sendCustomRequest(request, verb);
     const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(sent);
+    // Before the answer can come: the transport reads no further ahead of the handlers below.
+    reply->setReadBufferSize(std::max<qint64>(limits.readBufferBytes, 1));
 
     const auto watch = std::make_shared<ExchangeWatch>();
     watch->reply = reply.get();
-    const auto checkAnnouncedLength = [watch] {
-        const QVariant length = watch->reply ? watch->reply->header(QNetworkRequest::ContentLengthHeader) : QVariant();
-        if (length.isValid() && length.toLongLong() > SupabaseLiveClient::maximumAnswerBytes)
-            watch->abortBecause(&ExchangeWatch::answerTooLarge);
-    };
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), checkAnnouncedLength);
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), [watch](qint64 received, qint64) {
-        if (received > SupabaseLiveClient::maximumAnswerBytes)
-            watch->abortBecause(&ExchangeWatch::answerTooLarge);
-    });
+    watch->limits = limits;
+    watch->noteBytesHeld = std::move(noteBytesHeld);
+    QObject::connect(
+        reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [watch] { watch->checkAnnouncedLength(); });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [watch] { watch->takeArrivedBytes(); });
 
     {
         std::stop_source exchangeEnded;
@@ -187,9 +241,10 @@ QCoro::Task<HttpAnswer> exchange(std::shared_ptr<QNetworkAccessManager> network,
     // Nobody asked to cancel, so a cancelled transfer ran out of time.
     if (watch->deadlinePassed || error == QNetworkReply::OperationCanceledError)
         throw NetworkTransportError(QNetworkReply::TimeoutError);
-    // An answer that came complete in a single read never passed through the length check above.
-    checkAnnouncedLength();
-    if (watch->answerTooLarge || reply->bytesAvailable() > SupabaseLiveClient::maximumAnswerBytes)
+    // An answer that came complete before any handler ran passes the same checks here.
+    watch->checkAnnouncedLength();
+    watch->takeArrivedBytes();
+    if (watch->answerTooLarge)
         throw SupabaseLiveError::invalidResponse();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -204,7 +259,7 @@ QCoro::Task<HttpAnswer> exchange(std::shared_ptr<QNetworkAccessManager> network,
 
     HttpAnswer answer;
     answer.statusCode = status.toInt();
-    answer.body = reply->readAll();
+    answer.body = std::move(watch->body);
     answer.location = reply->rawHeader("Location");
     answer.url = reply->url();
     co_return answer;
@@ -242,11 +297,12 @@ void SupabaseRedirectBlockingDelegate::attach(QNetworkRequest &request)
 
 SupabaseLiveClient::SupabaseLiveClient(KavloLiveConfiguration configuration,
     std::shared_ptr<QNetworkAccessManager> urlSession, std::shared_ptr<SupabaseSessionStore> sessionStore,
-    std::shared_ptr<Clock> clock)
+    std::shared_ptr<Clock> clock, SupabaseAnswerLimits answerLimits)
     : m_configuration(std::move(configuration))
     , m_urlSession(std::move(urlSession))
     , m_sessionStore(std::move(sessionStore))
     , m_clock(std::move(clock))
+    , m_answerLimits(answerLimits)
     // Configured tokens come first; a blank one is filled from the saved session once it is read.
     , m_accessToken(usableToken(m_configuration.supabaseAccessToken))
     , m_refreshToken(usableToken(m_configuration.supabaseRefreshToken))
@@ -255,9 +311,17 @@ SupabaseLiveClient::SupabaseLiveClient(KavloLiveConfiguration configuration,
 
 SupabaseLiveClient::~SupabaseLiveClient() = default;
 
+std::function<void(qint64)> SupabaseLiveClient::answerBytesHeldObserver()
+{
+    return [client = weak_from_this()](qint64 bytes) {
+        if (const std::shared_ptr<SupabaseLiveClient> self = client.lock())
+            self->m_largestAnswerBytesHeld = std::max(self->m_largestAnswerBytesHeld, bytes);
+    };
+}
+
 std::shared_ptr<SupabaseLiveClient> SupabaseLiveClient::create(KavloLiveConfiguration configuration,
     std::shared_ptr<QNetworkAccessManager> urlSession, std::unique_ptr<SupabaseSessionStore> sessionStore,
-    std::shared_ptr<Clock> clock)
+    std::shared_ptr<Clock> clock, SupabaseAnswerLimits answerLimits)
 {
     std::shared_ptr<SupabaseSessionStore> store = sessionStore
         ? std::shared_ptr<SupabaseSessionStore>(std::move(sessionStore))
@@ -265,7 +329,7 @@ std::shared_ptr<SupabaseLiveClient> SupabaseLiveClient::create(KavloLiveConfigur
     if (!clock)
         clock = std::make_shared<SystemClock>();
     const std::shared_ptr<SupabaseLiveClient> client(
-        new SupabaseLiveClient(std::move(configuration), std::move(urlSession), store, std::move(clock)));
+        new SupabaseLiveClient(std::move(configuration), std::move(urlSession), store, std::move(clock), answerLimits));
     client->m_savedSessionLoad = std::make_shared<SharedTask<void>>(loadSavedSession(client, store));
     return client;
 }
@@ -359,8 +423,9 @@ QCoro::Task<QByteArray> SupabaseLiveClient::performRequest(QString path, QString
     for (auto header = headers.cbegin(); header != headers.cend(); ++header)
         request.setRawHeader(header.key(), header.value());
 
-    const HttpAnswer answer = co_await exchange(self->m_urlSession, self->m_clock, std::move(request),
-        method.toLatin1(), std::move(body), std::move(stopToken));
+    AnswerBytesHeldObserver noteBytesHeld = self->answerBytesHeldObserver();
+    const HttpAnswer answer = co_await exchange(self->m_urlSession, self->m_clock, self->m_answerLimits,
+        std::move(noteBytesHeld), std::move(request), method.toLatin1(), std::move(body), std::move(stopToken));
     if (answer.statusCode >= 200 && answer.statusCode <= 299)
         co_return answer.body;
     // Anything else, a redirect included, is a refusal.
@@ -887,8 +952,9 @@ QCoro::Task<QUrl> SupabaseLiveClient::resolvedSupabaseVerificationCallbackURL(QU
     QNetworkRequest request(url);
     request.setRawHeader("Accept", "application/json");
     SupabaseRedirectBlockingDelegate::attach(request);
-    const HttpAnswer answer = co_await exchange(
-        self->m_urlSession, self->m_clock, std::move(request), QByteArrayLiteral("GET"), std::nullopt, {});
+    AnswerBytesHeldObserver noteBytesHeld = self->answerBytesHeldObserver();
+    const HttpAnswer answer = co_await exchange(self->m_urlSession, self->m_clock, self->m_answerLimits,
+        std::move(noteBytesHeld), std::move(request), QByteArrayLiteral("GET"), std::nullopt, {});
 
     // Any status is read on: the redirect is the expected answer, and an error may come as 200.
     const QString location = QString::fromUtf8(answer.location).trimmed();

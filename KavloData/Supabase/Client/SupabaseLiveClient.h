@@ -75,6 +75,22 @@ struct ResolvedAuthenticationCallback {
     bool requiresMatchingState = false;
 };
 
+//! How much of one answer the client takes in. The bytes are taken from the transport as they
+//! arrive, and the transport reads at most `readBufferBytes` ahead of the client, so an answer
+//! refused for its size has cost at most about `maximumBytes + readBufferBytes`, however large it
+//! is and whether or not it announced its length.
+struct SupabaseAnswerLimits {
+    //! The cap the program reads with: larger than any page or row list the backend sends.
+    static constexpr qint64 defaultMaximumBytes = 32 * 1024 * 1024;
+    static constexpr qint64 defaultReadBufferBytes = 64 * 1024;
+
+    //! The largest answer body read; a larger one (exactly this many bytes still pass) is
+    //! `invalidResponse`.
+    qint64 maximumBytes = defaultMaximumBytes;
+    //! How far the transport may read ahead of the client.
+    qint64 readBufferBytes = defaultReadBufferBytes;
+};
+
 // Refuses every redirect of the one request it is attached to, so the redirect answer itself
 // (status, "Location", body) is delivered instead of being followed. Every backend request has it:
 // following a redirect would carry the bearer token, the key or a sign-in's password to wherever
@@ -104,8 +120,9 @@ class SupabaseLiveClient final : public std::enable_shared_from_this<SupabaseLiv
 public:
     using QueryItems = QList<SupabaseQueryItem>;
 
-    //! The largest answer read from the backend, in bytes; a larger one is `invalidResponse`.
-    static constexpr qint64 maximumAnswerBytes = 32 * 1024 * 1024;
+    //! The largest answer the program reads from the backend, in bytes; a larger one is
+    //! `invalidResponse`. A client made with other `SupabaseAnswerLimits` uses its own.
+    static constexpr qint64 maximumAnswerBytes = SupabaseAnswerLimits::defaultMaximumBytes;
     //! How long any one exchange may take overall, on the client's clock; besides it, a transfer
     //! that stays silent for a minute ends too. Either is a time-out.
     static constexpr std::chrono::seconds requestDeadline { 120 };
@@ -118,16 +135,22 @@ public:
     //! makes a `KeychainSupabaseSessionStore` of the configuration; without a clock it uses the
     //! system clock. Sends nothing; the saved session is read once, in the background, and every
     //! operation that needs the tokens waits for that read (its failure counts as nothing saved).
-    //! Configured tokens come first, each one independently of the other.
+    //! Configured tokens come first, each one independently of the other. Every answer is read
+    //! within `answerLimits`.
     [[nodiscard]] static std::shared_ptr<SupabaseLiveClient> create(KavloLiveConfiguration configuration,
         std::shared_ptr<QNetworkAccessManager> urlSession, std::unique_ptr<SupabaseSessionStore> sessionStore = nullptr,
-        std::shared_ptr<Clock> clock = nullptr);
+        std::shared_ptr<Clock> clock = nullptr, SupabaseAnswerLimits answerLimits = {});
     ~SupabaseLiveClient();
 
     SupabaseLiveClient(const SupabaseLiveClient &) = delete;
     SupabaseLiveClient &operator=(const SupabaseLiveClient &) = delete;
 
     [[nodiscard]] const KavloLiveConfiguration &configuration() const noexcept { return m_configuration; }
+    [[nodiscard]] const SupabaseAnswerLimits &answerLimits() const noexcept { return m_answerLimits; }
+    //! The most bytes of one answer the client has held at any moment so far: what it had read of
+    //! the body plus what the transport had waiting for it. Stays within about
+    //! `maximumBytes + readBufferBytes` of its limits whatever the backend sends.
+    [[nodiscard]] qint64 largestAnswerBytesHeld() const noexcept { return m_largestAnswerBytesHeld; }
 
     // --- Request pipeline (used by every data call) -------------------------------------------
 
@@ -137,12 +160,11 @@ public:
     //! token (none or empty sends no "Authorization"), and extra headers applied last.
     //!
     //! Returns the body of a 2xx answer as it came. Fails with `missingConfiguration` (nothing
-    //! sent), `invalidURL`, `invalidResponse` (not an HTTP answer, or one larger than
-    //! `maximumAnswerBytes`), `unauthorized` (the answer means the session is no longer valid) or
-    //! `requestFailed` (any other status, a redirect included: none is followed), and with
-    //! `NetworkTransportError` when no answer came (a time-out when `requestDeadline` passes). A
-    //! stop request on `stopToken` aborts the exchange with `CancellationError`. Never retries;
-    //! changes no token.
+    //! sent), `invalidURL`, `invalidResponse` (not an HTTP answer, or one larger than the
+    //! `maximumBytes` of `answerLimits()`, refused as soon as that many have come), `unauthorized` (the answer means
+    //! the session is no longer valid) or `requestFailed` (any other status, a redirect included: none is followed),
+    //! and with `NetworkTransportError` when no answer came (a time-out when `requestDeadline` passes). A stop request
+    //! on `stopToken` aborts the exchange with `CancellationError`. Never retries; changes no token.
     QCoro::Task<QByteArray> performRequest(QString path, QString method, QueryItems queryItems = {},
         std::optional<QByteArray> body = std::nullopt, std::optional<QString> accessToken = std::nullopt,
         Headers headers = {}, std::stop_token stopToken = {});
@@ -514,7 +536,11 @@ private:
     [[nodiscard]] static std::optional<qint64> decodeWorkspaceChatVersionValue(const Json &value, int depth);
 
     SupabaseLiveClient(KavloLiveConfiguration configuration, std::shared_ptr<QNetworkAccessManager> urlSession,
-        std::shared_ptr<SupabaseSessionStore> sessionStore, std::shared_ptr<Clock> clock);
+        std::shared_ptr<SupabaseSessionStore> sessionStore, std::shared_ptr<Clock> clock,
+        SupabaseAnswerLimits answerLimits);
+    //! Told how much of one answer is held each time more of it arrives; keeps the most as
+    //! `largestAnswerBytesHeld()` for as long as the client lives.
+    [[nodiscard]] std::function<void(qint64)> answerBytesHeldObserver();
 
     static QCoro::Task<void> loadSavedSession(
         std::weak_ptr<SupabaseLiveClient> client, std::shared_ptr<SupabaseSessionStore> store);
@@ -550,6 +576,8 @@ private:
     std::shared_ptr<QNetworkAccessManager> m_urlSession;
     std::shared_ptr<SupabaseSessionStore> m_sessionStore;
     std::shared_ptr<Clock> m_clock;
+    SupabaseAnswerLimits m_answerLimits;
+    qint64 m_largestAnswerBytesHeld = 0;
     QString m_accessToken;
     QString m_refreshToken;
     //! Counts the sessions held: a sign-out and every new session bump it, so a refresh that

@@ -52,6 +52,15 @@ QByteArray everyByte()
     return bytes;
 }
 
+// `pattern` repeated to `size` bytes, the last copy cut.
+QByteArray repeated(const QByteArray &pattern, qint64 size)
+{
+    QByteArray bytes;
+    while (bytes.size() < size)
+        bytes.append(pattern.left(qsizetype(size - bytes.size())));
+    return bytes;
+}
+
 // Writes in small pieces, letting the server read between them, so it sees partial requests.
 void writeInPieces(QTcpSocket &socket, const QByteArray &bytes, qsizetype pieceSize)
 {
@@ -313,6 +322,90 @@ private Q_SLOTS:
         QVERIFY(answers.startsWith("HTTP/1.1 201 Created\r\n"));
         QVERIFY(answers.indexOf("first") < answers.indexOf("HTTP/1.1 200 OK\r\n"));
         QCOMPARE(answers.count("Content-Length:"), 2);
+    }
+
+    // A body written in pieces arrives whole and in order, however it is framed, and the
+    // connection serves the next request afterwards.
+    void answerInPiecesArrivesWholeAndInOrder_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("announced length") << false << qint64(100'003);
+        QTest::newRow("chunked") << true << qint64(100'003);
+        QTest::newRow("chunked, a whole number of pieces") << true << qint64(4 * 1000);
+        QTest::newRow("chunked, empty") << true << qint64(0);
+    }
+    void answerInPiecesArrivesWholeAndInOrder()
+    {
+        QFETCH(bool, chunked);
+        QFETCH(qint64, size);
+        const QByteArray pattern = everyByte().left(251);
+        ScriptedResponse answer { 200, {}, size > 0 ? pattern : QByteArray(), false };
+        answer.inPiecesOf(1000);
+        if (size > 0)
+            answer.repeatedTo(size);
+        if (chunked)
+            answer.withHeader("Transfer-Encoding", "chunked");
+        LoopbackBackend backend;
+        backend.on("GET", "/stream").reply(answer);
+        backend.on("GET", "/after").reply(200, "after");
+        QNetworkAccessManager network;
+
+        const auto reply = send(network, "GET", backend.url("stream"));
+        QVERIFY(finished(reply));
+        QCOMPARE(status(reply), 200);
+        QCOMPARE(reply->hasRawHeader("Content-Length"), !chunked);
+        QVERIFY(reply->readAll() == repeated(pattern, size));
+        const auto after = send(network, "GET", backend.url("after"));
+        QVERIFY(finished(after));
+        QCOMPARE(after->readAll(), QByteArray("after"));
+
+        QCOMPARE(backend.connectionCount(), 1);
+        QCOMPARE(backend.streamedAnswers().size(), qsizetype(1));
+        const StreamedAnswer streamed = backend.streamedAnswers().constFirst();
+        QCOMPARE(streamed.method, QByteArray("GET"));
+        QCOMPARE(streamed.path, u"/stream"_s);
+        QCOMPARE(streamed.bodyBytes, size);
+        QCOMPARE(streamed.bodyBytesWritten, size);
+        QVERIFY(streamed.complete);
+        QVERIFY(!streamed.connectionClosed);
+    }
+
+    // The client sets the pace: the next piece goes out only once the last has been taken, so a
+    // client that hangs up part way leaves the answer cut off, with what was written on record.
+    void aClientHangingUpCutsAStreamedAnswerOff()
+    {
+        constexpr qint64 offered = 96 * 1024 * 1024;
+        LoopbackBackend backend;
+        backend.on("GET", "/stream")
+            .reply(ScriptedResponse { 200, {}, "x", false }.inPiecesOf(16 * 1024).repeatedTo(offered));
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, backend.port());
+        QVERIFY(client.waitForConnected(kDefaultWaitMs));
+        client.write("GET /stream HTTP/1.1\r\nHost: x\r\n\r\n");
+
+        QByteArray received;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                received += client.readAll();
+                return received.size() > 100'000;
+            },
+            kDefaultWaitMs));
+        client.abort();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QList<StreamedAnswer> streamed = backend.streamedAnswers();
+                return streamed.size() == 1 && streamed.constFirst().connectionClosed;
+            },
+            kDefaultWaitMs));
+
+        const StreamedAnswer streamed = backend.streamedAnswers().constFirst();
+        QVERIFY(received.startsWith("HTTP/1.1 200 OK\r\n"));
+        QVERIFY(received.contains("Content-Length: " + QByteArray::number(offered) + "\r\n"));
+        const qint64 bodyReceived = received.size() - (received.indexOf("\r\n\r\n") + 4);
+        QVERIFY(streamed.bodyBytesWritten >= bodyReceived);
+        QVERIFY2(streamed.bodyBytesWritten < offered, qPrintable(QString::number(streamed.bodyBytesWritten)));
+        QVERIFY(!streamed.complete);
     }
 
     void malformedRequestGets400AndClose()

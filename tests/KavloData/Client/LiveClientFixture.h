@@ -6,6 +6,7 @@
 #include "KavloCore/Foundation/KavloError.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 #include "KavloData/Supabase/Client/SupabaseLiveError.h"
+#include "tests/support/BufferWatchingNetworkAccessManager.h"
 #include "tests/support/CoroutineRun.h"
 #include "tests/support/LoopbackBackend.h"
 #include "tests/support/SessionStoreFixture.h"
@@ -41,7 +42,7 @@ inline QByteArray confirmedUserJSON(const char *email = "ada@example.com")
 class LiveClientFixture {
 public:
     LiveClientFixture()
-        : network(std::make_shared<QNetworkAccessManager>())
+        : network(std::make_shared<BufferWatchingNetworkAccessManager>())
         , clock(std::make_shared<ManualClock>())
     {
     }
@@ -58,7 +59,8 @@ public:
 
     [[nodiscard]] std::shared_ptr<SupabaseLiveClient> makeClient(const KavloLiveConfiguration &configuration)
     {
-        return SupabaseLiveClient::create(configuration, network, sessions.makeStore(configuration), clock);
+        return SupabaseLiveClient::create(
+            configuration, network, sessions.makeStore(configuration), clock, answerLimits);
     }
 
     //! A client that holds the given tokens as a saved session.
@@ -86,8 +88,11 @@ public:
 
     LoopbackBackend backend;
     SessionStoreFixture sessions;
-    std::shared_ptr<QNetworkAccessManager> network;
+    std::shared_ptr<BufferWatchingNetworkAccessManager> network;
     std::shared_ptr<ManualClock> clock;
+    //! What the clients made from here read answers with: the program's limits unless a test sets
+    //! others before making one.
+    SupabaseAnswerLimits answerLimits;
 };
 
 } // namespace kavlo::test

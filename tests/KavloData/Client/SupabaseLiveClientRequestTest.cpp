@@ -3,6 +3,7 @@
 #include "KavloData/Supabase/Client/NetworkTransportError.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 #include "tests/KavloData/Client/LiveClientFixture.h"
+#include "tests/support/ChatDataCallFixture.h"
 #include "tests/support/KavloTest.h"
 
 #include <QTest>
@@ -19,6 +20,22 @@ using Kind = SupabaseLiveError::Kind;
 namespace {
 
 const QUuid workspaceID = QUuid::fromString(QStringLiteral("{0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d}"));
+
+// The cap of the clients that test it: small, so an answer past it costs little to send.
+constexpr qint64 smallCap = 256 * 1024;
+// Offered past that cap: several times what the system may buffer between two loopback sockets
+// (a few MiB by default, a few tens where raised), so a backend that got it all out had a client
+// that read it all.
+constexpr qint64 offeredBytes = 96 * 1024 * 1024;
+
+// `pattern` repeated to `size` bytes, the last copy cut.
+QByteArray repeated(const QByteArray &pattern, qint64 size)
+{
+    QByteArray bytes;
+    while (bytes.size() < size)
+        bytes.append(pattern.left(qsizetype(size - bytes.size())));
+    return bytes;
+}
 
 template <typename T> QCoro::Task<void> discardingValue(QCoro::Task<T> task)
 {
@@ -454,27 +471,146 @@ private Q_SLOTS:
             std::optional(SupabaseSessionCredentials { QStringLiteral("access-1"), QStringLiteral("refresh-1") }));
     }
 
+    // An answer is taken in as it arrives, so one past the cap is refused as soon as the cap is
+    // reached, whether or not it announced its length: at no moment does the client hold much
+    // more than the cap and one read buffer, and the backend never gets to hand over the whole
+    // body. The client here reads with a small cap; the body offered is larger than anything the
+    // system buffers between the two sockets, so handing it all over means it was all read.
     void anAnswerLargerThanTheCapIsRefused_data()
     {
         QTest::addColumn<ScriptedResponse>("answer");
-        const qint64 cap = SupabaseLiveClient::maximumAnswerBytes;
+        QTest::addColumn<bool>("cutOff");
+        const qint64 cap = smallCap;
         // Announced past the cap, with the body never coming: refused on the announcement alone.
-        QTest::newRow("announced length") << ScriptedResponse { 200,
-            { { "Content-Type", "application/json" }, { "Content-Length", QByteArray::number(cap + 1) } }, "[]",
-            false };
+        QTest::newRow("announced length, no body") << ScriptedResponse { 200,
+            { { "Content-Type", "application/json" }, { "Content-Length", QByteArray::number(cap + 1) } }, "[]", false }
+                                                   << false;
+        QTest::newRow("announced length, body coming")
+            << ScriptedResponse::json(200, "[\"row\",").inPiecesOf(16 * 1024).repeatedTo(offeredBytes) << true;
         // No length announced: refused once the bytes read pass the cap.
-        QTest::newRow("chunked body") << ScriptedResponse { 200, { { "Transfer-Encoding", "chunked" } },
-            QByteArray(cap + 1, ' '), false };
+        QTest::newRow("chunked body") << ScriptedResponse::json(200, "[\"row\",")
+                                             .withHeader("Transfer-Encoding", "chunked")
+                                             .inPiecesOf(16 * 1024)
+                                             .repeatedTo(offeredBytes)
+                                      << true;
+        QTest::newRow("chunked body in small chunks") << ScriptedResponse::json(200, "[\"row\",")
+                                                             .withHeader("Transfer-Encoding", "chunked")
+                                                             .inPiecesOf(1000)
+                                                             .repeatedTo(offeredBytes)
+                                                      << true;
+        QTest::newRow("chunked body one byte past the cap") << ScriptedResponse::json(200, "[\"row\",")
+                                                                   .withHeader("Transfer-Encoding", "chunked")
+                                                                   .inPiecesOf(7 * 1024)
+                                                                   .repeatedTo(cap + 1)
+                                                            << false;
+        // A refusal is no smaller: its error text is read under the same cap.
+        QTest::newRow("chunked error body") << ScriptedResponse::json(500, "{\"message\":\"no\"}")
+                                                   .withHeader("Transfer-Encoding", "chunked")
+                                                   .inPiecesOf(16 * 1024)
+                                                   .repeatedTo(offeredBytes)
+                                            << true;
     }
     void anAnswerLargerThanTheCapIsRefused()
     {
         QFETCH(ScriptedResponse, answer);
+        QFETCH(bool, cutOff);
         LiveClientFixture fixture;
+        fixture.answerLimits.maximumBytes = smallCap;
         fixture.backend.on("GET", "/rest/v1/big").reply(answer);
         const auto client = fixture.makeSignedInClient();
+
         const auto outcome = run(client->performRequest(
             QStringLiteral("rest/v1/big"), QStringLiteral("GET"), {}, std::nullopt, QStringLiteral("access-1")));
+
         QCOMPARE(outcome->errorKind<SupabaseLiveError>(), Kind::invalidResponse);
+        // The transport read no more than one buffer ahead of the client, which never let its body
+        // pass the cap.
+        const qint64 readAhead = fixture.network->largestUnreadAnswerBytes();
+        QVERIFY2(readAhead <= fixture.answerLimits.readBufferBytes, qPrintable(QString::number(readAhead)));
+        const qint64 held = client->largestAnswerBytesHeld();
+        QVERIFY2(held <= smallCap + fixture.answerLimits.readBufferBytes, qPrintable(QString::number(held)));
+        if (!cutOff)
+            return;
+        QVERIFY(spinUntil([&] {
+            const auto streamed = fixture.backend.streamedAnswers();
+            return streamed.size() == 1 && streamed.constFirst().connectionClosed;
+        }));
+        const StreamedAnswer streamed = fixture.backend.streamedAnswers().constFirst();
+        QVERIFY(!streamed.complete);
+        QVERIFY2(
+            streamed.bodyBytesWritten < streamed.bodyBytes, qPrintable(QString::number(streamed.bodyBytesWritten)));
+    }
+
+    // The cap bounds an answer, not how it arrives: one of exactly the cap, in many pieces, is read
+    // whole and in order.
+    void anAnswerUpToTheCapIsReadWhole_data()
+    {
+        QTest::addColumn<ScriptedResponse>("answer");
+        // A pattern whose length divides no piece size, so a piece lost, repeated or misplaced shows.
+        QByteArray pattern;
+        for (int value = 0; value < 251; ++value)
+            pattern.append(char(value));
+        QTest::newRow("announced length, in pieces")
+            << ScriptedResponse { 200, {}, pattern, false }.inPiecesOf(4096).repeatedTo(smallCap);
+        QTest::newRow("chunked, in pieces")
+            << ScriptedResponse { 200, { { "Transfer-Encoding", "chunked" } }, pattern, false }
+                   .inPiecesOf(3000)
+                   .repeatedTo(smallCap);
+        QTest::newRow("chunked, at once")
+            << ScriptedResponse { 200, { { "Transfer-Encoding", "chunked" } }, repeated(pattern, smallCap), false };
+    }
+    void anAnswerUpToTheCapIsReadWhole()
+    {
+        QFETCH(ScriptedResponse, answer);
+        LiveClientFixture fixture;
+        fixture.answerLimits.maximumBytes = smallCap;
+        fixture.backend.on("GET", "/rest/v1/exact").reply(answer);
+        const auto client = fixture.makeSignedInClient();
+
+        const auto outcome = run(client->performRequest(
+            QStringLiteral("rest/v1/exact"), QStringLiteral("GET"), {}, std::nullopt, QStringLiteral("access-1")));
+
+        QVERIFY2(outcome->value, qPrintable(outcome->errorText()));
+        QCOMPARE(qint64(outcome->value->size()), smallCap);
+        QVERIFY(*outcome->value == repeated(answer.body, smallCap));
+    }
+
+    // A large page of rows below the cap, arriving in many small reads, decodes to every row.
+    void aLargePageArrivingInPiecesDecodesWhole_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("announced length") << false;
+        QTest::newRow("chunked") << true;
+    }
+    void aLargePageArrivingInPiecesDecodesWhole()
+    {
+        QFETCH(bool, chunked);
+        const QString text = QString(400, u'é');
+        nlohmann::json rows = nlohmann::json::array();
+        for (int index = 0; index < 300; ++index) {
+            nlohmann::json row = messageRowJSON(index + 1, 500, "2024-05-01T10:00:00.000000+00:00");
+            row["body"] = (QString::number(index) + u' ' + text).toStdString();
+            rows.push_back(std::move(row));
+        }
+        const QByteArray page = QByteArray::fromStdString(rows.dump());
+        ScriptedResponse answer = ScriptedResponse::json(200, page).inPiecesOf(2000);
+        if (chunked)
+            answer.withHeader("Transfer-Encoding", "chunked");
+        LiveClientFixture fixture;
+        fixture.answerLimits.maximumBytes = page.size();
+        fixture.backend.on("GET", "/rest/v1/messages").reply(answer);
+        const auto client = fixture.makeSignedInClient();
+
+        const auto outcome = run(client->messageRows(testID(500)));
+
+        QVERIFY2(outcome->value, qPrintable(outcome->errorText()));
+        QCOMPARE(outcome->value->size(), qsizetype(300));
+        for (int index = 0; index < 300; ++index) {
+            const MessageRow &row = outcome->value->at(index);
+            QCOMPARE(row.id, testID(index + 1));
+            QCOMPARE(row.body, QString::number(index) + u' ' + text);
+        }
+        QVERIFY(fixture.backend.streamedAnswers().constFirst().complete);
     }
 
     // The transfer timeout only measures silence, so an answer trickling in would never end; the

@@ -214,6 +214,44 @@ private Q_SLOTS:
         QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
         capture.release();
     }
+
+    // The answer is never read, so none of it may pile up: one longer than any acknowledgement
+    // ends its request long before the backend has written it all, and well before the deadline.
+    void anAnswerPastTheAcknowledgementIsCutOff()
+    {
+        constexpr qint64 offered = 96 * 1024 * 1024;
+        m_backend->on("POST", "/capture")
+            .reply(ScriptedResponse::json(200, "{\"status\":1}").inPiecesOf(16 * 1024).repeatedTo(offered));
+        const auto telemetry = provider();
+        // Read as each reply ends: the provider lets go of it right after.
+        QList<QNetworkReply::NetworkError> outcomes;
+        QObject::connect(m_session.get(), &QNetworkAccessManager::finished, m_session.get(),
+            [&outcomes](QNetworkReply *reply) { outcomes.append(reply->error()); });
+        telemetry->track(QStringLiteral("chatty"), {});
+
+        QTRY_COMPARE(outcomes.size(), 1);
+        QCOMPARE(outcomes.constFirst(), QNetworkReply::OperationCanceledError);
+        QTRY_VERIFY(
+            m_backend->streamedAnswers().size() == 1 && m_backend->streamedAnswers().constFirst().connectionClosed);
+        const StreamedAnswer streamed = m_backend->streamedAnswers().constFirst();
+        QVERIFY(!streamed.complete);
+        QVERIFY2(streamed.bodyBytesWritten < offered, qPrintable(QString::number(streamed.bodyBytesWritten)));
+    }
+
+    // A short acknowledgement, however it arrives, is taken and the request ends normally.
+    void anAcknowledgementEndsTheRequest()
+    {
+        m_backend->on("POST", "/capture").reply(ScriptedResponse::json(200, "{\"status\":1}").inPiecesOf(4));
+        const auto telemetry = provider();
+        QList<QNetworkReply::NetworkError> outcomes;
+        QObject::connect(m_session.get(), &QNetworkAccessManager::finished, m_session.get(),
+            [&outcomes](QNetworkReply *reply) { outcomes.append(reply->error()); });
+        telemetry->track(QStringLiteral("short"), {});
+
+        QTRY_COMPARE(outcomes.size(), 1);
+        QCOMPARE(outcomes.constFirst(), QNetworkReply::NoError);
+        QVERIFY(m_backend->streamedAnswers().constFirst().complete);
+    }
 };
 
 KAVLO_TEST(PostHogHTTPTelemetryProviderTest)
