@@ -107,9 +107,16 @@ FocusScope {
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
                     model: form.candidates
-                    delegate: Item {
+                    delegate: SheetRow {
                         id: memberRow
                         required property var modelData
+                        required property int index
+                        // Space ticks the member; Return stays the sheet's (Create or Save).
+                        returnActivates: false
+                        returnPassesOn: true
+                        markRadius: 8
+                        onActivated: form.sheet.toggleChannelMember(memberRow.modelData.id)
+                        onActiveFocusChanged: if (activeFocus) ListView.view.positionViewAtIndex(index, ListView.Contain)
                         readonly property bool isSelected: form.sheet.channelSelectedMemberIDs.indexOf(modelData.id) >= 0
                         objectName: "channelMemberRow"
                         width: ListView.view.width
@@ -131,9 +138,6 @@ FocusScope {
                                 text: memberRow.modelData.displayName
                                 textStyle: "callout"
                             }
-                        }
-                        TapHandler {
-                            onTapped: form.sheet.toggleChannelMember(memberRow.modelData.id)
                         }
                     }
                 }

@@ -69,9 +69,15 @@ FocusScope {
                 spacing: 4
                 boundsBehavior: Flickable.StopAtBounds
                 model: form.candidates
-                delegate: Item {
+                delegate: SheetRow {
                     id: teammateRow
                     required property var modelData
+                    required property int index
+                    // Return chooses the teammate, then the sheet opens the conversation.
+                    returnPassesOn: true
+                    markRadius: 8
+                    onActivated: form.sheet.chooseDirectMessageParticipant(teammateRow.modelData.id)
+                    onActiveFocusChanged: if (activeFocus) ListView.view.positionViewAtIndex(index, ListView.Contain)
                     readonly property bool isChosen: form.sheet.directMessageParticipantID === modelData.id
                     objectName: "teammateRow"
                     width: ListView.view.width
@@ -102,9 +108,6 @@ FocusScope {
                                 color: KavloTheme.textSecondary
                             }
                         }
-                    }
-                    TapHandler {
-                        onTapped: form.sheet.chooseDirectMessageParticipant(teammateRow.modelData.id)
                     }
                 }
             }

@@ -1,5 +1,6 @@
 import QtQuick
 import Kavlo.DesignSystem
+import Kavlo.Sheets
 
 // The unread notifications of the open workspace: the paused banner while live updates are paused,
 // one row per unread notification (newest first, as the model orders them) or "You are all caught
@@ -116,9 +117,13 @@ Item {
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 model: popover.notifications
-                delegate: Item {
+                delegate: SheetRow {
                     id: row
                     required property var modelData
+                    required property int index
+                    markRadius: 8
+                    onActivated: popover.overlay.openNotification(row.modelData.id)
+                    onActiveFocusChanged: if (activeFocus) ListView.view.positionViewAtIndex(index, ListView.Contain)
                     objectName: "notificationRow"
                     width: ListView.view.width
                     height: rowTexts.implicitHeight + 12
@@ -144,9 +149,6 @@ Item {
                             color: KavloTheme.textSecondary
                             wrapMode: Text.Wrap
                         }
-                    }
-                    TapHandler {
-                        onTapped: popover.overlay.openNotification(row.modelData.id)
                     }
                 }
             }
