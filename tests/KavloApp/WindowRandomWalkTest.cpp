@@ -1,4 +1,5 @@
 #include "KavloDesignSystem/KavloFilePicker/FilePickerSeam.h"
+#include "tests/KavloApp/Support/FrontOverlay.h"
 #include "tests/KavloApp/Support/RealWindow.h"
 #include "tests/support/KavloTest.h"
 
@@ -57,9 +58,13 @@ struct Keystroke {
     Qt::KeyboardModifiers modifiers;
 };
 
-// The keys a person presses around the window: navigation, the menu's shortcuts (but Quit), and
-// plain typing.
-const std::array<Keystroke, 22> keystrokes { {
+// The keys a person presses around the window: navigation (Tab, Shift+Tab and Space more often, as
+// someone working a sheet from the keyboard does), the menu's shortcuts (but Quit), and plain typing.
+const std::array<Keystroke, 26> keystrokes { {
+    { Qt::Key_Tab, {} },
+    { Qt::Key_Tab, {} },
+    { Qt::Key_Tab, Qt::ShiftModifier },
+    { Qt::Key_Space, {} },
     { Qt::Key_Escape, {} },
     { Qt::Key_Return, {} },
     { Qt::Key_Tab, {} },
@@ -91,8 +96,9 @@ const std::array<QString, 3> phrases { QStringLiteral("Ship it"), QStringLiteral
 
 // A seeded random walk over the visible controls of the real window (OpenGL on the render thread,
 // sanitizers, real X input): clicks, double clicks, right clicks, keys and typing, with virtual
-// time passing between steps. A crash, a sanitizer report or a QML warning fails it; the step and
-// seed are printed so a failure replays.
+// time passing between steps. A crash, a sanitizer report or a QML warning fails it, and so does
+// the focus, a key, a shortcut or a click reaching an item outside the frontmost overlay while one is
+// up; the step and seed are printed so a failure replays.
 class WindowRandomWalkTest final : public RealWindowTestCase {
     Q_OBJECT
 
@@ -129,6 +135,7 @@ private slots:
         KavloTokensObject::setMotionEnabled(true);
         RealWindow w;
         QVERIFY(w.load(size));
+        OverlayEscapeWatch watch(w.window());
         const QRectF bounds(QPointF(0, 0), QSizeF(size));
         // What the walk reached, printed at its end for whoever reads the log.
         static const QStringList screens { QStringLiteral("dashboardScreen"), QStringLiteral("tasksScreen"),
@@ -165,6 +172,9 @@ private slots:
             }
             // The preview backend answers in virtual time.
             w.settle(400ms);
+            watch.checkFocus();
+            QVERIFY2(watch.violations().isEmpty(),
+                (where + '\n' + watch.violations().join(QLatin1Char('\n')).toUtf8()).constData());
             for (const QString &screen : screens) {
                 if (isShown(w.item(screen)))
                     reached.insert(screen);

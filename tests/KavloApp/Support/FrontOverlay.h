@@ -197,8 +197,13 @@ protected:
                 if (!release->points().isEmpty()) {
                     const QEventPoint &point = release->points().constFirst();
                     QList<QObject *> grabbers { release->exclusiveGrabber(point) };
-                    for (const QPointer<QObject> &passive : release->passiveGrabbers(point))
-                        grabbers.append(passive.data());
+                    // A modal popup's overlay takes the release before any handler that only
+                    // watched the press (a row's tap beneath it) sees it; over an in-window overlay
+                    // such a handler would act on the release.
+                    if (!m_frontAtPress->inherits("QQuickPopupItem")) {
+                        for (const QPointer<QObject> &passive : release->passiveGrabbers(point))
+                            grabbers.append(passive.data());
+                    }
                     for (QObject *grabber : std::as_const(grabbers)) {
                         auto *item = qobject_cast<QQuickItem *>(grabber);
                         if (!item && grabber)
@@ -219,7 +224,10 @@ private:
     void check(const QString &what, QQuickItem *item) { checkAgainst(what, item, frontOverlay(m_window)); }
     void checkAgainst(const QString &what, QQuickItem *item, QQuickItem *front)
     {
-        if (front && !belongsTo(front, item) && !item->isAncestorOf(front))
+        // A modal sheet's dimmer (beside the sheet on the window's overlay) is its backdrop.
+        const bool isDimmer = item->parentItem() && item->parentItem()->inherits("QQuickOverlay")
+            && !item->inherits("QQuickPopupItem") && front && front->inherits("QQuickPopupItem");
+        if (front && !isDimmer && !belongsTo(front, item) && !item->isAncestorOf(front))
             record(what, item, front);
     }
     void record(const QString &what, QQuickItem *item, QQuickItem *front)
@@ -229,11 +237,16 @@ private:
             if (!it->objectName().isEmpty())
                 path.append(it->objectName());
         }
+        // A popup's item has no name: its content has.
+        QString frontName = front->objectName();
+        for (const QQuickItem *child : front->childItems()) {
+            if (frontName.isEmpty() && popupSheetContentNames().contains(child->objectName()))
+                frontName = child->objectName();
+        }
         m_violations.append(
             QStringLiteral("%1 on %2 (%3) outside %4")
                 .arg(what, QString::fromLatin1(item->metaObject()->className()), path.join(QLatin1Char('<')),
-                    front->objectName().isEmpty() ? QString::fromLatin1(front->metaObject()->className())
-                                                  : front->objectName()));
+                    frontName.isEmpty() ? QString::fromLatin1(front->metaObject()->className()) : frontName));
     }
 
     QPointer<QQuickWindow> m_window;
