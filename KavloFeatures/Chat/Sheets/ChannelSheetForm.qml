@@ -126,6 +126,7 @@ FocusScope {
                         Accessible.checked: isSelected
                         Row {
                             anchors.verticalCenter: parent.verticalCenter
+                            x: 6
                             spacing: 8
                             KavloIcon {
                                 objectName: "memberMark"

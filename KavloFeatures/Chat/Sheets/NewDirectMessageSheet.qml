@@ -87,7 +87,9 @@ FocusScope {
                     Accessible.checked: isChosen
                     Row {
                         anchors.verticalCenter: parent.verticalCenter
-                        width: parent.width
+                        // Inset, so the focus mark around the row keeps clear of the mark and name.
+                        x: 6
+                        width: parent.width - 12
                         spacing: 8
                         KavloIcon {
                             objectName: "teammateMark"

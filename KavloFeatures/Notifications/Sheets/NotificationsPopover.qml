@@ -133,8 +133,9 @@ Item {
                     Accessible.onPressAction: popover.overlay.openNotification(row.modelData.id)
                     Column {
                         id: rowTexts
+                        x: 6
                         y: 6
-                        width: parent.width
+                        width: parent.width - 12
                         spacing: 4
                         KavloText {
                             width: parent.width
