@@ -382,6 +382,9 @@ private slots:
         QCOMPARE(w.window()->activeFocusItem()->objectName(), QStringLiteral("teammateRow"));
         QVERIFY(w.key(Qt::Key_Up));
         QCOMPARE(w.window()->activeFocusItem(), first);
+        // The focused teammate carries its mark, in light and dark.
+        QVERIFY(isShown(findItem(first, QStringLiteral("rowFocusMark"))));
+        w.shoot(QStringLiteral("keyboard-teammate-focused"));
         QVERIFY(w.key(Qt::Key_Space));
         QObject *sheet = w.window()->findChild<QObject *>(QStringLiteral("chatComposerSheetModel"));
         QVERIFY(sheet);

@@ -4,6 +4,7 @@
 #include "tests/support/KavloTest.h"
 
 #include <QFile>
+#include <QKeySequence>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
@@ -151,6 +152,8 @@ private slots:
         for (int step = 0; step < steps; ++step) {
             const QByteArray where = QStringLiteral("seed %1, step %2").arg(seed).arg(step).toUtf8();
             const quint32 roll = random.bounded(100u);
+            // What the step did, for the message of a check that fails after it.
+            QString action;
             if (roll < 60) {
                 QList<QQuickItem *> targets;
                 collectTargets(w.window()->contentItem(), bounds, targets);
@@ -159,11 +162,16 @@ private slots:
                 const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
                 const int count = roll < 5 ? 2 : 1;
                 const Qt::MouseButton button = roll >= 55 ? Qt::RightButton : Qt::LeftButton;
+                action = QStringLiteral("%1 click x%2 on %3 (%4)")
+                             .arg(button == Qt::RightButton ? QStringLiteral("right") : QStringLiteral("left"))
+                             .arg(count)
+                             .arg(QString::fromLatin1(target->metaObject()->className()), target->objectName());
                 QVERIFY2(w.input->click(centre, count, button), where.constData());
                 clicked.insert(target);
                 ++clicks;
             } else if (roll < 90) {
                 const Keystroke &stroke = keystrokes.at(random.bounded(quint32(keystrokes.size())));
+                action = QKeySequence(int(stroke.modifiers) | int(stroke.key)).toString();
                 QVERIFY2(w.input->key(stroke.key, stroke.modifiers), where.constData());
                 ++keys;
             } else {
@@ -174,7 +182,8 @@ private slots:
             w.settle(400ms);
             watch.checkFocus();
             QVERIFY2(watch.violations().isEmpty(),
-                (where + '\n' + watch.violations().join(QLatin1Char('\n')).toUtf8()).constData());
+                (where + ", " + action.toUtf8() + '\n' + watch.violations().join(QLatin1Char('\n')).toUtf8())
+                    .constData());
             for (const QString &screen : screens) {
                 if (isShown(w.item(screen)))
                     reached.insert(screen);

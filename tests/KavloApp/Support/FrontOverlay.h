@@ -227,7 +227,11 @@ private:
         // A modal sheet's dimmer (beside the sheet on the window's overlay) is its backdrop.
         const bool isDimmer = item->parentItem() && item->parentItem()->inherits("QQuickOverlay")
             && !item->inherits("QQuickPopupItem") && front && front->inherits("QQuickPopupItem");
-        if (front && !isDimmer && !belongsTo(front, item) && !item->isAncestorOf(front))
+        // The toast lies over every overlay, and a tap dismisses it.
+        bool isToast = false;
+        for (const QQuickItem *it = item; it && !isToast; it = it->parentItem())
+            isToast = it->objectName() == QLatin1String("toast");
+        if (front && !isDimmer && !isToast && !belongsTo(front, item) && !item->isAncestorOf(front))
             record(what, item, front);
     }
     void record(const QString &what, QQuickItem *item, QQuickItem *front)
