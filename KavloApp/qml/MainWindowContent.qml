@@ -23,10 +23,15 @@ Item {
     // The workspace commands follow the File menu's item for new things, with Ctrl where the Mac has
     // Command. Each is enabled by its rule and runs one model operation. The bar and its menus are
     // set in the app's typeface, and every item shows its key beside its title.
+    //
+    // While a sheet, an overlay or the popover is up the commands wait: none acts beneath it or
+    // stacks another sheet on it (which would drop or hide its unsaved work), and the menus do not
+    // open. Closing the sheet is the person's own step (Escape, Cancel).
     MenuBar {
         id: bar
         objectName: "menuBar"
         font: KavloTokens.font("body")
+        enabled: bar.KavloModal.frontmost
         Menu {
             id: fileMenu
             objectName: "fileMenu"
@@ -89,7 +94,7 @@ Item {
         action: Action {
             text: commandItem.command.title
             shortcut: commandItem.command.shortcut
-            enabled: shellModel.menuEnabled[commandItem.command.id] === true
+            enabled: shellModel.menuEnabled[commandItem.command.id] === true && bar.KavloModal.frontmost
             onTriggered: shellModel.performMenuCommand(commandItem.command.id)
         }
     }

@@ -60,7 +60,10 @@ Item {
     layer.enabled: opacity < 1
     layer.smooth: true
     scale: style.scale
-    activeFocusOnTab: effectiveEnabled && !isLoading
+    // A button that turns busy or disabled while it has the focus (its own action started saving)
+    // stays a tab stop until the focus leaves it: Qt Quick refuses to take the focused item out of
+    // the tab chain and warns.
+    activeFocusOnTab: (effectiveEnabled && !isLoading) || activeFocus
 
     Behavior on scale {
         NumberAnimation {
@@ -78,6 +81,12 @@ Item {
     Keys.onSpacePressed: trigger()
     Keys.onReturnPressed: trigger()
     Keys.onEnterPressed: trigger()
+    // The focused button's keys come before any shortcut of its sheet: Return on Cancel cancels
+    // rather than running the sheet's Return (Save).
+    Keys.onShortcutOverride: event => {
+        event.accepted = button.effectiveEnabled && !button.isLoading && (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
+            && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space);
+    }
 
     KavloButtonStyle {
         id: style

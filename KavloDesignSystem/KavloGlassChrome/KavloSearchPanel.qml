@@ -64,6 +64,7 @@ FocusScope {
                         anchors.fill: parent
                         verticalAlignment: TextInput.AlignVCenter
                         focus: true
+                        activeFocusOnTab: true
                         clip: true
                         color: KavloTheme.textPrimary
                         selectionColor: KavloTheme.accentSoftTint

@@ -100,6 +100,8 @@ FocusScope {
                         id: inputField
                         objectName: "fieldInput"
                         focus: true
+                        // A stop of the tab chain: Tab and Shift+Tab reach the field like any control.
+                        activeFocusOnTab: true
                         anchors.fill: parent
                         verticalAlignment: TextInput.AlignVCenter
                         clip: true

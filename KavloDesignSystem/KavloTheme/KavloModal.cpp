@@ -1,8 +1,10 @@
 #include "KavloDesignSystem/KavloTheme/KavloModal.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 
 namespace kavlo {
 
@@ -81,6 +83,70 @@ bool drawnAbove(QQuickItem *a, QQuickItem *b)
     return siblings.indexOf(siblingA) > siblings.indexOf(siblingB);
 }
 
+// Whether `item` belongs to `layer`: it lies inside it, or in a popup a control inside it opened (a
+// picker's list, a date field's calendar), which Qt Quick puts on the window's overlay rather than
+// under the control.
+bool holds(const QQuickItem *layer, const QQuickItem *item)
+{
+    for (const QQuickItem *it = item; it;) {
+        if (it == layer)
+            return true;
+        QObject *owner = it->parent();
+        if (it->inherits("QQuickPopupItem") && owner && owner->inherits("QQuickPopup"))
+            it = owner->property("parent").value<QQuickItem *>();
+        else
+            it = it->parentItem();
+    }
+    return false;
+}
+
+// Holds the keyboard inside the frontmost layer of the window a key goes to (see KavloModal). It
+// sees every key before the window hands it to an item, so neither Qt Quick's own tab chain (which
+// runs through the whole window unless a popup fences it) nor a control that keeps Tab for itself
+// can take the focus out of the layer.
+class LayerFocusTrap final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWindowType())
+            return false;
+        auto *window = qobject_cast<QQuickWindow *>(watched);
+        QQuickItem *layer = window ? KavloModal::frontmostLayerOf(window) : nullptr;
+        if (!layer)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        QQuickItem *focused = window->activeFocusItem();
+        const Qt::KeyboardModifiers chord
+            = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && chord == Qt::NoModifier) {
+            const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+            if (QQuickItem *next = KavloModal::nextTabStopIn(layer, focused, forward))
+                next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            else if (!holds(layer, focused))
+                layer->forceActiveFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        if (!holds(layer, focused)) {
+            // Into the layer before the key is delivered: the window hands it to its focus item then.
+            QQuickItem *first = KavloModal::nextTabStopIn(layer, nullptr, true);
+            (first ? first : layer)->forceActiveFocus(Qt::OtherFocusReason);
+        }
+        return false;
+    }
+};
+
+void trapKeysInLayers()
+{
+    static bool installed = false;
+    if (installed || !QCoreApplication::instance())
+        return;
+    installed = true;
+    QCoreApplication::instance()->installEventFilter(new LayerFocusTrap(QCoreApplication::instance()));
+}
+
 } // namespace
 
 KavloModalAttached::KavloModalAttached(QObject *attachee)
@@ -106,9 +172,10 @@ void KavloModalAttached::setLayer(bool isLayer)
     if (m_isLayer == isLayer)
         return;
     m_isLayer = isLayer;
-    if (isLayer)
+    if (isLayer) {
+        trapKeysInLayers();
         layers().append(this);
-    else
+    } else
         layers().removeAll(QPointer<KavloModalAttached>(this));
     scheduleRefresh();
     emit layerChanged();
@@ -174,17 +241,40 @@ KavloModalAttached *KavloModal::qmlAttachedProperties(QObject *object)
 
 QQuickItem *KavloModal::frontmostLayer(const QQuickItem *item)
 {
-    if (!item || !item->window())
+    return item ? frontmostLayerOf(item->window()) : nullptr;
+}
+
+QQuickItem *KavloModal::frontmostLayerOf(const QQuickWindow *window)
+{
+    if (!window)
         return nullptr;
     QQuickItem *front = nullptr;
     for (const QPointer<KavloModalAttached> &layer : std::as_const(layers())) {
         QQuickItem *candidate = layer ? layer->item() : nullptr;
-        if (!candidate || candidate->window() != item->window() || !candidate->isVisible())
+        if (!candidate || candidate->window() != window || !candidate->isVisible())
             continue;
         if (!front || drawnAbove(candidate, front))
             front = candidate;
     }
     return front;
+}
+
+QQuickItem *KavloModal::nextTabStopIn(QQuickItem *layer, QQuickItem *from, bool forward)
+{
+    if (!layer)
+        return nullptr;
+    // The window's tab chain, walked from where the focus is (or from the layer itself, whose first
+    // descendant comes next) until it comes back into the layer; a chain that returns to its start,
+    // or to any item twice, has no other stop there.
+    QQuickItem *const start = holds(layer, from) ? from : layer;
+    QSet<QQuickItem *> seen { start };
+    for (QQuickItem *it = start->nextItemInFocusChain(forward); it && !seen.contains(it);
+         it = it->nextItemInFocusChain(forward)) {
+        seen.insert(it);
+        if (it != layer && holds(layer, it))
+            return it;
+    }
+    return nullptr;
 }
 
 bool KavloModal::isFrontmost(const QQuickItem *item)

@@ -7,6 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class QQuickItem;
+class QQuickWindow;
 
 namespace kavlo {
 
@@ -48,7 +49,13 @@ private:
 // Keys pressed while an overlay is open must reach that overlay only. Window-wide `Shortcut`s and
 // the `Keys` of a page do not know about overlays that are plain items, so the page's and the
 // overlays' shortcuts ask `KavloModal.frontmost`. The frontmost layer is the one drawn last: the
-// order on screen decides, not the order of opening, so keys go where the eye is. (Not final: the
+// order on screen decides, not the order of opening, so keys go where the eye is.
+//
+// While a layer is open the keyboard is held inside it, whatever the layer is made of (a plain item
+// over the page or a popup): Tab and Shift+Tab cycle through the tab stops of the frontmost layer
+// only, and a key pressed while the focus sits outside it (the layer just opened, or what had the
+// focus went away) first moves the focus to the layer's first tab stop, so it can never act on the
+// page or a layer beneath. (Not final: the
 // QML type registration derives from it.)
 class KavloModal : public QObject {
     Q_OBJECT
@@ -64,6 +71,12 @@ public:
     [[nodiscard]] static QQuickItem *frontmostLayer(const QQuickItem *item);
     //! True when `item` may take keys: it lies in the frontmost layer, or no layer is open.
     [[nodiscard]] static bool isFrontmost(const QQuickItem *item);
+    //! The frontmost visible layer of `window`, or null while none is open there.
+    [[nodiscard]] static QQuickItem *frontmostLayerOf(const QQuickWindow *window);
+    //! The item Tab (`forward`) or Shift+Tab moves the focus to from `from` without leaving `layer`:
+    //! the next (previous) tab stop inside it, wrapping round at its ends. From an item outside the
+    //! layer, its first (last) tab stop. Null when the layer holds none.
+    [[nodiscard]] static QQuickItem *nextTabStopIn(QQuickItem *layer, QQuickItem *from, bool forward);
 };
 
 } // namespace kavlo

@@ -94,7 +94,8 @@ private slots:
     }
 
     // New Task, a title, the search over the sheet: Escape closes the search only, and the title
-    // field takes the keys again.
+    // field takes the keys again. (The search is opened by the model: its menu key waits while the
+    // sheet is up.)
     void escapeInTheSearchOverTheTaskSheetClosesOnlyTheSearch()
     {
         ReadyWindow w;
@@ -107,7 +108,11 @@ private slots:
         QCOMPARE(tasks->taskEditorDraft().title, QStringLiteral("Plan"));
 
         w.key(Qt::Key_K, Qt::ControlModifier);
+        QVERIFY(!w.model->workspaceSearch()->isSearchPresented());
+        w.model->workspaceSearch()->presentSearch();
+        w.settle();
         QVERIFY(w.model->workspaceSearch()->isSearchPresented());
+        QTRY_VERIFY(w.item(QStringLiteral("searchPanel")));
         w.key(Qt::Key_Escape);
         QVERIFY(!w.model->workspaceSearch()->isSearchPresented());
         QVERIFY(tasks->isTaskEditorSheetPresented());

@@ -1,8 +1,10 @@
 #include "KavloDesignSystem/KavloFilePicker/FilePickerSeam.h"
+#include "tests/KavloApp/Support/FrontOverlay.h"
 #include "tests/KavloApp/Support/RealWindow.h"
 #include "tests/support/KavloTest.h"
 
 #include <QFile>
+#include <QKeySequence>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
@@ -57,9 +59,13 @@ struct Keystroke {
     Qt::KeyboardModifiers modifiers;
 };
 
-// The keys a person presses around the window: navigation, the menu's shortcuts (but Quit), and
-// plain typing.
-const std::array<Keystroke, 22> keystrokes { {
+// The keys a person presses around the window: navigation (Tab, Shift+Tab and Space more often, as
+// someone working a sheet from the keyboard does), the menu's shortcuts (but Quit), and plain typing.
+const std::array<Keystroke, 26> keystrokes { {
+    { Qt::Key_Tab, {} },
+    { Qt::Key_Tab, {} },
+    { Qt::Key_Tab, Qt::ShiftModifier },
+    { Qt::Key_Space, {} },
     { Qt::Key_Escape, {} },
     { Qt::Key_Return, {} },
     { Qt::Key_Tab, {} },
@@ -91,8 +97,9 @@ const std::array<QString, 3> phrases { QStringLiteral("Ship it"), QStringLiteral
 
 // A seeded random walk over the visible controls of the real window (OpenGL on the render thread,
 // sanitizers, real X input): clicks, double clicks, right clicks, keys and typing, with virtual
-// time passing between steps. A crash, a sanitizer report or a QML warning fails it; the step and
-// seed are printed so a failure replays.
+// time passing between steps. A crash, a sanitizer report or a QML warning fails it, and so does
+// the focus, a key, a shortcut or a click reaching an item outside the frontmost overlay while one is
+// up; the step and seed are printed so a failure replays.
 class WindowRandomWalkTest final : public RealWindowTestCase {
     Q_OBJECT
 
@@ -129,6 +136,7 @@ private slots:
         KavloTokensObject::setMotionEnabled(true);
         RealWindow w;
         QVERIFY(w.load(size));
+        OverlayEscapeWatch watch(w.window());
         const QRectF bounds(QPointF(0, 0), QSizeF(size));
         // What the walk reached, printed at its end for whoever reads the log.
         static const QStringList screens { QStringLiteral("dashboardScreen"), QStringLiteral("tasksScreen"),
@@ -144,6 +152,8 @@ private slots:
         for (int step = 0; step < steps; ++step) {
             const QByteArray where = QStringLiteral("seed %1, step %2").arg(seed).arg(step).toUtf8();
             const quint32 roll = random.bounded(100u);
+            // What the step did, for the message of a check that fails after it.
+            QString action;
             if (roll < 60) {
                 QList<QQuickItem *> targets;
                 collectTargets(w.window()->contentItem(), bounds, targets);
@@ -152,11 +162,16 @@ private slots:
                 const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
                 const int count = roll < 5 ? 2 : 1;
                 const Qt::MouseButton button = roll >= 55 ? Qt::RightButton : Qt::LeftButton;
+                action = QStringLiteral("%1 click x%2 on %3 (%4)")
+                             .arg(button == Qt::RightButton ? QStringLiteral("right") : QStringLiteral("left"))
+                             .arg(count)
+                             .arg(QString::fromLatin1(target->metaObject()->className()), target->objectName());
                 QVERIFY2(w.input->click(centre, count, button), where.constData());
                 clicked.insert(target);
                 ++clicks;
             } else if (roll < 90) {
                 const Keystroke &stroke = keystrokes.at(random.bounded(quint32(keystrokes.size())));
+                action = QKeySequence(int(stroke.modifiers) | int(stroke.key)).toString();
                 QVERIFY2(w.input->key(stroke.key, stroke.modifiers), where.constData());
                 ++keys;
             } else {
@@ -165,6 +180,10 @@ private slots:
             }
             // The preview backend answers in virtual time.
             w.settle(400ms);
+            watch.checkFocus();
+            QVERIFY2(watch.violations().isEmpty(),
+                (where + ", " + action.toUtf8() + '\n' + watch.violations().join(QLatin1Char('\n')).toUtf8())
+                    .constData());
             for (const QString &screen : screens) {
                 if (isShown(w.item(screen)))
                     reached.insert(screen);

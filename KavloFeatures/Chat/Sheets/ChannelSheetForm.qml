@@ -112,9 +112,16 @@ FocusScope {
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
                     model: form.candidates
-                    delegate: Item {
+                    delegate: SheetRow {
                         id: memberRow
                         required property var modelData
+                        required property int index
+                        // Space ticks the member; Return stays the sheet's (Create or Save).
+                        returnActivates: false
+                        returnPassesOn: true
+                        markRadius: 8
+                        onActivated: form.sheet.toggleChannelMember(memberRow.modelData.id)
+                        onActiveFocusChanged: if (activeFocus) ListView.view.positionViewAtIndex(index, ListView.Contain)
                         readonly property bool isSelected: form.sheet.channelSelectedMemberIDs.indexOf(modelData.id) >= 0
                         objectName: "channelMemberRow"
                         width: ListView.view.width
@@ -124,6 +131,7 @@ FocusScope {
                         Accessible.checked: isSelected
                         Row {
                             anchors.verticalCenter: parent.verticalCenter
+                            x: 6
                             spacing: 8
                             KavloIcon {
                                 objectName: "memberMark"
@@ -136,14 +144,6 @@ FocusScope {
                                 text: memberRow.modelData.displayName
                                 textStyle: "callout"
                             }
-                        }
-                        // Within the row: the list clips what lies outside it.
-                        KavloFocusRing {
-                            inside: true
-                            cornerRadius: 8
-                        }
-                        TapHandler {
-                            onTapped: form.sheet.toggleChannelMember(memberRow.modelData.id)
                         }
                     }
                 }

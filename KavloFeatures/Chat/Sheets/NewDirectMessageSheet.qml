@@ -69,9 +69,15 @@ FocusScope {
                 spacing: 4
                 boundsBehavior: Flickable.StopAtBounds
                 model: form.candidates
-                delegate: Item {
+                delegate: SheetRow {
                     id: teammateRow
                     required property var modelData
+                    required property int index
+                    // Return chooses the teammate, then the sheet opens the conversation.
+                    returnPassesOn: true
+                    markRadius: 8
+                    onActivated: form.sheet.chooseDirectMessageParticipant(teammateRow.modelData.id)
+                    onActiveFocusChanged: if (activeFocus) ListView.view.positionViewAtIndex(index, ListView.Contain)
                     readonly property bool isChosen: form.sheet.directMessageParticipantID === modelData.id
                     objectName: "teammateRow"
                     width: ListView.view.width
@@ -81,7 +87,9 @@ FocusScope {
                     Accessible.checked: isChosen
                     Row {
                         anchors.verticalCenter: parent.verticalCenter
-                        width: parent.width
+                        // Inset, so the focus mark around the row keeps clear of the mark and name.
+                        x: 6
+                        width: parent.width - 12
                         spacing: 8
                         KavloIcon {
                             objectName: "teammateMark"
@@ -102,14 +110,6 @@ FocusScope {
                                 color: KavloTheme.textSecondary
                             }
                         }
-                    }
-                    // Within the row: the list clips what lies outside it.
-                    KavloFocusRing {
-                        inside: true
-                        cornerRadius: 8
-                    }
-                    TapHandler {
-                        onTapped: form.sheet.chooseDirectMessageParticipant(teammateRow.modelData.id)
                     }
                 }
             }

@@ -1,5 +1,6 @@
 import QtQuick
 import Kavlo.DesignSystem
+import Kavlo.Sheets
 
 // The unread notifications of the open workspace: the paused banner while live updates are paused,
 // one row per unread notification (newest first, as the model orders them) or "You are all caught
@@ -116,9 +117,13 @@ Item {
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 model: popover.notifications
-                delegate: Item {
+                delegate: SheetRow {
                     id: row
                     required property var modelData
+                    required property int index
+                    markRadius: 8
+                    onActivated: popover.overlay.openNotification(row.modelData.id)
+                    onActiveFocusChanged: if (activeFocus) ListView.view.positionViewAtIndex(index, ListView.Contain)
                     objectName: "notificationRow"
                     width: ListView.view.width
                     height: rowTexts.implicitHeight + 12
@@ -128,8 +133,9 @@ Item {
                     Accessible.onPressAction: popover.overlay.openNotification(row.modelData.id)
                     Column {
                         id: rowTexts
+                        x: 6
                         y: 6
-                        width: parent.width
+                        width: parent.width - 12
                         spacing: 4
                         KavloText {
                             width: parent.width
@@ -144,14 +150,6 @@ Item {
                             color: KavloTheme.textSecondary
                             wrapMode: Text.Wrap
                         }
-                    }
-                    // Within the row: the list clips what lies outside it.
-                    KavloFocusRing {
-                        inside: true
-                        cornerRadius: 8
-                    }
-                    TapHandler {
-                        onTapped: popover.overlay.openNotification(row.modelData.id)
                     }
                 }
             }

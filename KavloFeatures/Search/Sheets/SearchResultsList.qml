@@ -26,11 +26,13 @@ ListView {
             list.positionViewAtIndex(list.markedRow, ListView.Contain);
         return true;
     }
-    //! Opens the marked row; false (the key unused) while none is marked.
+    //! Opens the marked row, or the only row while there is just one and none is marked: nothing
+    //! else could be meant. False (the key unused) otherwise.
     function activateCurrent() {
-        if (list.markedRow < 0 || list.markedRow >= list.count)
+        const row = list.markedRow >= 0 ? list.markedRow : list.count === 1 ? 0 : -1;
+        if (row < 0 || row >= list.count)
             return false;
-        list.resultActivated(list.markedRow);
+        list.resultActivated(row);
         return true;
     }
     // New results are new rows: the mark starts over.

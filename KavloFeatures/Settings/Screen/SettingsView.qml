@@ -383,6 +383,8 @@ Item {
         width: parent ? Math.min(parent.width - 40, Math.max(980, parent.width * 0.9)) : 980
         height: parent ? Math.min(parent.height - 40, Math.max(760, parent.height * 0.9)) : 760
         modal: true
+        // The sheet takes the keys as it opens, like every sheet.
+        focus: true
         padding: 0
         visible: view.screenModel ? view.screenModel.presentedSheet === "onboardingPreview" : false
         closePolicy: Popup.CloseOnEscape
@@ -394,6 +396,7 @@ Item {
             clip: true
         }
         contentItem: Loader {
+            objectName: "onboardingContent"
             KavloModal.layer: onboardingSheet.visible
             active: onboardingSheet.visible
             sourceComponent: OnboardingPreviewView {

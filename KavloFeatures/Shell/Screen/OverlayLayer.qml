@@ -153,6 +153,7 @@ Item {
         // The popover is read and built when it first opens, and kept from then on.
         contentItem: Loader {
             id: notificationsContent
+            objectName: "notificationsContent"
             KavloModal.layer: notificationsPopup.visible
             active: false
         }

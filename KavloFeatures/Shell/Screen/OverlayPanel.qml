@@ -48,7 +48,9 @@ Loader {
         overlay.active = false;
         const target = overlay.returnFocusTo;
         overlay.returnFocusTo = null;
-        if (target && target.visible && target.enabled)
+        // Not while another sheet lies over the page still (one opened from this overlay): the
+        // focus waits in that one.
+        if (target && target.visible && target.enabled && target.KavloModal.frontmost)
             target.forceActiveFocus();
     }
     onShownChanged: shown ? open() : close()

@@ -285,6 +285,8 @@ KavloInspectorPanel {
         id: inlineForm
         objectName: "inspectorEditorForm"
         visible: inspector.isEditing
+        // Edit hands the keys to the title as the form shows, so what is typed next goes into it.
+        onVisibleChanged: if (inlineForm.visible) inlineForm.forceActiveFocus(Qt.OtherFocusReason)
         width: parent.width
         // The inspector scrolls as a whole; the form shows at its full height inside it.
         height: visible ? implicitHeight : 0

@@ -22,6 +22,7 @@ Popup {
         cornerRadius: 18
     }
     contentItem: Column {
+        objectName: "taskDeleteConfirmationContent"
         // Over the sheet or the inspector that asked: their keys and tooltips wait until it closes.
         KavloModal.layer: alert.visible
         spacing: 12

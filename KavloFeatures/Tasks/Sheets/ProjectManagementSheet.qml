@@ -189,9 +189,10 @@ FocusScope {
                     spacing: 4
                     Repeater {
                         model: view.rows
-                        delegate: Item {
+                        delegate: SheetRow {
                             id: projectRow
                             required property var modelData
+                            onActivated: view.beginEditingProject(projectRow.modelData.id)
                             objectName: "projectRow"
                             width: parent.width
                             height: rowContent.height + 16
@@ -241,13 +242,6 @@ FocusScope {
                                     color: KavloTheme.textSecondary
                                 }
                             }
-                            KavloFocusRing {
-                                inside: true
-                                cornerRadius: 12
-                            }
-                            TapHandler {
-                                onTapped: view.beginEditingProject(projectRow.modelData.id)
-                            }
                         }
                     }
                 }
@@ -294,6 +288,7 @@ FocusScope {
                         TextEdit {
                             id: summaryEditor
                             objectName: "projectSummaryEditor"
+                            activeFocusOnTab: true
                             x: 8
                             y: 8
                             width: parent.width - 16

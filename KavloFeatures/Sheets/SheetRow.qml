@@ -1,0 +1,59 @@
+import QtQuick
+import Kavlo.DesignSystem
+
+// A row of a sheet's list that the keyboard works like the mouse: it is a tab stop, Space acts on it
+// (`activated`, as a tap does), Up and Down move the focus to the row before or after it, and the
+// focused row shows the focus ring. Return acts on it too unless
+// `returnActivates` is false; with `returnPassesOn` the sheet's own Return (its default button) runs
+// after it, so Return on a teammate both chooses and opens.
+Item {
+    id: row
+
+    //! Space, Return (see above) or a tap.
+    signal activated()
+    property bool returnActivates: true
+    property bool returnPassesOn: false
+    property real markRadius: 12
+
+    activeFocusOnTab: true
+
+    function moveFocus(forward) {
+        // The neighbour in the tab chain, when it is another row of the same list.
+        const next = row.nextItemInFocusChain(forward);
+        if (!next || next === row || next.parent !== row.parent)
+            return false;
+        next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason);
+        return true;
+    }
+    function handleReturn(event) {
+        if (row.returnActivates)
+            row.activated();
+        event.accepted = !row.returnPassesOn && row.returnActivates;
+    }
+
+    // Its keys come before a shortcut of the sheet it lies in.
+    Keys.onShortcutOverride: event => {
+        event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
+            && (event.key === Qt.Key_Space || (row.returnActivates && !row.returnPassesOn
+                && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)));
+    }
+    Keys.onSpacePressed: event => {
+        event.accepted = true;
+        row.activated();
+    }
+    Keys.onReturnPressed: event => row.handleReturn(event)
+    Keys.onEnterPressed: event => row.handleReturn(event)
+    Keys.onUpPressed: event => { event.accepted = row.moveFocus(false); }
+    Keys.onDownPressed: event => { event.accepted = row.moveFocus(true); }
+
+    TapHandler {
+        onTapped: row.activated()
+    }
+    // Within the row: the list clips what lies outside it.
+    KavloFocusRing {
+        objectName: "rowFocusMark"
+        inside: true
+        cornerRadius: row.markRadius
+        z: 1
+    }
+}

@@ -1,0 +1,460 @@
+#include "KavloFeatures/Account/Model/ProfileDraftForm.h"
+#include "KavloFeatures/Tasks/Model/TasksController.h"
+#include "tests/KavloApp/Support/FrontOverlay.h"
+#include "tests/KavloApp/Support/RealWindow.h"
+#include "tests/support/KavloTest.h"
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
+namespace WindowKeyboardSuite {
+
+using namespace kavlo;
+using namespace kavlo::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+Conversation firstChannel(KavloAppModel &model)
+{
+    for (const Conversation &conversation : model.conversations()->conversations()) {
+        if (conversation.kind == ConversationKind::channel)
+            return conversation;
+    }
+    return model.conversations()->conversations().constFirst();
+}
+
+// What the page beneath an overlay shows and holds: the screen, the selected task and every task's
+// title and status, the inspector's edit mode, the composed message and the profile draft.
+struct PageState {
+    QString screen;
+    QString selectedTask;
+    bool editingInline = false;
+    std::map<QString, QString> tasks;
+    QString composerText;
+    QString profileName;
+
+    bool operator==(const PageState &) const = default;
+};
+
+PageState pageState(RealWindow &w)
+{
+    PageState state;
+    if (QQuickItem *screen = w.item(QStringLiteral("currentScreen")))
+        state.screen = screen->property("screenKind").toString();
+    TasksController *tasks = w.model().tasksController();
+    if (tasks->selectedTaskID())
+        state.selectedTask = tasks->selectedTaskID()->toString();
+    state.editingInline = isShown(w.item(QStringLiteral("inspectorEditorForm")));
+    for (const Task &task : tasks->tasks())
+        state.tasks[task.id().toString()] = task.title + QLatin1Char('|') + QString::number(int(task.status));
+    state.composerText = w.model().composerText();
+    state.profileName = w.model().profileDraftForm()->profileDisplayName();
+    return state;
+}
+
+QString describe(const QQuickItem *item)
+{
+    if (!item)
+        return QStringLiteral("nothing");
+    QStringList names;
+    for (const QQuickItem *it = item; it && names.size() < 3; it = it->parentItem()) {
+        if (!it->objectName().isEmpty())
+            names.append(it->objectName());
+    }
+    return QString::fromLatin1(item->metaObject()->className()) + QLatin1Char(':') + names.join(QLatin1Char('<'));
+}
+
+// The editable text fields a person sees in `overlay`.
+QList<QQuickItem *> textFieldsIn(QQuickItem *overlay)
+{
+    QList<QQuickItem *> fields;
+    QList<QQuickItem *> pending { overlay };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (!item->isVisible() || !item->isEnabled())
+            continue;
+        if ((item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
+            && !item->property("readOnly").toBool() && isShown(item))
+            fields.append(item);
+        pending.append(item->childItems());
+    }
+    return fields;
+}
+
+// How each overlay or sheet of the table is brought up, over a page that holds something to lose: the
+// tasks screen with a task selected (or the settings page with an edited name).
+using Opener = std::function<bool(RealWindow &)>;
+
+bool onTasksWithASelectedTask(RealWindow &w)
+{
+    KavloAppModel &model = w.model();
+    if (w.model().tasksController()->tasks().isEmpty())
+        return false;
+    if (!w.item(QStringLiteral("tasksScreen"))) {
+        model.navigateToTasks();
+        w.settle(1s);
+    }
+    model.selectTask(model.tasksController()->tasks().constFirst().id());
+    w.settle();
+    return waitUntil([&] { return isShown(w.item(QStringLiteral("tasksScreen"))); }) && w.waitForFrame();
+}
+
+bool onSettingsWithAnEditedName(RealWindow &w)
+{
+    w.model().navigateToSettings();
+    w.settle(1s);
+    if (!waitUntil([&] { return isShown(w.item(QStringLiteral("settingsView"))); }))
+        return false;
+    w.model().profileDraftForm()->setProfileDisplayName(QStringLiteral("Edited name"));
+    w.settle();
+    return w.waitForFrame();
+}
+
+Opener openerFor(const QString &overlay)
+{
+    const auto keyOver = [](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        return [key, modifiers](RealWindow &w) { return onTasksWithASelectedTask(w) && w.key(key, modifiers); };
+    };
+    if (overlay == QLatin1String("new task"))
+        return [](RealWindow &w) {
+            return onTasksWithASelectedTask(w) && w.key(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier)
+                && waitUntil([&] { return isShown(w.item(QStringLiteral("taskEditorSheet"))); })
+                && w.type(QStringLiteral("Draft"));
+        };
+    if (overlay == QLatin1String("search"))
+        return keyOver(Qt::Key_K, Qt::ControlModifier);
+    if (overlay == QLatin1String("new channel"))
+        return keyOver(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    if (overlay == QLatin1String("new direct message"))
+        return keyOver(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    if (overlay == QLatin1String("notifications"))
+        return [](RealWindow &w) {
+            if (!onTasksWithASelectedTask(w))
+                return false;
+            w.model().setIsNotificationsPresented(true);
+            w.settle();
+            return true;
+        };
+    if (overlay == QLatin1String("projects"))
+        return [](RealWindow &w) {
+            if (!onTasksWithASelectedTask(w))
+                return false;
+            w.model().tasksController()->presentProjectManagementSheet();
+            w.settle();
+            return true;
+        };
+    if (overlay == QLatin1String("edit channel"))
+        return [](RealWindow &w) {
+            w.model().selectConversation(firstChannel(w.model()).id());
+            w.settle(1s);
+            return waitUntil([&] { return isShown(w.item(QStringLiteral("headerAction_editChannel"))); })
+                && w.click(QStringLiteral("headerAction_editChannel"));
+        };
+    if (overlay == QLatin1String("administration"))
+        return [](RealWindow &w) { return onSettingsWithAnEditedName(w) && w.click(QStringLiteral("workspaceAdmin")); };
+    if (overlay == QLatin1String("onboarding preview"))
+        // Its header button shows only where the preview fallback applies: the page's model opens it.
+        return [](RealWindow &w) {
+            if (!onSettingsWithAnEditedName(w))
+                return false;
+            auto *screen = w.item(QStringLiteral("settingsView"))->property("screenModel").value<QObject *>();
+            return screen && screen->setProperty("presentedSheet", QStringLiteral("onboardingPreview"));
+        };
+    if (overlay == QLatin1String("delete confirmation"))
+        return [](RealWindow &w) { return onTasksWithASelectedTask(w) && w.click(QStringLiteral("inspectorDelete")); };
+    return {};
+}
+
+// Brings the overlay up and waits until it is in front, drawn, and has the keys.
+QQuickItem *open(RealWindow &w, const Opener &opener)
+{
+    if (!opener(w))
+        return nullptr;
+    QQuickItem *front = nullptr;
+    const bool up = waitUntil([&] {
+        w.settle();
+        front = frontOverlay(w.window());
+        return front && w.window()->activeFocusItem() && belongsTo(front, w.window()->activeFocusItem());
+    });
+    return up && w.waitForFrame() ? front : nullptr;
+}
+
+// Closes whatever overlays are up, as a person would: Escape until none is.
+bool closeAll(RealWindow &w)
+{
+    for (int press = 0; press < 6 && frontOverlay(w.window()); ++press) {
+        if (!w.key(Qt::Key_Escape))
+            return false;
+        w.settle(400ms);
+    }
+    return !frontOverlay(w.window()) && w.waitForFrame();
+}
+
+} // namespace
+
+// The keyboard inside the overlays and sheets of the real window (OpenGL on the render thread, real
+// X keys): Tab and Shift+Tab cycle within the frontmost one and reach every field in it, Space and
+// Return act on the focused control only, and nothing on the page beneath takes a key, a shortcut
+// or the focus while it is up. A person creates a task, a channel and a direct message with the
+// keys alone.
+class WindowKeyboardTest final : public RealWindowTestCase {
+    Q_OBJECT
+
+private slots:
+    void tabCyclesInsideTheFrontmostOverlay_data()
+    {
+        QTest::addColumn<QString>("overlay");
+        QTest::addColumn<bool>("actsOnEachControl");
+        QTest::newRow("new task") << QStringLiteral("new task") << true;
+        QTest::newRow("search") << QStringLiteral("search") << true;
+        QTest::newRow("notifications") << QStringLiteral("notifications") << true;
+        QTest::newRow("projects") << QStringLiteral("projects") << true;
+        QTest::newRow("new channel") << QStringLiteral("new channel") << true;
+        QTest::newRow("edit channel") << QStringLiteral("edit channel") << true;
+        QTest::newRow("new direct message") << QStringLiteral("new direct message") << true;
+        QTest::newRow("administration") << QStringLiteral("administration") << false;
+        QTest::newRow("onboarding preview") << QStringLiteral("onboarding preview") << true;
+        // Its Delete deletes the task beneath, which is what it asks about.
+        QTest::newRow("delete confirmation") << QStringLiteral("delete confirmation") << false;
+    }
+
+    void tabCyclesInsideTheFrontmostOverlay()
+    {
+        QFETCH(QString, overlay);
+        QFETCH(bool, actsOnEachControl);
+        const Opener opener = openerFor(overlay);
+        QVERIFY(opener);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        OverlayEscapeWatch watch(w.window());
+        QQuickItem *front = open(w, opener);
+        QVERIFY2(front, qPrintable(overlay));
+        const PageState page = pageState(w);
+
+        // Forward: one full cycle, then two more stops.
+        QList<QQuickItem *> stops;
+        QStringList names;
+        const auto press = [&](bool forward) {
+            QVERIFY(w.key(Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier));
+            QQuickItem *focused = w.window()->activeFocusItem();
+            QVERIFY2(focused && belongsTo(front, focused), qPrintable(describe(focused)));
+            QCOMPARE(frontOverlay(w.window()), front);
+        };
+        int cycle = 0;
+        while (cycle == 0) {
+            press(true);
+            if (QTest::currentTestFailed())
+                return;
+            QQuickItem *focused = w.window()->activeFocusItem();
+            if (!stops.isEmpty() && focused == stops.constFirst())
+                cycle = int(stops.size());
+            else if (stops.contains(focused))
+                QFAIL(qPrintable(QStringLiteral("Tab came back to %1 before the first stop").arg(describe(focused))));
+            else
+                stops.append(focused);
+            names.append(describe(focused));
+        }
+        for (int extra = 0; extra < 2; ++extra) {
+            press(true);
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(w.window()->activeFocusItem(), stops.at((extra + 1) % cycle));
+        }
+        // The focus stands on stop 2 (counting from 0); Shift+Tab walks the same stops backwards, a
+        // full cycle and two more.
+        int at = 2 % cycle;
+        for (int back = 0; back < cycle + 2; ++back) {
+            press(false);
+            if (QTest::currentTestFailed())
+                return;
+            at = (at + cycle - 1) % cycle;
+            QVERIFY2(w.window()->activeFocusItem() == stops.at(at),
+                qPrintable(describe(w.window()->activeFocusItem()) + QStringLiteral(" instead of ") + names.at(at)));
+        }
+        // Every field is a stop.
+        for (QQuickItem *field : textFieldsIn(front))
+            QVERIFY2(stops.contains(field), qPrintable(describe(field) + QStringLiteral(" is never reached")));
+        QVERIFY2(watch.violations().isEmpty(), qPrintable(watch.violations().join(QLatin1Char('\n'))));
+        QVERIFY(pageState(w) == page);
+        QVERIFY(w.waitForFrame());
+        if (!actsOnEachControl)
+            return;
+
+        // Space, then Return, on each stop: the key goes to that control and nowhere else, and while
+        // the overlay stays up the page beneath is as it was.
+        for (const Qt::Key key : { Qt::Key_Space, Qt::Key_Return }) {
+            for (int stop = 0; stop < cycle; ++stop) {
+                QVERIFY(closeAll(w));
+                front = open(w, opener);
+                QVERIFY2(front, qPrintable(overlay));
+                const PageState before = pageState(w);
+                for (int step = 0; step <= stop; ++step)
+                    QVERIFY(w.key(Qt::Key_Tab));
+                // The stops may differ from the first walk's by now (a notification opened is no longer
+                // listed): the key goes to whatever control this many Tabs reach.
+                QQuickItem *focused = w.window()->activeFocusItem();
+                QVERIFY(focused && belongsTo(front, focused));
+                const QPointer<QQuickItem> shownOverlay = front;
+                // Read now: the control may be gone once it has acted (Cancel closes its sheet).
+                const bool isButton = focused->metaObject()->indexOfSignal("action()") >= 0
+                    || focused->inherits("QQuickAbstractButton");
+                watch.clear();
+                const QByteArray where
+                    = (overlay + QLatin1Char(' ') + describe(focused) + QStringLiteral(", key %1").arg(int(key)))
+                          .toUtf8();
+                QVERIFY2(w.key(key), where.constData());
+                w.settle(1s);
+                QVERIFY(w.waitForFrame());
+                watch.checkFocus();
+                QVERIFY2(watch.violations().isEmpty(),
+                    qPrintable(
+                        QString::fromUtf8(where) + QLatin1Char('\n') + watch.violations().join(QLatin1Char('\n'))));
+                // The key goes to the focused control. Return on a field or a picker may instead run
+                // the sheet's own Return (its default button); on a button it is that button's.
+                const bool sheetDefault = key == Qt::Key_Return && !isButton && watch.lastShortcutWasInFront();
+                QVERIFY2(watch.lastKeyReceiver() == focused || sheetDefault, where.constData());
+                QQuickItem *now = frontOverlay(w.window());
+                // Still up (or a sheet of its own over it): nothing beneath changed. Closed by its own
+                // button: whatever it did is that button's.
+                if (shownOverlay && now && (now == shownOverlay || frontOverlayDetail::drawnOver(now, shownOverlay)))
+                    QVERIFY2(pageState(w) == before, where.constData());
+            }
+        }
+    }
+
+    // New Task, a title, Tab to Save, Space: the task is there. New channel, a name, Tab to Create,
+    // Space: the channel is there. New direct message, Tab into the teammates, Down, Space, Tab to
+    // Open, Space: the conversation is open.
+    void createsATaskAChannelAndADirectMessageWithTheKeysAlone()
+    {
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        OverlayEscapeWatch watch(w.window());
+        KavloAppModel &model = w.model();
+        const auto tabTo = [&](const QString &name) {
+            for (int press = 0; press < 40; ++press) {
+                for (QQuickItem *it = w.window()->activeFocusItem(); it; it = it->parentItem()) {
+                    if (it->objectName() == name)
+                        return true;
+                }
+                if (!w.key(Qt::Key_Tab))
+                    return false;
+            }
+            return false;
+        };
+
+        QVERIFY(w.key(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("taskEditorSheet"))));
+        QVERIFY(w.type(QStringLiteral("Keyboard task")));
+        QVERIFY(tabTo(QStringLiteral("taskEditorSave")));
+        QVERIFY(w.key(Qt::Key_Space));
+        w.settle(1s);
+        QTRY_VERIFY(!model.tasksController()->isTaskEditorSheetPresented());
+        const QList<Task> &tasks = model.tasksController()->tasks();
+        QVERIFY(std::any_of(tasks.cbegin(), tasks.cend(),
+            [](const Task &task) { return task.title == QStringLiteral("Keyboard task"); }));
+
+        const qsizetype conversations = model.conversations()->conversations().size();
+        QVERIFY(w.key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("channelSheet"))));
+        QVERIFY(w.type(QStringLiteral("keyboard-room")));
+        QVERIFY(tabTo(QStringLiteral("submitButton")));
+        QVERIFY(w.key(Qt::Key_Space));
+        w.settle(1s);
+        QTRY_VERIFY(!w.item(QStringLiteral("channelSheet")));
+        QTRY_COMPARE(model.conversations()->conversations().size(), conversations + 1);
+        const QList<Conversation> &all = model.conversations()->conversations();
+        QVERIFY(std::any_of(all.cbegin(), all.cend(),
+            [](const Conversation &c) { return c.name.contains(QStringLiteral("keyboard-room")); }));
+
+        QVERIFY(w.key(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("newDirectMessageSheet"))));
+        QVERIFY(tabTo(QStringLiteral("teammateRow")));
+        QQuickItem *first = w.window()->activeFocusItem();
+        QVERIFY(w.key(Qt::Key_Down));
+        QVERIFY(w.window()->activeFocusItem() != first);
+        QCOMPARE(w.window()->activeFocusItem()->objectName(), QStringLiteral("teammateRow"));
+        QVERIFY(w.key(Qt::Key_Up));
+        QCOMPARE(w.window()->activeFocusItem(), first);
+        // The focused teammate carries its mark, in light and dark.
+        QVERIFY(isShown(findItem(first, QStringLiteral("rowFocusMark"))));
+        w.shoot(QStringLiteral("keyboard-teammate-focused"));
+        QVERIFY(w.key(Qt::Key_Space));
+        QObject *sheet = w.window()->findChild<QObject *>(QStringLiteral("chatComposerSheetModel"));
+        QVERIFY(sheet);
+        QTRY_VERIFY(!sheet->property("directMessageParticipantID").toString().isEmpty());
+        QVERIFY(sheet->property("canOpenDirectMessage").toBool());
+        const QUuid teammate = QUuid::fromString(sheet->property("directMessageParticipantID").toString());
+        QVERIFY(tabTo(QStringLiteral("openButton")));
+        QVERIFY(w.key(Qt::Key_Space));
+        w.settle(1s);
+        QTRY_VERIFY(!w.item(QStringLiteral("newDirectMessageSheet")));
+        // The direct message with the chosen teammate (a new one, or the one there was) is open.
+        const auto openDirectMessage = [&] {
+            const std::optional<QUuid> open = model.selection().conversationID();
+            const QList<Conversation> &now = model.conversations()->conversations();
+            return open && std::any_of(now.cbegin(), now.cend(), [&](const Conversation &c) {
+                return c.id() == *open && c.kind == ConversationKind::directMessage
+                    && c.participantIDs.contains(teammate);
+            });
+        };
+        QTRY_VERIFY(openDirectMessage());
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("chatView"))));
+        QVERIFY2(watch.violations().isEmpty(), qPrintable(watch.violations().join(QLatin1Char('\n'))));
+        QVERIFY(w.waitForFrame());
+    }
+
+    // The menu's commands wait while a sheet is up: none switches the page beneath or stacks another
+    // sheet on it, and the draft in it stays.
+    void menuCommandsWaitWhileASheetIsUp_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        const int ctrl = int(Qt::ControlModifier);
+        const int ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("dashboard") << int(Qt::Key_1) << ctrl;
+        QTest::newRow("tasks") << int(Qt::Key_2) << ctrl;
+        QTest::newRow("settings") << int(Qt::Key_Comma) << ctrl;
+        QTest::newRow("search") << int(Qt::Key_K) << ctrl;
+        QTest::newRow("new channel") << int(Qt::Key_N) << ctrlShift;
+        QTest::newRow("new direct message") << int(Qt::Key_D) << ctrlShift;
+        QTest::newRow("new task") << int(Qt::Key_T) << ctrlShift;
+        QTest::newRow("mark notifications read") << int(Qt::Key_0) << ctrl;
+    }
+    void menuCommandsWaitWhileASheetIsUp()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        OverlayEscapeWatch watch(w.window());
+        QQuickItem *front = open(w, openerFor(QStringLiteral("new task")));
+        QVERIFY(front);
+        const PageState page = pageState(w);
+        const int unread = w.model().unreadNotificationCount();
+        QVERIFY(w.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers)));
+        w.settle(1s);
+        QVERIFY(w.waitForFrame());
+        QCOMPARE(frontOverlay(w.window()), front);
+        QVERIFY(pageState(w) == page);
+        QCOMPARE(w.model().unreadNotificationCount(), unread);
+        QCOMPARE(w.model().tasksController()->taskEditorDraft().title, QStringLiteral("Draft"));
+        QVERIFY2(watch.violations().isEmpty(), qPrintable(watch.violations().join(QLatin1Char('\n'))));
+        // Once the sheet is closed, the same key reaches its menu command.
+        QVERIFY(closeAll(w));
+        watch.clear();
+        QVERIFY(w.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers)));
+        QVERIFY2(watch.lastShortcutOwner().startsWith(QStringLiteral("menu-")), qPrintable(watch.lastShortcutOwner()));
+    }
+};
+
+KAVLO_WINDOW_TEST(WindowKeyboardTest)
+
+} // namespace WindowKeyboardSuite
+#include "WindowKeyboardTest.moc"
