@@ -35,6 +35,10 @@ Item {
             id: titleBlock
             objectName: "toolbarTitleBlock"
             Layout.alignment: Qt.AlignVCenter
+            // A layout never shrinks an item that does not fill: it holds it at its preferred width,
+            // and a long title would push the actions out of the bar. Filling, the block may shrink
+            // to nothing and never grows past its widest text; the spacer takes what is left.
+            Layout.fillWidth: true
             Layout.minimumWidth: 0
             Layout.preferredWidth: Math.max(eyebrowText.implicitWidth, titleText.implicitWidth, subtitleText.implicitWidth)
             Layout.maximumWidth: Layout.preferredWidth
