@@ -309,6 +309,83 @@ private slots:
         QCOMPARE(model->composerText(), textAfter);
     }
 
+    // Ctrl+Return is Send's shortcut: it sends the composed text wherever the keys are on the chat
+    // screen, and only while Send can send. With a thread open, the thread's composer is the one on
+    // screen and sends once (two live shortcuts for one key would both stay silent).
+    void sendShortcutActsWhereverTheFocusIs_data()
+    {
+        QTest::addColumn<QString>("focusOn");
+        QTest::addColumn<QString>("composed");
+        QTest::addColumn<bool>("threadOpen");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("sends");
+
+        const int ret = Qt::Key_Return;
+        QTest::newRow("timeline, nothing typed") << u"timelineList"_s << u"Ship it"_s << false << ret << 1;
+        QTest::newRow("timeline, keypad Enter")
+            << u"timelineList"_s << u"Ship it"_s << false << int(Qt::Key_Enter) << 1;
+        QTest::newRow("a header action") << u"headerAction_search"_s << u"Ship it"_s << false << ret << 1;
+        QTest::newRow("the field") << u"composerField"_s << u"Ship it"_s << false << ret << 1;
+        QTest::newRow("timeline, blank draft") << u"timelineList"_s << u" \n "_s << false << ret << 0;
+        QTest::newRow("thread open, from the timeline") << u"timelineList"_s << u"Reply"_s << true << ret << 1;
+        QTest::newRow("thread open, from the thread") << u"threadList"_s << u"Reply"_s << true << ret << 1;
+    }
+    void sendShortcutActsWhereverTheFocusIs()
+    {
+        QFETCH(QString, focusOn);
+        QFETCH(QString, composed);
+        QFETCH(bool, threadOpen);
+        QFETCH(int, key);
+        QFETCH(int, sends);
+
+        model->selectConversation(u"channel"_s, u"general"_s);
+        model->timelineRows.reset(conversationRows());
+        model->setComposerText(composed);
+        if (threadOpen) {
+            const QVariantMap root = conversationRows().at(1);
+            model->selectedThreadRootRenderedRow = root;
+            model->activeThreadRootMessageID = root[u"messageID"_s].toString();
+            model->threadRows.reset({ FakeMessageRows::row(20, u"First reply"_s) });
+            emit model->changed();
+        }
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1280, 800 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        QTRY_VERIFY(screen.find(focusOn));
+        QQuickItem *target = screen.find(focusOn);
+        target->forceActiveFocus();
+        QTRY_VERIFY(target->hasActiveFocus());
+
+        QTest::keyClick(&screen.window, Qt::Key(key), Qt::ControlModifier);
+        QCOMPARE(model->calls.count(u"sendMessage"_s), sends);
+        // The key typed nothing anywhere: the draft is as it was composed.
+        QCOMPARE(model->composerText(), composed);
+    }
+
+    // One line, or none, still stands 38 high beside Send, with the line centred in it.
+    void composerFieldIsAtLeast38High_data()
+    {
+        QTest::addColumn<QString>("composed");
+        QTest::newRow("empty, showing the placeholder") << QString();
+        QTest::newRow("one line") << u"Morning all"_s;
+    }
+    void composerFieldIsAtLeast38High()
+    {
+        QFETCH(QString, composed);
+        model->selectConversation(u"channel"_s, u"general"_s);
+        model->setComposerText(composed);
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1000, 700 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QQuickItem *box = screen.find(u"composerFieldBox"_s);
+        QQuickItem *field = screen.find(u"composerField"_s);
+        QVERIFY(box->height() >= 38);
+        QCOMPARE(box->height(), screen.find(u"sendButton"_s)->height());
+        const QRectF boxArea = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+        const QRectF line = field->mapRectToScene(QRectF(0, 0, field->width(), field->height()));
+        QVERIFY(qAbs(line.center().y() - boxArea.center().y()) <= 1);
+    }
+
     void composerGrowsToFourLinesThenScrolls()
     {
         model->selectConversation(u"channel"_s, u"general"_s);
