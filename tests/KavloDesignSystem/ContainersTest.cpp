@@ -57,13 +57,13 @@ Column {
     }
 
     // However long its texts, the bar keeps every action inside itself: the texts give way and end
-    // in an ellipsis, at least 16 points short of the actions. A short title is shown whole.
+    // in an ellipsis, at least 16 points short of the actions. Texts that fit are shown whole.
     void longTextsGiveWayToTheActions_data()
     {
         QTest::addColumn<bool>("grouped");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("subtitle");
-        QTest::addColumn<bool>("elided");
+        QTest::addColumn<bool>("elided"); // the title, and the subtitle when it is longer than 40
 
         const QString longTitle
             = QStringLiteral("quarterly planning and roadmap review for the whole product organisation");
@@ -73,6 +73,11 @@ Column {
         QTest::newRow("grouped actions, long title and subtitle") << true << longTitle << longTopic << true;
         QTest::newRow("plain actions, long title") << false << longTitle << QString() << true;
         QTest::newRow("grouped actions, short title") << true << QStringLiteral("design") << QString() << false;
+        // A subtitle wider than the title by a fraction of a point still fits whole.
+        QTest::newRow("grouped actions, short title and subtitle")
+            << true << QStringLiteral("engineering") << QStringLiteral("Auth, shell, and beta readiness.") << false;
+        QTest::newRow("plain actions, short title and subtitle")
+            << false << QStringLiteral("engineering") << QStringLiteral("Auth, shell, and beta readiness.") << false;
     }
     void longTextsGiveWayToTheActions()
     {
@@ -119,8 +124,8 @@ KavloGlassToolbar {
                 continue;
             const QRectF area = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
             QVERIFY2(area.right() <= actionsLeft - 16, qPrintable(name));
-            if (name == QLatin1String("toolbarTitle"))
-                QCOMPARE(text->property("truncated").toBool(), elided);
+            const bool isLong = name == QLatin1String("toolbarTitle") || subtitle.size() > 40;
+            QCOMPARE(text->property("truncated").toBool(), elided && isLong);
         }
     }
 
