@@ -212,6 +212,67 @@ private slots:
         }
     }
 
+    // "Double-click to reply in thread" is the whole row's tooltip: over the bubble, beside it and
+    // over the row's "Open thread" button alike; a row that cannot open a thread has none.
+    void rowTooltipCoversTheWholeRow_data()
+    {
+        QTest::addColumn<QString>("over");
+        QTest::addColumn<bool>("canThreadReply");
+        QTest::addColumn<QString>("tip");
+
+        const QString reply = u"Double-click to reply in thread"_s;
+        QTest::newRow("the bubble's text") << u"bubbleBody"_s << true << reply;
+        QTest::newRow("beside the bubble") << u"rowArea"_s << true << reply;
+        QTest::newRow("the Open thread button") << u"openThreadButton"_s << true << reply;
+        QTest::newRow("no thread: the bubble") << u"bubbleBody"_s << false << QString();
+        QTest::newRow("no thread: beside the bubble") << u"rowArea"_s << false << QString();
+    }
+    void rowTooltipCoversTheWholeRow()
+    {
+        QFETCH(QString, over);
+        QFETCH(bool, canThreadReply);
+        QFETCH(QString, tip);
+
+        QVariantMap withReplies = FakeMessageRows::row(1, u"The chrome reads well now."_s);
+        withReplies[u"replyCount"_s] = 3;
+        withReplies[u"canShowThreadAction"_s] = true;
+        withReplies[u"canThreadReply"_s] = canThreadReply;
+        model->selectConversation(u"channel"_s, u"general"_s);
+        model->timelineRows.reset({ withReplies });
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1000, 700 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QTRY_VERIFY(screen.find(over));
+        QQuickItem *target = screen.find(over);
+        QVERIFY(waitStill(target));
+        // "Beside the bubble": the row's far side, level with the bubble.
+        QPointF point = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        if (over == u"rowArea"_s)
+            point = target->mapToScene(QPointF(target->width() - 20, 30));
+        QTest::mouseMove(&screen.window, point.toPoint() + QPoint(-1, 0));
+        QTest::mouseMove(&screen.window, point.toPoint());
+        const auto shownTip = [&] {
+            QList<QQuickItem *> pending { screen.window.contentItem() };
+            while (!pending.isEmpty()) {
+                QQuickItem *item = pending.takeLast();
+                if (item->parent() && item->parent()->inherits("QQuickToolTip") && item->isVisible())
+                    return item->parent()->property("text").toString();
+                pending.append(item->childItems());
+            }
+            return QString();
+        };
+        if (!tip.isEmpty()) {
+            QTRY_COMPARE(shownTip(), tip);
+        } else {
+            // A later tooltip over a button of the same screen shows the tooltip machinery ran.
+            QQuickItem *search = screen.find(u"headerAction_search"_s);
+            QVERIFY(shownTip().isEmpty());
+            const QPoint button = search->mapToScene(QPointF(search->width() / 2, search->height() / 2)).toPoint();
+            QTest::mouseMove(&screen.window, button + QPoint(-1, 0));
+            QTest::mouseMove(&screen.window, button);
+            QTRY_COMPARE(shownTip(), u"Search this workspace"_s);
+        }
+    }
+
     void rowMenuFollowsTheThreadAndTaskRules_data()
     {
         QTest::addColumn<bool>("canThreadReply");
