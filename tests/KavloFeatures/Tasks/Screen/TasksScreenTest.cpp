@@ -367,6 +367,10 @@ TasksScreen {
         QVERIFY(qAbs((area(cancel).left() + area(save).right()) / 2 - centre) <= 1);
         QVERIFY(area(remove).top() >= area(save).bottom() + 8);
         QVERIFY(qAbs(area(remove).center().x() - centre) <= 1);
+        // The picture shows the actions: the inspector scrolled to its end.
+        QQuickItem *scroll = screen.find(u"inspectorScroll"_s);
+        scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
+        QVERIFY(kavlo::test::waitStill(remove));
         screen.grab(u"tasks-inline-editor-actions-%1"_s.arg(theme));
     }
 
