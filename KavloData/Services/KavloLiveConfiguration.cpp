@@ -66,8 +66,9 @@ QString KavloLiveConfiguration::statusSummary() const
         return QStringLiteral("A saved sign-in is available. Workspace loading, chat, tasks, search, notifications, "
                               "and attachments are live.");
     if (isSupabaseConfigured())
-        return QStringLiteral("Sign in from the authentication screen to open your workspace. This Mac can keep your "
-                              "session available for later launches.");
+        return QStringLiteral(
+            "Sign in from the authentication screen to open your workspace. This computer can keep your "
+            "session available for later launches.");
     return QStringLiteral("Sign-in is not configured yet. Live mode stays at the authentication gate until Supabase "
                           "credentials are available.");
 }

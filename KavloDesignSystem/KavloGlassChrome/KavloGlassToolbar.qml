@@ -35,8 +35,15 @@ Item {
             id: titleBlock
             objectName: "toolbarTitleBlock"
             Layout.alignment: Qt.AlignVCenter
+            // A layout never shrinks an item that does not fill: it holds it at its preferred width,
+            // and a long title would push the actions out of the bar. Filling, the block may shrink
+            // to nothing and never grows past its widest text; the spacer takes what is left. A
+            // filling item's width is rounded down to whole points, so the widest text's width is
+            // rounded up: a text that fits is never cut by a fraction of a point.
+            Layout.fillWidth: true
             Layout.minimumWidth: 0
-            Layout.preferredWidth: Math.max(eyebrowText.implicitWidth, titleText.implicitWidth, subtitleText.implicitWidth)
+            Layout.preferredWidth: Math.ceil(Math.max(eyebrowText.implicitWidth, titleText.implicitWidth,
+                                                      subtitleText.implicitWidth))
             Layout.maximumWidth: Layout.preferredWidth
             spacing: 4
             KavloText {

@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString inviteSavedNotice = QStringLiteral("Invite saved. Sign in to join this workspace on this Mac.");
+const QString inviteSavedNotice = QStringLiteral("Invite saved. Sign in to join this workspace on this computer.");
 
 } // namespace
 

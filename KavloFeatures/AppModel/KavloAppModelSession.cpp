@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString inviteSavedNotice = QStringLiteral("Invite saved. Sign in to join this workspace on this Mac.");
+const QString inviteSavedNotice = QStringLiteral("Invite saved. Sign in to join this workspace on this computer.");
 
 } // namespace
 
@@ -249,7 +249,8 @@ void KavloAppModel::signOut()
         self->m_authForm->setAuthPasswordConfirmation(QString());
         self->m_authForm->setAuthenticationMode(AuthenticationMode::signIn);
         self->setAppPhase(KavloAppPhase::authenticationRequired);
-        self->showToast(QStringLiteral("Signed out"), QStringLiteral("Your saved session was removed from this Mac."),
+        self->showToast(QStringLiteral("Signed out"),
+            QStringLiteral("Your saved session was removed from this computer."),
             QStringLiteral("rectangle.portrait.and.arrow.right"), ToastDismissBehavior::after(3s));
         self->setIsSigningOut(false);
     });

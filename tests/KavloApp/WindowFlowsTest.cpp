@@ -119,6 +119,32 @@ private slots:
         QVERIFY(w.waitForFrame());
     }
 
+    // Send's shortcut from the timeline: a few words in the composer, the keys moved to the
+    // timeline, nothing typed there, Ctrl+Return: the composed text is sent and the field empties.
+    void ctrlReturnSendsWithTheKeysOnTheTimeline()
+    {
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        KavloAppModel &model = w.model();
+        QVERIFY(w.click(rowName(firstChannel(model))));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("timelineList"))));
+        QVERIFY(w.click(QStringLiteral("composerField")));
+        QVERIFY(w.type(QStringLiteral("Sent from the timeline")));
+        QCOMPARE(model.chatComposer()->composerText(), QStringLiteral("Sent from the timeline"));
+        QQuickItem *timeline = w.item(QStringLiteral("timelineList"));
+        timeline->forceActiveFocus();
+        QTRY_VERIFY(timeline->hasActiveFocus());
+        QVERIFY(w.key(Qt::Key_Return, Qt::ControlModifier));
+        w.settle(1s);
+        auto *rows = model.property("timelineRows").value<QAbstractItemModel *>();
+        QVERIFY(rows);
+        const int bodyText = rows->roleNames().key("bodyText");
+        QTRY_COMPARE(rows->data(rows->index(0, 0), bodyText).toString(), QStringLiteral("Sent from the timeline"));
+        QVERIFY(model.chatComposer()->composerText().isEmpty());
+        QVERIFY(timeline->hasActiveFocus());
+        QVERIFY(w.waitForFrame());
+    }
+
     // The workspace picker's pop-up, the other workspace: its channels replace the first one's.
     void switchWorkspace()
     {

@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(model.workspaceSetup()->pendingWorkspaceInviteToken().value_or(QString()),
             QStringLiteral("abcdefghijklmnopqrstuvwxyz12"));
         QCOMPARE(model.authenticationForm()->authNoticeMessage(),
-            std::optional(QStringLiteral("Invite saved. Sign in to join this workspace on this Mac.")));
+            std::optional(QStringLiteral("Invite saved. Sign in to join this workspace on this computer.")));
     }
 
     void theIconComesFromTheProgramsResources()

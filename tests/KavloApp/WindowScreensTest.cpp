@@ -26,6 +26,41 @@ std::optional<Conversation> firstOfKind(KavloAppModel &model, ConversationKind k
     return std::nullopt;
 }
 
+// What keeps a header from working at this window size: an action (any button in it) outside the
+// window or the bar, or a title that runs into the actions instead of ending in an ellipsis.
+QStringList headerFaults(QQuickItem *header)
+{
+    QStringList faults;
+    if (!isShown(header))
+        return { QStringLiteral("the header is not shown") };
+    const QRectF window(QPointF(0, 0), header->window()->size());
+    const QRectF bar = header->mapRectToScene(QRectF(0, 0, header->width(), header->height()));
+    qreal actionsLeft = bar.right();
+    QList<QQuickItem *> pending { header };
+    int actions = 0;
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        pending.append(item->childItems());
+        if (!QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String("KavloButton"))
+            || !isShown(item))
+            continue;
+        ++actions;
+        const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        if (!window.contains(area) || !bar.contains(area))
+            faults.append(QStringLiteral("\"%1\" at x %2 lies outside").arg(item->objectName()).arg(area.x()));
+        actionsLeft = std::min(actionsLeft, area.left());
+    }
+    if (actions == 0)
+        faults.append(QStringLiteral("no action shown"));
+    QQuickItem *title = findItem(header, QStringLiteral("toolbarTitle"));
+    const QRectF titleArea = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
+    if (titleArea.right() > actionsLeft - 16)
+        faults.append(QStringLiteral("the title runs into the actions"));
+    if (title->property("implicitWidth").toReal() > title->width() + 1 && !title->property("truncated").toBool())
+        faults.append(QStringLiteral("the title is cut without an ellipsis"));
+    return faults;
+}
+
 } // namespace
 
 // Every screen, sheet, menu and popover of the ready window, opened with real clicks and keys and
@@ -39,6 +74,82 @@ private slots:
     // counts all rows of a data-driven one together.
     void everyScreenAtTheUsualSize() { walkEveryScreen(QSize(1400, 900)); }
     void everyScreenAtTheMinimumSize() { walkEveryScreen(QSize(1180, 760)); }
+
+    // A channel with a long name, made as a user makes one, at the smallest window: its title ends
+    // in an ellipsis and all four header actions stay on screen, with and without its thread open;
+    // a direct message's header and the other screens' headers keep their actions too.
+    void longTitlesAtTheMinimumSize()
+    {
+        const QString name = QStringLiteral("quarterly planning and roadmap review for the whole product organisation");
+        RealWindow w;
+        QVERIFY(w.load(QSize(1180, 760)));
+        const auto shown = [&](const QString &itemName) {
+            return waitUntil([&] { return isShown(w.item(itemName)) && w.waitStill(w.item(itemName)); });
+        };
+        const auto title = [&] {
+            QQuickItem *header = w.item(QStringLiteral("chatHeader"));
+            return header ? findItem(header, QStringLiteral("toolbarTitle"))->property("text").toString() : QString();
+        };
+
+        QVERIFY(w.key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier));
+        QVERIFY(shown(QStringLiteral("newChannelSheet")));
+        QVERIFY(w.click(findItem(w.item(QStringLiteral("channelNameField")), QStringLiteral("fieldInput"))));
+        QVERIFY(w.type(name));
+        QVERIFY(w.click(findItem(w.item(QStringLiteral("newChannelSheet")), QStringLiteral("submitButton"))));
+        w.settle(1s);
+        QVERIFY(waitUntil([&] { return title() == name; }));
+        QVERIFY(shown(QStringLiteral("chatHeader")));
+        QVERIFY(w.waitStill(w.item(QStringLiteral("headerAction_openRelatedTask"))));
+        QStringList faults = headerFaults(w.item(QStringLiteral("chatHeader")));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QVERIFY(findItem(w.item(QStringLiteral("chatHeader")), QStringLiteral("toolbarTitle"))
+                    ->property("truncated")
+                    .toBool());
+        for (const QString &action :
+            { QStringLiteral("headerAction_editChannel"), QStringLiteral("headerAction_search"),
+                QStringLiteral("headerAction_attachFiles"), QStringLiteral("headerAction_openRelatedTask") })
+            QVERIFY2(isShown(w.item(action)), qPrintable(action));
+        w.shoot(QStringLiteral("long-channel-name"));
+
+        // A first message, sent with Send's shortcut, and its thread opened by a double-click.
+        QVERIFY(w.click(QStringLiteral("composerField")));
+        QVERIFY(w.type(QStringLiteral("Agenda is in the topic")));
+        QVERIFY(w.key(Qt::Key_Return, Qt::ControlModifier));
+        w.settle(1s);
+        QTRY_VERIFY(!findAllShown(w.window()->contentItem(), QStringLiteral("rowArea")).isEmpty());
+        QVERIFY(w.click(findAllShown(w.window()->contentItem(), QStringLiteral("rowArea")).constFirst(), 2));
+        QVERIFY(shown(QStringLiteral("threadList")));
+        faults = headerFaults(w.item(QStringLiteral("chatHeader")));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QVERIFY(isShown(w.item(QStringLiteral("closeThread"))));
+        w.shoot(QStringLiteral("long-channel-name-thread"));
+        QVERIFY(w.click(QStringLiteral("closeThread")));
+
+        // A direct message: the same header, with three actions.
+        QVERIFY(w.key(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier));
+        QVERIFY(shown(QStringLiteral("newDirectMessageSheet")));
+        const QList<QQuickItem *> teammates = findAllShown(w.window()->contentItem(), QStringLiteral("teammateRow"));
+        QVERIFY(!teammates.isEmpty());
+        QVERIFY(w.click(teammates.constLast()));
+        QVERIFY(w.click(findItem(w.item(QStringLiteral("newDirectMessageSheet")), QStringLiteral("openButton"))));
+        w.settle(1s);
+        QVERIFY(waitUntil([&] { return !isShown(w.item(QStringLiteral("newDirectMessageSheet"))); }));
+        QVERIFY(waitUntil([&] { return title() != name && !title().isEmpty(); }));
+        QVERIFY(shown(QStringLiteral("chatHeader")));
+        faults = headerFaults(w.item(QStringLiteral("chatHeader")));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QVERIFY(!isShown(w.item(QStringLiteral("headerAction_editChannel"))));
+
+        QVERIFY(w.key(Qt::Key_1, Qt::ControlModifier));
+        QVERIFY(shown(QStringLiteral("dashboardHeader")));
+        faults = headerFaults(w.item(QStringLiteral("dashboardHeader")));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QVERIFY(w.key(Qt::Key_2, Qt::ControlModifier));
+        QVERIFY(shown(QStringLiteral("tasksHeader")));
+        faults = headerFaults(w.item(QStringLiteral("tasksHeader")));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QVERIFY(w.waitForFrame());
+    }
 
 private:
     void walkEveryScreen(QSize size)

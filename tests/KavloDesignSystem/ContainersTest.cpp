@@ -1,8 +1,11 @@
 #include "tests/KavloDesignSystem/QuickFixture.h"
+#include "tests/support/FrameWaits.h"
 #include "tests/support/KavloTest.h"
 
 #include <QRegularExpression>
 #include <QTest>
+
+#include <algorithm>
 
 namespace ContainersSuite {
 
@@ -14,6 +17,18 @@ namespace {
 QByteArray snippet(const QByteArray &body)
 {
     return "import QtQuick\nimport Kavlo.DesignSystem\n" + body;
+}
+
+//! Every item named `name` in the visual tree under `root` (a Repeater's items have no QObject parent).
+QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (root->objectName() == name)
+        found.append(root);
+    const QList<QQuickItem *> children = root->childItems();
+    for (QQuickItem *child : children)
+        found.append(itemsNamed(child, name));
+    return found;
 }
 
 } // namespace
@@ -39,6 +54,79 @@ Column {
         QVERIFY(full->height() > bare->height());
         QCOMPARE(full->findChild<QQuickItem *>(QStringLiteral("toolbarEyebrow"))->property("text").toString(),
             QStringLiteral("KAVLO STUDIO"));
+    }
+
+    // However long its texts, the bar keeps every action inside itself: the texts give way and end
+    // in an ellipsis, at least 16 points short of the actions. Texts that fit are shown whole.
+    void longTextsGiveWayToTheActions_data()
+    {
+        QTest::addColumn<bool>("grouped");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<bool>("elided"); // the title, and the subtitle when it is longer than 40
+
+        const QString longTitle
+            = QStringLiteral("quarterly planning and roadmap review for the whole product organisation");
+        const QString longTopic = QStringLiteral(
+            "Where every team brings its plans for the coming quarter and the roadmap gets its final word");
+        QTest::newRow("grouped actions, long title") << true << longTitle << QStringLiteral("Topic") << true;
+        QTest::newRow("grouped actions, long title and subtitle") << true << longTitle << longTopic << true;
+        QTest::newRow("plain actions, long title") << false << longTitle << QString() << true;
+        QTest::newRow("grouped actions, short title") << true << QStringLiteral("design") << QString() << false;
+        // A subtitle wider than the title by a fraction of a point still fits whole.
+        QTest::newRow("grouped actions, short title and subtitle")
+            << true << QStringLiteral("engineering") << QStringLiteral("Auth, shell, and beta readiness.") << false;
+        QTest::newRow("plain actions, short title and subtitle")
+            << false << QStringLiteral("engineering") << QStringLiteral("Auth, shell, and beta readiness.") << false;
+    }
+    void longTextsGiveWayToTheActions()
+    {
+        QFETCH(bool, grouped);
+        QFETCH(QString, title);
+        QFETCH(QString, subtitle);
+        QFETCH(bool, elided);
+
+        const QString qml = QStringLiteral(R"(
+KavloGlassToolbar {
+    objectName: "bar"
+    width: 560
+    eyebrow: "Channel"
+    title: "%1"
+    subtitle: "%2"
+    groupsActions: %3
+    Row {
+        spacing: 4
+        Repeater {
+            model: ["pencil", "magnifyingglass", "paperclip", "sidebar.right"]
+            delegate: KavloButton { required property string modelData; objectName: "action"; variant: "icon"; size: "small"; icon: modelData }
+        }
+    }
+}
+)")
+                                .arg(title, subtitle, grouped ? QStringLiteral("true") : QStringLiteral("false"));
+        QuickFixture fixture(snippet(qml.toUtf8()));
+        QVERIFY(fixture.exposed);
+        QVERIFY(kavlo::test::waitForFrame(&fixture.window));
+        auto *bar = fixture.find(QStringLiteral("bar"));
+
+        const QRectF barArea = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+        qreal actionsLeft = barArea.right();
+        const QList<QQuickItem *> actions = itemsNamed(bar, QStringLiteral("action"));
+        QCOMPARE(actions.size(), 4);
+        for (QQuickItem *item : actions) {
+            const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            QVERIFY2(barArea.contains(area), qPrintable(QStringLiteral("an action at x %1").arg(area.x())));
+            actionsLeft = std::min(actionsLeft, area.left());
+        }
+        for (const QString &name : { QStringLiteral("toolbarTitle"), QStringLiteral("toolbarSubtitle") }) {
+            auto *text = fixture.find(name);
+            if (!text->isVisible())
+                continue;
+            const QRectF area = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+            QVERIFY2(area.right() <= actionsLeft - 16, qPrintable(name));
+            const bool isLong = name == QLatin1String("toolbarTitle") || subtitle.size() > 40;
+            QCOMPARE(text->property("truncated").toBool(), elided && isLong);
+        }
     }
 
     void inspectorNeverGrowsPast320AndScrollsItsContent()

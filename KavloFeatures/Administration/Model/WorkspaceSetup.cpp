@@ -138,7 +138,7 @@ void WorkspaceSetup::joinWorkspace()
     const std::shared_ptr<WorkspaceRepository> repository = m_host.workspaceRepository();
     submitWorkspaceSetup([repository, token]() { return repository->joinWorkspace(token); },
         ToastState::after(QStringLiteral("Workspace joined"),
-            QStringLiteral("The invite token is now linked to your account on this Mac."),
+            QStringLiteral("The invite token is now linked to your account on this computer."),
             QStringLiteral("person.crop.circle.badge.checkmark"), 3s));
 }
 

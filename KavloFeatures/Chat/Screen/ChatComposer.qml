@@ -5,8 +5,8 @@ import Kavlo.Chat
 // The message-entry area: who is typing, the staged files, the text field and Send. It keeps no state
 // of its own: the text is the model's composerText, the chips its staged drafts. The field grows from
 // one to four lines and then scrolls; Ctrl+Return sends, Return makes a new line. The composer is a
-// focus scope: given the focus it hands it to the field, and Ctrl+Return sends wherever inside it
-// the focus is.
+// focus scope: given the focus it hands it to the field. Ctrl+Return is Send's shortcut, so it sends
+// wherever the keys are on the chat screen (the timeline, a header button), not only in the field.
 FocusScope {
     id: composer
 
@@ -28,11 +28,21 @@ FocusScope {
         edit.forceActiveFocus()
     }
 
+    // While Send cannot send, the key still goes no further: the field would make it a new line.
     Keys.onPressed: event => {
         if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && (event.modifiers & Qt.ControlModifier)) {
             event.accepted = true
             composer.send()
         }
+    }
+    // Send's shortcut belongs to the button, as on any window: it acts wherever the focus is, while
+    // this composer is the one on screen (the timeline's, or the open thread's in its place), Send
+    // can send, and no sheet or search lies over the screen.
+    Shortcut {
+        sequences: ["Ctrl+Return", "Ctrl+Enter"]
+        context: Qt.WindowShortcut
+        enabled: composer.visible && composer.chatModel.canSendMessageInSelectedConversation && composer.KavloModal.frontmost
+        onActivated: composer.send()
     }
 
     implicitHeight: shell.implicitHeight
@@ -93,7 +103,7 @@ FocusScope {
                             KavloIcon {
                                 anchors.verticalCenter: parent.verticalCenter
                                 symbol: chip.modelData.symbol
-                                pointSize: 12
+                                pointSize: 11
                                 color: KavloTheme.textSecondary
                             }
                             Column {
@@ -144,14 +154,18 @@ FocusScope {
                 anchors.right: sendButton.left
                 anchors.rightMargin: 8
                 anchors.bottom: parent.bottom
-                // One to four lines; beyond that the text scrolls inside the field.
-                height: Math.min(Math.max(edit.contentHeight, composer.lineHeight), 4 * composer.lineHeight) + 12
+                // One to four lines; beyond that the text scrolls inside the field. Never lower than
+                // 38, as tall as Send beside it, with a short text centred in that height.
+                readonly property real textHeight: Math.min(Math.max(edit.contentHeight, composer.lineHeight),
+                                                            4 * composer.lineHeight)
+                height: Math.max(38, textHeight + 12)
 
                 Flickable {
                     id: fieldFlick
-                    anchors.fill: parent
-                    anchors.topMargin: 6
-                    anchors.bottomMargin: 6
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    height: field.textHeight
                     contentWidth: width
                     contentHeight: edit.contentHeight
                     flickableDirection: Flickable.VerticalFlick

@@ -47,21 +47,27 @@ Item {
         rowMenu.openAt(row, x, y)
     }
 
+    // The row's tooltip follows the pointer over the whole row. A handler sees it everywhere, also
+    // over the bubble's text, which takes the hover from the row's area beneath it.
+    HoverHandler {
+        id: rowHover
+    }
+
     MouseArea {
         id: rowArea
         objectName: "rowArea"
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton
-        hoverEnabled: true
         // A click puts the tooltip away until the pointer leaves the row.
         property bool tipDismissed: false
+        readonly property bool pointerInRow: rowHover.hovered
         onPressed: tipDismissed = true
-        onContainsMouseChanged: if (!containsMouse) tipDismissed = false
+        onPointerInRowChanged: if (!pointerInRow) tipDismissed = false
         onDoubleClicked: {
             if (row.canThreadReply)
                 row.chatModel.openThread(row.messageID)
         }
-        Controls.ToolTip.visible: containsMouse && row.canThreadReply && !rowMenu.opened && !tipDismissed
+        Controls.ToolTip.visible: pointerInRow && row.canThreadReply && !rowMenu.opened && !tipDismissed
                                   && row.KavloModal.frontmost
         Controls.ToolTip.text: "Double-click to reply in thread"
         Controls.ToolTip.delay: 800
@@ -171,6 +177,7 @@ Item {
                 color: KavloTheme.accent
             }
             KavloButton {
+                objectName: "openThreadButton"
                 label: row.isOpenThread ? "Thread open" : "Open thread"
                 accessibilityLabel: label
                 variant: "secondary"

@@ -153,6 +153,7 @@ Item {
             id: entry
             required property var model
             required property string day
+            required property string dayText
             required property int index
             width: list.rowWidth
             spacing: 12
@@ -164,7 +165,7 @@ Item {
                 topPadding: 4
                 bottomPadding: 4
                 horizontalAlignment: Text.AlignHCenter
-                text: Qt.formatDate(new Date(Number(entry.day)), "MMM d, yyyy")
+                text: entry.dayText
                 textStyle: "caption1"
                 color: KavloTheme.textTertiary
             }

@@ -237,6 +237,9 @@ QVariant ChatMessageRowListModel::data(const QModelIndex &index, int role) const
         return row.isOpenThread;
     case HasUnreadThreadRepliesRole:
         return row.hasUnreadThreadReplies;
+    case DayTextRole:
+        // Formatted when a view asks: a list draws one header per day, not one per held message.
+        return m_renderer.dayHeaderText(entry.day);
     default:
         return {};
     }
@@ -263,6 +266,7 @@ QHash<int, QByteArray> ChatMessageRowListModel::roleNames() const
         { CanShowThreadActionRole, "canShowThreadAction" },
         { IsOpenThreadRole, "isOpenThread" },
         { HasUnreadThreadRepliesRole, "hasUnreadThreadReplies" },
+        { DayTextRole, "dayText" },
     };
 }
 

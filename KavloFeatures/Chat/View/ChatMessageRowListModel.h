@@ -51,6 +51,7 @@ public:
         CanShowThreadActionRole,
         IsOpenThreadRole,
         HasUnreadThreadRepliesRole,
+        DayTextRole, // the header of the row's day, in the reader's locale
     };
     Q_ENUM(Roles)
 

@@ -32,12 +32,14 @@ ChatTimelineRenderer::ChatTimelineRenderer(ChatEngine &engine, ChatViewHost &hos
     : QObject(parent)
     , m_engine(engine)
     , m_host(host)
+    , m_dayHeaders(std::make_unique<ChatDayHeaderText>(m_locale, m_timeZone))
 {
 }
 
 void ChatTimelineRenderer::setTimeZone(const QTimeZone &zone)
 {
     m_timeZone = zone;
+    m_dayHeaders = std::make_unique<ChatDayHeaderText>(m_locale, m_timeZone);
     markAllConversationRenderStateDirty();
     markAllThreadRenderStateDirty();
 }
@@ -45,6 +47,7 @@ void ChatTimelineRenderer::setTimeZone(const QTimeZone &zone)
 void ChatTimelineRenderer::setLocale(const QLocale &locale)
 {
     m_locale = locale;
+    m_dayHeaders = std::make_unique<ChatDayHeaderText>(m_locale, m_timeZone);
     markAllConversationRenderStateDirty();
     markAllThreadRenderStateDirty();
 }

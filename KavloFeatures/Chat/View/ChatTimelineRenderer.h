@@ -4,6 +4,7 @@
 
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "KavloFeatures/Chat/Model/ConversationChatRenderState.h"
+#include "KavloFeatures/Chat/View/ChatDayHeaderText.h"
 #include "KavloFeatures/Chat/View/ChatViewHost.h"
 #include "KavloFeatures/Chat/View/MessageSegments.h"
 
@@ -12,6 +13,8 @@
 #include <QObject>
 #include <QSet>
 #include <QTimeZone>
+
+#include <memory>
 
 namespace kavlo {
 
@@ -34,6 +37,8 @@ public:
     void setLocale(const QLocale &locale);
     [[nodiscard]] const QTimeZone &timeZone() const noexcept { return m_timeZone; }
     [[nodiscard]] const QLocale &locale() const noexcept { return m_locale; }
+    //! The header of the day group that starts at `day`, in this zone and locale.
+    [[nodiscard]] QString dayHeaderText(Timestamp day) const { return m_dayHeaders->text(day); }
 
     // The selected conversation's timeline and the open thread.
     [[nodiscard]] QList<ChatRenderedMessageDayGroup> selectedConversationDayGroups();
@@ -82,6 +87,7 @@ private:
     ChatViewHost &m_host;
     QTimeZone m_timeZone = QTimeZone::systemTimeZone();
     QLocale m_locale;
+    std::unique_ptr<ChatDayHeaderText> m_dayHeaders;
 
     QHash<QUuid, ConversationChatRenderState> m_conversationRenderStateByConversation;
     QHash<QUuid, QList<ChatRenderedMessageRow>> m_threadRenderedRowsByRootMessageID;

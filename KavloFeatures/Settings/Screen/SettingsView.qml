@@ -321,7 +321,7 @@ Item {
                     height: cards.columns > 1 ? cards.rowHeight : Math.max(260, implicitHeight)
                     role: "elevated"
                     title: "Notifications"
-                    subtitle: "Workspace alerts on this Mac."
+                    subtitle: "Workspace alerts on this computer."
                     SettingsToggleRow {
                         width: parent ? parent.width : 0
                         title: "Push notifications"

@@ -21,12 +21,12 @@ QString SettingsPresenter::pushNotificationsHelpText(
     bool isPreviewMode, bool supportsNotifications, KavloAppPhase phase)
 {
     if (isPreviewMode)
-        return QStringLiteral("Preview Data cannot register this Mac for production push notifications.");
+        return QStringLiteral("Preview Data cannot register this computer for production push notifications.");
     if (!supportsNotifications)
         return QStringLiteral("Push registration is unavailable in this temporary app state.");
     if (phase != KavloAppPhase::ready)
         return QStringLiteral("Sign in and open a workspace before changing push delivery.");
-    return QStringLiteral("Register or disable this Mac for workspace push delivery.");
+    return QStringLiteral("Register or disable this computer for workspace push delivery.");
 }
 
 bool SettingsPresenter::pushNotificationsShown(bool canManagePushNotifications, bool pushNotificationsEnabled)

@@ -300,8 +300,12 @@ KavloInspectorPanel {
         color: KavloTheme.error
         wrapMode: Text.Wrap
     }
+    // Cancel and Save centred in one row, as the read mode's actions are; Delete, which cannot be
+    // undone, on its own below them.
     Row {
+        objectName: "inspectorEditActions"
         visible: inspector.isEditing
+        anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
         spacing: 8
         KavloButton {
             objectName: "inspectorCancel"
@@ -319,15 +323,16 @@ KavloInspectorPanel {
             isEnabled: inspector.editor.canSave === true
             onAction: inspector.screenModel.saveTaskEditorChanges()
         }
-        KavloButton {
-            objectName: "inspectorEditDelete"
-            visible: inspector.task.canDelete === true
-            label: "Delete"
-            variant: "destructive"
-            size: "small"
-            isLoading: inspector.editor.isDeleting === true
-            onAction: confirmation.open()
-        }
+    }
+    KavloButton {
+        objectName: "inspectorEditDelete"
+        visible: inspector.isEditing && inspector.task.canDelete === true
+        anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
+        label: "Delete"
+        variant: "destructive"
+        size: "small"
+        isLoading: inspector.editor.isDeleting === true
+        onAction: confirmation.open()
     }
     // The inline editor's keys, unless a sheet or the search lies over the screen.
     Shortcut {

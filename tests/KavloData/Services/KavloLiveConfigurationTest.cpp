@@ -139,8 +139,9 @@ private Q_SLOTS:
                    "attachments are live.");
         QTest::newRow("configured without a session")
             << configured(QStringLiteral("https://p.supabase.co"), QStringLiteral("k"))
-            << QStringLiteral("Sign in from the authentication screen to open your workspace. This Mac can keep your "
-                              "session available for later launches.");
+            << QStringLiteral(
+                   "Sign in from the authentication screen to open your workspace. This computer can keep your "
+                   "session available for later launches.");
         auto tokensWithoutAddress = configured(QString(), QStringLiteral("k"));
         tokensWithoutAddress.supabaseAccessToken = QStringLiteral("a");
         QTest::newRow("not configured, tokens ignored")

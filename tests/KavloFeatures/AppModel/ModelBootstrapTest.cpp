@@ -186,13 +186,13 @@ private slots:
         const QString token = QStringLiteral("abcdefghijklmnopqrstuvwx12");
         model.handleIncomingURL(QUrl(QStringLiteral("com.tovhal.kavlo://join?invite=") + token));
         QCOMPARE(model.authenticationForm()->authNoticeMessage(),
-            std::optional<QString>(QStringLiteral("Invite saved. Sign in to join this workspace on this Mac.")));
+            std::optional<QString>(QStringLiteral("Invite saved. Sign in to join this workspace on this computer.")));
         harness.bootstrap(); // a later run, still signed out
         QCOMPARE(model.appPhase(), KavloAppPhase::authenticationRequired);
         QCOMPARE(model.workspaceSetup()->workspaceSetupMode(), WorkspaceSetupMode::join);
         QCOMPARE(model.workspaceSetup()->workspaceSetupJoinToken(), token);
         QCOMPARE(model.authenticationForm()->authNoticeMessage(),
-            std::optional<QString>(QStringLiteral("Invite saved. Sign in to join this workspace on this Mac.")));
+            std::optional<QString>(QStringLiteral("Invite saved. Sign in to join this workspace on this computer.")));
     }
 
     void liveModeDefersTheHeavyPart()

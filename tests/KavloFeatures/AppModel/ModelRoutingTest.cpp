@@ -148,7 +148,7 @@ private slots:
         QTest::addColumn<int>("phase");
         QTest::addColumn<QString>("toastDetail");
         QTest::addColumn<QString>("notice");
-        const QString saved = QStringLiteral("Invite saved. Sign in to join this workspace on this Mac.");
+        const QString saved = QStringLiteral("Invite saved. Sign in to join this workspace on this computer.");
         QTest::newRow("profile gate") << int(KavloAppPhase::profileCompletionRequired)
                                       << QStringLiteral("Finish your profile to continue joining this workspace.")
                                       << QString();

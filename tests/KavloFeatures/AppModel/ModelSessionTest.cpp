@@ -304,6 +304,8 @@ private slots:
         QCOMPARE(model.authenticationForm()->authEmail(), QStringLiteral("pelan@kavlo.app"));
         QCOMPARE(model.authenticationForm()->authPassword(), QString());
         QCOMPARE(model.toast().value_or(ToastState {}).title, QStringLiteral("Signed out"));
+        QCOMPARE(model.toast().value_or(ToastState {}).detail,
+            QStringLiteral("Your saved session was removed from this computer."));
         QVERIFY(!model.isSigningOut());
         QVERIFY(!model.currentUser());
         QCOMPARE(model.workspaceSetup()->workspaceSetupMode(),

@@ -32,7 +32,7 @@ public:
             QStringLiteral("isCurrentUser"), QStringLiteral("attachments"), QStringLiteral("linkedTaskTitle"),
             QStringLiteral("replyCount"), QStringLiteral("deliveryState"), QStringLiteral("deliveryError"),
             QStringLiteral("canThreadReply"), QStringLiteral("canShowThreadAction"), QStringLiteral("isOpenThread"),
-            QStringLiteral("hasUnreadThreadReplies") };
+            QStringLiteral("hasUnreadThreadReplies"), QStringLiteral("dayText") };
     }
 
     //! A delivered row from someone else with the given body; callers adjust fields after.
@@ -52,7 +52,8 @@ public:
             { QStringLiteral("deliveryState"), QStringLiteral("delivered") },
             { QStringLiteral("deliveryError"), QString() }, { QStringLiteral("canThreadReply"), true },
             { QStringLiteral("canShowThreadAction"), false }, { QStringLiteral("isOpenThread"), false },
-            { QStringLiteral("hasUnreadThreadReplies"), false }
+            { QStringLiteral("hasUnreadThreadReplies"), false },
+            { QStringLiteral("dayText"), QStringLiteral("Dec 10, 2025") }
         };
     }
 

@@ -158,8 +158,8 @@ private slots:
         f.host.workspaceRepo->membershipLists.next()->answer({});
         f.host.loadAnswers.next()->answer(true);
         QCOMPARE(f.host.currentToast->title, QStringLiteral("Workspace joined"));
-        QCOMPARE(
-            f.host.currentToast->detail, QStringLiteral("The invite token is now linked to your account on this Mac."));
+        QCOMPARE(f.host.currentToast->detail,
+            QStringLiteral("The invite token is now linked to your account on this computer."));
         QCOMPARE(f.host.currentToast->dismissBehavior, ToastDismissBehavior::after(3s));
     }
 

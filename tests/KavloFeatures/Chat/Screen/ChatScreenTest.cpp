@@ -212,6 +212,67 @@ private slots:
         }
     }
 
+    // "Double-click to reply in thread" is the whole row's tooltip: over the bubble, beside it and
+    // over the row's "Open thread" button alike; a row that cannot open a thread has none.
+    void rowTooltipCoversTheWholeRow_data()
+    {
+        QTest::addColumn<QString>("over");
+        QTest::addColumn<bool>("canThreadReply");
+        QTest::addColumn<QString>("tip");
+
+        const QString reply = u"Double-click to reply in thread"_s;
+        QTest::newRow("the bubble's text") << u"bubbleBody"_s << true << reply;
+        QTest::newRow("beside the bubble") << u"rowArea"_s << true << reply;
+        QTest::newRow("the Open thread button") << u"openThreadButton"_s << true << reply;
+        QTest::newRow("no thread: the bubble") << u"bubbleBody"_s << false << QString();
+        QTest::newRow("no thread: beside the bubble") << u"rowArea"_s << false << QString();
+    }
+    void rowTooltipCoversTheWholeRow()
+    {
+        QFETCH(QString, over);
+        QFETCH(bool, canThreadReply);
+        QFETCH(QString, tip);
+
+        QVariantMap withReplies = FakeMessageRows::row(1, u"The chrome reads well now."_s);
+        withReplies[u"replyCount"_s] = 3;
+        withReplies[u"canShowThreadAction"_s] = true;
+        withReplies[u"canThreadReply"_s] = canThreadReply;
+        model->selectConversation(u"channel"_s, u"general"_s);
+        model->timelineRows.reset({ withReplies });
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1000, 700 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QTRY_VERIFY(screen.find(over));
+        QQuickItem *target = screen.find(over);
+        QVERIFY(waitStill(target));
+        // "Beside the bubble": the row's far side, level with the bubble.
+        QPointF point = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        if (over == u"rowArea"_s)
+            point = target->mapToScene(QPointF(target->width() - 20, 30));
+        QTest::mouseMove(&screen.window, point.toPoint() + QPoint(-1, 0));
+        QTest::mouseMove(&screen.window, point.toPoint());
+        const auto shownTip = [&] {
+            QList<QQuickItem *> pending { screen.window.contentItem() };
+            while (!pending.isEmpty()) {
+                QQuickItem *item = pending.takeLast();
+                if (item->parent() && item->parent()->inherits("QQuickToolTip") && item->isVisible())
+                    return item->parent()->property("text").toString();
+                pending.append(item->childItems());
+            }
+            return QString();
+        };
+        if (!tip.isEmpty()) {
+            QTRY_COMPARE(shownTip(), tip);
+        } else {
+            // A later tooltip over a button of the same screen shows the tooltip machinery ran.
+            QQuickItem *search = screen.find(u"headerAction_search"_s);
+            QVERIFY(shownTip().isEmpty());
+            const QPoint button = search->mapToScene(QPointF(search->width() / 2, search->height() / 2)).toPoint();
+            QTest::mouseMove(&screen.window, button + QPoint(-1, 0));
+            QTest::mouseMove(&screen.window, button);
+            QTRY_COMPARE(shownTip(), u"Search this workspace"_s);
+        }
+    }
+
     void rowMenuFollowsTheThreadAndTaskRules_data()
     {
         QTest::addColumn<bool>("canThreadReply");
@@ -307,6 +368,83 @@ private slots:
 
         QCOMPARE(model->calls.contains(u"sendMessage"_s), sends);
         QCOMPARE(model->composerText(), textAfter);
+    }
+
+    // Ctrl+Return is Send's shortcut: it sends the composed text wherever the keys are on the chat
+    // screen, and only while Send can send. With a thread open, the thread's composer is the one on
+    // screen and sends once (two live shortcuts for one key would both stay silent).
+    void sendShortcutActsWhereverTheFocusIs_data()
+    {
+        QTest::addColumn<QString>("focusOn");
+        QTest::addColumn<QString>("composed");
+        QTest::addColumn<bool>("threadOpen");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("sends");
+
+        const int ret = Qt::Key_Return;
+        QTest::newRow("timeline, nothing typed") << u"timelineList"_s << u"Ship it"_s << false << ret << 1;
+        QTest::newRow("timeline, keypad Enter")
+            << u"timelineList"_s << u"Ship it"_s << false << int(Qt::Key_Enter) << 1;
+        QTest::newRow("a header action") << u"headerAction_search"_s << u"Ship it"_s << false << ret << 1;
+        QTest::newRow("the field") << u"composerField"_s << u"Ship it"_s << false << ret << 1;
+        QTest::newRow("timeline, blank draft") << u"timelineList"_s << u" \n "_s << false << ret << 0;
+        QTest::newRow("thread open, from the timeline") << u"timelineList"_s << u"Reply"_s << true << ret << 1;
+        QTest::newRow("thread open, from the thread") << u"threadList"_s << u"Reply"_s << true << ret << 1;
+    }
+    void sendShortcutActsWhereverTheFocusIs()
+    {
+        QFETCH(QString, focusOn);
+        QFETCH(QString, composed);
+        QFETCH(bool, threadOpen);
+        QFETCH(int, key);
+        QFETCH(int, sends);
+
+        model->selectConversation(u"channel"_s, u"general"_s);
+        model->timelineRows.reset(conversationRows());
+        model->setComposerText(composed);
+        if (threadOpen) {
+            const QVariantMap root = conversationRows().at(1);
+            model->selectedThreadRootRenderedRow = root;
+            model->activeThreadRootMessageID = root[u"messageID"_s].toString();
+            model->threadRows.reset({ FakeMessageRows::row(20, u"First reply"_s) });
+            emit model->changed();
+        }
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1280, 800 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        QTRY_VERIFY(screen.find(focusOn));
+        QQuickItem *target = screen.find(focusOn);
+        target->forceActiveFocus();
+        QTRY_VERIFY(target->hasActiveFocus());
+
+        QTest::keyClick(&screen.window, Qt::Key(key), Qt::ControlModifier);
+        QCOMPARE(model->calls.count(u"sendMessage"_s), sends);
+        // The key typed nothing anywhere: the draft is as it was composed.
+        QCOMPARE(model->composerText(), composed);
+    }
+
+    // One line, or none, still stands 38 high beside Send, with the line centred in it.
+    void composerFieldIsAtLeast38High_data()
+    {
+        QTest::addColumn<QString>("composed");
+        QTest::newRow("empty, showing the placeholder") << QString();
+        QTest::newRow("one line") << u"Morning all"_s;
+    }
+    void composerFieldIsAtLeast38High()
+    {
+        QFETCH(QString, composed);
+        model->selectConversation(u"channel"_s, u"general"_s);
+        model->setComposerText(composed);
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1000, 700 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QQuickItem *box = screen.find(u"composerFieldBox"_s);
+        QQuickItem *field = screen.find(u"composerField"_s);
+        QVERIFY(box->height() >= 38);
+        QCOMPARE(box->height(), screen.find(u"sendButton"_s)->height());
+        const QRectF boxArea = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+        const QRectF line = field->mapRectToScene(QRectF(0, 0, field->width(), field->height()));
+        QVERIFY(qAbs(line.center().y() - boxArea.center().y()) <= 1);
     }
 
     void composerGrowsToFourLinesThenScrolls()

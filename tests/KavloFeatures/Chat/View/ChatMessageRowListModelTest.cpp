@@ -155,6 +155,21 @@ private slots:
             newestDay.toLongLong(), QDateTime(QDate(2024, 3, 2), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch());
         QCOMPARE(
             olderDay.toLongLong(), QDateTime(QDate(2024, 3, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch());
+        QCOMPARE(
+            f.timeline.data(f.timeline.index(0), ChatMessageRowListModel::DayTextRole).toString(), u"Mar 2, 2024"_qs);
+        QCOMPARE(
+            f.timeline.data(f.timeline.index(1), ChatMessageRowListModel::DayTextRole).toString(), u"Mar 1, 2024"_qs);
+
+        // Read in Tokyo both messages fall on March 2, and the header names that day in the
+        // reader's words and order.
+        f.renderer.setTimeZone(QTimeZone("Asia/Tokyo"));
+        f.renderer.setLocale(QLocale(u"en_GB"_qs));
+        f.timeline.selectionChanged();
+        settle();
+        QCOMPARE(f.timeline.rowCount(), 2);
+        for (int row = 0; row < 2; ++row)
+            QCOMPARE(f.timeline.data(f.timeline.index(row), ChatMessageRowListModel::DayTextRole).toString(),
+                u"2 Mar 2024"_qs);
     }
 
     void openingAThreadUpdatesTheRootRowAndFillsTheThreadList()

@@ -88,7 +88,7 @@ private slots:
         QCOMPARE(profile[u"canSave"_s].toBool(), false); // the drafts equal the saved profile
         const QVariantMap push = fixture.state->notifications();
         QCOMPARE(push[u"helpText"_s].toString(),
-            u"Preview Data cannot register this Mac for production push notifications."_s);
+            u"Preview Data cannot register this computer for production push notifications."_s);
         QCOMPARE(push[u"isOn"_s].toBool(), false);
         fixture.state->setPushNotificationsEnabled(false); // ignored: the switch cannot be used
         QCOMPARE(fixture.harness.model->pushNotificationsEnabled(), true);

@@ -63,10 +63,10 @@ private slots:
         QTest::addColumn<QString>("text");
 
         const QString preview
-            = QStringLiteral("Preview Data cannot register this Mac for production push notifications.");
+            = QStringLiteral("Preview Data cannot register this computer for production push notifications.");
         const QString unavailable = QStringLiteral("Push registration is unavailable in this temporary app state.");
         const QString notReady = QStringLiteral("Sign in and open a workspace before changing push delivery.");
-        const QString ready = QStringLiteral("Register or disable this Mac for workspace push delivery.");
+        const QString ready = QStringLiteral("Register or disable this computer for workspace push delivery.");
         const int readyPhase = int(KavloAppPhase::ready);
         const int gatePhase = int(KavloAppPhase::profileCompletionRequired);
 

@@ -111,7 +111,7 @@ private slots:
         failed.authErrorMessage = QStringLiteral("Enter your email and password to sign in.");
         QTest::newRow("error") << failed << QStringLiteral("FEP") << QStringLiteral("Welcome back");
         AuthenticationGateInputs noticeOnly = noFallback;
-        noticeOnly.authNoticeMessage = QStringLiteral("Invite saved. Sign in to join this workspace on this Mac.");
+        noticeOnly.authNoticeMessage = QStringLiteral("Invite saved. Sign in to join this workspace on this computer.");
         QTest::newRow("any notice brings the link field")
             << noticeOnly << QStringLiteral("FLNP") << QStringLiteral("Welcome back");
         AuthenticationGateInputs unavailable;

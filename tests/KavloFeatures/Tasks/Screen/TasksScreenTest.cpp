@@ -4,6 +4,7 @@
 #include "KavloFeatures/Tasks/View/TaskDateText.h"
 #include "tests/KavloFeatures/Support/ScreenFakes.h"
 #include "tests/KavloFeatures/Tasks/Model/TaskFakes.h"
+#include "tests/support/FrameWaits.h"
 #include "tests/support/KavloTest.h"
 
 #include <QQmlEngine>
@@ -333,6 +334,44 @@ TasksScreen {
         runPendingTurns();
         QCOMPARE(fixture.tasks.host.repository->updates.size(), 1);
         QCOMPARE(fixture.tasks.host.repository->updates.first().title, u"Write the release notes"_s);
+    }
+
+    // In edit mode Cancel and Save stand side by side, centred, and Delete stands on its own below
+    // them, so a hurried click on Save never lands on Delete.
+    void inspectorEditModeCentresCancelAndSaveWithDeleteBelow_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << u"light"_s;
+        QTest::newRow("dark") << u"dark"_s;
+    }
+    void inspectorEditModeCentresCancelAndSaveWithDeleteBelow()
+    {
+        QFETCH(QString, theme);
+        ScreenFixture fixture;
+        fixture.state.setViewMode(u"list"_s);
+        ScreenWindow screen(*engine, tasksScreen, &fixture.state, { 1180, 820 }, theme);
+        QVERIFY(screen.exposed);
+        QMetaObject::invokeMethod(screen.find(u"inspectorEdit"_s), "action");
+        QVERIFY(fixture.state.isEditingSelectedTask());
+        QQuickItem *form = screen.find(u"inspectorEditorForm"_s);
+        QQuickItem *cancel = screen.find(u"inspectorCancel"_s);
+        QQuickItem *save = screen.find(u"inspectorSave"_s);
+        QQuickItem *remove = screen.find(u"inspectorEditDelete"_s);
+        QTRY_VERIFY(form->isVisible() && remove->isVisible());
+        QVERIFY(kavlo::test::waitStill(remove));
+        const auto area
+            = [](const QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        const qreal centre = area(form).center().x();
+        QCOMPARE(area(cancel).top(), area(save).top());
+        QVERIFY(area(cancel).right() < area(save).left());
+        QVERIFY(qAbs((area(cancel).left() + area(save).right()) / 2 - centre) <= 1);
+        QVERIFY(area(remove).top() >= area(save).bottom() + 8);
+        QVERIFY(qAbs(area(remove).center().x() - centre) <= 1);
+        // The picture shows the actions: the inspector scrolled to its end.
+        QQuickItem *scroll = screen.find(u"inspectorScroll"_s);
+        scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
+        QVERIFY(kavlo::test::waitStill(remove));
+        screen.grab(u"tasks-inline-editor-actions-%1"_s.arg(theme));
     }
 
     void deleteIsAbsentForAMemberWhoDidNotCreateTheTask()
