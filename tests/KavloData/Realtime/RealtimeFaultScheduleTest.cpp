@@ -696,17 +696,23 @@ private Q_SLOTS:
             QVERIFY(w.flushWindow());
             w.refuseSockets = true;
             QVERIFY(w.dropSocket());
-            w.advance(5s);
+            // Mentions fail for the first 20 s after the drop, attachments for the 20 s after the
+            // first poll: that poll reads no mentions, the next no attachments.
+            const auto writeFor = [&w](int seconds) {
+                for (int second = 0; second < seconds; ++second) {
+                    QVERIFY(w.burst(5));
+                    w.attach(w.written(w.writtenCount() - 2));
+                    w.edit(w.written(w.writtenCount() - 3));
+                    w.advance(1s);
+                }
+            };
             w.tables.failMentionReads = true;
+            writeFor(10);
+            QVERIFY(w.waitForDelivered(w.writtenCount())); // by the first poll
             w.tables.failAttachmentReads = true;
-            for (int second = 0; second < 20; ++second) {
-                QVERIFY(w.burst(6));
-                w.attach(w.written(w.writtenCount() - 2));
-                if (second < 5)
-                    w.edit(w.written(second));
-                w.advance(1s); // the poll 10 s after the drop reads no decorations
-            }
+            writeFor(10);
             w.tables.failMentionReads = false;
+            writeFor(10); // the poll at 30 s
             w.tables.failAttachmentReads = false;
             QVERIFY(w.waitForDecorations()); // made up by a later poll, the socket still down
             w.refuseSockets = false;
