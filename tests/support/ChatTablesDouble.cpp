@@ -157,8 +157,25 @@ ChatTablesDouble::ChatTablesDouble(LoopbackBackend &backend, QUuid currentUserID
     serve("/rest/v1/workspace_memberships", &ChatTablesDouble::workspaceMemberships);
     serve("/rest/v1/conversation_memberships", &ChatTablesDouble::conversationMemberships);
     serve("/rest/v1/conversation_reads", &ChatTablesDouble::conversationReads);
-    serve("/rest/v1/message_mentions", &ChatTablesDouble::messageMentions);
-    serve("/rest/v1/message_attachments", &ChatTablesDouble::messageAttachments);
+    // A decoration table that fails now: while its flag is set, or for its next counted reads.
+    const auto failing = [](bool always, int &remaining) {
+        if (always)
+            return true;
+        if (remaining <= 0)
+            return false;
+        --remaining;
+        return true;
+    };
+    route("GET", "/rest/v1/message_mentions", [this, failing](const RecordedRequest &request) {
+        if (failing(failMentionReads, mentionReadFailures))
+            return ScriptedResponse::json(503, R"({"message":"mentions are unavailable"})");
+        return ScriptedResponse::json(200, answer(select(messageMentions, request)));
+    });
+    route("GET", "/rest/v1/message_attachments", [this, failing](const RecordedRequest &request) {
+        if (failing(failAttachmentReads, attachmentReadFailures))
+            return ScriptedResponse::json(503, R"({"message":"attachments are unavailable"})");
+        return ScriptedResponse::json(200, answer(select(messageAttachments, request)));
+    });
     route("GET", "/rest/v1/messages", [this](const RecordedRequest &request) {
         if (failMessageReads)
             return ScriptedResponse::json(503, R"({"message":"messages are unavailable"})");

@@ -46,6 +46,12 @@ public:
     bool failMessageReads = false;
     //! While set, every read of "conversations" fails with a 503.
     bool failConversationReads = false;
+    //! While set, every read of "message_mentions" (of "message_attachments") fails with a 503.
+    bool failMentionReads = false;
+    bool failAttachmentReads = false;
+    //! The next this many reads of "message_mentions" (of "message_attachments") fail with a 503.
+    int mentionReadFailures = 0;
+    int attachmentReadFailures = 0;
     //! Access tokens past their expiry: every call carrying one is refused with a 401.
     std::set<std::string> expiredTokens;
 

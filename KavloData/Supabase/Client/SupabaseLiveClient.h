@@ -527,6 +527,7 @@ public:
     // takes its fallback. Only `requestFailed` with an accepted status can answer yes.
     [[nodiscard]] static bool shouldFallbackToLegacySendMessageRPC(const SupabaseLiveError &error);
     [[nodiscard]] static bool isMessageMentionsRelationUnavailable(const SupabaseLiveError &error);
+    [[nodiscard]] static bool isMessageAttachmentsRelationUnavailable(const SupabaseLiveError &error);
     [[nodiscard]] static bool isMarkConversationReadRPCUnavailable(const SupabaseLiveError &error);
     [[nodiscard]] static bool isSetTypingStateRPCUnavailable(const SupabaseLiveError &error);
     [[nodiscard]] static bool isUnreadMessageCountsRPCUnavailable(const SupabaseLiveError &error);

@@ -78,6 +78,12 @@ bool SupabaseLiveClient::isMessageMentionsRelationUnavailable(const SupabaseLive
         error, { { 400, 404 }, [](const QString &message) { return namesMissing(message, u"message_mentions"); } });
 }
 
+bool SupabaseLiveClient::isMessageAttachmentsRelationUnavailable(const SupabaseLiveError &error)
+{
+    return probe(
+        error, { { 400, 404 }, [](const QString &message) { return namesMissing(message, u"message_attachments"); } });
+}
+
 // Also 500, and also the two tables the procedure writes: an older procedure can fail inside on a
 // table it expects.
 bool SupabaseLiveClient::shouldFallbackToLegacySendMessageRPC(const SupabaseLiveError &error)

@@ -95,10 +95,18 @@ void ConversationEventStreamState::observeAttachment(const QUuid &id, Timestamp 
     }
 }
 
-void ConversationEventStreamState::noteAttachmentChange(const QUuid &messageID)
+void ConversationEventStreamState::oweDecorations(const QUuid &messageID)
 {
-    if (!pendingAttachmentMessageIDs.contains(messageID))
-        pendingAttachmentMessageIDs.append(messageID);
+    if (!owedDecorationMessageIDs.contains(messageID))
+        owedDecorationMessageIDs.append(messageID);
+}
+
+void ConversationEventStreamState::recordShownDecorations(const QUuid &messageID, MessageDecorations decorations)
+{
+    if (decorations.isEmpty())
+        shownDecorationsByMessage.remove(messageID);
+    else
+        shownDecorationsByMessage.insert(messageID, std::move(decorations));
 }
 
 } // namespace kavlo

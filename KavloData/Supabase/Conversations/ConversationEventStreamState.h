@@ -3,6 +3,7 @@
 //! it once, whichever path (realtime or polling) saw it first.
 
 #include "KavloCore/Domain/Conversation.h"
+#include "KavloCore/Domain/MessageAttachment.h"
 #include "KavloCore/Foundation/Timestamp.h"
 #include "KavloData/Supabase/Realtime/SupabaseRealtimePostgresChange.h"
 #include "KavloData/Supabase/Wire/MessageRecords.h"
@@ -24,6 +25,15 @@ struct PendingRealtimeMessageChange {
     SupabaseRealtimePostgresChangeEventType eventType = SupabaseRealtimePostgresChangeEventType::insert;
     //! An attachment of the message changed: report the message again even if its row did not.
     bool forceUpdateEmission = false;
+};
+
+//! What a message carries beside its row: the users it mentions and its attachments.
+struct MessageDecorations {
+    QList<QUuid> mentionedUserIDs;
+    QList<MessageAttachment> attachments;
+
+    [[nodiscard]] bool isEmpty() const { return mentionedUserIDs.isEmpty() && attachments.isEmpty(); }
+    friend bool operator==(const MessageDecorations &, const MessageDecorations &) = default;
 };
 
 //! Ids with a time each, remembered while their time lies within a window below a boundary: a
@@ -85,9 +95,15 @@ struct ConversationEventStreamState {
     //! attachment ids seen within the look-back window.
     Timestamp latestObservedAttachmentTimestamp = distantPast;
     TimeWindowedIDs observedAttachmentIDs;
-    //! Messages whose attachments changed and that were not reported again yet (their read
-    //! failed, or a pass found a new attachment row): the next passes read them until one succeeds.
-    QList<QUuid> pendingAttachmentMessageIDs;
+    //! Messages whose mentions or attachments the consumer may not have as they are stored: their
+    //! read failed, an attachment of theirs changed and the message could not be read, or a pass
+    //! found an attachment row not seen yet. The next passes read them until one succeeds and
+    //! report those whose decorations differ from what the consumer was shown.
+    QList<QUuid> owedDecorationMessageIDs;
+    //! The decorations each message was last reported with, for the messages reported with any:
+    //! what an outage's deletions are checked against, and what an update carries while the
+    //! decorations cannot be read.
+    QHash<QUuid, MessageDecorations> shownDecorationsByMessage;
     //! Whether rows may have been missed since the last catch-up pass that succeeded.
     bool catchUpOwed = true;
     QSet<QUuid> inFlightConversationRefreshes;
@@ -122,8 +138,17 @@ struct ConversationEventStreamState {
     void observeMessageUpdate(Timestamp updatedAt, bool movesBoundary = true);
     //! Remembers an attachment row seen; with `movesBoundary`, moves the attachment boundary.
     void observeAttachment(const QUuid &id, Timestamp createdAt, bool movesBoundary = true);
-    //! Remembers that a message's attachments must be reported again.
-    void noteAttachmentChange(const QUuid &messageID);
+    //! Remembers that a message's decorations must be read and, when they changed, reported again.
+    void oweDecorations(const QUuid &messageID);
+    //! Whether a later pass has reads to make up for: missed rows, or decorations.
+    [[nodiscard]] bool hasOwedReads() const { return catchUpOwed || !owedDecorationMessageIDs.isEmpty(); }
+    //! The decorations the consumer was last shown for a message (none known: empty).
+    [[nodiscard]] MessageDecorations shownDecorations(const QUuid &messageID) const
+    {
+        return shownDecorationsByMessage.value(messageID);
+    }
+    //! Records the decorations a message was just reported with.
+    void recordShownDecorations(const QUuid &messageID, MessageDecorations decorations);
 
 private:
     [[nodiscard]] static Timestamp floorBelow(Timestamp boundary);

@@ -3,6 +3,7 @@
 
 #include "KavloData/Supabase/Conversations/SupabaseConversationRepository.h"
 
+#include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Async/SystemClock.h"
 #include "KavloCore/Async/WhenAll.h"
 #include "KavloCore/Foundation/Uuid.h"
@@ -156,6 +157,68 @@ QCoro::Task<QHash<QUuid, QList<MessageAttachment>>> SupabaseConversationReposito
     for (auto it = rowsByMessage.cbegin(); it != rowsByMessage.cend(); ++it)
         byMessage.insert(it.key(), makeMessageAttachments(it.value()));
     co_return byMessage;
+}
+
+MessageDecorations SupabaseConversationRepository::DecorationReads::decorationsOf(
+    const QUuid &messageID, const MessageDecorations &shown) const
+{
+    return { mentionsRead ? mentionedUserIDs.value(messageID) : shown.mentionedUserIDs,
+        attachmentsRead ? attachments.value(messageID) : shown.attachments };
+}
+
+QCoro::Task<SupabaseConversationRepository::DecorationReads> SupabaseConversationRepository::readDecorations(
+    std::shared_ptr<SupabaseLiveClient> client, QList<QUuid> messageIDs)
+{
+    DecorationReads reads;
+    const QList<QUuid> ids = uniqued(messageIDs);
+    if (ids.isEmpty())
+        co_return reads;
+    // Only a refusal that names a missing table means "none"; anything else leaves the read owed.
+    const auto settles = [](const std::exception_ptr &failure, bool (*isTableMissing)(const SupabaseLiveError &)) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const SupabaseLiveError &error) {
+            return isTableMissing(error);
+        } catch (...) {
+            return false;
+        }
+    };
+    std::exception_ptr failure;
+    QList<MessageMentionRow> mentionRows;
+    try {
+        mentionRows = co_await client->messageMentionRows(ids);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (isCancellation(failure))
+            std::rethrow_exception(failure);
+        reads.mentionsRead = settles(failure, &SupabaseLiveClient::isMessageMentionsRelationUnavailable);
+        failure = nullptr;
+    }
+    for (const MessageMentionRow &row : std::as_const(mentionRows))
+        reads.mentionedUserIDs[row.messageID].append(row.mentionedUserID);
+    for (QList<QUuid> &mentioned : reads.mentionedUserIDs)
+        mentioned = uniqued(mentioned);
+
+    QList<MessageAttachmentRow> attachmentRows;
+    try {
+        attachmentRows = co_await client->messageAttachmentRows(ids);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (isCancellation(failure))
+            std::rethrow_exception(failure);
+        reads.attachmentsRead = settles(failure, &SupabaseLiveClient::isMessageAttachmentsRelationUnavailable);
+    }
+    QHash<QUuid, QList<MessageAttachmentRow>> rowsByMessage;
+    for (const MessageAttachmentRow &row : std::as_const(attachmentRows))
+        rowsByMessage[row.messageID].append(row);
+    reads.attachments.reserve(rowsByMessage.size());
+    for (auto it = rowsByMessage.cbegin(); it != rowsByMessage.cend(); ++it)
+        reads.attachments.insert(it.key(), makeMessageAttachments(it.value()));
+    co_return reads;
 }
 
 QCoro::Task<std::optional<ResolvedConversationSnapshot>> SupabaseConversationRepository::resolvedConversationSnapshot(

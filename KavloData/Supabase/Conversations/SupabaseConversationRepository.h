@@ -110,6 +110,23 @@ public:
     //! Attachments per message id; best effort.
     static QCoro::Task<QHash<QUuid, QList<MessageAttachment>>> messageAttachmentsByMessage(
         std::shared_ptr<SupabaseLiveClient> client, QList<QUuid> messageIDs);
+    //! The mentions and attachments of messages, as far as they could be read.
+    struct DecorationReads {
+        QHash<QUuid, QList<QUuid>> mentionedUserIDs;
+        QHash<QUuid, QList<MessageAttachment>> attachments;
+        bool mentionsRead = true;
+        bool attachmentsRead = true;
+
+        [[nodiscard]] bool isComplete() const { return mentionsRead && attachmentsRead; }
+        //! What a message is reported with: what was read, and for a read that failed, what the
+        //! consumer was last shown (`shown`), so that an update does not take away what it has.
+        [[nodiscard]] MessageDecorations decorationsOf(const QUuid &messageID, const MessageDecorations &shown) const;
+    };
+    //! The change stream's read of decorations: unlike the best-effort lookups, it says which read
+    //! failed, so that the stream can owe them. A backend without the mention or attachment table
+    //! counts as read: it has none to give. No request for an empty list.
+    static QCoro::Task<DecorationReads> readDecorations(
+        std::shared_ptr<SupabaseLiveClient> client, QList<QUuid> messageIDs);
     //! The conversation as the user sees it now, or none when the backend no longer returns it.
     static QCoro::Task<std::optional<ResolvedConversationSnapshot>> resolvedConversationSnapshot(
         std::shared_ptr<SupabaseLiveClient> client, QUuid conversationID, QUuid workspaceID, QUuid currentUserID);

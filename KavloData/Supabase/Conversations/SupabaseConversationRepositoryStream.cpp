@@ -100,6 +100,18 @@ private:
         if (m_connected)
             scheduleCatchUpRetry();
     }
+    //! After an event was handled: while something is owed (missed rows, or decorations that
+    //! could not be read) and the socket is up, a retry comes with the catch-up backoff; while it
+    //! is down, fallback polling reads them. With nothing owed the backoff starts over.
+    void followUpOwedReads()
+    {
+        if (!m_state.hasOwedReads()) {
+            m_catchUpRetryDelaySeconds = 0;
+            return;
+        }
+        if (m_connected)
+            scheduleCatchUpRetry();
+    }
     void cancelBatchFlush()
     {
         m_tasks.batchFlush.cancel();
@@ -370,6 +382,9 @@ QCoro::Task<void> Producer::handle(Control event)
     }
     case Control::Kind::fallbackPollTick:
         m_telemetry.recordFallbackPollRequest();
+        // With the socket down, rows (and deletions) go by unannounced between two polls.
+        if (!m_connected)
+            m_state.catchUpOwed = true;
         co_await flushAndPoll(QStringLiteral("Fallback polling failed: "));
         co_return;
     case Control::Kind::connectedReconciliationTick:
@@ -377,12 +392,9 @@ QCoro::Task<void> Producer::handle(Control event)
         co_return;
     case Control::Kind::catchUpRetryTick:
         m_tasks.hasCatchUpRetry = false;
-        if (!m_state.catchUpOwed || !m_connected) {
-            m_catchUpRetryDelaySeconds = 0;
+        if (!m_state.hasOwedReads() || !m_connected)
             co_return;
-        }
-        if (co_await flushAndPoll(QStringLiteral("Catch-up retry failed: ")))
-            m_catchUpRetryDelaySeconds = 0;
+        co_await flushAndPoll(QStringLiteral("Catch-up retry failed: "));
         co_return;
     }
 }
@@ -451,6 +463,7 @@ QCoro::Task<void> Producer::run(std::stop_token stopToken)
             }
         }
         co_await handle(std::move(*event));
+        followUpOwedReads();
     }
 }
 

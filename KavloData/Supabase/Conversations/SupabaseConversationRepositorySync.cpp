@@ -53,6 +53,27 @@ void noteCreatedMessage(QHash<QUuid, Conversation> &conversations, const Message
         ++found->unreadCount;
 }
 
+//! The row a message is shown with: `row`, unless the consumer was already shown a newer one.
+const MessageRow &latestRow(const ConversationEventStreamState &state, const MessageRow &row)
+{
+    const auto known = state.knownMessageRowsByID.constFind(row.id);
+    if (known != state.knownMessageRowsByID.constEnd() && ConversationEventStreamState::isNewerMessageRow(*known, row))
+        return *known;
+    return row;
+}
+
+//! The message the consumer was shown with the attachment `attachmentID`, if any.
+std::optional<QUuid> messageShowingAttachment(const ConversationEventStreamState &state, const QUuid &attachmentID)
+{
+    for (auto it = state.shownDecorationsByMessage.cbegin(); it != state.shownDecorationsByMessage.cend(); ++it) {
+        for (const MessageAttachment &attachment : it->attachments) {
+            if (attachment.id() == attachmentID)
+                return it.key();
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 void SupabaseConversationRepository::removeKnownConversation(
@@ -189,15 +210,35 @@ QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std
     }
 
     // Messages: everything created, changed or given an attachment since a little before the
-    // boundaries (the look-back finds rows that committed late), and the messages whose attachment
-    // changes are still owed. What to announce is decided first, against the state and what this
+    // boundaries (the look-back finds rows that committed late), and the messages whose
+    // decorations are owed. What to announce is decided first, against the state and what this
     // pass already decided; the state changes only once every read has succeeded, so a failed
     // pass leaves everything to the next one.
+    //
+    // When rows may have been missed (the socket was down, or a read failed), so may deletions of
+    // attachments, which leave no row to find: the attachments of the messages the consumer was
+    // shown with some are read again and compared.
+    const bool checksShownAttachments = state.catchUpOwed;
     const Timestamp creationBoundary = state.latestDeliveredMessageTimestamp;
     const QList<MessageRow> created = co_await client->messageRowsCreatedAtOrAfter(ids, state.messageCreationFloor());
     const QList<MessageRow> updated = co_await client->messageRowsUpdatedAtOrAfter(ids, state.messageUpdateFloor());
-    const QList<MessageAttachmentRow> attachmentRows
-        = co_await messageAttachmentRowsCreatedAtOrAfter(client, ids, state.attachmentFloor());
+    // The attachment rows decorate; when they cannot be read the messages still go out, the
+    // attachment boundary stays, and the pass remains owed.
+    QList<MessageAttachmentRow> attachmentRows;
+    bool attachmentsCaughtUp = true;
+    {
+        std::exception_ptr failure;
+        try {
+            attachmentRows = co_await messageAttachmentRowsCreatedAtOrAfter(client, ids, state.attachmentFloor());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            if (isCancellation(failure))
+                std::rethrow_exception(failure);
+            attachmentsCaughtUp = false;
+        }
+    }
 
     struct Announcement {
         MessageRow row;
@@ -242,45 +283,79 @@ QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std
         plannedRows.insert(row.id, row);
     }
 
-    // Attachment rows not seen yet make their message owed again, like the changes whose read
-    // failed before; a message announced by this pass carries its attachments anyway.
-    QList<QUuid> attachmentMessageIDs = state.pendingAttachmentMessageIDs;
-    for (const MessageAttachmentRow &row : attachmentRows) {
-        if (!state.observedAttachmentIDs.contains(row.id) && !attachmentMessageIDs.contains(row.messageID))
-            attachmentMessageIDs.append(row.messageID);
+    // The messages whose decorations are checked: those owed, those with attachment rows not seen
+    // yet, and (see above) those shown with attachments that are no longer stored. A message
+    // announced by this pass carries its decorations anyway.
+    QList<QUuid> decorationChecks = state.owedDecorationMessageIDs;
+    for (const MessageAttachmentRow &row : std::as_const(attachmentRows)) {
+        if (!state.observedAttachmentIDs.contains(row.id))
+            decorationChecks.append(row.messageID);
     }
-    QList<QUuid> attachmentReads;
-    for (const QUuid &id : std::as_const(attachmentMessageIDs)) {
+    bool shownAttachmentsChecked = true;
+    if (checksShownAttachments) {
+        QList<QUuid> shownWithAttachments;
+        for (auto it = state.shownDecorationsByMessage.cbegin(); it != state.shownDecorationsByMessage.cend(); ++it) {
+            if (!it->attachments.isEmpty() && !plannedRows.contains(it.key()))
+                shownWithAttachments.append(it.key());
+        }
+        if (!shownWithAttachments.isEmpty()) {
+            QList<MessageAttachmentRow> stored;
+            std::exception_ptr failure;
+            try {
+                stored = co_await client->messageAttachmentRows(shownWithAttachments);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure) {
+                if (isCancellation(failure))
+                    std::rethrow_exception(failure);
+                shownAttachmentsChecked = false;
+            } else {
+                QHash<QUuid, QList<MessageAttachmentRow>> storedByMessage;
+                for (const MessageAttachmentRow &row : std::as_const(stored))
+                    storedByMessage[row.messageID].append(row);
+                for (const QUuid &id : std::as_const(shownWithAttachments)) {
+                    if (makeMessageAttachments(storedByMessage.value(id)) != state.shownDecorations(id).attachments)
+                        decorationChecks.append(id);
+                }
+            }
+        }
+    }
+    QList<QUuid> decorationReads;
+    for (const QUuid &id : uniqued(decorationChecks)) {
         if (!plannedRows.contains(id))
-            attachmentReads.append(id);
+            decorationReads.append(id);
     }
     // (Named apart from the co_await: g++ 12 destroys a temporary inside a co_await expression twice.)
-    QList<MessageRow> attachmentMessages;
-    if (!attachmentReads.isEmpty())
-        attachmentMessages = co_await messageRowsWithIDs(client, attachmentReads);
-    QList<MessageRow> forcedUpdates;
-    for (const MessageRow &row : attachmentMessages) {
+    QList<MessageRow> decoratedMessages;
+    if (!decorationReads.isEmpty())
+        decoratedMessages = co_await messageRowsWithIDs(client, decorationReads);
+    QList<MessageRow> decorationUpdates;
+    for (const MessageRow &row : std::as_const(decoratedMessages)) {
         if (!fresh.contains(row.conversationID) || plannedRows.contains(row.id))
             continue; // not the user's to see (or already in this pass)
         if (!isDelivered(row)) {
             planCreated(row);
             continue;
         }
-        forcedUpdates.append(row);
+        decorationUpdates.append(row);
     }
 
     QList<QUuid> messageIDs;
     for (const Announcement &announcement : std::as_const(plan))
         messageIDs.append(announcement.row.id);
-    for (const MessageRow &row : std::as_const(forcedUpdates))
+    for (const MessageRow &row : std::as_const(decorationUpdates))
         messageIDs.append(row.id);
     messageIDs = uniqued(messageIDs);
-    const QHash<QUuid, QList<QUuid>> mentions = co_await mentionedUserIDsByMessage(client, messageIDs);
-    const QHash<QUuid, QList<MessageAttachment>> attachments = co_await messageAttachmentsByMessage(client, messageIDs);
+    const DecorationReads decorations = co_await readDecorations(client, messageIDs);
+    // A message whose decorations could not be read goes out with what the consumer already has
+    // of them (a new one: none), and is owed: the next passes read them until they can.
+    const QList<QUuid> owedDecorations = decorations.isComplete() ? QList<QUuid> {} : messageIDs;
 
     for (const Announcement &announcement : std::as_const(plan)) {
         const MessageRow &row = announcement.row;
-        const Message message = makeMessage(row, attachments.value(row.id), mentions.value(row.id));
+        MessageDecorations shown = decorations.decorationsOf(row.id, state.shownDecorations(row.id));
+        const Message message = makeMessage(row, shown.attachments, shown.mentionedUserIDs);
         if (announcement.created) {
             state.trackDeliveredMessage(row.id, row.createdAt);
             continuation.yield(ConversationEvent::messageCreated(message));
@@ -288,13 +363,21 @@ QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std
         } else {
             continuation.yield(ConversationEvent::messageUpdated(message));
         }
+        state.recordShownDecorations(row.id, std::move(shown));
         state.knownMessageRowsByID.insert(row.id, row);
         state.observeMessageUpdate(row.updatedAt);
     }
-    for (const MessageRow &row : std::as_const(forcedUpdates)) {
+    for (const MessageRow &row : std::as_const(decorationUpdates)) {
+        MessageDecorations shown = decorations.decorationsOf(row.id, state.shownDecorations(row.id));
+        if (shown == state.shownDecorations(row.id))
+            continue; // the consumer has them as they are stored
+        // The update is about the decorations: it carries the newest body the consumer has or
+        // this read found, never an older one.
+        const MessageRow &latest = latestRow(state, row);
         continuation.yield(
-            ConversationEvent::messageUpdated(makeMessage(row, attachments.value(row.id), mentions.value(row.id))));
-        if (state.shouldEmitMessageUpdate(row))
+            ConversationEvent::messageUpdated(makeMessage(latest, shown.attachments, shown.mentionedUserIDs)));
+        state.recordShownDecorations(row.id, std::move(shown));
+        if (&latest == &row)
             state.knownMessageRowsByID.insert(row.id, row);
     }
     // Every row read moves the boundaries, also those that were already delivered: the pass
@@ -305,8 +388,8 @@ QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std
         state.observeMessageUpdate(row.updatedAt);
     for (const MessageAttachmentRow &row : attachmentRows)
         state.observeAttachment(row.id, row.createdAt);
-    state.pendingAttachmentMessageIDs.clear();
-    state.catchUpOwed = false;
+    state.owedDecorationMessageIDs = owedDecorations;
+    state.catchUpOwed = !attachmentsCaughtUp || !shownAttachmentsChecked;
 
     state.knownConversations = std::move(fresh);
     state.knownReadTimestamps = std::move(freshReadTimes);
@@ -472,16 +555,24 @@ QCoro::Task<bool> SupabaseConversationRepository::handleRealtimePostgresChange(
         const std::optional<MessageAttachmentRow> attachment = isDelete
             ? decodeFirst<MessageAttachmentRow>(change.oldRecordData, change.newRecordData)
             : decodeFirst<MessageAttachmentRow>(change.newRecordData, change.oldRecordData);
-        if (!attachment)
+        // A deletion may carry the old row's key alone (the backend's default): its message is
+        // then the one the consumer was shown the attachment with, if any.
+        std::optional<QUuid> messageID;
+        if (attachment)
+            messageID = attachment->messageID;
+        else if (const std::optional<IdentifierRow> key
+            = isDelete ? decodeRow<IdentifierRow>(change.oldRecordData) : std::nullopt)
+            messageID = messageShowingAttachment(state, key->id);
+        if (!messageID)
             co_return false;
         std::optional<MessageRow> message;
         try {
-            message = co_await client->messageRow(attachment->messageID);
+            message = co_await client->messageRow(*messageID);
         } catch (const CancellationError &) {
             throw;
         } catch (...) {
             // Not read now: owed to the next catch-up pass, which reads the message again.
-            state.noteAttachmentChange(attachment->messageID);
+            state.oweDecorations(*messageID);
             state.catchUpOwed = true;
             throw;
         }
@@ -492,7 +583,8 @@ QCoro::Task<bool> SupabaseConversationRepository::handleRealtimePostgresChange(
             if (!state.knownConversations.contains(message->conversationID))
                 co_return false;
         }
-        state.observeAttachment(attachment->id, attachment->createdAt, !state.catchUpOwed);
+        if (attachment)
+            state.observeAttachment(attachment->id, attachment->createdAt, !state.catchUpOwed);
         state.pendingRealtimeMessageChanges.append({ *message, Type::update, true });
         co_return true;
     }
@@ -522,35 +614,57 @@ QCoro::Task<void> SupabaseConversationRepository::flushPendingRealtimeMessageCha
     ids.reserve(batch.size());
     for (const PendingRealtimeMessageChange &entry : batch)
         ids.append(entry.row.id);
-    const QHash<QUuid, QList<QUuid>> mentions = co_await mentionedUserIDsByMessage(client, ids);
-    const QHash<QUuid, QList<MessageAttachment>> attachments = co_await messageAttachmentsByMessage(client, ids);
+    const DecorationReads decorations = co_await readDecorations(client, ids);
 
+    // A message whose decorations could not be read is reported at once, with what the consumer
+    // already has of them (a new one: none), and owed: a catch-up reads them again and reports
+    // the message once more. Its text, place and unread count are right meanwhile.
+    QList<QUuid> reported;
+    const auto report = [&](const MessageRow &row, bool created) {
+        MessageDecorations shown = decorations.decorationsOf(row.id, state.shownDecorations(row.id));
+        const Message message = makeMessage(row, shown.attachments, shown.mentionedUserIDs);
+        continuation.yield(
+            created ? ConversationEvent::messageCreated(message) : ConversationEvent::messageUpdated(message));
+        // The attachments read here are seen: a later pass that reads their rows has nothing to
+        // check about them.
+        if (decorations.attachmentsRead) {
+            for (const MessageAttachment &attachment : std::as_const(shown.attachments)) {
+                if (attachment.createdAt)
+                    state.observeAttachment(attachment.id(), *attachment.createdAt, false);
+            }
+        }
+        if (!shown.isEmpty() || state.shownDecorationsByMessage.contains(row.id))
+            state.recordShownDecorations(row.id, std::move(shown));
+        reported.append(row.id);
+    };
     using Type = SupabaseRealtimePostgresChangeEventType;
     const bool movesBoundaries = !state.catchUpOwed;
     for (const PendingRealtimeMessageChange &entry : batch) {
         const MessageRow &row = entry.row;
         if (entry.eventType == Type::insert) {
-            continuation.yield(
-                ConversationEvent::messageCreated(makeMessage(row, attachments.value(row.id), mentions.value(row.id))));
+            report(row, true);
             if (state.shouldEmitMessageUpdate(row))
                 state.knownMessageRowsByID.insert(row.id, row);
             state.observeMessageUpdate(row.updatedAt, movesBoundaries);
             noteCreatedMessage(state.knownConversations, row, state.currentUserID);
         } else if (entry.eventType == Type::update) {
             // A row older than the one shown (a frame that lagged behind a poll) is never shown
-            // over it, nor remembered as the reference.
+            // over it, nor remembered as the reference; a report of changed attachments carries
+            // the newest row shown.
             const bool isNewer = state.shouldEmitMessageUpdate(row);
-            if (entry.forceUpdateEmission || isNewer) {
-                continuation.yield(ConversationEvent::messageUpdated(
-                    makeMessage(row, attachments.value(row.id), mentions.value(row.id))));
-            } else {
+            if (isNewer)
+                report(row, false);
+            else if (entry.forceUpdateEmission)
+                report(latestRow(state, row), false);
+            else
                 telemetry.recordNoOpMessageUpdateDrop();
-            }
             if (isNewer)
                 state.knownMessageRowsByID.insert(row.id, row);
             state.observeMessageUpdate(row.updatedAt, movesBoundaries);
         }
     }
+    if (!decorations.isComplete() && !reported.isEmpty())
+        state.owedDecorationMessageIDs = uniqued(state.owedDecorationMessageIDs + reported);
 }
 
 } // namespace kavlo

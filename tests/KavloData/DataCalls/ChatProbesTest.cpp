@@ -11,10 +11,12 @@ using namespace kavlo;
 
 namespace {
 
-// The answers of the five probes, in this order: send, mentions, read marker, typing, counts.
+// The answers of the six probes, in this order: send, mentions, attachments, read marker, typing,
+// counts.
 struct ProbeAnswers {
     bool send;
     bool mentions;
+    bool attachments;
     bool marker;
     bool typing;
     bool counts;
@@ -40,38 +42,39 @@ private Q_SLOTS:
         const auto row = [](const char *name, int status, const char *message, ProbeAnswers answers) {
             QTest::newRow(name) << status << QString::fromUtf8(message) << answers;
         };
-        row("404 without a message", 404, "", { true, true, true, true, true });
-        row("404 with blanks only", 404, " \n\t", { true, true, true, true, true });
-        row("400 without a message", 400, "", { false, false, false, false, false });
-        row("500 without a message", 500, "", { false, false, false, false, false });
+        row("404 without a message", 404, "", { true, true, true, true, true, true });
+        row("404 with blanks only", 404, " \n\t", { true, true, true, true, true, true });
+        row("400 without a message", 400, "", { false, false, false, false, false, false });
+        row("500 without a message", 500, "", { false, false, false, false, false, false });
         row("403 naming a missing procedure", 403, "function unread_message_counts does not exist",
-            { false, false, false, false, false });
-        row("409", 409, "set_typing_state not found", { false, false, false, false, false });
-        row("422", 422, "message_mentions does not exist", { false, false, false, false, false });
+            { false, false, false, false, false, false });
+        row("409", 409, "set_typing_state not found", { false, false, false, false, false, false });
+        row("422", 422, "message_mentions does not exist", { false, false, false, false, false, false });
         row("send procedure missing, 500", 500, "Could not find the function public.send_message_and_mark_read",
-            { true, false, false, false, false });
+            { true, false, false, false, false, false });
         row("send procedure missing, upper case", 404, "  FUNCTION SEND_MESSAGE_AND_MARK_READ NOT FOUND ",
-            { true, false, false, false, false });
+            { true, false, false, false, false, false });
         row("mentions table missing", 404, "relation \"public.message_mentions\" does not exist",
-            { true, true, false, false, false });
+            { true, true, false, false, false, false });
         row("attachments table missing", 400, "relation message_attachments does not exist",
-            { true, false, false, false, false });
+            { true, false, true, false, false, false });
         row("read marker procedure missing", 404, "Could not find the function mark_conversation_read",
-            { false, false, true, false, false });
+            { false, false, false, true, false, false });
         row("typing procedure missing", 400, "function set_typing_state(uuid) does not exist",
-            { false, false, false, true, false });
-        row("counts procedure missing", 404, "unread_message_counts not found", { false, false, false, false, true });
+            { false, false, false, false, true, false });
+        row("counts procedure missing", 404, "unread_message_counts not found",
+            { false, false, false, false, false, true });
         row("counts named without a missing phrase", 404, "unread_message_counts failed",
-            { false, false, false, false, false });
+            { false, false, false, false, false, false });
         row("ambiguous conversation id", 400, "column reference \"conversation_id\" is ambiguous",
-            { true, false, false, true, true });
+            { true, false, false, false, true, true });
         row("ambiguous conversation id, 500", 500, "column reference \"conversation_id\" is ambiguous",
-            { true, false, false, false, false });
+            { true, false, false, false, false, false });
         row("ambiguous message id", 400, "column reference \"message_id\" is ambiguous",
-            { true, false, false, false, false });
-        row("missing phrase without a name", 404, "not found", { false, false, false, false, false });
+            { true, false, false, false, false, false });
+        row("missing phrase without a name", 404, "not found", { false, false, false, false, false, false });
         row("the send's own metadata refusal", 400, "Attachment storage metadata is missing.",
-            { false, false, false, false, false });
+            { false, false, false, false, false, false });
     }
     void probes()
     {
@@ -81,6 +84,7 @@ private Q_SLOTS:
         const SupabaseLiveError error = SupabaseLiveError::requestFailed(status, message);
         QCOMPARE(SupabaseLiveClient::shouldFallbackToLegacySendMessageRPC(error), answers.send);
         QCOMPARE(SupabaseLiveClient::isMessageMentionsRelationUnavailable(error), answers.mentions);
+        QCOMPARE(SupabaseLiveClient::isMessageAttachmentsRelationUnavailable(error), answers.attachments);
         QCOMPARE(SupabaseLiveClient::isMarkConversationReadRPCUnavailable(error), answers.marker);
         QCOMPARE(SupabaseLiveClient::isSetTypingStateRPCUnavailable(error), answers.typing);
         QCOMPARE(SupabaseLiveClient::isUnreadMessageCountsRPCUnavailable(error), answers.counts);
@@ -106,6 +110,7 @@ private Q_SLOTS:
         const SupabaseLiveError &error = errors[which];
         QVERIFY(!SupabaseLiveClient::shouldFallbackToLegacySendMessageRPC(error));
         QVERIFY(!SupabaseLiveClient::isMessageMentionsRelationUnavailable(error));
+        QVERIFY(!SupabaseLiveClient::isMessageAttachmentsRelationUnavailable(error));
         QVERIFY(!SupabaseLiveClient::isMarkConversationReadRPCUnavailable(error));
         QVERIFY(!SupabaseLiveClient::isSetTypingStateRPCUnavailable(error));
         QVERIFY(!SupabaseLiveClient::isUnreadMessageCountsRPCUnavailable(error));

@@ -1,9 +1,10 @@
 // The whole live path under schedules of faults: the repository's stream over the real transport
 // and the loopback WebSocket double, with the chat tables behind the reads, in virtual time.
 // Sockets drop, one goes half-open, frames arrive twice or late, reads fail for a while, rows
-// commit out of creation order; other members keep writing throughout. At the consumer every
-// message arrives exactly once, no edit is shown over a newer one, every attachment is shown, and
-// the stream stays open.
+// commit out of creation order, mention and attachment reads fail, attachments are deleted; other
+// members keep writing throughout. At the consumer every message arrives exactly once, no edit is
+// shown over a newer one, every message ends with the mentions and attachments the server holds,
+// and the stream stays open.
 
 #include "KavloData/Supabase/Realtime/SupabaseRealtimeWebSocketTransport.h"
 #include "KavloData/Supabase/Wire/WireTimestamp.h"
@@ -140,7 +141,9 @@ public:
 
     // --- What other members do -------------------------------------------------------------------
 
-    //! A new message by another member, created now, or at `createdAt` (a late commit).
+    //! A new message by another member, created now, or at `createdAt` (a late commit). Every
+    //! third mentions the signed-in user, every fifth the author too; the mentions are stored with
+    //! the message, as the send procedure does.
     QUuid write(int conversation = 10, std::optional<Timestamp> createdAt = {})
     {
         const int n = firstMessage + int(m_written.size());
@@ -149,6 +152,13 @@ public:
         nlohmann::json row { { "id", rowID(n) }, { "conversation_id", rowID(conversation) }, { "author_id", rowID(91) },
             { "body", "Message " + std::to_string(n) + " v0" }, { "parent_message_id", nullptr }, { "reply_count", 0 },
             { "is_edited", false }, { "created_at", time }, { "updated_at", time } };
+        for (const int member : { 90, 91 }) {
+            if (n % (member == 90 ? 3 : 5) != 0)
+                continue;
+            tables.messageMentions.push_back({ { "id", rowID(800000 + int(tables.messageMentions.size())) },
+                { "message_id", rowID(n) }, { "conversation_id", rowID(conversation) },
+                { "mentioned_user_id", rowID(member) }, { "created_at", time } });
+        }
         tables.messages.push_back(row);
         m_written.append(id);
         m_rowIndex[id] = tables.messages.size() - 1;
@@ -179,20 +189,34 @@ public:
         frame(postgresChangeFrame("messages", "UPDATE", row));
     }
 
-    //! A file attached to a message now.
-    void attach(const QUuid &id)
+    //! A file attached to a message now; its id.
+    QUuid attach(const QUuid &id)
     {
         const nlohmann::json &message = tables.messages.at(m_rowIndex.at(id));
-        const int n = 900000 + int(tables.messageAttachments.size());
+        const int n = 900000 + ++m_attachmentSerial;
         nlohmann::json row { { "id", rowID(n) }, { "workspace_id", rowID(1) },
             { "conversation_id", message["conversation_id"] }, { "message_id", message["id"] },
             { "uploaded_by", rowID(91) }, { "storage_bucket", "message-attachments" },
             { "storage_object_path", "w/c/file.pdf" }, { "mime_type", "application/pdf" }, { "file_name", "file.pdf" },
             { "caption", "" }, { "byte_size", 10 }, { "created_at", iso8601Timestamp(stamp()).toStdString() } };
         tables.messageAttachments.push_back(row);
-        ++m_attachments[id];
         ++tables.chatVersion;
         frame(postgresChangeFrame("message_attachments", "INSERT", row));
+        return testID(n);
+    }
+
+    //! An attachment deleted now. The old record of its frame carries the key alone unless
+    //! `wholeOldRecord` (the backend sends the whole row only when the table is set up for it).
+    void detach(const QUuid &attachmentID, bool wholeOldRecord = false)
+    {
+        const std::string key = lowercaseUUIDString(attachmentID).toStdString();
+        const auto found = std::find_if(tables.messageAttachments.begin(), tables.messageAttachments.end(),
+            [&](const nlohmann::json &row) { return row["id"] == key; });
+        QVERIFY(found != tables.messageAttachments.end());
+        const nlohmann::json old = wholeOldRecord ? *found : nlohmann::json { { "id", key } };
+        tables.messageAttachments.erase(found);
+        ++tables.chatVersion;
+        frame(postgresChangeFrame("message_attachments", "DELETE", nullptr, old));
     }
 
     //! Sends the frames held back, in the order they were made.
@@ -326,6 +350,8 @@ public:
     {
         tables.failMessageReads = false;
         tables.failConversationReads = false;
+        tables.failMentionReads = false;
+        tables.failAttachmentReads = false;
         refuseSockets = false;
         if (!live && !reconnect())
             return false;
@@ -345,22 +371,35 @@ public:
         return runUntil([&] { return tally().delivered >= count; }, std::chrono::minutes(2));
     }
 
+    //! Waits until every message written was delivered and shows the decorations the server
+    //! holds for it.
+    [[nodiscard]] bool waitForDecorations()
+    {
+        return runUntil(
+            [&] {
+                const Tally now = tally();
+                return now.delivered == writtenCount() && now.wrongDecorations == 0;
+            },
+            std::chrono::minutes(2));
+    }
+
     struct Tally {
         qsizetype delivered = 0;
         qsizetype missing = 0;
         qsizetype duplicated = 0;
         qsizetype staleEdits = 0;
-        qsizetype missingAttachments = 0;
+        qsizetype wrongDecorations = 0;
     };
 
     //! What reached the consumer: each written message once, its versions never going back and
-    //! ending on the last one, with every attachment.
+    //! ending on the last one, with the mentions and attachments the server holds for it.
     [[nodiscard]] Tally tally() const
     {
         Tally tally;
         std::map<QUuid, int> created;
         std::map<QUuid, int> shownVersion;
-        std::map<QUuid, qsizetype> shownAttachments;
+        std::map<QUuid, QSet<QUuid>> shownMentions;
+        std::map<QUuid, QList<QUuid>> shownAttachments;
         for (const ConversationEvent &event : events->values()) {
             if (event.kind() != ConversationEvent::Kind::messageCreated
                 && event.kind() != ConversationEvent::Kind::messageUpdated)
@@ -373,8 +412,23 @@ public:
             if (shown != shownVersion.end() && version < shown->second)
                 ++tally.staleEdits;
             shownVersion[message.id()] = std::max(version, shown == shownVersion.end() ? version : shown->second);
-            shownAttachments[message.id()] = message.attachments.size();
+            shownMentions[message.id()]
+                = QSet<QUuid>(message.mentionedUserIDs.cbegin(), message.mentionedUserIDs.cend());
+            QList<QUuid> &attachments = shownAttachments[message.id()];
+            attachments.clear();
+            for (const MessageAttachment &attachment : message.attachments)
+                attachments.append(attachment.id());
         }
+        // The server's decorations of each message (attachments in the order they were made).
+        std::map<QUuid, QSet<QUuid>> storedMentions;
+        std::map<QUuid, QList<QUuid>> storedAttachments;
+        const auto idOf = [](const nlohmann::json &value) {
+            return QUuid::fromString(QString::fromStdString(value.get<std::string>()));
+        };
+        for (const nlohmann::json &row : tables.messageMentions)
+            storedMentions[idOf(row["message_id"])].insert(idOf(row["mentioned_user_id"]));
+        for (const nlohmann::json &row : tables.messageAttachments)
+            storedAttachments[idOf(row["message_id"])].append(idOf(row["id"]));
         for (const QUuid &id : m_written) {
             const int count = created.count(id) ? created.at(id) : 0;
             if (count == 0)
@@ -384,10 +438,8 @@ public:
             tally.duplicated += std::max(0, count - 1);
             if (count > 0 && shownVersion.at(id) < m_versions.at(id))
                 ++tally.staleEdits;
-            const auto attachments = m_attachments.find(id);
-            if (attachments != m_attachments.end()
-                && (!shownAttachments.count(id) || shownAttachments.at(id) != attachments->second))
-                ++tally.missingAttachments;
+            if (count > 0 && (shownMentions[id] != storedMentions[id] || shownAttachments[id] != storedAttachments[id]))
+                ++tally.wrongDecorations;
         }
         return tally;
     }
@@ -423,9 +475,9 @@ private:
     QList<QUuid> m_written;
     std::map<QUuid, std::size_t> m_rowIndex;
     std::map<QUuid, int> m_versions;
-    std::map<QUuid, qsizetype> m_attachments;
     QList<QByteArray> m_held;
     qint64 m_ticks = 0;
+    int m_attachmentSerial = 0;
     int m_barriers = 0;
     std::string m_accessToken;
     int m_refreshes = 0;
@@ -607,6 +659,89 @@ private Q_SLOTS:
             QVERIFY(w.reconnect());
             QVERIFY(w.burst(50));
         });
+        QTest::newRow("one failed mention read, one failed attachment read") << Schedule([](ChatWorld &w) {
+            QVERIFY(w.burst(60));
+            w.tables.mentionReadFailures = 1;
+            QVERIFY(w.burst(30)); // its batch is delivered without mentions
+            for (int i = 60; i < 70; ++i)
+                w.attach(w.written(i));
+            w.tables.attachmentReadFailures = 1;
+            QVERIFY(w.burst(30)); // and this one, with those attachment changes, without attachments
+            w.edit(w.written(62)); // an edit while its attachment is owed
+            QVERIFY(w.flushWindow());
+            QVERIFY(w.burst(100));
+        });
+        QTest::newRow("mention and attachment reads fail for 20 s, socket up") << Schedule([](ChatWorld &w) {
+            QVERIFY(w.burst(60));
+            for (int i = 0; i < 5; ++i)
+                w.attach(w.written(i));
+            QVERIFY(w.flushWindow());
+            w.tables.failMentionReads = true;
+            w.tables.failAttachmentReads = true;
+            for (int second = 0; second < 20; ++second) {
+                w.attach(w.written(w.writtenCount() - 1));
+                if (second < 5)
+                    w.edit(w.written(second)); // shown with attachments already
+                QVERIFY(w.burst(6));
+                w.advance(1s);
+            }
+            w.tables.failMentionReads = false;
+            w.tables.failAttachmentReads = false;
+            QVERIFY(w.burst(60));
+        });
+        QTest::newRow("mention and attachment reads fail for 20 s during fallback polls") << Schedule([](ChatWorld &w) {
+            QVERIFY(w.burst(60));
+            for (int i = 0; i < 5; ++i)
+                w.attach(w.written(i));
+            QVERIFY(w.flushWindow());
+            w.refuseSockets = true;
+            QVERIFY(w.dropSocket());
+            // Mentions fail for the first 20 s after the drop, attachments for the 20 s after the
+            // first poll: that poll reads no mentions, the next no attachments.
+            const auto writeFor = [&w](int seconds) {
+                for (int second = 0; second < seconds; ++second) {
+                    QVERIFY(w.burst(5));
+                    w.attach(w.written(w.writtenCount() - 2));
+                    w.edit(w.written(w.writtenCount() - 3));
+                    w.advance(1s);
+                }
+            };
+            w.tables.failMentionReads = true;
+            writeFor(10);
+            QVERIFY(w.waitForDelivered(w.writtenCount())); // by the first poll
+            w.tables.failAttachmentReads = true;
+            writeFor(10);
+            w.tables.failMentionReads = false;
+            writeFor(10); // the poll at 30 s
+            w.tables.failAttachmentReads = false;
+            QVERIFY(w.waitForDecorations()); // made up by a later poll, the socket still down
+            w.refuseSockets = false;
+            QVERIFY(w.reconnect());
+            QVERIFY(w.burst(60));
+        });
+        QTest::newRow("attachments deleted while the socket is down") << Schedule([](ChatWorld &w) {
+            QVERIFY(w.burst(100));
+            const QUuid first = w.attach(w.written(3));
+            const QUuid second = w.attach(w.written(3));
+            const QUuid only = w.attach(w.written(8));
+            const QUuid later = w.attach(w.written(12));
+            QVERIFY(w.burst(20));
+            w.refuseSockets = true;
+            QVERIFY(w.dropSocket());
+            w.detach(first); // one of two
+            w.detach(only); // the only one
+            QVERIFY(w.burst(20));
+            QVERIFY(w.waitForDecorations()); // a fallback poll sees both, the socket still down
+            w.detach(later); // between two polls
+            const QUuid added = w.attach(w.written(50));
+            QVERIFY(w.burst(20));
+            QVERIFY(w.waitForDecorations());
+            w.refuseSockets = false;
+            QVERIFY(w.reconnect());
+            w.detach(second); // with the socket up: the frame carries the key alone
+            w.detach(added, true);
+            QVERIFY(w.burst(40));
+        });
         QTest::newRow("expired token during a session") << Schedule([](ChatWorld &w) {
             QVERIFY(w.burst(100));
             QVERIFY(w.expireToken());
@@ -651,7 +786,7 @@ private Q_SLOTS:
         QCOMPARE(tally.missing, 0);
         QCOMPARE(tally.duplicated, 0);
         QCOMPARE(tally.staleEdits, 0);
-        QCOMPARE(tally.missingAttachments, 0);
+        QCOMPARE(tally.wrongDecorations, 0);
         QCOMPARE(tally.delivered, world.writtenCount());
         QVERIFY(world.writtenCount() >= 200);
     }
