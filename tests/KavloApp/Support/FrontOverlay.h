@@ -183,10 +183,16 @@ protected:
             }
             break;
         case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            // The second press of a double click comes twice: as a press, then as a double click
+            // that the window delivers to the items beneath the point anew.
             if (watched == m_window) {
-                m_frontAtPress = frontOverlay(m_window);
+                if (event->type() == QEvent::MouseButtonPress)
+                    m_frontAtPress = frontOverlay(m_window);
             } else if (auto *item = qobject_cast<QQuickItem *>(watched); item && item->window() == m_window) {
-                checkAgainst(QStringLiteral("press"), item, m_frontAtPress);
+                checkAgainst(event->type() == QEvent::MouseButtonPress ? QStringLiteral("press")
+                                                                       : QStringLiteral("double click"),
+                    item, m_frontAtPress);
             }
             break;
         case QEvent::MouseButtonRelease:
