@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPointerEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
@@ -111,8 +112,21 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::KeyPress || !watched->isWindowType())
+        if (!watched->isWindowType())
             return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            m_layerAtPress = KavloModal::frontmostLayerOf(qobject_cast<QQuickWindow *>(watched));
+            return false;
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+            dropPassiveGrabsBeneath(static_cast<QPointerEvent *>(event));
+            return false;
+        case QEvent::KeyPress:
+            break;
+        default:
+            return false;
+        }
         auto *window = qobject_cast<QQuickWindow *>(watched);
         QQuickItem *layer = window ? KavloModal::frontmostLayerOf(window) : nullptr;
         if (!layer)
@@ -136,6 +150,32 @@ protected:
         }
         return false;
     }
+
+private:
+    // Qt Quick hands a press on to the pointer handlers of every item beneath the point once an item
+    // above has accepted it, and a handler that only watches (a tap handler) acts on the release
+    // unless someone took the point for itself. A list in a layer accepts the press without taking
+    // it (it waits to see whether a drag follows), so a tap on a row of a layer's list also tapped
+    // the field or card lying beneath the layer. Before the point moves or is released, the
+    // handlers outside the layer that was frontmost at the press lose their watch on it.
+    void dropPassiveGrabsBeneath(QPointerEvent *event)
+    {
+        QQuickItem *layer = m_layerAtPress;
+        if (!layer)
+            return;
+        for (const QEventPoint &point : event->points()) {
+            const QList<QPointer<QObject>> watchers = event->passiveGrabbers(point);
+            for (const QPointer<QObject> &watcher : watchers) {
+                auto *item = watcher ? qobject_cast<QQuickItem *>(watcher->parent()) : nullptr;
+                if (item && !holds(layer, item) && !item->isAncestorOf(layer))
+                    event->removePassiveGrabber(point, watcher.data());
+            }
+        }
+        if (event->type() == QEvent::MouseButtonRelease)
+            m_layerAtPress = nullptr;
+    }
+
+    QPointer<QQuickItem> m_layerAtPress;
 };
 
 void trapKeysInLayers()

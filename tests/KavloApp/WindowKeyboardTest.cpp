@@ -410,6 +410,68 @@ private slots:
         QVERIFY(w.waitForFrame());
     }
 
+    // A click or a double click beside the direct-message sheet, on the settings page's name field
+    // beneath it, reaches nothing beneath: the sheet stays up and keeps the focus.
+    void clicksBesideAModalSheetReachNothingBeneath_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("click") << 1;
+        QTest::newRow("double click") << 2;
+    }
+    void clicksBesideAModalSheetReachNothingBeneath()
+    {
+        QFETCH(int, count);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1180, 760)));
+        QVERIFY(w.key(Qt::Key_Comma, Qt::ControlModifier));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("settingsFullName"))));
+        QQuickItem *field = w.item(QStringLiteral("settingsFullName"));
+        QVERIFY(w.waitStill(field));
+        OverlayEscapeWatch watch(w.window());
+        QVERIFY(w.key(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier));
+        QQuickItem *front = nullptr;
+        QTRY_VERIFY((front = frontOverlay(w.window())) && isShown(w.item(QStringLiteral("newDirectMessageSheet"))));
+        QVERIFY(w.waitForFrame());
+        // The field's left end, which lies beside the sheet at this size.
+        const QPointF beside = field->mapToScene(QPointF(8, field->height() / 2));
+        QVERIFY(!front->mapRectToScene(QRectF(0, 0, front->width(), front->height())).contains(beside));
+        QVERIFY(w.input->click(beside, count));
+        w.settle(400ms);
+        QVERIFY(w.waitForFrame());
+        watch.checkFocus();
+        QVERIFY2(watch.violations().isEmpty(), qPrintable(watch.violations().join(QLatin1Char('\n'))));
+        QCOMPARE(frontOverlay(w.window()), front);
+        QVERIFY(!field->hasActiveFocus());
+    }
+
+    // A click beside the task editor while one of its pickers shows its list: the window's popup
+    // layer takes the press first, for the list it closes, and passes it on to the editor's scrim;
+    // nothing beneath takes it and the page is unchanged.
+    void aClickBesideAnOverlayWithItsPickerOpenReachesNothingBeneath()
+    {
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        OverlayEscapeWatch watch(w.window());
+        QQuickItem *front = open(w, openerFor(QStringLiteral("new task")));
+        QVERIFY(front);
+        const PageState page = pageState(w);
+        QQuickItem *picker = w.item(QStringLiteral("pickerPriority"));
+        QVERIFY(picker);
+        QVERIFY(w.click(picker));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("pickerRows"))));
+        QVERIFY(w.waitForFrame());
+        const QPointF beside = front->mapToScene(QPointF(front->width() - 20, front->height() - 20));
+        QQuickItem *panel = w.item(QStringLiteral("panelHolder"));
+        QVERIFY(panel);
+        QVERIFY(!panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height())).contains(beside));
+        QVERIFY(w.input->click(beside));
+        w.settle(400ms);
+        QVERIFY(w.waitForFrame());
+        QTRY_VERIFY(!w.item(QStringLiteral("pickerRows")));
+        QVERIFY2(watch.violations().isEmpty(), qPrintable(watch.violations().join(QLatin1Char('\n'))));
+        QVERIFY(pageState(w) == page);
+    }
+
     // The menu's commands wait while a sheet is up: none switches the page beneath or stacks another
     // sheet on it, and the draft in it stays.
     void menuCommandsWaitWhileASheetIsUp_data()

@@ -183,10 +183,16 @@ protected:
             }
             break;
         case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            // The second press of a double click comes twice: as a press, then as a double click
+            // that the window delivers to the items beneath the point anew.
             if (watched == m_window) {
-                m_frontAtPress = frontOverlay(m_window);
+                if (event->type() == QEvent::MouseButtonPress)
+                    m_frontAtPress = frontOverlay(m_window);
             } else if (auto *item = qobject_cast<QQuickItem *>(watched); item && item->window() == m_window) {
-                checkAgainst(QStringLiteral("press"), item, m_frontAtPress);
+                checkAgainst(event->type() == QEvent::MouseButtonPress ? QStringLiteral("press")
+                                                                       : QStringLiteral("double click"),
+                    item, m_frontAtPress);
             }
             break;
         case QEvent::MouseButtonRelease:
@@ -231,8 +237,28 @@ private:
         bool isToast = false;
         for (const QQuickItem *it = item; it && !isToast; it = it->parentItem())
             isToast = it->objectName() == QLatin1String("toast");
-        if (front && !isDimmer && !isToast && !belongsTo(front, item) && !item->isAncestorOf(front))
+        if (front && !isDimmer && !isToast && !isPopupLayerOf(front, item) && !belongsTo(front, item)
+            && !item->isAncestorOf(front))
             record(what, item, front);
+    }
+    // The window's popup layer (Qt Quick's overlay, over every item) sees each press while a popup is
+    // shown, to close the popups the press falls beside; a press it does not keep then goes on to the
+    // items beneath, each checked for itself. It stands for the popups it holds: it belongs to the
+    // frontmost overlay while every popup shown on it does (the list of a picker in an in-window
+    // overlay), and a popup of the page beneath still counts against it.
+    static bool isPopupLayerOf(QQuickItem *front, QQuickItem *item)
+    {
+        if (!front || !item->inherits("QQuickOverlay"))
+            return false;
+        bool holdsAPopup = false;
+        for (QQuickItem *child : item->childItems()) {
+            if (!child->inherits("QQuickPopupItem") || !child->isVisible())
+                continue;
+            if (!belongsTo(front, child))
+                return false;
+            holdsAPopup = true;
+        }
+        return holdsAPopup;
     }
     void record(const QString &what, QQuickItem *item, QQuickItem *front)
     {
