@@ -31,7 +31,7 @@ Item {
         height: toolbar.height - 24
         spacing: 16
 
-        Column {
+        ColumnLayout {
             id: titleBlock
             objectName: "toolbarTitleBlock"
             Layout.alignment: Qt.AlignVCenter
@@ -40,6 +40,9 @@ Item {
             // to nothing and never grows past its widest text; the spacer takes what is left. A
             // filling item's width is rounded down to whole points, so the widest text's width is
             // rounded up: a text that fits is never cut by a fraction of a point.
+            // A column layout rather than a positioner: a filling Column beside a spacer and no
+            // actions was left unpositioned (its texts drawn on top of one another in a bar of no
+            // height, the settings header); the layout sizes and places its texts itself.
             Layout.fillWidth: true
             Layout.minimumWidth: 0
             Layout.preferredWidth: Math.ceil(Math.max(eyebrowText.implicitWidth, titleText.implicitWidth,
@@ -49,7 +52,8 @@ Item {
             KavloText {
                 id: eyebrowText
                 objectName: "toolbarEyebrow"
-                width: Math.min(implicitWidth, titleBlock.width)
+                Layout.fillWidth: true
+                Layout.maximumWidth: implicitWidth
                 elide: Text.ElideRight
                 visible: toolbar.eyebrow !== ""
                 text: toolbar.eyebrow.toUpperCase()
@@ -60,7 +64,8 @@ Item {
             KavloText {
                 id: titleText
                 objectName: "toolbarTitle"
-                width: Math.min(implicitWidth, titleBlock.width)
+                Layout.fillWidth: true
+                Layout.maximumWidth: implicitWidth
                 elide: Text.ElideRight
                 text: toolbar.title
                 textStyle: "title2"
@@ -68,7 +73,8 @@ Item {
             KavloText {
                 id: subtitleText
                 objectName: "toolbarSubtitle"
-                width: Math.min(implicitWidth, titleBlock.width)
+                Layout.fillWidth: true
+                Layout.maximumWidth: implicitWidth
                 elide: Text.ElideRight
                 visible: toolbar.subtitle !== ""
                 text: toolbar.subtitle
