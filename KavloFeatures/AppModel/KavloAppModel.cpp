@@ -93,7 +93,8 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
     m_chatScreen = std::make_unique<ChatScreenState>(*m_chat, *m_chatViewHost, *m_clock);
     m_chatSheets = std::make_unique<ChatSheets>(*m_chat, *m_chatViewHost);
     m_chatDownloads = std::make_unique<ChatAttachmentDownloads>(*m_chatViewHost, *m_attachmentNetwork);
-    m_chatArchive = std::make_unique<ChatChannelArchive>(*m_chat, *m_chatComposer, *m_chatViewHost);
+    m_chatArchive
+        = std::make_unique<ChatChannelArchive>(*m_chat, *m_chatComposer, *m_chatViewHost, *m_workspaceAdministration);
     connectChatViewParts();
 
     connect(m_toasts.get(), &ToastPresenter::toastChanged, this, &KavloAppModel::toastChanged);

@@ -169,11 +169,7 @@ public:
     bool isWorkspaceManager() const override { return true; }
     std::optional<ChatViewFocusTarget> pendingChatDeepLinkFocusTarget() const override { return std::nullopt; }
     void clearPendingChatDeepLinkFocus() override { }
-    bool isMutatingWorkspaceAdmin() const override { return false; }
-    void setMutatingWorkspaceAdmin(bool) override { }
-    void setWorkspaceAdminErrorMessage(std::optional<QString>) override { }
     QCoro::Task<bool> loadWorkspace(std::optional<QUuid>, bool, bool) override { co_return true; }
-    QCoro::Task<bool> loadWorkspaceAdminData(QUuid) override { co_return true; }
 };
 
 class Commands final : public ChatScreenCommands {

@@ -274,11 +274,7 @@ public:
     ConversationRepository &conversationRepository() override { return m_host.conversations; }
     UploadService &uploadService() override { return m_host.uploads; }
     void showToast(const ToastState &) override { }
-    bool isMutatingWorkspaceAdmin() const override { return false; }
-    void setMutatingWorkspaceAdmin(bool) override { }
-    void setWorkspaceAdminErrorMessage(std::optional<QString>) override { }
     QCoro::Task<bool> loadWorkspace(std::optional<QUuid>, bool, bool) override { co_return false; }
-    QCoro::Task<bool> loadWorkspaceAdminData(QUuid) override { co_return false; }
 
 private:
     BenchmarkHost &m_host;

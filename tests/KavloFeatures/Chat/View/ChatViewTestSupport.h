@@ -113,11 +113,7 @@ public:
     QList<ToastState> toasts;
     QList<std::pair<QUuid, bool>> selections;
     int dashboardSelections = 0;
-    bool mutatingAdmin = false;
-    QList<bool> mutatingChanges;
-    std::optional<QString> adminError;
     QList<std::optional<QUuid>> workspaceLoads;
-    QList<QUuid> adminDataLoads;
     ConversationRepository *repository = nullptr; // when set, used instead of the engine host's
     UploadService *uploads = nullptr; // likewise
 
@@ -164,21 +160,9 @@ public:
     }
     UploadService &uploadService() override { return uploads ? *uploads : m_engineHost.uploadService(); }
     void showToast(const ToastState &toast) override { toasts.append(toast); }
-    bool isMutatingWorkspaceAdmin() const override { return mutatingAdmin; }
-    void setMutatingWorkspaceAdmin(bool mutating) override
-    {
-        mutatingAdmin = mutating;
-        mutatingChanges.append(mutating);
-    }
-    void setWorkspaceAdminErrorMessage(std::optional<QString> message) override { adminError = std::move(message); }
     QCoro::Task<bool> loadWorkspace(std::optional<QUuid> workspaceID, bool, bool) override
     {
         workspaceLoads.append(workspaceID);
-        co_return true;
-    }
-    QCoro::Task<bool> loadWorkspaceAdminData(QUuid workspaceID) override
-    {
-        adminDataLoads.append(workspaceID);
         co_return true;
     }
 
