@@ -133,7 +133,7 @@ bool canDeleteTask(bool isReady, bool supportsTaskMutation, const Task &task, co
         return false;
     if (task.createdByID == currentUserID)
         return true;
-    return viewerRole == WorkspaceRole::owner || viewerRole == WorkspaceRole::admin;
+    return isOwnerOrAdmin(viewerRole);
 }
 
 void sortProjectsForPresentation(QList<Project> &projects)
