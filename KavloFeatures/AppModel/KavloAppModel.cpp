@@ -37,7 +37,6 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
           [this](TaskHandle::Body body) { startTask(std::move(body)); },
           [this](const QString &event) { track(event); },
           [this](const std::exception_ptr &error, const QString &context) { capture(error, context); },
-          [](const std::exception_ptr &error) { return describe(error); },
       }))
     , m_profileForm(std::make_unique<ProfileDraftForm>())
     , m_toasts(std::make_unique<ToastPresenter>(*m_clock, timings.toastDismissDelay))
