@@ -85,15 +85,18 @@ QCoro::Task<void> runMutationStep(Step &step, QPointer<Owner> owner, Args... arg
 // - A step that awaits takes `QPointer<Owner>` and returns `QCoro::Task<void>`; it re-checks the
 //   pointer after each of its own waits. The busy flag is cleared after it only when the owner
 //   still lives and is still current.
+//
+// `guardedMutation` takes the same arguments but the scope, sets the busy flag and returns the body
+// for an owner whose tasks another object starts (a host's `startTask`, say).
 template <typename Owner, typename Call, typename Succeeded, typename Failed>
-TaskHandle startGuardedMutation(
-    TaskScope &tasks, Owner &owner, MutationGuard<Owner> guard, Call call, Succeeded succeeded, Failed failed)
+TaskHandle::Body guardedMutation(
+    Owner &owner, MutationGuard<Owner> guard, Call call, Succeeded succeeded, Failed failed)
 {
     if (guard.busy)
         guard.busy(owner, true);
-    return tasks.start([self = QPointer<Owner>(&owner), guard = std::move(guard), call = std::move(call),
-                           succeeded = std::move(succeeded),
-                           failed = std::move(failed)](std::stop_token) mutable -> QCoro::Task<void> {
+    return [self = QPointer<Owner>(&owner), guard = std::move(guard), call = std::move(call),
+               succeeded = std::move(succeeded),
+               failed = std::move(failed)](std::stop_token) mutable -> QCoro::Task<void> {
         using Value = typename detail::MutationCallValue<std::invoke_result_t<Call &>>::type;
         constexpr bool returnsValue = !std::is_void_v<Value>;
         using Stored = std::conditional_t<returnsValue, Value, bool>;
@@ -130,7 +133,15 @@ TaskHandle startGuardedMutation(
         }
         if (guard.busy && isCurrent())
             guard.busy(*self, false);
-    });
+    };
+}
+
+template <typename Owner, typename Call, typename Succeeded, typename Failed>
+TaskHandle startGuardedMutation(
+    TaskScope &tasks, Owner &owner, MutationGuard<Owner> guard, Call call, Succeeded succeeded, Failed failed)
+{
+    return tasks.start(
+        guardedMutation(owner, std::move(guard), std::move(call), std::move(succeeded), std::move(failed)));
 }
 
 } // namespace kavlo

@@ -35,14 +35,19 @@ QString title(WorkspaceRole role)
     return {};
 }
 
-bool canManageInvites(WorkspaceRole role)
+bool isOwnerOrAdmin(std::optional<WorkspaceRole> role)
 {
     return role == WorkspaceRole::owner || role == WorkspaceRole::admin;
 }
 
+bool canManageInvites(WorkspaceRole role)
+{
+    return isOwnerOrAdmin(role);
+}
+
 bool canManageMembers(WorkspaceRole role)
 {
-    return role == WorkspaceRole::owner || role == WorkspaceRole::admin;
+    return isOwnerOrAdmin(role);
 }
 
 bool canArchiveWorkspace(WorkspaceRole role)

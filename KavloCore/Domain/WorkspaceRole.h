@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 namespace kavlo {
 
@@ -26,6 +27,8 @@ inline constexpr std::array<WorkspaceRole, 3> allCases<WorkspaceRole> = { Worksp
 //! "Owner", "Admin" or "Member".
 [[nodiscard]] QString title(WorkspaceRole role);
 
+//! Owner or admin: a role before `member`. No role (no membership) is neither.
+[[nodiscard]] bool isOwnerOrAdmin(std::optional<WorkspaceRole> role);
 //! Owners and admins manage the workspace's invites.
 [[nodiscard]] bool canManageInvites(WorkspaceRole role);
 //! Owners and admins manage the other members (their roles and memberships). The same rule as

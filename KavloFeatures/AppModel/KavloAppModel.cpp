@@ -37,7 +37,6 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
           [this](TaskHandle::Body body) { startTask(std::move(body)); },
           [this](const QString &event) { track(event); },
           [this](const std::exception_ptr &error, const QString &context) { capture(error, context); },
-          [](const std::exception_ptr &error) { return describe(error); },
       }))
     , m_profileForm(std::make_unique<ProfileDraftForm>())
     , m_toasts(std::make_unique<ToastPresenter>(*m_clock, timings.toastDismissDelay))
@@ -93,7 +92,8 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
     m_chatScreen = std::make_unique<ChatScreenState>(*m_chat, *m_chatViewHost, *m_clock);
     m_chatSheets = std::make_unique<ChatSheets>(*m_chat, *m_chatViewHost);
     m_chatDownloads = std::make_unique<ChatAttachmentDownloads>(*m_chatViewHost, *m_attachmentNetwork);
-    m_chatArchive = std::make_unique<ChatChannelArchive>(*m_chat, *m_chatComposer, *m_chatViewHost);
+    m_chatArchive
+        = std::make_unique<ChatChannelArchive>(*m_chat, *m_chatComposer, *m_chatViewHost, *m_workspaceAdministration);
     connectChatViewParts();
 
     connect(m_toasts.get(), &ToastPresenter::toastChanged, this, &KavloAppModel::toastChanged);

@@ -130,30 +130,10 @@ void KavloAppModelChatViewHost::showToast(const ToastState &toast)
     m_model.setToast(toast);
 }
 
-bool KavloAppModelChatViewHost::isMutatingWorkspaceAdmin() const
-{
-    return m_model.m_workspaceAdministration->isMutatingWorkspaceAdmin();
-}
-
-void KavloAppModelChatViewHost::setMutatingWorkspaceAdmin(bool mutating)
-{
-    m_model.m_workspaceAdministration->setMutatingWorkspaceAdmin(mutating);
-}
-
-void KavloAppModelChatViewHost::setWorkspaceAdminErrorMessage(std::optional<QString> message)
-{
-    m_model.m_workspaceAdministration->setWorkspaceAdminErrorMessage(std::move(message));
-}
-
 QCoro::Task<bool> KavloAppModelChatViewHost::loadWorkspace(
     std::optional<QUuid> workspaceID, bool commitSelectionOnSuccess, bool deferHeavyHydration)
 {
     return m_model.loadWorkspace(workspaceID, commitSelectionOnSuccess, deferHeavyHydration);
-}
-
-QCoro::Task<bool> KavloAppModelChatViewHost::loadWorkspaceAdminData(QUuid workspaceID)
-{
-    return m_model.m_workspaceAdministration->loadWorkspaceAdminData(workspaceID);
 }
 
 } // namespace kavlo

@@ -11,8 +11,7 @@ namespace kavlo {
 class KavloAppModel;
 
 // Answers the chat view parts' questions from the model's session, selection, member index, tasks
-// and current container, and passes their requests (selection, toasts, reloads, the administration
-// busy flag and error line) to the model.
+// and current container, and passes their requests (selection, toasts, reloads) to the model.
 class KavloAppModelChatViewHost final : public ChatViewHost {
 public:
     explicit KavloAppModelChatViewHost(KavloAppModel &model);
@@ -39,13 +38,8 @@ public:
 
     void showToast(const ToastState &toast) override;
 
-    [[nodiscard]] bool isMutatingWorkspaceAdmin() const override;
-    void setMutatingWorkspaceAdmin(bool mutating) override;
-    void setWorkspaceAdminErrorMessage(std::optional<QString> message) override;
-
     QCoro::Task<bool> loadWorkspace(
         std::optional<QUuid> workspaceID, bool commitSelectionOnSuccess, bool deferHeavyHydration) override;
-    QCoro::Task<bool> loadWorkspaceAdminData(QUuid workspaceID) override;
 
     //! The task a message links to (when it is loaded), else the task made from the message.
     [[nodiscard]] std::optional<Task> linkedTask(const Message &message) const;

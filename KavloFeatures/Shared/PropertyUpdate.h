@@ -7,14 +7,23 @@
 
 namespace kavlo {
 
+//! Stores `value` in `field` unless `field` already holds an equal value. Returns whether it
+//! changed: a model that refreshes several fields at once sums these and notifies once.
+template <typename T, typename U> bool storeIfChanged(T &field, U &&value)
+{
+    if (field == value)
+        return false;
+    field = std::forward<U>(value);
+    return true;
+}
+
 //! Stores `value` in `field` and emits `changed` on `owner`, unless `field` already holds an
 //! equal value. Returns whether it changed.
 template <typename Owner, typename T, typename U>
 bool updateProperty(Owner &owner, T &field, U &&value, void (Owner::*changed)())
 {
-    if (field == value)
+    if (!storeIfChanged(field, std::forward<U>(value)))
         return false;
-    field = std::forward<U>(value);
     emit(owner.*changed)();
     return true;
 }

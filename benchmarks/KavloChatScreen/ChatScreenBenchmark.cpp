@@ -11,15 +11,12 @@
 // the rows the timeline's list had made when the conversation was first drawn.
 
 #include "KavloCore/Async/SystemClock.h"
-#include "KavloCore/Services/ConversationRepository.h"
-#include "KavloCore/Services/NotificationRepository.h"
-#include "KavloCore/Services/TaskRepository.h"
-#include "KavloCore/Services/UploadService.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "KavloFeatures/Chat/Screen/ChatScreenModel.h"
 #include "KavloFeatures/Chat/Screen/KavloChatModule.h"
 #include "KavloFeatures/Chat/View/ChatComposer.h"
 #include "KavloFeatures/Chat/View/ChatTimelineRenderer.h"
+#include "tests/support/IdleServices.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -33,7 +30,6 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <stdexcept>
 
 using namespace kavlo;
 
@@ -59,15 +55,11 @@ Message messageAt(const QUuid &conversationID, qint64 index)
 
 // The backend: each conversation holds `sizes` messages, one a second from the epoch; a page is the
 // `limit` messages just older than the cursor, found by index as a server's index would.
-class ServerConversations final : public ConversationRepository {
+class ServerConversations final : public test::IdleConversationRepository {
 public:
     QHash<QUuid, qint64> sizes;
 
     QCoro::Task<QList<Conversation>> conversations(QUuid) override { co_return QList<Conversation>(); }
-    QCoro::Task<Conversation> createChannel(QUuid, ChannelDraft) override { throw std::logic_error("unused"); }
-    QCoro::Task<Conversation> updateChannel(QUuid, QUuid, ChannelDraft) override { throw std::logic_error("unused"); }
-    QCoro::Task<Conversation> openDirectMessage(QUuid, QList<QUuid>) override { throw std::logic_error("unused"); }
-    QCoro::Task<QList<Message>> messages(QUuid) override { throw std::logic_error("unused"); }
     QCoro::Task<MessagePage> messagesPage(QUuid conversationID, std::optional<Timestamp> before, int limit) override
     {
         const qint64 end = before ? (*before - epoch).count() / 1'000'000 : sizes.value(conversationID);
@@ -77,53 +69,8 @@ public:
             page.append(messageAt(conversationID, i));
         co_return MessagePage(page, begin > 0);
     }
-    QCoro::Task<Message> sendMessage(MessageDraft, QUuid, QUuid, std::stop_token) override
-    {
-        throw std::logic_error("unused");
-    }
     QCoro::Task<> markConversationRead(QUuid, QUuid) override { co_return; }
     AsyncStream<ConversationEvent> conversationEvents(QUuid) override { return {}; }
-};
-
-class IdleTasks final : public TaskRepository {
-public:
-    QCoro::Task<QList<Project>> projects(QUuid) override { throw std::logic_error("unused"); }
-    QCoro::Task<QList<Task>> tasks(QUuid) override { throw std::logic_error("unused"); }
-    QCoro::Task<Task> update(Task) override { throw std::logic_error("unused"); }
-    QCoro::Task<Task> createTask(TaskDraft) override { throw std::logic_error("unused"); }
-    QCoro::Task<> deleteTask(QUuid, QUuid) override { throw std::logic_error("unused"); }
-    QCoro::Task<QList<TaskAttachment>> taskAttachments(QUuid, QUuid) override { throw std::logic_error("unused"); }
-    QCoro::Task<TaskAttachment> persistTaskAttachment(TaskAttachment, QUuid, QUuid) override
-    {
-        throw std::logic_error("unused");
-    }
-    QCoro::Task<QList<TaskActivityEntry>> taskActivityEntries(QUuid, QUuid, int) override
-    {
-        throw std::logic_error("unused");
-    }
-    AsyncStream<TaskEvent> taskEvents(QUuid) override { return {}; }
-};
-
-class IdleNotifications final : public NotificationRepository {
-public:
-    QCoro::Task<QList<NotificationItem>> notifications(QUuid) override { co_return QList<NotificationItem>(); }
-    QCoro::Task<> markAllRead(QUuid) override { co_return; }
-    AsyncStream<NotificationEvent> notificationEvents(QUuid) override { return {}; }
-};
-
-class IdleUploads final : public UploadService {
-public:
-    QCoro::Task<MessageAttachment> uploadMessageAttachment(
-        MessageAttachmentUploadDraft, QUuid, QUuid, QUuid, std::stop_token) override
-    {
-        throw std::logic_error("unused");
-    }
-    QCoro::Task<TaskAttachment> uploadTaskAttachment(TaskAttachmentUploadDraft, QUuid, QUuid, QUuid) override
-    {
-        throw std::logic_error("unused");
-    }
-    QCoro::Task<QUrl> downloadURL(MessageAttachment, QUuid) override { throw std::logic_error("unused"); }
-    QCoro::Task<QUrl> downloadURL(TaskAttachment, QUuid) override { throw std::logic_error("unused"); }
 };
 
 // The rest of the model, both for the engine and for the chat view parts.
@@ -133,9 +80,9 @@ public:
     QUuid user = QUuid::createUuid();
     std::optional<QUuid> selected;
     ServerConversations conversations;
-    IdleTasks taskRepository_;
-    IdleNotifications notifications;
-    IdleUploads uploads;
+    test::IdleTaskRepository taskRepository_;
+    test::IdleNotificationRepository notifications;
+    test::IdleUploadService uploads;
     NoOpKavloTelemetry noTelemetry;
 
     KavloAppPhase appPhase() const override { return KavloAppPhase::ready; }
@@ -169,11 +116,7 @@ public:
     bool isWorkspaceManager() const override { return true; }
     std::optional<ChatViewFocusTarget> pendingChatDeepLinkFocusTarget() const override { return std::nullopt; }
     void clearPendingChatDeepLinkFocus() override { }
-    bool isMutatingWorkspaceAdmin() const override { return false; }
-    void setMutatingWorkspaceAdmin(bool) override { }
-    void setWorkspaceAdminErrorMessage(std::optional<QString>) override { }
     QCoro::Task<bool> loadWorkspace(std::optional<QUuid>, bool, bool) override { co_return true; }
-    QCoro::Task<bool> loadWorkspaceAdminData(QUuid) override { co_return true; }
 };
 
 class Commands final : public ChatScreenCommands {

@@ -11,19 +11,15 @@
 // large case alone would pay for the caches that building its history just evicted.
 
 #include "KavloCore/Async/ManualClock.h"
-#include "KavloCore/Services/ConversationRepository.h"
-#include "KavloCore/Services/NotificationRepository.h"
-#include "KavloCore/Services/TaskRepository.h"
-#include "KavloCore/Services/UploadService.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "KavloFeatures/Chat/View/ChatMessageRowListModel.h"
+#include "tests/support/IdleServices.h"
 
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
-#include <stdexcept>
 
 using namespace kavlo;
 
@@ -43,15 +39,11 @@ Message messageAt(const QUuid &conversationID, qint64 seconds)
 }
 
 // Answers every page at once with 30 messages just older than the cursor.
-class ImmediateConversations final : public ConversationRepository {
+class ImmediateConversations final : public test::IdleConversationRepository {
 public:
     QList<AsyncStream<ConversationEvent>::Continuation> streams;
 
     QCoro::Task<QList<Conversation>> conversations(QUuid) override { co_return QList<Conversation>(); }
-    QCoro::Task<Conversation> createChannel(QUuid, ChannelDraft) override { throw std::logic_error("unused"); }
-    QCoro::Task<Conversation> updateChannel(QUuid, QUuid, ChannelDraft) override { throw std::logic_error("unused"); }
-    QCoro::Task<Conversation> openDirectMessage(QUuid, QList<QUuid>) override { throw std::logic_error("unused"); }
-    QCoro::Task<QList<Message>> messages(QUuid) override { throw std::logic_error("unused"); }
     QCoro::Task<MessagePage> messagesPage(QUuid conversationID, std::optional<Timestamp> before, int limit) override
     {
         const qint64 cursor = before ? (*before - epoch).count() / 1'000'000 : 0;
@@ -59,10 +51,6 @@ public:
         for (int i = limit; i >= 1; --i)
             page.append(messageAt(conversationID, cursor - i));
         co_return MessagePage(page, true);
-    }
-    QCoro::Task<Message> sendMessage(MessageDraft, QUuid, QUuid, std::stop_token) override
-    {
-        throw std::logic_error("unused");
     }
     QCoro::Task<> markConversationRead(QUuid, QUuid) override { co_return; }
     AsyncStream<ConversationEvent> conversationEvents(QUuid) override
@@ -73,55 +61,14 @@ public:
     }
 };
 
-class IdleTasks final : public TaskRepository {
-public:
-    QCoro::Task<QList<Project>> projects(QUuid) override { throw std::logic_error("unused"); }
-    QCoro::Task<QList<Task>> tasks(QUuid) override { throw std::logic_error("unused"); }
-    QCoro::Task<Task> update(Task) override { throw std::logic_error("unused"); }
-    QCoro::Task<Task> createTask(TaskDraft) override { throw std::logic_error("unused"); }
-    QCoro::Task<> deleteTask(QUuid, QUuid) override { throw std::logic_error("unused"); }
-    QCoro::Task<QList<TaskAttachment>> taskAttachments(QUuid, QUuid) override { throw std::logic_error("unused"); }
-    QCoro::Task<TaskAttachment> persistTaskAttachment(TaskAttachment, QUuid, QUuid) override
-    {
-        throw std::logic_error("unused");
-    }
-    QCoro::Task<QList<TaskActivityEntry>> taskActivityEntries(QUuid, QUuid, int) override
-    {
-        throw std::logic_error("unused");
-    }
-    AsyncStream<TaskEvent> taskEvents(QUuid) override { return {}; }
-};
-
-class IdleNotifications final : public NotificationRepository {
-public:
-    QCoro::Task<QList<NotificationItem>> notifications(QUuid) override { co_return QList<NotificationItem>(); }
-    QCoro::Task<> markAllRead(QUuid) override { co_return; }
-    AsyncStream<NotificationEvent> notificationEvents(QUuid) override { return {}; }
-};
-
-class IdleUploads final : public UploadService {
-public:
-    QCoro::Task<MessageAttachment> uploadMessageAttachment(
-        MessageAttachmentUploadDraft, QUuid, QUuid, QUuid, std::stop_token) override
-    {
-        throw std::logic_error("unused");
-    }
-    QCoro::Task<TaskAttachment> uploadTaskAttachment(TaskAttachmentUploadDraft, QUuid, QUuid, QUuid) override
-    {
-        throw std::logic_error("unused");
-    }
-    QCoro::Task<QUrl> downloadURL(MessageAttachment, QUuid) override { throw std::logic_error("unused"); }
-    QCoro::Task<QUrl> downloadURL(TaskAttachment, QUuid) override { throw std::logic_error("unused"); }
-};
-
 class BenchmarkHost final : public ChatEngineHost {
 public:
     QUuid workspace = QUuid::createUuid();
     QUuid user = QUuid::createUuid();
     ImmediateConversations conversations;
-    IdleTasks tasks;
-    IdleNotifications notifications;
-    IdleUploads uploads;
+    test::IdleTaskRepository tasks;
+    test::IdleNotificationRepository notifications;
+    test::IdleUploadService uploads;
     NoOpKavloTelemetry noTelemetry;
 
     KavloAppPhase appPhase() const override { return KavloAppPhase::ready; }
@@ -274,11 +221,7 @@ public:
     ConversationRepository &conversationRepository() override { return m_host.conversations; }
     UploadService &uploadService() override { return m_host.uploads; }
     void showToast(const ToastState &) override { }
-    bool isMutatingWorkspaceAdmin() const override { return false; }
-    void setMutatingWorkspaceAdmin(bool) override { }
-    void setWorkspaceAdminErrorMessage(std::optional<QString>) override { }
     QCoro::Task<bool> loadWorkspace(std::optional<QUuid>, bool, bool) override { co_return false; }
-    QCoro::Task<bool> loadWorkspaceAdminData(QUuid) override { co_return false; }
 
 private:
     BenchmarkHost &m_host;

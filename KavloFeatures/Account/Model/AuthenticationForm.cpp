@@ -1,5 +1,6 @@
 #include "KavloFeatures/Account/Model/AuthenticationForm.h"
 
+#include "KavloCore/Async/GuardedMutation.h"
 #include "KavloCore/Services/AuthService.h"
 #include "KavloCore/Services/AuthServiceError.h"
 #include "KavloFeatures/Account/Model/AccountFormRules.h"
@@ -13,6 +14,22 @@ namespace {
 
 const QString confirmationNotice
     = QStringLiteral("Check your email for a confirmation link to finish setting up your account.");
+
+using Capture = std::function<void(const std::exception_ptr &error, const QString &context)>;
+
+// Telemetry hears of every failure of a flow's call, a cancelled one too, while the form that
+// started it is there to report it; the failure then goes on to the form's error line.
+template <typename T>
+QCoro::Task<T> reported(QCoro::Task<T> call, QPointer<AuthenticationForm> form, Capture capture, QString context)
+{
+    try {
+        co_return co_await std::move(call);
+    } catch (...) {
+        if (form)
+            capture(std::current_exception(), context);
+        throw;
+    }
+}
 
 } // namespace
 
@@ -119,6 +136,25 @@ void AuthenticationForm::updateAuthenticationMode(AuthenticationMode mode)
     setIsAwaitingSignUpConfirmation(false);
 }
 
+void AuthenticationForm::clearForNewAttempt()
+{
+    setAuthErrorMessage(std::nullopt);
+    setAuthNoticeMessage(std::nullopt);
+    m_host.clearBootstrapErrorAndToast();
+    setIsAwaitingSignUpConfirmation(false);
+}
+
+QCoro::Task<void> AuthenticationForm::finishSignIn(QPointer<AuthenticationForm> self, QString email)
+{
+    self->setAuthEmail(email);
+    self->setAuthPassword(QString());
+    self->setAuthPasswordConfirmation(QString());
+    self->setAuthConfirmationLink(QString());
+    // Signed in: no confirmation is awaited any longer, whatever asked for one meanwhile.
+    self->setIsAwaitingSignUpConfirmation(false);
+    co_await self->m_host.bootstrap();
+}
+
 void AuthenticationForm::signInWithEmailPassword()
 {
     if (!m_host.canSignIn())
@@ -129,48 +165,37 @@ void AuthenticationForm::signInWithEmailPassword()
         setAuthErrorMessage(QStringLiteral("Enter your email and password to sign in."));
         return;
     }
-    setIsAuthenticating(true);
-    setAuthErrorMessage(std::nullopt);
-    setAuthNoticeMessage(std::nullopt);
-    m_host.clearBootstrapErrorAndToast();
-    setIsAwaitingSignUpConfirmation(false);
-    QPointer<AuthenticationForm> self(this);
     const std::shared_ptr<AuthService> auth = m_host.authService();
-    m_host.startTask([self, auth, email, password](std::stop_token) -> QCoro::Task<void> {
-        std::exception_ptr failure;
-        try {
-            co_await auth->signIn(email, password);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (!failure) {
+    TaskHandle::Body flow = guardedMutation(
+        *this, { &AuthenticationForm::setIsAuthenticating },
+        // A refusal that asks for the address's confirmation is an answer the form shows as a notice.
+        [self = QPointer<AuthenticationForm>(this), capture = m_host.capture, auth, email,
+            password]() -> QCoro::Task<std::optional<AuthServiceError>> {
+            try {
+                QCoro::Task<AuthSession> signIn
+                    = reported(auth->signIn(email, password), self, capture, QStringLiteral("auth_sign_in_failed"));
+                (void)co_await std::move(signIn);
+            } catch (const AuthServiceError &refusal) {
+                co_return std::optional<AuthServiceError>(refusal);
+            }
+            co_return std::nullopt;
+        },
+        [email](QPointer<AuthenticationForm> self, std::optional<AuthServiceError> refusal) -> QCoro::Task<void> {
+            if (refusal) {
+                self->setAuthenticationMode(AuthenticationMode::signIn);
+                self->setAuthEmail(refusal->email());
+                self->setAuthPassword(QString());
+                self->setAuthPasswordConfirmation(QString());
+                self->setIsAwaitingSignUpConfirmation(true);
+                self->setAuthNoticeMessage(refusal->description());
+                co_return;
+            }
             self->m_host.track(QStringLiteral("auth_sign_in_succeeded"));
-            self->setAuthEmail(email);
-            self->setAuthPassword(QString());
-            self->setAuthPasswordConfirmation(QString());
-            self->setAuthConfirmationLink(QString());
-            co_await self->m_host.bootstrap();
-            if (self)
-                self->setIsAuthenticating(false);
-            co_return;
-        }
-        self->m_host.capture(failure, QStringLiteral("auth_sign_in_failed"));
-        try {
-            std::rethrow_exception(failure);
-        } catch (const AuthServiceError &error) {
-            self->setAuthenticationMode(AuthenticationMode::signIn);
-            self->setAuthEmail(error.email());
-            self->setAuthPassword(QString());
-            self->setAuthPasswordConfirmation(QString());
-            self->setIsAwaitingSignUpConfirmation(true);
-            self->setAuthNoticeMessage(error.description());
-        } catch (...) {
-            self->setAuthErrorMessage(self->m_host.describe(failure));
-        }
-        self->setIsAuthenticating(false);
-    });
+            co_await finishSignIn(self, email);
+        },
+        [](AuthenticationForm &form, const QString &failure) { form.setAuthErrorMessage(failure); });
+    clearForNewAttempt();
+    m_host.startTask(std::move(flow));
 }
 
 void AuthenticationForm::signUpWithEmailPassword()
@@ -184,51 +209,30 @@ void AuthenticationForm::signUpWithEmailPassword()
         setAuthErrorMessage(*message);
         return;
     }
-    setIsAuthenticating(true);
-    setAuthErrorMessage(std::nullopt);
-    setAuthNoticeMessage(std::nullopt);
-    m_host.clearBootstrapErrorAndToast();
-    setIsAwaitingSignUpConfirmation(false);
-    QPointer<AuthenticationForm> self(this);
     const std::shared_ptr<AuthService> auth = m_host.authService();
-    m_host.startTask([self, auth, email, password](std::stop_token) -> QCoro::Task<void> {
-        std::optional<SignUpResult> result;
-        std::exception_ptr failure;
-        try {
-            result = co_await auth->signUp(email, password);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (failure) {
-            self->m_host.capture(failure, QStringLiteral("auth_sign_up_failed"));
-            self->setAuthErrorMessage(self->m_host.describe(failure));
-            self->setIsAuthenticating(false);
-            co_return;
-        }
-        if (result->kind() == SignUpResult::Kind::confirmationRequired) {
-            self->m_host.track(QStringLiteral("auth_sign_up_confirmation_required"));
-            self->setAuthenticationMode(AuthenticationMode::signIn);
-            self->setAuthEmail(result->email().value_or(email));
-            self->setAuthPassword(QString());
-            self->setAuthPasswordConfirmation(QString());
-            self->setAuthConfirmationLink(QString());
-            self->setIsAwaitingSignUpConfirmation(true);
-            self->setAuthNoticeMessage(confirmationNotice);
-            self->setIsAuthenticating(false);
-            co_return;
-        }
-        self->m_host.track(QStringLiteral("auth_sign_up_authenticated"));
-        self->setAuthEmail(email);
-        self->setAuthPassword(QString());
-        self->setAuthPasswordConfirmation(QString());
-        self->setAuthConfirmationLink(QString());
-        self->setIsAwaitingSignUpConfirmation(false);
-        co_await self->m_host.bootstrap();
-        if (self)
-            self->setIsAuthenticating(false);
-    });
+    TaskHandle::Body flow = guardedMutation(
+        *this, { &AuthenticationForm::setIsAuthenticating },
+        [self = QPointer<AuthenticationForm>(this), capture = m_host.capture, auth, email, password] {
+            return reported(auth->signUp(email, password), self, capture, QStringLiteral("auth_sign_up_failed"));
+        },
+        [email](QPointer<AuthenticationForm> self, SignUpResult result) -> QCoro::Task<void> {
+            if (result.kind() == SignUpResult::Kind::confirmationRequired) {
+                self->m_host.track(QStringLiteral("auth_sign_up_confirmation_required"));
+                self->setAuthenticationMode(AuthenticationMode::signIn);
+                self->setAuthEmail(result.email().value_or(email));
+                self->setAuthPassword(QString());
+                self->setAuthPasswordConfirmation(QString());
+                self->setAuthConfirmationLink(QString());
+                self->setIsAwaitingSignUpConfirmation(true);
+                self->setAuthNoticeMessage(confirmationNotice);
+                co_return;
+            }
+            self->m_host.track(QStringLiteral("auth_sign_up_authenticated"));
+            co_await finishSignIn(self, email);
+        },
+        [](AuthenticationForm &form, const QString &failure) { form.setAuthErrorMessage(failure); });
+    clearForNewAttempt();
+    m_host.startTask(std::move(flow));
 }
 
 void AuthenticationForm::resendSignUpConfirmationEmail()
@@ -240,34 +244,25 @@ void AuthenticationForm::resendSignUpConfirmationEmail()
         setAuthErrorMessage(QStringLiteral("Enter your email to resend the confirmation link."));
         return;
     }
-    setIsResendingSignUpConfirmation(true);
+    const std::shared_ptr<AuthService> auth = m_host.authService();
+    TaskHandle::Body flow = guardedMutation(
+        *this, { &AuthenticationForm::setIsResendingSignUpConfirmation },
+        [self = QPointer<AuthenticationForm>(this), capture = m_host.capture, auth, email] {
+            return reported(auth->resendSignUpConfirmation(email), self, capture,
+                QStringLiteral("auth_confirmation_resend_failed"));
+        },
+        [email](AuthenticationForm &form) {
+            form.m_host.track(QStringLiteral("auth_confirmation_resend_succeeded"));
+            form.setAuthenticationMode(AuthenticationMode::signIn);
+            form.setAuthEmail(email);
+            form.setAuthConfirmationLink(QString());
+            form.setIsAwaitingSignUpConfirmation(true);
+            form.setAuthNoticeMessage(confirmationNotice);
+        },
+        [](AuthenticationForm &form, const QString &failure) { form.setAuthErrorMessage(failure); });
     setAuthErrorMessage(std::nullopt);
     m_host.clearBootstrapErrorAndToast();
-    QPointer<AuthenticationForm> self(this);
-    const std::shared_ptr<AuthService> auth = m_host.authService();
-    m_host.startTask([self, auth, email](std::stop_token) -> QCoro::Task<void> {
-        std::exception_ptr failure;
-        try {
-            co_await auth->resendSignUpConfirmation(email);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (failure) {
-            self->m_host.capture(failure, QStringLiteral("auth_confirmation_resend_failed"));
-            self->setAuthErrorMessage(self->m_host.describe(failure));
-            self->setIsResendingSignUpConfirmation(false);
-            co_return;
-        }
-        self->m_host.track(QStringLiteral("auth_confirmation_resend_succeeded"));
-        self->setAuthenticationMode(AuthenticationMode::signIn);
-        self->setAuthEmail(email);
-        self->setAuthConfirmationLink(QString());
-        self->setIsAwaitingSignUpConfirmation(true);
-        self->setAuthNoticeMessage(confirmationNotice);
-        self->setIsResendingSignUpConfirmation(false);
-    });
+    m_host.startTask(std::move(flow));
 }
 
 } // namespace kavlo

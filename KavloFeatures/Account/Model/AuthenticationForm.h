@@ -6,6 +6,7 @@
 #include "KavloFeatures/Account/Model/AuthenticationMode.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <exception>
@@ -55,8 +56,6 @@ public:
         std::function<void(TaskHandle::Body)> startTask;
         std::function<void(const QString &event)> track;
         std::function<void(const std::exception_ptr &error, const QString &context)> capture;
-        //! The user-facing text of a failure.
-        std::function<QString(const std::exception_ptr &error)> describe;
     };
 
     //! The shortest password sign-up accepts.
@@ -122,6 +121,11 @@ signals:
     void isAwaitingSignUpConfirmationChanged();
 
 private:
+    //! A new sign-in or sign-up starts with no error, notice or awaited confirmation shown.
+    void clearForNewAttempt();
+    //! Keeps the signed-in address, forgets the secrets, and runs the model's bootstrap.
+    static QCoro::Task<void> finishSignIn(QPointer<AuthenticationForm> self, QString email);
+
     Host m_host;
     AuthenticationMode m_authenticationMode = AuthenticationMode::signIn;
     QString m_authEmail;

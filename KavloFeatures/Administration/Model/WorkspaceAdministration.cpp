@@ -189,7 +189,8 @@ bool WorkspaceAdministration::canManageChannelArchive() const
 
 bool WorkspaceAdministration::canArchiveSelectedWorkspace() const
 {
-    return viewerRole() == WorkspaceRole::owner;
+    const std::optional<WorkspaceRole> role = viewerRole();
+    return role && canArchiveWorkspace(*role);
 }
 
 bool WorkspaceAdministration::canLeaveSelectedWorkspace() const

@@ -12,6 +12,7 @@
 #include "KavloFeatures/Administration/Model/ArchivedChannelListModel.h"
 #include "KavloFeatures/Administration/Model/ArchivedWorkspaceListModel.h"
 #include "KavloFeatures/Administration/Model/WorkspaceMemberListModel.h"
+#include "KavloFeatures/Chat/View/ChatChannelArchiveHost.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -28,7 +29,7 @@ class WorkspaceAdminHost;
 // workspace they started for and apply an answer, or its error, only while it is still selected;
 // their busy flags are then left to the workspace reset. The mutations keep
 // `isMutatingWorkspaceAdmin` as their only guard against each other.
-class WorkspaceAdministration final : public QObject {
+class WorkspaceAdministration final : public QObject, public ChatChannelArchiveHost {
     Q_OBJECT
     Q_PROPERTY(QAbstractItemModel *effectiveWorkspaceMembers READ effectiveWorkspaceMembersModel CONSTANT)
     Q_PROPERTY(QAbstractItemModel *archivedChannels READ archivedChannelsModel CONSTANT)
@@ -124,14 +125,14 @@ public:
     Q_INVOKABLE void refreshWorkspaceAdminData();
     //! Loads members, archived channels (owners and admins) and archived workspaces, one after the
     //! other; applies them together only while the workspace is still selected. True when applied.
-    QCoro::Task<bool> loadWorkspaceAdminData(QUuid workspaceID);
+    QCoro::Task<bool> loadWorkspaceAdminData(QUuid workspaceID) override;
 
     // Administration actions.
-    [[nodiscard]] bool isMutatingWorkspaceAdmin() const { return m_isMutating; }
+    [[nodiscard]] bool isMutatingWorkspaceAdmin() const override { return m_isMutating; }
     //! Channel archiving shares the busy flag and the error line with the actions here, so that
     //! one change to the workspace runs at a time and its failure shows in one place.
-    void setMutatingWorkspaceAdmin(bool mutating) { setMutating(mutating); }
-    void setWorkspaceAdminErrorMessage(std::optional<QString> message) { setAdminError(std::move(message)); }
+    void setMutatingWorkspaceAdmin(bool mutating) override { setMutating(mutating); }
+    void setWorkspaceAdminErrorMessage(std::optional<QString> message) override { setAdminError(std::move(message)); }
     void updateWorkspaceMemberRole(const QUuid &memberID, WorkspaceRole role);
     Q_INVOKABLE void updateWorkspaceMemberRole(const QString &memberID, const QString &roleRawValue);
     void removeWorkspaceMember(const QUuid &memberID);

@@ -13,11 +13,6 @@ const QList<WorkspaceRole> everyRole { WorkspaceRole::owner, WorkspaceRole::admi
 
 } // namespace
 
-bool isOwnerOrAdmin(std::optional<WorkspaceRole> viewerRole)
-{
-    return viewerRole == WorkspaceRole::owner || viewerRole == WorkspaceRole::admin;
-}
-
 QList<WorkspaceRole> roleOptions(std::optional<WorkspaceRole> viewerRole, WorkspaceRole targetRole, int ownerCount)
 {
     if (!viewerRole)

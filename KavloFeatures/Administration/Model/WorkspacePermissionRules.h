@@ -19,8 +19,8 @@ namespace kavlo::WorkspacePermissionRules {
 // The viewer's role is the role of the signed-in user's membership in the open workspace; absent
 // when there is no such membership, and then every rule that reads it refuses.
 
-//! Owner or admin: a role before `member`.
-[[nodiscard]] bool isOwnerOrAdmin(std::optional<WorkspaceRole> viewerRole);
+//! Owner or admin: the domain's rule, named here beside the rules built on it.
+using kavlo::isOwnerOrAdmin;
 
 //! The roles the viewer may give a member whose role is `targetRole`, in the order owner, admin,
 //! member. `ownerCount` is the number of owners among the effective members. A sole owner is offered

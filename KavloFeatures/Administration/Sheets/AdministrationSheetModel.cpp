@@ -7,6 +7,7 @@
 #include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/Chat/Model/ConversationListModel.h"
 #include "KavloFeatures/Chat/View/ChatChannelArchive.h"
+#include "KavloFeatures/Shared/PropertyUpdate.h"
 
 namespace kavlo {
 
@@ -15,14 +16,6 @@ namespace {
 QString uuidText(const QUuid &id)
 {
     return id.toString(QUuid::WithoutBraces);
-}
-
-template <typename T> bool assign(T &member, const T &value)
-{
-    if (member == value)
-        return false;
-    member = value;
-    return true;
 }
 
 QVariantMap lifecycleRow(const QUuid &id, const QString &title, const QString &detail)
@@ -162,20 +155,20 @@ void AdministrationSheetModel::refresh()
     const WorkspaceAdministration *admin = m_administration;
     const std::optional<Workspace> workspace = admin ? admin->selectedWorkspace() : std::nullopt;
     const std::optional<WorkspaceRole> role = admin ? admin->viewerRole() : std::nullopt;
-    changed |= assign(m_workspaceTitle, workspace ? workspace->name : QStringLiteral("Workspace"));
-    changed |= assign(m_viewerRole, role ? toRawValue(*role) : QString());
-    changed |= assign(m_canCopyInviteLink,
+    changed |= storeIfChanged(m_workspaceTitle, workspace ? workspace->name : QStringLiteral("Workspace"));
+    changed |= storeIfChanged(m_viewerRole, role ? toRawValue(*role) : QString());
+    changed |= storeIfChanged(m_canCopyInviteLink,
         admin
             && WorkspaceAdministrationPresenter::normalizedInviteValue(admin->selectedWorkspaceInviteLink())
                    .has_value());
-    changed |= assign(m_canCopyInviteToken,
+    changed |= storeIfChanged(m_canCopyInviteToken,
         admin
             && WorkspaceAdministrationPresenter::normalizedInviteValue(admin->selectedWorkspaceInviteToken())
                    .has_value());
 
     const QList<WorkspaceMember> members = admin ? admin->effectiveWorkspaceMembers() : QList<WorkspaceMember>();
     // One wording for every count.
-    changed |= assign(m_membersSubtitle,
+    changed |= storeIfChanged(m_membersSubtitle,
         QString::number(members.size()) + QStringLiteral(" people currently have workspace access."));
     QVariantList memberRows;
     for (const WorkspaceMember &member : members) {
@@ -201,7 +194,7 @@ void AdministrationSheetModel::refresh()
             { QStringLiteral("canRemove"), admin && admin->canRemoveMember(member) },
         });
     }
-    changed |= assign(m_memberRows, memberRows);
+    changed |= storeIfChanged(m_memberRows, memberRows);
 
     QList<Conversation> channels;
     if (const ConversationListModel *conversations = m_conversations) {
@@ -213,20 +206,20 @@ void AdministrationSheetModel::refresh()
     QVariantList active;
     for (const Conversation &channel : LifecycleOrders::orderedActiveChannels(channels))
         active.append(lifecycleRow(channel.id(), LifecycleOrders::channelRowTitle(channel), channel.topic));
-    changed |= assign(m_activeChannelRows, active);
+    changed |= storeIfChanged(m_activeChannelRows, active);
     QVariantList archived;
     if (admin) {
         for (const Conversation &channel : LifecycleOrders::orderedArchivedChannels(admin->archivedChannels()))
             archived.append(lifecycleRow(channel.id(), LifecycleOrders::channelRowTitle(channel), channel.topic));
     }
-    changed |= assign(m_archivedChannelRows, archived);
+    changed |= storeIfChanged(m_archivedChannelRows, archived);
     QVariantList workspaces;
     if (admin) {
         for (const Workspace &archivedWorkspace :
             LifecycleOrders::orderedArchivedWorkspaces(admin->archivedWorkspaces()))
             workspaces.append(lifecycleRow(archivedWorkspace.id(), archivedWorkspace.name, archivedWorkspace.slug));
     }
-    changed |= assign(m_archivedWorkspaceRows, workspaces);
+    changed |= storeIfChanged(m_archivedWorkspaceRows, workspaces);
     if (changed)
         emit stateChanged();
 }

@@ -261,11 +261,18 @@ private:
     // Each load carries the install generation it was asked under; a result that comes back after
     // the workspace was installed again or cleared belongs to lists and cursors that are gone, and
     // is dropped whole (the in-flight marks and loading flags it would clear are the new ones).
-    QCoro::Task<void> runConversationFirstPage(QUuid conversationID, quint64 generation);
-    QCoro::Task<void> runOlderPage(QUuid conversationID, std::optional<Timestamp> cursor, quint64 generation);
-    QCoro::Task<void> runThreadFirstPage(QUuid conversationID, QUuid rootMessageID, quint64 generation);
-    QCoro::Task<void> runOlderThreadPage(
-        QUuid conversationID, QUuid rootMessageID, std::optional<Timestamp> cursor, quint64 generation);
+    //! One page of a conversation's timeline, or of a thread when `rootMessageID` is set: the first
+    //! (no cursor) or the next older one (from the cursor the loaded pages left, set on start).
+    struct PageLoad {
+        QUuid conversationID;
+        std::optional<QUuid> rootMessageID;
+        std::optional<Timestamp> cursor;
+        bool isFirstPage = false;
+    };
+    void startPageLoad(PageLoad load);
+    QCoro::Task<void> runPageLoad(PageLoad load, quint64 generation);
+    [[nodiscard]] ConversationPaginationState pagination(const PageLoad &load) const;
+    void setPagination(const PageLoad &load, const ConversationPaginationState &state);
 
     // Sending.
     QCoro::Task<void> runSend(PendingMessageSend send);

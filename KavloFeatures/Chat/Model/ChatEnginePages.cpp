@@ -111,53 +111,7 @@ void ChatEngine::loadOlderMessages(const QUuid &conversationID)
 {
     if (m_host.appPhase() != KavloAppPhase::ready || !m_messagesByConversation.contains(conversationID))
         return;
-    ConversationPaginationState state = messagePagination(conversationID);
-    if (!state.hasOlderMessages || state.isLoadingOlderMessages)
-        return;
-    const ChangeScope scope(*this);
-    state.isLoadingOlderMessages = true;
-    state.loadErrorMessage.reset();
-    setMessagePagination(conversationID, state);
-    const std::optional<Timestamp> cursor = state.oldestLoadedAt;
-    const quint64 generation = m_workspaceGeneration;
-    m_tasks.start([this, conversationID, cursor, generation](
-                      std::stop_token) { return runOlderPage(conversationID, cursor, generation); });
-}
-
-QCoro::Task<void> ChatEngine::runOlderPage(QUuid conversationID, std::optional<Timestamp> cursor, quint64 generation)
-{
-    const QPointer<ChatEngine> self(this);
-    ConversationRepository &repository = m_host.conversationRepository();
-    std::optional<MessagePage> page;
-    std::exception_ptr failure;
-    try {
-        page.emplace(co_await repository.messagesPage(conversationID, cursor, messagePageSize));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || m_workspaceGeneration != generation)
-        co_return;
-    const ChangeScope scope(*this);
-    if (failure) {
-        ConversationPaginationState state = messagePagination(conversationID);
-        state.isLoadingOlderMessages = false;
-        state.loadErrorMessage = pageErrorMessage(failure);
-        setMessagePagination(conversationID, state);
-        co_return;
-    }
-    const auto timeline = m_messagesByConversation.find(conversationID);
-    if (timeline == m_messagesByConversation.end())
-        co_return;
-    countMerge();
-    timeline->mergePage(page->messages, false);
-    noteMessagesChanged(conversationID);
-    markConversationDirty(conversationID);
-    ConversationPaginationState state = messagePagination(conversationID);
-    state.hasOlderMessages = page->hasMore;
-    state.isLoadingOlderMessages = false;
-    state.oldestLoadedAt = advancedCursor(state.oldestLoadedAt, page->messages, true);
-    state.loadErrorMessage.reset();
-    setMessagePagination(conversationID, state);
+    startPageLoad({ conversationID, std::nullopt, std::nullopt, false });
 }
 
 // First page of a conversation --------------------------------------------------------------------
@@ -169,34 +123,7 @@ void ChatEngine::hydrateConversationMessagesIfNeeded(const QUuid &conversationID
     if (m_inFlightConversationHydrationIDs.contains(conversationID))
         return;
     m_inFlightConversationHydrationIDs.insert(conversationID);
-    const quint64 generation = m_workspaceGeneration;
-    m_tasks.start([this, conversationID, generation](
-                      std::stop_token) { return runConversationFirstPage(conversationID, generation); });
-}
-
-QCoro::Task<void> ChatEngine::runConversationFirstPage(QUuid conversationID, quint64 generation)
-{
-    const QPointer<ChatEngine> self(this);
-    ConversationRepository &repository = m_host.conversationRepository();
-    std::optional<MessagePage> page;
-    std::exception_ptr failure;
-    try {
-        page.emplace(co_await repository.messagesPage(conversationID, std::nullopt, messagePageSize));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || m_workspaceGeneration != generation)
-        co_return;
-    const ChangeScope scope(*this);
-    m_inFlightConversationHydrationIDs.remove(conversationID);
-    if (failure) {
-        ConversationPaginationState state = messagePagination(conversationID);
-        state.isLoadingOlderMessages = false;
-        state.loadErrorMessage = pageErrorMessage(failure);
-        setMessagePagination(conversationID, state);
-        co_return;
-    }
-    mergeFirstPage(conversationID, *page);
+    startPageLoad({ conversationID, std::nullopt, std::nullopt, true });
 }
 
 void ChatEngine::mergeFirstPage(const QUuid &conversationID, const MessagePage &page)
@@ -270,48 +197,7 @@ void ChatEngine::hydrateThreadMessagesIfNeeded(const QUuid &rootMessageID)
     if (!selected || m_inFlightThreadHydrationRootMessageIDs.contains(rootMessageID))
         return;
     m_inFlightThreadHydrationRootMessageIDs.insert(rootMessageID);
-    const QUuid conversationID = *selected;
-    const quint64 generation = m_workspaceGeneration;
-    m_tasks.start([this, conversationID, rootMessageID, generation](
-                      std::stop_token) { return runThreadFirstPage(conversationID, rootMessageID, generation); });
-}
-
-QCoro::Task<void> ChatEngine::runThreadFirstPage(QUuid conversationID, QUuid rootMessageID, quint64 generation)
-{
-    const QPointer<ChatEngine> self(this);
-    ConversationRepository &repository = m_host.conversationRepository();
-    std::optional<MessagePage> page;
-    std::exception_ptr failure;
-    try {
-        page.emplace(
-            co_await repository.threadMessagesPage(conversationID, rootMessageID, std::nullopt, messagePageSize));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || m_workspaceGeneration != generation)
-        co_return;
-    const ChangeScope scope(*this);
-    m_inFlightThreadHydrationRootMessageIDs.remove(rootMessageID);
-    if (failure) {
-        ConversationPaginationState state = threadPagination(rootMessageID);
-        state.isLoadingOlderMessages = false;
-        state.loadErrorMessage = pageErrorMessage(failure);
-        setThreadPagination(rootMessageID, state);
-        co_return;
-    }
-    if (m_activeThreadRootMessageID != rootMessageID)
-        co_return;
-    countMerge();
-    m_threadMessagesByRootMessageID[rootMessageID].mergePage(page->messages, true);
-    noteThreadMessagesChanged(rootMessageID);
-    markThreadDirty(rootMessageID);
-    ConversationPaginationState state = threadPagination(rootMessageID);
-    state.hasOlderMessages = page->hasMore;
-    state.isLoadingOlderMessages = false;
-    // A re-opened thread keeps the cursor of the older pages it loaded before.
-    state.oldestLoadedAt = advancedCursor(state.oldestLoadedAt, page->messages, false);
-    state.loadErrorMessage.reset();
-    setThreadPagination(rootMessageID, state);
+    startPageLoad({ *selected, rootMessageID, std::nullopt, true });
 }
 
 void ChatEngine::loadOlderThreadMessages()
@@ -319,56 +205,111 @@ void ChatEngine::loadOlderThreadMessages()
     const auto selected = m_host.selectedConversationID();
     if (!selected || !m_activeThreadRootMessageID)
         return;
-    const QUuid rootMessageID = *m_activeThreadRootMessageID;
-    ConversationPaginationState state = threadPagination(rootMessageID);
-    if (!state.hasOlderMessages || state.isLoadingOlderMessages)
-        return;
-    const ChangeScope scope(*this);
-    state.isLoadingOlderMessages = true;
-    state.loadErrorMessage.reset();
-    setThreadPagination(rootMessageID, state);
-    const QUuid conversationID = *selected;
-    const std::optional<Timestamp> cursor = state.oldestLoadedAt;
-    const quint64 generation = m_workspaceGeneration;
-    m_tasks.start([this, conversationID, rootMessageID, cursor, generation](std::stop_token) {
-        return runOlderThreadPage(conversationID, rootMessageID, cursor, generation);
-    });
+    startPageLoad({ *selected, *m_activeThreadRootMessageID, std::nullopt, false });
 }
 
-QCoro::Task<void> ChatEngine::runOlderThreadPage(
-    QUuid conversationID, QUuid rootMessageID, std::optional<Timestamp> cursor, quint64 generation)
+// Page loads ---------------------------------------------------------------------------------------
+
+ConversationPaginationState ChatEngine::pagination(const PageLoad &load) const
+{
+    return load.rootMessageID ? threadPagination(*load.rootMessageID) : messagePagination(load.conversationID);
+}
+
+void ChatEngine::setPagination(const PageLoad &load, const ConversationPaginationState &state)
+{
+    if (load.rootMessageID)
+        setThreadPagination(*load.rootMessageID, state);
+    else
+        setMessagePagination(load.conversationID, state);
+}
+
+void ChatEngine::startPageLoad(PageLoad load)
+{
+    if (!load.isFirstPage) {
+        // One older page at a time, from the cursor the pages so far left.
+        ConversationPaginationState state = pagination(load);
+        if (!state.hasOlderMessages || state.isLoadingOlderMessages)
+            return;
+        const ChangeScope scope(*this);
+        state.isLoadingOlderMessages = true;
+        state.loadErrorMessage.reset();
+        setPagination(load, state);
+        load.cursor = state.oldestLoadedAt;
+    }
+    const quint64 generation = m_workspaceGeneration;
+    m_tasks.start(
+        [this, load = std::move(load), generation](std::stop_token) { return runPageLoad(load, generation); });
+}
+
+QCoro::Task<void> ChatEngine::runPageLoad(PageLoad load, quint64 generation)
 {
     const QPointer<ChatEngine> self(this);
     ConversationRepository &repository = m_host.conversationRepository();
     std::optional<MessagePage> page;
     std::exception_ptr failure;
     try {
-        page.emplace(co_await repository.threadMessagesPage(conversationID, rootMessageID, cursor, messagePageSize));
+        if (load.rootMessageID) {
+            page.emplace(co_await repository.threadMessagesPage(
+                load.conversationID, *load.rootMessageID, load.cursor, messagePageSize));
+        } else {
+            page.emplace(co_await repository.messagesPage(load.conversationID, load.cursor, messagePageSize));
+        }
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self || m_workspaceGeneration != generation)
         co_return;
     const ChangeScope scope(*this);
-    ConversationPaginationState state = threadPagination(rootMessageID);
-    state.isLoadingOlderMessages = false;
+    if (load.isFirstPage) {
+        if (load.rootMessageID)
+            m_inFlightThreadHydrationRootMessageIDs.remove(*load.rootMessageID);
+        else
+            m_inFlightConversationHydrationIDs.remove(load.conversationID);
+    }
     if (failure) {
+        ConversationPaginationState state = pagination(load);
+        state.isLoadingOlderMessages = false;
         state.loadErrorMessage = pageErrorMessage(failure);
-        setThreadPagination(rootMessageID, state);
+        setPagination(load, state);
         co_return;
     }
-    if (m_activeThreadRootMessageID != rootMessageID) {
-        setThreadPagination(rootMessageID, state);
-        co_return;
+
+    if (!load.rootMessageID) {
+        if (load.isFirstPage) {
+            mergeFirstPage(load.conversationID, *page);
+            co_return;
+        }
+        const auto timeline = m_messagesByConversation.find(load.conversationID);
+        if (timeline == m_messagesByConversation.end())
+            co_return;
+        countMerge();
+        timeline->mergePage(page->messages, false);
+        noteMessagesChanged(load.conversationID);
+        markConversationDirty(load.conversationID);
+    } else {
+        const QUuid rootMessageID = *load.rootMessageID;
+        if (m_activeThreadRootMessageID != rootMessageID) {
+            // A thread closed meanwhile: its older page only stops loading.
+            if (!load.isFirstPage) {
+                ConversationPaginationState state = pagination(load);
+                state.isLoadingOlderMessages = false;
+                setPagination(load, state);
+            }
+            co_return;
+        }
+        countMerge();
+        m_threadMessagesByRootMessageID[rootMessageID].mergePage(page->messages, load.isFirstPage);
+        noteThreadMessagesChanged(rootMessageID);
+        markThreadDirty(rootMessageID);
     }
-    countMerge();
-    m_threadMessagesByRootMessageID[rootMessageID].mergePage(page->messages, false);
-    noteThreadMessagesChanged(rootMessageID);
-    markThreadDirty(rootMessageID);
+    ConversationPaginationState state = pagination(load);
     state.hasOlderMessages = page->hasMore;
-    state.oldestLoadedAt = advancedCursor(state.oldestLoadedAt, page->messages, false);
+    state.isLoadingOlderMessages = false;
+    // A re-opened thread keeps the cursor of the older pages it loaded before; a timeline's cursor
+    // counts only top-level messages.
+    state.oldestLoadedAt = advancedCursor(state.oldestLoadedAt, page->messages, !load.rootMessageID);
     state.loadErrorMessage.reset();
-    setThreadPagination(rootMessageID, state);
+    setPagination(load, state);
 }
 
 void ChatEngine::insertLookedUpMessage(const Message &message)

@@ -11,7 +11,7 @@ QList<ChatHeaderAction> chatHeaderActions(const ChatHeaderFacts &facts)
 {
     QList<ChatHeaderAction> actions;
     if (facts.kind == ConversationKind::channel) {
-        const bool canEdit = facts.role && (*facts.role == WorkspaceRole::owner || *facts.role == WorkspaceRole::admin);
+        const bool canEdit = isOwnerOrAdmin(facts.role);
         actions.append(
             { ChatHeaderActionKind::editChannel, QStringLiteral("pencil"), QStringLiteral("Edit channel details"),
                 canEdit, canEdit ? QStringLiteral("Edit channel details") : QStringLiteral("Owner/admin only"), {} });

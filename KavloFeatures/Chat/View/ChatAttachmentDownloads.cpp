@@ -24,7 +24,8 @@ const QString paperclip = QStringLiteral("paperclip");
 
 } // namespace
 
-ChatAttachmentDownloads::ChatAttachmentDownloads(ChatViewHost &host, QNetworkAccessManager &network, QObject *parent)
+ChatAttachmentDownloads::ChatAttachmentDownloads(
+    ChatAttachmentDownloadsHost &host, QNetworkAccessManager &network, QObject *parent)
     : QObject(parent)
     , m_host(host)
     , m_network(&network)

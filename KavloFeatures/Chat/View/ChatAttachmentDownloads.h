@@ -4,7 +4,7 @@
 
 #include "KavloCore/Domain/TaskAttachment.h"
 #include "KavloFeatures/Chat/Model/ChatRenderedAttachment.h"
-#include "KavloFeatures/Chat/View/ChatViewHost.h"
+#include "KavloFeatures/Chat/View/ChatAttachmentDownloadsHost.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -26,7 +26,8 @@ class ChatAttachmentDownloads final : public QObject {
     Q_OBJECT
 
 public:
-    ChatAttachmentDownloads(ChatViewHost &host, QNetworkAccessManager &network, QObject *parent = nullptr);
+    ChatAttachmentDownloads(
+        ChatAttachmentDownloadsHost &host, QNetworkAccessManager &network, QObject *parent = nullptr);
 
     //! Where copies go; by default `attachmentDownloadDirectory()`, read at each download.
     void setDownloadDirectory(QString folder) { m_downloadDirectory = std::move(folder); }
@@ -47,7 +48,7 @@ private:
     QCoro::Task<void> save(QUrl link, std::optional<QString> preferredName, QString fallbackTitle);
     void showFailure(const QString &title, const QString &detail, const QString &symbol);
 
-    ChatViewHost &m_host;
+    ChatAttachmentDownloadsHost &m_host;
     QNetworkAccessManager *m_network;
     QString m_downloadDirectory;
 };

@@ -7,11 +7,13 @@
 
 namespace kavlo {
 
-ChatChannelArchive::ChatChannelArchive(ChatEngine &engine, ChatComposer &composer, ChatViewHost &host, QObject *parent)
+ChatChannelArchive::ChatChannelArchive(ChatEngine &engine, ChatComposer &composer, ChatViewHost &host,
+    ChatChannelArchiveHost &administration, QObject *parent)
     : QObject(parent)
     , m_engine(engine)
     , m_composer(composer)
     , m_host(host)
+    , m_administration(administration)
 {
 }
 
@@ -28,12 +30,13 @@ void ChatChannelArchive::restoreArchivedChannel(const QUuid &channelID)
 void ChatChannelArchive::start(QUuid channelID, bool archiving)
 {
     const std::optional<QUuid> selectedWorkspace = m_host.selectedWorkspaceID();
-    if (!selectedWorkspace || !canManageChannelArchive() || m_host.isMutatingWorkspaceAdmin())
+    if (!selectedWorkspace || !canManageChannelArchive() || m_administration.isMutatingWorkspaceAdmin())
         return;
     const QUuid workspaceID = *selectedWorkspace;
     const QString symbol = archiving ? QStringLiteral("archivebox") : QStringLiteral("arrow.uturn.backward.circle");
     startGuardedMutation(
-        m_tasks, *this, { [](ChatChannelArchive &archive, bool on) { archive.m_host.setMutatingWorkspaceAdmin(on); } },
+        m_tasks, *this,
+        { [](ChatChannelArchive &archive, bool on) { archive.m_administration.setMutatingWorkspaceAdmin(on); } },
         // The repository of the moment of the call, not of the request.
         [host = &m_host, channelID, workspaceID, archiving] {
             ConversationRepository &repository = host->conversationRepository();
@@ -52,7 +55,7 @@ void ChatChannelArchive::start(QUuid channelID, bool archiving)
             (void)co_await self->m_host.loadWorkspace(selectedWorkspace, false, false);
             if (!self)
                 co_return;
-            (void)co_await self->m_host.loadWorkspaceAdminData(workspaceID);
+            (void)co_await self->m_administration.loadWorkspaceAdminData(workspaceID);
             if (!self)
                 co_return;
             const QString name = self->m_host.displayName(changed);
@@ -63,12 +66,12 @@ void ChatChannelArchive::start(QUuid channelID, bool archiving)
                         symbol, std::chrono::seconds(4)));
         },
         [archiving, symbol](ChatChannelArchive &archive, const QString &message) {
-            archive.m_host.setWorkspaceAdminErrorMessage(message);
+            archive.m_administration.setWorkspaceAdminErrorMessage(message);
             archive.m_host.showToast(ToastState::after(
                 archiving ? QStringLiteral("Unable to archive channel") : QStringLiteral("Unable to restore channel"),
                 message, symbol, std::chrono::seconds(8)));
         });
-    m_host.setWorkspaceAdminErrorMessage(std::nullopt);
+    m_administration.setWorkspaceAdminErrorMessage(std::nullopt);
 }
 
 } // namespace kavlo

@@ -3,6 +3,7 @@
 
 #include "KavloCore/Async/TaskScope.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
+#include "KavloFeatures/Chat/View/ChatChannelArchiveHost.h"
 #include "KavloFeatures/Chat/View/ChatComposer.h"
 #include "KavloFeatures/Chat/View/ChatViewHost.h"
 
@@ -10,14 +11,15 @@
 
 namespace kavlo {
 
-// Owners and admins only, one administration change at a time (the shared busy flag). The local
+// Owners and admins only, one administration change at a time (the administration's busy flag). The local
 // lists are never edited here: the archived channel leaves, and the restored one returns, through
 // the full reload of the workspace and its administration data that follows a success.
 class ChatChannelArchive final : public QObject {
     Q_OBJECT
 
 public:
-    ChatChannelArchive(ChatEngine &engine, ChatComposer &composer, ChatViewHost &host, QObject *parent = nullptr);
+    ChatChannelArchive(ChatEngine &engine, ChatComposer &composer, ChatViewHost &host,
+        ChatChannelArchiveHost &administration, QObject *parent = nullptr);
 
     [[nodiscard]] bool canManageChannelArchive() const { return m_host.isWorkspaceManager(); }
     void archiveChannel(const QUuid &channelID);
@@ -29,6 +31,7 @@ private:
     ChatEngine &m_engine;
     ChatComposer &m_composer;
     ChatViewHost &m_host;
+    ChatChannelArchiveHost &m_administration;
     TaskScope m_tasks;
 };
 

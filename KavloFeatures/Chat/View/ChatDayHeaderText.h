@@ -2,19 +2,12 @@
 //! The day headers of the chat timeline: the month abbreviated, the day and the year, in the order
 //! and words of the reader's locale ("Dec 10, 2026" in US English, "10 Dec 2026" in British English).
 
+#include "KavloCore/Foundation/LocaleDateFormat.h"
 #include "KavloCore/Foundation/Timestamp.h"
 
 #include <QLocale>
 #include <QString>
 #include <QTimeZone>
-
-#include <memory>
-#include <unicode/uversion.h>
-
-// ICU's namespace is versioned; its own macros name it.
-U_NAMESPACE_BEGIN
-class SimpleDateFormat;
-U_NAMESPACE_END
 
 namespace kavlo {
 
@@ -33,7 +26,7 @@ public:
 private:
     QLocale m_locale;
     QTimeZone m_zone;
-    std::unique_ptr<icu::SimpleDateFormat> m_format;
+    LocaleDateFormat m_format;
 };
 
 } // namespace kavlo

@@ -1,7 +1,7 @@
 #pragma once
 //! What the chat screens' side of the model needs from the rest of the application model: the
 //! session and selection, the member and task lookups, the role rule, toasts, navigation and the
-//! workspace reloads. The facade implements it; tests fake it.
+//! workspace reload. The facade implements it; tests fake it.
 
 #include "KavloCore/Domain/Conversation.h"
 #include "KavloCore/Domain/Message.h"
@@ -9,6 +9,7 @@
 #include "KavloCore/Domain/UserProfile.h"
 #include "KavloFeatures/AppModel/KavloAppPhase.h"
 #include "KavloFeatures/Chat/Model/ChatEngineHost.h"
+#include "KavloFeatures/Chat/View/ChatAttachmentDownloadsHost.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -20,7 +21,6 @@
 namespace kavlo {
 
 class ConversationRepository;
-class UploadService;
 
 //! Where a deep link wants the chat to scroll: a message of a timeline, or of a thread.
 struct ChatViewFocusTarget {
@@ -31,16 +31,16 @@ struct ChatViewFocusTarget {
     friend bool operator==(const ChatViewFocusTarget &, const ChatViewFocusTarget &) = default;
 };
 
-// Every call comes from the main thread.
-class ChatViewHost {
+// Every call comes from the main thread. The open workspace, the storage service and the toast come
+// with the downloads' host: a chat view host serves the attachment downloads too.
+class ChatViewHost : public ChatAttachmentDownloadsHost {
 public:
     ChatViewHost() = default;
-    virtual ~ChatViewHost() = default;
+    ~ChatViewHost() override = default;
     Q_DISABLE_COPY_MOVE(ChatViewHost)
 
     // Session and selection.
     [[nodiscard]] virtual KavloAppPhase appPhase() const = 0;
-    [[nodiscard]] virtual std::optional<QUuid> selectedWorkspaceID() const = 0;
     [[nodiscard]] virtual std::optional<QUuid> currentUserID() const = 0;
     //! The conversation of the sidebar selection, when the selection is one.
     [[nodiscard]] virtual std::optional<QUuid> selectedConversationID() const = 0;
@@ -68,21 +68,11 @@ public:
 
     // Services of the current container.
     [[nodiscard]] virtual ConversationRepository &conversationRepository() = 0;
-    [[nodiscard]] virtual UploadService &uploadService() = 0;
 
-    // Feedback.
-    virtual void showToast(const ToastState &toast) = 0;
-
-    // Administration state (owned by the administration side).
-    [[nodiscard]] virtual bool isMutatingWorkspaceAdmin() const = 0;
-    virtual void setMutatingWorkspaceAdmin(bool mutating) = 0;
-    virtual void setWorkspaceAdminErrorMessage(std::optional<QString> message) = 0;
-
-    // Reloads.
+    // Reload.
     virtual QCoro::Task<bool> loadWorkspace(
         std::optional<QUuid> workspaceID, bool commitSelectionOnSuccess, bool deferHeavyHydration)
         = 0;
-    virtual QCoro::Task<bool> loadWorkspaceAdminData(QUuid workspaceID) = 0;
 };
 
 } // namespace kavlo

@@ -38,9 +38,7 @@ bool isEnabled(MenuCommand command, const MenuCommandInputs &in)
     switch (command) {
     case MenuCommand::newChannel:
         // The model's operation checks only the phase; the menu carries the role rule itself.
-        return ready && in.selectedMembershipRole
-            && (*in.selectedMembershipRole == WorkspaceRole::owner
-                || *in.selectedMembershipRole == WorkspaceRole::admin);
+        return ready && isOwnerOrAdmin(in.selectedMembershipRole);
     case MenuCommand::newTask:
         // The operation does not look at the project list; a task needs a project to live in.
         return ready && in.supportsTaskMutation && in.hasProjects;

@@ -11,6 +11,7 @@
 #include "KavloFeatures/Chat/View/ChatSheets.h"
 #include "KavloFeatures/Search/Model/SearchResultsModel.h"
 #include "KavloFeatures/Search/Model/WorkspaceSearch.h"
+#include "KavloFeatures/Shared/PropertyUpdate.h"
 #include "KavloFeatures/Shell/View/ToolbarPresenter.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 
@@ -23,14 +24,6 @@ namespace {
 QString uuidText(const QUuid &id)
 {
     return id.toString(QUuid::WithoutBraces);
-}
-
-template <typename T> bool assign(T &member, const T &value)
-{
-    if (member == value)
-        return false;
-    member = value;
-    return true;
 }
 
 } // namespace
@@ -151,7 +144,7 @@ void OverlayModel::refresh()
             });
         }
     }
-    changed |= assign(m_toolbarItems, toolbar);
+    changed |= storeIfChanged(m_toolbarItems, toolbar);
 
     QVariantMap toast;
     if (m && m->toast()) {
@@ -161,12 +154,13 @@ void OverlayModel::refresh()
             { QStringLiteral("symbol"), m->toast()->symbol },
         };
     }
-    changed |= assign(m_toast, toast);
+    changed |= storeIfChanged(m_toast, toast);
 
-    changed |= assign(m_isSearchPresented, m && m->workspaceSearch()->isSearchPresented());
-    changed |= assign(m_searchQuery, m ? m->workspaceSearch()->searchQuery() : QString());
-    changed |= assign(m_searchResultCount, m ? int(m_model->workspaceSearch()->searchResults()->results().size()) : 0);
-    changed |= assign(m_isNotificationsPresented, m && m->isNotificationsPresented());
+    changed |= storeIfChanged(m_isSearchPresented, m && m->workspaceSearch()->isSearchPresented());
+    changed |= storeIfChanged(m_searchQuery, m ? m->workspaceSearch()->searchQuery() : QString());
+    changed |= storeIfChanged(
+        m_searchResultCount, m ? int(m_model->workspaceSearch()->searchResults()->results().size()) : 0);
+    changed |= storeIfChanged(m_isNotificationsPresented, m && m->isNotificationsPresented());
 
     QVariantList rows;
     for (const NotificationItem &item : unread) {
@@ -176,10 +170,10 @@ void OverlayModel::refresh()
             { QStringLiteral("body"), item.body },
         });
     }
-    changed |= assign(m_unreadNotifications, rows);
+    changed |= storeIfChanged(m_unreadNotifications, rows);
     const std::optional<QString> pause = m ? m->notificationLiveUpdatesPauseDetail() : std::nullopt;
-    changed |= assign(m_hasNotificationPause, pause.has_value());
-    changed |= assign(m_notificationPauseDetail, pause.value_or(QString()));
+    changed |= storeIfChanged(m_hasNotificationPause, pause.has_value());
+    changed |= storeIfChanged(m_notificationPauseDetail, pause.value_or(QString()));
 
     QString workspaceName;
     if (m && m->selectedWorkspaceID()) {
@@ -188,8 +182,8 @@ void OverlayModel::refresh()
                 workspaceName = workspace.name;
         }
     }
-    changed |= assign(m_selectedWorkspaceName, workspaceName);
-    changed |= assign(m_currentUserID, m && m->currentUser() ? uuidText(m->currentUser()->id()) : QString());
+    changed |= storeIfChanged(m_selectedWorkspaceName, workspaceName);
+    changed |= storeIfChanged(m_currentUserID, m && m->currentUser() ? uuidText(m->currentUser()->id()) : QString());
 
     QVariantList candidates;
     if (m) {
@@ -201,7 +195,7 @@ void OverlayModel::refresh()
             });
         }
     }
-    changed |= assign(m_directMessageCandidates, candidates);
+    changed |= storeIfChanged(m_directMessageCandidates, candidates);
 
     QVariantMap setup {
         { QStringLiteral("profileName"), m ? m->profileDraftForm()->profileDisplayName() : QString() },
@@ -210,7 +204,7 @@ void OverlayModel::refresh()
         { QStringLiteral("canSignOut"), m && m->canSignOut() },
         { QStringLiteral("canOpenPreview"), m && m->canSwitchToPreviewFallback() },
     };
-    changed |= assign(m_setupGate, setup);
+    changed |= storeIfChanged(m_setupGate, setup);
 
     if (changed)
         emit stateChanged();

@@ -1,5 +1,6 @@
 #include "KavloFeatures/Tasks/Model/TaskRules.h"
 
+#include "KavloCore/Foundation/LocaleDateFormat.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Input/TextCharacters.h"
 
@@ -9,9 +10,6 @@
 
 #include <cmath>
 #include <memory>
-#include <unicode/dtptngen.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
 
 namespace kavlo::TaskRules {
 
@@ -29,16 +27,6 @@ const QRegularExpression &whiteSpace()
 QString trimmedOrEmpty(const std::optional<QString> &text)
 {
     return text ? text->trimmed() : QString();
-}
-
-QString fromICU(const icu::UnicodeString &text)
-{
-    return QString::fromUtf16(reinterpret_cast<const char16_t *>(text.getBuffer()), text.length());
-}
-
-icu::UnicodeString toICU(const QString &text)
-{
-    return icu::UnicodeString(reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
 }
 
 } // namespace
@@ -133,7 +121,7 @@ bool canDeleteTask(bool isReady, bool supportsTaskMutation, const Task &task, co
         return false;
     if (task.createdByID == currentUserID)
         return true;
-    return viewerRole == WorkspaceRole::owner || viewerRole == WorkspaceRole::admin;
+    return isOwnerOrAdmin(viewerRole);
 }
 
 void sortProjectsForPresentation(QList<Project> &projects)
@@ -236,33 +224,10 @@ QString formattedFileByteCount(qint64 byteCount)
 
 QString activityTimestampText(Timestamp time, const QLocale &locale, const QTimeZone &timeZone)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale icuLocale(locale.name().toUtf8().constData());
-    const std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(icuLocale, status));
-    if (U_FAILURE(status))
+    const LocaleDateFormat format(locale, timeZone);
+    if (!format.isValid())
         return locale.toString(time.toDateTime().toTimeZone(timeZone), QLocale::ShortFormat);
-    // The abbreviated date ("yMMMd" in the locale's own order) and the short time, joined by the
-    // locale's own date-time pattern.
-    const icu::UnicodeString datePattern = generator->getBestPattern(icu::UnicodeString(u"yMMMd"), status);
-    icu::SimpleDateFormat dateFormat(datePattern, icuLocale, status);
-    const std::unique_ptr<icu::DateFormat> timeFormat(
-        icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, icuLocale));
-    if (U_FAILURE(status) || !timeFormat)
-        return locale.toString(time.toDateTime().toTimeZone(timeZone), QLocale::ShortFormat);
-    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(toICU(QString::fromUtf8(timeZone.id()))));
-    dateFormat.setTimeZone(*zone);
-    timeFormat->setTimeZone(*zone);
-    const UDate instant = double(time.microsecondsSinceEpoch()) / 1000.0;
-    icu::UnicodeString dateText;
-    icu::UnicodeString timeText;
-    dateFormat.format(instant, dateText);
-    timeFormat->format(instant, timeText);
-    QString glue = fromICU(generator->getDateTimeFormat());
-    if (!glue.contains(u"{0}") || !glue.contains(u"{1}"))
-        glue = QStringLiteral("{1}, {0}");
-    glue.replace(QStringLiteral("{1}"), fromICU(dateText));
-    return glue.replace(QStringLiteral("{0}"), fromICU(timeText));
+    return format.abbreviatedDateAndShortTime(time);
 }
 
 TaskRenderedAttachment renderedAttachment(const TaskAttachment &attachment)

@@ -5,7 +5,6 @@
 #include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "KavloFeatures/Chat/View/ChatAttachmentDownloads.h"
-#include "KavloFeatures/Chat/View/ChatViewHost.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "KavloFeatures/Tasks/View/TaskAttachmentTransfers.h"
 #include "KavloFeatures/Tasks/View/TaskDateText.h"
@@ -13,7 +12,6 @@
 #include <QNetworkAccessManager>
 
 #include <chrono>
-#include <stdexcept>
 #include <utility>
 
 namespace kavlo {
@@ -98,56 +96,18 @@ template <typename T> bool assignIfChanged(T &member, const T &value)
     return true;
 }
 
-// The download side of the chat's attachment work, pointed at the model. Saving and opening a
-// stored file read only the session, the selected workspace, the upload service and the toast; the
-// rest of the chat view's host is not reached from here and refuses plainly if it ever were.
-class ModelDownloadsHost final : public ChatViewHost {
+// The chat's attachment downloads, pointed at the model: the open workspace, its storage and its
+// toast.
+class ModelDownloadsHost final : public ChatAttachmentDownloadsHost {
 public:
     explicit ModelDownloadsHost(KavloAppModel &model)
         : m_model(model)
     {
     }
 
-    KavloAppPhase appPhase() const override { return m_model.appPhase(); }
     std::optional<QUuid> selectedWorkspaceID() const override { return m_model.selectedWorkspaceID(); }
-    std::optional<QUuid> currentUserID() const override
-    {
-        return m_model.currentUser() ? std::optional<QUuid>(m_model.currentUser()->id()) : std::nullopt;
-    }
-    std::optional<QUuid> selectedConversationID() const override { return std::nullopt; }
-    void selectConversation(const QUuid &conversationID, bool) override { m_model.selectConversation(conversationID); }
-    void selectDashboard() override { m_model.navigateToDashboard(); }
-    QList<UserProfile> members() const override { return m_model.members(); }
-    std::optional<UserProfile> memberProfile(const QUuid &userID) const override
-    {
-        const auto found = m_model.membersByID().constFind(userID);
-        return found != m_model.membersByID().cend() ? std::optional<UserProfile>(*found) : std::nullopt;
-    }
-    std::optional<QString> linkedTaskTitle(const Message &) const override { return std::nullopt; }
-    QList<Task> tasks() const override { return m_model.tasks(); }
-    QString displayName(const Conversation &conversation) const override { return conversation.name; }
-    bool isWorkspaceManager() const override
-    {
-        const std::optional<WorkspaceMembership> membership = m_model.selectedMembership();
-        return membership && (membership->role == WorkspaceRole::owner || membership->role == WorkspaceRole::admin);
-    }
-    std::optional<ChatViewFocusTarget> pendingChatDeepLinkFocusTarget() const override { return std::nullopt; }
-    void clearPendingChatDeepLinkFocus() override { }
-    ConversationRepository &conversationRepository() override { return *m_model.services().conversationRepository(); }
     UploadService &uploadService() override { return *m_model.services().uploadService(); }
     void showToast(const ToastState &toast) override { m_model.setToast(toast); }
-    bool isMutatingWorkspaceAdmin() const override { return false; }
-    void setMutatingWorkspaceAdmin(bool) override { }
-    void setWorkspaceAdminErrorMessage(std::optional<QString>) override { }
-    QCoro::Task<bool> loadWorkspace(
-        std::optional<QUuid> workspaceID, bool commitSelectionOnSuccess, bool deferHeavyHydration) override
-    {
-        return m_model.loadWorkspace(workspaceID, commitSelectionOnSuccess, deferHeavyHydration);
-    }
-    QCoro::Task<bool> loadWorkspaceAdminData(QUuid) override
-    {
-        throw std::logic_error("task attachment downloads load no administration data");
-    }
 
 private:
     KavloAppModel &m_model;

@@ -1,22 +1,11 @@
 #include "KavloFeatures/Tasks/Sheets/ProjectManagementSheetModel.h"
 
 #include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
+#include "KavloFeatures/Shared/PropertyUpdate.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "KavloFeatures/Tasks/View/ProjectRowsPresenter.h"
 
 namespace kavlo {
-
-namespace {
-
-template <typename T> bool assign(T &member, const T &value)
-{
-    if (member == value)
-        return false;
-    member = value;
-    return true;
-}
-
-} // namespace
 
 ProjectManagementSheetModel::ProjectManagementSheetModel(QObject *parent)
     : QObject(parent)
@@ -87,12 +76,12 @@ void ProjectManagementSheetModel::refresh()
             });
         }
     }
-    changed |= assign(m_rows, rows);
-    changed |= assign(m_canManageProjects, m_administration && m_administration->canManageProjects());
-    changed |= assign(m_hasEditor, context.has_value());
-    changed |= assign(m_isEditingExisting, editingID.has_value());
-    changed |= assign(m_draftName, controller ? controller->projectEditorDraft().name : QString());
-    changed |= assign(m_draftSummary, controller ? controller->projectEditorDraft().summary : QString());
+    changed |= storeIfChanged(m_rows, rows);
+    changed |= storeIfChanged(m_canManageProjects, m_administration && m_administration->canManageProjects());
+    changed |= storeIfChanged(m_hasEditor, context.has_value());
+    changed |= storeIfChanged(m_isEditingExisting, editingID.has_value());
+    changed |= storeIfChanged(m_draftName, controller ? controller->projectEditorDraft().name : QString());
+    changed |= storeIfChanged(m_draftSummary, controller ? controller->projectEditorDraft().summary : QString());
     if (changed)
         emit stateChanged();
 }

@@ -3,12 +3,12 @@
 #include "KavloCore/Services/TaskRepository.h"
 #include "KavloCore/Services/WorkspaceRepository.h"
 #include "tests/KavloCore/Async/Observed.h"
+#include "tests/support/IdleServices.h"
 #include "tests/support/KavloTest.h"
 
 #include <QTest>
 
 #include <functional>
-#include <stdexcept>
 
 namespace ServiceDefaultsSuite {
 
@@ -20,11 +20,6 @@ namespace {
 const QUuid workspaceID = QUuid::fromString(u"11111111-1111-4111-8111-111111111111"_s);
 const QUuid conversationID = QUuid::fromString(u"22222222-2222-4222-8222-222222222222"_s);
 const QUuid otherID = QUuid::fromString(u"33333333-3333-4333-8333-333333333333"_s);
-
-template <typename T> T notUsed()
-{
-    throw std::logic_error("not used by these tests");
-}
 
 class BackendDown final : public KavloError {
 public:
@@ -39,7 +34,8 @@ Message makeMessage(const QUuid &id, const QString &body)
     return Message(id, conversationID, otherID, body, Timestamp::fromMicrosecondsSinceEpoch(0), 0, false, {}, {});
 }
 
-// Each of these provides exactly the operations without a default.
+// Each of these provides exactly the operations without a default. Writes these tests never make
+// are noted in `writes` (see IdleServices.h), which every test checks at its end.
 
 class MinimalWorkspaceRepository final : public WorkspaceRepository {
 public:
@@ -47,20 +43,27 @@ public:
     QCoro::Task<QList<WorkspaceMembership>> memberships(QUuid) override { co_return {}; }
     QCoro::Task<QList<UserProfile>> members(QUuid) override { co_return {}; }
     QCoro::Task<std::optional<QString>> inviteToken(QUuid) override { co_return std::nullopt; }
-    QCoro::Task<Workspace> createWorkspace(WorkspaceSetupDraft) override { co_return notUsed<Workspace>(); }
-    QCoro::Task<Workspace> joinWorkspace(QString) override { co_return notUsed<Workspace>(); }
+    QCoro::Task<Workspace> createWorkspace(WorkspaceSetupDraft draft) override
+    {
+        writes.append(u"createWorkspace"_s);
+        co_return Workspace(QUuid::createUuid(), draft.name, draft.slug, draft.tagline.value_or(QString()),
+            draft.heroTitle.value_or(QString()));
+    }
+    QCoro::Task<Workspace> joinWorkspace(QString) override
+    {
+        writes.append(u"joinWorkspace"_s);
+        co_return Workspace(QUuid::createUuid(), QString(), QString(), QString(), QString());
+    }
+
+    QStringList writes;
 };
 
-class MinimalConversationRepository : public ConversationRepository {
+class MinimalConversationRepository : public test::IdleConversationRepository {
 public:
     QList<Message> stored;
     bool failMessages = false;
     QList<QUuid> messagesAskedFor;
 
-    QCoro::Task<QList<Conversation>> conversations(QUuid) override { co_return {}; }
-    QCoro::Task<Conversation> createChannel(QUuid, ChannelDraft) override { co_return notUsed<Conversation>(); }
-    QCoro::Task<Conversation> updateChannel(QUuid, QUuid, ChannelDraft) override { co_return notUsed<Conversation>(); }
-    QCoro::Task<Conversation> openDirectMessage(QUuid, QList<QUuid>) override { co_return notUsed<Conversation>(); }
     QCoro::Task<QList<Message>> messages(QUuid conversation) override
     {
         messagesAskedFor.append(conversation);
@@ -68,16 +71,7 @@ public:
             throw BackendDown();
         co_return stored;
     }
-    QCoro::Task<MessagePage> messagesPage(QUuid, std::optional<Timestamp>, int) override
-    {
-        co_return notUsed<MessagePage>();
-    }
-    QCoro::Task<Message> sendMessage(MessageDraft, QUuid, QUuid, std::stop_token) override
-    {
-        co_return notUsed<Message>();
-    }
     QCoro::Task<> markConversationRead(QUuid, QUuid) override { co_return; }
-    AsyncStream<ConversationEvent> conversationEvents(QUuid) override { return {}; }
 };
 
 // A backend with its own message lookup, which the default source lookup must use.
@@ -89,32 +83,28 @@ public:
     }
 };
 
-class MinimalTaskRepository final : public TaskRepository {
+class MinimalTaskRepository final : public test::IdleTaskRepository {
 public:
     QList<int> limitsAskedFor;
 
-    QCoro::Task<QList<Project>> projects(QUuid) override { co_return {}; }
-    QCoro::Task<QList<Task>> tasks(QUuid) override { co_return {}; }
-    QCoro::Task<Task> update(Task) override { co_return notUsed<Task>(); }
-    QCoro::Task<Task> createTask(TaskDraft) override { co_return notUsed<Task>(); }
     QCoro::Task<> deleteTask(QUuid, QUuid) override { co_return; }
-    QCoro::Task<QList<TaskAttachment>> taskAttachments(QUuid, QUuid) override { co_return {}; }
-    QCoro::Task<TaskAttachment> persistTaskAttachment(TaskAttachment, QUuid, QUuid) override
-    {
-        co_return notUsed<TaskAttachment>();
-    }
     QCoro::Task<QList<TaskActivityEntry>> taskActivityEntries(QUuid, QUuid, int limit) override
     {
         limitsAskedFor.append(limit);
         co_return {};
     }
-    AsyncStream<TaskEvent> taskEvents(QUuid) override { return {}; }
 };
 
 struct Repositories {
     MinimalWorkspaceRepository workspaces;
     MinimalConversationRepository conversations;
     MinimalTaskRepository tasks;
+
+    ~Repositories()
+    {
+        const QStringList writes = workspaces.writes + conversations.writes + tasks.writes;
+        QVERIFY2(writes.isEmpty(), qPrintable(writes.join(u", ")));
+    }
 };
 
 template <typename T> QCoro::Task<> discardResult(QCoro::Task<T> task)

@@ -7,11 +7,11 @@
 #include "KavloCore/Services/WorkspaceRepository.h"
 #include "KavloFeatures/Administration/Model/WorkspaceAdminHost.h"
 #include "tests/KavloFeatures/Administration/Model/HeldAnswer.h"
+#include "tests/support/IdleServices.h"
 
 #include <QUuid>
 
 #include <functional>
-#include <stdexcept>
 
 namespace kavlo::admintest {
 
@@ -103,32 +103,13 @@ public:
     QStringList joinTokens;
 };
 
-class HeldConversationRepository final : public ConversationRepository {
+class HeldConversationRepository final : public test::IdleConversationRepository {
 public:
     QCoro::Task<QList<Conversation>> archivedChannels(QUuid workspaceID) override
     {
         channelRequests.append(workspaceID);
         co_return co_await channelLists.hold()->wait();
     }
-    QCoro::Task<QList<Conversation>> conversations(QUuid) override { throw std::logic_error("not used"); }
-    QCoro::Task<Conversation> createChannel(QUuid, ChannelDraft) override { throw std::logic_error("not used"); }
-    QCoro::Task<Conversation> updateChannel(QUuid, QUuid, ChannelDraft) override { throw std::logic_error("not used"); }
-    QCoro::Task<Conversation> openDirectMessage(QUuid, QList<QUuid>) override { throw std::logic_error("not used"); }
-    QCoro::Task<QList<Message>> messages(QUuid) override { throw std::logic_error("not used"); }
-    QCoro::Task<MessagePage> messagesPage(QUuid, std::optional<Timestamp>, int) override
-    {
-        throw std::logic_error("not used");
-    }
-    QCoro::Task<MessagePage> threadMessagesPage(QUuid, QUuid, std::optional<Timestamp>, int) override
-    {
-        throw std::logic_error("not used");
-    }
-    QCoro::Task<Message> sendMessage(MessageDraft, QUuid, QUuid, std::stop_token) override
-    {
-        throw std::logic_error("not used");
-    }
-    QCoro::Task<> markConversationRead(QUuid, QUuid) override { throw std::logic_error("not used"); }
-    AsyncStream<ConversationEvent> conversationEvents(QUuid) override { throw std::logic_error("not used"); }
 
     HeldCalls<QList<Conversation>> channelLists;
     QList<QUuid> channelRequests;

@@ -23,6 +23,11 @@ struct AdminFixture {
         viewer = WorkspaceMember(profile(userID, QStringLiteral("Ada")), role.value_or(WorkspaceRole::member));
         admin.setMemberDirectory({ viewer, other }, {});
     }
+    //! Administration reads archived channels and writes nothing through the conversation fake.
+    ~AdminFixture()
+    {
+        QVERIFY2(host.conversationRepo->writes.isEmpty(), qPrintable(host.conversationRepo->writes.join(u", ")));
+    }
 
     //! Answers a running administration data load with these lists.
     void answerAdminData(QList<WorkspaceMember> members, QList<Conversation> channels, QList<Workspace> archived)

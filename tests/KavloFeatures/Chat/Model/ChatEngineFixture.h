@@ -5,6 +5,7 @@
 #include "tests/KavloFeatures/Chat/Model/ChatTestSupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QTest>
 
 #include <memory>
 
@@ -30,6 +31,9 @@ struct ChatEngineFixture {
         snapshot.messagesByConversation.insert(general.id(), { welcome });
         engine->installWorkspace(snapshot);
     }
+
+    //! A chat test writes only through the fakes that record its writes.
+    ~ChatEngineFixture() { QVERIFY2(host.unservedWrites().isEmpty(), qPrintable(host.unservedWrites().join(u", "))); }
 
     [[nodiscard]] const Conversation &listed(const QUuid &id) const { return *engine->conversations()->find(id); }
     void select(const Conversation &c) { host.selectedConversation = c.id(); }

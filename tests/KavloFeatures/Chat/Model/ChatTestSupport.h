@@ -12,6 +12,7 @@
 #include "KavloCore/Services/UploadService.h"
 #include "KavloData/Supabase/Repositories/LiveNotificationControls.h"
 #include "KavloFeatures/Chat/Model/ChatEngineHost.h"
+#include "tests/support/IdleServices.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -142,7 +143,7 @@ struct SendRequest {
     QUuid authorID;
 };
 
-class FakeConversationRepository final : public ConversationRepository {
+class FakeConversationRepository final : public IdleConversationRepository {
 public:
     Gate<MessagePage> pages;
     Gate<MessagePage> threadPages;
@@ -155,10 +156,6 @@ public:
     QList<AsyncStream<ConversationEvent>::Continuation> eventStreams;
 
     QCoro::Task<QList<Conversation>> conversations(QUuid) override { return conversationLists.wait(); }
-    QCoro::Task<Conversation> createChannel(QUuid, ChannelDraft) override { throw std::logic_error("unused"); }
-    QCoro::Task<Conversation> updateChannel(QUuid, QUuid, ChannelDraft) override { throw std::logic_error("unused"); }
-    QCoro::Task<Conversation> openDirectMessage(QUuid, QList<QUuid>) override { throw std::logic_error("unused"); }
-    QCoro::Task<QList<Message>> messages(QUuid) override { throw std::logic_error("unused"); }
     QCoro::Task<MessagePage> messagesPage(QUuid conversationID, std::optional<Timestamp> before, int limit) override
     {
         pageRequests.append({ conversationID, std::nullopt, before, limit });
@@ -197,7 +194,7 @@ private:
     static QCoro::Task<> waitDone(Gate<Done> &gate) { co_await gate.wait(); }
 };
 
-class FakeUploadService final : public UploadService {
+class FakeUploadService final : public IdleUploadService {
 public:
     QList<MessageAttachmentUploadDraft> uploads;
 
@@ -208,32 +205,12 @@ public:
         co_return MessageAttachment(QUuid::createUuid(), AttachmentKind::document, draft.fileName, draft.caption,
             draft.data.size(), QStringLiteral("message-attachments"), QStringLiteral("stored/") + draft.fileName);
     }
-    QCoro::Task<TaskAttachment> uploadTaskAttachment(TaskAttachmentUploadDraft, QUuid, QUuid, QUuid) override
-    {
-        throw std::logic_error("unused");
-    }
-    QCoro::Task<QUrl> downloadURL(MessageAttachment, QUuid) override { throw std::logic_error("unused"); }
-    QCoro::Task<QUrl> downloadURL(TaskAttachment, QUuid) override { throw std::logic_error("unused"); }
 };
 
-class FakeTaskRepository final : public TaskRepository {
+class FakeTaskRepository final : public IdleTaskRepository {
 public:
     QList<AsyncStream<TaskEvent>::Continuation> eventStreams;
 
-    QCoro::Task<QList<Project>> projects(QUuid) override { throw std::logic_error("unused"); }
-    QCoro::Task<QList<Task>> tasks(QUuid) override { throw std::logic_error("unused"); }
-    QCoro::Task<Task> update(Task) override { throw std::logic_error("unused"); }
-    QCoro::Task<Task> createTask(TaskDraft) override { throw std::logic_error("unused"); }
-    QCoro::Task<> deleteTask(QUuid, QUuid) override { throw std::logic_error("unused"); }
-    QCoro::Task<QList<TaskAttachment>> taskAttachments(QUuid, QUuid) override { throw std::logic_error("unused"); }
-    QCoro::Task<TaskAttachment> persistTaskAttachment(TaskAttachment, QUuid, QUuid) override
-    {
-        throw std::logic_error("unused");
-    }
-    QCoro::Task<QList<TaskActivityEntry>> taskActivityEntries(QUuid, QUuid, int) override
-    {
-        throw std::logic_error("unused");
-    }
     AsyncStream<TaskEvent> taskEvents(QUuid) override
     {
         auto made = AsyncStream<TaskEvent>::makeStream();
@@ -265,6 +242,7 @@ class FakeLiveNotificationControls final : public LiveNotificationControls {
 public:
     Gate<Done> marks;
     QList<SearchResultDestination> requests;
+    QStringList writes; // device token registrations, which the chat never makes
 
     QCoro::Task<> markRead(QUuid, SearchResultDestination destination) override
     {
@@ -273,7 +251,8 @@ public:
     }
     QCoro::Task<> registerDeviceToken(QString, std::optional<QUuid>, bool, std::optional<QString>) override
     {
-        throw std::logic_error("unused");
+        writes.append(QStringLiteral("registerDeviceToken"));
+        co_return;
     }
 };
 
@@ -374,6 +353,12 @@ public:
     void deleteStagedFiles(const QList<PendingComposerAttachmentDraft> &drafts) override
     {
         deletedFiles.append(drafts);
+    }
+
+    //! The writes that reached a repository or service call no chat test serves (see IdleServices.h).
+    [[nodiscard]] QStringList unservedWrites() const
+    {
+        return conversations.writes + uploads.writes + tasks.writes + marker.writes;
     }
 
     [[nodiscard]] QStringList trackedEvents() const

@@ -22,7 +22,7 @@ using namespace kavlo::test::chat;
 namespace {
 
 // Signs every stored attachment with a link to the loopback backend's /files/<object path>.
-class LoopbackLinks final : public UploadService {
+class LoopbackLinks final : public IdleUploadService {
 public:
     explicit LoopbackLinks(const LoopbackBackend &backend)
         : m_backend(backend)
@@ -31,15 +31,6 @@ public:
     int linkRequests = 0;
     std::optional<QString> failure;
 
-    QCoro::Task<MessageAttachment> uploadMessageAttachment(
-        MessageAttachmentUploadDraft, QUuid, QUuid, QUuid, std::stop_token) override
-    {
-        throw std::logic_error("unused");
-    }
-    QCoro::Task<TaskAttachment> uploadTaskAttachment(TaskAttachmentUploadDraft, QUuid, QUuid, QUuid) override
-    {
-        throw std::logic_error("unused");
-    }
     QCoro::Task<QUrl> downloadURL(MessageAttachment attachment, QUuid) override
     {
         ++linkRequests;
@@ -70,6 +61,7 @@ struct DownloadFixture : ChatViewFixture {
         view.uploads = &links;
         downloader.setDownloadDirectory(downloads);
     }
+    ~DownloadFixture() { QVERIFY2(links.writes.isEmpty(), qPrintable(links.writes.join(u", "))); }
 
     static ChatRenderedAttachment rendered(const QString &name, const QString &objectPath, bool stored = true)
     {

@@ -17,10 +17,33 @@ using namespace kavlo::test::chat;
 
 namespace {
 
+// The administration side's state, as the archive changes it.
+class FakeAdministration final : public ChatChannelArchiveHost {
+public:
+    bool mutatingAdmin = false;
+    QList<bool> mutatingChanges;
+    std::optional<QString> adminError;
+    QList<QUuid> adminDataLoads;
+
+    bool isMutatingWorkspaceAdmin() const override { return mutatingAdmin; }
+    void setMutatingWorkspaceAdmin(bool mutating) override
+    {
+        mutatingAdmin = mutating;
+        mutatingChanges.append(mutating);
+    }
+    void setWorkspaceAdminErrorMessage(std::optional<QString> message) override { adminError = std::move(message); }
+    QCoro::Task<bool> loadWorkspaceAdminData(QUuid workspaceID) override
+    {
+        adminDataLoads.append(workspaceID);
+        co_return true;
+    }
+};
+
 struct ArchiveFixture : ChatViewFixture {
     QTemporaryDir files;
+    FakeAdministration administration;
     ChatComposer composer { *engine, view, clock, {}, files.path() };
-    ChatChannelArchive archive { *engine, composer, view };
+    ChatChannelArchive archive { *engine, composer, view, administration };
 };
 
 } // namespace
@@ -38,7 +61,7 @@ private slots:
         f.composer.setComposerText(u"typing"_qs);
         settle();
         f.archive.archiveChannel(f.general.id());
-        QVERIFY(f.view.mutatingAdmin);
+        QVERIFY(f.administration.mutatingAdmin);
         settle();
         QCOMPARE(f.channels.requests.last().kind, u"archive"_qs);
         Conversation archived = f.general;
@@ -50,12 +73,12 @@ private slots:
         QVERIFY(!f.composer.localTypingState(f.general.id()));
         QCOMPARE(f.channels.typingCalls.last().isTyping, false);
         QCOMPARE(f.view.workspaceLoads, QList<std::optional<QUuid>> { f.workspace });
-        QCOMPARE(f.view.adminDataLoads, QList<QUuid> { f.workspace });
+        QCOMPARE(f.administration.adminDataLoads, QList<QUuid> { f.workspace });
         QCOMPARE(f.view.toasts.size(), 1);
         QCOMPARE(f.view.toasts[0].title, u"Channel archived"_qs);
         QCOMPARE(f.view.toasts[0].detail, u"#general moved to archived channels."_qs);
         QCOMPARE(f.view.toasts[0].dismissBehavior, ToastDismissBehavior::after(std::chrono::milliseconds(4000)));
-        QCOMPARE(f.view.mutatingChanges, (QList<bool> { true, false }));
+        QCOMPARE(f.administration.mutatingChanges, (QList<bool> { true, false }));
     }
 
     void archivingAnotherChannelOrRestoringKeepsTheSelection()
@@ -94,14 +117,14 @@ private slots:
         QFETCH(bool, workspace);
         ArchiveFixture f;
         f.view.manager = manager;
-        f.view.mutatingAdmin = busy;
+        f.administration.mutatingAdmin = busy;
         if (!workspace)
             f.host.workspaceID.reset();
         f.archive.archiveChannel(f.general.id());
         f.archive.restoreArchivedChannel(f.general.id());
         settle();
         QVERIFY(f.channels.requests.isEmpty());
-        QVERIFY(f.view.mutatingChanges.isEmpty());
+        QVERIFY(f.administration.mutatingChanges.isEmpty());
         QVERIFY(f.view.toasts.isEmpty());
     }
 
@@ -112,13 +135,13 @@ private slots:
         settle();
         f.channels.answers.fail(backendError(u"permission denied"_qs));
         settle();
-        QCOMPARE(f.view.adminError, u"permission denied"_qs);
+        QCOMPARE(f.administration.adminError, u"permission denied"_qs);
         QCOMPARE(f.view.toasts.size(), 1);
         QCOMPARE(f.view.toasts[0].title, u"Unable to restore channel"_qs);
         QCOMPARE(f.view.toasts[0].detail, u"permission denied"_qs);
         QCOMPARE(f.view.toasts[0].dismissBehavior, ToastDismissBehavior::after(std::chrono::milliseconds(8000)));
         QVERIFY(f.view.workspaceLoads.isEmpty());
-        QVERIFY(!f.view.mutatingAdmin);
+        QVERIFY(!f.administration.mutatingAdmin);
     }
 };
 

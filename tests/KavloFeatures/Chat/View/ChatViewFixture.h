@@ -4,6 +4,8 @@
 #include "KavloFeatures/Chat/View/ChatTimelineRenderer.h"
 #include "tests/KavloFeatures/Chat/View/ChatViewTestSupport.h"
 
+#include <QTest>
+
 #include <memory>
 
 namespace kavlo::test::chat {
@@ -36,6 +38,13 @@ struct ChatViewFixture {
         snapshot.paginationByConversation.insert(general.id(), paging);
         engine->installWorkspace(snapshot);
         host.selectedConversation = general.id();
+    }
+
+    //! A chat test writes only through the fakes that record its writes.
+    ~ChatViewFixture()
+    {
+        const QStringList unserved = host.unservedWrites() + channels.writes;
+        QVERIFY2(unserved.isEmpty(), qPrintable(unserved.join(u", ")));
     }
 
     void apply(const QList<ConversationEvent> &events) { engine->applyConversationEvents(events); }

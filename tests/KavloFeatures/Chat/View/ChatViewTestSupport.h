@@ -25,7 +25,7 @@ struct ChannelRequest {
 
 // The sheets' and typing calls of a conversation repository: requests are recorded, typing calls
 // answer at once (or fail), channel calls wait at a gate.
-class ChannelRepository final : public ConversationRepository {
+class ChannelRepository final : public IdleConversationRepository {
 public:
     explicit ChannelRepository(const Clock &clock)
         : m_clock(clock)
@@ -37,7 +37,6 @@ public:
     QList<ChannelRequest> requests;
     Gate<Conversation> answers;
 
-    QCoro::Task<QList<Conversation>> conversations(QUuid) override { co_return QList<Conversation>(); }
     QCoro::Task<Conversation> createChannel(QUuid workspaceID, ChannelDraft draft) override
     {
         requests.append({ u"create"_qs, workspaceID, std::nullopt, draft, {} });
@@ -63,15 +62,6 @@ public:
         requests.append({ u"open"_qs, workspaceID, std::nullopt, std::nullopt, participantIDs });
         return answers.wait();
     }
-    QCoro::Task<QList<Message>> messages(QUuid) override { co_return QList<Message>(); }
-    QCoro::Task<MessagePage> messagesPage(QUuid, std::optional<Timestamp>, int) override
-    {
-        co_return MessagePage({}, false);
-    }
-    QCoro::Task<Message> sendMessage(MessageDraft, QUuid, QUuid, std::stop_token) override
-    {
-        throw std::logic_error("unused");
-    }
     QCoro::Task<> markConversationRead(QUuid, QUuid) override { co_return; }
     QCoro::Task<> setTypingState(QUuid conversationID, QUuid, bool isTyping) override
     {
@@ -80,7 +70,6 @@ public:
             throw BackendError(*typingFailure);
         co_return;
     }
-    AsyncStream<ConversationEvent> conversationEvents(QUuid) override { return {}; }
 
     //! The typing states sent so far, as "1@2s" (state, then seconds since `start`).
     [[nodiscard]] QStringList typingTrace(Timestamp start) const
@@ -113,11 +102,7 @@ public:
     QList<ToastState> toasts;
     QList<std::pair<QUuid, bool>> selections;
     int dashboardSelections = 0;
-    bool mutatingAdmin = false;
-    QList<bool> mutatingChanges;
-    std::optional<QString> adminError;
     QList<std::optional<QUuid>> workspaceLoads;
-    QList<QUuid> adminDataLoads;
     ConversationRepository *repository = nullptr; // when set, used instead of the engine host's
     UploadService *uploads = nullptr; // likewise
 
@@ -164,21 +149,9 @@ public:
     }
     UploadService &uploadService() override { return uploads ? *uploads : m_engineHost.uploadService(); }
     void showToast(const ToastState &toast) override { toasts.append(toast); }
-    bool isMutatingWorkspaceAdmin() const override { return mutatingAdmin; }
-    void setMutatingWorkspaceAdmin(bool mutating) override
-    {
-        mutatingAdmin = mutating;
-        mutatingChanges.append(mutating);
-    }
-    void setWorkspaceAdminErrorMessage(std::optional<QString> message) override { adminError = std::move(message); }
     QCoro::Task<bool> loadWorkspace(std::optional<QUuid> workspaceID, bool, bool) override
     {
         workspaceLoads.append(workspaceID);
-        co_return true;
-    }
-    QCoro::Task<bool> loadWorkspaceAdminData(QUuid workspaceID) override
-    {
-        adminDataLoads.append(workspaceID);
         co_return true;
     }
 

@@ -8,12 +8,12 @@
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "KavloFeatures/Tasks/Model/TasksHost.h"
 #include "tests/KavloFeatures/Administration/Model/AdminFakes.h"
+#include "tests/support/IdleServices.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <stdexcept>
+#include <QTest>
 
 namespace kavlo::tasktest {
 
@@ -77,7 +77,8 @@ public:
         activityRequests.append({ taskID, limit });
         co_return co_await activityLists.hold()->wait();
     }
-    AsyncStream<TaskEvent> taskEvents(QUuid) override { throw std::logic_error("not used"); }
+    //! No live changes: the stream ends at once.
+    AsyncStream<TaskEvent> taskEvents(QUuid) override { return {}; }
 
     HeldCalls<QList<Project>> projectLists;
     HeldCalls<Project> savedProjects;
@@ -99,13 +100,8 @@ public:
     QList<TaskAttachment> persisted;
 };
 
-class HeldUploadService final : public UploadService {
+class HeldUploadService final : public test::IdleUploadService {
 public:
-    QCoro::Task<MessageAttachment> uploadMessageAttachment(
-        MessageAttachmentUploadDraft, QUuid, QUuid, QUuid, std::stop_token) override
-    {
-        throw std::logic_error("not used");
-    }
     QCoro::Task<TaskAttachment> uploadTaskAttachment(
         TaskAttachmentUploadDraft draft, QUuid workspaceID, QUuid taskID, QUuid) override
     {
@@ -115,8 +111,6 @@ public:
         co_return TaskAttachment(QUuid::createUuid(), workspaceID, taskID, AttachmentKind::document, draft.fileName,
             draft.caption, draft.data.size(), QStringLiteral("task-attachments"), QStringLiteral("path"));
     }
-    QCoro::Task<QUrl> downloadURL(MessageAttachment, QUuid) override { throw std::logic_error("not used"); }
-    QCoro::Task<QUrl> downloadURL(TaskAttachment, QUuid) override { throw std::logic_error("not used"); }
 
     HeldCalls<Done> uploads;
     QStringList uploadedNames;
@@ -204,6 +198,8 @@ struct TaskFixture {
         host.selectedWorkspace = workspaceID;
         host.user = admintest::profile(userID, QStringLiteral("Ada"));
     }
+    //! No task test uploads a chat message's file or asks for a link through the storage fake.
+    ~TaskFixture() { QVERIFY2(host.uploads->writes.isEmpty(), qPrintable(host.uploads->writes.join(u", "))); }
 
     [[nodiscard]] Task makeTask(const QString &title, std::optional<Timestamp> due = std::nullopt,
         TaskStatus status = TaskStatus::todo, std::optional<QUuid> createdBy = std::nullopt) const

@@ -419,6 +419,9 @@ private slots:
         QVERIFY2(tokyo.contains(QStringLiteral("15.11.2023")) || tokyo.contains(QStringLiteral("15. Nov. 2023")),
             qPrintable(tokyo));
         QVERIFY2(tokyo.contains(QStringLiteral("07:13")), qPrintable(tokyo));
+        // Qt's C locale is the POSIX one, which writes the date as US English does, not year first.
+        const QString posix = Rules::activityTimestampText(byKnown.createdAt, QLocale::c(), utc);
+        QVERIFY2(posix.startsWith(QStringLiteral("Nov 14, 2023")), qPrintable(posix));
 
         TaskActivityEntry byGone = byKnown;
         byGone.actorID = QUuid::createUuid();

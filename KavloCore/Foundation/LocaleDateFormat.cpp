@@ -1,0 +1,89 @@
+#include "KavloCore/Foundation/LocaleDateFormat.h"
+
+#include <unicode/dtptngen.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+namespace kavlo {
+
+namespace {
+
+QString fromICU(const icu::UnicodeString &text)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(text.getBuffer()), text.length());
+}
+
+icu::UnicodeString toICU(const QString &text)
+{
+    return icu::UnicodeString(reinterpret_cast<const char16_t *>(text.utf16()), int32_t(text.size()));
+}
+
+icu::Locale icuLocale(const QLocale &locale)
+{
+    // Qt's "C" locale is the POSIX one, which ICU knows by this name; a plain "c" would fall back
+    // to ICU's root locale and its year-first order.
+    if (locale.language() == QLocale::C)
+        return icu::Locale("en_US_POSIX");
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale result = icu::Locale::forLanguageTag(locale.bcp47Name().toStdString(), status);
+    return U_SUCCESS(status) ? result : icu::Locale(locale.name().toUtf8().constData());
+}
+
+UDate icuDate(Timestamp time)
+{
+    return double(time.microsecondsSinceEpoch()) / 1000.0;
+}
+
+} // namespace
+
+LocaleDateFormat::LocaleDateFormat(const QLocale &locale, const QTimeZone &zone)
+{
+    const icu::Locale where = icuLocale(locale);
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(where, status));
+    if (U_FAILURE(status))
+        return;
+    // The pattern for these three fields as the locale writes them: no fixed pattern gives every
+    // locale's order, separators and month words ("d. MMM y" in German, "y年M月d日" in Japanese).
+    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(u"yMMMd"), status);
+    if (U_FAILURE(status))
+        return;
+    auto date = std::make_unique<icu::SimpleDateFormat>(pattern, where, status);
+    std::unique_ptr<icu::DateFormat> time(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, where));
+    if (U_FAILURE(status) || !time)
+        return;
+    const std::unique_ptr<icu::TimeZone> icuZone(icu::TimeZone::createTimeZone(toICU(QString::fromUtf8(zone.id()))));
+    date->setTimeZone(*icuZone);
+    time->setTimeZone(*icuZone);
+    m_dateTimeGlue = fromICU(generator->getDateTimeFormat());
+    if (!m_dateTimeGlue.contains(u"{0}") || !m_dateTimeGlue.contains(u"{1}"))
+        m_dateTimeGlue = QStringLiteral("{1}, {0}");
+    m_date = std::move(date);
+    m_time = std::move(time);
+}
+
+LocaleDateFormat::~LocaleDateFormat() = default;
+
+QString LocaleDateFormat::abbreviatedDate(Timestamp time) const
+{
+    if (!isValid())
+        return {};
+    icu::UnicodeString text;
+    m_date->format(icuDate(time), text);
+    return fromICU(text);
+}
+
+QString LocaleDateFormat::abbreviatedDateAndShortTime(Timestamp time) const
+{
+    if (!isValid())
+        return {};
+    icu::UnicodeString timeText;
+    m_time->format(icuDate(time), timeText);
+    QString text = m_dateTimeGlue;
+    text.replace(QStringLiteral("{1}"), abbreviatedDate(time));
+    return text.replace(QStringLiteral("{0}"), fromICU(timeText));
+}
+
+} // namespace kavlo

@@ -1,0 +1,45 @@
+#pragma once
+//! Dates and times as the reader's locale writes them, from ICU's patterns for a set of fields:
+//! QLocale has no such lookup, only its fixed long and short formats.
+
+#include "KavloCore/Foundation/Timestamp.h"
+
+#include <QLocale>
+#include <QString>
+#include <QTimeZone>
+
+#include <memory>
+#include <unicode/uversion.h>
+
+// ICU's namespace is versioned; its own macros name it.
+U_NAMESPACE_BEGIN
+class DateFormat;
+U_NAMESPACE_END
+
+namespace kavlo {
+
+// Building the formats loads locale data and costs far more than formatting with them: keep one
+// where many values are written.
+class LocaleDateFormat final {
+public:
+    LocaleDateFormat(const QLocale &locale, const QTimeZone &zone);
+    LocaleDateFormat(const LocaleDateFormat &) = delete;
+    LocaleDateFormat &operator=(const LocaleDateFormat &) = delete;
+    ~LocaleDateFormat();
+
+    //! False when ICU has no data for the locale; the texts are empty then, and callers fall back to
+    //! QLocale's own formats.
+    [[nodiscard]] bool isValid() const noexcept { return m_date && m_time; }
+    //! The month abbreviated, the day and the year in the locale's own order, separators and month
+    //! words ("Dec 10, 2026" in US English, "10. Dez. 2026" in German, "2026年12月10日" in Japanese).
+    [[nodiscard]] QString abbreviatedDate(Timestamp time) const;
+    //! That date and the locale's short time, joined by the locale's own date-time pattern.
+    [[nodiscard]] QString abbreviatedDateAndShortTime(Timestamp time) const;
+
+private:
+    std::unique_ptr<icu::DateFormat> m_date;
+    std::unique_ptr<icu::DateFormat> m_time;
+    QString m_dateTimeGlue; // "{1}" stands for the date, "{0}" for the time
+};
+
+} // namespace kavlo
