@@ -15,6 +15,20 @@ if(KAVLO_SANITIZE)
     target_link_options(kavlo_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Linking. The test executables and the program are several hundred megabytes with the sanitizers,
+# and GNU ld links each on one thread; LLVM's linker (package lld, installed by scripts/setup.sh)
+# links them in a fraction of the CPU time. A machine without it links with the default linker.
+option(KAVLO_USE_LLD "Link with LLVM's linker when it is installed" ON)
+if(KAVLO_USE_LLD)
+    include(CheckCXXSourceCompiles)
+    set(CMAKE_REQUIRED_LINK_OPTIONS -fuse-ld=lld)
+    check_cxx_source_compiles("int main() { return 0; }" KAVLO_LLD_WORKS)
+    unset(CMAKE_REQUIRED_LINK_OPTIONS)
+endif()
+if(KAVLO_USE_LLD AND KAVLO_LLD_WORKS)
+    add_link_options(-fuse-ld=lld)
+endif()
+
 # kavlo_collect_sources(<out-var> <dir>): every .cpp/.h under a module folder. Modules are laid out
 # one type per header/source pair, so listing by folder keeps CMake out of every change.
 function(kavlo_collect_sources out dir)
@@ -94,6 +108,33 @@ function(kavlo_keep_out_of_unity_batches target)
     endif()
     list(TRANSFORM ARGN PREPEND ${PROJECT_SOURCE_DIR}/)
     set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+# kavlo_batch_only_generated_qml(<target>...): for QML module targets whose own C++ sources cannot
+# share a batch. Their sources are compiled one at a time, while the byte code qmlcachegen writes
+# for each QML file still goes into batches: every such file includes Qt's private QML header, whose
+# parsing costs most of its compile time, and names its data in a namespace of its own, so any
+# number of them can share a translation unit. Targets this configuration does not build are passed
+# over.
+function(kavlo_batch_only_generated_qml)
+    foreach(target IN LISTS ARGN)
+        if(NOT TARGET ${target})
+            continue()
+        endif()
+        get_target_property(sources ${target} SOURCES)
+        get_target_property(source_dir ${target} SOURCE_DIR)
+        set(own_sources)
+        foreach(source IN LISTS sources)
+            if(source MATCHES "\\.cpp$" AND NOT source MATCHES "/\\.rcc/qmlcache/")
+                cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir})
+                list(APPEND own_sources ${source})
+            endif()
+        endforeach()
+        if(own_sources)
+            set_source_files_properties(${own_sources} TARGET_DIRECTORY ${target}
+                PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+    endforeach()
 endfunction()
 
 # kavlo_compile_one_source_at_a_time(<target>...): keeps the targets out of unity batches; targets

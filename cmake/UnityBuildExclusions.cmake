@@ -21,11 +21,13 @@ kavlo_keep_out_of_unity_batches(KavloFeatures
     KavloFeatures/AppModel/KavloAppModelSession.cpp
 )
 
-# Targets still compiled one source at a time: their sources repeat file-local helper and constant
-# names too often for batches; they get the precompiled headers only.
-kavlo_compile_one_source_at_a_time(
+# Targets whose own sources are still compiled one at a time: they repeat file-local helper and
+# constant names too often for batches, and get the precompiled headers only. The QML modules among
+# them still batch the byte code generated from their QML files.
+kavlo_batch_only_generated_qml(
     KavloAppShell KavloChatScreen KavloDashboard KavloModelTypes KavloSettingsScreen KavloSheets KavloShell
-    KavloTasksScreen KavloDataBenchmarks)
+    KavloTasksScreen)
+kavlo_compile_one_source_at_a_time(KavloDataBenchmarks)
 # The test support library keeps one object per source: a test executable links only the objects it
 # uses, and the keychain fake (which needs KavloData) must not come along into KavloCore's tests.
 kavlo_compile_one_source_at_a_time(KavloTestSupport)

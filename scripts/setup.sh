@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
     build-essential g++ cmake ninja-build pkg-config
+    # LLVM's linker: links the large test executables several times faster than the default one.
+    lld
     clang libclang-rt-14-dev clang-format ccache
     qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-declarative-dev qt6-tools-dev-tools
     # qmllint, which scripts/check-qml.sh runs over the QML modules.

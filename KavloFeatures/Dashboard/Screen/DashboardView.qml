@@ -50,8 +50,11 @@ Item {
             x: dashboard.width + 4
             height: page.height
         }
-        onContentYChanged: dashboard.extendReach()
-        onHeightChanged: dashboard.extendReach()
+        // On a later turn, not inside the change: extending the reach lays the columns out, which
+        // changes contentHeight, which can move contentY again while it is still being set (a
+        // binding loop when the page is scrolled to its end in a small window).
+        onContentYChanged: Qt.callLater(dashboard.extendReach)
+        onHeightChanged: Qt.callLater(dashboard.extendReach)
 
         Column {
             id: column
