@@ -6,6 +6,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
+#include <QTouchEvent>
+
+#include <algorithm>
 
 namespace kavlo {
 
@@ -101,10 +104,48 @@ bool holds(const QQuickItem *layer, const QQuickItem *item)
     return false;
 }
 
-// Holds the keyboard inside the frontmost layer of the window a key goes to (see KavloModal). It
-// sees every key before the window hands it to an item, so neither Qt Quick's own tab chain (which
-// runs through the whole window unless a popup fences it) nor a control that keeps Tab for itself
-// can take the focus out of the layer.
+// The items drawn beneath `layer`: at every step from the layer up to the window's root, the
+// siblings painted before the branch that leads to it. Together they hold everything on screen under
+// the layer (the page, the layers beneath), and nothing of the layer, its ancestors or what lies
+// over it (the window's popups, a toast).
+QList<QQuickItem *> itemsBeneath(QQuickItem *layer)
+{
+    QList<QQuickItem *> beneath;
+    for (QQuickItem *branch = layer; branch && branch->parentItem(); branch = branch->parentItem()) {
+        const QList<QQuickItem *> siblings = branch->parentItem()->childItems();
+        for (QQuickItem *sibling : siblings) {
+            if (sibling != branch && drawnAbove(branch, sibling))
+                beneath.append(sibling);
+        }
+    }
+    return beneath;
+}
+
+// Whether `event` puts a point down (or turns a wheel), which is what lets an item or a pointer handler
+// beneath take the point, a grab or the focus.
+bool startsAPointerAction(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+    case QEvent::Wheel:
+        return true;
+    case QEvent::TouchUpdate: {
+        const auto *touch = static_cast<const QTouchEvent *>(event);
+        return std::any_of(touch->points().cbegin(), touch->points().cend(),
+            [](const QEventPoint &point) { return point.state() == QEventPoint::Pressed; });
+    }
+    default:
+        return false;
+    }
+}
+
+// Holds the keyboard and the pointer inside the frontmost layer of a window (see KavloModal). It sees
+// every key before the window hands it to an item, so neither Qt Quick's own tab chain (which runs
+// through the whole window unless a popup fences it) nor a control that keeps Tab for itself can take
+// the focus out of the layer; and every press, so nothing beneath the layer takes it.
 class LayerFocusTrap final : public QObject {
 public:
     using QObject::QObject;
@@ -112,21 +153,15 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // Only input is looked at: a window sends other events while it is being torn down.
         if (!watched->isWindowType())
             return false;
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            m_layerAtPress = KavloModal::frontmostLayerOf(qobject_cast<QQuickWindow *>(watched));
-            return false;
-        case QEvent::MouseMove:
-        case QEvent::MouseButtonRelease:
-            dropPassiveGrabsBeneath(static_cast<QPointerEvent *>(event));
-            return false;
-        case QEvent::KeyPress:
-            break;
-        default:
-            return false;
+        if (startsAPointerAction(event)) {
+            auto *window = qobject_cast<QQuickWindow *>(watched);
+            return window && deliverAbove(window, event);
         }
+        if (event->type() != QEvent::KeyPress)
+            return false;
         auto *window = qobject_cast<QQuickWindow *>(watched);
         QQuickItem *layer = window ? KavloModal::frontmostLayerOf(window) : nullptr;
         if (!layer)
@@ -152,30 +187,52 @@ protected:
     }
 
 private:
-    // Qt Quick hands a press on to the pointer handlers of every item beneath the point once an item
-    // above has accepted it, and a handler that only watches (a tap handler) acts on the release
-    // unless someone took the point for itself. A list in a layer accepts the press without taking
-    // it (it waits to see whether a drag follows), so a tap on a row of a layer's list also tapped
-    // the field or card lying beneath the layer. Before the point moves or is released, the
-    // handlers outside the layer that was frontmost at the press lose their watch on it.
-    void dropPassiveGrabsBeneath(QPointerEvent *event)
+    // Qt Quick offers a press to every item under the point, front to back, and once one accepts it
+    // goes on offering it to the pointer handlers of all the items beneath: a tap handler there starts
+    // watching the point and taps on the release, a handler with a stricter policy takes the point
+    // from the layer, and where nothing in the layer accepts the press (a list's row with only a tap
+    // handler) a text field or a control beneath takes it and the focus. Qt Quick looks for targets
+    // only inside an item that clips while the point lies in its shape: while the press is
+    // delivered, every item beneath the frontmost layer clips to a shape that holds no point, so the
+    // press reaches the layer (and what lies over it) alone. The release, moves and the rest of the
+    // gesture then go to whatever in the layer took the press. The shapes go back as they were
+    // before the event returns, so no frame shows them.
+    bool deliverAbove(QQuickWindow *window, QEvent *event)
     {
-        QQuickItem *layer = m_layerAtPress;
+        if (m_delivering)
+            return false;
+        QQuickItem *layer = KavloModal::frontmostLayerOf(window);
         if (!layer)
-            return;
-        for (const QEventPoint &point : event->points()) {
-            const QList<QPointer<QObject>> watchers = event->passiveGrabbers(point);
-            for (const QPointer<QObject> &watcher : watchers) {
-                auto *item = watcher ? qobject_cast<QQuickItem *>(watcher->parent()) : nullptr;
-                if (item && !holds(layer, item) && !item->isAncestorOf(layer))
-                    event->removePassiveGrabber(point, watcher.data());
-            }
+            return false;
+        struct Shielded {
+            QPointer<QQuickItem> item;
+            QPointer<QObject> mask;
+            bool clip = false;
+        };
+        QList<Shielded> shielded;
+        const QList<QQuickItem *> beneath = itemsBeneath(layer);
+        for (QQuickItem *item : beneath) {
+            shielded.append({ item, item->containmentMask(), item->clip() });
+            item->setContainmentMask(&m_noPoint);
+            item->setClip(true);
         }
-        if (event->type() == QEvent::MouseButtonRelease)
-            m_layerAtPress = nullptr;
+        m_delivering = true;
+        // Sent anew rather than handed on, so the shapes go back once the window has delivered it;
+        // the filters after this one see it as they would have.
+        QCoreApplication::sendEvent(window, event);
+        m_delivering = false;
+        for (const Shielded &entry : std::as_const(shielded)) {
+            if (!entry.item)
+                continue;
+            entry.item->setContainmentMask(entry.mask);
+            entry.item->setClip(entry.clip);
+        }
+        return true;
     }
 
-    QPointer<QQuickItem> m_layerAtPress;
+    // An item of no size: no point lies in its shape.
+    QQuickItem m_noPoint;
+    bool m_delivering = false;
 };
 
 void trapKeysInLayers()

@@ -55,7 +55,9 @@ private:
 // over the page or a popup): Tab and Shift+Tab cycle through the tab stops of the frontmost layer
 // only, and a key pressed while the focus sits outside it (the layer just opened, or what had the
 // focus went away) first moves the focus to the layer's first tab stop, so it can never act on the
-// page or a layer beneath. (Not final: the
+// page or a layer beneath. Likewise a press, double click, touch or wheel turn over the window while a
+// layer is open reaches the frontmost layer (and what lies over it) only: no item or pointer handler
+// beneath takes it, a grab of its point or the focus. (Not final: the
 // QML type registration derives from it.)
 class KavloModal : public QObject {
     Q_OBJECT

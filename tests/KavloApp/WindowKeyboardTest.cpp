@@ -1,4 +1,5 @@
 #include "KavloFeatures/Account/Model/ProfileDraftForm.h"
+#include "KavloFeatures/Search/Model/WorkspaceSearch.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "tests/KavloApp/Support/FrontOverlay.h"
 #include "tests/KavloApp/Support/RealWindow.h"
@@ -470,6 +471,53 @@ private slots:
         QTRY_VERIFY(!w.item(QStringLiteral("pickerRows")));
         QVERIFY2(watch.violations().isEmpty(), qPrintable(watch.violations().join(QLatin1Char('\n'))));
         QVERIFY(pageState(w) == page);
+    }
+
+    // A tap on a search result lying over the settings page's Handle field opens the result and
+    // reaches nothing beneath: the list's row takes the press without holding the point, and neither
+    // the field's tap nor its text input beneath may take it or the focus.
+    void aTapOnASearchResultReachesNothingBeneath()
+    {
+        RealWindow w;
+        QVERIFY(w.load(QSize(1180, 760)));
+        QVERIFY(w.key(Qt::Key_Comma, Qt::ControlModifier));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("settingsHandle"))));
+        QQuickItem *handle = w.item(QStringLiteral("settingsHandle"));
+        QVERIFY(w.waitStill(handle));
+        // The focus waits in the name field, where it goes back when the search closes.
+        QVERIFY(w.click(w.item(QStringLiteral("settingsFullName"))));
+        auto *handleInput = qobject_cast<QQuickItem *>(findItem(handle, QStringLiteral("fieldInput")));
+        QVERIFY(handleInput);
+        int handleFocused = 0;
+        connect(handleInput, &QQuickItem::activeFocusChanged, this, [&] { ++handleFocused; });
+        OverlayEscapeWatch watch(w.window());
+
+        QVERIFY(w.key(Qt::Key_K, Qt::ControlModifier));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("searchPanel"))));
+        QVERIFY(w.type(QStringLiteral("re")));
+        w.settle(1s);
+        const QRectF field = handleInput->mapRectToScene(QRectF(0, 0, handleInput->width(), handleInput->height()));
+        QQuickItem *list = w.item(QStringLiteral("searchResultsList"));
+        QPointF on;
+        QTRY_VERIFY(list && [&] {
+            const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+            for (QQuickItem *row : findAllShown(list, QStringLiteral("searchResultRow"))) {
+                const QRectF over = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()))
+                                        .intersected(field)
+                                        .intersected(shown);
+                if (over.height() > 16)
+                    on = QPointF(over.center().x(), over.top() + 8);
+            }
+            return !on.isNull();
+        }());
+        QVERIFY(w.waitStill(list));
+        QVERIFY(w.waitForFrame());
+        QVERIFY(w.input->click(on));
+        w.settle(400ms);
+        QTRY_VERIFY(!w.model().workspaceSearch()->isSearchPresented());
+        QVERIFY(w.waitForFrame());
+        QVERIFY2(watch.violations().isEmpty(), qPrintable(watch.violations().join(QLatin1Char('\n'))));
+        QCOMPARE(handleFocused, 0);
     }
 
     // The menu's commands wait while a sheet is up: none switches the page beneath or stacks another

@@ -61,6 +61,45 @@ QStringList headerFaults(QQuickItem *header)
     return faults;
 }
 
+// What keeps a header's texts from being read: the eyebrow, title and subtitle each shown with a
+// size, inside the bar, one below another without overlapping.
+QStringList headerTextFaults(QQuickItem *header)
+{
+    if (!isShown(header))
+        return { QStringLiteral("the header is not shown") };
+    const QRectF bar = header->mapRectToScene(QRectF(0, 0, header->width(), header->height()));
+    QStringList faults;
+    QList<std::pair<QString, QRectF>> texts;
+    for (const QString &name :
+        { QStringLiteral("toolbarEyebrow"), QStringLiteral("toolbarTitle"), QStringLiteral("toolbarSubtitle") }) {
+        // Found whatever its size: a text laid out to no size is a fault to name, not a text to skip.
+        const QList<QQuickItem *> found = findAllItems(header, name);
+        QQuickItem *text = found.isEmpty() ? nullptr : found.constFirst();
+        if (!text || !text->isVisible() || text->property("text").toString().isEmpty()) {
+            faults.append(name + QStringLiteral(" is not shown"));
+            continue;
+        }
+        const QRectF area = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+        if (area.width() < 1 || area.height() < 1 || !bar.contains(area))
+            faults.append(QStringLiteral("%1 at (%2, %3 %4x%5) lies outside the bar (%6, %7 %8x%9)")
+                              .arg(name)
+                              .arg(area.x())
+                              .arg(area.y())
+                              .arg(area.width())
+                              .arg(area.height())
+                              .arg(bar.x())
+                              .arg(bar.y())
+                              .arg(bar.width())
+                              .arg(bar.height()));
+        for (const auto &[above, aboveArea] : std::as_const(texts)) {
+            if (area.top() < aboveArea.bottom() - 0.5)
+                faults.append(QStringLiteral("%1 overlaps %2").arg(name, above));
+        }
+        texts.append({ name, area });
+    }
+    return faults;
+}
+
 } // namespace
 
 // Every screen, sheet, menu and popover of the ready window, opened with real clicks and keys and
@@ -269,6 +308,9 @@ private:
 
         QVERIFY(w.key(Qt::Key_Comma, Qt::ControlModifier));
         QVERIFY(shown(QStringLiteral("settingsView")));
+        // The settings header has no actions beside its texts; they stand one below another.
+        const QStringList headerFaults = headerTextFaults(w.item(QStringLiteral("settingsHeader")));
+        QVERIFY2(headerFaults.isEmpty(), qPrintable(headerFaults.join(u'\n')));
         shoot(QStringLiteral("settings"));
 
         QVERIFY(w.click(QStringLiteral("workspaceAdmin")));

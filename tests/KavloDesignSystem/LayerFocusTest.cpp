@@ -5,6 +5,7 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace LayerFocusSuite {
 
@@ -171,6 +172,97 @@ private slots:
         QTest::keyClick(&fixture.window, Qt::Key_Return);
         QCOMPARE(fixture.root->property("layerPresses").toInt(), 1);
         QCOMPARE(fixture.root->property("layerSaves").toInt(), 1);
+    }
+
+    // A press on a layer reaches nothing beneath it, whatever lies there: a mouse area, a tap handler
+    // (watching the point, or taking it for itself), a text input or edit and its focus, a control, a
+    // flickable. The layer holds only a row with a tap handler, which accepts the press without
+    // taking it, so nothing in the layer keeps the point from the items beneath; the row's tap still
+    // runs. A press beside the row, on the layer's empty part, reaches nothing beneath either, and a
+    // turn of the wheel over the layer scrolls nothing beneath.
+    void aPressOnALayerReachesNothingBeneath_data()
+    {
+        QTest::addColumn<QByteArray>("beneath");
+        QTest::addColumn<bool>("wheel");
+        const QByteArray fill = "objectName: \"beneath\"; anchors.fill: parent; ";
+        QTest::newRow("mouse area") << "MouseArea { " + fill + "onPressed: page.reached += 1 }" << false;
+        QTest::newRow("tap handler") << "Item { " + fill
+                + "TapHandler { onPressedChanged: page.reached += 1; onTapped: page.reached += 1 } }"
+                                     << false;
+        QTest::newRow("tap handler taking the point") << "Item { " + fill
+                + "TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onPressedChanged: page.reached "
+                  "+= 1 } }" << false;
+        QTest::newRow("text input") << "TextInput { " + fill
+                + "text: \"beneath\"; onActiveFocusChanged: page.reached += 1 }"
+                                    << false;
+        QTest::newRow("text edit") << "TextEdit { " + fill
+                + "text: \"beneath\"; onActiveFocusChanged: page.reached += 1 }"
+                                   << false;
+        QTest::newRow("control") << "Controls.Button { " + fill
+                + "focusPolicy: Qt.StrongFocus; onPressedChanged: page.reached += 1; onActiveFocusChanged: "
+                  "page.reached += 1 }"
+                                 << false;
+        QTest::newRow("design system field") << QByteArray(
+            "KavloTextField { objectName: \"beneath\"; y: 76; width: 560; onIsFocusedChanged: page.reached += 1 }")
+                                             << false;
+        QTest::newRow("flickable") << "Flickable { " + fill
+                + "contentHeight: 4000; onContentYChanged: page.reached += 1; onMovementStarted: page.reached += 1 }"
+                                   << true;
+    }
+    void aPressOnALayerReachesNothingBeneath()
+    {
+        QFETCH(QByteArray, beneath);
+        QFETCH(bool, wheel);
+        QuickFixture fixture(R"(
+import QtQuick
+import QtQuick.Controls.Basic as Controls
+import Kavlo.DesignSystem
+Item {
+    id: page
+    width: 640; height: 480
+    property int reached: 0
+    property int rowTaps: 0
+    Item {
+        x: 40; y: 100; width: 560; height: 200
+        )" + beneath
+            + R"(
+    }
+    Item {
+        objectName: "layer"
+        anchors.fill: parent
+        KavloModal.layer: true
+        Item {
+            objectName: "row"
+            x: 40; y: 180; width: 560; height: 40
+            TapHandler { onTapped: page.rowTaps += 1 }
+        }
+    }
+}
+)");
+        QVERIFY(fixture.exposed);
+        fixture.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+        QCoreApplication::processEvents();
+        QQuickItem *row = fixture.find(QStringLiteral("row"));
+        const QPoint onRow = fixture.centreOf(row);
+        if (wheel) {
+            // A turn of the wheel over the row, as the platform sends it.
+            QWheelEvent turn(QPointF(onRow), fixture.window.mapToGlobal(QPointF(onRow)), QPoint(), QPoint(0, -360),
+                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&fixture.window, &turn);
+        } else {
+            QTest::mouseClick(&fixture.window, Qt::LeftButton, {}, onRow);
+            QCOMPARE(fixture.root->property("rowTaps").toInt(), 1);
+            // Beside the row, on the layer's empty part, over the same item beneath.
+            QTest::mouseClick(&fixture.window, Qt::LeftButton, {}, onRow + QPoint(0, 60));
+            QTest::mouseDClick(&fixture.window, Qt::LeftButton, {}, onRow + QPoint(0, 60));
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(fixture.root->property("reached").toInt(), 0);
+        QQuickItem *item = fixture.find(QStringLiteral("beneath"));
+        QVERIFY(item);
+        QQuickItem *focused = fixture.window.activeFocusItem();
+        QVERIFY(!focused || (focused != item && !item->isAncestorOf(focused)));
     }
 
     // A button that turns busy from its own Space stays focused without a warning, and is no stop
