@@ -96,22 +96,28 @@ class WorkspaceSearch;
 class WorkspaceSetup;
 struct WorkspaceSnapshot;
 
-// The root makes the parts and hands each one what it reads of the others; the screen models read
-// a part's state on the part itself (`authenticationForm()->authEmail()`), under the design's
-// names, and this object keeps only what spans the parts. The parts: the toast (ToastPresenter), the sign-in form and
-// its flows (AuthenticationForm), the profile drafts (ProfileDraftForm), the tasks and projects (TasksController), the
-// setup gate's form (WorkspaceSetup), the member directory and workspace administration (WorkspaceAdministration), the
-// search panel (WorkspaceSearch), the push token upload (PushDeviceTokenSync), push routing (PushNotificationRouting),
-// the link and payload readers (AuthenticationLinks, NotificationPayload) and the form rules (AccountFormRules). The
-// chat engine (ChatEngine) keeps the timelines; the chat screens' side is its own parts: the composer with drafts, own
-// typing and staged files (ChatComposer), the rendered rows (ChatTimelineRenderer and two ChatMessageRowListModels),
-// the channel and direct-message sheets (ChatSheets), attachment downloads (ChatAttachmentDownloads) and channel
-// archiving (ChatChannelArchive). The phase machine, the session, workspace loading and navigation, which write across
-// the parts, are the root's own, one source file per concern (KavloAppModel*.cpp).
+// The root makes the parts and hands each one what it reads of the others (through the
+// KavloAppModel*Host adapters), and keeps only what spans them. The parts: the toast
+// (ToastPresenter), the sign-in form and its flows (AuthenticationForm), the profile drafts and
+// their save (ProfileDraftForm), the tasks and projects (TasksController), the setup gate's form
+// (WorkspaceSetup), the member directory and workspace administration (WorkspaceAdministration),
+// the search panel (WorkspaceSearch), the push token upload (PushDeviceTokenSync) and push routing
+// (PushNotificationRouting). The chat engine (ChatEngine) keeps the timelines; the chat screens'
+// side is its own parts: the composer (ChatComposer), the rendered rows (ChatTimelineRenderer and
+// two ChatMessageRowListModels), the channel and direct-message sheets (ChatSheets), attachment
+// downloads (ChatAttachmentDownloads) and channel archiving (ChatChannelArchive). The phase
+// machine, the session, workspace loading and navigation, which write across the parts, are the
+// root's own, one source file per concern (KavloAppModel*.cpp).
+//
+// QML never sees this object. Each screen model is given the parts it reads and a context of its
+// own that the root implements (`chatScreenContext()`, `dashboardScreenContext()`,
+// `tasksScreenSource()`, `settingsScreenContext()`; the toast is `toasts()`); the program hands
+// the window a ShellModel over the root, which passes them on. Code and tests read a part's state
+// on the part, under the design's names (`tasksController()->selectedTaskID()`).
 //
 // Observable properties notify only when the value changes, except `liveConfiguration`, which
-// notifies on every assignment. Assigning `toast` or `pushNotificationsEnabled` runs its follow-up on
-// every assignment.
+// notifies on every assignment. Assigning `pushNotificationsEnabled` runs its follow-up on every
+// assignment, as `setToast` does.
 //
 // Long work is cut off by generation counters: a bootstrap run, a workspace load, a search and a
 // request to open a task's source keep the counter value they set and drop their result when it
