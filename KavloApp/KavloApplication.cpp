@@ -10,6 +10,7 @@
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/Shell/Screen/KavloShellModule.h"
+#include "KavloFeatures/Shell/Screen/ShellModel.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -34,10 +35,13 @@ QString kavloVersion()
     return QStringLiteral(KAVLO_VERSION);
 }
 
-bool loadMainWindow(QQmlApplicationEngine &engine, QObject *appModel, WindowContentLoading contentLoading)
+bool loadMainWindow(QQmlApplicationEngine &engine, KavloAppModel *appModel, WindowContentLoading contentLoading)
 {
     initializeKavloShell(engine);
-    engine.setInitialProperties({ { QStringLiteral("appModel"), QVariant::fromValue(appModel) },
+    // A child of the engine: it outlives the window, which the engine deletes first.
+    auto *shell = new ShellModel(&engine);
+    shell->setModel(appModel);
+    engine.setInitialProperties({ { QStringLiteral("shell"), QVariant::fromValue(shell) },
         { QStringLiteral("loadsContentAsynchronously"), contentLoading == WindowContentLoading::inBackground } });
     // Qt 6.4 has no loadFromModule(): load the module's file by its resource path.
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Kavlo/App/qml/Main.qml")));
@@ -45,7 +49,8 @@ bool loadMainWindow(QQmlApplicationEngine &engine, QObject *appModel, WindowCont
         return false;
     // Built before the window shows, the content is there now; the loader has logged why when not.
     if (contentLoading == WindowContentLoading::beforeShown) {
-        if (!engine.rootObjects().constFirst()->property("shell").value<QObject *>()) {
+        const auto *content = engine.rootObjects().constFirst()->findChild<QObject *>(QStringLiteral("windowContent"));
+        if (!content || !content->property("item").value<QObject *>()) {
             qCWarning(lcUi) << "[KavloShell] the main window's content did not load";
             return false;
         }

@@ -5,9 +5,10 @@
 #include <QString>
 
 class QQmlApplicationEngine;
-class QObject;
 
 namespace kavlo {
+
+class KavloAppModel;
 
 //! The version text `--version` prints.
 [[nodiscard]] QString kavloVersion();
@@ -21,9 +22,10 @@ enum class WindowContentLoading {
     inBackground,
 };
 
-//! Makes the design system and shell modules available to `engine` and loads the main window with
-//! `appModel` (may be null) as its model; returns false (after logging why) when QML fails to load.
-[[nodiscard]] bool loadMainWindow(QQmlApplicationEngine &engine, QObject *appModel = nullptr,
+//! Makes the design system and shell modules available to `engine` and loads the main window over
+//! `appModel` (may be null): the window gets a shell model over it, which lives as long as `engine`
+//! (QML never sees the model itself). Returns false (after logging why) when QML fails to load.
+[[nodiscard]] bool loadMainWindow(QQmlApplicationEngine &engine, KavloAppModel *appModel = nullptr,
     WindowContentLoading contentLoading = WindowContentLoading::beforeShown);
 
 //! Runs Kavlo: the whole of main().

@@ -1,5 +1,7 @@
 #include "KavloApp/KavloMacApp.h"
 
+#include "KavloFeatures/Shell/Screen/ShellModel.h"
+
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -23,7 +25,8 @@ KavloLiveServiceDependencies KavloMacApp::serviceDependencies()
 KavloAppModel *FocusedValues::kavloAppModel()
 {
     QWindow *window = QGuiApplication::focusWindow();
-    return window ? qobject_cast<KavloAppModel *>(window->property("appModel").value<QObject *>()) : nullptr;
+    const auto *shell = window ? qobject_cast<ShellModel *>(window->property("shell").value<QObject *>()) : nullptr;
+    return shell ? shell->appModel() : nullptr;
 }
 
 } // namespace kavlo

@@ -29,7 +29,7 @@ private:
     std::unique_ptr<KavloAppModel> m_model;
 };
 
-//! The model of the focused window (its `appModel`), or null when no window with a model is focused.
+//! The model of the focused window (its shell's), or null when no window with a model is focused.
 struct FocusedValues {
     [[nodiscard]] static KavloAppModel *kavloAppModel();
 };

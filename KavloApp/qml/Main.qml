@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Kavlo.DesignSystem
-import Kavlo.Model
+import Kavlo.Shell
 
 // The main window. Its first frame shows the theme's window colour only; the menu bar and the root
 // view of the model's phase (MainWindowContent) are built into it right after.
@@ -34,16 +34,16 @@ ApplicationWindow {
     palette.disabled.buttonText: KavloTheme.textTertiary
     palette.disabled.text: KavloTheme.textTertiary
 
-    // The application model the program hands over; the content binds to it through its shell model.
-    property KavloAppModel appModel: null
+    //! The window's shell model, which the program makes over its application model; the content
+    //! reads the model through it.
+    property ShellModel shell: null
     //! Whether the content is built in the background once the window shows (the program), rather
     //! than before the window is shown (tests, which look at it at once). Set before loading.
     property bool loadsContentAsynchronously: false
     //! Whether the content may be built; the program sets it once the first frame is on screen.
     property bool contentAllowed: !loadsContentAsynchronously
-    // The content is loaded by address, so the linter cannot know its type (MainWindowContent).
-    readonly property QtObject shell: windowContent.item ? windowContent.item.shell : null // qmllint disable type
-    // The menu bar is the content's: it comes with it.
+    // The menu bar is the content's: it comes with it. The content is loaded by address, so the
+    // linter cannot know its type (MainWindowContent).
     menuBar: windowContent.item ? windowContent.item.menuBar : null // qmllint disable type
 
     // The content is loaded by address, not named here: a document named here is loaded with the
@@ -58,6 +58,6 @@ ApplicationWindow {
         objectName: "windowContent"
         anchors.fill: parent
         active: window.contentAllowed
-        Component.onCompleted: setSource(Qt.resolvedUrl("MainWindowContent.qml"), { appModel: window.appModel })
+        Component.onCompleted: setSource(Qt.resolvedUrl("MainWindowContent.qml"), { shell: window.shell })
     }
 }

@@ -2,20 +2,14 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Kavlo.DesignSystem
 import Kavlo.Shell
-import Kavlo.Model
 
 // The main window's content: the root view of the model's phase, and the menu bar with the workspace
 // commands, which the window shows as its own.
 Item {
     id: content
 
-    property KavloAppModel appModel: null
-    readonly property ShellModel shell: shellModel
-
-    ShellModel {
-        id: shellModel
-        model: content.appModel
-    }
+    //! The window's shell model, from the program.
+    required property ShellModel shell
 
     //! The menu bar with the workspace commands; the window shows it.
     readonly property Item menuBar: bar
@@ -88,14 +82,14 @@ Item {
         id: commandItem
         required property int commandIndex
         // The command's map (id, title, shortcut) from the shell's list.
-        readonly property var command: shellModel.menuCommands[commandIndex]
+        readonly property var command: content.shell.menuCommands[commandIndex]
 
         objectName: "menu-" + command.id
         action: Action {
             text: commandItem.command.title
             shortcut: commandItem.command.shortcut
-            enabled: shellModel.menuEnabled[commandItem.command.id] === true && bar.KavloModal.frontmost
-            onTriggered: shellModel.performMenuCommand(commandItem.command.id)
+            enabled: content.shell.menuEnabled[commandItem.command.id] === true && bar.KavloModal.frontmost
+            onTriggered: content.shell.performMenuCommand(commandItem.command.id)
         }
     }
 
@@ -145,6 +139,6 @@ Item {
 
     KavloRootView {
         anchors.fill: parent
-        shell: shellModel
+        shell: content.shell
     }
 }

@@ -5,6 +5,9 @@
 #include "KavloData/Services/KavloTelemetry.h"
 #include "KavloData/Services/MainBundle.h"
 #include "KavloFeatures/AppModel/KavloAppModelParts.h"
+#include "KavloFeatures/AppModel/KavloAppModelScreenContexts.h"
+#include "KavloFeatures/AppModel/KavloAppModelTasksScreenContext.h"
+#include "KavloFeatures/Tasks/View/TasksScreenSource.h"
 
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -12,8 +15,6 @@
 namespace kavlo {
 
 using namespace std::chrono_literals;
-
-const int KavloAppModel::minimumSignUpPasswordLength = AuthenticationForm::minimumSignUpPasswordLength;
 
 KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap, const KavloAppModelTimings &timings,
     std::shared_ptr<Clock> clock, QObject *parent)
@@ -116,6 +117,7 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
         }
     });
     m_unreadNotifications->setSourceModel(m_notifications.get());
+    connectScreenContexts();
     if (autoBootstrap) {
         QPointer<KavloAppModel> self(this);
         startTask([self](std::stop_token) -> QCoro::Task<void> {
@@ -132,8 +134,15 @@ KavloAppModel::~KavloAppModel()
     m_deferredWorkspaceHydrationTask.cancel();
     m_openTaskSourceTask.cancel();
     stopLiveUpdateStreams();
-    // The view parts go before the engine they read, in the reverse order of their making. A send
-    // the engine drops while it goes then deletes its staged files itself.
+    // The screens' contexts go before the parts they hand out; the view parts go before the engine
+    // they read, in the reverse order of their making. A send the engine drops while it goes then
+    // deletes its staged files itself.
+    m_settingsScreenContext.reset();
+    m_tasksScreenSource.reset();
+    m_tasksScreenContext.reset();
+    m_dashboardScreenContext.reset();
+    m_chatScreenContext.reset();
+    m_chatScreenCommands.reset();
     m_chatArchive.reset();
     m_chatDownloads.reset();
     m_chatSheets.reset();
@@ -207,26 +216,6 @@ const QList<Task> &KavloAppModel::tasks() const noexcept
     return m_tasksController->tasks();
 }
 
-QAbstractItemModel *KavloAppModel::projectsModel() const noexcept
-{
-    return m_tasksController->projectsModel();
-}
-
-QAbstractItemModel *KavloAppModel::tasksModel() const noexcept
-{
-    return m_tasksController->tasksModel();
-}
-
-const std::optional<QUuid> &KavloAppModel::selectedTaskID() const noexcept
-{
-    return m_tasksController->selectedTaskID();
-}
-
-void KavloAppModel::selectTask(const QUuid &taskID)
-{
-    m_tasksController->selectTask(taskID);
-}
-
 void KavloAppModel::triggerNewTaskShortcut()
 {
     m_tasksController->triggerNewTaskShortcut();
@@ -257,6 +246,64 @@ void KavloAppModel::markNotificationsRead()
     m_chat->markNotificationsRead();
 }
 
+ToastSink *KavloAppModel::toasts() const noexcept
+{
+    return m_toasts.get();
+}
+
+void KavloAppModel::connectScreenContexts()
+{
+    m_chatScreenCommands = std::make_unique<KavloAppModelChatCommands>(*this);
+    m_chatScreenContext = std::make_unique<ChatScreenContext>(ChatScreenParts { m_chat.get(), m_chatScreen.get(),
+        m_chatComposer.get(), m_chatTimeline.get(), m_timelineRows.get(), m_threadRows.get(), m_chatDownloads.get(),
+        m_chatSheets.get(), m_chatScreenCommands.get() });
+    // What the chat screen shows of the model beyond its parts: the selection and what the rows
+    // show of members and tasks, the role, a focus target, the stream's pause, mode and phase.
+    for (const auto signal : { &KavloAppModel::selectionChanged, &KavloAppModel::membersChanged,
+             &KavloAppModel::tasksChanged, &KavloAppModel::membershipsChanged, &KavloAppModel::projectsChanged,
+             &KavloAppModel::pendingChatDeepLinkFocusTargetChanged, &KavloAppModel::chatLiveUpdatesPauseDetailChanged,
+             &KavloAppModel::serviceModeChanged, &KavloAppModel::appPhaseChanged, &KavloAppModel::composerTextChanged })
+        connect(this, signal, m_chatScreenContext.get(), &ChatScreenContext::changed);
+
+    m_dashboardScreenContext = std::make_unique<KavloAppModelDashboardContext>(*this,
+        DashboardScreenParts {
+            m_tasksController.get(), m_workspaceAdministration.get(), m_chat->conversations(), m_chat.get() });
+    DashboardScreenContext *dashboard = m_dashboardScreenContext.get();
+    for (const auto signal :
+        { &KavloAppModel::workspacesChanged, &KavloAppModel::membershipsChanged, &KavloAppModel::membersChanged,
+            &KavloAppModel::projectsChanged, &KavloAppModel::tasksChanged, &KavloAppModel::notificationsChanged,
+            &KavloAppModel::selectedWorkspaceIDChanged, &KavloAppModel::currentUserChanged })
+        connect(this, signal, dashboard, &DashboardScreenContext::changed);
+    connect(m_chat.get(), &ChatEngine::messagesChanged, dashboard, &DashboardScreenContext::changed);
+    ConversationListModel *conversations = m_chat->conversations();
+    connect(conversations, &QAbstractItemModel::rowsInserted, dashboard, &DashboardScreenContext::changed);
+    connect(conversations, &QAbstractItemModel::rowsRemoved, dashboard, &DashboardScreenContext::changed);
+    connect(conversations, &QAbstractItemModel::rowsMoved, dashboard, &DashboardScreenContext::changed);
+    connect(conversations, &QAbstractItemModel::modelReset, dashboard, &DashboardScreenContext::changed);
+    connect(conversations, &QAbstractItemModel::dataChanged, dashboard, &DashboardScreenContext::changed);
+
+    m_tasksScreenContext = makeTasksScreenContext(*this);
+    m_tasksScreenSource = std::make_unique<TasksScreenSource>(*m_tasksController, *m_tasksScreenContext);
+    for (const auto signal :
+        { &KavloAppModel::workspacesChanged, &KavloAppModel::selectedWorkspaceIDChanged, &KavloAppModel::membersChanged,
+            &KavloAppModel::membershipsChanged, &KavloAppModel::appPhaseChanged, &KavloAppModel::serviceModeChanged,
+            &KavloAppModel::currentUserChanged, &KavloAppModel::taskLiveUpdatesPauseDetailChanged })
+        connect(this, signal, m_tasksScreenSource.get(), &TasksScreenSource::contextChanged);
+
+    m_settingsScreenContext = std::make_unique<KavloAppModelSettingsContext>(*this);
+    SettingsScreenContext *settings = m_settingsScreenContext.get();
+    for (const auto signal : { &KavloAppModel::isSigningOutChanged, &KavloAppModel::appPhaseChanged,
+             &KavloAppModel::serviceModeChanged, &KavloAppModel::liveConfigurationChanged,
+             &KavloAppModel::workspacesChanged, &KavloAppModel::selectedWorkspaceIDChanged,
+             &KavloAppModel::membershipsChanged, &KavloAppModel::membersChanged, &KavloAppModel::projectsChanged,
+             &KavloAppModel::pushNotificationsEnabledChanged })
+        connect(this, signal, settings, &SettingsScreenContext::changed);
+    connect(conversations, &ConversationListModel::conversationsChanged, settings, &SettingsScreenContext::changed);
+    connect(this, &KavloAppModel::compactSidebarEnabledChanged, settings,
+        &SettingsScreenContext::compactSidebarEnabledChanged);
+    connect(this, &KavloAppModel::currentUserChanged, settings, &SettingsScreenContext::currentUserChanged);
+}
+
 const std::optional<ToastState> &KavloAppModel::toast() const noexcept
 {
     return m_toasts->toast();
@@ -275,51 +322,6 @@ void KavloAppModel::dismissToast()
 QList<Message> KavloAppModel::messages(const QUuid &conversationID) const
 {
     return m_chat->messagesByConversation(conversationID);
-}
-
-ConversationPaginationState KavloAppModel::messagePagination(const QUuid &conversationID) const
-{
-    return m_chat->messagePagination(conversationID);
-}
-
-std::optional<QUuid> KavloAppModel::activeThreadRootMessageID() const
-{
-    return m_chat->activeThreadRootMessageID();
-}
-
-void KavloAppModel::retrySendMessage(const QUuid &localMessageID)
-{
-    m_chat->retrySendMessage(localMessageID);
-}
-
-void KavloAppModel::loadOlderMessages()
-{
-    m_chat->loadOlderMessages();
-}
-
-void KavloAppModel::loadOlderThreadMessages()
-{
-    m_chat->loadOlderThreadMessages();
-}
-
-QString KavloAppModel::composerText() const
-{
-    return m_chatComposer->composerText();
-}
-
-void KavloAppModel::setComposerText(const QString &text)
-{
-    m_chatComposer->setComposerText(text);
-}
-
-bool KavloAppModel::canSendMessageInSelectedConversation() const
-{
-    return m_chatComposer->canSendMessageInSelectedConversation();
-}
-
-QList<UserProfile> KavloAppModel::directMessageCandidates() const
-{
-    return m_chatScreen->directMessageCandidates();
 }
 
 void KavloAppModel::triggerNewChannelShortcut()
@@ -486,11 +488,6 @@ void KavloAppModel::setPushNotificationsEnabled(bool value)
     if (assignIfChanged(m_pushNotificationsEnabled, value))
         emit pushNotificationsEnabledChanged();
     m_pushSync->schedulePushDeviceTokenSyncIfNeeded(false);
-}
-
-void KavloAppModel::setSelectedTaskID(const std::optional<QUuid> &value)
-{
-    m_tasksController->setSelectedTaskID(value);
 }
 
 void KavloAppModel::setPendingChatDeepLinkFocusTarget(std::optional<ChatDeepLinkFocusTarget> target)

@@ -1,5 +1,6 @@
 #pragma once
-//! The application model: the one object that holds the client's state and runs its operations.
+//! The composition root of the client: it builds the parts, wires them to one another and keeps
+//! the state that spans them (phase, session, workspaces, selection).
 
 #include "KavloCore/Async/TaskHandle.h"
 #include "KavloCore/Async/TaskScope.h"
@@ -57,7 +58,13 @@ class ChatComposer;
 class ChatEngine;
 class ChatEngineHost;
 class ChatMessageRowListModel;
+class ChatScreenCommands;
+class ChatScreenContext;
 class ChatScreenState;
+class DashboardScreenContext;
+class SettingsScreenContext;
+class TasksScreenContext;
+class TasksScreenSource;
 class ChatSheets;
 class ChatTimelineRenderer;
 class Clock;
@@ -80,6 +87,7 @@ class TaskEvent;
 class TasksController;
 class TasksHost;
 class ToastPresenter;
+class ToastSink;
 class UnreadNotificationsModel;
 class WorkspaceAdminHost;
 class WorkspaceAdministration;
@@ -88,24 +96,28 @@ class WorkspaceSearch;
 class WorkspaceSetup;
 struct WorkspaceSnapshot;
 
-// The facade the screens bind to. Its state and rules live in parts behind it, and the screens
-// read a part's state on the part itself (`authenticationForm.authEmail`), under the same names:
-// the toast (ToastPresenter), the sign-in form and its flows (AuthenticationForm), the profile
-// drafts (ProfileDraftForm), the tasks and projects (TasksController), the setup gate's form
+// The root makes the parts and hands each one what it reads of the others (through the
+// KavloAppModel*Host adapters), and keeps only what spans them. The parts: the toast
+// (ToastPresenter), the sign-in form and its flows (AuthenticationForm), the profile drafts and
+// their save (ProfileDraftForm), the tasks and projects (TasksController), the setup gate's form
 // (WorkspaceSetup), the member directory and workspace administration (WorkspaceAdministration),
-// the search panel (WorkspaceSearch), the push token upload (PushDeviceTokenSync), push routing
-// (PushNotificationRouting), the link and payload readers (AuthenticationLinks,
-// NotificationPayload) and the form rules (AccountFormRules). The chat engine (ChatEngine) keeps the
-// timelines; the chat screens' side is its own parts: the composer with drafts, own typing and
-// staged files (ChatComposer), the rendered rows (ChatTimelineRenderer and two
-// ChatMessageRowListModels), the channel and direct-message sheets (ChatSheets), attachment
+// the search panel (WorkspaceSearch), the push token upload (PushDeviceTokenSync) and push routing
+// (PushNotificationRouting). The chat engine (ChatEngine) keeps the timelines; the chat screens'
+// side is its own parts: the composer (ChatComposer), the rendered rows (ChatTimelineRenderer and
+// two ChatMessageRowListModels), the channel and direct-message sheets (ChatSheets), attachment
 // downloads (ChatAttachmentDownloads) and channel archiving (ChatChannelArchive). The phase
-// machine and workspace loading, which write across all of them, are the model's own, one source
-// file per feature (KavloAppModel*.cpp).
+// machine, the session, workspace loading and navigation, which write across the parts, are the
+// root's own, one source file per concern (KavloAppModel*.cpp).
+//
+// QML never sees this object. Each screen model is given the parts it reads and a context of its
+// own that the root implements (`chatScreenContext()`, `dashboardScreenContext()`,
+// `tasksScreenSource()`, `settingsScreenContext()`; the toast is `toasts()`); the program hands
+// the window a ShellModel over the root, which passes them on. Code and tests read a part's state
+// on the part, under the design's names (`tasksController()->selectedTaskID()`).
 //
 // Observable properties notify only when the value changes, except `liveConfiguration`, which
-// notifies on every assignment. Assigning `toast` or `pushNotificationsEnabled` runs its follow-up on
-// every assignment.
+// notifies on every assignment. Assigning `pushNotificationsEnabled` runs its follow-up on every
+// assignment, as `setToast` does.
 //
 // Long work is cut off by generation counters: a bootstrap run, a workspace load, a search and a
 // request to open a task's source keep the counter value they set and drop their result when it
@@ -122,11 +134,6 @@ class KavloAppModel final : public QObject {
     Q_PROPERTY(std::optional<UserProfile> currentUser READ currentUser NOTIFY currentUserChanged)
     Q_PROPERTY(QList<Workspace> workspaces READ workspaces NOTIFY workspacesChanged)
     Q_PROPERTY(QList<WorkspaceMembership> memberships READ memberships NOTIFY membershipsChanged)
-    Q_PROPERTY(QList<WorkspaceMember> workspaceMembers READ workspaceMembers NOTIFY workspaceMembersChanged)
-    Q_PROPERTY(QList<UserProfile> members READ members NOTIFY membersChanged)
-    Q_PROPERTY(kavlo::ConversationListModel *conversations READ conversations CONSTANT)
-    Q_PROPERTY(QAbstractItemModel *projects READ projectsModel CONSTANT)
-    Q_PROPERTY(QAbstractItemModel *tasks READ tasksModel CONSTANT)
     Q_PROPERTY(QAbstractItemModel *notifications READ notificationsModel CONSTANT)
     Q_PROPERTY(QAbstractItemModel *unreadNotifications READ unreadNotificationsModel CONSTANT)
     Q_PROPERTY(int unreadNotificationCount READ unreadNotificationCount NOTIFY notificationsChanged)
@@ -135,8 +142,6 @@ class KavloAppModel final : public QObject {
     Q_PROPERTY(SidebarSelection selection READ selection WRITE setSelection NOTIFY selectionChanged)
     Q_PROPERTY(bool isNotificationsPresented READ isNotificationsPresented WRITE setIsNotificationsPresented NOTIFY
             isNotificationsPresentedChanged)
-    Q_PROPERTY(
-        std::optional<QUuid> selectedTaskID READ selectedTaskID WRITE setSelectedTaskID NOTIFY selectedTaskIDChanged)
     Q_PROPERTY(bool pushNotificationsEnabled READ pushNotificationsEnabled WRITE setPushNotificationsEnabled NOTIFY
             pushNotificationsEnabledChanged)
     Q_PROPERTY(bool compactSidebarEnabled READ compactSidebarEnabled WRITE setCompactSidebarEnabled NOTIFY
@@ -148,12 +153,6 @@ class KavloAppModel final : public QObject {
             taskLiveUpdatesPauseDetailChanged)
     Q_PROPERTY(std::optional<QString> notificationLiveUpdatesPauseDetail READ notificationLiveUpdatesPauseDetail NOTIFY
             notificationLiveUpdatesPauseDetailChanged)
-    Q_PROPERTY(std::optional<ToastState> toast READ toast WRITE setToast NOTIFY toastChanged)
-    Q_PROPERTY(std::optional<QUuid> activeThreadRootMessageID READ activeThreadRootMessageID NOTIFY
-            activeThreadRootMessageIDChanged)
-    Q_PROPERTY(QString composerText READ composerText WRITE setComposerText NOTIFY composerTextChanged)
-    Q_PROPERTY(
-        bool canSendMessageInSelectedConversation READ canSendMessageInSelectedConversation NOTIFY composerTextChanged)
 
     // ---- The parts, exposed whole: their state is read on them, under the design's names.
     Q_PROPERTY(kavlo::AuthenticationForm *authenticationForm READ authenticationForm CONSTANT)
@@ -212,8 +211,6 @@ public:
     [[nodiscard]] ConversationListModel *conversations() const noexcept;
     [[nodiscard]] const QList<Project> &projects() const noexcept;
     [[nodiscard]] const QList<Task> &tasks() const noexcept;
-    [[nodiscard]] QAbstractItemModel *projectsModel() const noexcept;
-    [[nodiscard]] QAbstractItemModel *tasksModel() const noexcept;
     //! The open workspace's notifications, unread first, then newest first.
     [[nodiscard]] const QList<NotificationItem> &notifications() const noexcept;
     [[nodiscard]] QAbstractItemModel *notificationsModel() noexcept;
@@ -224,7 +221,6 @@ public:
     [[nodiscard]] const std::optional<QUuid> &selectedWorkspaceID() const noexcept { return m_selectedWorkspaceID; }
     [[nodiscard]] const SidebarSelection &selection() const noexcept { return m_selection; }
     [[nodiscard]] bool isNotificationsPresented() const noexcept { return m_isNotificationsPresented; }
-    [[nodiscard]] const std::optional<QUuid> &selectedTaskID() const noexcept;
     [[nodiscard]] bool pushNotificationsEnabled() const noexcept { return m_pushNotificationsEnabled; }
     [[nodiscard]] bool compactSidebarEnabled() const noexcept { return m_compactSidebarEnabled; }
     [[nodiscard]] bool isSigningOut() const noexcept { return m_isSigningOut; }
@@ -248,14 +244,6 @@ public:
     }
     //! The loaded timeline of a conversation, oldest first (empty when nothing is loaded).
     [[nodiscard]] QList<Message> messages(const QUuid &conversationID) const;
-    [[nodiscard]] ConversationPaginationState messagePagination(const QUuid &conversationID) const;
-    [[nodiscard]] std::optional<QUuid> activeThreadRootMessageID() const;
-    //! The draft of the selected conversation; empty when the selection is no conversation.
-    [[nodiscard]] QString composerText() const;
-    //! Stores the selected conversation's draft (an empty text removes it) and announces the
-    //! user's typing; ignored when the selection is no conversation.
-    void setComposerText(const QString &text);
-    [[nodiscard]] bool canSendMessageInSelectedConversation() const;
     //! The chat side: timelines, threads, sends, read state and the change streams.
     [[nodiscard]] ChatEngine &chat() noexcept { return *m_chat; }
     [[nodiscard]] const ChatEngine &chat() const noexcept { return *m_chat; }
@@ -282,6 +270,19 @@ public:
     void setAttachmentNetwork(std::shared_ptr<QNetworkAccessManager> network);
     //! The chat screen's derived state (channel lists, paging, typing line, focus, related task).
     [[nodiscard]] ChatScreenState &chatScreen() const noexcept { return *m_chatScreen; }
+    // What the window's screen models are given: the parts each reads and a context over the rest.
+    [[nodiscard]] ChatScreenContext *chatScreenContext() const noexcept { return m_chatScreenContext.get(); }
+    [[nodiscard]] DashboardScreenContext *dashboardScreenContext() const noexcept
+    {
+        return m_dashboardScreenContext.get();
+    }
+    [[nodiscard]] TasksScreenSource *tasksScreenSource() const noexcept { return m_tasksScreenSource.get(); }
+    [[nodiscard]] SettingsScreenContext *settingsScreenContext() const noexcept
+    {
+        return m_settingsScreenContext.get();
+    }
+    //! The window's toast, for the screens and sheets that show one.
+    [[nodiscard]] ToastSink *toasts() const noexcept;
     //! The push token upload (the token received last and what the last upload covered).
     [[nodiscard]] const PushDeviceTokenSync &pushDeviceTokenSync() const noexcept { return *m_pushSync; }
     //! Push routes waiting for, or being applied to, a ready workspace.
@@ -295,7 +296,6 @@ public:
     void setSelectedWorkspaceID(const std::optional<QUuid> &value);
     void setSelection(const SidebarSelection &value);
     void setIsNotificationsPresented(bool value);
-    void setSelectedTaskID(const std::optional<QUuid> &value);
     void setPushNotificationsEnabled(bool value);
     void setCompactSidebarEnabled(bool value);
 
@@ -309,19 +309,13 @@ public:
     {
         return m_workspaceAdministration.get();
     }
-    //! In phase ready with task mutation supported: the tasks screen with a new-task editor.
-    Q_INVOKABLE void triggerNewTaskShortcut();
     //! In phase ready: opens another workspace (a failed load is reported by the load itself).
     void switchWorkspace(const QUuid &workspaceID);
-    Q_INVOKABLE void switchWorkspace(const QString &workspaceID);
+    void switchWorkspace(const QString &workspaceID);
     // ---- end of tasks, setup and administration
 
-    // Internal state the tests and neighbouring parts read.
+    // What neighbouring parts read.
     [[nodiscard]] const KavloServiceContainer &services() const noexcept { return m_services; }
-    [[nodiscard]] int bootstrapGeneration() const noexcept { return m_bootstrapGeneration; }
-    [[nodiscard]] int reloadGeneration() const noexcept { return m_reloadGeneration; }
-    [[nodiscard]] int openTaskSourceRequestGeneration() const noexcept { return m_openTaskSourceRequestGeneration; }
-    [[nodiscard]] const std::optional<QUuid> &openTaskSourceTaskID() const noexcept { return m_openTaskSourceTaskID; }
     [[nodiscard]] const QHash<QUuid, UserProfile> &membersByID() const noexcept;
     //! The durations the model was made with.
     [[nodiscard]] const KavloAppModelTimings &timings() const noexcept { return m_timings; }
@@ -329,13 +323,11 @@ public:
     static constexpr int messagePageSize = 30;
     static constexpr int taskActivityFeedLimit = 50;
     static constexpr int workspaceSnapshotMessageLoadConcurrency = 6;
-    //! The sign-up password minimum, kept by the authentication form.
-    static const int minimumSignUpPasswordLength;
 
     // Bootstrap and the phase machine.
     //! Restores the session and settles the phase; never throws.
     QCoro::Task<void> bootstrap();
-    Q_INVOKABLE void retryBootstrap();
+    void retryBootstrap();
 
     // Workspace loading and clearing.
     //! True exactly when this call installed a snapshot of that workspace.
@@ -367,33 +359,31 @@ public:
     void clearWorkspaceCollections();
 
     // Toasts.
-    Q_INVOKABLE void dismissToast();
+    void dismissToast();
 
     // Sign-out.
-    Q_INVOKABLE void signOut();
-    Q_INVOKABLE void clearSavedSession();
+    void signOut();
 
     // Profile editing.
     [[nodiscard]] std::optional<QString> validateProfileDraft() const;
     [[nodiscard]] bool canSubmitProfile() const;
     [[nodiscard]] bool hasUnsavedProfileChanges() const;
-    Q_INVOKABLE void updateProfileDisplayName(const QString &displayName);
-    Q_INVOKABLE void updateProfileHandle(const QString &handle);
-    Q_INVOKABLE void updateProfileRoleTitle(const QString &roleTitle);
-    Q_INVOKABLE void updateProfileStatusLine(const QString &statusLine);
+    void updateProfileDisplayName(const QString &displayName);
+    void updateProfileHandle(const QString &handle);
+    void updateProfileRoleTitle(const QString &roleTitle);
+    void updateProfileStatusLine(const QString &statusLine);
     void updateProfileAvatarImageData(std::optional<QByteArray> imageData);
-    Q_INVOKABLE void rejectProfileAvatarImage(const QString &message);
-    Q_INVOKABLE void resetProfileDrafts();
+    void rejectProfileAvatarImage(const QString &message);
+    void resetProfileDrafts();
     void syncProfileDraftsFromCurrentUser();
-    Q_INVOKABLE void saveProfile();
+    void saveProfile();
     [[nodiscard]] static QString suggestedWorkspaceSetupName(const QString &displayName, const QString &email);
     [[nodiscard]] static QString suggestedProfileHandle(
         const QString &displayName, const QString &email, const std::optional<QUuid> &fallbackID);
 
     // Confirmation links and incoming URLs.
-    Q_INVOKABLE void handleIncomingURL(const QUrl &url);
-    Q_INVOKABLE void handleIncomingAuthenticationURL(const QUrl &url) { handleIncomingURL(url); }
-    Q_INVOKABLE void completeAuthenticationFromPastedLink();
+    void handleIncomingURL(const QUrl &url);
+    void completeAuthenticationFromPastedLink();
 
     // Push registration and notification routing.
     void handleRegisteredRemoteNotificationDeviceToken(const QByteArray &deviceToken);
@@ -403,63 +393,54 @@ public:
     void handleIncomingRemoteNotificationPayload(const QVariantHash &payload);
     //! In phase ready with notifications supported and a workspace open: marks every notification of
     //! the workspace read on the backend, then reloads the list (a failure shows a toast).
-    Q_INVOKABLE void markNotificationsRead();
+    void markNotificationsRead();
     //! Goes to the notification's destination in its workspace, loading that workspace first when
     //! it is not the open one; does not mark it read.
     void open(const NotificationItem &notification);
     //! `open` for the listed notification with that id (upper- or lower-case text); others are ignored.
-    Q_INVOKABLE void openNotification(const QString &notificationID);
+    void openNotification(const QString &notificationID);
 
     // Service mode, capabilities and preview fallback.
     [[nodiscard]] bool isWorkspaceReady() const;
     [[nodiscard]] bool canSwitchToPreviewFallback() const;
     [[nodiscard]] bool canSignInWithSupabase() const;
     [[nodiscard]] bool canSignOut() const;
-    [[nodiscard]] bool canClearSavedSession() const { return canSignOut(); }
     [[nodiscard]] bool supportsWorkspaceSearch() const;
     [[nodiscard]] bool supportsNotifications() const;
     [[nodiscard]] bool supportsTaskMutation() const;
     [[nodiscard]] bool canManagePushNotifications() const;
     [[nodiscard]] bool canCreateTaskFromMessage() const;
     [[nodiscard]] QString serviceStatusSummary() const;
-    Q_INVOKABLE void usePreviewFallback();
+    void usePreviewFallback();
 
     // Navigation, selection and search.
-    Q_INVOKABLE void navigateToDashboard();
-    Q_INVOKABLE void navigateToTasks();
-    Q_INVOKABLE void navigateToSettings();
+    void navigateToDashboard();
+    void navigateToTasks();
+    void navigateToSettings();
     [[nodiscard]] bool canOpenChatFromDashboard() const;
-    Q_INVOKABLE void openChatFromDashboard();
-    Q_INVOKABLE void selectConversation(QUuid conversationID) { selectConversation(conversationID, true); }
-    //! Sends the selected conversation's draft and staged files, as a reply to the open thread
-    //! when one is open.
-    Q_INVOKABLE void sendMessage();
-    Q_INVOKABLE void retrySendMessage(const QUuid &localMessageID);
-    Q_INVOKABLE void loadOlderMessages();
-    Q_INVOKABLE void loadOlderThreadMessages();
+    void openChatFromDashboard();
+    void selectConversation(QUuid conversationID) { selectConversation(conversationID, true); }
     QCoro::Task<bool> navigate(SearchResultDestination destination, QUuid workspaceID);
     void route(const SearchResultDestination &destination);
     QCoro::Task<bool> navigateToConversationPreservingPendingFocus(QUuid conversationID, QUuid workspaceID);
 
     // Opening a task's source message.
-    Q_INVOKABLE void openTaskSource(const QUuid &taskID);
+    void openTaskSource(const QUuid &taskID);
     QCoro::Task<std::optional<Message>> resolveTaskSourceMessage(QUuid messageID, QUuid conversationID);
     void upsertTaskSourceLookupMessage(const Message &message, const QUuid &conversationID);
     QCoro::Task<void> preloadTaskSourceThreadFocusMessage(QUuid conversationID, QUuid rootMessageID, QUuid messageID);
     void applyTaskSourceConversationFallbackToast();
 
     // Seams of the task and workspace parts that this side needs.
-    Q_INVOKABLE void selectTask(const QUuid &taskID);
     [[nodiscard]] std::optional<WorkspaceMembership> selectedMembership() const;
 
     // Seams of the chat engine that this side needs.
-    [[nodiscard]] QList<UserProfile> directMessageCandidates() const;
-    Q_INVOKABLE void closeThread();
-    Q_INVOKABLE void openThread(const QUuid &rootMessageID);
     //! The "New channel" command: the new-channel sheet, for owners and admins in the ready phase.
-    Q_INVOKABLE void triggerNewChannelShortcut();
+    void triggerNewChannelShortcut();
     //! The "New direct message" command: the direct-message sheet in the ready phase.
-    Q_INVOKABLE void triggerNewDirectMessageShortcut();
+    void triggerNewDirectMessageShortcut();
+    //! In phase ready with task mutation supported: the tasks screen with a new-task editor.
+    void triggerNewTaskShortcut();
 
 signals:
     void appPhaseChanged();
@@ -536,6 +517,8 @@ private:
     void showToast(
         const QString &title, const QString &detail, const QString &symbol, ToastDismissBehavior dismissBehavior);
     void setSignedInUser(const UserProfile &user);
+    //! After a sign-out the backend confirmed: the session's state goes and the sign-in gate shows.
+    void returnToSignIn();
     void applyPendingInviteToSetupForm();
     void settleReady();
     void startTask(TaskHandle::Body body) { m_jobs.start(std::move(body)); }
@@ -565,6 +548,8 @@ private:
 
     // The chat view parts follow the selection and the workspace.
     void connectChatViewParts();
+    //! Makes the screens' contexts over the parts and tells them what changed.
+    void connectScreenContexts();
     void chatViewWorkspaceInstalled();
     void chatViewWorkspaceCleared();
 
@@ -632,6 +617,13 @@ private:
     std::unique_ptr<ChatSheets> m_chatSheets;
     std::unique_ptr<ChatAttachmentDownloads> m_chatDownloads;
     std::unique_ptr<ChatChannelArchive> m_chatArchive;
+    // The screens' contexts, over all of the above (so they go first).
+    std::unique_ptr<ChatScreenCommands> m_chatScreenCommands;
+    std::unique_ptr<ChatScreenContext> m_chatScreenContext;
+    std::unique_ptr<DashboardScreenContext> m_dashboardScreenContext;
+    std::unique_ptr<TasksScreenContext> m_tasksScreenContext;
+    std::unique_ptr<TasksScreenSource> m_tasksScreenSource;
+    std::unique_ptr<SettingsScreenContext> m_settingsScreenContext;
     // Last: cancels every task the model started before the state they touch goes.
     TaskScope m_jobs;
 };

@@ -14,6 +14,8 @@ void KavloAppModel::connectChatViewParts()
     connect(m_chatComposer.get(), &ChatComposer::composerDraftsChanged, this, &KavloAppModel::composerTextChanged);
     connect(m_chatComposer.get(), &ChatComposer::composerAttachmentDraftsChanged, this,
         &KavloAppModel::composerTextChanged);
+    // The one place the row lists learn that the selection moved (the thread's rows follow the open
+    // thread themselves).
     connect(this, &KavloAppModel::selectionChanged, this, [this] {
         m_timelineRows->selectionChanged();
         m_threadRows->selectionChanged();
@@ -24,10 +26,14 @@ void KavloAppModel::connectChatViewParts()
         if (m_chatTimeline) // not while the model goes
             m_chatTimeline->pruneMessagePresentationCaches();
     });
-    // Rows show linked task titles: a changed task list renders every row again.
+    // Rows show their linked task's title: a changed task list renders again only the rows whose
+    // title may differ (a task moving between lanes changes none).
     connect(this, &KavloAppModel::tasksChanged, this, [this] {
         m_chatViewHost->tasksChanged();
-        markAllConversationRenderStateDirty();
+        const LinkedTaskTitleChanges changes = m_chatViewHost->takeLinkedTaskTitleChanges();
+        if (!changes.isEmpty())
+            m_chatTimeline->markMessageRowsDirty(
+                [&changes](const Message &message) { return changes.affects(message); });
     });
 }
 

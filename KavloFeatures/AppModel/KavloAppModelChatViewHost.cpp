@@ -76,6 +76,35 @@ std::optional<Task> KavloAppModelChatViewHost::linkedTask(const Message &message
     return std::nullopt;
 }
 
+LinkedTaskTitleChanges KavloAppModelChatViewHost::takeLinkedTaskTitleChanges()
+{
+    QHash<QUuid, QString> byTaskID;
+    QHash<QUuid, QString> bySourceMessageID;
+    for (const Task &task : m_model.tasks()) {
+        byTaskID.insert(task.id(), task.title);
+        if (task.sourceMessageID && !bySourceMessageID.contains(*task.sourceMessageID))
+            bySourceMessageID.insert(*task.sourceMessageID, task.title);
+    }
+    const auto differing = [](const QHash<QUuid, QString> &before, const QHash<QUuid, QString> &after) {
+        QSet<QUuid> ids;
+        for (auto shown = before.cbegin(); shown != before.cend(); ++shown) {
+            const auto now = after.constFind(shown.key());
+            if (now == after.cend() || *now != shown.value())
+                ids.insert(shown.key());
+        }
+        for (auto now = after.cbegin(); now != after.cend(); ++now) {
+            if (!before.contains(now.key()))
+                ids.insert(now.key());
+        }
+        return ids;
+    };
+    LinkedTaskTitleChanges changes { differing(m_shownTitleByTaskID, byTaskID),
+        differing(m_shownTitleBySourceMessageID, bySourceMessageID) };
+    m_shownTitleByTaskID = std::move(byTaskID);
+    m_shownTitleBySourceMessageID = std::move(bySourceMessageID);
+    return changes;
+}
+
 std::optional<QString> KavloAppModelChatViewHost::linkedTaskTitle(const Message &message) const
 {
     if (const std::optional<Task> task = linkedTask(message))

@@ -5,8 +5,24 @@
 #include "KavloFeatures/Chat/View/ChatViewHost.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace kavlo {
+
+//! What a change of the task list changed of the task titles rows show: the tasks whose title (or
+//! presence) changed, and the messages whose task made from them is another or titled otherwise.
+struct LinkedTaskTitleChanges {
+    QSet<QUuid> taskIDs;
+    QSet<QUuid> sourceMessageIDs;
+
+    [[nodiscard]] bool isEmpty() const { return taskIDs.isEmpty() && sourceMessageIDs.isEmpty(); }
+    //! Whether the row of `message` may show another linked task title.
+    [[nodiscard]] bool affects(const Message &message) const
+    {
+        return (message.linkedTaskID && taskIDs.contains(*message.linkedTaskID))
+            || sourceMessageIDs.contains(message.id());
+    }
+};
 
 class KavloAppModel;
 
@@ -46,6 +62,8 @@ public:
     //! The task list changed: the index of tasks by the message they were made from is rebuilt on
     //! its next use.
     void tasksChanged() { m_taskBySourceMessageIDIsStale = true; }
+    //! What changed of the titles rows show since the last call, read from the task list as it is.
+    [[nodiscard]] LinkedTaskTitleChanges takeLinkedTaskTitleChanges();
 
 private:
     KavloAppModel &m_model;
@@ -54,6 +72,10 @@ private:
     mutable QHash<QUuid, qsizetype> m_taskIndexByID;
     mutable QHash<QUuid, qsizetype> m_taskBySourceMessageID;
     mutable bool m_taskBySourceMessageIDIsStale = true;
+    // The titles rows showed at the last task list change: by task, and by the message a task was
+    // made from (the first such task in list order, as `linkedTask` picks it).
+    QHash<QUuid, QString> m_shownTitleByTaskID;
+    QHash<QUuid, QString> m_shownTitleBySourceMessageID;
 };
 
 } // namespace kavlo

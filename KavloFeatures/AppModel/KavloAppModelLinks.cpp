@@ -1,6 +1,7 @@
 // Links the model is handed (sign-in callbacks, confirmation links, invite links) and push
 // notifications (device tokens, registration failures, payloads and their routes).
 
+#include "KavloCore/Async/GuardedMutation.h"
 #include "KavloFeatures/Account/Model/AuthenticationLinks.h"
 #include "KavloFeatures/AppModel/KavloAppModelParts.h"
 
@@ -9,12 +10,6 @@
 namespace kavlo {
 
 using namespace std::chrono_literals;
-
-namespace {
-
-const QString inviteSavedNotice = QStringLiteral("Invite saved. Sign in to join this workspace on this computer.");
-
-} // namespace
 
 // MARK: Incoming URLs
 
@@ -55,7 +50,7 @@ void KavloAppModel::handleIncomingURL(const QUrl &url)
         return;
     case KavloAppPhase::authenticationRequired:
         m_authForm->setAuthenticationMode(AuthenticationMode::signIn);
-        m_authForm->setAuthNoticeMessage(inviteSavedNotice);
+        m_authForm->setAuthNoticeMessage(AuthenticationLinks::inviteSavedNotice());
         return;
     case KavloAppPhase::profileCompletionRequired:
         showToast(QStringLiteral("Invite saved"),
@@ -68,7 +63,7 @@ void KavloAppModel::handleIncomingURL(const QUrl &url)
         return;
     case KavloAppPhase::failed:
         m_authForm->setAuthenticationMode(AuthenticationMode::signIn);
-        m_authForm->setAuthNoticeMessage(inviteSavedNotice);
+        m_authForm->setAuthNoticeMessage(AuthenticationLinks::inviteSavedNotice());
         showToast(QStringLiteral("Invite saved"),
             QStringLiteral("Retry startup or sign in again to finish joining the workspace."),
             QStringLiteral("link.badge.plus"), ToastDismissBehavior::after(5s));
@@ -100,38 +95,35 @@ void KavloAppModel::completeAuthentication(const QUrl &url)
     if (!canSignInWithSupabase())
         return;
     m_authForm->setAuthConfirmationLink(url.toString(QUrl::FullyEncoded));
-    m_authForm->setIsCompletingAuthenticationLink(true);
     m_authForm->setAuthErrorMessage(std::nullopt);
     m_authForm->setAuthNoticeMessage(std::nullopt);
     setBootstrapErrorMessage(std::nullopt);
     setToast(std::nullopt);
     QPointer<KavloAppModel> self(this);
     const std::shared_ptr<AuthService> auth = m_services.authService();
-    startTask([self, auth, url](std::stop_token) -> QCoro::Task<void> {
-        const QMap<QString, QString> properties { { QStringLiteral("host"), AuthenticationLinks::telemetryHost(url) } };
-        std::exception_ptr failure;
-        try {
-            co_await auth->completeAuthentication(url);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (failure) {
-            self->capture(failure, QStringLiteral("auth_callback_failed"), properties);
-            self->m_authForm->setAuthErrorMessage(describe(failure));
-            self->m_authForm->setIsCompletingAuthenticationLink(false);
-            co_return;
-        }
-        self->track(QStringLiteral("auth_callback_completed"), properties);
-        self->m_authForm->setAuthConfirmationLink(QString());
-        self->m_authForm->setAuthPassword(QString());
-        self->m_authForm->setAuthPasswordConfirmation(QString());
-        self->m_authForm->setIsAwaitingSignUpConfirmation(false);
-        co_await self->bootstrap();
-        if (self)
-            self->m_authForm->setIsCompletingAuthenticationLink(false);
-    });
+    const KavloTelemetryProperties properties { { QStringLiteral("host"), AuthenticationLinks::telemetryHost(url) } };
+    startGuardedMutation(
+        m_jobs, *this,
+        { [](KavloAppModel &model, bool busy) { model.m_authForm->setIsCompletingAuthenticationLink(busy); } },
+        [self, auth, url, properties]() -> QCoro::Task<void> {
+            try {
+                co_await auth->completeAuthentication(url);
+            } catch (...) {
+                // The report keeps the failure itself; the form shows its description.
+                if (self)
+                    self->capture(std::current_exception(), QStringLiteral("auth_callback_failed"), properties);
+                throw;
+            }
+        },
+        [properties](QPointer<KavloAppModel> model) -> QCoro::Task<void> {
+            model->track(QStringLiteral("auth_callback_completed"), properties);
+            model->m_authForm->setAuthConfirmationLink(QString());
+            model->m_authForm->setAuthPassword(QString());
+            model->m_authForm->setAuthPasswordConfirmation(QString());
+            model->m_authForm->setIsAwaitingSignUpConfirmation(false);
+            co_await model->bootstrap();
+        },
+        [](KavloAppModel &model, const QString &failure) { model.m_authForm->setAuthErrorMessage(failure); });
 }
 
 void KavloAppModel::completeAuthenticationFromPastedLink()

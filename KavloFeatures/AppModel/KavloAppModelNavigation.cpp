@@ -1,6 +1,7 @@
 // Moving between the screens of a loaded workspace, routing to a destination in any workspace, and
 // opening the message a task was made from.
 
+#include "KavloFeatures/Administration/Model/WorkspacePermissionRules.h"
 #include "KavloFeatures/AppModel/KavloAppModelParts.h"
 
 #include <QPointer>
@@ -37,7 +38,7 @@ void KavloAppModel::transitionToTopLevelSelection(const SidebarSelection &select
         m_chatComposer->clearTypingState(*conversationID);
     invalidateOpenTaskSourceRequest();
     setPendingChatDeepLinkFocusTarget(std::nullopt);
-    closeThread();
+    m_chat->closeThread();
     setSelection(selection);
 }
 
@@ -53,7 +54,7 @@ void KavloAppModel::selectConversation(QUuid conversationID, bool clearPendingCh
         invalidateOpenTaskSourceRequest();
         setPendingChatDeepLinkFocusTarget(std::nullopt);
     }
-    closeThread();
+    m_chat->closeThread();
     setSelection(SidebarSelection::conversation(conversationID));
     hydrateConversationMessagesIfNeeded(conversationID);
     markConversationReadLocally(conversationID);
@@ -71,9 +72,9 @@ void KavloAppModel::invalidateOpenTaskSourceRequest()
 std::optional<ChatComposerSheet> KavloAppModel::preferredDashboardChatComposerSheet() const
 {
     if (const auto membership = selectedMembership();
-        membership && (membership->role == WorkspaceRole::owner || membership->role == WorkspaceRole::admin))
+        membership && WorkspacePermissionRules::isOwnerOrAdmin(membership->role))
         return ChatComposerSheet::newChannel();
-    if (!directMessageCandidates().isEmpty())
+    if (!m_chatScreen->directMessageCandidates().isEmpty())
         return ChatComposerSheet::newDirectMessage();
     return std::nullopt;
 }
@@ -127,7 +128,7 @@ void KavloAppModel::route(const SearchResultDestination &destination)
         selectConversation(*destination.conversationID(), true);
         return;
     case SearchResultDestination::Kind::task:
-        selectTask(*destination.taskID());
+        m_tasksController->selectTask(*destination.taskID());
         return;
     case SearchResultDestination::Kind::dashboard:
         transitionToTopLevelSelection(SidebarSelection::dashboard());
@@ -253,7 +254,7 @@ QCoro::Task<void> KavloAppModel::openTaskSource(Task task, int requestGeneration
         co_return;
     if (rootLoaded()) {
         self->setPendingChatDeepLinkFocusTarget(ChatDeepLinkFocusTarget::thread(conversationID, rootID, found->id()));
-        self->openThread(rootID);
+        self->m_chat->openThread(rootID);
         co_await self->preloadTaskSourceThreadFocusMessage(conversationID, rootID, found->id());
         co_return;
     }
@@ -324,7 +325,7 @@ QCoro::Task<void> KavloAppModel::preloadTaskSourceThreadFocusMessage(
 
 void KavloAppModel::applyTaskSourceConversationFallbackToast()
 {
-    closeThread();
+    m_chat->closeThread();
     setPendingChatDeepLinkFocusTarget(std::nullopt);
     showToast(QStringLiteral("Source message unavailable"),
         QStringLiteral("Opened the conversation, but the exact source message could not be found."),

@@ -1,10 +1,13 @@
 // The session side of the model: bootstrap and the phase machine, sign-out and profile editing
-// (sign-in, sign-up and the confirmation resend are the authentication form's).
+// (sign-in, sign-up and the confirmation resend are the authentication form's, the profile save the
+// profile draft form's).
 
+#include "KavloCore/Async/GuardedMutation.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Input/UserProfileHandleFormatter.h"
 #include "KavloCore/Services/AuthServiceError.h"
 #include "KavloFeatures/Account/Model/AccountFormRules.h"
+#include "KavloFeatures/Account/Model/AuthenticationLinks.h"
 #include "KavloFeatures/AppModel/KavloAppModelParts.h"
 
 #include <QPointer>
@@ -12,12 +15,6 @@
 namespace kavlo {
 
 using namespace std::chrono_literals;
-
-namespace {
-
-const QString inviteSavedNotice = QStringLiteral("Invite saved. Sign in to join this workspace on this computer.");
-
-} // namespace
 
 // MARK: Bootstrap
 
@@ -68,7 +65,7 @@ QCoro::Task<void> KavloAppModel::bootstrap()
         if (m_workspaceSetup->pendingWorkspaceInviteToken()) {
             m_authForm->setAuthenticationMode(AuthenticationMode::signIn);
             applyPendingInviteToSetupForm();
-            m_authForm->setAuthNoticeMessage(inviteSavedNotice);
+            m_authForm->setAuthNoticeMessage(AuthenticationLinks::inviteSavedNotice());
         }
         setIsBootstrapping(false);
         setAppPhase(KavloAppPhase::authenticationRequired);
@@ -202,63 +199,50 @@ void KavloAppModel::signOut()
 {
     if (!canSignOut())
         return;
-    setIsSigningOut(true);
-    QPointer<KavloAppModel> self(this);
     const std::shared_ptr<AuthService> auth = m_services.authService();
-    startTask([self, auth](std::stop_token) -> QCoro::Task<void> {
-        std::exception_ptr failure;
-        try {
-            co_await auth->clearSavedSession();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (failure) {
-            self->showToast(QStringLiteral("Unable to sign out"), describe(failure),
-                QStringLiteral("exclamationmark.triangle"), ToastDismissBehavior::after(8s));
-            self->setIsSigningOut(false);
-            co_return;
-        }
-        if (self->m_serviceMode != KavloServiceMode::liveScaffold) {
-            self->setIsSigningOut(false);
-            co_return;
-        }
-        ++self->m_bootstrapGeneration;
-        ++self->m_reloadGeneration;
-        self->setIsBootstrapping(false);
-        self->m_authForm->setIsAuthenticating(false);
-        self->m_authForm->setIsResendingSignUpConfirmation(false);
-        self->m_authForm->setIsCompletingAuthenticationLink(false);
-        self->m_workspaceSetup->resetWorkspaceSetupState(false);
-        self->m_profileForm->setIsSavingProfile(false);
-        self->setBootstrapErrorMessage(std::nullopt);
-        self->m_authForm->setAuthErrorMessage(std::nullopt);
-        self->m_authForm->setAuthNoticeMessage(std::nullopt);
-        self->m_authForm->setIsAwaitingSignUpConfirmation(false);
-        self->m_authForm->setAuthConfirmationLink(QString());
-        self->m_profileForm->setProfileSaveErrorMessage(std::nullopt);
-        self->dismissTransientChrome();
-        self->clearWorkspaceData(true);
-        if (self->m_workspaceSetup->pendingWorkspaceInviteToken()) {
-            self->m_authForm->setAuthenticationMode(AuthenticationMode::signIn);
-            self->applyPendingInviteToSetupForm();
-            self->m_authForm->setAuthNoticeMessage(inviteSavedNotice);
-        }
-        self->m_authForm->setAuthPassword(QString());
-        self->m_authForm->setAuthPasswordConfirmation(QString());
-        self->m_authForm->setAuthenticationMode(AuthenticationMode::signIn);
-        self->setAppPhase(KavloAppPhase::authenticationRequired);
-        self->showToast(QStringLiteral("Signed out"),
-            QStringLiteral("Your saved session was removed from this computer."),
-            QStringLiteral("rectangle.portrait.and.arrow.right"), ToastDismissBehavior::after(3s));
-        self->setIsSigningOut(false);
-    });
+    startGuardedMutation(
+        m_jobs, *this, { [](KavloAppModel &model, bool busy) { model.setIsSigningOut(busy); } },
+        [auth] { return auth->clearSavedSession(); },
+        [](KavloAppModel &model) {
+            if (model.m_serviceMode == KavloServiceMode::liveScaffold)
+                model.returnToSignIn();
+        },
+        [](KavloAppModel &model, const QString &failure) {
+            model.showToast(QStringLiteral("Unable to sign out"), failure, QStringLiteral("exclamationmark.triangle"),
+                ToastDismissBehavior::after(8s));
+        });
 }
 
-void KavloAppModel::clearSavedSession()
+void KavloAppModel::returnToSignIn()
 {
-    signOut();
+    // Work of the signed-out session still running drops its result.
+    ++m_bootstrapGeneration;
+    ++m_reloadGeneration;
+    setIsBootstrapping(false);
+    m_authForm->setIsAuthenticating(false);
+    m_authForm->setIsResendingSignUpConfirmation(false);
+    m_authForm->setIsCompletingAuthenticationLink(false);
+    m_workspaceSetup->resetWorkspaceSetupState(false);
+    m_profileForm->setIsSavingProfile(false);
+    setBootstrapErrorMessage(std::nullopt);
+    m_authForm->setAuthErrorMessage(std::nullopt);
+    m_authForm->setAuthNoticeMessage(std::nullopt);
+    m_authForm->setIsAwaitingSignUpConfirmation(false);
+    m_authForm->setAuthConfirmationLink(QString());
+    m_profileForm->setProfileSaveErrorMessage(std::nullopt);
+    dismissTransientChrome();
+    clearWorkspaceData(true);
+    if (m_workspaceSetup->pendingWorkspaceInviteToken()) {
+        m_authForm->setAuthenticationMode(AuthenticationMode::signIn);
+        applyPendingInviteToSetupForm();
+        m_authForm->setAuthNoticeMessage(AuthenticationLinks::inviteSavedNotice());
+    }
+    m_authForm->setAuthPassword(QString());
+    m_authForm->setAuthPasswordConfirmation(QString());
+    m_authForm->setAuthenticationMode(AuthenticationMode::signIn);
+    setAppPhase(KavloAppPhase::authenticationRequired);
+    showToast(QStringLiteral("Signed out"), QStringLiteral("Your saved session was removed from this computer."),
+        QStringLiteral("rectangle.portrait.and.arrow.right"), ToastDismissBehavior::after(3s));
 }
 
 // MARK: Profile editing
@@ -355,37 +339,19 @@ void KavloAppModel::saveProfile()
 {
     if (!m_currentUser)
         return;
-    if (const auto message = validateProfileDraft()) {
-        m_profileForm->setProfileSaveErrorMessage(*message);
+    QPointer<KavloAppModel> self(this);
+    const bool started
+        = m_profileForm->save(m_jobs, m_services.profileRepository(), [self](UserProfile saved) -> QCoro::Task<void> {
+              if (!self)
+                  co_return;
+              // The saved profile shows at once; the bootstrap then settles the phase it allows.
+              self->setSignedInUser(saved);
+              co_await self->bootstrap();
+          });
+    if (!started)
         return;
-    }
-    const ProfileUpdateDraft draft = AccountFormRules::profileUpdateDraft(m_profileForm->drafts());
-    m_profileForm->setIsSavingProfile(true);
-    m_profileForm->setProfileSaveErrorMessage(std::nullopt);
     setBootstrapErrorMessage(std::nullopt);
     setToast(std::nullopt);
-    QPointer<KavloAppModel> self(this);
-    const std::shared_ptr<ProfileRepository> repository = m_services.profileRepository();
-    startTask([self, repository, draft](std::stop_token) -> QCoro::Task<void> {
-        std::optional<UserProfile> saved;
-        std::exception_ptr failure;
-        try {
-            saved = co_await repository->updateCurrentUserProfile(draft);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (failure) {
-            self->m_profileForm->setProfileSaveErrorMessage(describe(failure));
-            self->m_profileForm->setIsSavingProfile(false);
-            co_return;
-        }
-        self->setSignedInUser(*saved);
-        co_await self->bootstrap();
-        if (self)
-            self->m_profileForm->setIsSavingProfile(false);
-    });
 }
 
 } // namespace kavlo

@@ -94,7 +94,8 @@ std::optional<QString> KavloAppModelTasksHost::memberDisplayName(const QUuid &us
 
 void KavloAppModelTasksHost::markAllRenderStateDirty()
 {
-    m_model.markAllConversationRenderStateDirty();
+    // Nothing to do here: the task list announces its change next, and the rows that show a task
+    // whose title changed render again then (KavloAppModel::connectChatViewParts).
 }
 
 std::shared_ptr<TaskRepository> KavloAppModelTasksHost::taskRepository() const

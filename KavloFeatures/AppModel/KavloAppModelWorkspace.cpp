@@ -417,16 +417,6 @@ void KavloAppModel::seedWorkspaceSetupDefaultsIfNeeded(const UserProfile &user)
 // The chat engine keeps the conversations' timelines, threads, others' typing, read state and the
 // three change streams; the chat view parts keep the drafts, own typing, rendered rows and sheets.
 
-void KavloAppModel::closeThread()
-{
-    m_chat->closeThread();
-}
-
-void KavloAppModel::openThread(const QUuid &rootMessageID)
-{
-    m_chat->openThread(rootMessageID);
-}
-
 void KavloAppModel::hydrateConversationMessagesIfNeeded(const QUuid &conversationID)
 {
     m_chat->hydrateConversationMessagesIfNeeded(conversationID);
@@ -511,13 +501,6 @@ void KavloAppModel::applyNotificationEvent(const NotificationEvent &event)
         return;
     }
     emit notificationsChanged();
-}
-
-// MARK: Composer
-
-void KavloAppModel::sendMessage()
-{
-    m_chatComposer->sendMessage();
 }
 
 } // namespace kavlo

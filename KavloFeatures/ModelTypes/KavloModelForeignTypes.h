@@ -4,11 +4,15 @@
 
 #include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
 #include "KavloFeatures/Administration/Model/WorkspaceSetup.h"
-#include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/Chat/View/ChatChannelArchive.h"
 #include "KavloFeatures/Chat/View/ChatMessageRowListModel.h"
+#include "KavloFeatures/Chat/View/ChatScreenContext.h"
 #include "KavloFeatures/Chat/View/ChatSheets.h"
+#include "KavloFeatures/Dashboard/Model/DashboardScreenContext.h"
+#include "KavloFeatures/Settings/View/SettingsScreenContext.h"
+#include "KavloFeatures/Shared/ToastSink.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
+#include "KavloFeatures/Tasks/View/TasksScreenSource.h"
 
 #include <QAbstractItemModel>
 #include <QObject>
@@ -17,14 +21,43 @@
 namespace kavlo {
 
 // Screens receive these objects from the program or from a screen model and never create one. The
-// model's final list models are left out: Qt 6.4 registers a final class only with a default
-// constructor it can derive from.
+// application model itself is not among them: the program hands the window a shell model, which
+// gives each screen its context. The model's final list models are left out: Qt 6.4 registers a
+// final class only with a default constructor it can derive from.
 
-struct KavloAppModelForeign {
+struct ChatScreenContextForeign {
     Q_GADGET
-    QML_FOREIGN(kavlo::KavloAppModel)
-    QML_NAMED_ELEMENT(KavloAppModel)
-    QML_UNCREATABLE("The program makes the application model and hands it to the window.")
+    QML_FOREIGN(kavlo::ChatScreenContext)
+    QML_NAMED_ELEMENT(ChatScreenContext)
+    QML_UNCREATABLE("The application model makes the chat screen's context.")
+};
+
+struct DashboardScreenContextForeign {
+    Q_GADGET
+    QML_FOREIGN(kavlo::DashboardScreenContext)
+    QML_NAMED_ELEMENT(DashboardScreenContext)
+    QML_UNCREATABLE("The application model makes the dashboard's context.")
+};
+
+struct TasksScreenSourceForeign {
+    Q_GADGET
+    QML_FOREIGN(kavlo::TasksScreenSource)
+    QML_NAMED_ELEMENT(TasksScreenSource)
+    QML_UNCREATABLE("The application model makes the tasks screens' source.")
+};
+
+struct SettingsScreenContextForeign {
+    Q_GADGET
+    QML_FOREIGN(kavlo::SettingsScreenContext)
+    QML_NAMED_ELEMENT(SettingsScreenContext)
+    QML_UNCREATABLE("The application model makes the settings screens' context.")
+};
+
+struct ToastSinkForeign {
+    Q_GADGET
+    QML_FOREIGN(kavlo::ToastSink)
+    QML_NAMED_ELEMENT(ToastSink)
+    QML_UNCREATABLE("The application model owns the window's toast.")
 };
 
 struct TasksControllerForeign {

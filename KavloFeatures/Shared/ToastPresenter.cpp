@@ -5,7 +5,7 @@
 namespace kavlo {
 
 ToastPresenter::ToastPresenter(Clock &clock, std::chrono::microseconds defaultDelay, QObject *parent)
-    : QObject(parent)
+    : ToastSink(parent)
     , m_clock(clock)
     , m_defaultDelay(defaultDelay)
 {

@@ -4,6 +4,7 @@
 #include "KavloCore/Async/Clock.h"
 #include "KavloCore/Async/TaskHandle.h"
 #include "KavloCore/Async/TaskScope.h"
+#include "KavloFeatures/Shared/ToastSink.h"
 #include "KavloFeatures/Shared/ToastState.h"
 
 #include <QObject>
@@ -16,7 +17,7 @@ namespace kavlo {
 // Every assignment reschedules the dismissal, even of an equal toast (which notifies nobody but
 // restarts its timer). A timer clears the toast only while it is still the toast it was started
 // for, so an old timer never clears a newer toast.
-class ToastPresenter final : public QObject {
+class ToastPresenter final : public ToastSink {
     Q_OBJECT
 
 public:
@@ -24,7 +25,7 @@ public:
 
     [[nodiscard]] const std::optional<ToastState> &toast() const noexcept { return m_toast; }
     //! Stores the toast (telling observers only when it differs), then schedules its dismissal.
-    void setToast(std::optional<ToastState> toast);
+    void setToast(std::optional<ToastState> toast) override;
     //! Cancels the timer, then removes the toast.
     void dismissToast();
 

@@ -162,7 +162,7 @@ private slots:
         QVERIFY(under >= 0);
         const QString readersRow = rowText(rows, under, "messageID");
         const int before = rows->rowCount();
-        QTRY_VERIFY(!model.messagePagination(channel.id()).isLoadingOlderMessages);
+        QTRY_VERIFY(!model.chat().messagePagination(channel.id()).isLoadingOlderMessages);
         if (rows->rowCount() > before) {
             QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, under), Q_ARG(qreal, list->width() / 2),
                 Q_ARG(qreal, list->property("contentY").toReal() + 40));

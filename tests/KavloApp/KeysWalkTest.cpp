@@ -213,13 +213,13 @@ private slots:
 
         composer->forceActiveFocus();
         w.type(QStringLiteral("hello"));
-        QCOMPARE(w.model->composerText(), QStringLiteral("hello"));
+        QCOMPARE(w.model->chatComposer()->composerText(), QStringLiteral("hello"));
         // The focus on the field's box, inside the composer but not in its text field.
         w.item(QStringLiteral("composerFieldBox"))->forceActiveFocus();
         w.key(Qt::Key_Return, Qt::ControlModifier);
         QTRY_COMPARE(
             rows->data(rows->index(0, 0), rows->roleNames().key("bodyText")).toString(), QStringLiteral("hello"));
-        QVERIFY(w.model->composerText().isEmpty());
+        QVERIFY(w.model->chatComposer()->composerText().isEmpty());
 
         QTemporaryDir picked;
         QFile file(picked.filePath(QStringLiteral("brief.pdf")));
@@ -234,7 +234,7 @@ private slots:
         w.click(w.item(QStringLiteral("headerAction_attachFiles")));
         QTRY_COMPARE(w.model->chatComposer()->selectedComposerAttachmentDrafts().size(), 1);
         w.type(QStringLiteral("notes"));
-        QCOMPARE(w.model->composerText(), QStringLiteral("notes"));
+        QCOMPARE(w.model->chatComposer()->composerText(), QStringLiteral("notes"));
     }
 
     // A double-click on a message's text opens its thread, as its tooltip says; the text is not
@@ -260,10 +260,10 @@ private slots:
                 body = candidate;
         }
         QVERIFY(body);
-        QVERIFY(!w.model->activeThreadRootMessageID());
+        QVERIFY(!w.model->chat().activeThreadRootMessageID());
         QTest::mouseDClick(w.window, Qt::LeftButton, {}, body->mapToScene(QPointF(12, body->height() / 2)).toPoint());
         w.settle();
-        QTRY_VERIFY(w.model->activeThreadRootMessageID().has_value());
+        QTRY_VERIFY(w.model->chat().activeThreadRootMessageID().has_value());
         QVERIFY(body->property("selectedText").toString().isEmpty());
     }
 

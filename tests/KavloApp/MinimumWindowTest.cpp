@@ -201,7 +201,7 @@ private slots:
             tasksScreen->setProperty(
                 "viewMode", screen == QLatin1String("inspector") ? QStringLiteral("board") : screen);
             if (screen == QLatin1String("inspector"))
-                w.model->selectTask(tasks->tasks().constFirst().id());
+                w.model->tasksController()->selectTask(tasks->tasks().constFirst().id());
         }
         w.settle();
         // The screen has swapped in and the sidebar and columns stand where the layout puts them.

@@ -54,7 +54,7 @@ PageState pageState(RealWindow &w)
     state.editingInline = isShown(w.item(QStringLiteral("inspectorEditorForm")));
     for (const Task &task : tasks->tasks())
         state.tasks[task.id().toString()] = task.title + QLatin1Char('|') + QString::number(int(task.status));
-    state.composerText = w.model().composerText();
+    state.composerText = w.model().chatComposer()->composerText();
     state.profileName = w.model().profileDraftForm()->profileDisplayName();
     return state;
 }
@@ -101,7 +101,7 @@ bool onTasksWithASelectedTask(RealWindow &w)
         model.navigateToTasks();
         w.settle(1s);
     }
-    model.selectTask(model.tasksController()->tasks().constFirst().id());
+    model.tasksController()->selectTask(model.tasksController()->tasks().constFirst().id());
     w.settle();
     return waitUntil([&] { return isShown(w.item(QStringLiteral("tasksScreen"))); }) && w.waitForFrame();
 }

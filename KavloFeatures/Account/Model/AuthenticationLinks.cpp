@@ -6,6 +6,11 @@
 
 namespace kavlo::AuthenticationLinks {
 
+QString inviteSavedNotice()
+{
+    return QStringLiteral("Invite saved. Sign in to join this workspace on this computer.");
+}
+
 std::optional<QString> appURLScheme()
 {
     return resolvedAppURLScheme();

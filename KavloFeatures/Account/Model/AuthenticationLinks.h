@@ -18,6 +18,9 @@ namespace kavlo::AuthenticationLinks {
 //! The application's URL scheme (the bundle identifier, or the fixed scheme of a test build).
 [[nodiscard]] std::optional<QString> appURLScheme();
 
+//! The sign-in gate's notice while an invite link waits for the person to sign in.
+[[nodiscard]] QString inviteSavedNotice();
+
 //! The one web host whose https join links are trusted as invite links.
 [[nodiscard]] const QSet<QString> &trustedInviteHosts();
 

@@ -1,5 +1,8 @@
 #include "KavloFeatures/Account/Model/ProfileDraftForm.h"
 
+#include "KavloCore/Async/GuardedMutation.h"
+#include "KavloCore/Services/ProfileRepository.h"
+
 namespace kavlo {
 
 ProfileDraftForm::ProfileDraftForm(QObject *parent)
@@ -95,6 +98,27 @@ void ProfileDraftForm::clear()
     setProfileEmail(QString());
     setProfileAvatarImageData(std::nullopt);
     setProfileSaveErrorMessage(std::nullopt);
+}
+
+bool ProfileDraftForm::save(TaskScope &tasks, std::shared_ptr<ProfileRepository> repository,
+    std::function<QCoro::Task<void>(UserProfile)> applySaved)
+{
+    if (const std::optional<QString> message = validate()) {
+        setProfileSaveErrorMessage(*message);
+        return false;
+    }
+    const ProfileUpdateDraft draft = AccountFormRules::profileUpdateDraft(drafts());
+    startGuardedMutation(
+        tasks, *this, { &ProfileDraftForm::setIsSavingProfile },
+        [repository = std::move(repository), draft] { return repository->updateCurrentUserProfile(draft); },
+        [applySaved = std::move(applySaved)](QPointer<ProfileDraftForm>, UserProfile saved) -> QCoro::Task<void> {
+            // Named first: g++ 12 can destroy a temporary inside a co_await expression twice.
+            QCoro::Task<void> applied = applySaved(std::move(saved));
+            co_await std::move(applied);
+        },
+        [](ProfileDraftForm &form, const QString &failure) { form.setProfileSaveErrorMessage(failure); });
+    setProfileSaveErrorMessage(std::nullopt);
+    return true;
 }
 
 } // namespace kavlo

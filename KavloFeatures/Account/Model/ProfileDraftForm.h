@@ -2,20 +2,26 @@
 //! The profile forms' drafts: the fields the profile gate and settings edit, their error line and
 //! the saving flag, with the checks against the stored profile.
 
+#include "KavloCore/Async/TaskScope.h"
 #include "KavloCore/Domain/UserProfile.h"
 #include "KavloFeatures/Account/Model/AccountFormRules.h"
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace kavlo {
 
-// Plain state with change signals (each only on a real change), read by the screens. The
-// operations that move the handle and the workspace name along with the display name, and the save
-// that ends in a bootstrap, are the model's: screens change the drafts only through them.
+class ProfileRepository;
+
+// Plain state with change signals (each only on a real change), read by the screens, and the save.
+// The operations that move the handle and the workspace name along with the display name are the
+// model's (they write the setup form too): screens change the drafts only through the model.
 class ProfileDraftForm final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString profileDisplayName READ profileDisplayName NOTIFY profileDisplayNameChanged)
@@ -69,6 +75,12 @@ public:
     void fill(const UserProfile &user);
     //! Empties the drafts and the error line (nobody is signed in).
     void clear();
+    //! Saves the drafts as the signed-in user's profile, in a task of `tasks`: a failing rule is
+    //! the error line and nothing starts (false). Otherwise the saving flag is set and the error
+    //! line cleared at once; a failed save is the error line, and the saved profile goes to
+    //! `applySaved`, which the flag outlasts.
+    bool save(TaskScope &tasks, std::shared_ptr<ProfileRepository> repository,
+        std::function<QCoro::Task<void>(UserProfile)> applySaved);
 
 signals:
     void profileDisplayNameChanged();

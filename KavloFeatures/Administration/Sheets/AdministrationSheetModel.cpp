@@ -4,7 +4,6 @@
 #include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
 #include "KavloFeatures/Administration/View/LifecycleOrders.h"
 #include "KavloFeatures/Administration/View/WorkspaceAdministrationPresenter.h"
-#include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/Chat/Model/ConversationListModel.h"
 #include "KavloFeatures/Chat/View/ChatChannelArchive.h"
 #include "KavloFeatures/Shared/PropertyUpdate.h"
@@ -76,12 +75,12 @@ void AdministrationSheetModel::setConversations(ConversationListModel *conversat
     reconnect();
 }
 
-KavloAppModel *AdministrationSheetModel::toastTarget() const
+ToastSink *AdministrationSheetModel::toastTarget() const
 {
     return m_toastTarget.data();
 }
 
-void AdministrationSheetModel::setToastTarget(KavloAppModel *target)
+void AdministrationSheetModel::setToastTarget(ToastSink *target)
 {
     if (target == m_toastTarget)
         return;
@@ -264,8 +263,8 @@ void AdministrationSheetModel::mutationStateChanged()
 
 void AdministrationSheetModel::showToast(const ToastState &toast)
 {
-    if (KavloAppModel *model = m_toastTarget)
-        model->setToast(toast);
+    if (ToastSink *target = m_toastTarget)
+        target->setToast(toast);
     else if (m_toastSink)
         m_toastSink(toast);
 }

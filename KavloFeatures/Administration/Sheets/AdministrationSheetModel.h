@@ -4,6 +4,7 @@
 
 #include "KavloFeatures/Administration/Sheets/SystemClipboard.h"
 #include "KavloFeatures/Administration/View/ClipboardCopy.h"
+#include "KavloFeatures/Shared/ToastSink.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,7 +16,6 @@
 
 namespace kavlo {
 
-class KavloAppModel;
 class WorkspaceAdministration;
 class ChatChannelArchive;
 class ConversationListModel;
@@ -40,8 +40,8 @@ class AdministrationSheetModel : public QObject {
     //! The model's conversations, of which the channels are listed as active.
     Q_PROPERTY(
         kavlo::ConversationListModel *conversations READ conversations WRITE setConversations NOTIFY sourcesChanged)
-    //! The model itself: the copy toasts are shown through it.
-    Q_PROPERTY(kavlo::KavloAppModel *toastTarget READ toastTarget WRITE setToastTarget NOTIFY sourcesChanged)
+    //! The window's toast: the copy toasts are shown through it.
+    Q_PROPERTY(kavlo::ToastSink *toastTarget READ toastTarget WRITE setToastTarget NOTIFY sourcesChanged)
     //! The signed-in user, whose row is marked "You".
     Q_PROPERTY(QString currentUserID READ currentUserID WRITE setCurrentUserID NOTIFY stateChanged)
     Q_PROPERTY(QString workspaceTitle READ workspaceTitle NOTIFY stateChanged)
@@ -66,9 +66,9 @@ public:
     void setChannelArchive(ChatChannelArchive *archive);
     [[nodiscard]] ConversationListModel *conversations() const;
     void setConversations(ConversationListModel *conversations);
-    [[nodiscard]] KavloAppModel *toastTarget() const;
-    void setToastTarget(KavloAppModel *target);
-    //! Where the copy toasts go when the toast target is not the application model (tests).
+    [[nodiscard]] ToastSink *toastTarget() const;
+    void setToastTarget(ToastSink *target);
+    //! Where the copy toasts go without a toast target (tests).
     void setToastSink(std::function<void(const ToastState &)> sink);
     //! The clipboard the copy actions write; the system clipboard unless a test gives another.
     void setClipboard(ClipboardSeam *clipboard);
@@ -114,7 +114,7 @@ private:
     QPointer<WorkspaceAdministration> m_administration;
     QPointer<ChatChannelArchive> m_channelArchive;
     QPointer<ConversationListModel> m_conversations;
-    QPointer<KavloAppModel> m_toastTarget;
+    QPointer<ToastSink> m_toastTarget;
     std::function<void(const ToastState &)> m_toastSink;
     SystemClipboard m_systemClipboard;
     ClipboardSeam *m_clipboard = &m_systemClipboard;

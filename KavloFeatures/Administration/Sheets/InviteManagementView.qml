@@ -16,8 +16,8 @@ FocusScope {
     property ChatChannelArchive channelArchive: null
     //! The active channels: the model's conversation list.
     property QtObject conversations: null
-    //! The application model, through which the copy toasts are shown.
-    property KavloAppModel toastTarget: null
+    //! The window's toast, where the copy toasts are shown.
+    property ToastSink toastTarget: null
     property string currentUserID
 
     //! Close or Escape.

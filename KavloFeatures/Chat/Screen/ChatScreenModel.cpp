@@ -2,15 +2,8 @@
 
 #include "KavloCore/Domain/ConversationKind.h"
 #include "KavloCore/Foundation/Uuid.h"
-#include "KavloFeatures/AppModel/KavloAppModel.h"
-#include "KavloFeatures/Search/Model/WorkspaceSearch.h"
-#include "KavloFeatures/Tasks/Model/TasksController.h"
-
-#include <QDesktopServices>
 
 namespace kavlo {
-
-ChatScreenCommands::~ChatScreenCommands() = default;
 
 namespace {
 
@@ -41,52 +34,6 @@ QVariantMap paginationMap(const ConversationPaginationState &state)
     return map;
 }
 
-// The application model's own members, for the screen in the window.
-class AppModelChatScreenCommands final : public ChatScreenCommands {
-public:
-    explicit AppModelChatScreenCommands(KavloAppModel &model)
-        : m_model(&model)
-    {
-    }
-
-    bool isWorkspaceManager() const override
-    {
-        const auto membership = m_model ? m_model->selectedMembership() : std::nullopt;
-        return membership && (membership->role == WorkspaceRole::owner || membership->role == WorkspaceRole::admin);
-    }
-    QString displayName(const Conversation &conversation) const override
-    {
-        return m_model ? m_model->displayName(conversation) : conversation.name;
-    }
-    void showToast(const ToastState &toast) override
-    {
-        if (m_model)
-            m_model->setToast(toast);
-    }
-
-    bool supportsWorkspaceSearch() const override { return m_model && m_model->supportsWorkspaceSearch(); }
-    bool canCreateTaskFromMessage() const override { return m_model && m_model->canCreateTaskFromMessage(); }
-    void presentSearch() override
-    {
-        if (m_model)
-            m_model->workspaceSearch()->presentSearch();
-    }
-    void selectTask(const QUuid &taskID) override
-    {
-        if (m_model)
-            m_model->selectTask(taskID);
-    }
-    void presentTaskEditorFromMessage(const QUuid &messageID) override
-    {
-        if (m_model)
-            m_model->tasksController()->presentTaskEditorFromMessage(messageID);
-    }
-    void openURL(const QUrl &url) override { QDesktopServices::openUrl(url); }
-
-private:
-    QPointer<KavloAppModel> m_model;
-};
-
 } // namespace
 
 ChatScreenModel::ChatScreenModel(QObject *parent)
@@ -100,40 +47,20 @@ ChatScreenModel::~ChatScreenModel()
     disconnectParts();
 }
 
-KavloAppModel *ChatScreenModel::appModel() const
+ChatScreenContext *ChatScreenModel::context() const
 {
-    return m_appModel.data();
+    return m_context.data();
 }
 
-void ChatScreenModel::setAppModel(KavloAppModel *appModel)
+void ChatScreenModel::setContext(ChatScreenContext *context)
 {
-    if (m_appModel == appModel)
+    if (m_context == context)
         return;
-    m_appModel = appModel;
-    ChatScreenParts parts;
-    if (appModel) {
-        m_ownCommands = std::make_unique<AppModelChatScreenCommands>(*appModel);
-        parts.engine = &appModel->chat();
-        parts.screenState = &appModel->chatScreen();
-        parts.composer = appModel->chatComposer();
-        parts.renderer = appModel->chatTimeline();
-        parts.timelineRows = appModel->timelineRows();
-        parts.threadRows = appModel->threadRows();
-        parts.downloads = appModel->chatDownloads();
-        parts.sheets = appModel->chatSheets();
-        parts.commands = m_ownCommands.get();
-    }
-    setParts(parts);
-    if (m_ready && appModel) {
-        // Changes the parts do not report: the selection and what the rows show of members and tasks.
-        for (const auto signal : { &KavloAppModel::selectionChanged, &KavloAppModel::membersChanged,
-                 &KavloAppModel::tasksChanged, &KavloAppModel::membershipsChanged, &KavloAppModel::projectsChanged,
-                 &KavloAppModel::pendingChatDeepLinkFocusTargetChanged,
-                 &KavloAppModel::chatLiveUpdatesPauseDetailChanged, &KavloAppModel::serviceModeChanged,
-                 &KavloAppModel::appPhaseChanged, &KavloAppModel::composerTextChanged })
-            m_connections.append(connect(appModel, signal, this, [this] { scheduleRefresh(); }));
-    }
-    emit appModelChanged();
+    m_context = context;
+    setParts(context ? context->parts() : ChatScreenParts {});
+    if (m_ready && context)
+        m_connections.append(connect(context, &ChatScreenContext::changed, this, [this] { scheduleRefresh(); }));
+    emit contextChanged();
 }
 
 void ChatScreenModel::setParts(const ChatScreenParts &parts)
@@ -145,8 +72,6 @@ void ChatScreenModel::setParts(const ChatScreenParts &parts)
         && parts.threadRows && parts.commands;
     m_timelineRows = m_ready ? parts.timelineRows : nullptr;
     m_threadRows = m_ready ? parts.threadRows : nullptr;
-    m_rowsConversationID.reset();
-    m_rowsThreadRootID.reset();
     if (m_ready)
         connectParts();
     emit partsChanged();
@@ -202,17 +127,10 @@ void ChatScreenModel::refresh()
 {
     m_refreshScheduled = false;
     if (m_ready) {
-        // The row lists follow the selection and the open thread; tell them when either moves.
+        // The row lists follow the selection themselves (the application model tells them when it
+        // moves; the thread's rows follow the open thread), so they hold this turn's rows already.
         const std::optional<QUuid> conversationID = m_parts.screenState->selectedConversationID();
         const std::optional<QUuid> threadRoot = m_parts.engine->activeThreadRootMessageID();
-        if (conversationID != m_rowsConversationID) {
-            m_timelineRows->selectionChanged();
-            m_threadRows->selectionChanged();
-        } else if (threadRoot != m_rowsThreadRootID) {
-            m_threadRows->selectionChanged();
-        }
-        m_rowsConversationID = conversationID;
-        m_rowsThreadRootID = threadRoot;
         // A focus on a held message older than the rows: the rows reach back to it, so the scroll
         // controller finds its row.
         if (conversationID) {

@@ -7,6 +7,7 @@
 #include "KavloFeatures/Chat/View/ChatAttachmentDownloads.h"
 #include "KavloFeatures/Chat/View/ChatComposer.h"
 #include "KavloFeatures/Chat/View/ChatMessageRowListModel.h"
+#include "KavloFeatures/Chat/View/ChatScreenContext.h"
 #include "KavloFeatures/Chat/View/ChatScreenState.h"
 #include "KavloFeatures/Chat/View/ChatSheets.h"
 #include "KavloFeatures/Chat/View/ChatTimelineRenderer.h"
@@ -23,45 +24,6 @@
 
 namespace kavlo {
 
-class KavloAppModel;
-
-// The members of the application model the chat screen needs besides the chat parts: the role rule,
-// names, toasts, the search and task sides, and handing a link to the system. The application model
-// answers in the window; tests record the calls.
-class ChatScreenCommands {
-public:
-    ChatScreenCommands() = default;
-    ChatScreenCommands(const ChatScreenCommands &) = delete;
-    ChatScreenCommands &operator=(const ChatScreenCommands &) = delete;
-    virtual ~ChatScreenCommands();
-
-    //! The owner or admin rule of the selected workspace's membership.
-    [[nodiscard]] virtual bool isWorkspaceManager() const = 0;
-    //! The name the app shows for a conversation (a direct message is named after its people).
-    [[nodiscard]] virtual QString displayName(const Conversation &conversation) const = 0;
-    virtual void showToast(const ToastState &toast) = 0;
-    [[nodiscard]] virtual bool supportsWorkspaceSearch() const = 0;
-    [[nodiscard]] virtual bool canCreateTaskFromMessage() const = 0;
-    virtual void presentSearch() = 0;
-    virtual void selectTask(const QUuid &taskID) = 0;
-    virtual void presentTaskEditorFromMessage(const QUuid &messageID) = 0;
-    //! Hands a link (an attachment's signed address) to the system to open.
-    virtual void openURL(const QUrl &url) = 0;
-};
-
-//! The chat view parts one screen model presents; all but the downloads and the sheets are needed.
-struct ChatScreenParts {
-    ChatEngine *engine = nullptr;
-    ChatScreenState *screenState = nullptr;
-    ChatComposer *composer = nullptr;
-    ChatTimelineRenderer *renderer = nullptr;
-    ChatMessageRowListModel *timelineRows = nullptr;
-    ChatMessageRowListModel *threadRows = nullptr;
-    ChatAttachmentDownloads *downloads = nullptr;
-    ChatSheets *sheets = nullptr;
-    ChatScreenCommands *commands = nullptr;
-};
-
 // Values are derived once per event-loop turn after any part reports a change, compared with the
 // last ones, and each value that differs is announced by its own signal, so a burst of live events
 // costs one pass and wakes only the bindings that read what changed. By the time a pass runs, the
@@ -75,8 +37,8 @@ struct ChatScreenParts {
 class ChatScreenModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    //! The application model; its chat parts are read through its typed accessors when it is set.
-    Q_PROPERTY(kavlo::KavloAppModel *appModel READ appModel WRITE setAppModel NOTIFY appModelChanged)
+    //! The chat parts and commands the application model gives the window's chat screen.
+    Q_PROPERTY(kavlo::ChatScreenContext *context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(bool isReady READ isReady NOTIFY partsChanged)
     Q_PROPERTY(QVariant selectedConversation READ selectedConversation NOTIFY selectedConversationChanged)
     Q_PROPERTY(QString selectedConversationDisplayName READ selectedConversationDisplayName NOTIFY
@@ -112,10 +74,10 @@ public:
     explicit ChatScreenModel(QObject *parent = nullptr);
     ~ChatScreenModel() override;
 
-    [[nodiscard]] KavloAppModel *appModel() const;
-    //! Takes the parts from the application model; without them the screen model stays not ready.
-    void setAppModel(KavloAppModel *model);
-    //! Presents these parts (tests, and `setAppModel`).
+    [[nodiscard]] ChatScreenContext *context() const;
+    //! Presents the context's parts and follows its changes; without one the screen model is not ready.
+    void setContext(ChatScreenContext *context);
+    //! Presents these parts (tests, and `setContext`).
     void setParts(const ChatScreenParts &parts);
     [[nodiscard]] bool isReady() const { return m_ready; }
 
@@ -177,7 +139,7 @@ public:
     [[nodiscard]] std::optional<ChatRenderedAttachment> shownAttachment(const QUuid &attachmentID) const;
 
 signals:
-    void appModelChanged();
+    void contextChanged();
     //! The parts were set or cleared: readiness and the two row lists.
     void partsChanged();
     void selectedConversationChanged();
@@ -230,16 +192,13 @@ private:
     [[nodiscard]] State derive() const;
     [[nodiscard]] QString newestRowID(const ChatMessageRowListModel *rows) const;
 
-    QPointer<KavloAppModel> m_appModel;
-    std::unique_ptr<ChatScreenCommands> m_ownCommands;
+    QPointer<ChatScreenContext> m_context;
     ChatScreenParts m_parts;
     QPointer<ChatMessageRowListModel> m_timelineRows;
     QPointer<ChatMessageRowListModel> m_threadRows;
     QList<QMetaObject::Connection> m_connections;
     bool m_ready = false;
     bool m_refreshScheduled = false;
-    std::optional<QUuid> m_rowsConversationID;
-    std::optional<QUuid> m_rowsThreadRootID;
     State m_state;
     // Last: destroying it cancels downloads and openings while the parts above still exist.
     TaskScope m_tasks;

@@ -89,6 +89,10 @@ ChatMessageRowListModel::ChatMessageRowListModel(
         m_needsRefreshAll = true;
         scheduleFlush();
     });
+    connect(&renderer, &ChatTimelineRenderer::messageRowsInvalidated, this, [this](const QSet<QUuid> &messageIDs) {
+        for (const QUuid &id : messageIDs)
+            touch(id);
+    });
     rebuild();
 }
 

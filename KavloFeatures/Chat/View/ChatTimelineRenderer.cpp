@@ -267,6 +267,40 @@ void ChatTimelineRenderer::markAllThreadRenderStateDirty()
     emit allRowsInvalidated();
 }
 
+void ChatTimelineRenderer::markMessageRowsDirty(const std::function<bool(const Message &)> &shows)
+{
+    takeEngineMarks();
+    QSet<QUuid> messageIDs;
+    const auto collect = [&](const MessageTimeline *timeline) {
+        bool found = false;
+        for (qsizetype i = 0; timeline && i < timeline->size(); ++i) {
+            if (shows(timeline->at(i))) {
+                messageIDs.insert(timeline->at(i).id());
+                found = true;
+            }
+        }
+        return found;
+    };
+    for (const Conversation &conversation : m_engine.conversations()->conversations()) {
+        if (collect(m_engine.messages(conversation.id()))) {
+            m_dirtyConversationRenderConversationIDs.insert(conversation.id());
+            m_conversationRenderStateByConversation.remove(conversation.id());
+        }
+    }
+    QSet<QUuid> threadRoots(
+        m_threadRenderedRowsByRootMessageID.keyBegin(), m_threadRenderedRowsByRootMessageID.keyEnd());
+    if (const std::optional<QUuid> open = m_engine.activeThreadRootMessageID())
+        threadRoots.insert(*open);
+    for (const QUuid &rootID : std::as_const(threadRoots)) {
+        if (collect(m_engine.threadMessages(rootID))) {
+            m_dirtyThreadRenderRootMessageIDs.insert(rootID);
+            m_threadRenderedRowsByRootMessageID.remove(rootID);
+        }
+    }
+    if (!messageIDs.isEmpty())
+        emit messageRowsInvalidated(messageIDs);
+}
+
 void ChatTimelineRenderer::pruneMessagePresentationCaches()
 {
     QSet<QUuid> loaded;

@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QTimeZone>
 
+#include <functional>
 #include <memory>
 
 namespace kavlo {
@@ -60,6 +61,9 @@ public:
     // Invalidation.
     void markAllConversationRenderStateDirty();
     void markAllThreadRenderStateDirty();
+    //! The rows of the messages `shows` picks (in the listed conversations' timelines and the held
+    //! threads) render again; every other row keeps its cache.
+    void markMessageRowsDirty(const std::function<bool(const Message &)> &shows);
     //! Keeps the segment caches to messages loaded in some timeline.
     void pruneMessagePresentationCaches();
     //! A workspace was installed or cleared: every cache and mark goes.
@@ -74,6 +78,8 @@ public:
 signals:
     //! Rows of every conversation and thread may show something else (members, tasks, the user).
     void allRowsInvalidated();
+    //! Rows of these messages may show something else (a linked task changed).
+    void messageRowsInvalidated(const QSet<QUuid> &messageIDs);
 
 private:
     void takeEngineMarks();

@@ -2,11 +2,11 @@
 
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
-#include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "KavloFeatures/Chat/Model/ConversationListModel.h"
 #include "KavloFeatures/Dashboard/Screen/DashboardPresenter.h"
 #include "KavloFeatures/Tasks/Model/TaskRules.h"
+#include "KavloFeatures/Tasks/Model/TasksController.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -27,20 +27,18 @@ std::optional<QUuid> idFromText(const QString &text)
 } // namespace
 
 DashboardInputs dashboardInputs(
-    const KavloAppModel &model, Timestamp now, const QTimeZone &timeZone, const QLocale &locale)
+    const DashboardScreenContext &context, Timestamp now, const QTimeZone &timeZone, const QLocale &locale)
 {
+    const DashboardScreenParts &parts = context.parts();
     DashboardInputs inputs;
-    const std::optional<QUuid> workspaceID = model.selectedWorkspaceID();
-    for (const Workspace &workspace : model.workspaces()) {
-        if (workspace.id() == workspaceID)
-            inputs.selectedWorkspace = workspace;
+    inputs.selectedWorkspace = context.selectedWorkspace();
+    inputs.selectedMembershipRole = context.selectedMembershipRole();
+    if (parts.administration) {
+        inputs.members = parts.administration->members();
+        inputs.membersByID = parts.administration->membersByID();
     }
-    if (const auto membership = model.selectedMembership())
-        inputs.selectedMembershipRole = membership->role;
-    inputs.members = model.members();
-    inputs.membersByID = model.membersByID();
-    if (const ConversationListModel *conversations = model.conversations())
-        inputs.conversations = conversations->conversations();
+    if (parts.conversations)
+        inputs.conversations = parts.conversations->conversations();
     for (const Conversation &conversation : std::as_const(inputs.conversations)) {
         if (conversation.kind == ConversationKind::channel)
             ++inputs.channelCount;
@@ -50,10 +48,12 @@ DashboardInputs dashboardInputs(
     // Only the threads the panel shows need their previews.
     for (qsizetype i = 0; i < inputs.conversations.size() && i < DashboardLimits::recentThreads; ++i) {
         const QUuid id = inputs.conversations.at(i).id();
-        inputs.messagesByConversation.insert(id, model.messages(id));
+        inputs.messagesByConversation.insert(
+            id, parts.chat ? parts.chat->messagesByConversation(id) : QList<Message>());
     }
     inputs.unreadConversationCount = int(TaskRules::unreadConversationCount(inputs.conversations));
-    inputs.tasks = model.tasks();
+    if (parts.tasks)
+        inputs.tasks = parts.tasks->tasks();
     for (const Task &task : std::as_const(inputs.tasks)) {
         if (task.status != TaskStatus::done)
             inputs.activeTasks.append(task);
@@ -64,13 +64,14 @@ DashboardInputs dashboardInputs(
     }
     std::stable_sort(inputs.upcomingTasks.begin(), inputs.upcomingTasks.end(),
         [](const Task &a, const Task &b) { return *a.dueDate < *b.dueDate; });
-    inputs.projects = model.projects();
+    if (parts.tasks)
+        inputs.projects = parts.tasks->projects();
     inputs.dueSoonTaskCount = TaskRules::dueSoonTaskCount(inputs.tasks, now, timeZone);
-    for (const NotificationItem &notification : model.notifications()) {
+    for (const NotificationItem &notification : context.notifications()) {
         if (notification.isUnread)
             inputs.unreadNotifications.append(notification);
     }
-    inputs.canOpenChatFromDashboard = model.canOpenChatFromDashboard();
+    inputs.canOpenChatFromDashboard = context.canOpenChatFromDashboard();
     const QList<Project> projects = inputs.projects;
     inputs.projectForTask = [projects](const Task &task) -> std::optional<Project> {
         for (const Project &project : projects) {
@@ -94,39 +95,24 @@ DashboardScreenModel::DashboardScreenModel(QObject *parent)
 
 DashboardScreenModel::~DashboardScreenModel() = default;
 
-KavloAppModel *DashboardScreenModel::appModel() const
+DashboardScreenContext *DashboardScreenModel::context() const
 {
-    return m_model.data();
+    return m_context.data();
 }
 
-void DashboardScreenModel::setAppModel(KavloAppModel *appModel)
+void DashboardScreenModel::setContext(DashboardScreenContext *context)
 {
-    if (m_model == appModel)
+    if (m_context == context)
         return;
     for (const QMetaObject::Connection &connection : std::as_const(m_connections))
         disconnect(connection);
     m_connections.clear();
-    m_model = appModel;
+    m_context = context;
     m_hasRefreshedMembers = false;
-    if (appModel) {
-        const auto schedule = [this] { scheduleRefresh(); };
-        for (auto signal :
-            { &KavloAppModel::workspacesChanged, &KavloAppModel::membershipsChanged, &KavloAppModel::membersChanged,
-                &KavloAppModel::projectsChanged, &KavloAppModel::tasksChanged, &KavloAppModel::notificationsChanged,
-                &KavloAppModel::selectedWorkspaceIDChanged, &KavloAppModel::currentUserChanged })
-            m_connections.append(connect(appModel, signal, this, schedule));
-        ChatEngine &chat = appModel->chat();
-        m_connections.append(connect(&chat, &ChatEngine::messagesChanged, this, schedule));
-        if (ConversationListModel *conversations = appModel->conversations()) {
-            m_connections.append(connect(conversations, &QAbstractItemModel::rowsInserted, this, schedule));
-            m_connections.append(connect(conversations, &QAbstractItemModel::rowsRemoved, this, schedule));
-            m_connections.append(connect(conversations, &QAbstractItemModel::rowsMoved, this, schedule));
-            m_connections.append(connect(conversations, &QAbstractItemModel::modelReset, this, schedule));
-            m_connections.append(connect(conversations, &QAbstractItemModel::dataChanged, this, schedule));
-        }
-    }
+    if (context)
+        m_connections.append(connect(context, &DashboardScreenContext::changed, this, [this] { scheduleRefresh(); }));
     refresh();
-    emit appModelChanged();
+    emit contextChanged();
 }
 
 void DashboardScreenModel::setNow(std::function<Timestamp()> now)
@@ -146,8 +132,8 @@ void DashboardScreenModel::refresh()
 {
     m_refreshScheduled = false;
     QVariantMap next;
-    if (m_model) {
-        next = dashboardSnapshot(dashboardInputs(*m_model, m_now(), QTimeZone::systemTimeZone(), QLocale()));
+    if (m_context) {
+        next = dashboardSnapshot(dashboardInputs(*m_context, m_now(), QTimeZone::systemTimeZone(), QLocale()));
         refreshMembersIfWorkspaceChanged();
     } else {
         next = dashboardSnapshot(DashboardInputs {});
@@ -163,14 +149,14 @@ void DashboardScreenModel::refreshMembersIfWorkspaceChanged()
     // The member list is fetched again when the dashboard comes up and for each newly selected
     // workspace. The fetch starts on the next turn: its result changes the model, which would
     // otherwise be announced in the middle of this refresh.
-    const std::optional<QUuid> workspaceID = m_model->selectedWorkspaceID();
+    const std::optional<QUuid> workspaceID = m_context->selectedWorkspaceID();
     if (m_hasRefreshedMembers && workspaceID == m_refreshedWorkspaceID)
         return;
     m_hasRefreshedMembers = true;
     m_refreshedWorkspaceID = workspaceID;
     if (!workspaceID)
         return;
-    QPointer<WorkspaceAdministration> administration(m_model->workspaceAdministration());
+    QPointer<WorkspaceAdministration> administration(m_context->parts().administration);
     QMetaObject::invokeMethod(
         this,
         [administration] {
@@ -182,46 +168,38 @@ void DashboardScreenModel::refreshMembersIfWorkspaceChanged()
 
 void DashboardScreenModel::openTasks()
 {
-    // A direct write of the selection, as the shortcut is meant: no phase check of its own.
-    if (m_model)
-        m_model->setSelection(SidebarSelection::tasks());
+    if (m_context)
+        m_context->openTasks();
 }
 
 void DashboardScreenModel::openChatFromDashboard()
 {
-    if (m_model)
-        m_model->openChatFromDashboard();
+    if (m_context)
+        m_context->openChatFromDashboard();
 }
 
 void DashboardScreenModel::selectTask(const QString &taskID)
 {
-    if (const auto id = idFromText(taskID); id && m_model)
-        m_model->selectTask(*id);
+    if (const auto id = idFromText(taskID); id && m_context && m_context->parts().tasks)
+        m_context->parts().tasks->selectTask(*id);
 }
 
 void DashboardScreenModel::openTaskSource(const QString &taskID)
 {
-    if (const auto id = idFromText(taskID); id && m_model)
-        m_model->openTaskSource(*id);
+    if (const auto id = idFromText(taskID); id && m_context)
+        m_context->openTaskSource(*id);
 }
 
 void DashboardScreenModel::selectConversation(const QString &conversationID)
 {
-    if (const auto id = idFromText(conversationID); id && m_model)
-        m_model->selectConversation(*id);
+    if (const auto id = idFromText(conversationID); id && m_context)
+        m_context->selectConversation(*id);
 }
 
 void DashboardScreenModel::openNotification(const QString &notificationID)
 {
-    const auto id = idFromText(notificationID);
-    if (!id || !m_model)
-        return;
-    for (const NotificationItem &notification : m_model->notifications()) {
-        if (notification.id() != *id)
-            continue;
-        m_model->open(notification);
-        return;
-    }
+    if (const auto id = idFromText(notificationID); id && m_context)
+        m_context->openNotification(*id);
 }
 
 } // namespace kavlo

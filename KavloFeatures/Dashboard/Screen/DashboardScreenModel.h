@@ -1,8 +1,9 @@
 #pragma once
-//! The dashboard's view of the application model: the model's values gathered into the snapshot
-//! QML reads, and the one model operation behind each control.
+//! The dashboard's view of its context: the values gathered into the snapshot QML reads, and the
+//! one operation behind each control.
 
 #include "KavloCore/Foundation/Timestamp.h"
+#include "KavloFeatures/Dashboard/Model/DashboardScreenContext.h"
 #include "KavloFeatures/Dashboard/Screen/DashboardSnapshot.h"
 
 #include <QObject>
@@ -15,31 +16,29 @@
 
 namespace kavlo {
 
-class KavloAppModel;
-
-//! The dashboard's inputs read from the application model; `now` measures "due soon".
+//! The dashboard's inputs read from its context; `now` measures "due soon".
 [[nodiscard]] DashboardInputs dashboardInputs(
-    const KavloAppModel &model, Timestamp now, const QTimeZone &timeZone, const QLocale &locale);
+    const DashboardScreenContext &context, Timestamp now, const QTimeZone &timeZone, const QLocale &locale);
 
-// Derives the snapshot once per event-loop turn after the model reports a change, and announces
+// Derives the snapshot once per event-loop turn after the context reports a change, and announces
 // it only when it differs. Opening a notification runs in a task this object owns, so it outlives
 // the row that started it.
 // Not final: QML derives its element wrapper from it.
 class DashboardScreenModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(kavlo::KavloAppModel *appModel READ appModel WRITE setAppModel NOTIFY appModelChanged)
-    //! An application model is set; without one the snapshot is the empty workspace's.
-    Q_PROPERTY(bool isReady READ isReady NOTIFY appModelChanged)
+    Q_PROPERTY(kavlo::DashboardScreenContext *context READ context WRITE setContext NOTIFY contextChanged)
+    //! A context is set; without one the snapshot is the empty workspace's.
+    Q_PROPERTY(bool isReady READ isReady NOTIFY contextChanged)
     Q_PROPERTY(QVariantMap snapshot READ snapshot NOTIFY snapshotChanged)
 
 public:
     explicit DashboardScreenModel(QObject *parent = nullptr);
     ~DashboardScreenModel() override;
 
-    [[nodiscard]] KavloAppModel *appModel() const;
-    void setAppModel(KavloAppModel *model);
-    [[nodiscard]] bool isReady() const { return !m_model.isNull(); }
+    [[nodiscard]] DashboardScreenContext *context() const;
+    void setContext(DashboardScreenContext *context);
+    [[nodiscard]] bool isReady() const { return !m_context.isNull(); }
     [[nodiscard]] QVariantMap snapshot() const { return m_snapshot; }
     //! The time the due-soon tile measures from; the system time unless a test sets it.
     void setNow(std::function<Timestamp()> now);
@@ -56,13 +55,13 @@ public:
     Q_INVOKABLE void scheduleRefresh();
 
 signals:
-    void appModelChanged();
+    void contextChanged();
     void snapshotChanged();
 
 private:
     void refreshMembersIfWorkspaceChanged();
 
-    QPointer<KavloAppModel> m_model;
+    QPointer<DashboardScreenContext> m_context;
     QList<QMetaObject::Connection> m_connections;
     std::function<Timestamp()> m_now;
     QVariantMap m_snapshot;

@@ -3,15 +3,16 @@ import Kavlo.DesignSystem
 import Kavlo.Settings
 import Kavlo.Model
 
-// The profile gate as the window shows it while the profile is incomplete, over the application model.
+// The profile gate as the window shows it while the profile is incomplete, over the window's settings
+// context.
 Item {
     id: gate
 
-    required property KavloAppModel appModel
+    required property SettingsScreenContext context
 
     SettingsScreenModel {
         id: settings
-        appModel: gate.appModel
+        context: gate.context
     }
     Loader {
         anchors.fill: parent

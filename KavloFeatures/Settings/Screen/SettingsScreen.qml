@@ -3,18 +3,18 @@ import Kavlo.DesignSystem
 import Kavlo.Settings
 import Kavlo.Model
 
-// The settings page as the window's detail area shows it, over the application model.
+// The settings page as the window's detail area shows it, over the window's settings context.
 Item {
     id: screen
 
-    required property KavloAppModel appModel
+    required property SettingsScreenContext context
     //! The page's screen model, for the window's overlay (the administration sheet reads
     //! `presentedSheet`).
     readonly property SettingsScreenModel screenModel: settings
 
     SettingsScreenModel {
         id: settings
-        appModel: screen.appModel
+        context: screen.context
     }
     Loader {
         anchors.fill: parent

@@ -4,7 +4,6 @@
 #include "KavloCore/Domain/Project.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloFeatures/Account/Model/ProfileDraftForm.h"
-#include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/Chat/Model/ConversationListModel.h"
 #include "KavloFeatures/Settings/Model/ProfileAvatarImport.h"
 #include "KavloFeatures/Settings/View/SettingsPresenter.h"
@@ -23,7 +22,7 @@ QVariantList infoRows(const QList<SettingsInfoRow> &rows)
     return list;
 }
 
-qsizetype channelCount(const KavloAppModel &model)
+qsizetype channelCount(const SettingsScreenContext &model)
 {
     qsizetype count = 0;
     for (const Conversation &conversation : model.conversations()->conversations()) {
@@ -35,27 +34,6 @@ qsizetype channelCount(const KavloAppModel &model)
 
 } // namespace
 
-SettingsSheetChoice::SettingsSheetChoice(QObject *parent)
-    : QObject(parent)
-{
-    setObjectName(QStringLiteral("settingsSheetChoice"));
-}
-
-SettingsSheetChoice &SettingsSheetChoice::of(KavloAppModel &model)
-{
-    auto *existing
-        = model.findChild<SettingsSheetChoice *>(QStringLiteral("settingsSheetChoice"), Qt::FindDirectChildrenOnly);
-    return existing ? *existing : *new SettingsSheetChoice(&model);
-}
-
-void SettingsSheetChoice::setSheet(const QString &sheet)
-{
-    if (sheet == m_sheet)
-        return;
-    m_sheet = sheet;
-    emit sheetChanged();
-}
-
 SettingsScreenModel::SettingsScreenModel(QObject *parent)
     : QObject(parent)
 {
@@ -63,50 +41,41 @@ SettingsScreenModel::SettingsScreenModel(QObject *parent)
 
 SettingsScreenModel::~SettingsScreenModel() = default;
 
-KavloAppModel *SettingsScreenModel::appModel() const
+SettingsScreenContext *SettingsScreenModel::context() const
 {
     return m_model.data();
 }
 
-void SettingsScreenModel::setAppModel(KavloAppModel *appModel)
+void SettingsScreenModel::setContext(SettingsScreenContext *context)
 {
-    if (appModel == m_model)
+    if (context == m_model)
         return;
     for (const QMetaObject::Connection &connection : std::as_const(m_connections))
         disconnect(connection);
     m_connections.clear();
     const QString sheetBefore = presentedSheet();
     const bool compactBefore = compactSidebarEnabled();
-    m_model = appModel;
-    m_sheetChoice = appModel ? &SettingsSheetChoice::of(*appModel) : nullptr;
+    m_model = context;
     m_isShown = false;
     m_shownUserID.clear();
-    if (appModel) {
-        KavloAppModel &model = *appModel;
+    if (context) {
         m_connections.append(connect(
-            m_sheetChoice, &SettingsSheetChoice::sheetChanged, this, &SettingsScreenModel::presentedSheetChanged));
+            context, &SettingsScreenContext::presentedSheetChanged, this, &SettingsScreenModel::presentedSheetChanged));
         for (const auto signal :
             { &ProfileDraftForm::profileDisplayNameChanged, &ProfileDraftForm::profileHandleChanged,
                 &ProfileDraftForm::profileRoleTitleChanged, &ProfileDraftForm::profileStatusLineChanged,
                 &ProfileDraftForm::profileEmailChanged, &ProfileDraftForm::profileAvatarImageDataChanged,
                 &ProfileDraftForm::profileSaveErrorMessageChanged, &ProfileDraftForm::isSavingProfileChanged })
-            m_connections.append(connect(model.profileDraftForm(), signal, this, &SettingsScreenModel::refresh));
-        for (const auto signal : { &KavloAppModel::isSigningOutChanged, &KavloAppModel::appPhaseChanged,
-                 &KavloAppModel::serviceModeChanged, &KavloAppModel::liveConfigurationChanged,
-                 &KavloAppModel::workspacesChanged, &KavloAppModel::selectedWorkspaceIDChanged,
-                 &KavloAppModel::membershipsChanged, &KavloAppModel::membersChanged, &KavloAppModel::projectsChanged,
-                 &KavloAppModel::pushNotificationsEnabledChanged })
-            m_connections.append(connect(&model, signal, this, &SettingsScreenModel::refresh));
-        m_connections.append(connect(&model, &KavloAppModel::compactSidebarEnabledChanged, this,
+            m_connections.append(connect(context->profileDraftForm(), signal, this, &SettingsScreenModel::refresh));
+        m_connections.append(connect(context, &SettingsScreenContext::changed, this, &SettingsScreenModel::refresh));
+        m_connections.append(connect(context, &SettingsScreenContext::compactSidebarEnabledChanged, this,
             &SettingsScreenModel::compactSidebarEnabledChanged));
-        m_connections.append(
-            connect(&model, &KavloAppModel::currentUserChanged, this, &SettingsScreenModel::currentUserChanged));
         m_connections.append(connect(
-            model.conversations(), &ConversationListModel::conversationsChanged, this, &SettingsScreenModel::refresh));
-        m_shownUserID = model.currentUser() ? uppercaseUUIDString(model.currentUser()->id()) : QString();
+            context, &SettingsScreenContext::currentUserChanged, this, &SettingsScreenModel::currentUserChanged));
+        m_shownUserID = context->currentUser() ? uppercaseUUIDString(context->currentUser()->id()) : QString();
     }
     refresh();
-    emit appModelChanged();
+    emit contextChanged();
     if (presentedSheet() != sheetBefore)
         emit presentedSheetChanged();
     if (compactSidebarEnabled() != compactBefore)
@@ -119,8 +88,8 @@ void SettingsScreenModel::refresh()
         publish({}, {}, {}, {});
         return;
     }
-    const KavloAppModel &model = *m_model;
-    const std::optional<UserProfile> &user = model.currentUser();
+    const SettingsScreenContext &model = *m_model;
+    const std::optional<UserProfile> user = model.currentUser();
     const std::optional<QUuid> userID = user ? std::optional<QUuid>(user->id()) : std::nullopt;
     const std::optional<QByteArray> &picture = model.profileDraftForm()->profileAvatarImageData();
     const bool hasPicture = picture.has_value();
@@ -252,8 +221,8 @@ void SettingsScreenModel::setCompactSidebarEnabled(bool enabled)
 
 void SettingsScreenModel::setPresentedSheet(const QString &sheet)
 {
-    if (m_sheetChoice)
-        m_sheetChoice->setSheet(sheet);
+    if (m_model)
+        m_model->setPresentedSheet(sheet);
 }
 
 int SettingsScreenModel::cardGridColumnCount(qreal availableWidth) const
@@ -311,7 +280,7 @@ void SettingsScreenModel::importPhoto(const QList<QUrl> &urls)
 {
     if (!m_model)
         return;
-    QPointer<KavloAppModel> model = m_model;
+    QPointer<SettingsScreenContext> model = m_model;
     ProfileAvatarImport::handleProfileImageImport(
         ProfileImagePickResult { urls, std::nullopt },
         [model](QByteArray bytes) {

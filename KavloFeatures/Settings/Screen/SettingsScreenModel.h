@@ -1,6 +1,8 @@
 #pragma once
-//! The settings page's, profile gate's and onboarding preview's view of the application model, in
-//! forms QML reads, and the one model operation behind each of their controls.
+//! The settings page's, profile gate's and onboarding preview's view of their context, in forms
+//! QML reads, and the one operation behind each of their controls.
+
+#include "KavloFeatures/Settings/View/SettingsScreenContext.h"
 
 #include <QByteArray>
 #include <QList>
@@ -15,45 +17,23 @@
 
 namespace kavlo {
 
-class KavloAppModel;
-
-//! Which sheet the settings page shows, kept once per model so every view of settings (the page
-//! and the window's overlay that draws the administration sheet) reads and clears the same choice.
-class SettingsSheetChoice final : public QObject {
-    Q_OBJECT
-
-public:
-    //! The model's choice, made on first use as a child of the model.
-    [[nodiscard]] static SettingsSheetChoice &of(KavloAppModel &model);
-
-    [[nodiscard]] const QString &sheet() const noexcept { return m_sheet; }
-    void setSheet(const QString &sheet);
-
-signals:
-    void sheetChanged();
-
-private:
-    explicit SettingsSheetChoice(QObject *parent);
-    QString m_sheet;
-};
-
-// Given the application model, converts on each change of it and keeps only presentation state of
+// Given a context, converts on each change of it and keeps only presentation state of
 // the settings page: the sheet it shows ("" for none, "onboardingPreview" or "inviteManagement") and
 // whether it is on screen (for the draft resets on appear, on a new user and on leaving). Each of the
 // page's maps is announced by its own signal, only when it differs. The rules come from
-// SettingsPresenter and the model; the picture import is ProfileAvatarImport. Without a model the
+// SettingsPresenter and the context; the picture import is ProfileAvatarImport. Without a context the
 // maps are empty, `isReady` is false and every operation does nothing.
 //
 // The workspace administration sheet is not the settings page's to draw: the page sets
 // `presentedSheet` to "inviteManagement", and the window's overlay layer shows the sheet while it is
-// so, and calls `dismissSheet()` when it closes. The choice is the model's (SettingsSheetChoice), so
-// every screen model over the same application model sees it.
+// so, and calls `dismissSheet()` when it closes. The choice is the context's, so every screen model
+// over the same context sees it.
 // Not final: QML derives its element wrapper from it.
 class SettingsScreenModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(kavlo::KavloAppModel *appModel READ appModel WRITE setAppModel NOTIFY appModelChanged)
-    Q_PROPERTY(bool isReady READ isReady NOTIFY appModelChanged)
+    Q_PROPERTY(kavlo::SettingsScreenContext *context READ context WRITE setContext NOTIFY contextChanged)
+    Q_PROPERTY(bool isReady READ isReady NOTIFY contextChanged)
     Q_PROPERTY(QVariantMap profile READ profile NOTIFY profileChanged)
     Q_PROPERTY(QVariantMap workspace READ workspace NOTIFY workspaceChanged)
     Q_PROPERTY(QVariantMap notifications READ notifications NOTIFY notificationsChanged)
@@ -66,8 +46,8 @@ public:
     explicit SettingsScreenModel(QObject *parent = nullptr);
     ~SettingsScreenModel() override;
 
-    [[nodiscard]] KavloAppModel *appModel() const;
-    void setAppModel(KavloAppModel *model);
+    [[nodiscard]] SettingsScreenContext *context() const;
+    void setContext(SettingsScreenContext *context);
     [[nodiscard]] bool isReady() const { return !m_model.isNull(); }
 
     [[nodiscard]] QVariantMap profile() const { return m_profile; }
@@ -76,7 +56,7 @@ public:
     [[nodiscard]] bool compactSidebarEnabled() const;
     void setCompactSidebarEnabled(bool enabled);
     [[nodiscard]] QVariantMap onboarding() const { return m_onboarding; }
-    [[nodiscard]] QString presentedSheet() const { return m_sheetChoice ? m_sheetChoice->sheet() : QString(); }
+    [[nodiscard]] QString presentedSheet() const { return m_model ? m_model->presentedSheet() : QString(); }
     void setPresentedSheet(const QString &sheet);
 
     //! The settings page came on screen: the drafts start from the saved profile.
@@ -106,7 +86,7 @@ public:
 
 signals:
     //! The model was set or cleared, and with it `isReady`.
-    void appModelChanged();
+    void contextChanged();
     void profileChanged();
     void workspaceChanged();
     void notificationsChanged();
@@ -121,13 +101,12 @@ private:
         const QVariantMap &onboarding);
     void currentUserChanged();
 
-    QPointer<KavloAppModel> m_model;
+    QPointer<SettingsScreenContext> m_model;
     QList<QMetaObject::Connection> m_connections;
     QVariantMap m_profile;
     QVariantMap m_workspace;
     QVariantMap m_notifications;
     QVariantMap m_onboarding;
-    QPointer<SettingsSheetChoice> m_sheetChoice;
     bool m_isShown = false;
     QString m_shownUserID;
 };

@@ -18,7 +18,7 @@ Item {
     OverlayModel {
         id: overlayModel
         objectName: "overlayModel"
-        model: root.shell.model
+        shell: root.shell
     }
 
     WindowToolbar {
@@ -87,7 +87,7 @@ Item {
         id: profileCompletionGate
         Loader {
             Component.onCompleted: setSource("qrc:/qt/qml/Kavlo/Settings/ProfileCompletionGate.qml",
-                { objectName: "profileCompletionGate", appModel: Qt.binding(() => root.shell.model) })
+                { objectName: "profileCompletionGate", context: Qt.binding(() => root.shell.settingsContext) })
         }
     }
     Component {

@@ -46,7 +46,7 @@ Item {
     Component {
         id: taskScreenComponent
         TasksScreenModel {
-            appModel: overlayLayer.shell.model
+            source: overlayLayer.shell.tasksSource
         }
     }
     OverlayPanel {
@@ -128,7 +128,7 @@ Item {
             administration: Qt.binding(() => overlayLayer.overlay.workspaceAdministration),
             channelArchive: Qt.binding(() => overlayLayer.overlay.chatArchive),
             conversations: Qt.binding(() => overlayLayer.overlay.conversations),
-            toastTarget: Qt.binding(() => overlayLayer.shell.model),
+            toastTarget: Qt.binding(() => overlayLayer.shell.toasts),
             currentUserID: Qt.binding(() => overlayLayer.overlay.currentUserID)
         })
         onPanelItemChanged: if (panelItem) panelItem.dismissed.connect(overlayLayer.dismissAdministration) // qmllint disable type

@@ -8,6 +8,7 @@
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "KavloFeatures/Chat/Model/ConversationListModel.h"
 #include "KavloFeatures/Chat/View/ChatChannelArchive.h"
+#include "KavloFeatures/Chat/View/ChatScreenState.h"
 #include "KavloFeatures/Chat/View/ChatSheets.h"
 #include "KavloFeatures/Search/Model/SearchResultsModel.h"
 #include "KavloFeatures/Search/Model/WorkspaceSearch.h"
@@ -38,6 +39,18 @@ OverlayModel::OverlayModel(QObject *parent)
 OverlayModel::~OverlayModel()
 {
     m_navigation.cancel();
+}
+
+void OverlayModel::setShell(ShellModel *shell)
+{
+    if (shell == m_shell)
+        return;
+    disconnect(m_shellConnection);
+    m_shell = shell;
+    if (shell)
+        m_shellConnection = connect(shell, &ShellModel::modelChanged, this, [this] { setModel(m_shell->appModel()); });
+    setModel(shell ? shell->appModel() : nullptr);
+    emit shellChanged();
 }
 
 KavloAppModel *OverlayModel::model() const
@@ -187,7 +200,7 @@ void OverlayModel::refresh()
 
     QVariantList candidates;
     if (m) {
-        for (const UserProfile &profile : m->directMessageCandidates()) {
+        for (const UserProfile &profile : m->chatScreen().directMessageCandidates()) {
             candidates.append(QVariantMap {
                 { QStringLiteral("id"), uuidText(profile.id()) },
                 { QStringLiteral("displayName"), profile.displayName },

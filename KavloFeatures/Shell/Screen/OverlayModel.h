@@ -5,6 +5,7 @@
 #include "KavloCore/Async/TaskHandle.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/Shell/Screen/ApplicationStateSource.h"
+#include "KavloFeatures/Shell/Screen/ShellModel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -29,7 +30,8 @@ class SearchResultsModel;
 class OverlayModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(kavlo::KavloAppModel *model READ model WRITE setModel NOTIFY modelChanged)
+    //! The window's shell: the overlays show its application model.
+    Q_PROPERTY(kavlo::ShellModel *shell READ shell WRITE setShell NOTIFY shellChanged)
     Q_PROPERTY(QVariantList toolbarItems READ toolbarItems NOTIFY stateChanged)
     Q_PROPERTY(bool hasToast READ hasToast NOTIFY stateChanged)
     Q_PROPERTY(QVariantMap toast READ toast NOTIFY stateChanged)
@@ -60,7 +62,11 @@ public:
     explicit OverlayModel(QObject *parent = nullptr);
     ~OverlayModel() override;
 
+    [[nodiscard]] ShellModel *shell() const { return m_shell.data(); }
+    //! Shows the shell's application model, and the one it is given later.
+    void setShell(ShellModel *shell);
     [[nodiscard]] KavloAppModel *model() const;
+    //! Shows this application model (tests, and `setShell`).
     void setModel(KavloAppModel *model);
     //! Where application activation comes from; the running application unless a test gives one.
     void setApplicationStateSource(ApplicationStateSource *source);
@@ -105,6 +111,7 @@ public:
     void applicationStateChanged(Qt::ApplicationState state);
 
 signals:
+    void shellChanged();
     void modelChanged();
     void stateChanged();
 
@@ -113,6 +120,8 @@ private:
     void searchQueryChanged();
     void navigate(SearchResultDestination destination, QUuid workspaceID);
 
+    QPointer<ShellModel> m_shell;
+    QMetaObject::Connection m_shellConnection;
     QPointer<KavloAppModel> m_model;
     QList<QMetaObject::Connection> m_connections;
     ApplicationStateSource m_systemApplicationState;

@@ -3,6 +3,7 @@
 #include "KavloCore/Domain/Project.h"
 #include "KavloCore/Domain/Task.h"
 #include "KavloFeatures/Account/Model/AuthenticationForm.h"
+#include "KavloFeatures/Administration/Model/WorkspacePermissionRules.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/Chat/Model/ConversationListModel.h"
 #include "KavloFeatures/Chat/View/ChatSheets.h"
@@ -151,9 +152,29 @@ ShellModel::ShellModel(QObject *parent)
 
 ShellModel::~ShellModel() { }
 
-KavloAppModel *ShellModel::model() const
+ChatScreenContext *ShellModel::chatContext() const
 {
-    return m_model.data();
+    return m_model ? m_model->chatScreenContext() : nullptr;
+}
+
+DashboardScreenContext *ShellModel::dashboardContext() const
+{
+    return m_model ? m_model->dashboardScreenContext() : nullptr;
+}
+
+TasksScreenSource *ShellModel::tasksSource() const
+{
+    return m_model ? m_model->tasksScreenSource() : nullptr;
+}
+
+SettingsScreenContext *ShellModel::settingsContext() const
+{
+    return m_model ? m_model->settingsScreenContext() : nullptr;
+}
+
+ToastSink *ShellModel::toasts() const
+{
+    return m_model ? m_model->toasts() : nullptr;
 }
 
 void ShellModel::setModel(KavloAppModel *model)
@@ -207,7 +228,7 @@ bool ShellModel::canCreateChannels() const
     if (!m_model)
         return false;
     const auto membership = m_model->selectedMembership();
-    return membership && (membership->role == WorkspaceRole::owner || membership->role == WorkspaceRole::admin);
+    return membership && WorkspacePermissionRules::isOwnerOrAdmin(membership->role);
 }
 
 QString ShellModel::directMessageTitle(const Conversation &conversation) const
@@ -259,7 +280,7 @@ AuthenticationGateInputs ShellModel::authenticationGateInputs() const
     in.isCompletingAuthenticationLink = m.authenticationForm()->isCompletingAuthenticationLink();
     in.isResendingSignUpConfirmation = m.authenticationForm()->isResendingSignUpConfirmation();
     in.isAwaitingSignUpConfirmation = m.authenticationForm()->isAwaitingSignUpConfirmation();
-    in.minimumSignUpPasswordLength = KavloAppModel::minimumSignUpPasswordLength;
+    in.minimumSignUpPasswordLength = AuthenticationForm::minimumSignUpPasswordLength;
     in.canSignInWithSupabase = m.canSignInWithSupabase();
     in.canSwitchToPreviewFallback = m.canSwitchToPreviewFallback();
     in.canSubmitAuthCredentials = m.authenticationForm()->canSubmitAuthCredentials();

@@ -5,9 +5,14 @@
 #include "KavloCore/Domain/Conversation.h"
 #include "KavloCore/Foundation/Timestamp.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/Chat/View/ChatScreenContext.h"
+#include "KavloFeatures/Dashboard/Model/DashboardScreenContext.h"
+#include "KavloFeatures/Settings/View/SettingsScreenContext.h"
+#include "KavloFeatures/Shared/ToastSink.h"
 #include "KavloFeatures/Shell/Screen/MenuCommandRules.h"
 #include "KavloFeatures/Shell/Screen/ShellGates.h"
 #include "KavloFeatures/Shell/Screen/SidebarConversationRows.h"
+#include "KavloFeatures/Tasks/View/TasksScreenSource.h"
 
 #include <QFlags>
 #include <QMetaMethod>
@@ -36,7 +41,13 @@ class KavloAppModel;
 class ShellModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(kavlo::KavloAppModel *model READ model WRITE setModel NOTIFY modelChanged)
+    // What the screen models and sheets are given, from the application model: a context per
+    // screen and the toast.
+    Q_PROPERTY(kavlo::ChatScreenContext *chatContext READ chatContext NOTIFY modelChanged)
+    Q_PROPERTY(kavlo::DashboardScreenContext *dashboardContext READ dashboardContext NOTIFY modelChanged)
+    Q_PROPERTY(kavlo::TasksScreenSource *tasksSource READ tasksSource NOTIFY modelChanged)
+    Q_PROPERTY(kavlo::SettingsScreenContext *settingsContext READ settingsContext NOTIFY modelChanged)
+    Q_PROPERTY(kavlo::ToastSink *toasts READ toasts NOTIFY modelChanged)
     Q_PROPERTY(QString rootContent READ rootContent NOTIFY rootContentChanged)
     Q_PROPERTY(QString appPhase READ appPhase NOTIFY appPhaseChanged)
     Q_PROPERTY(QVariantMap authenticationGate READ authenticationGate NOTIFY authenticationGateChanged)
@@ -83,9 +94,16 @@ public:
     explicit ShellModel(QObject *parent = nullptr);
     ~ShellModel() override;
 
-    [[nodiscard]] KavloAppModel *model() const;
-    void setModel(KavloAppModel *model);
+    //! The program gives the window's shell its application model; QML never sees the model.
     [[nodiscard]] KavloAppModel *appModel() const { return m_model.data(); }
+    void setModel(KavloAppModel *model);
+
+    // Null without a model.
+    [[nodiscard]] ChatScreenContext *chatContext() const;
+    [[nodiscard]] DashboardScreenContext *dashboardContext() const;
+    [[nodiscard]] TasksScreenSource *tasksSource() const;
+    [[nodiscard]] SettingsScreenContext *settingsContext() const;
+    [[nodiscard]] ToastSink *toasts() const;
 
     //! The time the due-soon counter measures from; the system time unless a test sets it.
     void setNow(std::function<Timestamp()> now);

@@ -37,11 +37,11 @@ Item {
     // opening a notification) outlives the screen that asked for it.
     ChatScreenModel {
         id: chatScreenModel
-        appModel: shellView.shell.model
+        context: shellView.shell.chatContext
     }
     DashboardScreenModel {
         id: dashboardScreenModel
-        appModel: shellView.shell.model
+        context: shellView.shell.dashboardContext
     }
 
     // One screen kind at a time; moving between conversations keeps the same screen. The dashboard
@@ -83,14 +83,14 @@ Item {
             anchors.fill: parent
             active: currentScreen.screenKind === "tasks"
             Component.onCompleted: setSource("qrc:/qt/qml/Kavlo/Tasks/TasksScreen.qml",
-                { objectName: "tasksScreen", appModel: shellView.shell.model })
+                { objectName: "tasksScreen", source: shellView.shell.tasksSource })
         }
         Loader {
             id: settingsScreenLoader
             anchors.fill: parent
             active: currentScreen.screenKind === "settings"
             Component.onCompleted: setSource("qrc:/qt/qml/Kavlo/Settings/SettingsScreen.qml",
-                { objectName: "settingsScreen", appModel: shellView.shell.model })
+                { objectName: "settingsScreen", context: shellView.shell.settingsContext })
         }
     }
 

@@ -3,16 +3,16 @@ import Kavlo.DesignSystem
 import Kavlo.Tasks
 import Kavlo.Model
 
-// The tasks screen as the window's detail area shows it: the screen over the application model's
-// task side. Until the model has one, the design's empty state stands in its place.
+// The tasks screen as the window's detail area shows it: the screen over the task side its source
+// gives. Until there is one, the design's empty state stands in its place.
 Item {
     id: screen
 
-    required property KavloAppModel appModel
+    required property TasksScreenSource source
 
     TasksScreenModel {
         id: tasks
-        appModel: screen.appModel
+        source: screen.source
     }
     Loader {
         anchors.fill: parent

@@ -1,15 +1,8 @@
 #include "KavloFeatures/Tasks/Screen/TasksScreenModel.h"
 
-#include "KavloCore/Async/SystemClock.h"
 #include "KavloCore/Foundation/Uuid.h"
-#include "KavloFeatures/AppModel/KavloAppModel.h"
-#include "KavloFeatures/Chat/Model/ChatEngine.h"
-#include "KavloFeatures/Chat/View/ChatAttachmentDownloads.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
-#include "KavloFeatures/Tasks/View/TaskAttachmentTransfers.h"
 #include "KavloFeatures/Tasks/View/TaskDateText.h"
-
-#include <QNetworkAccessManager>
 
 #include <chrono>
 #include <utility>
@@ -96,96 +89,7 @@ template <typename T> bool assignIfChanged(T &member, const T &value)
     return true;
 }
 
-// The chat's attachment downloads, pointed at the model: the open workspace, its storage and its
-// toast.
-class ModelDownloadsHost final : public ChatAttachmentDownloadsHost {
-public:
-    explicit ModelDownloadsHost(KavloAppModel &model)
-        : m_model(model)
-    {
-    }
-
-    std::optional<QUuid> selectedWorkspaceID() const override { return m_model.selectedWorkspaceID(); }
-    UploadService &uploadService() override { return *m_model.services().uploadService(); }
-    void showToast(const ToastState &toast) override { m_model.setToast(toast); }
-
-private:
-    KavloAppModel &m_model;
-};
-
-// One per model, a child of it: the transfers live as long as the model does.
-class ModelAttachmentTransfers final : public QObject {
-public:
-    explicit ModelAttachmentTransfers(KavloAppModel &model)
-        : QObject(&model)
-        , m_host(model)
-        , m_downloads(m_host, m_network)
-        , m_transfers([this](TaskAttachment attachment) { return m_downloads.downloadURL(std::move(attachment)); },
-              [this](TaskAttachment attachment) { return m_downloads.downloadAttachment(std::move(attachment)); })
-    {
-        setObjectName(QStringLiteral("taskAttachmentTransfers"));
-    }
-
-    static TaskAttachmentTransfers &of(KavloAppModel &model)
-    {
-        auto *existing = model.findChild<ModelAttachmentTransfers *>(
-            QStringLiteral("taskAttachmentTransfers"), Qt::FindDirectChildrenOnly);
-        return (existing ? existing : new ModelAttachmentTransfers(model))->m_transfers;
-    }
-
-private:
-    ModelDownloadsHost m_host;
-    QNetworkAccessManager m_network;
-    ChatAttachmentDownloads m_downloads;
-    TaskAttachmentTransfers m_transfers;
-};
-
 } // namespace
-
-class TasksScreenModel::ModelContext final : public TasksScreenContext {
-public:
-    explicit ModelContext(KavloAppModel &model)
-        : m_model(model)
-    {
-    }
-
-    std::optional<Workspace> selectedWorkspace() const override
-    {
-        const std::optional<QUuid> &id = m_model.selectedWorkspaceID();
-        for (const Workspace &workspace : m_model.workspaces()) {
-            if (id && workspace.id() == *id)
-                return workspace;
-        }
-        return std::nullopt;
-    }
-    std::optional<QString> taskLiveUpdatesPauseDetail() const override { return m_model.taskLiveUpdatesPauseDetail(); }
-    bool supportsTaskMutation() const override { return m_model.supportsTaskMutation(); }
-    bool canManageProjects() const override
-    {
-        const std::optional<WorkspaceMembership> membership = m_model.selectedMembership();
-        return m_model.appPhase() == KavloAppPhase::ready && m_model.supportsTaskMutation()
-            && m_model.selectedWorkspaceID() && membership
-            && (membership->role == WorkspaceRole::owner || membership->role == WorkspaceRole::admin);
-    }
-    QList<UserProfile> members() const override { return m_model.members(); }
-    MembersByID membersByID() const override { return m_model.membersByID(); }
-    Timestamp now() const override { return m_clock.now(); }
-    void retryTaskLiveUpdates() override { m_model.chat().retryTaskLiveUpdates(); }
-    void openTaskSource(const QUuid &taskID) override { m_model.openTaskSource(taskID); }
-    void showToast(const ToastState &toast) override { m_model.setToast(toast); }
-    void downloadAttachment(const TaskAttachment &attachment) override
-    {
-        ModelAttachmentTransfers::of(m_model).downloadAttachment(attachment);
-    }
-    void openAttachment(const TaskAttachment &attachment) override
-    {
-        ModelAttachmentTransfers::of(m_model).openAttachment(attachment);
-    }
-
-private:
-    KavloAppModel &m_model;
-    SystemClock m_clock;
-};
 
 TasksScreenModel::TasksScreenModel(QObject *parent)
     : TasksScreenModel(QLocale(), QTimeZone::systemTimeZone(), parent)
@@ -212,37 +116,31 @@ TasksScreenModel::~TasksScreenModel()
     // reach it meanwhile.
     for (const QMetaObject::Connection &connection : std::as_const(m_partConnections))
         disconnect(connection);
-    for (const QMetaObject::Connection &connection : std::as_const(m_appModelConnections))
+    for (const QMetaObject::Connection &connection : std::as_const(m_sourceConnections))
         disconnect(connection);
     m_context = nullptr;
 }
 
-KavloAppModel *TasksScreenModel::appModel() const
+TasksScreenSource *TasksScreenModel::source() const
 {
-    return m_appModel.data();
+    return m_source.data();
 }
 
-void TasksScreenModel::setAppModel(KavloAppModel *appModel)
+void TasksScreenModel::setSource(TasksScreenSource *source)
 {
-    if (appModel == m_appModel)
+    if (source == m_source)
         return;
-    for (const QMetaObject::Connection &connection : std::as_const(m_appModelConnections))
+    for (const QMetaObject::Connection &connection : std::as_const(m_sourceConnections))
         disconnect(connection);
-    m_appModelConnections.clear();
+    m_sourceConnections.clear();
     setParts(nullptr, nullptr);
-    m_ownContext.reset();
-    m_appModel = appModel;
-    TasksController *tasks = appModel ? appModel->tasksController() : nullptr;
-    if (appModel && tasks) {
-        m_ownContext = std::make_unique<ModelContext>(*appModel);
-        setParts(tasks, m_ownContext.get());
-        for (const auto signal : { &KavloAppModel::workspacesChanged, &KavloAppModel::selectedWorkspaceIDChanged,
-                 &KavloAppModel::membersChanged, &KavloAppModel::membershipsChanged, &KavloAppModel::appPhaseChanged,
-                 &KavloAppModel::serviceModeChanged, &KavloAppModel::currentUserChanged,
-                 &KavloAppModel::taskLiveUpdatesPauseDetailChanged })
-            m_appModelConnections.append(connect(appModel, signal, this, &TasksScreenModel::contextChanged));
+    m_source = source;
+    if (source) {
+        setParts(&source->tasks(), &source->context());
+        m_sourceConnections.append(
+            connect(source, &TasksScreenSource::contextChanged, this, &TasksScreenModel::contextChanged));
     }
-    emit appModelChanged();
+    emit sourceChanged();
 }
 
 bool TasksScreenModel::isReady() const

@@ -5,6 +5,7 @@
 #include "KavloFeatures/Tasks/View/TaskCalendarModel.h"
 #include "KavloFeatures/Tasks/View/TaskLayoutRowModel.h"
 #include "KavloFeatures/Tasks/View/TasksScreenContext.h"
+#include "KavloFeatures/Tasks/View/TasksScreenSource.h"
 
 #include <QAbstractItemModel>
 #include <QList>
@@ -23,11 +24,10 @@
 
 namespace kavlo {
 
-class KavloAppModel;
 class TasksController;
 
-// Given the application model, presents its task side (`tasksController()`) with a context over the
-// model itself; tests give it a task side and a context of their own (`setParts`). Without a task
+// Given a source, presents its task side with its context (the application model's, in the
+// window); tests give it a task side and a context of their own (`setParts`). Without a task
 // side `isReady` is false, the lists are empty and every operation does nothing: the screens show
 // nothing of their own.
 //
@@ -40,13 +40,13 @@ class TasksController;
 // Ids cross into QML as upper-case UUID text and come back the same way; text that is not a UUID
 // names nothing and the call does nothing.
 //
-// Attachment transfers started through the application model's context belong to the model (one
-// transfer part per model, made on first use), so they outlive the screen.
+// Attachment transfers started through the application model's context belong to the model, so
+// they outlive the screen.
 // Not final: QML derives its element wrapper from it.
 class TasksScreenModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(kavlo::KavloAppModel *appModel READ appModel WRITE setAppModel NOTIFY appModelChanged)
+    Q_PROPERTY(kavlo::TasksScreenSource *source READ source WRITE setSource NOTIFY sourceChanged)
     //! A task side is presented: the lists below belong to it.
     Q_PROPERTY(bool isReady READ isReady NOTIFY partsChanged)
     Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY headerTitleChanged)
@@ -80,10 +80,11 @@ public:
     TasksScreenModel(QLocale locale, QTimeZone zone, QObject *parent = nullptr);
     ~TasksScreenModel() override;
 
-    [[nodiscard]] KavloAppModel *appModel() const;
-    //! Presents the model's task side with a context over the model; without one, nothing.
-    void setAppModel(KavloAppModel *model);
-    //! Presents this task side with this context (tests, and `setAppModel`); both or neither.
+    [[nodiscard]] TasksScreenSource *source() const;
+    //! Presents the source's task side and context and follows the context's changes; without
+    //! one, nothing.
+    void setSource(TasksScreenSource *source);
+    //! Presents this task side with this context (tests, and `setSource`); both or neither.
     void setParts(TasksController *tasks, TasksScreenContext *context);
     [[nodiscard]] bool isReady() const;
 
@@ -157,7 +158,7 @@ public:
     Q_INVOKABLE void importEditorAttachments(const QList<QUrl> &urls);
 
 signals:
-    void appModelChanged();
+    void sourceChanged();
     //! The task side was set or cleared: readiness and the task side's own lists.
     void partsChanged();
     void headerTitleChanged();
@@ -175,8 +176,6 @@ signals:
     void editorChanged();
 
 private:
-    class ModelContext;
-
     void tasksChanged();
     void refreshScreen();
     void refreshSelectedTask();
@@ -186,10 +185,8 @@ private:
 
     QLocale m_locale;
     QTimeZone m_zone;
-    QPointer<KavloAppModel> m_appModel;
-    QList<QMetaObject::Connection> m_appModelConnections;
-    // The context made over the application model; tests pass their own instead.
-    std::unique_ptr<ModelContext> m_ownContext;
+    QPointer<TasksScreenSource> m_source;
+    QList<QMetaObject::Connection> m_sourceConnections;
     QPointer<TasksController> m_tasks;
     TasksScreenContext *m_context = nullptr;
     QList<QMetaObject::Connection> m_partConnections;

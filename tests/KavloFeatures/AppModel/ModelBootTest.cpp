@@ -144,7 +144,7 @@ private slots:
                 = roots.mid(std::max<qsizetype>(0, roots.size() - KavloAppModel::messagePageSize));
             QTRY_VERIFY(model->chat().isFirstPageLoaded(conversation.id()));
             QCOMPARE(authorsAndBodies(model->messages(conversation.id())), authorsAndBodies(newest));
-            QCOMPARE(model->messagePagination(conversation.id()).hasOlderMessages,
+            QCOMPARE(model->chat().messagePagination(conversation.id()).hasOlderMessages,
                 roots.size() > KavloAppModel::messagePageSize);
         }
     }
@@ -157,7 +157,7 @@ private slots:
         QTRY_COMPARE(model->appPhase(), KavloAppPhase::ready);
         QCOMPARE(model->workspaceAdministration()->viewerRole(), WorkspaceRole::owner);
         QCOMPARE(model->projects().size(), 2);
-        QCOMPARE(model->projectsModel()->rowCount(), 2);
+        QCOMPARE(model->tasksController()->projectsModel()->rowCount(), 2);
         // Four tasks: in progress due in two days, to do in four, review in one, and one done.
         const TasksController &tasks = *model->tasksController();
         QCOMPARE(model->tasks().size(), 4);
@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(tasks.activeTasks().size(), 3);
         QCOMPARE(tasks.upcomingTasks().size(), 3);
         QCOMPARE(tasks.dueSoonTaskCount(), 2);
-        QCOMPARE(model->selectedTaskID(), std::optional(model->tasks().first().id()));
+        QCOMPARE(model->tasksController()->selectedTaskID(), std::optional(model->tasks().first().id()));
         // Both notifications of the workspace are unread.
         QCOMPARE(model->notifications().size(), 2);
         QCOMPARE(model->unreadNotificationCount(), 2);
@@ -181,10 +181,10 @@ private slots:
         model->selectConversation(conversationID);
         QCOMPARE(model->selection(), SidebarSelection::conversation(conversationID));
 
-        model->setComposerText(QStringLiteral("  Shipping the @lenna build today \n"));
-        QVERIFY(model->canSendMessageInSelectedConversation());
-        model->sendMessage();
-        QCOMPARE(model->composerText(), QString());
+        model->chatComposer()->setComposerText(QStringLiteral("  Shipping the @lenna build today \n"));
+        QVERIFY(model->chatComposer()->canSendMessageInSelectedConversation());
+        model->chatComposer()->sendMessage();
+        QCOMPARE(model->chatComposer()->composerText(), QString());
 
         const auto sentRow = [&]() -> std::optional<Message> {
             for (const Message &message : model->messages(conversationID)) {

@@ -206,7 +206,7 @@ private slots:
             QStringLiteral("1"));
         QVERIFY(!model.tasks().isEmpty()); // the background completion filled them in
         QVERIFY(!model.projects().isEmpty());
-        QCOMPARE(model.selectedTaskID(), std::optional(model.tasks().first().id()));
+        QCOMPARE(model.tasksController()->selectedTaskID(), std::optional(model.tasks().first().id()));
     }
 };
 

@@ -3,6 +3,7 @@
 // made from the sheet opens empty. Each part's own rules are tested with the part.
 
 #include "KavloFeatures/Chat/View/ChatComposer.h"
+#include "KavloFeatures/Chat/View/ChatTimelineRenderer.h"
 #include "tests/KavloFeatures/Support/ForwardingConversationRepository.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/support/KavloTest.h"
@@ -145,12 +146,12 @@ private slots:
         // not in the timeline.
         const QUuid rootID = rows.rowAt(0).id;
         QCOMPARE(model.threadRows()->rowCount(), 0);
-        model.openThread(rootID);
+        model.chat().openThread(rootID);
         runPendingTurns();
         QVERIFY(rows.rowAt(0).isOpenThread);
         const int heldReplies = model.threadRows()->rowCount();
-        model.setComposerText(u"On it"_qs);
-        model.sendMessage();
+        model.chatComposer()->setComposerText(u"On it"_qs);
+        model.chatComposer()->sendMessage();
         runPendingTurns();
         QCOMPARE(model.threadRows()->rowCount(), heldReplies + 1);
         QCOMPARE(model.threadRows()->rowAt(0).bodyText, u"On it"_qs);
@@ -212,6 +213,76 @@ private slots:
         QCOMPARE(model.timelineRows()->rowAt(row).linkedTaskTitle, std::optional(source->title));
     }
 
+    // A changed task renders again only the rows that show it: moving a task no message shows
+    // keeps every conversation's rows as they were, and renaming the task made from a message
+    // refreshes that message's row while other conversations keep theirs.
+    void aTaskChangeRefreshesOnlyTheRowsShowingIt()
+    {
+        ChatViewHarness harness;
+        KavloAppModel &model = harness.ready();
+        TasksController &tasks = *model.tasksController();
+        const QList<Task> listed = tasks.tasks();
+        const auto made = std::find_if(listed.cbegin(), listed.cend(),
+            [](const Task &task) { return task.sourceMessageID && task.sourceConversationID; });
+        QVERIFY(made != listed.cend());
+        const QUuid linkedConversation = *made->sourceConversationID;
+        QSet<QUuid> shownTaskIDs;
+        for (const Conversation &conversation : model.conversations()->conversations()) {
+            const MessageTimeline *timeline = model.chat().messages(conversation.id());
+            for (qsizetype i = 0; timeline && i < timeline->size(); ++i) {
+                if (timeline->at(i).linkedTaskID)
+                    shownTaskIDs.insert(*timeline->at(i).linkedTaskID);
+            }
+        }
+        const auto unshown = std::find_if(listed.cbegin(), listed.cend(),
+            [&](const Task &task) { return !task.sourceMessageID && !shownTaskIDs.contains(task.id()); });
+        QVERIFY(unshown != listed.cend());
+        const auto otherConversation = std::find_if(model.conversations()->conversations().cbegin(),
+            model.conversations()->conversations().cend(),
+            [&](const Conversation &conversation) { return conversation.id() != linkedConversation; });
+        QVERIFY(otherConversation != model.conversations()->conversations().cend());
+        const QUuid other = otherConversation->id();
+
+        ChatTimelineRenderer &renderer = *model.chatTimeline();
+        const auto show = [&](const QUuid &conversationID) {
+            model.selectConversation(conversationID);
+            runPendingTurns();
+            QVERIFY(!renderer.selectedConversationDayGroups().isEmpty());
+            QVERIFY(renderer.isConversationRenderStateCached(conversationID));
+        };
+
+        // The conversation with the task's message is shown: moving a task no row shows keeps its
+        // rows; renaming the task refreshes the message's row.
+        show(linkedConversation);
+        const int row = model.timelineRows()->rowOf(*made->sourceMessageID);
+        QVERIFY(row >= 0);
+        QCOMPARE(model.timelineRows()->rowAt(row).linkedTaskTitle, std::optional(made->title));
+        Task moved = *unshown;
+        moved.status = moved.status == TaskStatus::done ? TaskStatus::todo : TaskStatus::done;
+        tasks.upsertTaskLocally(moved);
+        runPendingTurns();
+        QCOMPARE(tasks.task(moved.id())->status, moved.status);
+        QVERIFY(renderer.isConversationRenderStateCached(linkedConversation));
+        Task renamed = *made;
+        renamed.title = u"Ship the renamed build"_qs;
+        tasks.upsertTaskLocally(renamed);
+        runPendingTurns();
+        const int renamedRow = model.timelineRows()->rowOf(*made->sourceMessageID);
+        QVERIFY(renamedRow >= 0);
+        QCOMPARE(model.timelineRows()->rowAt(renamedRow).linkedTaskTitle, std::optional(renamed.title));
+
+        // Another conversation is shown: neither a move nor a rename of that task touches its rows.
+        show(other);
+        tasks.upsertTaskLocally(*unshown);
+        runPendingTurns();
+        QVERIFY(renderer.isConversationRenderStateCached(other));
+        renamed.title = u"Ship the build again"_qs;
+        tasks.upsertTaskLocally(renamed);
+        runPendingTurns();
+        QCOMPARE(tasks.task(renamed.id())->title, renamed.title);
+        QVERIFY(renderer.isConversationRenderStateCached(other));
+    }
+
     void sendingFromTheComposerStagesAndClearsIt()
     {
         ChatViewHarness harness;
@@ -219,7 +290,7 @@ private slots:
         const QUuid design = Seed::designConversationID;
         model.selectConversation(design);
         runPendingTurns();
-        QVERIFY(!model.canSendMessageInSelectedConversation());
+        QVERIFY(!model.chatComposer()->canSendMessageInSelectedConversation());
 
         QTemporaryDir picked;
         const QString path = picked.filePath(u"notes.txt"_qs);
@@ -232,19 +303,19 @@ private slots:
         model.chatComposer()->importComposerAttachments({ QUrl::fromLocalFile(path) });
         runPendingTurns();
         QCOMPARE(model.chatComposer()->selectedComposerAttachmentDrafts().size(), 1);
-        QVERIFY(model.canSendMessageInSelectedConversation());
+        QVERIFY(model.chatComposer()->canSendMessageInSelectedConversation());
         QVERIFY(!composerChanges.isEmpty());
         const QUrl staged
             = model.chatComposer()->composerAttachmentDraftsByConversation().value(design).first().stagingFileURL;
         QVERIFY(QFile::exists(staged.toLocalFile()));
         QVERIFY(!staged.toLocalFile().startsWith(picked.path()));
 
-        model.setComposerText(u"  Shipping the build  "_qs);
-        QCOMPARE(model.composerText(), u"  Shipping the build  "_qs);
-        model.sendMessage();
-        QCOMPARE(model.composerText(), QString());
+        model.chatComposer()->setComposerText(u"  Shipping the build  "_qs);
+        QCOMPARE(model.chatComposer()->composerText(), u"  Shipping the build  "_qs);
+        model.chatComposer()->sendMessage();
+        QCOMPARE(model.chatComposer()->composerText(), QString());
         QVERIFY(model.chatComposer()->selectedComposerAttachmentDrafts().isEmpty());
-        QVERIFY(!model.canSendMessageInSelectedConversation());
+        QVERIFY(!model.chatComposer()->canSendMessageInSelectedConversation());
         runPendingTurns();
         const ChatRenderedMessageRow &sent = model.timelineRows()->rowAt(0);
         QCOMPARE(sent.bodyText, u"Shipping the build"_qs);
@@ -268,9 +339,9 @@ private slots:
         harness.recording->clearTrace();
         const Timestamp start = harness.clock->now();
 
-        model.setComposerText(u"h"_qs);
+        model.chatComposer()->setComposerText(u"h"_qs);
         harness.wait(2s);
-        model.setComposerText(u"hi"_qs);
+        model.chatComposer()->setComposerText(u"hi"_qs);
         harness.wait(2s);
         harness.wait(1s);
         QCOMPARE(
@@ -278,14 +349,14 @@ private slots:
 
         harness.recording->clearTrace();
         const Timestamp again = harness.clock->now();
-        model.setComposerText(u"hi there"_qs);
+        model.chatComposer()->setComposerText(u"hi there"_qs);
         runPendingTurns();
         model.navigateToDashboard();
         harness.wait(10s);
         QCOMPARE(harness.recording->typingTrace(again), (QStringList { u"1@0s"_qs, u"0@0s"_qs }));
         // The draft stays with its conversation.
         model.selectConversation(Seed::designConversationID);
-        QCOMPARE(model.composerText(), u"hi there"_qs);
+        QCOMPARE(model.chatComposer()->composerText(), u"hi there"_qs);
     }
 
     // A channel made from the sheet is selected and shows an empty timeline with nothing older.
@@ -308,7 +379,7 @@ private slots:
         QVERIFY(created && *created != Seed::designConversationID);
         QCOMPARE(model.conversations()->find(*created)->name, u"launch-room"_qs);
         QVERIFY(model.chat().isFirstPageLoaded(*created));
-        QCOMPARE(model.messagePagination(*created), ConversationPaginationState());
+        QCOMPARE(model.chat().messagePagination(*created), ConversationPaginationState());
         QCOMPARE(model.timelineRows()->rowCount(), 0);
     }
 

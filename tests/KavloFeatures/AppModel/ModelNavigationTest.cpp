@@ -75,11 +75,10 @@ private slots:
         harness.bootstrap();
         model.selectConversation(Seed::designConversationID);
         model.openTaskSource(taskID);
-        const int generation = model.openTaskSourceRequestGeneration();
         model.navigateToTasks(); // before the request got its first turn
         runPendingTurns();
+        // The request ran out its turns without moving the selection, focusing or falling back.
         QCOMPARE(model.selection(), SidebarSelection::tasks());
-        QVERIFY(model.openTaskSourceRequestGeneration() > generation);
         QCOMPARE(model.pendingChatDeepLinkFocusTarget(), std::nullopt);
         QCOMPARE(model.toast(), std::nullopt);
     }
@@ -109,7 +108,13 @@ private slots:
         QCOMPARE(model.pendingChatDeepLinkFocusTarget(),
             std::optional(ChatDeepLinkFocusTarget::timeline(Seed::designConversationID, messageID)));
         QCOMPARE(model.toast(), std::nullopt);
-        QCOMPARE(model.openTaskSourceTaskID(), std::nullopt);
+
+        // A finished request holds back no later one for the same task.
+        model.navigateToDashboard();
+        QCOMPARE(model.selection(), SidebarSelection::dashboard());
+        model.openTaskSource(taskID);
+        runPendingTurns();
+        QCOMPARE(model.selection(), SidebarSelection::conversation(Seed::designConversationID));
     }
 
     void aSourceRequestSurvivesTheInstallItsNavigationCauses_data()
@@ -182,11 +187,11 @@ private slots:
         SourceHarness harness;
         KavloAppModel &model = harness.make();
         harness.bootstrap();
-        const QUuid selected = *model.selectedTaskID(); // the install selected the first task
+        const QUuid selected = *model.tasksController()->selectedTaskID(); // the install selected the first task
         const int generation = model.tasksController()->selectedTaskSupplementalLoadGeneration();
-        model.setSelectedTaskID(selected);
+        model.tasksController()->setSelectedTaskID(selected);
         QCOMPARE(model.tasksController()->selectedTaskSupplementalLoadGeneration(), generation);
-        model.setSelectedTaskID(std::nullopt);
+        model.tasksController()->setSelectedTaskID(std::nullopt);
         QCOMPARE(model.tasksController()->selectedTaskSupplementalLoadGeneration(), generation + 1);
 
         QSignalSpy emails(model.authenticationForm(), &AuthenticationForm::authEmailChanged);

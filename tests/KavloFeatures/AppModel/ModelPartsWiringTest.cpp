@@ -52,8 +52,6 @@ private slots:
         QCOMPARE(model.property("workspaceSetup").value<WorkspaceSetup *>(), model.workspaceSetup());
         QCOMPARE(model.property("workspaceAdministration").value<WorkspaceAdministration *>(),
             model.workspaceAdministration());
-        QCOMPARE(model.property("tasks").value<QAbstractItemModel *>(), model.tasksController()->tasksModel());
-        QCOMPARE(model.property("projects").value<QAbstractItemModel *>(), model.tasksController()->projectsModel());
     }
 
     void qmlReachesThePartsThroughTheModel()
@@ -68,7 +66,6 @@ private slots:
             QtObject {
                 required property QtObject appModel
                 property int taskRows: appModel.tasksController.tasks.rowCount()
-                property int sameTaskRows: appModel.tasks.rowCount()
                 property int openTasks: appModel.tasksController.openTaskCount
                 property bool canJoin: appModel.workspaceSetup.canJoinWorkspace
                 property int memberRows: appModel.workspaceAdministration.effectiveWorkspaceMembers.rowCount()
@@ -84,7 +81,6 @@ private slots:
             component.createWithInitialProperties({ { QStringLiteral("appModel"), QVariant::fromValue(&model) } }));
         QVERIFY2(object, qPrintable(component.errorString()));
         QCOMPARE(object->property("taskRows").toInt(), 4);
-        QCOMPARE(object->property("sameTaskRows").toInt(), 4);
         QCOMPARE(object->property("openTasks").toInt(), 3);
         QCOMPARE(object->property("canJoin").toBool(), false); // no token typed
         QCOMPARE(object->property("memberRows").toInt(), 3);
@@ -98,10 +94,10 @@ private slots:
         KavloAppModel &model = harness.make();
         harness.bootstrap();
         QCOMPARE(model.appPhase(), KavloAppPhase::ready);
-        QAbstractItemModelTester tasksTester(model.tasksModel());
-        QAbstractItemModelTester projectsTester(model.projectsModel());
-        ListChanges tasks(model.tasksModel());
-        ListChanges projects(model.projectsModel());
+        QAbstractItemModelTester tasksTester(model.tasksController()->tasksModel());
+        QAbstractItemModelTester projectsTester(model.tasksController()->projectsModel());
+        ListChanges tasks(model.tasksController()->tasksModel());
+        ListChanges projects(model.tasksController()->projectsModel());
         ListChanges members(model.workspaceAdministration()->effectiveWorkspaceMembersModel());
 
         // A reload of the open workspace shares every id with what is shown, and still installs.
@@ -112,7 +108,7 @@ private slots:
         }
         const QList<Task> stored = syncWait(harness.tasks->tasks(Seed::kavloWorkspaceID));
         QCOMPARE(model.tasks().size(), stored.size());
-        QCOMPARE(model.tasksModel()->rowCount(), int(stored.size()));
+        QCOMPARE(model.tasksController()->tasksModel()->rowCount(), int(stored.size()));
         QCOMPARE(model.projects().size(), 2);
         QCOMPARE(model.workspaceMembers().size(), 3);
         QVERIFY(model.membersByID().contains(Seed::tovhalID));
@@ -124,15 +120,15 @@ private slots:
         KavloAppModel &model = harness.make();
         harness.bootstrap();
         runPendingTurns();
-        const int before = model.tasksModel()->rowCount();
-        QAbstractItemModelTester tester(model.tasksModel());
-        ListChanges changes(model.tasksModel());
+        const int before = model.tasksController()->tasksModel()->rowCount();
+        QAbstractItemModelTester tester(model.tasksController()->tasksModel());
+        ListChanges changes(model.tasksController()->tasksModel());
         QSignalSpy facadeSignal(&model, &KavloAppModel::tasksChanged);
 
         const Task created = harness.store->createTask(TaskDraft(Seed::kavloWorkspaceID, model.projects().first().id(),
             QStringLiteral("Check the installer"), QString(), std::nullopt, std::nullopt, TaskPriority::high,
             TaskStatus::todo, {}, std::nullopt, std::nullopt));
-        QTRY_COMPARE(model.tasksModel()->rowCount(), before + 1);
+        QTRY_COMPARE(model.tasksController()->tasksModel()->rowCount(), before + 1);
         QCOMPARE(changes.inserts.size(), 1);
         QCOMPARE(changes.resets.size(), 0);
         QVERIFY(!facadeSignal.isEmpty());
@@ -148,7 +144,7 @@ private slots:
         harness.bootstrap();
         TasksController &tasks = *model.tasksController();
         Task open = model.tasks().first();
-        model.selectTask(open.id());
+        model.tasksController()->selectTask(open.id());
         runPendingTurns();
         QCOMPARE(tasks.selectedTaskID(), std::optional<QUuid>(open.id()));
         const qsizetype entriesBefore = tasks.selectedTaskActivityEntries().size();
@@ -296,7 +292,7 @@ private slots:
         model.openNotification(uppercaseUUIDString(assigned.id()).toLower());
         runPendingTurns();
         QCOMPARE(model.selection(), SidebarSelection::tasks());
-        QCOMPARE(model.selectedTaskID(), assigned.destination.taskID());
+        QCOMPARE(model.tasksController()->selectedTaskID(), assigned.destination.taskID());
         QVERIFY(model.notifications().first().isUnread); // opening does not read it
     }
 
@@ -316,8 +312,8 @@ private slots:
         ModelHarness harness;
         KavloAppModel &model = harness.make();
         harness.bootstrap();
-        QVERIFY(model.selectedTaskID());
-        ListChanges tasks(model.tasksModel());
+        QVERIFY(model.tasksController()->selectedTaskID());
+        ListChanges tasks(model.tasksController()->tasksModel());
         model.clearWorkspaceCollections();
         QCOMPARE(tasks.resets.size(), 1);
         QCOMPARE(tasks.removals.size(), 0);
@@ -325,7 +321,7 @@ private slots:
         QVERIFY(model.projects().isEmpty());
         QVERIFY(model.workspaceMembers().isEmpty());
         QCOMPARE(model.notificationsModel()->rowCount(), 0);
-        QCOMPARE(model.selectedTaskID(), std::nullopt);
+        QCOMPARE(model.tasksController()->selectedTaskID(), std::nullopt);
     }
 };
 

@@ -167,12 +167,12 @@ private slots:
         model.selectConversation(history.id());
         runPendingTurns();
         QCOMPARE(model.messages(history.id()).size(), 30);
-        model.loadOlderMessages(); // page 2
+        model.chat().loadOlderMessages(); // page 2
         runPendingTurns();
         QCOMPARE(model.messages(history.id()).size(), 60);
 
         held->holds.held.insert(page);
-        model.loadOlderMessages(); // page 3, read and held
+        model.chat().loadOlderMessages(); // page 3, read and held
         runPendingTurns();
         QCOMPARE(held->holds.count(page), 1);
         const std::shared_ptr<Gate<Done>> pageThree = held->holds.calls[0].gate;
@@ -185,14 +185,14 @@ private slots:
         pageThree->open({});
         runPendingTurns();
         QCOMPARE(model.messages(history.id()).size(), 30);
-        QVERIFY(!model.messagePagination(history.id()).isLoadingOlderMessages);
+        QVERIFY(!model.chat().messagePagination(history.id()).isLoadingOlderMessages);
 
         // Scrolling to the top brings every message, each page once.
-        for (int i = 0; i < 10 && model.messagePagination(history.id()).hasOlderMessages; ++i) {
-            model.loadOlderMessages();
+        for (int i = 0; i < 10 && model.chat().messagePagination(history.id()).hasOlderMessages; ++i) {
+            model.chat().loadOlderMessages();
             runPendingTurns();
         }
-        QVERIFY(!model.messagePagination(history.id()).hasOlderMessages);
+        QVERIFY(!model.chat().messagePagination(history.id()).hasOlderMessages);
         QCOMPARE(model.messages(history.id()).size(), 122);
     }
 

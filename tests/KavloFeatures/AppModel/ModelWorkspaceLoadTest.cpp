@@ -19,15 +19,19 @@ private slots:
         ModelHarness harness;
         KavloAppModel &model = harness.make();
         harness.bootstrap();
-        const int generation = model.reloadGeneration();
+        // A load started before stays the current one: the load without a workspace only clears.
+        harness.workspaces->holds.held.insert(QStringLiteral("workspaceMembers"));
+        QCoro::Task<bool> running = model.loadWorkspace(Seed::kavloWorkspaceID, true, false);
+        runPendingTurns();
         const QStringList lines = harness.telemetry->lines;
         QVERIFY(!syncWait(model.loadWorkspace(std::nullopt, true, false)));
-        QCOMPARE(model.reloadGeneration(), generation);
         QCOMPARE(model.selectedWorkspaceID(), std::nullopt);
         QVERIFY(model.conversations()->conversations().isEmpty());
         QVERIFY(model.workspaces().isEmpty());
         QVERIFY(model.currentUser().has_value()); // the identity stays
         QCOMPARE(harness.telemetry->lines, lines);
+        harness.workspaces->holds.calls[0].gate->open({});
+        QVERIFY(syncWait(std::move(running)));
     }
 
     void onlyTheLastStartedLoadInstalls()

@@ -94,6 +94,15 @@ struct ScreenFixture : ChatViewFixture {
     ChatScreenModel screen;
 
     [[nodiscard]] QAbstractItemModel *rows() const { return qobject_cast<QAbstractItemModel *>(screen.timelineRows()); }
+    //! Moves the selection as the application model does: the host answers the new one, the row
+    //! lists are told, and the screen model hears of it.
+    void select(std::optional<QUuid> conversationID)
+    {
+        host.selectedConversation = conversationID;
+        timelineRows.selectionChanged();
+        threadRows.selectionChanged();
+        screen.scheduleRefresh();
+    }
     [[nodiscard]] QUuid rowID(int row) const
     {
         return rows()->data(rows()->index(row, 0), ChatMessageRowListModel::IdRole).toUuid();
@@ -165,15 +174,13 @@ private slots:
         QCOMPARE(f.screen.selectedConversationLastMessageID(), uppercaseUUIDString(arrived.id()));
         QCOMPARE(f.rowID(0), arrived.id());
 
-        f.host.selectedConversation = f.random.id();
-        f.screen.scheduleRefresh();
+        f.select(f.random.id());
         settle();
         QCOMPARE(f.screen.selectedConversation().toMap().value(u"name"_s).toString(), u"random"_s);
         QVERIFY(f.screen.composerText().isEmpty());
         QCOMPARE(f.rows()->rowCount(), 0);
 
-        f.host.selectedConversation.reset();
-        f.screen.scheduleRefresh();
+        f.select(std::nullopt);
         settle();
         QVERIFY(f.screen.selectedConversation().isNull());
     }
@@ -212,11 +219,9 @@ private slots:
         } else if (change == u"message"_s) {
             f.apply({ ConversationEvent::messageCreated(message(f.general.id(), 50)) });
         } else if (change == u"select"_s) {
-            f.host.selectedConversation = f.random.id();
-            f.screen.scheduleRefresh();
+            f.select(f.random.id());
         } else {
-            f.host.selectedConversation.reset();
-            f.screen.scheduleRefresh();
+            f.select(std::nullopt);
         }
         settle();
 

@@ -40,7 +40,7 @@ private slots:
 
         DashboardScreenModel dashboard;
         dashboard.setNow([] { return Timestamp::fromMillisecondsSinceEpoch(0); });
-        dashboard.setAppModel(&model);
+        dashboard.setContext(model.dashboardScreenContext());
         QVERIFY(dashboard.isReady());
         const QVariantMap snapshot = dashboard.snapshot();
         const auto workspace = std::find_if(model.workspaces().cbegin(), model.workspaces().cend(),
@@ -87,7 +87,7 @@ private slots:
         harness.workspaces->holds.held.insert(members);
 
         DashboardScreenModel dashboard;
-        dashboard.setAppModel(&model);
+        dashboard.setContext(model.dashboardScreenContext());
         QTRY_COMPARE(harness.workspaces->holds.count(members), 1);
         harness.workspaces->holds.next(members)->open(Done {});
         runPendingTurns();

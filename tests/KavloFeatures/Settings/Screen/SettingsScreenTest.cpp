@@ -54,7 +54,7 @@ struct SettingsFixture {
         harness.make();
         harness.bootstrap();
         state = std::make_unique<SettingsScreenModel>();
-        state->setAppModel(harness.model.get());
+        state->setContext(harness.model->settingsScreenContext());
     }
     ModelHarness harness;
     std::unique_ptr<SettingsScreenModel> state;
@@ -109,10 +109,10 @@ private slots:
         unset.appeared();
 
         SettingsFixture fixture;
-        QSignalSpy ready(&unset, &SettingsScreenModel::appModelChanged);
+        QSignalSpy ready(&unset, &SettingsScreenModel::contextChanged);
         QSignalSpy sheet(&unset, &SettingsScreenModel::presentedSheetChanged);
         fixture.state->setPresentedSheet(u"onboardingPreview"_s);
-        unset.setAppModel(fixture.harness.model.get());
+        unset.setContext(fixture.harness.model->settingsScreenContext());
         QVERIFY(unset.isReady());
         QCOMPARE(ready.size(), 1);
         // The choice is the model's: a screen model given the model later reads it, and says so.
@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(notifications.size(), 0);
         QCOMPARE(onboarding.size(), 0);
 
-        unset.setAppModel(nullptr);
+        unset.setContext(nullptr);
         QVERIFY(!unset.isReady());
         QVERIFY(unset.profile().isEmpty());
         QCOMPARE(unset.presentedSheet(), QString());
@@ -234,7 +234,7 @@ private slots:
         QCOMPARE(fixture.state->presentedSheet(), u"inviteManagement"_s);
         // The window's overlay reads the same choice through a screen model of its own, and closes it.
         SettingsScreenModel overlay;
-        overlay.setAppModel(fixture.harness.model.get());
+        overlay.setContext(fixture.harness.model->settingsScreenContext());
         QCOMPARE(overlay.presentedSheet(), u"inviteManagement"_s);
         overlay.dismissSheet();
         QCOMPARE(fixture.state->presentedSheet(), QString());

@@ -25,14 +25,13 @@ import Kavlo.DesignSystem
 import Kavlo.Shell
 Item {
     id: host
-    required property var appModel
+    required property ShellModel shell
     required property var setupForm
     KavloSceneBackgroundView { anchors.fill: parent }
-    ShellModel { id: shellModel; model: host.appModel }
-    OverlayModel { id: overlayModel; model: host.appModel }
+    OverlayModel { id: overlayModel; shell: host.shell }
     WorkspaceSetupGateView {
         anchors.fill: parent
-        shell: shellModel
+        shell: host.shell
         overlay: overlayModel
         setup: host.setupForm
     }
@@ -45,6 +44,7 @@ struct GateFixture {
         harness.workspaces->answerNoWorkspaces = true;
         harness.make();
         harness.bootstrap();
+        shell.setModel(harness.model.get());
         initializeKavloShell(window.engine);
         host.phase = KavloAppPhase::workspaceSetupRequired;
         host.user = profile(QUuid::createUuid(), QStringLiteral("Ada"));
@@ -54,7 +54,7 @@ struct GateFixture {
     bool open()
     {
         return window.load(gateQml,
-            { { QStringLiteral("appModel"), QVariant::fromValue<QObject *>(harness.model.get()) },
+            { { QStringLiteral("shell"), QVariant::fromValue<QObject *>(&shell) },
                 { QStringLiteral("setupForm"), QVariant::fromValue<QObject *>(&setup) } });
     }
 
@@ -73,6 +73,7 @@ struct GateFixture {
     }
 
     test::ModelHarness harness;
+    ShellModel shell;
     FakeAdminHost host;
     WorkspaceSetup setup { host };
     SheetWindow window;

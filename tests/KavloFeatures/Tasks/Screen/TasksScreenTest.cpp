@@ -170,7 +170,7 @@ import QtQuick
 import Kavlo.Tasks
 TasksScreen {
     required property var model
-    appModel: model
+    source: model
 }
 )";
         QQmlComponent probe(engine.get());

@@ -1,0 +1,117 @@
+// The application model as the tasks screens' context: the open workspace, its members, the task
+// stream's pause, the source jump, toasts, and the attachment transfers, which belong to the model
+// so they outlive the screen that started them.
+
+#include "KavloFeatures/AppModel/KavloAppModelTasksScreenContext.h"
+
+#include "KavloCore/Async/SystemClock.h"
+#include "KavloFeatures/Administration/Model/WorkspacePermissionRules.h"
+#include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/Chat/Model/ChatEngine.h"
+#include "KavloFeatures/Chat/View/ChatAttachmentDownloads.h"
+#include "KavloFeatures/Shared/ToastSink.h"
+#include "KavloFeatures/Tasks/View/TaskAttachmentTransfers.h"
+
+#include <QNetworkAccessManager>
+
+namespace kavlo {
+
+namespace {
+
+// The chat's attachment downloads, pointed at the model: the open workspace, its storage and its
+// toast.
+class ModelDownloadsHost final : public ChatAttachmentDownloadsHost {
+public:
+    explicit ModelDownloadsHost(KavloAppModel &model)
+        : m_model(model)
+    {
+    }
+
+    std::optional<QUuid> selectedWorkspaceID() const override { return m_model.selectedWorkspaceID(); }
+    UploadService &uploadService() override { return *m_model.services().uploadService(); }
+    void showToast(const ToastState &toast) override { m_model.toasts()->setToast(toast); }
+
+private:
+    KavloAppModel &m_model;
+};
+
+// One per model, a child of it: the transfers live as long as the model does.
+class ModelAttachmentTransfers final : public QObject {
+public:
+    explicit ModelAttachmentTransfers(KavloAppModel &model)
+        : QObject(&model)
+        , m_host(model)
+        , m_downloads(m_host, m_network)
+        , m_transfers([this](TaskAttachment attachment) { return m_downloads.downloadURL(std::move(attachment)); },
+              [this](TaskAttachment attachment) { return m_downloads.downloadAttachment(std::move(attachment)); })
+    {
+        setObjectName(QStringLiteral("taskAttachmentTransfers"));
+    }
+
+    static TaskAttachmentTransfers &of(KavloAppModel &model)
+    {
+        auto *existing = model.findChild<ModelAttachmentTransfers *>(
+            QStringLiteral("taskAttachmentTransfers"), Qt::FindDirectChildrenOnly);
+        return (existing ? existing : new ModelAttachmentTransfers(model))->m_transfers;
+    }
+
+private:
+    ModelDownloadsHost m_host;
+    QNetworkAccessManager m_network;
+    ChatAttachmentDownloads m_downloads;
+    TaskAttachmentTransfers m_transfers;
+};
+
+class KavloAppModelTasksScreenContext final : public TasksScreenContext {
+public:
+    explicit KavloAppModelTasksScreenContext(KavloAppModel &model)
+        : m_model(model)
+    {
+    }
+
+    std::optional<Workspace> selectedWorkspace() const override
+    {
+        const std::optional<QUuid> &id = m_model.selectedWorkspaceID();
+        for (const Workspace &workspace : m_model.workspaces()) {
+            if (id && workspace.id() == *id)
+                return workspace;
+        }
+        return std::nullopt;
+    }
+    std::optional<QString> taskLiveUpdatesPauseDetail() const override { return m_model.taskLiveUpdatesPauseDetail(); }
+    bool supportsTaskMutation() const override { return m_model.supportsTaskMutation(); }
+    bool canManageProjects() const override
+    {
+        const std::optional<WorkspaceMembership> membership = m_model.selectedMembership();
+        return m_model.appPhase() == KavloAppPhase::ready && m_model.supportsTaskMutation()
+            && m_model.selectedWorkspaceID() && membership
+            && WorkspacePermissionRules::isOwnerOrAdmin(membership->role);
+    }
+    QList<UserProfile> members() const override { return m_model.members(); }
+    MembersByID membersByID() const override { return m_model.membersByID(); }
+    Timestamp now() const override { return m_clock.now(); }
+    void retryTaskLiveUpdates() override { m_model.chat().retryTaskLiveUpdates(); }
+    void openTaskSource(const QUuid &taskID) override { m_model.openTaskSource(taskID); }
+    void showToast(const ToastState &toast) override { m_model.toasts()->setToast(toast); }
+    void downloadAttachment(const TaskAttachment &attachment) override
+    {
+        ModelAttachmentTransfers::of(m_model).downloadAttachment(attachment);
+    }
+    void openAttachment(const TaskAttachment &attachment) override
+    {
+        ModelAttachmentTransfers::of(m_model).openAttachment(attachment);
+    }
+
+private:
+    KavloAppModel &m_model;
+    SystemClock m_clock;
+};
+
+} // namespace
+
+std::unique_ptr<TasksScreenContext> makeTasksScreenContext(KavloAppModel &model)
+{
+    return std::make_unique<KavloAppModelTasksScreenContext>(model);
+}
+
+} // namespace kavlo
