@@ -1,10 +1,10 @@
 #include "KavloApp/KavloApplication.h"
 
-#include "KavloApp/KavloMacApp.h"
-#include "KavloApp/KavloWindowRootView.h"
+#include "KavloApp/KavloDesktopApp.h"
 #include "KavloApp/PushRelay.h"
 #include "KavloApp/SingleInstance.h"
 #include "KavloApp/StartupProbe.h"
+#include "KavloApp/WindowEventRouter.h"
 #include "KavloCore/Foundation/Logging.h"
 #include "KavloDesignSystem/KavloTheme/KavloDesktopAppearance.h"
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
@@ -108,7 +108,7 @@ int runKavlo(int argc, char **argv)
     // The program's one model. The settings are read once, here, and decide the backend for the
     // whole run; building the services opens no connection, and the model's first bootstrap starts
     // as soon as the event loop runs.
-    KavloMacApp application(PushRelay::defaultCenter());
+    KavloDesktopApp application(PushRelay::defaultCenter());
     KavloAppModel *model = &application.model();
     qCInfo(lcServices).noquote() << summary(model->serviceMode());
 
@@ -130,10 +130,10 @@ int runKavlo(int argc, char **argv)
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
 
-    KavloWindowRootView rootView(*model, PushRelay::defaultCenter());
-    QObject::connect(&instance, &SingleInstance::linkReceived, &rootView, [&rootView, window](const QUrl &url) {
+    WindowEventRouter router(*model, PushRelay::defaultCenter());
+    QObject::connect(&instance, &SingleInstance::linkReceived, &router, [&router, window](const QUrl &url) {
         qCInfo(lcUi) << "[KavloShell] received a link from another start";
-        rootView.openURL(url);
+        router.openURL(url);
         if (window) {
             window->raise();
             window->requestActivate();
@@ -155,7 +155,7 @@ int runKavlo(int argc, char **argv)
 
     // A link given on the command line opens once the model runs.
     if (link)
-        rootView.openURL(*link);
+        router.openURL(*link);
     return QGuiApplication::exec();
 }
 

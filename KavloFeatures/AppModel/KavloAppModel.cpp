@@ -83,7 +83,7 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
     connectTaskAndAdministrationParts();
     m_attachmentNetwork = std::make_shared<QNetworkAccessManager>();
     m_chatViewHost = std::make_unique<KavloAppModelChatViewHost>(*this);
-    m_chatComposer = std::make_unique<ChatComposer>(*m_chat, *m_chatViewHost, *m_clock,
+    m_chatComposer = std::make_unique<ChatComposerState>(*m_chat, *m_chatViewHost, *m_clock,
         ChatComposerDurations { timings.typingHeartbeatInterval, timings.typingInactivityTimeout });
     m_chatTimeline = std::make_unique<ChatTimelineRenderer>(*m_chat, *m_chatViewHost);
     m_timelineRows = std::make_unique<ChatMessageRowListModel>(

@@ -41,7 +41,7 @@ Q_MOC_INCLUDE("KavloFeatures/Chat/Model/ConversationListModel.h")
 Q_MOC_INCLUDE("KavloFeatures/Tasks/Model/TasksController.h")
 Q_MOC_INCLUDE("KavloFeatures/Administration/Model/WorkspaceSetup.h")
 Q_MOC_INCLUDE("KavloFeatures/Administration/Model/WorkspaceAdministration.h")
-Q_MOC_INCLUDE("KavloFeatures/Chat/View/ChatComposer.h")
+Q_MOC_INCLUDE("KavloFeatures/Chat/View/ChatComposerState.h")
 Q_MOC_INCLUDE("KavloFeatures/Chat/View/ChatSheets.h")
 Q_MOC_INCLUDE("KavloFeatures/Chat/View/ChatAttachmentDownloads.h")
 Q_MOC_INCLUDE("KavloFeatures/Chat/View/ChatChannelArchive.h")
@@ -54,7 +54,7 @@ namespace kavlo {
 class AuthenticationForm;
 class ChatAttachmentDownloads;
 class ChatChannelArchive;
-class ChatComposer;
+class ChatComposerState;
 class ChatEngine;
 class ChatEngineHost;
 class ChatMessageRowListModel;
@@ -103,7 +103,7 @@ struct WorkspaceSnapshot;
 // (WorkspaceSetup), the member directory and workspace administration (WorkspaceAdministration),
 // the search panel (WorkspaceSearch), the push token upload (PushDeviceTokenSync) and push routing
 // (PushNotificationRouting). The chat engine (ChatEngine) keeps the timelines; the chat screens'
-// side is its own parts: the composer (ChatComposer), the rendered rows (ChatTimelineRenderer and
+// side is its own parts: the composer (ChatComposerState), the rendered rows (ChatTimelineRenderer and
 // two ChatMessageRowListModels), the channel and direct-message sheets (ChatSheets), attachment
 // downloads (ChatAttachmentDownloads) and channel archiving (ChatChannelArchive). The phase
 // machine, the session, workspace loading and navigation, which write across the parts, are the
@@ -162,7 +162,7 @@ class KavloAppModel final : public QObject {
     Q_PROPERTY(kavlo::WorkspaceSetup *workspaceSetup READ workspaceSetup CONSTANT)
     Q_PROPERTY(kavlo::WorkspaceAdministration *workspaceAdministration READ workspaceAdministration CONSTANT)
     // The chat screens' parts.
-    Q_PROPERTY(kavlo::ChatComposer *chatComposer READ chatComposer CONSTANT)
+    Q_PROPERTY(kavlo::ChatComposerState *chatComposer READ chatComposer CONSTANT)
     Q_PROPERTY(kavlo::ChatSheets *chatSheets READ chatSheets CONSTANT)
     Q_PROPERTY(kavlo::ChatAttachmentDownloads *chatDownloads READ chatDownloads CONSTANT)
     Q_PROPERTY(kavlo::ChatChannelArchive *chatArchive READ chatArchive CONSTANT)
@@ -256,7 +256,7 @@ public:
     [[nodiscard]] ProfileDraftForm *profileDraftForm() const noexcept { return m_profileForm.get(); }
     //! The search panel: query, results, presenting, the debounced refresh.
     [[nodiscard]] WorkspaceSearch *workspaceSearch() const noexcept { return m_search.get(); }
-    [[nodiscard]] ChatComposer *chatComposer() const noexcept { return m_chatComposer.get(); }
+    [[nodiscard]] ChatComposerState *chatComposer() const noexcept { return m_chatComposer.get(); }
     [[nodiscard]] ChatSheets *chatSheets() const noexcept { return m_chatSheets.get(); }
     [[nodiscard]] ChatAttachmentDownloads *chatDownloads() const noexcept { return m_chatDownloads.get(); }
     [[nodiscard]] ChatChannelArchive *chatArchive() const noexcept { return m_chatArchive.get(); }
@@ -609,7 +609,7 @@ private:
     // The chat screens' side, after the engine it reads (so it goes first).
     std::shared_ptr<QNetworkAccessManager> m_attachmentNetwork;
     std::unique_ptr<KavloAppModelChatViewHost> m_chatViewHost;
-    std::unique_ptr<ChatComposer> m_chatComposer;
+    std::unique_ptr<ChatComposerState> m_chatComposer;
     std::unique_ptr<ChatTimelineRenderer> m_chatTimeline;
     std::unique_ptr<ChatMessageRowListModel> m_timelineRows;
     std::unique_ptr<ChatMessageRowListModel> m_threadRows;

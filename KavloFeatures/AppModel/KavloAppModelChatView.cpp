@@ -11,8 +11,8 @@ namespace kavlo {
 void KavloAppModel::connectChatViewParts()
 {
     // The composer's text and send button read the selected conversation's draft and files.
-    connect(m_chatComposer.get(), &ChatComposer::composerDraftsChanged, this, &KavloAppModel::composerTextChanged);
-    connect(m_chatComposer.get(), &ChatComposer::composerAttachmentDraftsChanged, this,
+    connect(m_chatComposer.get(), &ChatComposerState::composerDraftsChanged, this, &KavloAppModel::composerTextChanged);
+    connect(m_chatComposer.get(), &ChatComposerState::composerAttachmentDraftsChanged, this,
         &KavloAppModel::composerTextChanged);
     // The one place the row lists learn that the selection moved (the thread's rows follow the open
     // thread themselves).

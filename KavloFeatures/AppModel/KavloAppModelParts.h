@@ -33,7 +33,7 @@
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "KavloFeatures/Chat/View/ChatAttachmentDownloads.h"
 #include "KavloFeatures/Chat/View/ChatChannelArchive.h"
-#include "KavloFeatures/Chat/View/ChatComposer.h"
+#include "KavloFeatures/Chat/View/ChatComposerState.h"
 #include "KavloFeatures/Chat/View/ChatMessageRowListModel.h"
 #include "KavloFeatures/Chat/View/ChatScreenState.h"
 #include "KavloFeatures/Chat/View/ChatSheets.h"

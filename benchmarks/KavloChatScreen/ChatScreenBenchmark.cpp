@@ -14,7 +14,7 @@
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "KavloFeatures/Chat/Screen/ChatScreenModel.h"
 #include "KavloFeatures/Chat/Screen/KavloChatModule.h"
-#include "KavloFeatures/Chat/View/ChatComposer.h"
+#include "KavloFeatures/Chat/View/ChatComposerState.h"
 #include "KavloFeatures/Chat/View/ChatTimelineRenderer.h"
 #include "tests/support/IdleServices.h"
 
@@ -152,7 +152,7 @@ struct Screen {
     BenchmarkHost host;
     ChatEngine engine { static_cast<ChatEngineHost &>(host), clock };
     ChatTimelineRenderer renderer { engine, host };
-    ChatComposer composer { engine, host, clock, {}, QDir::tempPath() };
+    ChatComposerState composer { engine, host, clock, {}, QDir::tempPath() };
     ChatScreenState screenState { engine, host, clock };
     ChatMessageRowListModel timelineRows { engine, host, renderer,
         ChatMessageRowListModel::Source::selectedConversation };

@@ -1,4 +1,4 @@
-#include "KavloApp/KavloMacApp.h"
+#include "KavloApp/KavloDesktopApp.h"
 #include "KavloCore/Foundation/KavloError.h"
 #include "KavloDesignSystem/KavloFilePicker/FilePickerSeam.h"
 #include "tests/KavloApp/Support/ReadyWindow.h"

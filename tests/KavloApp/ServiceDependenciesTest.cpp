@@ -1,7 +1,7 @@
 // What the program hands its live services: the activity the conversation stream asks before it
 // reconciles is the application's own state, read afresh each time.
 
-#include "KavloApp/KavloMacApp.h"
+#include "KavloApp/KavloDesktopApp.h"
 #include "tests/support/KavloTest.h"
 
 #include <QGuiApplication>
@@ -18,7 +18,7 @@ class ServiceDependenciesTest final : public QObject {
 private Q_SLOTS:
     void theActivityFollowsTheApplicationState()
     {
-        const KavloLiveServiceDependencies dependencies = KavloMacApp::serviceDependencies();
+        const KavloLiveServiceDependencies dependencies = KavloDesktopApp::serviceDependencies();
         QVERIFY(dependencies.isApplicationActive);
         QVERIFY(!dependencies.urlSession && !dependencies.clock && !dependencies.keychain);
 

@@ -97,8 +97,9 @@ void ChatScreenModel::connectParts()
         m_connections.append(connect(conversations, &QAbstractItemModel::rowsRemoved, this, schedule));
         m_connections.append(connect(conversations, &QAbstractItemModel::modelReset, this, schedule));
     }
-    m_connections.append(connect(m_parts.composer, &ChatComposer::composerDraftsChanged, this, schedule));
-    m_connections.append(connect(m_parts.composer, &ChatComposer::composerAttachmentDraftsChanged, this, schedule));
+    m_connections.append(connect(m_parts.composer, &ChatComposerState::composerDraftsChanged, this, schedule));
+    m_connections.append(
+        connect(m_parts.composer, &ChatComposerState::composerAttachmentDraftsChanged, this, schedule));
     m_connections.append(connect(m_parts.renderer, &ChatTimelineRenderer::allRowsInvalidated, this, schedule));
     for (ChatMessageRowListModel *rows : { m_timelineRows.data(), m_threadRows.data() }) {
         m_connections.append(connect(rows, &QAbstractItemModel::rowsInserted, this, schedule));

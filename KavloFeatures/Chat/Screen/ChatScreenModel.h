@@ -5,7 +5,7 @@
 #include "KavloCore/Async/TaskScope.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "KavloFeatures/Chat/View/ChatAttachmentDownloads.h"
-#include "KavloFeatures/Chat/View/ChatComposer.h"
+#include "KavloFeatures/Chat/View/ChatComposerState.h"
 #include "KavloFeatures/Chat/View/ChatMessageRowListModel.h"
 #include "KavloFeatures/Chat/View/ChatScreenContext.h"
 #include "KavloFeatures/Chat/View/ChatScreenState.h"

@@ -7,7 +7,7 @@
 
 namespace kavlo {
 
-ChatChannelArchive::ChatChannelArchive(ChatEngine &engine, ChatComposer &composer, ChatViewHost &host,
+ChatChannelArchive::ChatChannelArchive(ChatEngine &engine, ChatComposerState &composer, ChatViewHost &host,
     ChatChannelArchiveHost &administration, QObject *parent)
     : QObject(parent)
     , m_engine(engine)

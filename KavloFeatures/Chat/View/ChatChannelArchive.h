@@ -4,7 +4,7 @@
 #include "KavloCore/Async/TaskScope.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "KavloFeatures/Chat/View/ChatChannelArchiveHost.h"
-#include "KavloFeatures/Chat/View/ChatComposer.h"
+#include "KavloFeatures/Chat/View/ChatComposerState.h"
 #include "KavloFeatures/Chat/View/ChatViewHost.h"
 
 #include <QObject>
@@ -18,7 +18,7 @@ class ChatChannelArchive final : public QObject {
     Q_OBJECT
 
 public:
-    ChatChannelArchive(ChatEngine &engine, ChatComposer &composer, ChatViewHost &host,
+    ChatChannelArchive(ChatEngine &engine, ChatComposerState &composer, ChatViewHost &host,
         ChatChannelArchiveHost &administration, QObject *parent = nullptr);
 
     [[nodiscard]] bool canManageChannelArchive() const { return m_host.isWorkspaceManager(); }
@@ -29,7 +29,7 @@ private:
     void start(QUuid channelID, bool archiving);
 
     ChatEngine &m_engine;
-    ChatComposer &m_composer;
+    ChatComposerState &m_composer;
     ChatViewHost &m_host;
     ChatChannelArchiveHost &m_administration;
     TaskScope m_tasks;

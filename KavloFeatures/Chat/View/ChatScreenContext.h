@@ -13,7 +13,7 @@
 namespace kavlo {
 
 class ChatAttachmentDownloads;
-class ChatComposer;
+class ChatComposerState;
 class ChatEngine;
 class ChatMessageRowListModel;
 class ChatScreenState;
@@ -48,7 +48,7 @@ public:
 struct ChatScreenParts {
     ChatEngine *engine = nullptr;
     ChatScreenState *screenState = nullptr;
-    ChatComposer *composer = nullptr;
+    ChatComposerState *composer = nullptr;
     ChatTimelineRenderer *renderer = nullptr;
     ChatMessageRowListModel *timelineRows = nullptr;
     ChatMessageRowListModel *threadRows = nullptr;

@@ -2,7 +2,7 @@
 // engine, the row lists follow the selection, own typing runs on the model's clock, and a channel
 // made from the sheet opens empty. Each part's own rules are tested with the part.
 
-#include "KavloFeatures/Chat/View/ChatComposer.h"
+#include "KavloFeatures/Chat/View/ChatComposerState.h"
 #include "KavloFeatures/Chat/View/ChatTimelineRenderer.h"
 #include "tests/KavloFeatures/Support/ForwardingConversationRepository.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"

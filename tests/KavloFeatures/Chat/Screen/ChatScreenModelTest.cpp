@@ -85,7 +85,7 @@ struct ScreenFixture : ChatViewFixture {
         settle();
     }
 
-    ChatComposer composer { *engine, view, clock, {}, QDir::tempPath() };
+    ChatComposerState composer { *engine, view, clock, {}, QDir::tempPath() };
     ChatScreenState screenState { *engine, view, clock };
     ChatMessageRowListModel timelineRows { *engine, view, renderer,
         ChatMessageRowListModel::Source::selectedConversation };

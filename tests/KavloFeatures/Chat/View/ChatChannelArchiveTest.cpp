@@ -42,7 +42,7 @@ public:
 struct ArchiveFixture : ChatViewFixture {
     QTemporaryDir files;
     FakeAdministration administration;
-    ChatComposer composer { *engine, view, clock, {}, files.path() };
+    ChatComposerState composer { *engine, view, clock, {}, files.path() };
     ChatChannelArchive archive { *engine, composer, view, administration };
 };
 

@@ -1,7 +1,7 @@
 // The composer: drafts per conversation, the own typing announcement on virtual time, staged files
 // and the import toast.
 
-#include "KavloFeatures/Chat/View/ChatComposer.h"
+#include "KavloFeatures/Chat/View/ChatComposerState.h"
 
 #include "KavloData/Supabase/Diagnostics/KavloRuntimeLog.h"
 #include "KavloFeatures/Chat/View/AttachmentFiles.h"
@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace ChatComposerSuite {
+namespace ChatComposerStateSuite {
 
 using namespace kavlo;
 using namespace kavlo::test;
@@ -24,7 +24,7 @@ namespace {
 
 struct ComposerFixture : ChatViewFixture {
     QTemporaryDir files;
-    ChatComposer composer { *engine, view, clock, {}, files.filePath(u"cache"_qs) };
+    ChatComposerState composer { *engine, view, clock, {}, files.filePath(u"cache"_qs) };
     Timestamp start = clock.now();
 
     ComposerFixture()
@@ -53,7 +53,7 @@ struct ComposerFixture : ChatViewFixture {
 
 } // namespace
 
-class ChatComposerTest final : public QObject {
+class ChatComposerStateTest final : public QObject {
     Q_OBJECT
 
 private slots:
@@ -210,7 +210,7 @@ private slots:
     }
 };
 
-KAVLO_TEST(ChatComposerTest)
+KAVLO_TEST(ChatComposerStateTest)
 
-} // namespace ChatComposerSuite
-#include "ChatComposerTest.moc"
+} // namespace ChatComposerStateSuite
+#include "ChatComposerStateTest.moc"

@@ -23,7 +23,7 @@ class PushRelay;
 // callbacks below are kept so the relay path (and the model's routing behind it) runs the same way a
 // platform with push would drive it. The title-bar styling of other platforms has no counterpart here;
 // each window that becomes active is refreshed instead.
-class KavloMacAppDelegate final {
+class KavloDesktopAppDelegate final {
 public:
     //! One notification on its way to the main thread.
     struct PostedNotification {
@@ -31,10 +31,10 @@ public:
         QVariant object;
     };
 
-    explicit KavloMacAppDelegate(PushRelay &relay);
-    ~KavloMacAppDelegate();
-    KavloMacAppDelegate(const KavloMacAppDelegate &) = delete;
-    KavloMacAppDelegate &operator=(const KavloMacAppDelegate &) = delete;
+    explicit KavloDesktopAppDelegate(PushRelay &relay);
+    ~KavloDesktopAppDelegate();
+    KavloDesktopAppDelegate(const KavloDesktopAppDelegate &) = delete;
+    KavloDesktopAppDelegate &operator=(const KavloDesktopAppDelegate &) = delete;
 
     //! The resource the window icon is read from.
     [[nodiscard]] static QString applicationIconResource();

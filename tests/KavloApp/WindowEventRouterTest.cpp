@@ -1,5 +1,6 @@
-#include "KavloApp/KavloMacAppDelegate.h"
-#include "KavloApp/KavloWindowRootView.h"
+#include "KavloApp/WindowEventRouter.h"
+
+#include "KavloApp/KavloDesktopAppDelegate.h"
 #include "KavloApp/PushRelay.h"
 #include "KavloCore/Foundation/KavloError.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
@@ -8,7 +9,7 @@
 #include <QTest>
 #include <QThread>
 
-namespace WindowRootViewSuite {
+namespace WindowEventRouterSuite {
 
 using namespace kavlo;
 using namespace kavlo::test;
@@ -36,7 +37,7 @@ QVariantHash settingsRouteWithHashableKeys()
 
 } // namespace
 
-class WindowRootViewTest final : public QObject {
+class WindowEventRouterTest final : public QObject {
     Q_OBJECT
 
 private slots:
@@ -75,7 +76,7 @@ private slots:
         harness.bootstrap();
         model.setToast(std::nullopt);
         PushRelay relay;
-        KavloWindowRootView rootView(model, relay);
+        WindowEventRouter router(model, relay);
 
         relay.postNotificationOnMainThread(name, object);
         runPendingTurns();
@@ -92,8 +93,8 @@ private slots:
         KavloAppModel &model = harness.make();
         harness.bootstrap();
         PushRelay relay;
-        KavloWindowRootView rootView(model, relay);
-        KavloMacAppDelegate delegate(relay);
+        WindowEventRouter router(model, relay);
+        KavloDesktopAppDelegate delegate(relay);
         QVERIFY(!delegate.hasRemoteNotificationsEntitlement());
 
         QThread *deliveredOn = nullptr;
@@ -124,12 +125,12 @@ private slots:
         KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings());
         harness.bootstrap();
         PushRelay relay;
-        KavloWindowRootView rootView(model, relay);
+        WindowEventRouter router(model, relay);
 
-        rootView.continueUserActivity(std::nullopt);
+        router.continueUserActivity(std::nullopt);
         QCOMPARE(model.workspaceSetup()->pendingWorkspaceInviteToken(), std::nullopt);
         QCOMPARE(model.authenticationForm()->authNoticeMessage(), std::nullopt);
-        rootView.continueUserActivity(
+        router.continueUserActivity(
             QUrl(QStringLiteral("com.tovhal.kavlo://join?invite=ABCDEFGHIJKLMNOPQRSTUVWXYZ12")));
         QCOMPARE(model.workspaceSetup()->pendingWorkspaceInviteToken().value_or(QString()),
             QStringLiteral("abcdefghijklmnopqrstuvwxyz12"));
@@ -139,14 +140,14 @@ private slots:
 
     void theIconComesFromTheProgramsResources()
     {
-        QVERIFY(!QImage(KavloMacAppDelegate::applicationIconResource()).isNull());
+        QVERIFY(!QImage(KavloDesktopAppDelegate::applicationIconResource()).isNull());
         PushRelay relay;
-        KavloMacAppDelegate delegate(relay);
+        KavloDesktopAppDelegate delegate(relay);
         delegate.configureApplicationIcon();
         const QIcon icon = QGuiApplication::windowIcon();
         QVERIFY(!icon.isNull());
         QCOMPARE(
-            icon.availableSizes(), QList<QSize>({ QImage(KavloMacAppDelegate::applicationIconResource()).size() }));
+            icon.availableSizes(), QList<QSize>({ QImage(KavloDesktopAppDelegate::applicationIconResource()).size() }));
         // Scaled down for a smaller place, never up.
         QCOMPARE(icon.pixmap(QSize(64, 64), 1.0).size(), QSize(64, 64));
         QVERIFY(icon.pixmap(QSize(64, 64), 1.0).toImage().pixelColor(32, 32).alpha() > 0);
@@ -154,7 +155,7 @@ private slots:
     }
 };
 
-KAVLO_TEST(WindowRootViewTest)
+KAVLO_TEST(WindowEventRouterTest)
 
-} // namespace WindowRootViewSuite
-#include "WindowRootViewTest.moc"
+} // namespace WindowEventRouterSuite
+#include "WindowEventRouterTest.moc"

@@ -1,4 +1,4 @@
-#include "KavloApp/KavloMacAppDelegate.h"
+#include "KavloApp/KavloDesktopAppDelegate.h"
 
 #include "KavloApp/PushRelay.h"
 
@@ -72,23 +72,23 @@ private:
 
 } // namespace
 
-KavloMacAppDelegate::KavloMacAppDelegate(PushRelay &relay)
+KavloDesktopAppDelegate::KavloDesktopAppDelegate(PushRelay &relay)
     : m_relay(relay)
 {
 }
 
-KavloMacAppDelegate::~KavloMacAppDelegate()
+KavloDesktopAppDelegate::~KavloDesktopAppDelegate()
 {
     QObject::disconnect(m_focusObserver);
     QObject::disconnect(m_activeObserver);
 }
 
-QString KavloMacAppDelegate::applicationIconResource()
+QString KavloDesktopAppDelegate::applicationIconResource()
 {
     return QStringLiteral(":/kavlo/kavlo.png");
 }
 
-void KavloMacAppDelegate::applicationDidFinishLaunching()
+void KavloDesktopAppDelegate::applicationDidFinishLaunching()
 {
     configureApplicationIcon();
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
@@ -113,7 +113,7 @@ void KavloMacAppDelegate::applicationDidFinishLaunching()
     });
 }
 
-void KavloMacAppDelegate::applicationDidBecomeActive()
+void KavloDesktopAppDelegate::applicationDidBecomeActive()
 {
     QTimer::singleShot(0, [] {
         const QWindowList windows = QGuiApplication::topLevelWindows();
@@ -122,7 +122,7 @@ void KavloMacAppDelegate::applicationDidBecomeActive()
     });
 }
 
-void KavloMacAppDelegate::configureApplicationIcon()
+void KavloDesktopAppDelegate::configureApplicationIcon()
 {
     // Only the size is read now: the image is decoded when a window asks for it.
     QImageReader reader(applicationIconResource(), "png");
@@ -133,18 +133,18 @@ void KavloMacAppDelegate::configureApplicationIcon()
     QGuiApplication::setWindowIcon(QIcon(new PngFileIconEngine(applicationIconResource(), size)));
 }
 
-bool KavloMacAppDelegate::hasRemoteNotificationsEntitlement() const
+bool KavloDesktopAppDelegate::hasRemoteNotificationsEntitlement() const
 {
     return false;
 }
 
-void KavloMacAppDelegate::handleWindowDidBecomeMain(QWindow *window)
+void KavloDesktopAppDelegate::handleWindowDidBecomeMain(QWindow *window)
 {
     if (window)
         configureWindow(window);
 }
 
-void KavloMacAppDelegate::configureWindow(QWindow *window)
+void KavloDesktopAppDelegate::configureWindow(QWindow *window)
 {
     if (!window)
         return;
@@ -157,42 +157,42 @@ void KavloMacAppDelegate::configureWindow(QWindow *window)
     });
 }
 
-void KavloMacAppDelegate::refreshWindow(QWindow *window)
+void KavloDesktopAppDelegate::refreshWindow(QWindow *window)
 {
     window->requestUpdate();
 }
 
-void KavloMacAppDelegate::didRegisterForRemoteNotifications(const QByteArray &deviceToken)
+void KavloDesktopAppDelegate::didRegisterForRemoteNotifications(const QByteArray &deviceToken)
 {
     postNotificationOnMainThread(PushRelay::kavloDidRegisterRemoteNotificationsDeviceToken(), deviceToken);
 }
 
-void KavloMacAppDelegate::didFailToRegisterForRemoteNotifications(const std::exception_ptr &error)
+void KavloDesktopAppDelegate::didFailToRegisterForRemoteNotifications(const std::exception_ptr &error)
 {
     postNotificationOnMainThread(PushRelay::kavloDidFailRemoteNotificationsRegistration(), QVariant::fromValue(error));
 }
 
-void KavloMacAppDelegate::didReceiveRemoteNotification(const QVariantMap &userInfo)
+void KavloDesktopAppDelegate::didReceiveRemoteNotification(const QVariantMap &userInfo)
 {
     postNotificationOnMainThread(PushRelay::kavloDidReceiveRemoteNotificationPayload(), userInfo);
 }
 
-void KavloMacAppDelegate::willPresentNotification(const QVariantHash &userInfo)
+void KavloDesktopAppDelegate::willPresentNotification(const QVariantHash &userInfo)
 {
     postNotificationOnMainThread(PushRelay::kavloDidReceiveRemoteNotificationPayload(), userInfo);
 }
 
-void KavloMacAppDelegate::didReceiveNotificationResponse(const QVariantHash &userInfo)
+void KavloDesktopAppDelegate::didReceiveNotificationResponse(const QVariantHash &userInfo)
 {
     postNotificationOnMainThread(PushRelay::kavloDidReceiveRemoteNotificationPayload(), userInfo);
 }
 
-void KavloMacAppDelegate::postNotificationOnMainThread(const QString &name, const QVariant &object)
+void KavloDesktopAppDelegate::postNotificationOnMainThread(const QString &name, const QVariant &object)
 {
     m_relay.postNotificationOnMainThread(name, object);
 }
 
-void KavloMacAppDelegate::postNotificationFromEnvelope(const PostedNotification &envelope)
+void KavloDesktopAppDelegate::postNotificationFromEnvelope(const PostedNotification &envelope)
 {
     m_relay.postNotificationOnMainThread(envelope.name, envelope.object);
 }

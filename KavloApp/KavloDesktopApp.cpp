@@ -1,4 +1,4 @@
-#include "KavloApp/KavloMacApp.h"
+#include "KavloApp/KavloDesktopApp.h"
 
 #include "KavloFeatures/Shell/Screen/ShellModel.h"
 
@@ -7,13 +7,13 @@
 
 namespace kavlo {
 
-KavloMacApp::KavloMacApp(PushRelay &relay)
+KavloDesktopApp::KavloDesktopApp(PushRelay &relay)
     : m_appDelegate(relay)
     , m_model(KavloAppModel::systemDefault(serviceDependencies()))
 {
 }
 
-KavloLiveServiceDependencies KavloMacApp::serviceDependencies()
+KavloLiveServiceDependencies KavloDesktopApp::serviceDependencies()
 {
     KavloLiveServiceDependencies dependencies;
     // A window in the background needs no reconciliation of its chat every few seconds; the

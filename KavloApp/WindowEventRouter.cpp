@@ -1,35 +1,35 @@
-#include "KavloApp/KavloWindowRootView.h"
+#include "KavloApp/WindowEventRouter.h"
 
 #include "KavloApp/PushRelay.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
 
 namespace kavlo {
 
-KavloWindowRootView::KavloWindowRootView(KavloAppModel &model, PushRelay &relay, QObject *parent)
+WindowEventRouter::WindowEventRouter(KavloAppModel &model, PushRelay &relay, QObject *parent)
     : QObject(parent)
     , m_model(&model)
 {
-    m_observer = connect(&relay, &PushRelay::notificationPosted, this, &KavloWindowRootView::handleNotification);
+    m_observer = connect(&relay, &PushRelay::notificationPosted, this, &WindowEventRouter::handleNotification);
 }
 
-KavloWindowRootView::~KavloWindowRootView()
+WindowEventRouter::~WindowEventRouter()
 {
     disconnect(m_observer);
 }
 
-void KavloWindowRootView::openURL(const QUrl &url)
+void WindowEventRouter::openURL(const QUrl &url)
 {
     if (m_model)
         m_model->handleIncomingURL(url);
 }
 
-void KavloWindowRootView::continueUserActivity(const std::optional<QUrl> &webpageURL)
+void WindowEventRouter::continueUserActivity(const std::optional<QUrl> &webpageURL)
 {
     if (webpageURL)
         openURL(*webpageURL);
 }
 
-void KavloWindowRootView::handleNotification(const QString &name, const QVariant &object)
+void WindowEventRouter::handleNotification(const QString &name, const QVariant &object)
 {
     if (!m_model)
         return;

@@ -26,7 +26,7 @@ struct ChatComposerDurations {
 // Own typing: the backend hears "typing" once when a draft turns non-blank, again every heartbeat
 // while it lasts, and "not typing" once when the draft has not changed for the inactivity time,
 // turns blank, is sent or is left. All timers run on the injected clock.
-class ChatComposer final : public QObject {
+class ChatComposerState final : public QObject {
     Q_OBJECT
 
 public:
@@ -34,9 +34,9 @@ public:
     using BackgroundRunner = std::function<void(std::function<void()>)>;
 
     //! `stagingParent` holds the private staging folder (the user's cache folder when empty).
-    ChatComposer(ChatEngine &engine, ChatViewHost &host, Clock &clock, ChatComposerDurations durations = {},
+    ChatComposerState(ChatEngine &engine, ChatViewHost &host, Clock &clock, ChatComposerDurations durations = {},
         QString stagingParent = {}, QObject *parent = nullptr);
-    ~ChatComposer() override;
+    ~ChatComposerState() override;
 
     // The selected conversation's composer.
     [[nodiscard]] QString composerText() const;

@@ -1,4 +1,4 @@
-#include "KavloFeatures/Chat/View/ChatComposer.h"
+#include "KavloFeatures/Chat/View/ChatComposerState.h"
 
 #include "KavloCore/Async/AsyncStream.h"
 #include "KavloCore/Async/CancellationError.h"
@@ -25,8 +25,8 @@ QString flag(bool value)
 
 } // namespace
 
-ChatComposer::ChatComposer(ChatEngine &engine, ChatViewHost &host, Clock &clock, ChatComposerDurations durations,
-    QString stagingParent, QObject *parent)
+ChatComposerState::ChatComposerState(ChatEngine &engine, ChatViewHost &host, Clock &clock,
+    ChatComposerDurations durations, QString stagingParent, QObject *parent)
     : QObject(parent)
     , m_engine(engine)
     , m_host(host)
@@ -37,18 +37,18 @@ ChatComposer::ChatComposer(ChatEngine &engine, ChatViewHost &host, Clock &clock,
 {
 }
 
-ChatComposer::~ChatComposer()
+ChatComposerState::~ChatComposerState()
 {
     cancelAllTypingTasks();
 }
 
-QString ChatComposer::composerText() const
+QString ChatComposerState::composerText() const
 {
     const std::optional<QUuid> selected = m_host.selectedConversationID();
     return selected ? m_composerDrafts.value(*selected) : QString();
 }
 
-void ChatComposer::setComposerText(const QString &text)
+void ChatComposerState::setComposerText(const QString &text)
 {
     const std::optional<QUuid> selected = m_host.selectedConversationID();
     if (!selected)
@@ -58,7 +58,7 @@ void ChatComposer::setComposerText(const QString &text)
     syncTypingStateForComposerDraft(*selected, previous, text);
 }
 
-void ChatComposer::setComposerDraft(const QString &text, const QUuid &conversationID)
+void ChatComposerState::setComposerDraft(const QString &text, const QUuid &conversationID)
 {
     const QString previous = m_composerDrafts.value(conversationID);
     if (text.isEmpty())
@@ -69,7 +69,7 @@ void ChatComposer::setComposerDraft(const QString &text, const QUuid &conversati
         emit composerDraftsChanged();
 }
 
-QList<ComposerAttachmentDraft> ChatComposer::selectedComposerAttachmentDrafts() const
+QList<ComposerAttachmentDraft> ChatComposerState::selectedComposerAttachmentDrafts() const
 {
     const std::optional<QUuid> selected = m_host.selectedConversationID();
     if (!selected)
@@ -83,12 +83,12 @@ QList<ComposerAttachmentDraft> ChatComposer::selectedComposerAttachmentDrafts() 
     return chips;
 }
 
-bool ChatComposer::canSendMessageInSelectedConversation() const
+bool ChatComposerState::canSendMessageInSelectedConversation() const
 {
     return !composerText().trimmed().isEmpty() || !selectedComposerAttachmentDrafts().isEmpty();
 }
 
-std::optional<QUuid> ChatComposer::sendMessage()
+std::optional<QUuid> ChatComposerState::sendMessage()
 {
     const std::optional<QUuid> selected = m_host.selectedConversationID();
     if (!selected)
@@ -106,7 +106,7 @@ std::optional<QUuid> ChatComposer::sendMessage()
     return sent;
 }
 
-void ChatComposer::appendComposerAttachmentDrafts(
+void ChatComposerState::appendComposerAttachmentDrafts(
     const QList<PendingComposerAttachmentDraft> &drafts, const QUuid &conversationID)
 {
     if (drafts.isEmpty())
@@ -121,7 +121,7 @@ void ChatComposer::appendComposerAttachmentDrafts(
     setComposerAttachmentDrafts(list, conversationID);
 }
 
-void ChatComposer::setComposerAttachmentDrafts(
+void ChatComposerState::setComposerAttachmentDrafts(
     const QList<PendingComposerAttachmentDraft> &drafts, const QUuid &conversationID)
 {
     if (m_composerAttachmentDraftsByConversation.value(conversationID) == drafts)
@@ -133,7 +133,7 @@ void ChatComposer::setComposerAttachmentDrafts(
     emit composerAttachmentDraftsChanged();
 }
 
-void ChatComposer::removeComposerAttachmentDraft(const QUuid &draftID)
+void ChatComposerState::removeComposerAttachmentDraft(const QUuid &draftID)
 {
     const std::optional<QUuid> selected = m_host.selectedConversationID();
     if (!selected)
@@ -152,7 +152,7 @@ void ChatComposer::removeComposerAttachmentDraft(const QUuid &draftID)
     cleanupComposerAttachmentFiles(removed);
 }
 
-void ChatComposer::cleanupComposerAttachmentFiles(const QList<PendingComposerAttachmentDraft> &drafts)
+void ChatComposerState::cleanupComposerAttachmentFiles(const QList<PendingComposerAttachmentDraft> &drafts)
 {
     if (drafts.isEmpty())
         return;
@@ -167,7 +167,7 @@ void ChatComposer::cleanupComposerAttachmentFiles(const QList<PendingComposerAtt
     });
 }
 
-void ChatComposer::importComposerAttachments(const QList<QUrl> &urls)
+void ChatComposerState::importComposerAttachments(const QList<QUrl> &urls)
 {
     const std::optional<QUuid> selected = m_host.selectedConversationID();
     if (m_host.appPhase() != KavloAppPhase::ready || !selected || urls.isEmpty())
@@ -176,13 +176,13 @@ void ChatComposer::importComposerAttachments(const QList<QUrl> &urls)
     m_tasks.start([this, urls, conversationID](std::stop_token) { return runImport(urls, conversationID); });
 }
 
-QCoro::Task<void> ChatComposer::runImport(QList<QUrl> urls, QUuid conversationID)
+QCoro::Task<void> ChatComposerState::runImport(QList<QUrl> urls, QUuid conversationID)
 {
     auto made = AsyncStream<ComposerAttachmentImportResult>::makeStream();
     AsyncStream<ComposerAttachmentImportResult> results = std::move(made.first);
     auto continuation = made.second;
     const QString stagingParent = m_stagingParent;
-    QPointer<ChatComposer> guard(this);
+    QPointer<ChatComposerState> guard(this);
     m_runBackground([urls, stagingParent, continuation]() mutable {
         ComposerAttachmentImportResult result;
         try {
@@ -210,7 +210,7 @@ QCoro::Task<void> ChatComposer::runImport(QList<QUrl> urls, QUuid conversationID
         QStringLiteral("Attachment import failed"), detail, QStringLiteral("paperclip"), std::chrono::seconds(6)));
 }
 
-void ChatComposer::syncTypingStateForComposerDraft(
+void ChatComposerState::syncTypingStateForComposerDraft(
     const QUuid &conversationID, const QString &previousDraft, const QString &draft)
 {
     const std::optional<QUuid> user = m_host.currentUserID();
@@ -226,7 +226,7 @@ void ChatComposer::syncTypingStateForComposerDraft(
     scheduleTypingInactivityTimeout(conversationID, *user);
 }
 
-void ChatComposer::clearTypingState(const QUuid &conversationID)
+void ChatComposerState::clearTypingState(const QUuid &conversationID)
 {
     m_typingInactivityTaskByConversation.take(conversationID).cancel();
     if (const std::optional<QUuid> user = m_host.currentUserID()) {
@@ -237,7 +237,7 @@ void ChatComposer::clearTypingState(const QUuid &conversationID)
     m_typingHeartbeatTaskByConversation.take(conversationID).cancel();
 }
 
-void ChatComposer::cancelAllTypingTasks()
+void ChatComposerState::cancelAllTypingTasks()
 {
     for (const TaskHandle &task : std::exchange(m_typingHeartbeatTaskByConversation, {}))
         task.cancel();
@@ -245,7 +245,7 @@ void ChatComposer::cancelAllTypingTasks()
         task.cancel();
 }
 
-void ChatComposer::applyLocalTypingState(const QUuid &conversationID, const QUuid &userID, bool isTyping)
+void ChatComposerState::applyLocalTypingState(const QUuid &conversationID, const QUuid &userID, bool isTyping)
 {
     const bool previous = m_localTypingStateByConversation.value(conversationID);
     m_localTypingStateByConversation.insert(conversationID, isTyping);
@@ -260,7 +260,7 @@ void ChatComposer::applyLocalTypingState(const QUuid &conversationID, const QUui
                       std::stop_token) { return sendTypingState(conversationID, userID, isTyping); });
 }
 
-QCoro::Task<void> ChatComposer::sendTypingState(QUuid conversationID, QUuid userID, bool isTyping)
+QCoro::Task<void> ChatComposerState::sendTypingState(QUuid conversationID, QUuid userID, bool isTyping)
 {
     // The repository of the moment of the call, not of the change.
     try {
@@ -273,13 +273,13 @@ QCoro::Task<void> ChatComposer::sendTypingState(QUuid conversationID, QUuid user
     }
 }
 
-void ChatComposer::scheduleTypingInactivityTimeout(const QUuid &conversationID, const QUuid &userID)
+void ChatComposerState::scheduleTypingInactivityTimeout(const QUuid &conversationID, const QUuid &userID)
 {
     m_typingInactivityTaskByConversation.take(conversationID).cancel();
     const std::chrono::microseconds timeout = m_durations.typingInactivityTimeout;
     m_typingInactivityTaskByConversation.insert(conversationID,
         TaskHandle::start([this, conversationID, userID, timeout](std::stop_token stop) -> QCoro::Task<void> {
-            return [](QPointer<ChatComposer> self, QUuid conversationID, QUuid userID,
+            return [](QPointer<ChatComposerState> self, QUuid conversationID, QUuid userID,
                        std::chrono::microseconds timeout, std::stop_token stop) -> QCoro::Task<void> {
                 co_await self->m_clock.sleep(timeout, stop);
                 if (!self || stop.stop_requested())
@@ -290,13 +290,13 @@ void ChatComposer::scheduleTypingInactivityTimeout(const QUuid &conversationID, 
         }));
 }
 
-void ChatComposer::startTypingHeartbeat(const QUuid &conversationID, const QUuid &userID)
+void ChatComposerState::startTypingHeartbeat(const QUuid &conversationID, const QUuid &userID)
 {
     if (m_typingHeartbeatTaskByConversation.contains(conversationID))
         return;
     m_typingHeartbeatTaskByConversation.insert(
         conversationID, TaskHandle::start([this, conversationID, userID](std::stop_token stop) -> QCoro::Task<void> {
-            return [](QPointer<ChatComposer> self, QUuid conversationID, QUuid userID,
+            return [](QPointer<ChatComposerState> self, QUuid conversationID, QUuid userID,
                        std::stop_token stop) -> QCoro::Task<void> {
                 while (self && !stop.stop_requested()) {
                     co_await self->m_clock.sleep(self->m_durations.typingHeartbeatInterval, stop);
@@ -314,7 +314,7 @@ void ChatComposer::startTypingHeartbeat(const QUuid &conversationID, const QUuid
         }));
 }
 
-QList<PendingComposerAttachmentDraft> ChatComposer::discardComposerState(const QUuid &conversationID)
+QList<PendingComposerAttachmentDraft> ChatComposerState::discardComposerState(const QUuid &conversationID)
 {
     clearTypingState(conversationID);
     setComposerDraft(QString(), conversationID);
@@ -323,13 +323,13 @@ QList<PendingComposerAttachmentDraft> ChatComposer::discardComposerState(const Q
     return staged;
 }
 
-void ChatComposer::workspaceInstalled()
+void ChatComposerState::workspaceInstalled()
 {
     cancelAllTypingTasks();
     m_localTypingStateByConversation.clear();
 }
 
-void ChatComposer::workspaceCleared()
+void ChatComposerState::workspaceCleared()
 {
     workspaceInstalled();
     QList<PendingComposerAttachmentDraft> staged;

@@ -1,7 +1,7 @@
 #pragma once
 //! The application value: the delegate and the one model of the process.
 
-#include "KavloApp/KavloMacAppDelegate.h"
+#include "KavloApp/KavloDesktopAppDelegate.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
 
 #include <memory>
@@ -12,20 +12,20 @@ class PushRelay;
 
 // Made once in main(): first the delegate, then the model by systemDefault(), which starts its own
 // bootstrap. The model lives until the process ends; windows come and go around it.
-class KavloMacApp final {
+class KavloDesktopApp final {
 public:
-    explicit KavloMacApp(PushRelay &relay);
+    explicit KavloDesktopApp(PushRelay &relay);
 
     //! What the program hands the live services: the application's activity, read from
     //! `QGuiApplication::applicationState()` each time it is asked. Everything else is left to its
     //! production default.
     [[nodiscard]] static KavloLiveServiceDependencies serviceDependencies();
 
-    [[nodiscard]] KavloMacAppDelegate &appDelegate() noexcept { return m_appDelegate; }
+    [[nodiscard]] KavloDesktopAppDelegate &appDelegate() noexcept { return m_appDelegate; }
     [[nodiscard]] KavloAppModel &model() noexcept { return *m_model; }
 
 private:
-    KavloMacAppDelegate m_appDelegate;
+    KavloDesktopAppDelegate m_appDelegate;
     std::unique_ptr<KavloAppModel> m_model;
 };
 

@@ -15,13 +15,13 @@ namespace kavlo {
 
 class PushRelay;
 
-class KavloWindowRootView final : public QObject {
+class WindowEventRouter final : public QObject {
     Q_OBJECT
 
 public:
     //! Observes `relay` for as long as this object lives.
-    KavloWindowRootView(KavloAppModel &model, PushRelay &relay, QObject *parent = nullptr);
-    ~KavloWindowRootView() override;
+    WindowEventRouter(KavloAppModel &model, PushRelay &relay, QObject *parent = nullptr);
+    ~WindowEventRouter() override;
 
     //! Every link the system or a second `kavlo` asks the window to open goes to the model unchanged;
     //! recognising or rejecting it is the model's job.
