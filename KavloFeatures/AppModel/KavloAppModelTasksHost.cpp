@@ -92,12 +92,6 @@ std::optional<QString> KavloAppModelTasksHost::memberDisplayName(const QUuid &us
     return found->displayName;
 }
 
-void KavloAppModelTasksHost::markAllRenderStateDirty()
-{
-    // Nothing to do here: the task list announces its change next, and the rows that show a task
-    // whose title changed render again then (KavloAppModel::connectChatViewParts).
-}
-
 std::shared_ptr<TaskRepository> KavloAppModelTasksHost::taskRepository() const
 {
     return m_model.m_services.taskRepository();

@@ -33,7 +33,6 @@ public:
 
     [[nodiscard]] std::optional<MessageSourceContext> messageSourceContext(const QUuid &messageID) const override;
     [[nodiscard]] std::optional<QString> memberDisplayName(const QUuid &userID) const override;
-    void markAllRenderStateDirty() override;
 
     [[nodiscard]] std::shared_ptr<TaskRepository> taskRepository() const override;
     [[nodiscard]] std::shared_ptr<UploadService> uploadService() const override;

@@ -52,9 +52,10 @@ Item {
         }
         // On a later turn, not inside the change: extending the reach lays the columns out, which
         // changes contentHeight, which can move contentY again while it is still being set (a
-        // binding loop when the page is scrolled to its end in a small window).
-        onContentYChanged: Qt.callLater(dashboard.extendReach)
-        onHeightChanged: Qt.callLater(dashboard.extendReach)
+        // binding loop when the page is scrolled to its end in a small window). The linter of Qt 6.4
+        // types Qt.callLater as a plain value, not a method ("disable type" below).
+        onContentYChanged: Qt.callLater(dashboard.extendReach) // qmllint disable type
+        onHeightChanged: Qt.callLater(dashboard.extendReach) // qmllint disable type
 
         Column {
             id: column

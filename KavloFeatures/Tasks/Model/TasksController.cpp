@@ -119,7 +119,6 @@ void TasksController::sortTasksForPresentation()
 void TasksController::tasksDidChange()
 {
     rebuildTaskIndex();
-    m_host.markAllRenderStateDirty();
     emit tasksChanged();
 }
 

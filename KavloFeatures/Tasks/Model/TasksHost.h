@@ -73,8 +73,6 @@ public:
     [[nodiscard]] virtual std::optional<MessageSourceContext> messageSourceContext(const QUuid &messageID) const = 0;
     //! The display name of a member of the open workspace (or the signed-in user).
     [[nodiscard]] virtual std::optional<QString> memberDisplayName(const QUuid &userID) const = 0;
-    //! Every rendered chat row carries its linked task's title: all cached render states go stale.
-    virtual void markAllRenderStateDirty() = 0;
 
     // Services of the current container (never null).
     [[nodiscard]] virtual std::shared_ptr<TaskRepository> taskRepository() const = 0;

@@ -67,7 +67,6 @@ public:
         const auto found = admin->membersByID().constFind(userID);
         return found != admin->membersByID().cend() ? std::optional<QString>(found->displayName) : std::nullopt;
     }
-    void markAllRenderStateDirty() override { }
     std::shared_ptr<TaskRepository> taskRepository() const override { return taskRepo; }
     std::shared_ptr<UploadService> uploadService() const override { return uploads; }
     QCoro::Task<TaskFileStagingResult> stageTaskFiles(QList<QUrl>) override { co_return TaskFileStagingResult(); }

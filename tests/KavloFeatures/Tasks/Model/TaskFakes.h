@@ -150,7 +150,6 @@ public:
         const auto found = memberNames.constFind(userID);
         return found != memberNames.cend() ? std::optional<QString>(*found) : std::nullopt;
     }
-    void markAllRenderStateDirty() override { ++renderInvalidations; }
     std::shared_ptr<TaskRepository> taskRepository() const override { return repository; }
     std::shared_ptr<UploadService> uploadService() const override { return uploads; }
     QCoro::Task<TaskFileStagingResult> stageTaskFiles(QList<QUrl> urls) override
@@ -180,7 +179,6 @@ public:
     bool onTasksScreen = false;
     QList<MessageSourceContext> loadedMessages;
     QHash<QUuid, QString> memberNames;
-    int renderInvalidations = 0;
     std::shared_ptr<HeldTaskRepository> repository = std::make_shared<HeldTaskRepository>();
     std::shared_ptr<HeldUploadService> uploads = std::make_shared<HeldUploadService>();
     QList<QList<QUrl>> stagingRequests;

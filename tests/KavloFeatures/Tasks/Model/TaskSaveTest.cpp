@@ -54,6 +54,7 @@ private slots:
         QCOMPARE(sent.subtasks, QList<TaskSubtask> { TaskSubtask(kept, QStringLiteral("QA"), true) });
 
         const Task created = stored(sent, QStringLiteral("Ship it (stored)"));
+        QSignalSpy listChanges(&f.controller, &TasksController::tasksChanged);
         f.host.repository->created.next()->answer(created);
         QCOMPARE(f.controller.tasks(), QList<Task> { created });
         QVERIFY(f.host.onTasksScreen);
@@ -64,7 +65,8 @@ private slots:
         QCOMPARE(f.host.currentToast,
             ToastState::after(QStringLiteral("Task saved"), QStringLiteral("Ship it (stored)"),
                 QStringLiteral("checkmark.circle"), 3s));
-        QVERIFY(f.host.renderInvalidations > 0);
+        // The chat's rows that name a task learn of the stored one from the list's change.
+        QVERIFY(!listChanges.isEmpty());
     }
 
     void validationBeforeAnyRequest_data()
