@@ -10,6 +10,7 @@
 #include "KavloData/Supabase/Client/DataCallConventions.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 #include "KavloData/Supabase/Client/SupabaseLiveError.h"
+#include "KavloData/Supabase/Conversations/CapturedFailure.h"
 #include "KavloData/Supabase/Realtime/SupabaseRealtimeWebSocketTransport.h"
 #include "KavloData/Supabase/Services/AttachmentKindResolution.h"
 #include "KavloData/Supabase/Support/SupabaseOrderings.h"
@@ -183,37 +184,24 @@ QCoro::Task<SupabaseConversationRepository::DecorationReads> SupabaseConversatio
             return false;
         }
     };
-    std::exception_ptr failure;
-    QList<MessageMentionRow> mentionRows;
-    try {
-        mentionRows = co_await client->messageMentionRows(ids);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        if (isCancellation(failure))
-            std::rethrow_exception(failure);
-        reads.mentionsRead = settles(failure, &SupabaseLiveClient::isMessageMentionsRelationUnavailable);
-        failure = nullptr;
-    }
-    for (const MessageMentionRow &row : std::as_const(mentionRows))
+    const CapturedOutcome<QList<MessageMentionRow>> mentions
+        = co_await capturingFailure(client->messageMentionRows(ids));
+    if (mentions.failure)
+        reads.mentionsRead = settles(mentions.failure, &SupabaseLiveClient::isMessageMentionsRelationUnavailable);
+    const QList<MessageMentionRow> mentionRows = mentions.value.value_or(QList<MessageMentionRow>());
+    for (const MessageMentionRow &row : mentionRows)
         reads.mentionedUserIDs[row.messageID].append(row.mentionedUserID);
     for (QList<QUuid> &mentioned : reads.mentionedUserIDs)
         mentioned = uniqued(mentioned);
 
-    QList<MessageAttachmentRow> attachmentRows;
-    try {
-        attachmentRows = co_await client->messageAttachmentRows(ids);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        if (isCancellation(failure))
-            std::rethrow_exception(failure);
-        reads.attachmentsRead = settles(failure, &SupabaseLiveClient::isMessageAttachmentsRelationUnavailable);
-    }
+    const CapturedOutcome<QList<MessageAttachmentRow>> attachments
+        = co_await capturingFailure(client->messageAttachmentRows(ids));
+    if (attachments.failure)
+        reads.attachmentsRead
+            = settles(attachments.failure, &SupabaseLiveClient::isMessageAttachmentsRelationUnavailable);
+    const QList<MessageAttachmentRow> attachmentRows = attachments.value.value_or(QList<MessageAttachmentRow>());
     QHash<QUuid, QList<MessageAttachmentRow>> rowsByMessage;
-    for (const MessageAttachmentRow &row : std::as_const(attachmentRows))
+    for (const MessageAttachmentRow &row : attachmentRows)
         rowsByMessage[row.messageID].append(row);
     reads.attachments.reserve(rowsByMessage.size());
     for (auto it = rowsByMessage.cbegin(); it != rowsByMessage.cend(); ++it)

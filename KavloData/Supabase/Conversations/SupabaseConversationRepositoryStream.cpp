@@ -7,6 +7,7 @@
 #include "KavloCore/Foundation/KavloError.h"
 #include "KavloCore/Foundation/Logging.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
+#include "KavloData/Supabase/Conversations/CapturedFailure.h"
 #include "KavloData/Supabase/Conversations/ConversationRealtimeControlEvent.h"
 #include "KavloData/Supabase/Conversations/SupabaseConversationRepository.h"
 #include "KavloData/Supabase/Diagnostics/KavloRuntimeLog.h"
@@ -117,13 +118,11 @@ private:
         m_tasks.batchFlush.cancel();
         m_tasks.hasBatchFlush = false;
     }
-    //! A change or a batch that could not be read (a cancellation goes on unwinding): the link is
+    //! A change or a batch that could not be read (`failure`, never a cancellation): the link is
     //! reported broken, and no boundary moves past what it would have told until a catch-up pass
     //! (a prompt retry while the socket is up, fallback polling while it is down) has read it.
     void recordUnreadChanges(const QString &prefix, const std::exception_ptr &failure)
     {
-        if (isCancellation(failure))
-            std::rethrow_exception(failure);
         m_telemetry.recordWebSocketDisconnected(prefix + describe(failure));
         if (m_connected)
             oweCatchUp();
@@ -131,12 +130,10 @@ private:
             startFallbackPolling();
         m_state.catchUpOwed = true;
     }
-    //! A version check, or the poll it called for, failed: reconciliation polls on its interval
-    //! without gating on the version from now on (a cancellation goes on unwinding).
+    //! A version check, or the poll it called for, failed (`failure`, never a cancellation):
+    //! reconciliation polls on its interval without gating on the version from now on.
     void stopVersionGating(const QString &prefix, const std::exception_ptr &failure)
     {
-        if (isCancellation(failure))
-            std::rethrow_exception(failure);
         m_telemetry.recordConnectedReconciliationVersionFallback(prefix + describe(failure));
         m_versionGating = false;
     }
@@ -163,16 +160,12 @@ QCoro::Task<void> Producer::startUp()
     const std::shared_ptr<SupabaseLiveClient> client = m_context->client;
     const ConversationFallbackPollingPolicy &policy = m_context->policy;
     std::optional<qint64> initialVersion;
-    std::exception_ptr failure;
     if (policy.connectedReconciliationIntervalSeconds != 0) {
-        try {
-            initialVersion = co_await client->workspaceChatVersion(m_workspaceID);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            stopVersionGating(QStringLiteral("initial workspace_chat_version check failed: "), failure);
+        const CapturedOutcome<qint64> initial = co_await capturingFailure(client->workspaceChatVersion(m_workspaceID));
+        if (initial.failure) {
+            stopVersionGating(QStringLiteral("initial workspace_chat_version check failed: "), initial.failure);
         } else {
+            initialVersion = initial.value;
             m_telemetry.recordConnectedReconciliationVersionCheck(*initialVersion);
         }
     }
@@ -182,30 +175,21 @@ QCoro::Task<void> Producer::startUp()
 
     if (policy.connectedReconciliationIntervalSeconds != 0 && m_versionGating) {
         const QString prefix = QStringLiteral("post-initial workspace_chat_version check failed: ");
-        std::optional<qint64> version;
-        failure = nullptr;
-        try {
-            version = co_await client->workspaceChatVersion(m_workspaceID);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            stopVersionGating(prefix, failure);
+        const CapturedOutcome<qint64> check = co_await capturingFailure(client->workspaceChatVersion(m_workspaceID));
+        if (check.failure) {
+            stopVersionGating(prefix, check.failure);
         } else {
+            const std::optional<qint64> version = check.value;
             m_telemetry.recordConnectedReconciliationVersionCheck(*version);
             m_telemetry.recordConnectedReconciliationVersionCheckpoint(*version);
             m_checkpoint = version;
             if (version != initialVersion) {
                 // Something changed while priming: report it now.
                 m_telemetry.recordConnectedReconciliationPoll();
-                try {
-                    co_await Repository::pollForConversationChanges(
-                        client, m_workspaceID, m_state, m_output, true, m_telemetry);
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-                if (failure)
-                    stopVersionGating(prefix, failure);
+                const CapturedFailure poll = co_await capturingFailure(Repository::pollForConversationChanges(
+                    client, m_workspaceID, m_state, m_output, true, m_telemetry));
+                if (poll.failure)
+                    stopVersionGating(prefix, poll.failure);
             }
         }
     }
@@ -270,18 +254,14 @@ QCoro::Task<bool> Producer::flushAndPoll(QString prefix)
 {
     const std::shared_ptr<SupabaseLiveClient> client = m_context->client;
     cancelBatchFlush();
-    std::exception_ptr failure;
-    try {
-        co_await Repository::flushPendingRealtimeMessageChanges(client, m_state, m_output, m_telemetry);
-        co_await Repository::pollForConversationChanges(client, m_workspaceID, m_state, m_output, true, m_telemetry);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
+    CapturedFailure pass = co_await capturingFailure(
+        Repository::flushPendingRealtimeMessageChanges(client, m_state, m_output, m_telemetry));
+    if (!pass.failure)
+        pass = co_await capturingFailure(
+            Repository::pollForConversationChanges(client, m_workspaceID, m_state, m_output, true, m_telemetry));
+    if (!pass.failure)
         co_return true;
-    if (isCancellation(failure))
-        std::rethrow_exception(failure);
-    m_telemetry.recordWebSocketDisconnected(prefix + describe(failure));
+    m_telemetry.recordWebSocketDisconnected(prefix + describe(pass.failure));
     oweCatchUp();
     co_return false;
 }
@@ -298,15 +278,12 @@ QCoro::Task<void> Producer::reconcile()
     }
     std::optional<qint64> version;
     if (m_versionGating) {
-        std::exception_ptr failure;
-        try {
-            version = co_await m_context->client->workspaceChatVersion(m_workspaceID);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            stopVersionGating(QStringLiteral("workspace_chat_version check failed: "), failure);
+        const CapturedOutcome<qint64> check
+            = co_await capturingFailure(m_context->client->workspaceChatVersion(m_workspaceID));
+        if (check.failure) {
+            stopVersionGating(QStringLiteral("workspace_chat_version check failed: "), check.failure);
         } else {
+            version = check.value;
             m_telemetry.recordConnectedReconciliationVersionCheck(*version);
             if (version == m_checkpoint) {
                 m_telemetry.recordConnectedReconciliationSkip(*version);
@@ -349,18 +326,12 @@ QCoro::Task<void> Producer::handle(Control event)
             cancelCatchUpRetry();
             co_return;
         case SupabaseConversationRealtimeStreamEvent::Kind::postgresChange: {
-            std::exception_ptr failure;
-            bool queued = false;
-            try {
-                queued = co_await Repository::handleRealtimePostgresChange(
-                    client, realtime.change(), m_workspaceID, m_state, m_output, m_telemetry, m_context->clock);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (failure) {
+            const CapturedOutcome<bool> queued = co_await capturingFailure(Repository::handleRealtimePostgresChange(
+                client, realtime.change(), m_workspaceID, m_state, m_output, m_telemetry, m_context->clock));
+            if (queued.failure) {
                 // The change was not read (a conversation or a message could not be).
-                recordUnreadChanges(QStringLiteral("Realtime event processing failed: "), failure);
-            } else if (queued && !m_tasks.hasBatchFlush) {
+                recordUnreadChanges(QStringLiteral("Realtime event processing failed: "), queued.failure);
+            } else if (*queued.value && !m_tasks.hasBatchFlush) {
                 scheduleRealtimeMessageBatchFlush();
             }
             co_return;
@@ -370,14 +341,10 @@ QCoro::Task<void> Producer::handle(Control event)
     }
     case Control::Kind::realtimeMessageBatchFlush: {
         cancelBatchFlush();
-        std::exception_ptr failure;
-        try {
-            co_await Repository::flushPendingRealtimeMessageChanges(client, m_state, m_output, m_telemetry);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure)
-            recordUnreadChanges(QStringLiteral("Realtime message batch flush failed: "), failure);
+        const CapturedFailure flush = co_await capturingFailure(
+            Repository::flushPendingRealtimeMessageChanges(client, m_state, m_output, m_telemetry));
+        if (flush.failure)
+            recordUnreadChanges(QStringLiteral("Realtime message batch flush failed: "), flush.failure);
         co_return;
     }
     case Control::Kind::fallbackPollTick:

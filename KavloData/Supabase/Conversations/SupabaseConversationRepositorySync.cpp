@@ -8,6 +8,7 @@
 #include "KavloData/Supabase/Client/DataCallConventions.h"
 #include "KavloData/Supabase/Client/SupabaseCatchUpReads.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
+#include "KavloData/Supabase/Conversations/CapturedFailure.h"
 #include "KavloData/Supabase/Conversations/RealtimeMessageRowReader.h"
 #include "KavloData/Supabase/Conversations/SupabaseConversationRepository.h"
 #include "KavloData/Supabase/Diagnostics/KavloTypingDiagnostics.h"
@@ -224,21 +225,10 @@ QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std
     const QList<MessageRow> updated = co_await client->messageRowsUpdatedAtOrAfter(ids, state.messageUpdateFloor());
     // The attachment rows decorate; when they cannot be read the messages still go out, the
     // attachment boundary stays, and the pass remains owed.
-    QList<MessageAttachmentRow> attachmentRows;
-    bool attachmentsCaughtUp = true;
-    {
-        std::exception_ptr failure;
-        try {
-            attachmentRows = co_await messageAttachmentRowsCreatedAtOrAfter(client, ids, state.attachmentFloor());
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            if (isCancellation(failure))
-                std::rethrow_exception(failure);
-            attachmentsCaughtUp = false;
-        }
-    }
+    const CapturedOutcome<QList<MessageAttachmentRow>> attachmentRead
+        = co_await capturingFailure(messageAttachmentRowsCreatedAtOrAfter(client, ids, state.attachmentFloor()));
+    const QList<MessageAttachmentRow> attachmentRows = attachmentRead.value.value_or(QList<MessageAttachmentRow>());
+    const bool attachmentsCaughtUp = !attachmentRead.failure;
 
     struct Announcement {
         MessageRow row;
@@ -299,20 +289,13 @@ QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std
                 shownWithAttachments.append(it.key());
         }
         if (!shownWithAttachments.isEmpty()) {
-            QList<MessageAttachmentRow> stored;
-            std::exception_ptr failure;
-            try {
-                stored = co_await client->messageAttachmentRows(shownWithAttachments);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (failure) {
-                if (isCancellation(failure))
-                    std::rethrow_exception(failure);
+            const CapturedOutcome<QList<MessageAttachmentRow>> stored
+                = co_await capturingFailure(client->messageAttachmentRows(shownWithAttachments));
+            if (stored.failure) {
                 shownAttachmentsChecked = false;
             } else {
                 QHash<QUuid, QList<MessageAttachmentRow>> storedByMessage;
-                for (const MessageAttachmentRow &row : std::as_const(stored))
+                for (const MessageAttachmentRow &row : *stored.value)
                     storedByMessage[row.messageID].append(row);
                 for (const QUuid &id : std::as_const(shownWithAttachments)) {
                     if (makeMessageAttachments(storedByMessage.value(id)) != state.shownDecorations(id).attachments)
