@@ -8,8 +8,8 @@
 // of a row change: the direct message-row reader must agree with the general decoder, and a row
 // change carries a table and records that read back as JSON.
 
+#include "KavloData/Supabase/Chat/RealtimeMessageRowReader.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
-#include "KavloData/Supabase/Conversations/RealtimeMessageRowReader.h"
 #include "KavloData/Supabase/Realtime/SupabaseRealtimeTransportError.h"
 #include "KavloData/Supabase/Realtime/SupabaseRealtimeWebSocketTransport.h"
 #include "KavloData/Supabase/Wire/AuthRecords.h"

@@ -22,7 +22,7 @@
 #include "KavloCore/Services/AuthSession.h"
 #include "KavloCore/Services/SignUpResult.h"
 #include "KavloData/Services/KavloLiveConfiguration.h"
-#include "KavloData/Supabase/Client/MessageRowsPage.h"
+#include "KavloData/Supabase/Chat/MessageRowsPage.h"
 #include "KavloData/Supabase/Client/SupabaseLiveError.h"
 #include "KavloData/Supabase/Client/SupabaseRealtimeConnectionContext.h"
 #include "KavloData/Supabase/Session/SupabaseSessionStore.h"

@@ -8,7 +8,7 @@
 
 #include "KavloData/Supabase/Realtime/SupabaseRealtimeWebSocketTransport.h"
 #include "KavloData/Supabase/Wire/WireTimestamp.h"
-#include "tests/KavloData/Realtime/ConversationStreamFixture.h"
+#include "tests/KavloData/Chat/ConversationStreamFixture.h"
 #include "tests/KavloData/Realtime/RealtimeTestSupport.h"
 #include "tests/support/KavloTest.h"
 
