@@ -8,7 +8,7 @@
 kavlo_keep_out_of_unity_batches(KavloData
     KavloData/LiveScaffold/LiveScaffoldWorkspaceStoreConversations.cpp
     KavloData/Supabase/Client/SupabaseLiveClient.cpp
-    KavloData/Supabase/Chat/SupabaseChatClientMessages.cpp
+    KavloData/Supabase/Chat/SupabaseMessageClient.cpp
     KavloData/Supabase/Chat/SupabaseChatClientReadState.cpp
     KavloData/Supabase/Tasks/SupabaseTaskClient.cpp
     KavloData/Supabase/Workspaces/SupabaseWorkspaceClientAdministration.cpp

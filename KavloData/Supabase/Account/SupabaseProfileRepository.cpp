@@ -1,19 +1,19 @@
 #include "KavloData/Supabase/Account/SupabaseProfileRepository.h"
 
-#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
+#include "KavloData/Supabase/Workspaces/SupabaseWorkspaceClient.h"
 
 #include <utility>
 
 namespace kavlo {
 
-SupabaseProfileRepository::SupabaseProfileRepository(std::shared_ptr<SupabaseLiveClient> client)
+SupabaseProfileRepository::SupabaseProfileRepository(std::shared_ptr<SupabaseWorkspaceClient> client)
     : m_client(std::move(client))
 {
 }
 
 QCoro::Task<UserProfile> SupabaseProfileRepository::updateCurrentUserProfile(ProfileUpdateDraft draft)
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_client;
+    const std::shared_ptr<SupabaseWorkspaceClient> client = m_client;
     co_return co_await client->updateCurrentUserProfile(std::move(draft));
 }
 

@@ -7,19 +7,19 @@
 
 namespace kavlo {
 
-class SupabaseLiveClient;
+class SupabaseWorkspaceClient;
 
 // Holds the one shared client and nothing else; errors are the client's, passed on unchanged.
 class SupabaseProfileRepository final : public ProfileRepository {
 public:
-    explicit SupabaseProfileRepository(std::shared_ptr<SupabaseLiveClient> client);
+    explicit SupabaseProfileRepository(std::shared_ptr<SupabaseWorkspaceClient> client);
 
-    [[nodiscard]] const std::shared_ptr<SupabaseLiveClient> &client() const noexcept { return m_client; }
+    [[nodiscard]] const std::shared_ptr<SupabaseWorkspaceClient> &client() const noexcept { return m_client; }
 
     QCoro::Task<UserProfile> updateCurrentUserProfile(ProfileUpdateDraft draft) override;
 
 private:
-    std::shared_ptr<SupabaseLiveClient> m_client;
+    std::shared_ptr<SupabaseWorkspaceClient> m_client;
 };
 
 } // namespace kavlo

@@ -9,7 +9,7 @@ namespace kavlo {
 
 struct MessageRowsPage {
     //! Newest first, ties by id, higher first. Normally at most the page limit; see
-    //! `SupabaseLiveClient::messageRowsPage` for the one case where a page holds more.
+    //! `SupabaseChatClient::messageRowsPage` for the one case where a page holds more.
     QList<MessageRow> rows;
     //! Whether the backend holds at least one more row older than every row of `rows` under the
     //! same filters.

@@ -2,9 +2,9 @@
 // and the reads of conversations, their members and the user's read markers.
 
 #include "KavloCore/Foundation/Uuid.h"
+#include "KavloData/Supabase/Chat/SupabaseChatClient.h"
 #include "KavloData/Supabase/Client/DataCallConventions.h"
 #include "KavloData/Supabase/Client/SupabaseDataCall.h"
-#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 
 namespace kavlo {
 
@@ -30,57 +30,69 @@ QCoro::Task<ConversationRow> conversationProcedure(
 
 } // namespace
 
+std::shared_ptr<SupabaseChatClient> SupabaseChatClient::create(std::shared_ptr<SupabaseLiveClient> core)
+{
+    return std::shared_ptr<SupabaseChatClient>(new SupabaseChatClient(std::move(core)));
+}
+
+SupabaseChatClient::SupabaseChatClient(std::shared_ptr<SupabaseLiveClient> core)
+    : m_core(std::move(core))
+    , m_messages(SupabaseMessageClient::create(m_core))
+    , m_workspaces(SupabaseWorkspaceClient::create(m_core))
+{
+}
+
 // The backend validates the drafts: a blank name, an empty member list and the like reach it as
 // they are and come back as its refusal.
 
-QCoro::Task<ConversationRow> SupabaseLiveClient::createChannel(
+QCoro::Task<ConversationRow> SupabaseChatClient::createChannel(
     QUuid workspaceID, ChannelDraft draft, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
     const CreateChannelRequest request { workspaceID, draft.name.trimmed(), draft.topic.trimmed(), draft.isPrivate,
         uniqued(draft.memberIDs) };
     co_return co_await conversationProcedure(
         self, QStringLiteral("create_channel"), encodeWireBody(request), stopToken);
 }
 
-QCoro::Task<ConversationRow> SupabaseLiveClient::updateChannel(
+QCoro::Task<ConversationRow> SupabaseChatClient::updateChannel(
     QUuid channelID, QUuid workspaceID, ChannelDraft draft, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
     const UpdateChannelRequest request { workspaceID, channelID, draft.name.trimmed(), draft.topic.trimmed(),
         draft.isPrivate, uniqued(draft.memberIDs) };
     co_return co_await conversationProcedure(
         self, QStringLiteral("update_channel"), encodeWireBody(request), stopToken);
 }
 
-QCoro::Task<ConversationRow> SupabaseLiveClient::openDirectMessage(
+QCoro::Task<ConversationRow> SupabaseChatClient::openDirectMessage(
     QUuid workspaceID, QList<QUuid> participantIDs, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
     const OpenDirectMessageRequest request { workspaceID, uniqued(participantIDs) };
     co_return co_await conversationProcedure(
         self, QStringLiteral("open_direct_message"), encodeWireBody(request), stopToken);
 }
 
-QCoro::Task<ConversationRow> SupabaseLiveClient::archiveChannel(
+QCoro::Task<ConversationRow> SupabaseChatClient::archiveChannel(
     QUuid channelID, QUuid workspaceID, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
     co_return co_await conversationProcedure(self, QStringLiteral("archive_channel"),
         encodeWireBody(ChannelLifecycleRequest { workspaceID, channelID }), stopToken);
 }
 
-QCoro::Task<ConversationRow> SupabaseLiveClient::restoreChannel(
+QCoro::Task<ConversationRow> SupabaseChatClient::restoreChannel(
     QUuid channelID, QUuid workspaceID, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
     co_return co_await conversationProcedure(self, QStringLiteral("restore_channel"),
         encodeWireBody(ChannelLifecycleRequest { workspaceID, channelID }), stopToken);
 }
 
-QCoro::Task<QList<ConversationRow>> SupabaseLiveClient::conversationRows(QUuid workspaceID, std::stop_token stopToken)
+QCoro::Task<QList<ConversationRow>> SupabaseChatClient::conversationRows(QUuid workspaceID, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
     SupabaseDataCall call { conversationsPath, QStringLiteral("GET"),
         { { QStringLiteral("select"), QStringLiteral("*") }, { QStringLiteral("workspace_id"), eq(workspaceID) },
             { QStringLiteral("archived_at"), QStringLiteral("is.null") },
@@ -89,10 +101,10 @@ QCoro::Task<QList<ConversationRow>> SupabaseLiveClient::conversationRows(QUuid w
     co_return co_await SupabaseDataCall::decoded<QList<ConversationRow>>(self, std::move(call), stopToken);
 }
 
-QCoro::Task<QList<ConversationRow>> SupabaseLiveClient::archivedChannelRows(
+QCoro::Task<QList<ConversationRow>> SupabaseChatClient::archivedChannelRows(
     QUuid workspaceID, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
     SupabaseDataCall call { conversationsPath, QStringLiteral("GET"),
         { { QStringLiteral("select"), QStringLiteral("*") }, { QStringLiteral("workspace_id"), eq(workspaceID) },
             { QStringLiteral("kind"), QStringLiteral("eq.channel") },
@@ -102,10 +114,10 @@ QCoro::Task<QList<ConversationRow>> SupabaseLiveClient::archivedChannelRows(
     co_return co_await SupabaseDataCall::decoded<QList<ConversationRow>>(self, std::move(call), stopToken);
 }
 
-QCoro::Task<std::optional<ConversationRow>> SupabaseLiveClient::conversationRow(
+QCoro::Task<std::optional<ConversationRow>> SupabaseChatClient::conversationRow(
     QUuid workspaceID, QUuid conversationID, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
     SupabaseDataCall call { conversationsPath, QStringLiteral("GET"),
         { { QStringLiteral("select"), QStringLiteral("*") }, { QStringLiteral("workspace_id"), eq(workspaceID) },
             { QStringLiteral("id"), eq(conversationID) }, { QStringLiteral("archived_at"), QStringLiteral("is.null") },
@@ -116,10 +128,10 @@ QCoro::Task<std::optional<ConversationRow>> SupabaseLiveClient::conversationRow(
     co_return firstRow(rows);
 }
 
-QCoro::Task<QList<ConversationMembershipRow>> SupabaseLiveClient::conversationMembershipRows(
+QCoro::Task<QList<ConversationMembershipRow>> SupabaseChatClient::conversationMembershipRows(
     QList<QUuid> conversationIDs, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
     QList<ConversationMembershipRow> rows;
     const QList<QList<QUuid>> chunks = chunkedIDs(uniqued(conversationIDs));
     for (const QList<QUuid> &chunk : chunks) {
@@ -133,10 +145,10 @@ QCoro::Task<QList<ConversationMembershipRow>> SupabaseLiveClient::conversationMe
     co_return rows;
 }
 
-QCoro::Task<QList<ConversationReadRow>> SupabaseLiveClient::conversationReadRows(
+QCoro::Task<QList<ConversationReadRow>> SupabaseChatClient::conversationReadRows(
     QList<QUuid> conversationIDs, QUuid userID, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
     QList<ConversationReadRow> rows;
     const QList<QList<QUuid>> chunks = chunkedIDs(uniqued(conversationIDs));
     for (const QList<QUuid> &chunk : chunks) {

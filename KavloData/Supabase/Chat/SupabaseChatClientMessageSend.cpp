@@ -4,9 +4,9 @@
 #include "KavloCore/Foundation/Logging.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Supabase/Chat/MessageSendIncompleteError.h"
+#include "KavloData/Supabase/Chat/SupabaseChatClient.h"
 #include "KavloData/Supabase/Client/DataCallConventions.h"
 #include "KavloData/Supabase/Client/SupabaseDataCall.h"
-#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 
 #include <algorithm>
 #include <exception>
@@ -106,10 +106,10 @@ QCoro::Task<void> insertMessageAttachments(std::shared_ptr<SupabaseLiveClient> c
 
 } // namespace
 
-QCoro::Task<MessageRow> SupabaseLiveClient::sendMessageAndMarkReadAtomically(
+QCoro::Task<MessageRow> SupabaseChatClient::sendMessageAndMarkReadAtomically(
     MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
     QList<SendMessageAttachmentRPCPayload> payloads;
     for (const AttachmentEntry &entry : attachmentEntries(draft.attachments, authorID)) {
         payloads.append(SendMessageAttachmentRPCPayload { entry.uploadedBy, entry.storageBucket,
@@ -137,10 +137,11 @@ QCoro::Task<MessageRow> SupabaseLiveClient::sendMessageAndMarkReadAtomically(
 //   second copy;
 // - a failed read marker is not reported: it only records that the author has read up to their
 //   own message, and the next read of the conversation sets it again.
-QCoro::Task<MessageRow> SupabaseLiveClient::sendMessageAndMarkReadLegacy(
+QCoro::Task<MessageRow> SupabaseChatClient::sendMessageAndMarkReadLegacy(
     MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
+    const std::shared_ptr<SupabaseChatClient> area = shared_from_this();
     const QList<AttachmentEntry> attachments = attachmentEntries(draft.attachments, authorID);
 
     const MessageRow stored = co_await insertMessage(self, draft, conversationID, authorID, stopToken);
@@ -163,7 +164,7 @@ QCoro::Task<MessageRow> SupabaseLiveClient::sendMessageAndMarkReadLegacy(
 
     if (!stopToken.stop_requested()) {
         try {
-            co_await self->upsertConversationRead(conversationID, authorID, stored.createdAt, stopToken);
+            co_await area->upsertConversationRead(conversationID, authorID, stored.createdAt, stopToken);
         } catch (...) {
             qCWarning(lcNet) << "[KavloSend] The read marker after message" << lowercaseUUIDString(stored.id)
                              << "could not be set; it is set again when the conversation is next read.";

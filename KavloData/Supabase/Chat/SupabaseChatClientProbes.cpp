@@ -1,7 +1,9 @@
 // The probes that tell an older backend (a procedure or table missing, or a procedure that fails
 // on an ambiguous column) from any other refusal.
 
-#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
+#include "KavloData/Supabase/Chat/SupabaseChatClient.h"
+#include "KavloData/Supabase/Wire/ProfileWorkspaceRecords.h"
+#include "KavloData/Supabase/Wire/WireCoding.h"
 
 #include <QStringView>
 
@@ -51,7 +53,7 @@ bool probe(const SupabaseLiveError &error, const ProbeRule &rule)
 
 } // namespace
 
-bool SupabaseLiveClient::isUnreadMessageCountsRPCUnavailable(const SupabaseLiveError &error)
+bool SupabaseChatClient::isUnreadMessageCountsRPCUnavailable(const SupabaseLiveError &error)
 {
     return probe(error, { { 400, 404 }, [](const QString &message) {
                              return namesMissing(message, u"unread_message_counts")
@@ -59,26 +61,26 @@ bool SupabaseLiveClient::isUnreadMessageCountsRPCUnavailable(const SupabaseLiveE
                          } });
 }
 
-bool SupabaseLiveClient::isSetTypingStateRPCUnavailable(const SupabaseLiveError &error)
+bool SupabaseChatClient::isSetTypingStateRPCUnavailable(const SupabaseLiveError &error)
 {
     return probe(error, { { 400, 404 }, [](const QString &message) {
                              return namesMissing(message, u"set_typing_state") || isAmbiguousConversationID(message);
                          } });
 }
 
-bool SupabaseLiveClient::isMarkConversationReadRPCUnavailable(const SupabaseLiveError &error)
+bool SupabaseChatClient::isMarkConversationReadRPCUnavailable(const SupabaseLiveError &error)
 {
     return probe(error,
         { { 400, 404 }, [](const QString &message) { return namesMissing(message, u"mark_conversation_read"); } });
 }
 
-bool SupabaseLiveClient::isMessageMentionsRelationUnavailable(const SupabaseLiveError &error)
+bool SupabaseChatClient::isMessageMentionsRelationUnavailable(const SupabaseLiveError &error)
 {
     return probe(
         error, { { 400, 404 }, [](const QString &message) { return namesMissing(message, u"message_mentions"); } });
 }
 
-bool SupabaseLiveClient::isMessageAttachmentsRelationUnavailable(const SupabaseLiveError &error)
+bool SupabaseChatClient::isMessageAttachmentsRelationUnavailable(const SupabaseLiveError &error)
 {
     return probe(
         error, { { 400, 404 }, [](const QString &message) { return namesMissing(message, u"message_attachments"); } });
@@ -86,7 +88,7 @@ bool SupabaseLiveClient::isMessageAttachmentsRelationUnavailable(const SupabaseL
 
 // Also 500, and also the two tables the procedure writes: an older procedure can fail inside on a
 // table it expects.
-bool SupabaseLiveClient::shouldFallbackToLegacySendMessageRPC(const SupabaseLiveError &error)
+bool SupabaseChatClient::shouldFallbackToLegacySendMessageRPC(const SupabaseLiveError &error)
 {
     return probe(error, { { 400, 404, 500 }, [](const QString &message) {
                              const bool namesPart = message.contains(u"send_message_and_mark_read")
@@ -96,6 +98,24 @@ bool SupabaseLiveClient::shouldFallbackToLegacySendMessageRPC(const SupabaseLive
                              return message.contains(u"ambiguous")
                                  && (message.contains(u"conversation_id") || message.contains(u"message_id"));
                          } });
+}
+
+QCoro::Task<qint64> SupabaseChatClient::workspaceChatVersion(QUuid workspaceID, std::stop_token stopToken)
+{
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
+    // Encoded once: both runs of the operation send these same bytes.
+    WorkspaceChatVersionRequest request;
+    request.workspaceID = workspaceID;
+    const QByteArray body = encodeWireBody(request);
+    auto operation = [self, body, stopToken](QString token) -> QCoro::Task<qint64> {
+        const QByteArray bytes = co_await self->performRequest(QStringLiteral("rest/v1/rpc/workspace_chat_version"),
+            QStringLiteral("POST"), {}, body, token, {}, stopToken);
+        const std::optional<qint64> version = decodeWorkspaceChatVersionResponse(QByteArrayView(bytes));
+        if (!version)
+            throw SupabaseLiveError::invalidResponse();
+        co_return *version;
+    };
+    co_return co_await self->withAuthenticatedToken(std::move(operation), stopToken);
 }
 
 } // namespace kavlo

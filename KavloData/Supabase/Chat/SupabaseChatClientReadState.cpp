@@ -3,9 +3,9 @@
 
 #include "KavloCore/Async/WhenAll.h"
 #include "KavloCore/Foundation/Uuid.h"
+#include "KavloData/Supabase/Chat/SupabaseChatClient.h"
 #include "KavloData/Supabase/Client/DataCallConventions.h"
 #include "KavloData/Supabase/Client/SupabaseDataCall.h"
-#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 #include "KavloData/Supabase/Diagnostics/KavloTypingDiagnostics.h"
 #include "KavloData/Supabase/Wire/WireTimestamp.h"
 
@@ -126,10 +126,10 @@ QCoro::Task<QHash<QUuid, qint64>> legacyUnreadMessageCounts(std::shared_ptr<Supa
 
 } // namespace
 
-QCoro::Task<void> SupabaseLiveClient::upsertConversationRead(
+QCoro::Task<void> SupabaseChatClient::upsertConversationRead(
     QUuid conversationID, QUuid userID, Timestamp lastReadAt, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
     const QString readAt = iso8601Timestamp(lastReadAt);
     try {
         SupabaseDataCall call { QStringLiteral("rest/v1/rpc/mark_conversation_read"), QStringLiteral("POST"), {},
@@ -146,10 +146,10 @@ QCoro::Task<void> SupabaseLiveClient::upsertConversationRead(
     co_await SupabaseDataCall::decoded<QList<ConversationReadRow>>(self, std::move(fallback), stopToken);
 }
 
-QCoro::Task<void> SupabaseLiveClient::setTypingState(
+QCoro::Task<void> SupabaseChatClient::setTypingState(
     QUuid conversationID, QUuid userID, bool isTyping, qint64 ttlSeconds, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
     const QString flag = typingFlag(isTyping);
     std::optional<SupabaseLiveError> procedureFailure;
     try {
@@ -169,7 +169,7 @@ QCoro::Task<void> SupabaseLiveClient::setTypingState(
         + procedureFailure->description());
 
     if (isTyping) {
-        const Timestamp now = self->m_clock->now();
+        const Timestamp now = self->clock()->now();
         const ConversationTypingStateUpsertRequest request { conversationID, userID,
             iso8601Timestamp(typingExpiry(now, ttlSeconds)), iso8601Timestamp(now) };
         SupabaseDataCall upsert { typingStatesPath, QStringLiteral("POST"),
@@ -185,10 +185,10 @@ QCoro::Task<void> SupabaseLiveClient::setTypingState(
         QStringLiteral("set_typing_state fallback relation mutation succeeded (isTyping=%1)").arg(flag));
 }
 
-QCoro::Task<QHash<QUuid, qint64>> SupabaseLiveClient::unreadMessageCounts(QList<QUuid> conversationIDs,
+QCoro::Task<QHash<QUuid, qint64>> SupabaseChatClient::unreadMessageCounts(QList<QUuid> conversationIDs,
     QHash<QUuid, Timestamp> readTimestampsByConversation, QUuid excludingAuthorID, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
     const QList<QUuid> ids = uniqued(conversationIDs);
     if (ids.isEmpty())
         co_return QHash<QUuid, qint64> {};
@@ -213,17 +213,18 @@ QCoro::Task<QHash<QUuid, qint64>> SupabaseLiveClient::unreadMessageCounts(QList<
         self, ids, std::move(readTimestampsByConversation), excludingAuthorID, stopToken);
 }
 
-QCoro::Task<qint64> SupabaseLiveClient::unreadMessageCount(
+QCoro::Task<qint64> SupabaseChatClient::unreadMessageCount(
     QUuid conversationID, std::optional<Timestamp> since, QUuid excludingAuthorID, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
+    const std::shared_ptr<SupabaseChatClient> area = shared_from_this();
     QHash<QUuid, Timestamp> readTimestamps;
     if (since)
         readTimestamps.insert(conversationID, *since);
     // Built before the wait: GCC 12 rejects a braced list inside a co_await expression.
     QList<QUuid> conversationIDs { conversationID };
     const QHash<QUuid, qint64> counts
-        = co_await self->unreadMessageCounts(std::move(conversationIDs), readTimestamps, excludingAuthorID, stopToken);
+        = co_await area->unreadMessageCounts(std::move(conversationIDs), readTimestamps, excludingAuthorID, stopToken);
     co_return counts.value(conversationID, 0);
 }
 

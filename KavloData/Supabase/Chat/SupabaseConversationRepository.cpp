@@ -8,8 +8,8 @@
 #include "KavloCore/Async/WhenAll.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Supabase/Chat/CapturedFailure.h"
+#include "KavloData/Supabase/Chat/SupabaseChatClient.h"
 #include "KavloData/Supabase/Client/DataCallConventions.h"
-#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 #include "KavloData/Supabase/Client/SupabaseLiveError.h"
 #include "KavloData/Supabase/Realtime/SupabaseRealtimeWebSocketTransport.h"
 #include "KavloData/Supabase/Storage/AttachmentKindResolution.h"
@@ -60,7 +60,7 @@ ConversationLookups makeLookups(const QList<MembershipRow> &memberships,
 
 } // namespace
 
-SupabaseConversationRepository::SupabaseConversationRepository(std::shared_ptr<SupabaseLiveClient> client,
+SupabaseConversationRepository::SupabaseConversationRepository(std::shared_ptr<SupabaseChatClient> client,
     RealtimeEventStream realtimeEventStream, ConversationFallbackPollingPolicy fallbackPollingPolicy,
     std::shared_ptr<Clock> clock, ApplicationActivePredicate isApplicationActive)
     : m_client(std::move(client))
@@ -73,7 +73,7 @@ SupabaseConversationRepository::SupabaseConversationRepository(std::shared_ptr<S
     if (!m_realtimeEventStream) {
         // One transport, shared by every stream this repository (or a copy of its function) opens.
         const auto transport = SupabaseRealtimeWebSocketTransport::create(
-            m_client, SupabaseRealtimeSubscriptionTableSet::conversation(), 25, m_clock);
+            m_client ? m_client->core() : nullptr, SupabaseRealtimeSubscriptionTableSet::conversation(), 25, m_clock);
         m_realtimeEventStream = [transport](QUuid workspaceID) { return transport->events(workspaceID); };
     }
 }
@@ -135,9 +135,9 @@ bool SupabaseConversationRepository::conversationMetadataChanged(const Conversat
 // --- Lookups ---------------------------------------------------------------------------------------
 
 QCoro::Task<QHash<QUuid, QList<QUuid>>> SupabaseConversationRepository::mentionedUserIDsByMessage(
-    std::shared_ptr<SupabaseLiveClient> client, QList<QUuid> messageIDs)
+    std::shared_ptr<SupabaseChatClient> client, QList<QUuid> messageIDs)
 {
-    const QList<MessageMentionRow> rows = co_await client->messageMentionRowsBestEffort(messageIDs);
+    const QList<MessageMentionRow> rows = co_await client->messages()->messageMentionRowsBestEffort(messageIDs);
     QHash<QUuid, QList<QUuid>> byMessage;
     for (const MessageMentionRow &row : rows)
         byMessage[row.messageID].append(row.mentionedUserID);
@@ -147,9 +147,9 @@ QCoro::Task<QHash<QUuid, QList<QUuid>>> SupabaseConversationRepository::mentione
 }
 
 QCoro::Task<QHash<QUuid, QList<MessageAttachment>>> SupabaseConversationRepository::messageAttachmentsByMessage(
-    std::shared_ptr<SupabaseLiveClient> client, QList<QUuid> messageIDs)
+    std::shared_ptr<SupabaseChatClient> client, QList<QUuid> messageIDs)
 {
-    const QList<MessageAttachmentRow> rows = co_await client->messageAttachmentRowsBestEffort(messageIDs);
+    const QList<MessageAttachmentRow> rows = co_await client->messages()->messageAttachmentRowsBestEffort(messageIDs);
     QHash<QUuid, QList<MessageAttachmentRow>> rowsByMessage;
     for (const MessageAttachmentRow &row : rows)
         rowsByMessage[row.messageID].append(row);
@@ -168,7 +168,7 @@ MessageDecorations SupabaseConversationRepository::DecorationReads::decorationsO
 }
 
 QCoro::Task<SupabaseConversationRepository::DecorationReads> SupabaseConversationRepository::readDecorations(
-    std::shared_ptr<SupabaseLiveClient> client, QList<QUuid> messageIDs)
+    std::shared_ptr<SupabaseChatClient> client, QList<QUuid> messageIDs)
 {
     DecorationReads reads;
     const QList<QUuid> ids = uniqued(messageIDs);
@@ -185,9 +185,9 @@ QCoro::Task<SupabaseConversationRepository::DecorationReads> SupabaseConversatio
         }
     };
     const CapturedOutcome<QList<MessageMentionRow>> mentions
-        = co_await capturingFailure(client->messageMentionRows(ids));
+        = co_await capturingFailure(client->messages()->messageMentionRows(ids));
     if (mentions.failure)
-        reads.mentionsRead = settles(mentions.failure, &SupabaseLiveClient::isMessageMentionsRelationUnavailable);
+        reads.mentionsRead = settles(mentions.failure, &SupabaseChatClient::isMessageMentionsRelationUnavailable);
     const QList<MessageMentionRow> mentionRows = mentions.value.value_or(QList<MessageMentionRow>());
     for (const MessageMentionRow &row : mentionRows)
         reads.mentionedUserIDs[row.messageID].append(row.mentionedUserID);
@@ -195,10 +195,10 @@ QCoro::Task<SupabaseConversationRepository::DecorationReads> SupabaseConversatio
         mentioned = uniqued(mentioned);
 
     const CapturedOutcome<QList<MessageAttachmentRow>> attachments
-        = co_await capturingFailure(client->messageAttachmentRows(ids));
+        = co_await capturingFailure(client->messages()->messageAttachmentRows(ids));
     if (attachments.failure)
         reads.attachmentsRead
-            = settles(attachments.failure, &SupabaseLiveClient::isMessageAttachmentsRelationUnavailable);
+            = settles(attachments.failure, &SupabaseChatClient::isMessageAttachmentsRelationUnavailable);
     const QList<MessageAttachmentRow> attachmentRows = attachments.value.value_or(QList<MessageAttachmentRow>());
     QHash<QUuid, QList<MessageAttachmentRow>> rowsByMessage;
     for (const MessageAttachmentRow &row : attachmentRows)
@@ -210,13 +210,13 @@ QCoro::Task<SupabaseConversationRepository::DecorationReads> SupabaseConversatio
 }
 
 QCoro::Task<std::optional<ResolvedConversationSnapshot>> SupabaseConversationRepository::resolvedConversationSnapshot(
-    std::shared_ptr<SupabaseLiveClient> client, QUuid conversationID, QUuid workspaceID, QUuid currentUserID)
+    std::shared_ptr<SupabaseChatClient> client, QUuid conversationID, QUuid workspaceID, QUuid currentUserID)
 {
     const std::optional<ConversationRow> row = co_await client->conversationRow(workspaceID, conversationID);
     if (!row)
         co_return std::nullopt;
     const QList<QUuid> one { conversationID };
-    auto memberships = client->membershipRows(workspaceID);
+    auto memberships = client->workspaces()->membershipRows(workspaceID);
     auto conversationMembers = client->conversationMembershipRows(one);
     auto reads = client->conversationReadRows(one, currentUserID);
     auto reading = whenAll(std::move(memberships), std::move(conversationMembers), std::move(reads));
@@ -242,11 +242,11 @@ QCoro::Task<std::optional<ResolvedConversationSnapshot>> SupabaseConversationRep
 
 QCoro::Task<QList<Conversation>> SupabaseConversationRepository::conversations(QUuid workspaceID)
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_client;
-    const SupabaseAuthUser me = co_await client->currentAuthUser();
+    const std::shared_ptr<SupabaseChatClient> client = m_client;
+    const SupabaseAuthUser me = co_await client->core()->currentAuthUser();
     // Started one after the other, so the requests go out in this order.
     auto rowsTask = client->conversationRows(workspaceID);
-    auto membershipsTask = client->membershipRows(workspaceID);
+    auto membershipsTask = client->workspaces()->membershipRows(workspaceID);
     auto listing = whenAll(std::move(rowsTask), std::move(membershipsTask));
     const auto [rows, memberships] = co_await std::move(listing);
 
@@ -274,15 +274,15 @@ QCoro::Task<QList<Conversation>> SupabaseConversationRepository::conversations(Q
 
 QCoro::Task<QList<Conversation>> SupabaseConversationRepository::archivedChannels(QUuid workspaceID)
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_client;
-    const SupabaseAuthUser me = co_await client->currentAuthUser();
+    const std::shared_ptr<SupabaseChatClient> client = m_client;
+    const SupabaseAuthUser me = co_await client->core()->currentAuthUser();
     const QList<ConversationRow> rows = co_await client->archivedChannelRows(workspaceID);
     if (rows.isEmpty())
         co_return QList<Conversation> {};
     QList<QUuid> ids;
     for (const ConversationRow &row : rows)
         ids.append(row.id);
-    auto membershipsTask = client->membershipRows(workspaceID);
+    auto membershipsTask = client->workspaces()->membershipRows(workspaceID);
     auto membersTask = client->conversationMembershipRows(ids);
     auto readsTask = client->conversationReadRows(ids, me.id);
     auto reading = whenAll(std::move(membershipsTask), std::move(membersTask), std::move(readsTask));
@@ -302,7 +302,7 @@ QCoro::Task<QList<Conversation>> SupabaseConversationRepository::archivedChannel
 QCoro::Task<Conversation> SupabaseConversationRepository::resolvedConversation(
     QUuid conversationID, QUuid workspaceID, ConversationRow fallbackRow)
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_client;
+    const std::shared_ptr<SupabaseChatClient> client = m_client;
     const QList<Conversation> listed = co_await conversations(workspaceID);
     for (const Conversation &conversation : listed) {
         if (conversation.id() == conversationID)
@@ -310,8 +310,8 @@ QCoro::Task<Conversation> SupabaseConversationRepository::resolvedConversation(
     }
     // Not among the visible conversations (an archived channel always lands here): built from
     // the row the channel call returned.
-    const SupabaseAuthUser me = co_await client->currentAuthUser();
-    const QList<MembershipRow> memberships = co_await client->membershipRows(workspaceID);
+    const SupabaseAuthUser me = co_await client->core()->currentAuthUser();
+    const QList<MembershipRow> memberships = co_await client->workspaces()->membershipRows(workspaceID);
     const QList<QUuid> one { conversationID };
     const QList<ConversationMembershipRow> members = co_await client->conversationMembershipRows(one);
     const QList<ConversationReadRow> reads = co_await client->conversationReadRows(one, me.id);
@@ -364,8 +364,8 @@ QCoro::Task<Conversation> SupabaseConversationRepository::openDirectMessage(
 
 QCoro::Task<QList<Message>> SupabaseConversationRepository::messages(QUuid conversationID)
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_client;
-    const QList<MessageRow> rows = co_await client->messageRows(conversationID);
+    const std::shared_ptr<SupabaseChatClient> client = m_client;
+    const QList<MessageRow> rows = co_await client->messages()->messageRows(conversationID);
     QList<QUuid> ids;
     ids.reserve(rows.size());
     for (const MessageRow &row : rows)
@@ -382,8 +382,8 @@ QCoro::Task<QList<Message>> SupabaseConversationRepository::messages(QUuid conve
 
 QCoro::Task<std::optional<Message>> SupabaseConversationRepository::message(QUuid conversationID, QUuid id)
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_client;
-    const std::optional<MessageRow> row = co_await client->messageRow(conversationID, id);
+    const std::shared_ptr<SupabaseChatClient> client = m_client;
+    const std::optional<MessageRow> row = co_await client->messages()->messageRow(conversationID, id);
     if (!row)
         co_return std::nullopt;
     const QList<QUuid> ids { id };
@@ -394,7 +394,7 @@ QCoro::Task<std::optional<Message>> SupabaseConversationRepository::message(QUui
 
 QCoro::Task<std::optional<Message>> SupabaseConversationRepository::sourceLookupMessage(QUuid conversationID, QUuid id)
 {
-    const std::optional<MessageRow> row = co_await m_client->messageRow(conversationID, id);
+    const std::optional<MessageRow> row = co_await m_client->messages()->messageRow(conversationID, id);
     if (!row)
         co_return std::nullopt;
     co_return makeMessage(*row, {}, {});
@@ -403,9 +403,9 @@ QCoro::Task<std::optional<Message>> SupabaseConversationRepository::sourceLookup
 QCoro::Task<MessagePage> SupabaseConversationRepository::page(
     QUuid conversationID, std::optional<QUuid> parentMessageID, std::optional<Timestamp> before, int limit)
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_client;
-    const MessageRowsPage rowsPage
-        = co_await client->messageRowsPage(conversationID, parentMessageID, before, qint64(std::max(limit, 1)));
+    const std::shared_ptr<SupabaseChatClient> client = m_client;
+    const MessageRowsPage rowsPage = co_await client->messages()->messageRowsPage(
+        conversationID, parentMessageID, before, qint64(std::max(limit, 1)));
     QList<QUuid> ids;
     for (const MessageRow &row : rowsPage.rows)
         ids.append(row.id);
@@ -435,7 +435,7 @@ QCoro::Task<MessagePage> SupabaseConversationRepository::threadMessagesPage(
 QCoro::Task<Message> SupabaseConversationRepository::sendMessage(
     MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_client;
+    const std::shared_ptr<SupabaseChatClient> client = m_client;
     std::optional<MessageRow> stored;
     bool useLegacy = false;
     // Only the writes can be abandoned: once the message is stored, the lookup of its attachment
@@ -447,7 +447,7 @@ QCoro::Task<Message> SupabaseConversationRepository::sendMessage(
             = client->sendMessageAndMarkReadAtomically(draft, conversationID, authorID, stopToken);
         stored = co_await std::move(sending);
     } catch (const SupabaseLiveError &error) {
-        if (!SupabaseLiveClient::shouldFallbackToLegacySendMessageRPC(error))
+        if (!SupabaseChatClient::shouldFallbackToLegacySendMessageRPC(error))
             throw;
         useLegacy = true;
     }
@@ -466,8 +466,8 @@ QCoro::Task<Message> SupabaseConversationRepository::sendMessage(
 
 QCoro::Task<> SupabaseConversationRepository::markConversationRead(QUuid conversationID, QUuid userID)
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_client;
-    const std::optional<Timestamp> newest = co_await client->latestMessageCreatedAt(conversationID);
+    const std::shared_ptr<SupabaseChatClient> client = m_client;
+    const std::optional<Timestamp> newest = co_await client->messages()->latestMessageCreatedAt(conversationID);
     if (!newest)
         co_return;
     co_await client->upsertConversationRead(conversationID, userID, *newest);

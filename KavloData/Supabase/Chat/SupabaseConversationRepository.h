@@ -23,7 +23,7 @@
 
 namespace kavlo {
 
-class SupabaseLiveClient;
+class SupabaseChatClient;
 
 //! One conversation as the signed-in user sees it now, with the user's last read time.
 struct ResolvedConversationSnapshot {
@@ -55,7 +55,7 @@ public:
     //! Without a stream function the repository makes one realtime transport for the conversation
     //! tables (heartbeat 25 s, on `clock`) that every stream of it shares. Without a clock it uses
     //! the system clock; without an activity predicate the application always counts as active.
-    SupabaseConversationRepository(std::shared_ptr<SupabaseLiveClient> client,
+    SupabaseConversationRepository(std::shared_ptr<SupabaseChatClient> client,
         RealtimeEventStream realtimeEventStream = nullptr, ConversationFallbackPollingPolicy fallbackPollingPolicy = {},
         std::shared_ptr<Clock> clock = nullptr, ApplicationActivePredicate isApplicationActive = nullptr);
     ~SupabaseConversationRepository() override;
@@ -106,10 +106,10 @@ public:
     // --- Lookups shared by the operations and the stream ----------------------------------------
     //! Mentioned user ids per message id (each user once, in row order); best effort.
     static QCoro::Task<QHash<QUuid, QList<QUuid>>> mentionedUserIDsByMessage(
-        std::shared_ptr<SupabaseLiveClient> client, QList<QUuid> messageIDs);
+        std::shared_ptr<SupabaseChatClient> client, QList<QUuid> messageIDs);
     //! Attachments per message id; best effort.
     static QCoro::Task<QHash<QUuid, QList<MessageAttachment>>> messageAttachmentsByMessage(
-        std::shared_ptr<SupabaseLiveClient> client, QList<QUuid> messageIDs);
+        std::shared_ptr<SupabaseChatClient> client, QList<QUuid> messageIDs);
     //! The mentions and attachments of messages, as far as they could be read.
     struct DecorationReads {
         QHash<QUuid, QList<QUuid>> mentionedUserIDs;
@@ -126,10 +126,10 @@ public:
     //! failed, so that the stream can owe them. A backend without the mention or attachment table
     //! counts as read: it has none to give. No request for an empty list.
     static QCoro::Task<DecorationReads> readDecorations(
-        std::shared_ptr<SupabaseLiveClient> client, QList<QUuid> messageIDs);
+        std::shared_ptr<SupabaseChatClient> client, QList<QUuid> messageIDs);
     //! The conversation as the user sees it now, or none when the backend no longer returns it.
     static QCoro::Task<std::optional<ResolvedConversationSnapshot>> resolvedConversationSnapshot(
-        std::shared_ptr<SupabaseLiveClient> client, QUuid conversationID, QUuid workspaceID, QUuid currentUserID);
+        std::shared_ptr<SupabaseChatClient> client, QUuid conversationID, QUuid workspaceID, QUuid currentUserID);
 
     // --- The change stream's steps, each run by the stream's producer on its own state ----------
     //! Forgets the conversation; yields `conversationRemoved` only when it was known.
@@ -137,7 +137,7 @@ public:
         const QUuid &conversationID, ConversationEventStreamState &state, const EventContinuation &continuation);
     //! One catch-up pass. Priming (`emitChanges` false) only fills the state; catching up yields
     //! what changed since: removals, conversation changes, then new and edited messages.
-    static QCoro::Task<void> pollForConversationChanges(std::shared_ptr<SupabaseLiveClient> client, QUuid workspaceID,
+    static QCoro::Task<void> pollForConversationChanges(std::shared_ptr<SupabaseChatClient> client, QUuid workspaceID,
         ConversationEventStreamState &state, EventContinuation continuation, bool emitChanges,
         ConversationRealtimeTelemetry &telemetry);
     //! Applies one row change at once when that needs no read of the backend (every change but
@@ -148,19 +148,19 @@ public:
         const QUuid &workspaceID, ConversationEventStreamState &state, const EventContinuation &continuation,
         ConversationRealtimeTelemetry &telemetry, const Clock &clock);
     //! Applies one row change; true when it queued a message row for the batch.
-    static QCoro::Task<bool> handleRealtimePostgresChange(std::shared_ptr<SupabaseLiveClient> client,
+    static QCoro::Task<bool> handleRealtimePostgresChange(std::shared_ptr<SupabaseChatClient> client,
         SupabaseRealtimePostgresChange change, QUuid workspaceID, ConversationEventStreamState &state,
         EventContinuation continuation, ConversationRealtimeTelemetry &telemetry, std::shared_ptr<Clock> clock);
     //! Announces the queued message rows as created or updated messages.
-    static QCoro::Task<void> flushPendingRealtimeMessageChanges(std::shared_ptr<SupabaseLiveClient> client,
+    static QCoro::Task<void> flushPendingRealtimeMessageChanges(std::shared_ptr<SupabaseChatClient> client,
         ConversationEventStreamState &state, EventContinuation continuation, ConversationRealtimeTelemetry &telemetry);
     //! Re-reads one conversation and reports what changed, or that it is gone.
-    static QCoro::Task<void> refreshConversationState(std::shared_ptr<SupabaseLiveClient> client, QUuid conversationID,
+    static QCoro::Task<void> refreshConversationState(std::shared_ptr<SupabaseChatClient> client, QUuid conversationID,
         QUuid workspaceID, ConversationEventStreamState &state, EventContinuation continuation);
 
     //! What one stream works with: a copy of the repository's settings.
     struct StreamContext {
-        std::shared_ptr<SupabaseLiveClient> client;
+        std::shared_ptr<SupabaseChatClient> client;
         RealtimeEventStream realtimeEventStream;
         ConversationFallbackPollingPolicy policy;
         std::shared_ptr<Clock> clock;
@@ -173,7 +173,7 @@ private:
     QCoro::Task<MessagePage> page(
         QUuid conversationID, std::optional<QUuid> parentMessageID, std::optional<Timestamp> before, int limit);
 
-    std::shared_ptr<SupabaseLiveClient> m_client;
+    std::shared_ptr<SupabaseChatClient> m_client;
     RealtimeEventStream m_realtimeEventStream;
     ConversationFallbackPollingPolicy m_fallbackPollingPolicy;
     std::shared_ptr<Clock> m_clock;

@@ -8,8 +8,8 @@
 #include "KavloCore/Foundation/Logging.h"
 #include "KavloData/Supabase/Chat/CapturedFailure.h"
 #include "KavloData/Supabase/Chat/ConversationRealtimeControlEvent.h"
+#include "KavloData/Supabase/Chat/SupabaseChatClient.h"
 #include "KavloData/Supabase/Chat/SupabaseConversationRepository.h"
-#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 #include "KavloData/Supabase/Diagnostics/KavloRuntimeLog.h"
 #include "KavloData/Supabase/Wire/AuthRecords.h"
 
@@ -157,7 +157,7 @@ private:
 
 QCoro::Task<void> Producer::startUp()
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_context->client;
+    const std::shared_ptr<SupabaseChatClient> client = m_context->client;
     const ConversationFallbackPollingPolicy &policy = m_context->policy;
     std::optional<qint64> initialVersion;
     if (policy.connectedReconciliationIntervalSeconds != 0) {
@@ -252,7 +252,7 @@ void Producer::scheduleCatchUpRetry()
 
 QCoro::Task<bool> Producer::flushAndPoll(QString prefix)
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_context->client;
+    const std::shared_ptr<SupabaseChatClient> client = m_context->client;
     cancelBatchFlush();
     CapturedFailure pass = co_await capturingFailure(
         Repository::flushPendingRealtimeMessageChanges(client, m_state, m_output, m_telemetry));
@@ -299,7 +299,7 @@ QCoro::Task<void> Producer::reconcile()
 
 QCoro::Task<void> Producer::handle(Control event)
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_context->client;
+    const std::shared_ptr<SupabaseChatClient> client = m_context->client;
     switch (event.kind) {
     case Control::Kind::realtime: {
         const SupabaseConversationRealtimeStreamEvent &realtime = *event.realtime;
@@ -446,7 +446,7 @@ AsyncStream<ConversationEvent> SupabaseConversationRepository::conversationEvent
     auto body = [context, workspaceID, output](std::stop_token stopToken) -> QCoro::Task<void> {
         std::exception_ptr failure;
         try {
-            const SupabaseAuthUser me = co_await context->client->currentAuthUser();
+            const SupabaseAuthUser me = co_await context->client->core()->currentAuthUser();
             if (stopToken.stop_requested())
                 throw CancellationError();
             Producer producer(context, workspaceID, output, me.id);

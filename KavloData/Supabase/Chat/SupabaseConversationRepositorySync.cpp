@@ -8,9 +8,9 @@
 #include "KavloData/Supabase/Chat/CapturedFailure.h"
 #include "KavloData/Supabase/Chat/RealtimeMessageRowReader.h"
 #include "KavloData/Supabase/Chat/SupabaseCatchUpReads.h"
+#include "KavloData/Supabase/Chat/SupabaseChatClient.h"
 #include "KavloData/Supabase/Chat/SupabaseConversationRepository.h"
 #include "KavloData/Supabase/Client/DataCallConventions.h"
-#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 #include "KavloData/Supabase/Diagnostics/KavloTypingDiagnostics.h"
 #include "KavloData/Supabase/Support/SupabaseOrderings.h"
 #include "KavloData/Supabase/Wire/WireDecoder.h"
@@ -88,7 +88,7 @@ void SupabaseConversationRepository::removeKnownConversation(
 
 // --- Catch-up polling -------------------------------------------------------------------------------
 
-QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std::shared_ptr<SupabaseLiveClient> client,
+QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std::shared_ptr<SupabaseChatClient> client,
     QUuid workspaceID, ConversationEventStreamState &state, EventContinuation continuation, bool emitChanges,
     ConversationRealtimeTelemetry &telemetry)
 {
@@ -98,7 +98,7 @@ QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std
     for (const ConversationRow &row : rows)
         ids.append(row.id);
 
-    auto membershipsTask = client->membershipRows(workspaceID);
+    auto membershipsTask = client->workspaces()->membershipRows(workspaceID);
     auto membersTask = client->conversationMembershipRows(ids);
     auto readsTask = client->conversationReadRows(ids, state.currentUserID);
     auto reading = whenAll(std::move(membershipsTask), std::move(membersTask), std::move(readsTask));
@@ -156,29 +156,29 @@ QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std
         // Priming: remember where the backend stands, announce nothing. The messages (and their
         // attachments) within the look-back window below the creation boundary are remembered by
         // id, since the first pass reads that window again.
-        const std::optional<Timestamp> newestCreated = co_await client->latestMessageCreatedAt(ids);
+        const std::optional<Timestamp> newestCreated = co_await client->messages()->latestMessageCreatedAt(ids);
         state.latestDeliveredMessageTimestamp = newestCreated.value_or(ConversationEventStreamState::distantPast);
         if (newestCreated) {
             const Timestamp boundary = *newestCreated;
             const QList<MessageRow> window
-                = co_await client->messageRowsCreatedAtOrAfter(ids, state.messageCreationFloor());
+                = co_await client->messages()->messageRowsCreatedAtOrAfter(ids, state.messageCreationFloor());
             for (const MessageRow &row : window) {
                 if (row.createdAt <= boundary)
                     state.trackDeliveredMessage(row.id, row.createdAt, false);
             }
             const QList<MessageAttachmentRow> attachmentWindow
-                = co_await messageAttachmentRowsCreatedAtOrAfter(client, ids, state.messageCreationFloor());
+                = co_await messageAttachmentRowsCreatedAtOrAfter(client->core(), ids, state.messageCreationFloor());
             state.latestObservedAttachmentTimestamp = boundary;
             for (const MessageAttachmentRow &row : attachmentWindow) {
                 if (row.createdAt <= boundary)
                     state.observeAttachment(row.id, row.createdAt, false);
             }
         }
-        const std::optional<Timestamp> newestUpdated = co_await client->latestMessageUpdatedAt(ids);
+        const std::optional<Timestamp> newestUpdated = co_await client->messages()->latestMessageUpdatedAt(ids);
         state.latestObservedMessageUpdateTimestamp = newestUpdated.value_or(ConversationEventStreamState::distantPast);
         state.primedMessageUpdateTimestamp = state.latestObservedMessageUpdateTimestamp;
         const QList<QUuid> updatedIDs
-            = co_await client->messageIDsUpdatedAt(ids, state.latestObservedMessageUpdateTimestamp);
+            = co_await client->messages()->messageIDsUpdatedAt(ids, state.latestObservedMessageUpdateTimestamp);
         state.messageIDsAtPrimedUpdateTimestamp = QSet<QUuid>(updatedIDs.cbegin(), updatedIDs.cend());
         state.knownConversations = std::move(fresh);
         state.knownReadTimestamps = std::move(freshReadTimes);
@@ -221,12 +221,14 @@ QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std
     // shown with some are read again and compared.
     const bool checksShownAttachments = state.catchUpOwed;
     const Timestamp creationBoundary = state.latestDeliveredMessageTimestamp;
-    const QList<MessageRow> created = co_await client->messageRowsCreatedAtOrAfter(ids, state.messageCreationFloor());
-    const QList<MessageRow> updated = co_await client->messageRowsUpdatedAtOrAfter(ids, state.messageUpdateFloor());
+    const QList<MessageRow> created
+        = co_await client->messages()->messageRowsCreatedAtOrAfter(ids, state.messageCreationFloor());
+    const QList<MessageRow> updated
+        = co_await client->messages()->messageRowsUpdatedAtOrAfter(ids, state.messageUpdateFloor());
     // The attachment rows decorate; when they cannot be read the messages still go out, the
     // attachment boundary stays, and the pass remains owed.
-    const CapturedOutcome<QList<MessageAttachmentRow>> attachmentRead
-        = co_await capturingFailure(messageAttachmentRowsCreatedAtOrAfter(client, ids, state.attachmentFloor()));
+    const CapturedOutcome<QList<MessageAttachmentRow>> attachmentRead = co_await capturingFailure(
+        messageAttachmentRowsCreatedAtOrAfter(client->core(), ids, state.attachmentFloor()));
     const QList<MessageAttachmentRow> attachmentRows = attachmentRead.value.value_or(QList<MessageAttachmentRow>());
     const bool attachmentsCaughtUp = !attachmentRead.failure;
 
@@ -290,7 +292,7 @@ QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std
         }
         if (!shownWithAttachments.isEmpty()) {
             const CapturedOutcome<QList<MessageAttachmentRow>> stored
-                = co_await capturingFailure(client->messageAttachmentRows(shownWithAttachments));
+                = co_await capturingFailure(client->messages()->messageAttachmentRows(shownWithAttachments));
             if (stored.failure) {
                 shownAttachmentsChecked = false;
             } else {
@@ -312,7 +314,7 @@ QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std
     // (Named apart from the co_await: g++ 12 destroys a temporary inside a co_await expression twice.)
     QList<MessageRow> decoratedMessages;
     if (!decorationReads.isEmpty())
-        decoratedMessages = co_await messageRowsWithIDs(client, decorationReads);
+        decoratedMessages = co_await messageRowsWithIDs(client->core(), decorationReads);
     QList<MessageRow> decorationUpdates;
     for (const MessageRow &row : std::as_const(decoratedMessages)) {
         if (!fresh.contains(row.conversationID) || plannedRows.contains(row.id))
@@ -380,7 +382,7 @@ QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std
 
 // --- Realtime row changes ------------------------------------------------------------------------------
 
-QCoro::Task<void> SupabaseConversationRepository::refreshConversationState(std::shared_ptr<SupabaseLiveClient> client,
+QCoro::Task<void> SupabaseConversationRepository::refreshConversationState(std::shared_ptr<SupabaseChatClient> client,
     QUuid conversationID, QUuid workspaceID, ConversationEventStreamState &state, EventContinuation continuation)
 {
     if (state.inFlightConversationRefreshes.contains(conversationID))
@@ -512,7 +514,7 @@ std::optional<bool> SupabaseConversationRepository::handleRealtimePostgresChange
 }
 
 QCoro::Task<bool> SupabaseConversationRepository::handleRealtimePostgresChange(
-    std::shared_ptr<SupabaseLiveClient> client, SupabaseRealtimePostgresChange change, QUuid workspaceID,
+    std::shared_ptr<SupabaseChatClient> client, SupabaseRealtimePostgresChange change, QUuid workspaceID,
     ConversationEventStreamState &state, EventContinuation continuation, ConversationRealtimeTelemetry &telemetry,
     std::shared_ptr<Clock> clock)
 {
@@ -550,7 +552,7 @@ QCoro::Task<bool> SupabaseConversationRepository::handleRealtimePostgresChange(
             co_return false;
         std::optional<MessageRow> message;
         try {
-            message = co_await client->messageRow(*messageID);
+            message = co_await client->messages()->messageRow(*messageID);
         } catch (const CancellationError &) {
             throw;
         } catch (...) {
@@ -586,7 +588,7 @@ QCoro::Task<bool> SupabaseConversationRepository::handleRealtimePostgresChange(
 }
 
 QCoro::Task<void> SupabaseConversationRepository::flushPendingRealtimeMessageChanges(
-    std::shared_ptr<SupabaseLiveClient> client, ConversationEventStreamState &state, EventContinuation continuation,
+    std::shared_ptr<SupabaseChatClient> client, ConversationEventStreamState &state, EventContinuation continuation,
     ConversationRealtimeTelemetry &telemetry)
 {
     const QList<PendingRealtimeMessageChange> batch = std::exchange(state.pendingRealtimeMessageChanges, {});

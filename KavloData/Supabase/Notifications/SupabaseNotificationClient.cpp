@@ -1,52 +1,26 @@
-// Search, notification and push-device calls of the live client.
+// Notification and push-device calls of the live backend.
+
+#include "KavloData/Supabase/Notifications/SupabaseNotificationClient.h"
 
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Supabase/Client/SupabaseDataCall.h"
-#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace kavlo {
 
-namespace {
-
-SupabaseDataCall procedureCall(const QString &name, QByteArray body)
+std::shared_ptr<SupabaseNotificationClient> SupabaseNotificationClient::create(std::shared_ptr<SupabaseLiveClient> core)
 {
-    SupabaseDataCall call;
-    call.path = QStringLiteral("rest/v1/rpc/") + name;
-    call.method = QStringLiteral("POST");
-    call.body = std::move(body);
-    return call;
+    return std::shared_ptr<SupabaseNotificationClient>(new SupabaseNotificationClient(std::move(core)));
 }
 
-} // namespace
-
-QCoro::Task<QList<WorkspaceSearchRow>> SupabaseLiveClient::workspaceRecentSearchRows(
-    QUuid workspaceID, qint64 limit, std::stop_token stopToken)
+SupabaseNotificationClient::SupabaseNotificationClient(std::shared_ptr<SupabaseLiveClient> core)
+    : m_core(std::move(core))
 {
-    WorkspaceRecentSearchRPCRequest request;
-    request.workspaceID = workspaceID;
-    request.resultLimit = limit;
-    SupabaseDataCall call = procedureCall(QStringLiteral("workspace_recent_search"), encodeWireBody(request));
-    // The procedure ranks; the rows keep the order of the answer.
-    co_return co_await SupabaseDataCall::decoded<QList<WorkspaceSearchRow>>(
-        shared_from_this(), std::move(call), stopToken);
 }
 
-QCoro::Task<QList<WorkspaceSearchRow>> SupabaseLiveClient::workspaceSearchRows(
-    QString query, QUuid workspaceID, qint64 limit, std::stop_token stopToken)
-{
-    WorkspaceSearchRPCRequest request;
-    request.workspaceID = workspaceID;
-    request.searchQuery = std::move(query);
-    request.resultLimit = limit;
-    SupabaseDataCall call = procedureCall(QStringLiteral("workspace_search"), encodeWireBody(request));
-    co_return co_await SupabaseDataCall::decoded<QList<WorkspaceSearchRow>>(
-        shared_from_this(), std::move(call), stopToken);
-}
-
-QCoro::Task<QList<NotificationRow>> SupabaseLiveClient::notificationRows(
+QCoro::Task<QList<NotificationRow>> SupabaseNotificationClient::notificationRows(
     QUuid workspaceID, qint64 limit, std::stop_token stopToken)
 {
     SupabaseDataCall call;
@@ -58,31 +32,30 @@ QCoro::Task<QList<NotificationRow>> SupabaseLiveClient::notificationRows(
         { QStringLiteral("order"), QStringLiteral("created_at.desc") },
         { QStringLiteral("order"), QStringLiteral("id.asc") },
         { QStringLiteral("limit"), QString::number(std::max<qint64>(limit, 1)) } };
-    co_return co_await SupabaseDataCall::decoded<QList<NotificationRow>>(
-        shared_from_this(), std::move(call), stopToken);
+    co_return co_await SupabaseDataCall::decoded<QList<NotificationRow>>(m_core, std::move(call), stopToken);
 }
 
-QCoro::Task<void> SupabaseLiveClient::markAllNotificationsRead(QUuid workspaceID, std::stop_token stopToken)
+QCoro::Task<void> SupabaseNotificationClient::markAllNotificationsRead(QUuid workspaceID, std::stop_token stopToken)
 {
-    SupabaseDataCall call = procedureCall(QStringLiteral("mark_all_notifications_read"),
+    SupabaseDataCall call = SupabaseDataCall::procedure(QStringLiteral("mark_all_notifications_read"),
         encodeWireBody(MarkAllNotificationsReadRPCRequest { workspaceID }));
     // Any body, an empty one included, is success.
-    co_await SupabaseDataCall::send(shared_from_this(), std::move(call), stopToken);
+    co_await SupabaseDataCall::send(m_core, std::move(call), stopToken);
 }
 
-QCoro::Task<void> SupabaseLiveClient::markNotificationsRead(
+QCoro::Task<void> SupabaseNotificationClient::markNotificationsRead(
     QUuid workspaceID, QString destinationKind, std::optional<QUuid> destinationID, std::stop_token stopToken)
 {
     MarkNotificationsReadForDestinationRPCRequest request;
     request.workspaceID = workspaceID;
     request.destinationKind = destinationKind.trimmed().toLower();
     request.destinationID = destinationID;
-    SupabaseDataCall call
-        = procedureCall(QStringLiteral("mark_notifications_read_for_destination"), encodeWireBody(request));
-    co_await SupabaseDataCall::send(shared_from_this(), std::move(call), stopToken);
+    SupabaseDataCall call = SupabaseDataCall::procedure(
+        QStringLiteral("mark_notifications_read_for_destination"), encodeWireBody(request));
+    co_await SupabaseDataCall::send(m_core, std::move(call), stopToken);
 }
 
-QCoro::Task<void> SupabaseLiveClient::upsertNotificationDevice(QString token, QString platform,
+QCoro::Task<void> SupabaseNotificationClient::upsertNotificationDevice(QString token, QString platform,
     std::optional<QString> appBundleID, std::optional<QUuid> workspaceID, bool pushEnabled, std::stop_token stopToken)
 {
     NotificationDeviceUpsertRPCRequest request;
@@ -91,8 +64,9 @@ QCoro::Task<void> SupabaseLiveClient::upsertNotificationDevice(QString token, QS
     request.appBundleID = std::move(appBundleID);
     request.workspaceID = workspaceID;
     request.pushEnabled = pushEnabled;
-    SupabaseDataCall call = procedureCall(QStringLiteral("upsert_notification_device"), encodeWireBody(request));
-    co_await SupabaseDataCall::send(shared_from_this(), std::move(call), stopToken);
+    SupabaseDataCall call
+        = SupabaseDataCall::procedure(QStringLiteral("upsert_notification_device"), encodeWireBody(request));
+    co_await SupabaseDataCall::send(m_core, std::move(call), stopToken);
 }
 
 } // namespace kavlo

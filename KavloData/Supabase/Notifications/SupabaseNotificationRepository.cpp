@@ -2,7 +2,7 @@
 
 #include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Async/TaskHandle.h"
-#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
+#include "KavloData/Supabase/Notifications/SupabaseNotificationClient.h"
 #include "KavloData/Supabase/Realtime/SupabaseRealtimeSubscriptionTableSet.h"
 #include "KavloData/Supabase/Realtime/SupabaseRealtimeWebSocketTransport.h"
 #include "KavloData/Supabase/Support/RealtimeRecordDecoding.h"
@@ -46,14 +46,14 @@ void finishWith(const NotificationContinuation &continuation, const std::excepti
         continuation.finish(failure);
 }
 
-QCoro::Task<void> runNotificationEventProducer(std::shared_ptr<SupabaseLiveClient> client,
+QCoro::Task<void> runNotificationEventProducer(std::shared_ptr<SupabaseNotificationClient> client,
     SupabaseNotificationRepository::RealtimeEventStream open, QUuid workspaceID, NotificationContinuation continuation,
     std::stop_token stopToken)
 {
     std::optional<QUuid> userID;
     std::exception_ptr failure;
     try {
-        const SupabaseAuthUser user = co_await client->currentAuthUser();
+        const SupabaseAuthUser user = co_await client->core()->currentAuthUser();
         userID = user.id;
     } catch (...) {
         failure = std::current_exception();
@@ -95,16 +95,16 @@ QCoro::Task<void> runNotificationEventProducer(std::shared_ptr<SupabaseLiveClien
 
 } // namespace
 
-SupabaseNotificationRepository::SupabaseNotificationRepository(
-    std::shared_ptr<SupabaseLiveClient> client, RealtimeEventStream realtimeEventStream, std::shared_ptr<Clock> clock)
+SupabaseNotificationRepository::SupabaseNotificationRepository(std::shared_ptr<SupabaseNotificationClient> client,
+    RealtimeEventStream realtimeEventStream, std::shared_ptr<Clock> clock)
     : m_client(std::move(client))
     , m_realtimeEventStream(std::move(realtimeEventStream))
 {
     if (!m_realtimeEventStream) {
         // One transport for every stream of this repository; each stream opens its own connection.
         const std::shared_ptr<SupabaseRealtimeWebSocketTransport> transport
-            = SupabaseRealtimeWebSocketTransport::create(
-                m_client, SupabaseRealtimeSubscriptionTableSet::notifications(), 25, std::move(clock));
+            = SupabaseRealtimeWebSocketTransport::create(m_client ? m_client->core() : nullptr,
+                SupabaseRealtimeSubscriptionTableSet::notifications(), 25, std::move(clock));
         m_realtimeEventStream = [transport](QUuid workspaceID) { return transport->events(workspaceID); };
     }
 }
@@ -113,14 +113,14 @@ SupabaseNotificationRepository::~SupabaseNotificationRepository() = default;
 
 QCoro::Task<QList<NotificationItem>> SupabaseNotificationRepository::notifications(QUuid workspaceID)
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_client;
+    const std::shared_ptr<SupabaseNotificationClient> client = m_client;
     const QList<NotificationRow> rows = co_await client->notificationRows(workspaceID, listLimit);
     co_return normalizeNotificationRows(rows);
 }
 
 QCoro::Task<> SupabaseNotificationRepository::markAllRead(QUuid workspaceID)
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_client;
+    const std::shared_ptr<SupabaseNotificationClient> client = m_client;
     co_await client->markAllNotificationsRead(workspaceID);
 }
 
@@ -139,7 +139,7 @@ AsyncStream<NotificationEvent> SupabaseNotificationRepository::notificationEvent
 
 QCoro::Task<> SupabaseNotificationRepository::markRead(QUuid workspaceID, SearchResultDestination destination)
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_client;
+    const std::shared_ptr<SupabaseNotificationClient> client = m_client;
     auto [kind, id] = destinationPayload(destination);
     co_await client->markNotificationsRead(workspaceID, std::move(kind), id);
 }
@@ -147,7 +147,7 @@ QCoro::Task<> SupabaseNotificationRepository::markRead(QUuid workspaceID, Search
 QCoro::Task<> SupabaseNotificationRepository::registerDeviceToken(
     QString token, std::optional<QUuid> workspaceID, bool pushEnabled, std::optional<QString> appBundleID)
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_client;
+    const std::shared_ptr<SupabaseNotificationClient> client = m_client;
     std::optional<QString> normalized = NotificationDeviceUpsertRPCRequest::normalizedDeviceToken(token);
     if (!normalized)
         co_return;

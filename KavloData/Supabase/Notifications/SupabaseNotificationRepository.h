@@ -17,7 +17,7 @@
 
 namespace kavlo {
 
-class SupabaseLiveClient;
+class SupabaseNotificationClient;
 
 // A thin layer over the shared client: the list (at most `listLimit`, unread first), both read
 // markers and the device registration forward to its data calls. Rows of an unknown type, or with a
@@ -40,11 +40,11 @@ public:
     //! Without `realtimeEventStream` the repository opens its own realtime transport over the
     //! notification table (heartbeat 25 s) on the same client, timed by `clock` (the system clock
     //! when none is given).
-    explicit SupabaseNotificationRepository(std::shared_ptr<SupabaseLiveClient> client,
+    explicit SupabaseNotificationRepository(std::shared_ptr<SupabaseNotificationClient> client,
         RealtimeEventStream realtimeEventStream = {}, std::shared_ptr<Clock> clock = nullptr);
     ~SupabaseNotificationRepository() override;
 
-    [[nodiscard]] const std::shared_ptr<SupabaseLiveClient> &client() const noexcept { return m_client; }
+    [[nodiscard]] const std::shared_ptr<SupabaseNotificationClient> &client() const noexcept { return m_client; }
 
     QCoro::Task<QList<NotificationItem>> notifications(QUuid workspaceID) override;
     QCoro::Task<> markAllRead(QUuid workspaceID) override;
@@ -65,7 +65,7 @@ public:
         const SupabaseRealtimePostgresChange &change, const QUuid &workspaceID, const QUuid &userID);
 
 private:
-    std::shared_ptr<SupabaseLiveClient> m_client;
+    std::shared_ptr<SupabaseNotificationClient> m_client;
     RealtimeEventStream m_realtimeEventStream;
 };
 

@@ -1,6 +1,6 @@
 #include "KavloData/Supabase/Search/SupabaseSearchRepository.h"
 
-#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
+#include "KavloData/Supabase/Search/SupabaseSearchClient.h"
 #include "KavloData/Supabase/Support/RepositoryText.h"
 
 #include <utility>
@@ -9,7 +9,8 @@ namespace kavlo {
 
 using detail::shortID;
 
-SupabaseSearchRepository::SupabaseSearchRepository(std::shared_ptr<SupabaseLiveClient> client, RandomIDSource randomID)
+SupabaseSearchRepository::SupabaseSearchRepository(
+    std::shared_ptr<SupabaseSearchClient> client, RandomIDSource randomID)
     : m_client(std::move(client))
     , m_randomID(randomID ? std::move(randomID) : RandomIDSource([] { return QUuid::createUuid(); }))
 {
@@ -17,14 +18,14 @@ SupabaseSearchRepository::SupabaseSearchRepository(std::shared_ptr<SupabaseLiveC
 
 QCoro::Task<QList<SearchResult>> SupabaseSearchRepository::recent(QUuid workspaceID)
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_client;
+    const std::shared_ptr<SupabaseSearchClient> client = m_client;
     const QList<WorkspaceSearchRow> rows = co_await client->workspaceRecentSearchRows(workspaceID, recentLimit);
     co_return normalizeSearchRows(rows, workspaceID);
 }
 
 QCoro::Task<QList<SearchResult>> SupabaseSearchRepository::search(QString query, QUuid workspaceID)
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_client;
+    const std::shared_ptr<SupabaseSearchClient> client = m_client;
     QString trimmed = query.trimmed();
     if (trimmed.isEmpty())
         co_return co_await recent(workspaceID);

@@ -13,7 +13,7 @@
 
 namespace kavlo {
 
-class SupabaseLiveClient;
+class SupabaseSearchClient;
 
 // The backend's procedures match and rank; this repository decides what is asked (the limits, a
 // blank query) and which result rows are usable: rows of an unknown kind or without a destination
@@ -28,9 +28,9 @@ public:
     using RandomIDSource = std::function<QUuid()>;
 
     //! `randomID` names untitled rows that carry no source id (random UUIDs when none is given).
-    explicit SupabaseSearchRepository(std::shared_ptr<SupabaseLiveClient> client, RandomIDSource randomID = {});
+    explicit SupabaseSearchRepository(std::shared_ptr<SupabaseSearchClient> client, RandomIDSource randomID = {});
 
-    [[nodiscard]] const std::shared_ptr<SupabaseLiveClient> &client() const noexcept { return m_client; }
+    [[nodiscard]] const std::shared_ptr<SupabaseSearchClient> &client() const noexcept { return m_client; }
 
     QCoro::Task<QList<SearchResult>> recent(QUuid workspaceID) override;
     //! A query that is blank once trimmed answers with the recent items; any other is sent trimmed,
@@ -46,7 +46,7 @@ public:
     [[nodiscard]] QString defaultTitle(SearchResultKind kind, const std::optional<QUuid> &sourceID) const;
 
 private:
-    std::shared_ptr<SupabaseLiveClient> m_client;
+    std::shared_ptr<SupabaseSearchClient> m_client;
     RandomIDSource m_randomID;
 };
 

@@ -2,9 +2,9 @@
 
 #include "KavloCore/Async/SystemClock.h"
 #include "KavloCore/Foundation/Uuid.h"
-#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 #include "KavloData/Supabase/Client/SupabaseLiveError.h"
 #include "KavloData/Supabase/Storage/AttachmentKindResolution.h"
+#include "KavloData/Supabase/Storage/SupabaseStorageClient.h"
 #include "KavloData/Supabase/Support/DotSegments.h"
 #include "KavloData/Supabase/Wire/WireCoding.h"
 
@@ -18,7 +18,7 @@ namespace {
 
 } // namespace
 
-SupabaseUploadService::SupabaseUploadService(std::shared_ptr<SupabaseLiveClient> client, QString messageBucketName,
+SupabaseUploadService::SupabaseUploadService(std::shared_ptr<SupabaseStorageClient> client, QString messageBucketName,
     QString taskBucketName, qint64 signedURLTTLSeconds, std::shared_ptr<Clock> clock, UUIDSource newUUID)
     : m_client(std::move(client))
     , m_messageBucketName(std::move(messageBucketName))
@@ -53,7 +53,7 @@ QString SupabaseUploadService::makeObjectPath(
 QCoro::Task<MessageAttachment> SupabaseUploadService::uploadMessageAttachment(MessageAttachmentUploadDraft draft,
     QUuid workspaceID, QUuid conversationID, QUuid authorID, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_client;
+    const std::shared_ptr<SupabaseStorageClient> client = m_client;
     const std::shared_ptr<Clock> clock = m_clock;
     const QString bucket = m_messageBucketName;
     const QString name = sanitizeFileName(draft.fileName);
@@ -72,7 +72,7 @@ QCoro::Task<MessageAttachment> SupabaseUploadService::uploadMessageAttachment(Me
 QCoro::Task<TaskAttachment> SupabaseUploadService::uploadTaskAttachment(
     TaskAttachmentUploadDraft draft, QUuid workspaceID, QUuid taskID, QUuid authorID)
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_client;
+    const std::shared_ptr<SupabaseStorageClient> client = m_client;
     const std::shared_ptr<Clock> clock = m_clock;
     const QString bucket = m_taskBucketName;
     const QString name = sanitizeFileName(draft.fileName);
@@ -97,7 +97,7 @@ QCoro::Task<QUrl> SupabaseUploadService::downloadURL(TaskAttachment attachment, 
 QCoro::Task<QUrl> SupabaseUploadService::signedLink(std::optional<QString> storageBucket,
     std::optional<QString> storageObjectPath, QString defaultBucket, QUuid workspaceID)
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_client;
+    const std::shared_ptr<SupabaseStorageClient> client = m_client;
     const qint64 lifetime = m_signedURLTTLSeconds;
     const QString bucket = trimmedNonEmpty(storageBucket).value_or(defaultBucket);
     const std::optional<QString> path = trimmedNonEmpty(storageObjectPath);

@@ -14,7 +14,7 @@
 namespace kavlo {
 
 class Clock;
-class SupabaseLiveClient;
+class SupabaseStorageClient;
 
 // Holds the shared client and its settings; no state. Every upload stores a new object under a
 // new path ("<workspace>/<conversation or task>/<new id>-<file name>", ids in lower case) and
@@ -26,12 +26,12 @@ public:
 
     //! `clock` dates the records (the system clock when none is given); `newUUID` draws ids
     //! (random ones when none is given).
-    explicit SupabaseUploadService(std::shared_ptr<SupabaseLiveClient> client,
+    explicit SupabaseUploadService(std::shared_ptr<SupabaseStorageClient> client,
         QString messageBucketName = QStringLiteral("message-attachments"),
         QString taskBucketName = QStringLiteral("task-attachments"), qint64 signedURLTTLSeconds = 3600,
         std::shared_ptr<Clock> clock = nullptr, UUIDSource newUUID = nullptr);
 
-    [[nodiscard]] const std::shared_ptr<SupabaseLiveClient> &client() const noexcept { return m_client; }
+    [[nodiscard]] const std::shared_ptr<SupabaseStorageClient> &client() const noexcept { return m_client; }
     [[nodiscard]] const QString &messageBucketName() const noexcept { return m_messageBucketName; }
     [[nodiscard]] const QString &taskBucketName() const noexcept { return m_taskBucketName; }
     [[nodiscard]] qint64 signedURLTTLSeconds() const noexcept { return m_signedURLTTLSeconds; }
@@ -57,7 +57,7 @@ private:
     QCoro::Task<QUrl> signedLink(std::optional<QString> storageBucket, std::optional<QString> storageObjectPath,
         QString defaultBucket, QUuid workspaceID);
 
-    std::shared_ptr<SupabaseLiveClient> m_client;
+    std::shared_ptr<SupabaseStorageClient> m_client;
     QString m_messageBucketName;
     QString m_taskBucketName;
     qint64 m_signedURLTTLSeconds;

@@ -3,9 +3,9 @@
 
 #include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Async/TaskHandle.h"
-#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 #include "KavloData/Supabase/Support/RealtimeRecordDecoding.h"
 #include "KavloData/Supabase/Support/SupabaseOrderings.h"
+#include "KavloData/Supabase/Tasks/SupabaseTaskClient.h"
 #include "KavloData/Supabase/Tasks/SupabaseTaskRepository.h"
 
 #include <QSet>
@@ -41,7 +41,7 @@ using ControlContinuation = AsyncStream<TaskRealtimeControlEvent>::Continuation;
 // The parts of the repository a producer works with. It holds its own copies, so the repository
 // may go while its streams run.
 struct TaskStreamInputs {
-    std::shared_ptr<SupabaseLiveClient> client;
+    std::shared_ptr<SupabaseTaskClient> client;
     SupabaseTaskRepository::RealtimeEventStream realtimeEventStream;
     TaskFallbackPollingPolicy policy;
     std::shared_ptr<Clock> clock;
@@ -310,7 +310,7 @@ bool SupabaseTaskRepository::handleRealtimePostgresChange(const SupabaseRealtime
     return true;
 }
 
-QCoro::Task<void> SupabaseTaskRepository::flushPendingTaskRefreshes(std::shared_ptr<SupabaseLiveClient> client,
+QCoro::Task<void> SupabaseTaskRepository::flushPendingTaskRefreshes(std::shared_ptr<SupabaseTaskClient> client,
     QUuid workspaceID, TaskEventStreamState *state, TaskEventContinuation continuation)
 {
     const QList<QUuid> taskIDs = state->drainPendingTaskRefreshIDs();
@@ -328,7 +328,7 @@ QCoro::Task<void> SupabaseTaskRepository::flushPendingTaskRefreshes(std::shared_
     }
 }
 
-QCoro::Task<void> SupabaseTaskRepository::pollForTaskChanges(std::shared_ptr<SupabaseLiveClient> client,
+QCoro::Task<void> SupabaseTaskRepository::pollForTaskChanges(std::shared_ptr<SupabaseTaskClient> client,
     QUuid workspaceID, TaskEventStreamState *state, TaskEventContinuation continuation, bool emitChanges)
 {
     const QList<Task> tasks = co_await resolvedTaskSnapshot(client, workspaceID);

@@ -1,13 +1,13 @@
 #include "KavloData/Supabase/Tasks/SupabaseTaskRepository.h"
 
 #include "KavloCore/Async/SystemClock.h"
-#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 #include "KavloData/Supabase/Client/SupabaseLiveError.h"
 #include "KavloData/Supabase/Realtime/SupabaseRealtimeSubscriptionTableSet.h"
 #include "KavloData/Supabase/Realtime/SupabaseRealtimeWebSocketTransport.h"
 #include "KavloData/Supabase/Storage/AttachmentKindResolution.h"
 #include "KavloData/Supabase/Support/RepositoryText.h"
 #include "KavloData/Supabase/Support/SupabaseOrderings.h"
+#include "KavloData/Supabase/Tasks/SupabaseTaskClient.h"
 
 #include <QSet>
 
@@ -22,7 +22,7 @@ using detail::trimmedOr;
 // Each operation holds the client in its own frame, so a repository dropped while a call runs
 // cannot take the client with it.
 
-SupabaseTaskRepository::SupabaseTaskRepository(std::shared_ptr<SupabaseLiveClient> client,
+SupabaseTaskRepository::SupabaseTaskRepository(std::shared_ptr<SupabaseTaskClient> client,
     RealtimeEventStream realtimeEventStream, TaskFallbackPollingPolicy fallbackPollingPolicy,
     std::shared_ptr<Clock> clock)
     : m_client(std::move(client))
@@ -34,7 +34,7 @@ SupabaseTaskRepository::SupabaseTaskRepository(std::shared_ptr<SupabaseLiveClien
         // One transport for every stream of this repository; each stream opens its own connection.
         const std::shared_ptr<SupabaseRealtimeWebSocketTransport> transport
             = SupabaseRealtimeWebSocketTransport::create(
-                m_client, SupabaseRealtimeSubscriptionTableSet::tasks(), 25, m_clock);
+                m_client ? m_client->core() : nullptr, SupabaseRealtimeSubscriptionTableSet::tasks(), 25, m_clock);
         m_realtimeEventStream = [transport](QUuid workspaceID) { return transport->events(workspaceID); };
     }
 }
@@ -43,7 +43,7 @@ SupabaseTaskRepository::~SupabaseTaskRepository() = default;
 
 QCoro::Task<QList<Project>> SupabaseTaskRepository::projects(QUuid workspaceID)
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_client;
+    const std::shared_ptr<SupabaseTaskClient> client = m_client;
     const QList<ProjectRow> rows = co_await client->projectRows(workspaceID);
     QList<Project> projects;
     projects.reserve(rows.size());
@@ -56,21 +56,21 @@ QCoro::Task<QList<Project>> SupabaseTaskRepository::projects(QUuid workspaceID)
 
 QCoro::Task<Project> SupabaseTaskRepository::createProject(QUuid workspaceID, ProjectDraft draft)
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_client;
+    const std::shared_ptr<SupabaseTaskClient> client = m_client;
     const ProjectRow row = co_await client->createProject(workspaceID, std::move(draft));
     co_return makeProject(row);
 }
 
 QCoro::Task<Project> SupabaseTaskRepository::updateProject(QUuid projectID, QUuid workspaceID, ProjectDraft draft)
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_client;
+    const std::shared_ptr<SupabaseTaskClient> client = m_client;
     const ProjectRow row = co_await client->updateProject(projectID, workspaceID, std::move(draft));
     co_return makeProject(row);
 }
 
 QCoro::Task<> SupabaseTaskRepository::deleteProject(QUuid projectID, QUuid workspaceID)
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_client;
+    const std::shared_ptr<SupabaseTaskClient> client = m_client;
     co_await client->deleteProject(projectID, workspaceID);
 }
 
@@ -83,7 +83,7 @@ QCoro::Task<QList<Task>> SupabaseTaskRepository::tasks(QUuid workspaceID)
 // so the caller gets what a later read would give.
 QCoro::Task<Task> SupabaseTaskRepository::update(Task task)
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_client;
+    const std::shared_ptr<SupabaseTaskClient> client = m_client;
     const TaskRow stored = co_await client->updateTask(std::move(task));
     const std::optional<Task> reread = co_await resolveTask(client, stored.id, stored.workspaceID);
     if (!reread)
@@ -93,7 +93,7 @@ QCoro::Task<Task> SupabaseTaskRepository::update(Task task)
 
 QCoro::Task<Task> SupabaseTaskRepository::createTask(TaskDraft draft)
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_client;
+    const std::shared_ptr<SupabaseTaskClient> client = m_client;
     const TaskRow stored = co_await client->createTask(std::move(draft));
     const std::optional<Task> reread = co_await resolveTask(client, stored.id, stored.workspaceID);
     if (!reread)
@@ -103,13 +103,13 @@ QCoro::Task<Task> SupabaseTaskRepository::createTask(TaskDraft draft)
 
 QCoro::Task<> SupabaseTaskRepository::deleteTask(QUuid taskID, QUuid workspaceID)
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_client;
+    const std::shared_ptr<SupabaseTaskClient> client = m_client;
     co_await client->deleteTask(taskID, workspaceID);
 }
 
 QCoro::Task<QList<TaskAttachment>> SupabaseTaskRepository::taskAttachments(QUuid taskID, QUuid workspaceID)
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_client;
+    const std::shared_ptr<SupabaseTaskClient> client = m_client;
     const QList<TaskAttachmentRow> rows = co_await client->taskAttachmentRows(taskID, workspaceID);
     QList<TaskAttachment> attachments;
     attachments.reserve(rows.size());
@@ -123,7 +123,7 @@ QCoro::Task<QList<TaskAttachment>> SupabaseTaskRepository::taskAttachments(QUuid
 QCoro::Task<TaskAttachment> SupabaseTaskRepository::persistTaskAttachment(
     TaskAttachment attachment, QUuid taskID, QUuid workspaceID)
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_client;
+    const std::shared_ptr<SupabaseTaskClient> client = m_client;
     const TaskAttachmentRow row = co_await client->insertTaskAttachment(std::move(attachment), taskID, workspaceID);
     co_return makeTaskAttachment(row);
 }
@@ -131,14 +131,14 @@ QCoro::Task<TaskAttachment> SupabaseTaskRepository::persistTaskAttachment(
 QCoro::Task<QList<TaskActivityEntry>> SupabaseTaskRepository::taskActivityEntries(
     QUuid taskID, QUuid workspaceID, int limit)
 {
-    const std::shared_ptr<SupabaseLiveClient> client = m_client;
+    const std::shared_ptr<SupabaseTaskClient> client = m_client;
     const QList<TaskActivityEventRow> rows
         = co_await client->taskActivityRows(taskID, workspaceID, std::max<qint64>(limit, 1));
     co_return makeTaskActivityEntries(rows);
 }
 
 QCoro::Task<QList<Task>> SupabaseTaskRepository::resolvedTaskSnapshot(
-    std::shared_ptr<SupabaseLiveClient> client, QUuid workspaceID)
+    std::shared_ptr<SupabaseTaskClient> client, QUuid workspaceID)
 {
     const QList<TaskRow> rows = co_await client->taskRows(workspaceID);
     QList<QUuid> ids;
@@ -159,7 +159,7 @@ QCoro::Task<QList<Task>> SupabaseTaskRepository::resolvedTaskSnapshot(
 }
 
 QCoro::Task<std::optional<Task>> SupabaseTaskRepository::resolveTask(
-    std::shared_ptr<SupabaseLiveClient> client, QUuid taskID, QUuid workspaceID)
+    std::shared_ptr<SupabaseTaskClient> client, QUuid taskID, QUuid workspaceID)
 {
     const std::optional<TaskRow> row = co_await client->taskRow(workspaceID, taskID);
     if (!row)

@@ -20,7 +20,7 @@
 
 namespace kavlo {
 
-class SupabaseLiveClient;
+class SupabaseTaskClient;
 
 // Every operation forwards to the one shared client and turns its rows into domain values; the
 // repository keeps nothing between calls. Errors of the client pass through unchanged.
@@ -52,11 +52,11 @@ public:
     //! Without `realtimeEventStream` the repository opens its own realtime transport over the
     //! task tables (heartbeat 25 s) on the same client. Timers run on `clock` (the system clock
     //! when none is given).
-    SupabaseTaskRepository(std::shared_ptr<SupabaseLiveClient> client, RealtimeEventStream realtimeEventStream,
+    SupabaseTaskRepository(std::shared_ptr<SupabaseTaskClient> client, RealtimeEventStream realtimeEventStream,
         TaskFallbackPollingPolicy fallbackPollingPolicy, std::shared_ptr<Clock> clock = nullptr);
     ~SupabaseTaskRepository() override;
 
-    [[nodiscard]] const std::shared_ptr<SupabaseLiveClient> &client() const noexcept { return m_client; }
+    [[nodiscard]] const std::shared_ptr<SupabaseTaskClient> &client() const noexcept { return m_client; }
     [[nodiscard]] const TaskFallbackPollingPolicy &fallbackPollingPolicy() const noexcept { return m_policy; }
 
     using TaskRepository::taskActivityEntries;
@@ -84,21 +84,21 @@ public:
         TaskEventStreamState &state, const TaskEventContinuation &continuation);
     //! Re-reads every pending task, one at a time in id order, yielding what changed. A failed
     //! read is rethrown at once; the ids already taken are not queued again.
-    static QCoro::Task<void> flushPendingTaskRefreshes(std::shared_ptr<SupabaseLiveClient> client, QUuid workspaceID,
+    static QCoro::Task<void> flushPendingTaskRefreshes(std::shared_ptr<SupabaseTaskClient> client, QUuid workspaceID,
         TaskEventStreamState *state, TaskEventContinuation continuation);
     //! Reads the whole list and, with `emitChanges`, yields the removals (id order) and then the
     //! changed or new tasks (list order); then it is the known list. A failed read changes nothing.
-    static QCoro::Task<void> pollForTaskChanges(std::shared_ptr<SupabaseLiveClient> client, QUuid workspaceID,
+    static QCoro::Task<void> pollForTaskChanges(std::shared_ptr<SupabaseTaskClient> client, QUuid workspaceID,
         TaskEventStreamState *state, TaskEventContinuation continuation, bool emitChanges);
 
     // --- The reads the change stream shares, and the row mapping ---------------------------------
 
     //! The workspace's tasks with their subtasks, in task list order: one read of the task rows,
     //! then (only when there are tasks) one read of all their subtask rows.
-    static QCoro::Task<QList<Task>> resolvedTaskSnapshot(std::shared_ptr<SupabaseLiveClient> client, QUuid workspaceID);
+    static QCoro::Task<QList<Task>> resolvedTaskSnapshot(std::shared_ptr<SupabaseTaskClient> client, QUuid workspaceID);
     //! One task of the workspace with its subtasks, or none when the workspace has no such task.
     static QCoro::Task<std::optional<Task>> resolveTask(
-        std::shared_ptr<SupabaseLiveClient> client, QUuid taskID, QUuid workspaceID);
+        std::shared_ptr<SupabaseTaskClient> client, QUuid taskID, QUuid workspaceID);
 
     //! One task per row, in task list order: due date (earliest first, dated before undated), then
     //! most recently updated, then id text order. A row whose status or priority is unknown fails
@@ -120,7 +120,7 @@ public:
     [[nodiscard]] static QList<TaskActivityEntry> makeTaskActivityEntries(const QList<TaskActivityEventRow> &rows);
 
 private:
-    std::shared_ptr<SupabaseLiveClient> m_client;
+    std::shared_ptr<SupabaseTaskClient> m_client;
     RealtimeEventStream m_realtimeEventStream;
     TaskFallbackPollingPolicy m_policy;
     std::shared_ptr<Clock> m_clock;

@@ -1,13 +1,14 @@
 // Workspace, membership and profile calls of the live client, and the save of the signed-in
 // user's profile.
 
+#include "KavloData/Supabase/Workspaces/SupabaseWorkspaceClient.h"
+
 #include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Input/UserProfileHandleFormatter.h"
 #include "KavloCore/Input/WorkspaceSlugFormatter.h"
 #include "KavloData/Supabase/Client/DataCallConventions.h"
 #include "KavloData/Supabase/Client/SupabaseDataCall.h"
-#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 #include "KavloData/Supabase/Support/SupabaseCurrentUser.h"
 #include "KavloData/Supabase/Support/SupabaseOrderings.h"
 
@@ -78,27 +79,38 @@ QList<QUuid> workspaceIDs(const QList<MembershipRow> &rows)
 
 } // namespace
 
+std::shared_ptr<SupabaseWorkspaceClient> SupabaseWorkspaceClient::create(std::shared_ptr<SupabaseLiveClient> core)
+{
+    return std::shared_ptr<SupabaseWorkspaceClient>(new SupabaseWorkspaceClient(std::move(core)));
+}
+
+SupabaseWorkspaceClient::SupabaseWorkspaceClient(std::shared_ptr<SupabaseLiveClient> core)
+    : m_core(std::move(core))
+{
+}
+
 // --- Row reads ------------------------------------------------------------------------------------------
 
-QCoro::Task<QList<MembershipRow>> SupabaseLiveClient::membershipRowsForUserID(QUuid userID, std::stop_token stopToken)
+QCoro::Task<QList<MembershipRow>> SupabaseWorkspaceClient::membershipRowsForUserID(
+    QUuid userID, std::stop_token stopToken)
 {
     SupabaseDataCall call;
     call.path = membershipsPath;
     call.queryItems = { { QStringLiteral("select"), QStringLiteral("*") },
         { QStringLiteral("user_id"), QStringLiteral("eq.") + lowercaseUUIDString(userID) } };
-    co_return co_await SupabaseDataCall::decoded<QList<MembershipRow>>(shared_from_this(), std::move(call), stopToken);
+    co_return co_await SupabaseDataCall::decoded<QList<MembershipRow>>(m_core, std::move(call), stopToken);
 }
 
-QCoro::Task<QList<MembershipRow>> SupabaseLiveClient::membershipRows(QUuid workspaceID, std::stop_token stopToken)
+QCoro::Task<QList<MembershipRow>> SupabaseWorkspaceClient::membershipRows(QUuid workspaceID, std::stop_token stopToken)
 {
     SupabaseDataCall call;
     call.path = membershipsPath;
     call.queryItems = { { QStringLiteral("select"), QStringLiteral("*") },
         { QStringLiteral("workspace_id"), QStringLiteral("eq.") + lowercaseUUIDString(workspaceID) } };
-    co_return co_await SupabaseDataCall::decoded<QList<MembershipRow>>(shared_from_this(), std::move(call), stopToken);
+    co_return co_await SupabaseDataCall::decoded<QList<MembershipRow>>(m_core, std::move(call), stopToken);
 }
 
-QCoro::Task<QList<WorkspaceRow>> SupabaseLiveClient::workspaceRows(QList<QUuid> ids, std::stop_token stopToken)
+QCoro::Task<QList<WorkspaceRow>> SupabaseWorkspaceClient::workspaceRows(QList<QUuid> ids, std::stop_token stopToken)
 {
     const QList<QUuid> wanted = uniqued(ids);
     if (wanted.isEmpty())
@@ -106,10 +118,10 @@ QCoro::Task<QList<WorkspaceRow>> SupabaseLiveClient::workspaceRows(QList<QUuid> 
     SupabaseDataCall call;
     call.path = workspacesPath;
     call.queryItems = { { QStringLiteral("select"), QStringLiteral("*") }, { QStringLiteral("id"), inFilter(wanted) } };
-    co_return co_await SupabaseDataCall::decoded<QList<WorkspaceRow>>(shared_from_this(), std::move(call), stopToken);
+    co_return co_await SupabaseDataCall::decoded<QList<WorkspaceRow>>(m_core, std::move(call), stopToken);
 }
 
-QCoro::Task<QList<ProfileRow>> SupabaseLiveClient::bestEffortProfiles(QList<QUuid> ids, std::stop_token stopToken)
+QCoro::Task<QList<ProfileRow>> SupabaseWorkspaceClient::bestEffortProfiles(QList<QUuid> ids, std::stop_token stopToken)
 {
     const QList<QUuid> wanted = uniqued(ids);
     if (wanted.isEmpty())
@@ -118,7 +130,7 @@ QCoro::Task<QList<ProfileRow>> SupabaseLiveClient::bestEffortProfiles(QList<QUui
     call.path = profilesPath;
     call.queryItems = { { QStringLiteral("select"), QStringLiteral("*") }, { QStringLiteral("id"), inFilter(wanted) } };
     try {
-        co_return co_await SupabaseDataCall::decoded<QList<ProfileRow>>(shared_from_this(), std::move(call), stopToken);
+        co_return co_await SupabaseDataCall::decoded<QList<ProfileRow>>(m_core, std::move(call), stopToken);
     } catch (const CancellationError &) {
         // The caller gave up on the whole read.
         throw;
@@ -131,15 +143,16 @@ QCoro::Task<QList<ProfileRow>> SupabaseLiveClient::bestEffortProfiles(QList<QUui
 
 // --- Composite reads --------------------------------------------------------------------------------
 
-QCoro::Task<QList<Workspace>> SupabaseLiveClient::workspaces(QUuid userID, std::stop_token stopToken)
+QCoro::Task<QList<Workspace>> SupabaseWorkspaceClient::workspaces(QUuid userID, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
-    const QList<MembershipRow> memberships = co_await self->membershipRowsForUserID(userID, stopToken);
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
+    const std::shared_ptr<SupabaseWorkspaceClient> area = shared_from_this();
+    const QList<MembershipRow> memberships = co_await area->membershipRowsForUserID(userID, stopToken);
     const QList<QUuid> ids = workspaceIDs(memberships);
     // No membership, no second request.
     QList<WorkspaceRow> rows;
     if (!ids.isEmpty())
-        rows = co_await self->workspaceRows(ids, stopToken);
+        rows = co_await area->workspaceRows(ids, stopToken);
     const QHash<QUuid, WorkspaceRow> byID = indexedByID(rows);
 
     QList<Workspace> result;
@@ -155,14 +168,15 @@ QCoro::Task<QList<Workspace>> SupabaseLiveClient::workspaces(QUuid userID, std::
     co_return result;
 }
 
-QCoro::Task<QList<WorkspaceMembership>> SupabaseLiveClient::memberships(QUuid userID, std::stop_token stopToken)
+QCoro::Task<QList<WorkspaceMembership>> SupabaseWorkspaceClient::memberships(QUuid userID, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
-    const QList<MembershipRow> rows = co_await self->membershipRowsForUserID(userID, stopToken);
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
+    const std::shared_ptr<SupabaseWorkspaceClient> area = shared_from_this();
+    const QList<MembershipRow> rows = co_await area->membershipRowsForUserID(userID, stopToken);
     const QList<QUuid> ids = workspaceIDs(rows);
     QList<WorkspaceRow> workspaceRows;
     if (!ids.isEmpty())
-        workspaceRows = co_await self->workspaceRows(ids, stopToken);
+        workspaceRows = co_await area->workspaceRows(ids, stopToken);
     QSet<QUuid> activeIDs;
     for (const auto &[id, row] : indexedByID(workspaceRows).asKeyValueRange()) {
         if (!row.archivedAt)
@@ -195,7 +209,7 @@ QList<std::pair<WorkspaceRole, UserProfile>> memberProfiles(
         const auto found = byID.constFind(membership.userID);
         const std::optional<ProfileRow> profile
             = found == byID.cend() ? std::nullopt : std::optional<ProfileRow>(*found);
-        members.append({ membership.resolvedRole(), SupabaseLiveClient::makeMemberProfile(profile, membership) });
+        members.append({ membership.resolvedRole(), SupabaseWorkspaceClient::makeMemberProfile(profile, membership) });
     }
     sortMemberProfiles(members);
     return members;
@@ -212,22 +226,25 @@ QList<QUuid> userIDs(const QList<MembershipRow> &rows)
 
 } // namespace
 
-QCoro::Task<QList<UserProfile>> SupabaseLiveClient::members(QUuid workspaceID, std::stop_token stopToken)
+QCoro::Task<QList<UserProfile>> SupabaseWorkspaceClient::members(QUuid workspaceID, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
-    const QList<MembershipRow> rows = co_await self->membershipRows(workspaceID, stopToken);
-    const QList<ProfileRow> profiles = co_await self->bestEffortProfiles(userIDs(rows), stopToken);
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
+    const std::shared_ptr<SupabaseWorkspaceClient> area = shared_from_this();
+    const QList<MembershipRow> rows = co_await area->membershipRows(workspaceID, stopToken);
+    const QList<ProfileRow> profiles = co_await area->bestEffortProfiles(userIDs(rows), stopToken);
     QList<UserProfile> result;
     for (auto &member : memberProfiles(rows, profiles))
         result.append(std::move(member.second));
     co_return result;
 }
 
-QCoro::Task<QList<WorkspaceMember>> SupabaseLiveClient::workspaceMembers(QUuid workspaceID, std::stop_token stopToken)
+QCoro::Task<QList<WorkspaceMember>> SupabaseWorkspaceClient::workspaceMembers(
+    QUuid workspaceID, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
-    const QList<MembershipRow> rows = co_await self->membershipRows(workspaceID, stopToken);
-    const QList<ProfileRow> profiles = co_await self->bestEffortProfiles(userIDs(rows), stopToken);
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
+    const std::shared_ptr<SupabaseWorkspaceClient> area = shared_from_this();
+    const QList<MembershipRow> rows = co_await area->membershipRows(workspaceID, stopToken);
+    const QList<ProfileRow> profiles = co_await area->bestEffortProfiles(userIDs(rows), stopToken);
     QList<WorkspaceMember> result;
     for (auto &member : memberProfiles(rows, profiles))
         result.append(WorkspaceMember(std::move(member.second), member.first));
@@ -236,7 +253,7 @@ QCoro::Task<QList<WorkspaceMember>> SupabaseLiveClient::workspaceMembers(QUuid w
 
 // --- Mappers --------------------------------------------------------------------------------------
 
-Workspace SupabaseLiveClient::makeWorkspace(const WorkspaceRow &row)
+Workspace SupabaseWorkspaceClient::makeWorkspace(const WorkspaceRow &row)
 {
     const QString name = trimmedNonEmpty(row.name).value_or(QStringLiteral("Workspace ") + shortID(row.id));
     // A stored slug is normalised like a typed one; one that normalises to nothing gives way to
@@ -250,7 +267,7 @@ Workspace SupabaseLiveClient::makeWorkspace(const WorkspaceRow &row)
     return Workspace(row.id, name, slug, tagline, heroTitle, row.archivedAt);
 }
 
-UserProfile SupabaseLiveClient::makeMemberProfile(
+UserProfile SupabaseWorkspaceClient::makeMemberProfile(
     const std::optional<ProfileRow> &profile, const MembershipRow &membership)
 {
     const auto column = [&](std::optional<QString> ProfileRow::*field) -> std::optional<QString> {
@@ -275,10 +292,10 @@ UserProfile SupabaseLiveClient::makeMemberProfile(
 
 // --- Profile save ---------------------------------------------------------------------------------
 
-QCoro::Task<UserProfile> SupabaseLiveClient::updateCurrentUserProfile(
+QCoro::Task<UserProfile> SupabaseWorkspaceClient::updateCurrentUserProfile(
     ProfileUpdateDraft draft, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
     const SupabaseAuthUser user = co_await self->currentAuthUser(stopToken);
 
     SupabaseDataCall call;
@@ -286,7 +303,7 @@ QCoro::Task<UserProfile> SupabaseLiveClient::updateCurrentUserProfile(
     call.method = QStringLiteral("PATCH");
     call.queryItems = { { QStringLiteral("id"), QStringLiteral("eq.") + lowercaseUUIDString(user.id) } };
     // Every save marks the profile complete as of now, also when it was complete before.
-    call.body = encodeWireBody(ProfileUpdateRequest::make(draft, self->m_clock->now()));
+    call.body = encodeWireBody(ProfileUpdateRequest::make(draft, self->clock()->now()));
     call.headers = { { "Prefer", "return=representation" } };
     const QList<ProfileRow> rows
         = co_await SupabaseDataCall::decoded<QList<ProfileRow>>(self, std::move(call), stopToken);

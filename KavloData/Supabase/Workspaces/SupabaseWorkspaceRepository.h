@@ -7,15 +7,15 @@
 
 namespace kavlo {
 
-class SupabaseLiveClient;
+class SupabaseWorkspaceClient;
 
 // Holds the one shared client and nothing else, and implements every operation (none falls back
 // to the interface's "unsupported" default). Errors are the client's, passed on unchanged.
 class SupabaseWorkspaceRepository final : public WorkspaceRepository {
 public:
-    explicit SupabaseWorkspaceRepository(std::shared_ptr<SupabaseLiveClient> client);
+    explicit SupabaseWorkspaceRepository(std::shared_ptr<SupabaseWorkspaceClient> client);
 
-    [[nodiscard]] const std::shared_ptr<SupabaseLiveClient> &client() const noexcept { return m_client; }
+    [[nodiscard]] const std::shared_ptr<SupabaseWorkspaceClient> &client() const noexcept { return m_client; }
 
     QCoro::Task<QList<Workspace>> workspaces(QUuid userID) override;
     QCoro::Task<QList<WorkspaceMembership>> memberships(QUuid userID) override;
@@ -32,7 +32,7 @@ public:
     QCoro::Task<Workspace> joinWorkspace(QString inviteToken) override;
 
 private:
-    std::shared_ptr<SupabaseLiveClient> m_client;
+    std::shared_ptr<SupabaseWorkspaceClient> m_client;
 };
 
 } // namespace kavlo

@@ -3,7 +3,10 @@
 // several requests of bounded length.
 
 #include "KavloData/Supabase/Chat/SupabaseCatchUpReads.h"
+#include "KavloData/Supabase/Chat/SupabaseChatClient.h"
+#include "KavloData/Supabase/Chat/SupabaseMessageClient.h"
 #include "KavloData/Supabase/Client/DataCallConventions.h"
+#include "KavloData/Supabase/Tasks/SupabaseTaskClient.h"
 #include "KavloData/Supabase/Wire/WireTimestamp.h"
 #include "tests/support/ChatDataCallFixture.h"
 #include "tests/support/ChatTablesDouble.h"
@@ -91,7 +94,7 @@ private Q_SLOTS:
         std::reverse(tables.messages.begin(), tables.messages.end()); // the table's order is not the read's
 
         const QList<MessageRow> rows
-            = syncWait(fixture.client->messageRowsCreatedAtOrAfter({ testID(2) }, base + std::chrono::seconds(1)));
+            = syncWait(fixture.messages->messageRowsCreatedAtOrAfter({ testID(2) }, base + std::chrono::seconds(1)));
         QCOMPARE(idsOf(rows), expected);
         QCOMPARE(fixture.backend.requests("GET", u"/rest/v1/messages").size(), reads);
     }
@@ -109,7 +112,7 @@ private Q_SLOTS:
                 { "conversation_id", rowID(1000 + i) }, { "mentioned_user_id", rowID(91) },
                 { "created_at", timeText(0) } });
         }
-        const QList<MessageRow> rows = syncWait(fixture.client->messageRowsCreatedAtOrAfter(conversations, base));
+        const QList<MessageRow> rows = syncWait(fixture.messages->messageRowsCreatedAtOrAfter(conversations, base));
         QCOMPARE(rows.size(), 250);
         for (qsizetype i = 1; i < rows.size(); ++i)
             QVERIFY(rows.at(i - 1).createdAt <= rows.at(i).createdAt);
@@ -117,14 +120,14 @@ private Q_SLOTS:
         QCOMPARE(messageReads.size(), pieces(250));
         QCOMPARE(widestFilter(messageReads, u"conversation_id"), maximumIDsPerFilter);
 
-        QCOMPARE(syncWait(fixture.client->latestMessageCreatedAt(conversations)),
+        QCOMPARE(syncWait(fixture.messages->latestMessageCreatedAt(conversations)),
             std::optional(base + std::chrono::seconds(1000)));
         QList<QUuid> messageIDs = idsOf(rows);
-        QCOMPARE(syncWait(fixture.client->messageMentionRows(messageIDs)).size(), 250);
+        QCOMPARE(syncWait(fixture.messages->messageMentionRows(messageIDs)).size(), 250);
         QCOMPARE(widestFilter(fixture.backend.requests("GET", u"/rest/v1/message_mentions"), u"message_id"),
             maximumIDsPerFilter);
         QCOMPARE(syncWait(messageRowsWithIDs(fixture.client, messageIDs)).size(), 250);
-        QCOMPARE(syncWait(fixture.client->conversationMembershipRows(conversations)).size(), 0);
+        QCOMPARE(syncWait(fixture.chat->conversationMembershipRows(conversations)).size(), 0);
         QCOMPARE(fixture.backend.requests("GET", u"/rest/v1/conversation_memberships").size(), pieces(250));
     }
 
@@ -143,13 +146,13 @@ private Q_SLOTS:
         });
         fixture.backend.on("GET", "/rest/v1/task_subtasks").reply(200, "[]");
 
-        const QList<TaskRow> rows = syncWait(fixture.client->taskRows(testID(1)));
+        const QList<TaskRow> rows = syncWait(fixture.tasks->taskRows(testID(1)));
         QCOMPARE(rows.size(), 1200);
         QList<QUuid> taskIDs = idsOf(rows);
         QCOMPARE(QSet<QUuid>(taskIDs.cbegin(), taskIDs.cend()).size(), 1200);
         QCOMPARE(fixture.backend.requests("GET", u"/rest/v1/tasks").size(), 3);
 
-        QVERIFY(syncWait(fixture.client->taskSubtaskRows(taskIDs)).isEmpty());
+        QVERIFY(syncWait(fixture.tasks->taskSubtaskRows(taskIDs)).isEmpty());
         const QList<RecordedRequest> subtaskReads = fixture.backend.requests("GET", u"/rest/v1/task_subtasks");
         QCOMPARE(subtaskReads.size(), pieces(1200));
         QCOMPARE(widestFilter(subtaskReads, u"task_id"), maximumIDsPerFilter);

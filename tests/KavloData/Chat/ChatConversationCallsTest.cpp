@@ -1,6 +1,7 @@
 // How the conversation and channel calls shape answers and pass on refusals and broken answers.
 
 #include "KavloCore/Foundation/DecodingError.h"
+#include "KavloData/Supabase/Chat/SupabaseChatClient.h"
 #include "tests/support/ChatDataCallFixture.h"
 #include "tests/support/KavloTest.h"
 
@@ -20,7 +21,7 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         fixture.backend.on("POST", "/rest/v1/rpc/archive_channel")
             .reply(200, jsonBytes({ conversationRowJSON(2, 1, "first"), conversationRowJSON(3, 1, "second") }));
-        const ConversationRow row = syncWait(fixture.client->archiveChannel(testID(2), testID(1)));
+        const ConversationRow row = syncWait(fixture.chat->archiveChannel(testID(2), testID(1)));
         QCOMPARE(row.id, testID(2));
         QCOMPARE(row.name, QStringLiteral("first"));
     }
@@ -42,11 +43,11 @@ private Q_SLOTS:
         fixture.backend.on("POST", QStringLiteral("/rest/v1/rpc/") + procedure).reply(200, "[]");
         const ChannelDraft draft(QStringLiteral("n"), QStringLiteral("t"), false, {});
         QCoro::Task<ConversationRow> call = procedure == u"create_channel"
-            ? fixture.client->createChannel(testID(1), draft)
-            : procedure == u"update_channel"      ? fixture.client->updateChannel(testID(2), testID(1), draft)
-            : procedure == u"open_direct_message" ? fixture.client->openDirectMessage(testID(1), { testID(4) })
-            : procedure == u"archive_channel"     ? fixture.client->archiveChannel(testID(2), testID(1))
-                                                  : fixture.client->restoreChannel(testID(2), testID(1));
+            ? fixture.chat->createChannel(testID(1), draft)
+            : procedure == u"update_channel"      ? fixture.chat->updateChannel(testID(2), testID(1), draft)
+            : procedure == u"open_direct_message" ? fixture.chat->openDirectMessage(testID(1), { testID(4) })
+            : procedure == u"archive_channel"     ? fixture.chat->archiveChannel(testID(2), testID(1))
+                                                  : fixture.chat->restoreChannel(testID(2), testID(1));
         const auto error = liveErrorOf(std::move(call));
         QVERIFY(error);
         QCOMPARE(error->kind(), SupabaseLiveError::Kind::invalidResponse);
@@ -57,7 +58,7 @@ private Q_SLOTS:
     {
         ChatDataCallFixture fixture;
         fixture.backend.on("GET", "/rest/v1/conversations").reply(200, "[]");
-        QVERIFY(!syncWait(fixture.client->conversationRow(testID(1), testID(2))));
+        QVERIFY(!syncWait(fixture.chat->conversationRow(testID(1), testID(2))));
     }
 
     void refusalsBecomeTheBackendsMessage_data()
@@ -81,7 +82,7 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         fixture.backend.on("POST", "/rest/v1/rpc/create_channel").reply(status, answer);
         const auto error = liveErrorOf(
-            fixture.client->createChannel(testID(1), ChannelDraft(QStringLiteral(" "), QString(), false, {})));
+            fixture.chat->createChannel(testID(1), ChannelDraft(QStringLiteral(" "), QString(), false, {})));
         QVERIFY(error);
         QCOMPARE(error->kind(), SupabaseLiveError::Kind::requestFailed);
         QCOMPARE(error->statusCode(), status);
@@ -93,7 +94,7 @@ private Q_SLOTS:
     {
         ChatDataCallFixture fixture;
         fixture.backend.on("GET", "/rest/v1/conversations").reply(401, R"({"message":"JWT expired"})");
-        const auto error = liveErrorOf(fixture.client->conversationRows(testID(1)));
+        const auto error = liveErrorOf(fixture.chat->conversationRows(testID(1)));
         QVERIFY(error);
         QCOMPARE(error->kind(), SupabaseLiveError::Kind::unauthorized);
     }
@@ -125,17 +126,17 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         fixture.backend.on("GET", "/rest/v1/conversations").reply(200, answer);
         fixture.backend.on("POST", "/rest/v1/rpc/open_direct_message").reply(200, answer);
-        QVERIFY_THROWS_EXCEPTION(DecodingError, syncWait(fixture.client->conversationRows(testID(1))));
-        QVERIFY_THROWS_EXCEPTION(DecodingError, syncWait(fixture.client->conversationRow(testID(1), testID(2))));
-        QVERIFY_THROWS_EXCEPTION(DecodingError, syncWait(fixture.client->openDirectMessage(testID(1), {})));
+        QVERIFY_THROWS_EXCEPTION(DecodingError, syncWait(fixture.chat->conversationRows(testID(1))));
+        QVERIFY_THROWS_EXCEPTION(DecodingError, syncWait(fixture.chat->conversationRow(testID(1), testID(2))));
+        QVERIFY_THROWS_EXCEPTION(DecodingError, syncWait(fixture.chat->openDirectMessage(testID(1), {})));
     }
 
     void transportFailurePassesThrough()
     {
         ChatDataCallFixture fixture;
         fixture.backend.on("GET", "/rest/v1/conversation_memberships").reply(ScriptedResponse::droppedConnection());
-        QVERIFY_THROWS_EXCEPTION(std::exception, syncWait(fixture.client->conversationMembershipRows({ testID(2) })));
-        QVERIFY(!liveErrorOf(fixture.client->conversationMembershipRows({ testID(2) })));
+        QVERIFY_THROWS_EXCEPTION(std::exception, syncWait(fixture.chat->conversationMembershipRows({ testID(2) })));
+        QVERIFY(!liveErrorOf(fixture.chat->conversationMembershipRows({ testID(2) })));
     }
 };
 

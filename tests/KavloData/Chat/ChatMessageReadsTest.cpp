@@ -1,6 +1,8 @@
 // Message reads: pages and their boundary, the one-value reads, and the best-effort reads.
 
 #include "KavloCore/Foundation/DecodingError.h"
+#include "KavloData/Supabase/Chat/SupabaseChatClient.h"
+#include "KavloData/Supabase/Chat/SupabaseMessageClient.h"
 #include "KavloData/Supabase/Wire/WireTimestamp.h"
 #include "tests/support/ChatDataCallFixture.h"
 #include "tests/support/KavloTest.h"
@@ -87,7 +89,7 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         auto &route = fixture.backend.on("GET", "/rest/v1/messages").reply(200, "[]");
         const qint64 limit = qint64(std::numeric_limits<qint32>::max()) * 3;
-        (void)syncWait(fixture.client->messageRowsPage(testID(2), std::nullopt, std::nullopt, limit));
+        (void)syncWait(fixture.messages->messageRowsPage(testID(2), std::nullopt, std::nullopt, limit));
         QCOMPARE(route.requests().first().queryItemValue(u"limit"), QString::number(limit + 1));
     }
 
@@ -115,7 +117,7 @@ private Q_SLOTS:
         fixture.backend.on("GET", "/rest/v1/messages").reply(200, jsonBytes(messagesAt(seconds)));
 
         const MessageRowsPage page
-            = syncWait(fixture.client->messageRowsPage(testID(2), std::nullopt, std::nullopt, limit));
+            = syncWait(fixture.messages->messageRowsPage(testID(2), std::nullopt, std::nullopt, limit));
 
         QCOMPARE(page.rows.size(), returned);
         QCOMPARE(page.hasMore, hasMore);
@@ -135,7 +137,7 @@ private Q_SLOTS:
         fixture.backend.on("GET", "/rest/v1/messages").reply(200, jsonBytes(messagesAt({ 5, 4, 3, 3 })));
 
         const MessageRowsPage page
-            = syncWait(fixture.client->messageRowsPage(testID(2), std::nullopt, std::nullopt, 3));
+            = syncWait(fixture.messages->messageRowsPage(testID(2), std::nullopt, std::nullopt, 3));
 
         QCOMPARE(idsOf(page.rows), (QList<QUuid> { testID(100), testID(101) }));
         QVERIFY(page.hasMore);
@@ -155,7 +157,7 @@ private Q_SLOTS:
             .reply(200, R"([{"id":"abcdef00-0000-4000-8000-000000000500"}])");
         fixture.backend.on("GET", "/rest/v1/messages").reply(200, jsonBytes(messagesAt({ 3, 3, 3 })));
 
-        const MessageRowsPage page = syncWait(fixture.client->messageRowsPage(testID(2), testID(6), std::nullopt, 2));
+        const MessageRowsPage page = syncWait(fixture.messages->messageRowsPage(testID(2), testID(6), std::nullopt, 2));
 
         QCOMPARE(page.rows.size(), 4);
         QVERIFY(page.hasMore);
@@ -194,7 +196,7 @@ private Q_SLOTS:
         std::optional<Timestamp> before;
         for (int pageNumber = 0; pageNumber < 20; ++pageNumber) {
             const MessageRowsPage page
-                = syncWait(fixture.client->messageRowsPage(testID(2), std::nullopt, before, limit));
+                = syncWait(fixture.messages->messageRowsPage(testID(2), std::nullopt, before, limit));
             seen.append(idsOf(page.rows));
             if (!page.hasMore)
                 break;
@@ -217,12 +219,12 @@ private Q_SLOTS:
             .reply(200, jsonBytes({ { { "id", bodyID(7) } }, { { "id", filterID(3).toStdString() } } }));
         fixture.backend.on("GET", "/rest/v1/messages").reply(200, "[]");
 
-        QCOMPARE(syncWait(fixture.client->latestMessageCreatedAt(testID(2))),
+        QCOMPARE(syncWait(fixture.messages->latestMessageCreatedAt(testID(2))),
             std::optional(*parseISO8601Date(u"2024-03-05T14:07:09.123456Z")));
-        QCOMPARE(syncWait(fixture.client->latestMessageUpdatedAt({ testID(2) })), std::nullopt);
-        QCOMPARE(syncWait(fixture.client->messageIDsCreatedAt({ testID(2) }, base)),
+        QCOMPARE(syncWait(fixture.messages->latestMessageUpdatedAt({ testID(2) })), std::nullopt);
+        QCOMPARE(syncWait(fixture.messages->messageIDsCreatedAt({ testID(2) }, base)),
             (QList<QUuid> { testID(7), testID(3) }));
-        QCOMPARE(syncWait(fixture.client->messageRow(testID(2), testID(6))), std::nullopt);
+        QCOMPARE(syncWait(fixture.messages->messageRow(testID(2), testID(6))), std::nullopt);
     }
 
     void bestEffortReadsGiveNothingOnAnyFailure_data()
@@ -241,10 +243,10 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         fixture.backend.on("GET", "/rest/v1/message_mentions").reply(answer);
         fixture.backend.on("GET", "/rest/v1/message_attachments").reply(answer);
-        QVERIFY(syncWait(fixture.client->messageMentionRowsBestEffort({ testID(6) })).isEmpty());
-        QVERIFY(syncWait(fixture.client->messageAttachmentRowsBestEffort({ testID(6) })).isEmpty());
+        QVERIFY(syncWait(fixture.messages->messageMentionRowsBestEffort({ testID(6) })).isEmpty());
+        QVERIFY(syncWait(fixture.messages->messageAttachmentRowsBestEffort({ testID(6) })).isEmpty());
         // The strict forms report the same failure.
-        QVERIFY_THROWS_EXCEPTION(std::exception, syncWait(fixture.client->messageMentionRows({ testID(6) })));
+        QVERIFY_THROWS_EXCEPTION(std::exception, syncWait(fixture.messages->messageMentionRows({ testID(6) })));
     }
 
     void brokenMessageAnswersAreDecodingErrors_data()
@@ -264,10 +266,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, answer);
         ChatDataCallFixture fixture;
         fixture.backend.on("GET", "/rest/v1/messages").reply(200, answer);
-        QVERIFY_THROWS_EXCEPTION(DecodingError, syncWait(fixture.client->messageRows(testID(2))));
+        QVERIFY_THROWS_EXCEPTION(DecodingError, syncWait(fixture.messages->messageRows(testID(2))));
         QVERIFY_THROWS_EXCEPTION(
-            DecodingError, syncWait(fixture.client->messageRowsPage(testID(2), std::nullopt, std::nullopt, 1)));
-        QVERIFY_THROWS_EXCEPTION(DecodingError, syncWait(fixture.client->messageRow(testID(6))));
+            DecodingError, syncWait(fixture.messages->messageRowsPage(testID(2), std::nullopt, std::nullopt, 1)));
+        QVERIFY_THROWS_EXCEPTION(DecodingError, syncWait(fixture.messages->messageRow(testID(6))));
     }
 };
 

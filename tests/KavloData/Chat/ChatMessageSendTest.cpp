@@ -2,6 +2,7 @@
 // message once stored and reports what it could not record with it.
 
 #include "KavloData/Supabase/Chat/MessageSendIncompleteError.h"
+#include "KavloData/Supabase/Chat/SupabaseChatClient.h"
 #include "tests/support/ChatDataCallFixture.h"
 #include "tests/support/KavloTest.h"
 
@@ -66,15 +67,15 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         const MessageDraft draft = draftWith({}, { storedFile(QStringLiteral(" \n")), storedFile(std::nullopt) });
         const auto error
-            = liveErrorOf(atomic ? fixture.client->sendMessageAndMarkReadAtomically(draft, testID(2), testID(9))
-                                 : fixture.client->sendMessageAndMarkReadLegacy(draft, testID(2), testID(9)));
+            = liveErrorOf(atomic ? fixture.chat->sendMessageAndMarkReadAtomically(draft, testID(2), testID(9))
+                                 : fixture.chat->sendMessageAndMarkReadLegacy(draft, testID(2), testID(9)));
         QVERIFY(error);
         QCOMPARE(error->kind(), SupabaseLiveError::Kind::requestFailed);
         QCOMPARE(error->statusCode(), 400);
         QCOMPARE(error->description(), QStringLiteral("Attachment storage metadata is missing."));
         QCOMPARE(fixture.backend.requestCount(), 0);
         // The repository must not retry this on the separate-writes path.
-        QVERIFY(!SupabaseLiveClient::shouldFallbackToLegacySendMessageRPC(*error));
+        QVERIFY(!SupabaseChatClient::shouldFallbackToLegacySendMessageRPC(*error));
     }
 
     void emptyAnswerIsAnInvalidResponse_data()
@@ -91,8 +92,8 @@ private Q_SLOTS:
         fixture.backend.on("POST", "/rest/v1/messages").reply(200, "[]");
         const MessageDraft draft = draftWith({ testID(7) }, {});
         const auto error
-            = liveErrorOf(atomic ? fixture.client->sendMessageAndMarkReadAtomically(draft, testID(2), testID(9))
-                                 : fixture.client->sendMessageAndMarkReadLegacy(draft, testID(2), testID(9)));
+            = liveErrorOf(atomic ? fixture.chat->sendMessageAndMarkReadAtomically(draft, testID(2), testID(9))
+                                 : fixture.chat->sendMessageAndMarkReadLegacy(draft, testID(2), testID(9)));
         QVERIFY(error);
         QCOMPARE(error->kind(), SupabaseLiveError::Kind::invalidResponse);
         QCOMPARE(fixture.backend.requestCount(), 1);
@@ -103,7 +104,7 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         fixture.backend.on("POST", "/rest/v1/rpc/send_message_and_mark_read").reply(200, storedMessage());
         const MessageRow row
-            = syncWait(fixture.client->sendMessageAndMarkReadAtomically(draftWith({}, {}), testID(2), testID(9)));
+            = syncWait(fixture.chat->sendMessageAndMarkReadAtomically(draftWith({}, {}), testID(2), testID(9)));
         QCOMPARE(row.id, testID(6));
     }
 
@@ -118,7 +119,7 @@ private Q_SLOTS:
             { storedFile(QStringLiteral("w/c/plan.pdf")), storedFile(std::nullopt) }, testID(5),
             { testID(7), testID(8), testID(7) });
 
-        const MessageRow row = syncWait(fixture.client->sendMessageAndMarkReadLegacy(draft, testID(2), testID(9)));
+        const MessageRow row = syncWait(fixture.chat->sendMessageAndMarkReadLegacy(draft, testID(2), testID(9)));
 
         QCOMPARE(row.id, testID(6));
         QCOMPARE(trail(fixture.backend), (QStringList { insertStep, mentionsStep, markerStep, attachmentsStep }));
@@ -151,7 +152,7 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         fixture.backend.on("POST", "/rest/v1/messages").reply(201, storedMessage());
         fixture.backend.on("POST", "/rest/v1/rpc/mark_conversation_read").reply(200, "[]");
-        syncWait(fixture.client->sendMessageAndMarkReadLegacy(draftWith({}, {}), testID(2), testID(9)));
+        syncWait(fixture.chat->sendMessageAndMarkReadLegacy(draftWith({}, {}), testID(2), testID(9)));
         QCOMPARE(trail(fixture.backend), (QStringList { insertStep, markerStep }));
         QVERIFY(!fixture.backend.requests().first().body.contains("parent_message_id"));
     }
@@ -205,7 +206,7 @@ private Q_SLOTS:
         std::optional<MessageRow> sent;
         std::exception_ptr failure;
         try {
-            sent = syncWait(fixture.client->sendMessageAndMarkReadLegacy(
+            sent = syncWait(fixture.chat->sendMessageAndMarkReadLegacy(
                 draftWith({ testID(7) }, { storedFile(QStringLiteral("a.pdf")) }), testID(2), testID(9)));
         } catch (...) {
             failure = std::current_exception();

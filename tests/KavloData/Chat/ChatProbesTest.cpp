@@ -1,5 +1,6 @@
 // The probes that recognise an older backend from a refused request.
 
+#include "KavloData/Supabase/Chat/SupabaseChatClient.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 #include "tests/support/KavloTest.h"
 
@@ -82,12 +83,12 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(ProbeAnswers, answers);
         const SupabaseLiveError error = SupabaseLiveError::requestFailed(status, message);
-        QCOMPARE(SupabaseLiveClient::shouldFallbackToLegacySendMessageRPC(error), answers.send);
-        QCOMPARE(SupabaseLiveClient::isMessageMentionsRelationUnavailable(error), answers.mentions);
-        QCOMPARE(SupabaseLiveClient::isMessageAttachmentsRelationUnavailable(error), answers.attachments);
-        QCOMPARE(SupabaseLiveClient::isMarkConversationReadRPCUnavailable(error), answers.marker);
-        QCOMPARE(SupabaseLiveClient::isSetTypingStateRPCUnavailable(error), answers.typing);
-        QCOMPARE(SupabaseLiveClient::isUnreadMessageCountsRPCUnavailable(error), answers.counts);
+        QCOMPARE(SupabaseChatClient::shouldFallbackToLegacySendMessageRPC(error), answers.send);
+        QCOMPARE(SupabaseChatClient::isMessageMentionsRelationUnavailable(error), answers.mentions);
+        QCOMPARE(SupabaseChatClient::isMessageAttachmentsRelationUnavailable(error), answers.attachments);
+        QCOMPARE(SupabaseChatClient::isMarkConversationReadRPCUnavailable(error), answers.marker);
+        QCOMPARE(SupabaseChatClient::isSetTypingStateRPCUnavailable(error), answers.typing);
+        QCOMPARE(SupabaseChatClient::isUnreadMessageCountsRPCUnavailable(error), answers.counts);
     }
 
     // Only a refusal can mean a missing procedure, whatever the other errors say.
@@ -108,12 +109,12 @@ private Q_SLOTS:
                   SupabaseLiveError::invalidResponse(), SupabaseLiveError::missingSession(),
                   SupabaseLiveError::missingConfiguration(), SupabaseLiveError::invalidURL() };
         const SupabaseLiveError &error = errors[which];
-        QVERIFY(!SupabaseLiveClient::shouldFallbackToLegacySendMessageRPC(error));
-        QVERIFY(!SupabaseLiveClient::isMessageMentionsRelationUnavailable(error));
-        QVERIFY(!SupabaseLiveClient::isMessageAttachmentsRelationUnavailable(error));
-        QVERIFY(!SupabaseLiveClient::isMarkConversationReadRPCUnavailable(error));
-        QVERIFY(!SupabaseLiveClient::isSetTypingStateRPCUnavailable(error));
-        QVERIFY(!SupabaseLiveClient::isUnreadMessageCountsRPCUnavailable(error));
+        QVERIFY(!SupabaseChatClient::shouldFallbackToLegacySendMessageRPC(error));
+        QVERIFY(!SupabaseChatClient::isMessageMentionsRelationUnavailable(error));
+        QVERIFY(!SupabaseChatClient::isMessageAttachmentsRelationUnavailable(error));
+        QVERIFY(!SupabaseChatClient::isMarkConversationReadRPCUnavailable(error));
+        QVERIFY(!SupabaseChatClient::isSetTypingStateRPCUnavailable(error));
+        QVERIFY(!SupabaseChatClient::isUnreadMessageCountsRPCUnavailable(error));
     }
 };
 

@@ -2,6 +2,7 @@
 // fallback only on the failures that allow it, and the answers read without trusting them.
 
 #include "KavloCore/Foundation/DecodingError.h"
+#include "KavloData/Supabase/Chat/SupabaseChatClient.h"
 #include "KavloData/Supabase/Diagnostics/KavloRuntimeLog.h"
 #include "KavloData/Supabase/Diagnostics/KavloTypingDiagnostics.h"
 #include "tests/support/ChatDataCallFixture.h"
@@ -112,7 +113,7 @@ private Q_SLOTS:
         fixture.backend.on("POST", markerProcedure).reply(refusal);
         fixture.backend.on("POST", markerTable).reply(201, "[]");
 
-        syncWait(fixture.client->upsertConversationRead(testID(2), testID(4), readAt()));
+        syncWait(fixture.chat->upsertConversationRead(testID(2), testID(4), readAt()));
 
         const QList<RecordedRequest> upserts = fixture.backend.requests("POST", markerTable);
         QCOMPARE(upserts.size(), 1);
@@ -139,7 +140,7 @@ private Q_SLOTS:
         fixture.backend.on("POST", markerProcedure).reply(answer);
         fixture.backend.on("POST", markerTable).reply(201, "[]");
         QVERIFY_THROWS_EXCEPTION(
-            std::exception, syncWait(fixture.client->upsertConversationRead(testID(2), testID(4), readAt())));
+            std::exception, syncWait(fixture.chat->upsertConversationRead(testID(2), testID(4), readAt())));
         QVERIFY(fixture.backend.requests("POST", markerTable).isEmpty());
     }
 
@@ -148,7 +149,7 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         fixture.backend.on("POST", markerProcedure).reply(404, {});
         fixture.backend.on("POST", markerTable).reply(409, R"({"message":"conflict"})");
-        const auto error = liveErrorOf(fixture.client->upsertConversationRead(testID(2), testID(4), readAt()));
+        const auto error = liveErrorOf(fixture.chat->upsertConversationRead(testID(2), testID(4), readAt()));
         QVERIFY(error);
         QCOMPARE(error->statusCode(), 409);
     }
@@ -159,8 +160,8 @@ private Q_SLOTS:
     {
         ChatDataCallFixture fixture;
         fixture.backend.on("POST", typingProcedure).reply(204, {});
-        syncWait(fixture.client->setTypingState(testID(2), testID(4), true, 6));
-        syncWait(fixture.client->setTypingState(testID(2), testID(4), false, -3));
+        syncWait(fixture.chat->setTypingState(testID(2), testID(4), true, 6));
+        syncWait(fixture.chat->setTypingState(testID(2), testID(4), false, -3));
         QCOMPARE(fixture.backend.requestCount(), 2);
         QCOMPARE(typingLines(),
             (QStringList {
@@ -174,7 +175,7 @@ private Q_SLOTS:
         fixture.backend.on("POST", typingProcedure).reply(404, {});
         fixture.backend.on("POST", typingTable).reply(201, "[]");
 
-        syncWait(fixture.client->setTypingState(testID(2), testID(4), true, 0));
+        syncWait(fixture.chat->setTypingState(testID(2), testID(4), true, 0));
 
         const QList<RecordedRequest> upserts = fixture.backend.requests("POST", typingTable);
         QCOMPARE(upserts.size(), 1);
@@ -198,7 +199,7 @@ private Q_SLOTS:
             .reply(400, "{\"message\":\"column reference conversation_id is ambiguous\"}");
         fixture.backend.on("DELETE", typingTable).reply(200, "[]");
 
-        syncWait(fixture.client->setTypingState(testID(2), testID(4), false, 6));
+        syncWait(fixture.chat->setTypingState(testID(2), testID(4), false, 6));
 
         const QList<RecordedRequest> deletes = fixture.backend.requests("DELETE", typingTable);
         QCOMPARE(deletes.size(), 1);
@@ -216,7 +217,7 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         fixture.backend.on("POST", typingProcedure).reply(401, {});
         fixture.backend.on("POST", typingTable).reply(201, "[]");
-        const auto error = liveErrorOf(fixture.client->setTypingState(testID(2), testID(4), true, 6));
+        const auto error = liveErrorOf(fixture.chat->setTypingState(testID(2), testID(4), true, 6));
         QVERIFY(error);
         QCOMPARE(error->kind(), SupabaseLiveError::Kind::unauthorized);
         QVERIFY(typingLines().isEmpty());
@@ -228,7 +229,7 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         fixture.backend.on("POST", typingProcedure).reply(500, {});
         fixture.backend.on("POST", typingTable).reply(404, R"({"message":"relation does not exist"})");
-        const auto error = liveErrorOf(fixture.client->setTypingState(testID(2), testID(4), true, 6));
+        const auto error = liveErrorOf(fixture.chat->setTypingState(testID(2), testID(4), true, 6));
         QVERIFY(error);
         QCOMPARE(error->statusCode(), 404);
         QCOMPARE(typingLines().size(), 1);
@@ -246,12 +247,12 @@ private Q_SLOTS:
                     { { "conversation_id", bodyID(8) }, { "unread_count", -3 } } }));
 
         const QHash<QUuid, qint64> counts
-            = syncWait(fixture.client->unreadMessageCounts({ testID(2), testID(3) }, {}, testID(9)));
+            = syncWait(fixture.chat->unreadMessageCounts({ testID(2), testID(3) }, {}, testID(9)));
 
         // A later row wins; a conversation left out counts 0; a row not asked for is kept, not below 0.
         const QHash<QUuid, qint64> expected { { testID(2), 5 }, { testID(3), 0 }, { testID(8), 0 } };
         QCOMPARE(counts, expected);
-        QCOMPARE(syncWait(fixture.client->unreadMessageCount(testID(3), readAt(), testID(9))), qint64(0));
+        QCOMPARE(syncWait(fixture.chat->unreadMessageCount(testID(3), readAt(), testID(9))), qint64(0));
     }
 
     void countsKeepFailuresOtherThanAMissingProcedure_data()
@@ -275,7 +276,7 @@ private Q_SLOTS:
         fixture.backend.on("POST", countsProcedure).reply(answer);
         fixture.backend.on("GET", "/rest/v1/messages").reply(200, "[]");
         QVERIFY_THROWS_EXCEPTION(
-            std::exception, syncWait(fixture.client->unreadMessageCounts({ testID(2) }, {}, testID(9))));
+            std::exception, syncWait(fixture.chat->unreadMessageCounts({ testID(2) }, {}, testID(9))));
         QCOMPARE(fixture.backend.requests("GET", u"/rest/v1/messages").size(), 0);
     }
 
@@ -291,7 +292,7 @@ private Q_SLOTS:
             testID(17) };
 
         QCoro::Task<QHash<QUuid, qint64>> running
-            = fixture.client->unreadMessageCounts(conversations, readTimes, testID(9));
+            = fixture.chat->unreadMessageCounts(conversations, readTimes, testID(9));
         QTRY_COMPARE(counts.heldCount(), 4);
         // A request of ours through the client's network access, answered after the four: the access
         // sends its requests in the order they were made, so a fifth count made with the first four
@@ -329,7 +330,7 @@ private Q_SLOTS:
             .withQueryItem("conversation_id", QStringLiteral("eq.") + filterID(13))
             .reply(403, R"({"message":"not a member"})");
         fixture.backend.on("GET", "/rest/v1/messages").reply(200, "[]");
-        const auto error = liveErrorOf(fixture.client->unreadMessageCounts(
+        const auto error = liveErrorOf(fixture.chat->unreadMessageCounts(
             { testID(11), testID(12), testID(13), testID(14), testID(15) }, {}, testID(9)));
         QVERIFY(error);
         QCOMPARE(error->description(), QStringLiteral("not a member"));
@@ -382,9 +383,9 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         fixture.backend.on("POST", "/rest/v1/rpc/workspace_chat_version").reply(200, answer);
         if (version >= 0) {
-            QCOMPARE(syncWait(fixture.client->workspaceChatVersion(testID(1))), version);
+            QCOMPARE(syncWait(fixture.chat->workspaceChatVersion(testID(1))), version);
         } else {
-            const auto error = liveErrorOf(fixture.client->workspaceChatVersion(testID(1)));
+            const auto error = liveErrorOf(fixture.chat->workspaceChatVersion(testID(1)));
             QVERIFY(error);
             QCOMPARE(error->kind(), SupabaseLiveError::Kind::invalidResponse);
         }
@@ -394,7 +395,7 @@ private Q_SLOTS:
     {
         ChatDataCallFixture fixture;
         fixture.backend.on("POST", "/rest/v1/rpc/workspace_chat_version").reply(404, {});
-        const auto error = liveErrorOf(fixture.client->workspaceChatVersion(testID(1)));
+        const auto error = liveErrorOf(fixture.chat->workspaceChatVersion(testID(1)));
         QVERIFY(error);
         QCOMPARE(error->statusCode(), 404);
         QCOMPARE(fixture.backend.requestCount(), 1);

@@ -1,6 +1,8 @@
 // What each chat data call puts on the wire: method, path, query items in order, body with its
 // keys in order, and the "Prefer" header.
 
+#include "KavloData/Supabase/Chat/SupabaseChatClient.h"
+#include "KavloData/Supabase/Chat/SupabaseMessageClient.h"
 #include "KavloData/Supabase/Wire/WireTimestamp.h"
 #include "tests/support/ChatDataCallFixture.h"
 #include "tests/support/KavloTest.h"
@@ -104,7 +106,7 @@ private Q_SLOTS:
         // --- Conversations and channels ---
         QTest::newRow("create channel: name trimmed, blank topic empty, members once each") << RequestShape {
             [](auto client) -> QCoro::Task<void> {
-                co_await client->createChannel(testID(1),
+                co_await SupabaseChatClient::create(client)->createChannel(testID(1),
                     ChannelDraft(QStringLiteral("  Design \n"), QStringLiteral("   "), true, idList(7, 8, 7)));
             },
             "POST", QStringLiteral("/rest/v1/rpc/create_channel"), {},
@@ -114,7 +116,7 @@ private Q_SLOTS:
         };
         QTest::newRow("update channel: an empty member list is an empty array") << RequestShape {
             [](auto client) -> QCoro::Task<void> {
-                co_await client->updateChannel(testID(5), testID(1),
+                co_await SupabaseChatClient::create(client)->updateChannel(testID(5), testID(1),
                     ChannelDraft(QStringLiteral("Ops"), QStringLiteral(" On call "), false, QList<QUuid>()));
             },
             "POST", QStringLiteral("/rest/v1/rpc/update_channel"), {},
@@ -122,52 +124,67 @@ private Q_SLOTS:
                 { "channel_topic", "On call" }, { "channel_is_private", false }, { "member_ids", Ordered::array() } }),
             {}, conversationAnswer()
         };
-        QTest::newRow("open direct message") << RequestShape {
-            [](auto client) -> QCoro::Task<void> { co_await client->openDirectMessage(testID(1), idList(4, 7, 4)); },
-            "POST", QStringLiteral("/rest/v1/rpc/open_direct_message"), {},
-            body(Ordered { { "workspace_id", bodyID(1) }, { "participant_ids", { bodyID(4), bodyID(7) } } }), {},
-            conversationAnswer()
-        };
-        QTest::newRow("archive channel") << RequestShape { [](auto client) -> QCoro::Task<void> {
-                                                              co_await client->archiveChannel(testID(5), testID(1));
-                                                          },
+        QTest::newRow("open direct message")
+            << RequestShape { [](auto client) -> QCoro::Task<void> {
+                                 co_await SupabaseChatClient::create(client)->openDirectMessage(
+                                     testID(1), idList(4, 7, 4));
+                             },
+                   "POST", QStringLiteral("/rest/v1/rpc/open_direct_message"), {},
+                   body(Ordered { { "workspace_id", bodyID(1) }, { "participant_ids", { bodyID(4), bodyID(7) } } }), {},
+                   conversationAnswer() };
+        QTest::newRow("archive channel") << RequestShape {
+            [](auto client) -> QCoro::Task<void> {
+                co_await SupabaseChatClient::create(client)->archiveChannel(testID(5), testID(1));
+            },
             "POST", QStringLiteral("/rest/v1/rpc/archive_channel"), {},
-            body(Ordered { { "workspace_id", bodyID(1) }, { "channel_id", bodyID(5) } }), {}, conversationAnswer() };
-        QTest::newRow("restore channel") << RequestShape { [](auto client) -> QCoro::Task<void> {
-                                                              co_await client->restoreChannel(testID(5), testID(1));
-                                                          },
+            body(Ordered { { "workspace_id", bodyID(1) }, { "channel_id", bodyID(5) } }), {}, conversationAnswer()
+        };
+        QTest::newRow("restore channel") << RequestShape {
+            [](auto client) -> QCoro::Task<void> {
+                co_await SupabaseChatClient::create(client)->restoreChannel(testID(5), testID(1));
+            },
             "POST", QStringLiteral("/rest/v1/rpc/restore_channel"), {},
-            body(Ordered { { "workspace_id", bodyID(1) }, { "channel_id", bodyID(5) } }), {}, conversationAnswer() };
+            body(Ordered { { "workspace_id", bodyID(1) }, { "channel_id", bodyID(5) } }), {}, conversationAnswer()
+        };
         QTest::newRow("conversations of a workspace")
-            << RequestShape { [](auto client) -> QCoro::Task<void> { co_await client->conversationRows(testID(1)); },
+            << RequestShape { [](auto client) -> QCoro::Task<void> {
+                                 co_await SupabaseChatClient::create(client)->conversationRows(testID(1));
+                             },
                    "GET", QStringLiteral("/rest/v1/conversations"),
                    { { select, star }, { QStringLiteral("workspace_id"), eq(1) },
                        { QStringLiteral("archived_at"), QStringLiteral("is.null") },
                        { QStringLiteral("order"), QStringLiteral("last_activity_at.desc") } },
                    {}, {}, "[]" };
         QTest::newRow("archived channels")
-            << RequestShape { [](auto client) -> QCoro::Task<void> { co_await client->archivedChannelRows(testID(1)); },
+            << RequestShape { [](auto client) -> QCoro::Task<void> {
+                                 co_await SupabaseChatClient::create(client)->archivedChannelRows(testID(1));
+                             },
                    "GET", QStringLiteral("/rest/v1/conversations"),
                    { { select, star }, { QStringLiteral("workspace_id"), eq(1) },
                        { QStringLiteral("kind"), QStringLiteral("eq.channel") },
                        { QStringLiteral("archived_at"), QStringLiteral("not.is.null") },
                        { QStringLiteral("order"), QStringLiteral("archived_at.desc") } },
                    {}, {}, "[]" };
-        QTest::newRow("one conversation") << RequestShape { [](auto client) -> QCoro::Task<void> {
-                                                               co_await client->conversationRow(testID(1), testID(2));
-                                                           },
-            "GET", QStringLiteral("/rest/v1/conversations"),
-            { { select, star }, { QStringLiteral("workspace_id"), eq(1) }, { QStringLiteral("id"), eq(2) },
-                { QStringLiteral("archived_at"), QStringLiteral("is.null") },
-                { QStringLiteral("limit"), QStringLiteral("1") } },
-            {}, {}, "[]" };
-        QTest::newRow("memberships: ids once each, lower case") << RequestShape {
-            [](auto client) -> QCoro::Task<void> { co_await client->conversationMembershipRows(idList(2, 3, 2)); },
-            "GET", QStringLiteral("/rest/v1/conversation_memberships"),
-            { { select, star }, { QStringLiteral("conversation_id"), in({ 2, 3 }) } }, {}, {}, "[]"
-        };
+        QTest::newRow("one conversation")
+            << RequestShape { [](auto client) -> QCoro::Task<void> {
+                                 co_await SupabaseChatClient::create(client)->conversationRow(testID(1), testID(2));
+                             },
+                   "GET", QStringLiteral("/rest/v1/conversations"),
+                   { { select, star }, { QStringLiteral("workspace_id"), eq(1) }, { QStringLiteral("id"), eq(2) },
+                       { QStringLiteral("archived_at"), QStringLiteral("is.null") },
+                       { QStringLiteral("limit"), QStringLiteral("1") } },
+                   {}, {}, "[]" };
+        QTest::newRow("memberships: ids once each, lower case")
+            << RequestShape { [](auto client) -> QCoro::Task<void> {
+                                 co_await SupabaseChatClient::create(client)->conversationMembershipRows(
+                                     idList(2, 3, 2));
+                             },
+                   "GET", QStringLiteral("/rest/v1/conversation_memberships"),
+                   { { select, star }, { QStringLiteral("conversation_id"), in({ 2, 3 }) } }, {}, {}, "[]" };
         QTest::newRow("read markers") << RequestShape {
-            [](auto client) -> QCoro::Task<void> { co_await client->conversationReadRows(idList(3, 2, 3), testID(4)); },
+            [](auto client) -> QCoro::Task<void> {
+                co_await SupabaseChatClient::create(client)->conversationReadRows(idList(3, 2, 3), testID(4));
+            },
             "GET", QStringLiteral("/rest/v1/conversation_reads"),
             { { select, star }, { QStringLiteral("conversation_id"), in({ 3, 2 }) },
                 { QStringLiteral("user_id"), eq(4) } },
@@ -176,28 +193,33 @@ private Q_SLOTS:
 
         // --- Message reads ---
         QTest::newRow("all messages") << RequestShape { [](auto client) -> QCoro::Task<void> {
-                                                           co_await client->messageRows(testID(2));
+                                                           co_await SupabaseMessageClient::create(client)->messageRows(
+                                                               testID(2));
                                                        },
             "GET", QStringLiteral("/rest/v1/messages"),
             { { select, star }, { QStringLiteral("conversation_id"), eq(2) },
                 { QStringLiteral("order"), QStringLiteral("created_at.asc") } },
             {}, {}, "[]" };
-        QTest::newRow("message in a conversation") << RequestShape {
-            [](auto client) -> QCoro::Task<void> { co_await client->messageRow(testID(2), testID(6)); }, "GET",
-            QStringLiteral("/rest/v1/messages"),
-            { { select, star }, { QStringLiteral("conversation_id"), eq(2) }, { QStringLiteral("id"), eq(6) },
-                { QStringLiteral("limit"), QStringLiteral("1") } },
-            {}, {}, "[]"
-        };
-        QTest::newRow("message anywhere") << RequestShape { [](auto client) -> QCoro::Task<void> {
-                                                               co_await client->messageRow(testID(6));
-                                                           },
+        QTest::newRow("message in a conversation")
+            << RequestShape { [](auto client) -> QCoro::Task<void> {
+                                 co_await SupabaseMessageClient::create(client)->messageRow(testID(2), testID(6));
+                             },
+                   "GET", QStringLiteral("/rest/v1/messages"),
+                   { { select, star }, { QStringLiteral("conversation_id"), eq(2) }, { QStringLiteral("id"), eq(6) },
+                       { QStringLiteral("limit"), QStringLiteral("1") } },
+                   {}, {}, "[]" };
+        QTest::newRow("message anywhere") << RequestShape {
+            [](auto client) -> QCoro::Task<void> {
+                co_await SupabaseMessageClient::create(client)->messageRow(testID(6));
+            },
             "GET", QStringLiteral("/rest/v1/messages"),
             { { select, star }, { QStringLiteral("id"), eq(6) }, { QStringLiteral("limit"), QStringLiteral("1") } }, {},
-            {}, "[]" };
+            {}, "[]"
+        };
         QTest::newRow("newest timeline page: one row more than the limit")
             << RequestShape { [](auto client) -> QCoro::Task<void> {
-                                 co_await client->messageRowsPage(testID(2), std::nullopt, std::nullopt, 30);
+                                 co_await SupabaseMessageClient::create(client)->messageRowsPage(
+                                     testID(2), std::nullopt, std::nullopt, 30);
                              },
                    "GET", QStringLiteral("/rest/v1/messages"),
                    { { select, star }, { QStringLiteral("conversation_id"), eq(2) },
@@ -207,7 +229,7 @@ private Q_SLOTS:
                    {}, {}, "[]" };
         QTest::newRow("older thread page: filters after the limit") << RequestShape {
             [](auto client) -> QCoro::Task<void> {
-                co_await client->messageRowsPage(testID(2), testID(6), readAt(), 10);
+                co_await SupabaseMessageClient::create(client)->messageRowsPage(testID(2), testID(6), readAt(), 10);
             },
             "GET", QStringLiteral("/rest/v1/messages"),
             { { select, star }, { QStringLiteral("conversation_id"), eq(2) },
@@ -216,18 +238,21 @@ private Q_SLOTS:
                 { QStringLiteral("created_at"), QStringLiteral("lt.2024-03-05T14:07:09.120000Z") } },
             {}, {}, "[]"
         };
-        QTest::newRow("created since") << RequestShape { [](auto client) -> QCoro::Task<void> {
-                                                            co_await client->messageRowsCreatedAtOrAfter(
-                                                                idList(2, 3, 2), readAt());
-                                                        },
+        QTest::newRow("created since") << RequestShape {
+            [](auto client) -> QCoro::Task<void> {
+                co_await SupabaseMessageClient::create(client)->messageRowsCreatedAtOrAfter(idList(2, 3, 2), readAt());
+            },
             "GET", QStringLiteral("/rest/v1/messages"),
             { { select, star }, { QStringLiteral("conversation_id"), in({ 2, 3 }) },
                 { QStringLiteral("created_at"), QStringLiteral("gte.2024-03-05T14:07:09.120000Z") },
                 { QStringLiteral("order"), QStringLiteral("created_at.asc,id.asc") },
                 { QStringLiteral("limit"), QStringLiteral("500") } },
-            {}, {}, "[]" };
+            {}, {}, "[]"
+        };
         QTest::newRow("changed since") << RequestShape {
-            [](auto client) -> QCoro::Task<void> { co_await client->messageRowsUpdatedAtOrAfter(idList(2), readAt()); },
+            [](auto client) -> QCoro::Task<void> {
+                co_await SupabaseMessageClient::create(client)->messageRowsUpdatedAtOrAfter(idList(2), readAt());
+            },
             "GET", QStringLiteral("/rest/v1/messages"),
             { { select, star }, { QStringLiteral("conversation_id"), in({ 2 }) },
                 { QStringLiteral("updated_at"), QStringLiteral("gte.2024-03-05T14:07:09.120000Z") },
@@ -235,63 +260,74 @@ private Q_SLOTS:
                 { QStringLiteral("limit"), QStringLiteral("500") } },
             {}, {}, "[]"
         };
-        QTest::newRow("newest creation in one conversation") << RequestShape {
-            [](auto client) -> QCoro::Task<void> { co_await client->latestMessageCreatedAt(testID(2)); }, "GET",
-            QStringLiteral("/rest/v1/messages"),
-            { { select, QStringLiteral("created_at") }, { QStringLiteral("conversation_id"), eq(2) },
-                { QStringLiteral("order"), QStringLiteral("created_at.desc") },
-                { QStringLiteral("limit"), QStringLiteral("1") } },
-            {}, {}, "[]"
-        };
-        QTest::newRow("newest creation over conversations") << RequestShape {
-            [](auto client) -> QCoro::Task<void> { co_await client->latestMessageCreatedAt(idList(2, 3)); }, "GET",
-            QStringLiteral("/rest/v1/messages"),
-            { { select, QStringLiteral("created_at") }, { QStringLiteral("conversation_id"), in({ 2, 3 }) },
-                { QStringLiteral("order"), QStringLiteral("created_at.desc,id.desc") },
-                { QStringLiteral("limit"), QStringLiteral("1") } },
-            {}, {}, "[]"
-        };
-        QTest::newRow("newest change over conversations") << RequestShape {
-            [](auto client) -> QCoro::Task<void> { co_await client->latestMessageUpdatedAt(idList(2, 3)); }, "GET",
-            QStringLiteral("/rest/v1/messages"),
-            { { select, QStringLiteral("updated_at") }, { QStringLiteral("conversation_id"), in({ 2, 3 }) },
-                { QStringLiteral("order"), QStringLiteral("updated_at.desc,id.desc") },
-                { QStringLiteral("limit"), QStringLiteral("1") } },
-            {}, {}, "[]"
-        };
-        QTest::newRow("ids created at one time") << RequestShape {
-            [](auto client) -> QCoro::Task<void> { co_await client->messageIDsCreatedAt(idList(2, 3), readAt()); },
-            "GET", QStringLiteral("/rest/v1/messages"),
-            { { select, QStringLiteral("id") }, { QStringLiteral("conversation_id"), in({ 2, 3 }) },
-                { QStringLiteral("created_at"), QStringLiteral("eq.2024-03-05T14:07:09.120000Z") },
-                { QStringLiteral("order"), QStringLiteral("id.asc") } },
-            {}, {}, "[]"
-        };
-        QTest::newRow("ids changed at one time") << RequestShape {
-            [](auto client) -> QCoro::Task<void> { co_await client->messageIDsUpdatedAt(idList(2), readAt()); }, "GET",
-            QStringLiteral("/rest/v1/messages"),
-            { { select, QStringLiteral("id") }, { QStringLiteral("conversation_id"), in({ 2 }) },
-                { QStringLiteral("updated_at"), QStringLiteral("eq.2024-03-05T14:07:09.120000Z") },
-                { QStringLiteral("order"), QStringLiteral("id.asc") } },
-            {}, {}, "[]"
-        };
-        QTest::newRow("mentions, best effort: a repeated id sent once") << RequestShape {
-            [](auto client) -> QCoro::Task<void> { co_await client->messageMentionRowsBestEffort(idList(6, 6)); },
-            "GET", QStringLiteral("/rest/v1/message_mentions"),
-            { { select, star }, { QStringLiteral("message_id"), in({ 6 }) } }, {}, {}, "[]"
-        };
-        QTest::newRow("attachments, best effort") << RequestShape {
-            [](auto client) -> QCoro::Task<void> { co_await client->messageAttachmentRowsBestEffort(idList(6, 8)); },
-            "GET", QStringLiteral("/rest/v1/message_attachments"),
-            { { select, star }, { QStringLiteral("message_id"), in({ 6, 8 }) },
-                { QStringLiteral("order"), QStringLiteral("created_at.asc,id.asc") } },
-            {}, {}, "[]"
-        };
+        QTest::newRow("newest creation in one conversation")
+            << RequestShape { [](auto client) -> QCoro::Task<void> {
+                                 co_await SupabaseMessageClient::create(client)->latestMessageCreatedAt(testID(2));
+                             },
+                   "GET", QStringLiteral("/rest/v1/messages"),
+                   { { select, QStringLiteral("created_at") }, { QStringLiteral("conversation_id"), eq(2) },
+                       { QStringLiteral("order"), QStringLiteral("created_at.desc") },
+                       { QStringLiteral("limit"), QStringLiteral("1") } },
+                   {}, {}, "[]" };
+        QTest::newRow("newest creation over conversations")
+            << RequestShape { [](auto client) -> QCoro::Task<void> {
+                                 co_await SupabaseMessageClient::create(client)->latestMessageCreatedAt(idList(2, 3));
+                             },
+                   "GET", QStringLiteral("/rest/v1/messages"),
+                   { { select, QStringLiteral("created_at") }, { QStringLiteral("conversation_id"), in({ 2, 3 }) },
+                       { QStringLiteral("order"), QStringLiteral("created_at.desc,id.desc") },
+                       { QStringLiteral("limit"), QStringLiteral("1") } },
+                   {}, {}, "[]" };
+        QTest::newRow("newest change over conversations")
+            << RequestShape { [](auto client) -> QCoro::Task<void> {
+                                 co_await SupabaseMessageClient::create(client)->latestMessageUpdatedAt(idList(2, 3));
+                             },
+                   "GET", QStringLiteral("/rest/v1/messages"),
+                   { { select, QStringLiteral("updated_at") }, { QStringLiteral("conversation_id"), in({ 2, 3 }) },
+                       { QStringLiteral("order"), QStringLiteral("updated_at.desc,id.desc") },
+                       { QStringLiteral("limit"), QStringLiteral("1") } },
+                   {}, {}, "[]" };
+        QTest::newRow("ids created at one time")
+            << RequestShape { [](auto client) -> QCoro::Task<void> {
+                                 co_await SupabaseMessageClient::create(client)->messageIDsCreatedAt(
+                                     idList(2, 3), readAt());
+                             },
+                   "GET", QStringLiteral("/rest/v1/messages"),
+                   { { select, QStringLiteral("id") }, { QStringLiteral("conversation_id"), in({ 2, 3 }) },
+                       { QStringLiteral("created_at"), QStringLiteral("eq.2024-03-05T14:07:09.120000Z") },
+                       { QStringLiteral("order"), QStringLiteral("id.asc") } },
+                   {}, {}, "[]" };
+        QTest::newRow("ids changed at one time")
+            << RequestShape { [](auto client) -> QCoro::Task<void> {
+                                 co_await SupabaseMessageClient::create(client)->messageIDsUpdatedAt(
+                                     idList(2), readAt());
+                             },
+                   "GET", QStringLiteral("/rest/v1/messages"),
+                   { { select, QStringLiteral("id") }, { QStringLiteral("conversation_id"), in({ 2 }) },
+                       { QStringLiteral("updated_at"), QStringLiteral("eq.2024-03-05T14:07:09.120000Z") },
+                       { QStringLiteral("order"), QStringLiteral("id.asc") } },
+                   {}, {}, "[]" };
+        QTest::newRow("mentions, best effort: a repeated id sent once")
+            << RequestShape { [](auto client) -> QCoro::Task<void> {
+                                 co_await SupabaseMessageClient::create(client)->messageMentionRowsBestEffort(
+                                     idList(6, 6));
+                             },
+                   "GET", QStringLiteral("/rest/v1/message_mentions"),
+                   { { select, star }, { QStringLiteral("message_id"), in({ 6 }) } }, {}, {}, "[]" };
+        QTest::newRow("attachments, best effort")
+            << RequestShape { [](auto client) -> QCoro::Task<void> {
+                                 co_await SupabaseMessageClient::create(client)->messageAttachmentRowsBestEffort(
+                                     idList(6, 8));
+                             },
+                   "GET", QStringLiteral("/rest/v1/message_attachments"),
+                   { { select, star }, { QStringLiteral("message_id"), in({ 6, 8 }) },
+                       { QStringLiteral("order"), QStringLiteral("created_at.asc,id.asc") } },
+                   {}, {}, "[]" };
 
         // --- Send ---
         QTest::newRow("atomic send: trimmed body, empty lists, no parent key") << RequestShape {
             [](auto client) -> QCoro::Task<void> {
-                co_await client->sendMessageAndMarkReadAtomically(
+                co_await SupabaseChatClient::create(client)->sendMessageAndMarkReadAtomically(
                     MessageDraft(QStringLiteral(" \n Hi there \n"), QList<MessageAttachment>(), QList<QUuid>()),
                     testID(2), testID(9));
             },
@@ -309,7 +345,7 @@ private Q_SLOTS:
                         std::nullopt),
                     attachment(QStringLiteral(" c.png "), QStringLiteral(" task-attachments "), QStringLiteral("c.png"),
                         QStringLiteral(" image/png "), 12, testID(8)) };
-                co_await client->sendMessageAndMarkReadAtomically(
+                co_await SupabaseChatClient::create(client)->sendMessageAndMarkReadAtomically(
                     MessageDraft(QStringLiteral("Hi"), attachments, testID(6), idList(7, 8, 7)), testID(2), testID(9));
             },
             "POST", QStringLiteral("/rest/v1/rpc/send_message_and_mark_read"), {},
@@ -326,16 +362,19 @@ private Q_SLOTS:
         };
 
         // --- Read markers, typing, counts, chat version ---
-        QTest::newRow("read marker") << RequestShape { [](auto client) -> QCoro::Task<void> {
-                                                          co_await client->upsertConversationRead(
-                                                              testID(2), testID(4), readAt());
-                                                      },
+        QTest::newRow("read marker") << RequestShape {
+            [](auto client) -> QCoro::Task<void> {
+                co_await SupabaseChatClient::create(client)->upsertConversationRead(testID(2), testID(4), readAt());
+            },
             "POST", QStringLiteral("/rest/v1/rpc/mark_conversation_read"), {},
             body(
                 Ordered { { "conversation_id", bodyID(2) }, { "user_id", bodyID(4) }, { "last_read_at", readAtText } }),
-            represent, "[]" };
+            represent, "[]"
+        };
         QTest::newRow("typing: no user, lifetime as given") << RequestShape {
-            [](auto client) -> QCoro::Task<void> { co_await client->setTypingState(testID(2), testID(4), true, 0); },
+            [](auto client) -> QCoro::Task<void> {
+                co_await SupabaseChatClient::create(client)->setTypingState(testID(2), testID(4), true, 0);
+            },
             "POST", QStringLiteral("/rest/v1/rpc/set_typing_state"), {},
             body(Ordered { { "conversation_id", bodyID(2) }, { "is_typing", true }, { "ttl_seconds", 0 } }), {}, {}
         };
@@ -343,17 +382,20 @@ private Q_SLOTS:
             << RequestShape { [](auto client) -> QCoro::Task<void> {
                                  QHash<QUuid, Timestamp> reads;
                                  reads.insert(testID(2), readAt());
-                                 co_await client->unreadMessageCounts(idList(2, 3, 2), std::move(reads), testID(9));
+                                 co_await SupabaseChatClient::create(client)->unreadMessageCounts(
+                                     idList(2, 3, 2), std::move(reads), testID(9));
                              },
                    "POST", QStringLiteral("/rest/v1/rpc/unread_message_counts"), {},
                    body(Ordered { { "conversation_ids", { filterID(2).toStdString(), filterID(3).toStdString() } },
                        { "excluding_author_id", filterID(9).toStdString() } }),
                    {}, "[]" };
-        QTest::newRow("chat version") << RequestShape { [](auto client) -> QCoro::Task<void> {
-                                                           co_await client->workspaceChatVersion(testID(1));
-                                                       },
+        QTest::newRow("chat version") << RequestShape {
+            [](auto client) -> QCoro::Task<void> {
+                co_await SupabaseChatClient::create(client)->workspaceChatVersion(testID(1));
+            },
             "POST", QStringLiteral("/rest/v1/rpc/workspace_chat_version"), {},
-            body(Ordered { { "workspace_id", bodyID(1) } }), {}, "5" };
+            body(Ordered { { "workspace_id", bodyID(1) } }), {}, "5"
+        };
     }
 
     void requestShape()
@@ -386,19 +428,19 @@ private Q_SLOTS:
     void emptyIDListsSendNothing()
     {
         ChatDataCallFixture fixture;
-        QVERIFY(syncWait(fixture.client->conversationMembershipRows({})).isEmpty());
-        QVERIFY(syncWait(fixture.client->conversationReadRows({}, testID(4))).isEmpty());
-        QVERIFY(syncWait(fixture.client->messageRowsCreatedAtOrAfter({}, readAt())).isEmpty());
-        QVERIFY(syncWait(fixture.client->messageRowsUpdatedAtOrAfter({}, readAt())).isEmpty());
-        QVERIFY(!syncWait(fixture.client->latestMessageCreatedAt(QList<QUuid> {})));
-        QVERIFY(!syncWait(fixture.client->latestMessageUpdatedAt({})));
-        QVERIFY(syncWait(fixture.client->messageIDsCreatedAt({}, readAt())).isEmpty());
-        QVERIFY(syncWait(fixture.client->messageIDsUpdatedAt({}, readAt())).isEmpty());
-        QVERIFY(syncWait(fixture.client->messageMentionRows({})).isEmpty());
-        QVERIFY(syncWait(fixture.client->messageMentionRowsBestEffort({})).isEmpty());
-        QVERIFY(syncWait(fixture.client->messageAttachmentRows({})).isEmpty());
-        QVERIFY(syncWait(fixture.client->messageAttachmentRowsBestEffort({})).isEmpty());
-        QVERIFY(syncWait(fixture.client->unreadMessageCounts({}, {}, testID(9))).isEmpty());
+        QVERIFY(syncWait(fixture.chat->conversationMembershipRows({})).isEmpty());
+        QVERIFY(syncWait(fixture.chat->conversationReadRows({}, testID(4))).isEmpty());
+        QVERIFY(syncWait(fixture.messages->messageRowsCreatedAtOrAfter({}, readAt())).isEmpty());
+        QVERIFY(syncWait(fixture.messages->messageRowsUpdatedAtOrAfter({}, readAt())).isEmpty());
+        QVERIFY(!syncWait(fixture.messages->latestMessageCreatedAt(QList<QUuid> {})));
+        QVERIFY(!syncWait(fixture.messages->latestMessageUpdatedAt({})));
+        QVERIFY(syncWait(fixture.messages->messageIDsCreatedAt({}, readAt())).isEmpty());
+        QVERIFY(syncWait(fixture.messages->messageIDsUpdatedAt({}, readAt())).isEmpty());
+        QVERIFY(syncWait(fixture.messages->messageMentionRows({})).isEmpty());
+        QVERIFY(syncWait(fixture.messages->messageMentionRowsBestEffort({})).isEmpty());
+        QVERIFY(syncWait(fixture.messages->messageAttachmentRows({})).isEmpty());
+        QVERIFY(syncWait(fixture.messages->messageAttachmentRowsBestEffort({})).isEmpty());
+        QVERIFY(syncWait(fixture.chat->unreadMessageCounts({}, {}, testID(9))).isEmpty());
         QCOMPARE(fixture.backend.requestCount(), 0);
     }
 };

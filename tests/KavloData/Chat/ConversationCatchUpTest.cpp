@@ -30,7 +30,7 @@ public:
     {
         auto made = AsyncStream<ConversationEvent>::makeStream();
         syncWait(SupabaseConversationRepository::pollForConversationChanges(
-            chat.client, ConversationStreamFixture::workspace(), state, made.second, emitChanges, telemetry));
+            chat.chat, ConversationStreamFixture::workspace(), state, made.second, emitChanges, telemetry));
         made.second.finish();
         QList<ConversationEvent> events;
         while (std::optional<ConversationEvent> event = syncWait(made.first.next()))

@@ -90,7 +90,7 @@ public:
             return std::move(made.first);
         };
         repository = std::make_unique<SupabaseConversationRepository>(
-            chat.client, std::move(open), policy, chat.clock, std::move(isActive));
+            chat.chat, std::move(open), policy, chat.clock, std::move(isActive));
     }
 
     //! Opens the stream and waits until its start-up asked for the realtime feed.

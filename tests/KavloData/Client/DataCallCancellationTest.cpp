@@ -2,7 +2,10 @@
 // call fails with `CancellationError`, and a call stopped before it starts sends nothing.
 
 #include "KavloCore/Async/CancellationError.h"
+#include "KavloData/Supabase/Chat/SupabaseChatClient.h"
+#include "KavloData/Supabase/Chat/SupabaseMessageClient.h"
 #include "KavloData/Supabase/Client/SupabaseDataCall.h"
+#include "KavloData/Supabase/Storage/SupabaseStorageClient.h"
 #include "tests/support/ChatDataCallFixture.h"
 #include "tests/support/CoroutineRun.h"
 #include "tests/support/KavloTest.h"
@@ -54,27 +57,33 @@ private Q_SLOTS:
             },
             "GET", QStringLiteral("/rest/v1/things")
         };
-        QTest::newRow("message page") << CancellableCall { [](auto client, std::stop_token stop) {
-                                                              return discard(client->messageRowsPage(
-                                                                  testID(2), std::nullopt, std::nullopt, 30, stop));
-                                                          },
-            "GET", QStringLiteral("/rest/v1/messages") };
-        QTest::newRow("message send") << CancellableCall { [](auto client, std::stop_token stop) {
-                                                              return discard(client->sendMessageAndMarkReadAtomically(
-                                                                  MessageDraft(QStringLiteral("Hi"), {}, {}), testID(2),
-                                                                  testID(9), stop));
-                                                          },
-            "POST", QStringLiteral("/rest/v1/rpc/send_message_and_mark_read") };
+        QTest::newRow("message page") << CancellableCall {
+            [](auto client, std::stop_token stop) {
+                return discard(SupabaseMessageClient::create(client)->messageRowsPage(
+                    testID(2), std::nullopt, std::nullopt, 30, stop));
+            },
+            "GET", QStringLiteral("/rest/v1/messages")
+        };
+        QTest::newRow("message send") << CancellableCall {
+            [](auto client, std::stop_token stop) {
+                return discard(SupabaseChatClient::create(client)->sendMessageAndMarkReadAtomically(
+                    MessageDraft(QStringLiteral("Hi"), {}, {}), testID(2), testID(9), stop));
+            },
+            "POST", QStringLiteral("/rest/v1/rpc/send_message_and_mark_read")
+        };
         QTest::newRow("chat version") << CancellableCall {
-            [](auto client, std::stop_token stop) { return discard(client->workspaceChatVersion(testID(1), stop)); },
+            [](auto client, std::stop_token stop) {
+                return discard(SupabaseChatClient::create(client)->workspaceChatVersion(testID(1), stop));
+            },
             "POST", QStringLiteral("/rest/v1/rpc/workspace_chat_version")
         };
-        QTest::newRow("upload") << CancellableCall { [](auto client, std::stop_token stop) {
-                                                        return client->uploadStorageObject(QStringLiteral("files"),
-                                                            QStringLiteral("a/b.pdf"), QByteArray("x"), std::nullopt,
-                                                            stop);
-                                                    },
-            "POST", QStringLiteral("/storage/v1/object/files/a/b.pdf") };
+        QTest::newRow("upload") << CancellableCall {
+            [](auto client, std::stop_token stop) {
+                return SupabaseStorageClient::create(client)->uploadStorageObject(
+                    QStringLiteral("files"), QStringLiteral("a/b.pdf"), QByteArray("x"), std::nullopt, stop);
+            },
+            "POST", QStringLiteral("/storage/v1/object/files/a/b.pdf")
+        };
         QTest::newRow("current user") << CancellableCall { [](auto client, std::stop_token stop) {
                                                               return discard(client->currentAuthUser(stop));
                                                           },
@@ -103,9 +112,9 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         std::stop_source stop;
         stop.request_stop();
-        const auto outcome = run(fixture.client->messageRows(testID(2), stop.get_token()));
+        const auto outcome = run(fixture.messages->messageRows(testID(2), stop.get_token()));
         QVERIFY(outcome->threw<CancellationError>());
-        const auto page = run(fixture.client->messageAttachmentRowsBestEffort({ testID(3) }, stop.get_token()));
+        const auto page = run(fixture.messages->messageAttachmentRowsBestEffort({ testID(3) }, stop.get_token()));
         QVERIFY(page->threw<CancellationError>());
         QCOMPARE(fixture.backend.requestCount(), 0);
     }

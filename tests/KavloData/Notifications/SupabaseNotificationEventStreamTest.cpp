@@ -126,7 +126,7 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         auto &user = fixture.backend.on("GET", "/auth/v1/user").reply(ScriptedResponse::json(200, authUserJSON()));
         const auto feed = std::make_shared<RealtimeFeedDouble>();
-        SupabaseNotificationRepository repository(fixture.client, feed->opener());
+        SupabaseNotificationRepository repository(fixture.notifications, feed->opener());
         StreamConsumer<NotificationEvent> consumer(repository.notificationEvents(testID(1)));
         QVERIFY(eventually([&] { return feed->openCount() == 1; }));
         QCOMPARE(user.requestCount(), 1);
@@ -155,7 +155,7 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         fixture.backend.on("GET", "/auth/v1/user").reply(500, R"({"message":"auth down"})");
         const auto feed = std::make_shared<RealtimeFeedDouble>();
-        SupabaseNotificationRepository repository(fixture.client, feed->opener());
+        SupabaseNotificationRepository repository(fixture.notifications, feed->opener());
 
         StreamConsumer<NotificationEvent> consumer(repository.notificationEvents(testID(1)));
 
@@ -177,7 +177,7 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         fixture.backend.on("GET", "/auth/v1/user").reply(ScriptedResponse::json(200, authUserJSON()));
         const auto feed = std::make_shared<RealtimeFeedDouble>();
-        SupabaseNotificationRepository repository(fixture.client, feed->opener());
+        SupabaseNotificationRepository repository(fixture.notifications, feed->opener());
         StreamConsumer<NotificationEvent> consumer(repository.notificationEvents(testID(1)));
         QVERIFY(eventually([&] { return feed->openCount() == 1; }));
 
@@ -197,7 +197,7 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         fixture.backend.on("GET", "/auth/v1/user").reply(ScriptedResponse::json(200, authUserJSON()));
         const auto feed = std::make_shared<RealtimeFeedDouble>();
-        SupabaseNotificationRepository repository(fixture.client, feed->opener());
+        SupabaseNotificationRepository repository(fixture.notifications, feed->opener());
         auto consumer = std::make_unique<StreamConsumer<NotificationEvent>>(repository.notificationEvents(testID(1)));
         QVERIFY(eventually([&] { return feed->openCount() == 1; }));
 

@@ -171,7 +171,7 @@ private Q_SLOTS:
                                   notificationRowJSON(62, false, "2024-03-05T00:00:00Z"),
                                   notificationRowJSON(63, false, "2024-03-06T00:00:00Z"),
                                   notificationRowJSON(64, false, "2024-03-08T00:00:00Z", "reminder") }));
-        SupabaseNotificationRepository repository(fixture.client);
+        SupabaseNotificationRepository repository(fixture.notifications);
 
         const QList<NotificationItem> items = syncWait(repository.notifications(testID(1)));
 
@@ -188,7 +188,7 @@ private Q_SLOTS:
     {
         ChatDataCallFixture fixture;
         auto &route = fixture.backend.on("POST", "/rest/v1/rpc/mark_all_notifications_read").reply(204);
-        SupabaseNotificationRepository repository(fixture.client);
+        SupabaseNotificationRepository repository(fixture.notifications);
 
         syncWait(repository.markAllRead(testID(1)));
 
@@ -222,7 +222,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         ChatDataCallFixture fixture;
         auto &route = fixture.backend.on("POST", "/rest/v1/rpc/mark_notifications_read_for_destination").reply(204);
-        SupabaseNotificationRepository repository(fixture.client);
+        SupabaseNotificationRepository repository(fixture.notifications);
         LiveNotificationControls &controls = repository;
 
         syncWait(controls.markRead(testID(1), destination));
@@ -264,7 +264,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         ChatDataCallFixture fixture;
         auto &route = fixture.backend.on("POST", "/rest/v1/rpc/upsert_notification_device").reply(204);
-        SupabaseNotificationRepository repository(fixture.client);
+        SupabaseNotificationRepository repository(fixture.notifications);
         LiveNotificationControls &controls = repository;
 
         if (bytes)
@@ -290,7 +290,7 @@ private Q_SLOTS:
         QFETCH(std::optional<QByteArray>, bytes);
         QFETCH(QString, text);
         ChatDataCallFixture fixture;
-        SupabaseNotificationRepository repository(fixture.client);
+        SupabaseNotificationRepository repository(fixture.notifications);
 
         if (bytes)
             syncWait(repository.registerDeviceToken(*bytes, testID(1), true, std::nullopt));
@@ -304,7 +304,7 @@ private Q_SLOTS:
     {
         ChatDataCallFixture fixture;
         fixture.backend.on("POST", "/rest/v1/rpc/upsert_notification_device").reply(500, R"({"message":"down"})");
-        SupabaseNotificationRepository repository(fixture.client);
+        SupabaseNotificationRepository repository(fixture.notifications);
 
         const auto error = liveErrorOf(repository.registerDeviceToken(u"ab"_s, std::nullopt, true, std::nullopt));
 

@@ -47,7 +47,7 @@ private Q_SLOTS:
         nlohmann::json task = taskRowJSON(5, 1, 3);
         auto &tasks = fixture.backend.on("GET", "/rest/v1/tasks").reply(200, rowsAnswer({ task }));
         fixture.backend.on("GET", "/rest/v1/task_subtasks").reply(200, "[]");
-        SupabaseTaskRepository repository(fixture.client, {}, { 15, 60, 2 }, fixture.clock);
+        SupabaseTaskRepository repository(fixture.tasks, {}, { 15, 60, 2 }, fixture.clock);
         StreamConsumer<TaskEvent> consumer(repository.taskEvents(testID(1)));
 
         QVERIFY(fixture.backend.waitForWebSockets(1));
@@ -87,7 +87,7 @@ private Q_SLOTS:
             .reply(ScriptedResponse::json(200,
                 jsonBytes({ { "id", rowID(4) }, { "email", "ada@example.com" },
                     { "email_confirmed_at", "2024-01-01T00:00:00Z" } })));
-        SupabaseNotificationRepository repository(fixture.client, {}, fixture.clock);
+        SupabaseNotificationRepository repository(fixture.notifications, {}, fixture.clock);
         StreamConsumer<NotificationEvent> consumer(repository.notificationEvents(testID(1)));
 
         QVERIFY(fixture.backend.waitForWebSockets(1));

@@ -65,7 +65,7 @@ private Q_SLOTS:
         auto &recent = fixture.backend.on("POST", "/rest/v1/rpc/workspace_recent_search")
                            .reply(200, R"([{"kind":"workspace","title":"Acme"}])");
         auto &search = fixture.backend.on("POST", "/rest/v1/rpc/workspace_search").reply(200, "[]");
-        SupabaseSearchRepository repository(fixture.client, fixedRandomID);
+        SupabaseSearchRepository repository(fixture.search, fixedRandomID);
 
         const QList<SearchResult> results = syncWait(repository.search(query, testID(1)));
 
@@ -80,7 +80,7 @@ private Q_SLOTS:
     {
         ChatDataCallFixture fixture;
         auto &search = fixture.backend.on("POST", "/rest/v1/rpc/workspace_search").reply(200, "[]");
-        SupabaseSearchRepository repository(fixture.client, fixedRandomID);
+        SupabaseSearchRepository repository(fixture.search, fixedRandomID);
 
         QVERIFY(syncWait(repository.search(u"  Launch PLAN\n"_s, testID(1))).isEmpty());
 
@@ -94,7 +94,7 @@ private Q_SLOTS:
     {
         ChatDataCallFixture fixture;
         auto &recent = fixture.backend.on("POST", "/rest/v1/rpc/workspace_recent_search").reply(200, "[]");
-        SupabaseSearchRepository repository(fixture.client, fixedRandomID);
+        SupabaseSearchRepository repository(fixture.search, fixedRandomID);
 
         QVERIFY(syncWait(repository.recent(testID(1))).isEmpty());
         QCOMPARE(nlohmann::json::parse(recent.requests().first().body.toStdString()).at("result_limit").get<int>(), 20);
@@ -285,7 +285,7 @@ private Q_SLOTS:
                      "source_id":"0a1b2c3d-0000-4000-8000-000000000001"},
                     {"id":"y","kind":"task","title":"No target"},
                     {"id":"b","kind":"person","title":"Zed","rank":0.1}])");
-        SupabaseSearchRepository repository(fixture.client, fixedRandomID);
+        SupabaseSearchRepository repository(fixture.search, fixedRandomID);
 
         // Neither re-ranked nor de-duplicated; the channel row and the task without a target are gone.
         const QList<SearchResult> results = syncWait(repository.search(u"z"_s, testID(1)));

@@ -200,13 +200,16 @@ private Q_SLOTS:
 
         const auto client = dynamic_cast<SupabaseAuthService &>(*container.authService()).client();
         QVERIFY(client);
-        QCOMPARE(dynamic_cast<SupabaseProfileRepository &>(*container.profileRepository()).client(), client);
-        QCOMPARE(dynamic_cast<SupabaseWorkspaceRepository &>(*container.workspaceRepository()).client(), client);
-        QCOMPARE(dynamic_cast<SupabaseTaskRepository &>(*container.taskRepository()).client(), client);
-        QCOMPARE(dynamic_cast<SupabaseSearchRepository &>(*container.searchRepository()).client(), client);
-        QCOMPARE(dynamic_cast<SupabaseNotificationRepository &>(*container.notificationRepository()).client(), client);
+        // Every area client runs over the one core the sign-in uses.
+        QCOMPARE(dynamic_cast<SupabaseProfileRepository &>(*container.profileRepository()).client()->core(), client);
+        QCOMPARE(
+            dynamic_cast<SupabaseWorkspaceRepository &>(*container.workspaceRepository()).client()->core(), client);
+        QCOMPARE(dynamic_cast<SupabaseTaskRepository &>(*container.taskRepository()).client()->core(), client);
+        QCOMPARE(dynamic_cast<SupabaseSearchRepository &>(*container.searchRepository()).client()->core(), client);
+        QCOMPARE(dynamic_cast<SupabaseNotificationRepository &>(*container.notificationRepository()).client()->core(),
+            client);
         const auto &uploads = dynamic_cast<SupabaseUploadService &>(*container.uploadService());
-        QCOMPARE(uploads.client(), client);
+        QCOMPARE(uploads.client()->core(), client);
         QCOMPARE(uploads.messageBucketName(), QStringLiteral("message-attachments"));
         QCOMPARE(uploads.taskBucketName(), QStringLiteral("task-attachments"));
         QCOMPARE(uploads.signedURLTTLSeconds(), 3600);

@@ -1,4 +1,6 @@
+#include "KavloData/Supabase/Chat/SupabaseChatClient.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
+#include "KavloData/Supabase/Storage/SupabaseStorageClient.h"
 #include "tests/KavloData/Client/LiveClientFixture.h"
 #include "tests/support/KavloTest.h"
 
@@ -55,7 +57,7 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(QString, encoded);
         try {
-            QCOMPARE(SupabaseLiveClient::encodedStorageObjectPath(path), encoded);
+            QCOMPARE(SupabaseStorageClient::encodedStorageObjectPath(path), encoded);
             QVERIFY(!encoded.isEmpty());
         } catch (const SupabaseLiveError &error) {
             QVERIFY(encoded.isEmpty());
@@ -153,7 +155,7 @@ private Q_SLOTS:
         QFETCH(bool, trusted);
         LiveClientFixture fixture;
         const auto client = fixture.makeClient(backendAt(QStringLiteral("https://p.supabase.co/api/")));
-        QCOMPARE(client->isTrustedSignedStorageDownloadURL(QUrl(link)), trusted);
+        QCOMPARE(SupabaseStorageClient::create(client)->isTrustedSignedStorageDownloadURL(QUrl(link)), trusted);
     }
 
     void signedDownloadLinks_data()
@@ -185,7 +187,8 @@ private Q_SLOTS:
         LiveClientFixture fixture;
         fixture.backend.on("POST", "/storage/v1/object/sign/b/x.pdf").reply(ScriptedResponse::json(200, answer));
         const auto client = fixture.makeSignedInClient();
-        const auto outcome = run(client->signedDownloadURL(QStringLiteral("b"), QStringLiteral("x.pdf"), 3600));
+        const auto outcome = run(SupabaseStorageClient::create(client)->signedDownloadURL(
+            QStringLiteral("b"), QStringLiteral("x.pdf"), 3600));
         QCOMPARE(fixture.backend.requests().first().body, QByteArray("{\"expiresIn\":3600}"));
         if (expectedPath.isEmpty()) {
             QCOMPARE(int(outcome->errorKind<SupabaseLiveError>().value_or(Kind::unauthorized)), kind);
@@ -219,11 +222,12 @@ private Q_SLOTS:
         QFETCH(bool, upload);
         LiveClientFixture fixture;
         const auto client = fixture.makeSignedInClient();
-        const auto outcome = upload
-            ? run(client->uploadStorageObject(bucket, QStringLiteral("x.pdf"), "x", std::nullopt))
-            : run([](auto client, QString bucket) -> QCoro::Task<void> {
-                  co_await client->signedDownloadURL(bucket, QStringLiteral("x.pdf"), 60);
-              }(client, bucket));
+        const auto outcome = upload ? run(SupabaseStorageClient::create(client)->uploadStorageObject(
+                                 bucket, QStringLiteral("x.pdf"), "x", std::nullopt))
+                                    : run([](auto client, QString bucket) -> QCoro::Task<void> {
+                                          co_await SupabaseStorageClient::create(client)->signedDownloadURL(
+                                              bucket, QStringLiteral("x.pdf"), 60);
+                                      }(client, bucket));
         QCOMPARE(outcome->errorKind<SupabaseLiveError>(), Kind::invalidURL);
         QCOMPARE(fixture.backend.requestCount(), 0);
     }
@@ -241,7 +245,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, bucket);
         QFETCH(QString, segment);
-        QCOMPARE(SupabaseLiveClient::encodedStorageBucket(bucket), segment);
+        QCOMPARE(SupabaseStorageClient::encodedStorageBucket(bucket), segment);
     }
 
     void anUnusableObjectPathIsRefusedBeforeAnythingElse()
@@ -249,8 +253,8 @@ private Q_SLOTS:
         LiveClientFixture fixture;
         KavloLiveConfiguration unconfigured;
         const auto client = fixture.makeClient(unconfigured);
-        const auto outcome
-            = run(client->uploadStorageObject(QStringLiteral("b"), QStringLiteral("//"), "x", std::nullopt));
+        const auto outcome = run(SupabaseStorageClient::create(client)->uploadStorageObject(
+            QStringLiteral("b"), QStringLiteral("//"), "x", std::nullopt));
         QCOMPARE(outcome->errorKind<SupabaseLiveError>(), Kind::invalidURL);
         QCOMPARE(fixture.backend.requestCount(), 0);
     }
@@ -265,7 +269,7 @@ private Q_SLOTS:
         const auto client = fixture.makeSignedInClient();
 
         const QByteArray bytes("\x00\x01\x02 file", 8);
-        const auto outcome = run(client->uploadStorageObject(
+        const auto outcome = run(SupabaseStorageClient::create(client)->uploadStorageObject(
             QStringLiteral(" "), QStringLiteral("ws/file.bin"), bytes, QStringLiteral(" ")));
         QVERIFY2(!outcome->error, qPrintable(outcome->errorText()));
         QCOMPARE(upload.requestCount(), 2);
@@ -305,7 +309,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, answer);
         QFETCH(qint64, version);
-        const std::optional<qint64> decoded = SupabaseLiveClient::decodeWorkspaceChatVersionResponse(answer);
+        const std::optional<qint64> decoded = SupabaseChatClient::decodeWorkspaceChatVersionResponse(answer);
         QCOMPARE(decoded, version < 0 ? std::nullopt : std::optional<qint64>(version));
     }
 
@@ -315,7 +319,7 @@ private Q_SLOTS:
         auto &route = fixture.backend.on("POST", "/rest/v1/rpc/workspace_chat_version")
                           .reply(ScriptedResponse::json(200, "\"not a number\""));
         const auto client = fixture.makeSignedInClient();
-        const auto outcome = run(client->workspaceChatVersion(workspaceID));
+        const auto outcome = run(SupabaseChatClient::create(client)->workspaceChatVersion(workspaceID));
         QCOMPARE(outcome->errorKind<SupabaseLiveError>(), Kind::invalidResponse);
         QCOMPARE(route.requestCount(), 1);
         QCOMPARE(fixture.backend.requestCount(), 1);

@@ -112,7 +112,7 @@ private Q_SLOTS:
             "POST", u"/storage/v1/object/message-attachments/"_s + folder() + filterID(101) + u'-' + name);
         upload.reply(200, R"({"Key":"ignored"})");
         SupabaseUploadService service(
-            fixture.client, u"message-attachments"_s, u"task-attachments"_s, 3600, fixture.clock, countingIDs(101));
+            fixture.storage, u"message-attachments"_s, u"task-attachments"_s, 3600, fixture.clock, countingIDs(101));
         const MessageAttachmentUploadDraft draft(
             u" Q3 plan: v2.pdf "_s, u" application/pdf "_s, u"  For review "_s, QByteArray("%PDF-1.7"));
 
@@ -146,7 +146,7 @@ private Q_SLOTS:
     void everyUploadGetsItsOwnPathAndID()
     {
         ChatDataCallFixture fixture;
-        SupabaseUploadService service(fixture.client);
+        SupabaseUploadService service(fixture.storage);
 
         const QString first = service.makeObjectPath(testID(1), testID(2), u"a.pdf"_s);
         const QString second = service.makeObjectPath(testID(1), testID(2), u"a.pdf"_s);
@@ -165,7 +165,7 @@ private Q_SLOTS:
             .on("POST", u"/storage/v1/object/task-attachments/"_s + folder() + filterID(101) + u"-photo.JPG"_s)
             .reply(200, {});
         SupabaseUploadService service(
-            fixture.client, u"message-attachments"_s, u"task-attachments"_s, 3600, fixture.clock, countingIDs(101));
+            fixture.storage, u"message-attachments"_s, u"task-attachments"_s, 3600, fixture.clock, countingIDs(101));
 
         const TaskAttachment attachment = syncWait(service.uploadTaskAttachment(
             TaskAttachmentUploadDraft(u"photo.JPG"_s, u"   "_s, QString(), QByteArray("jpeg")), testID(1), testID(2),
@@ -189,7 +189,7 @@ private Q_SLOTS:
             .on("POST", u"/storage/v1/object/message-attachments/"_s + folder() + filterID(101) + u"-a.pdf"_s)
             .reply(413, R"({"error":"Payload too large","message":"The object exceeded the maximum allowed size"})");
         SupabaseUploadService service(
-            fixture.client, u"message-attachments"_s, u"task-attachments"_s, 3600, fixture.clock, countingIDs(101));
+            fixture.storage, u"message-attachments"_s, u"task-attachments"_s, 3600, fixture.clock, countingIDs(101));
 
         const auto error = liveErrorOf(service.uploadMessageAttachment(
             MessageAttachmentUploadDraft(u"a.pdf"_s, QString(), QByteArray("x")), testID(1), testID(2), testID(90)));
@@ -225,7 +225,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, message);
         ChatDataCallFixture fixture;
-        SupabaseUploadService service(fixture.client);
+        SupabaseUploadService service(fixture.storage);
 
         for (const bool forTask : { false, true }) {
             const auto error = liveErrorOf(forTask ? service.downloadURL(taskAttachment(u"b"_s, path), testID(1))
@@ -243,7 +243,7 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         signRoute(fixture.backend, u"message-attachments"_s, R"({"signedURL":"/object/sign/m?token=1"})");
         signRoute(fixture.backend, u"task-attachments"_s, R"({"signed_url":"/object/sign/t?token=2"})");
-        SupabaseUploadService service(fixture.client);
+        SupabaseUploadService service(fixture.storage);
 
         const QUrl message
             = syncWait(service.downloadURL(messageAttachment(u"  "_s, folder() + u"x-a.pdf"_s), testID(1)));
@@ -263,7 +263,7 @@ private Q_SLOTS:
     {
         ChatDataCallFixture fixture;
         signRoute(fixture.backend, u"b"_s, R"({"signedURL":"object/sign/b/x?token=1"})");
-        SupabaseUploadService service(fixture.client, u"message-attachments"_s, u"task-attachments"_s, 10);
+        SupabaseUploadService service(fixture.storage, u"message-attachments"_s, u"task-attachments"_s, 10);
 
         syncWait(service.downloadURL(messageAttachment(u" b "_s, folder() + u"x-a.pdf"_s), testID(1)));
 
@@ -295,7 +295,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, link);
         ChatDataCallFixture fixture;
         signRoute(fixture.backend, u"b"_s, answer);
-        SupabaseUploadService service(fixture.client);
+        SupabaseUploadService service(fixture.storage);
 
         const QUrl url = syncWait(service.downloadURL(messageAttachment(u"b"_s, folder() + u"x-a.pdf"_s), testID(1)));
 
@@ -307,7 +307,7 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         const QByteArray link = fixture.backend.url("storage/v1/object/sign/b/p?token=1").toEncoded();
         signRoute(fixture.backend, u"b"_s, R"({"signedURL":")" + link + R"("})");
-        SupabaseUploadService service(fixture.client);
+        SupabaseUploadService service(fixture.storage);
 
         const QUrl url = syncWait(service.downloadURL(messageAttachment(u"b"_s, folder() + u"x-a.pdf"_s), testID(1)));
 
@@ -344,7 +344,7 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         link.replace("PORT", QByteArray::number(fixture.backend.port()));
         signRoute(fixture.backend, u"b"_s, R"({"signedURL":")" + link + R"("})");
-        SupabaseUploadService service(fixture.client);
+        SupabaseUploadService service(fixture.storage);
 
         const auto error
             = liveErrorOf(service.downloadURL(messageAttachment(u"b"_s, folder() + u"x-a.pdf"_s), testID(1)));
@@ -367,7 +367,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, answer);
         ChatDataCallFixture fixture;
         signRoute(fixture.backend, u"b"_s, answer);
-        SupabaseUploadService service(fixture.client);
+        SupabaseUploadService service(fixture.storage);
 
         const auto error
             = liveErrorOf(service.downloadURL(messageAttachment(u"b"_s, folder() + u"x-a.pdf"_s), testID(1)));

@@ -101,7 +101,7 @@ public:
                 return ScriptedResponse::json(tables->failingSubtaskStatus, R"({"message":"subtasks unavailable"})");
             return ScriptedResponse::json(200, "[]");
         });
-        repository = std::make_unique<SupabaseTaskRepository>(fixture.client, feed->opener(), policy, fixture.clock);
+        repository = std::make_unique<SupabaseTaskRepository>(fixture.tasks, feed->opener(), policy, fixture.clock);
     }
 
     //! Opens the stream of workspace 1 and waits until it has primed and opened its feed.

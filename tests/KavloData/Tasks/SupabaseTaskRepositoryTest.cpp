@@ -337,7 +337,7 @@ private Q_SLOTS:
     {
         ChatDataCallFixture fixture;
         fixture.backend.on("GET", "/rest/v1/tasks").reply(200, "[]");
-        SupabaseTaskRepository repository(fixture.client, {}, livePolicy, fixture.clock);
+        SupabaseTaskRepository repository(fixture.tasks, {}, livePolicy, fixture.clock);
 
         QVERIFY(syncWait(repository.tasks(testID(1))).isEmpty());
         QCOMPARE(fixture.backend.requestCount(), 1);
@@ -353,7 +353,7 @@ private Q_SLOTS:
                              .reply(200,
                                  rowsAnswer({ subtaskRowJSON(41, 6, 1, " Second "), subtaskRowJSON(40, 6, 0),
                                      subtaskRowJSON(42, 5, 0) }));
-        SupabaseTaskRepository repository(fixture.client, {}, livePolicy, fixture.clock);
+        SupabaseTaskRepository repository(fixture.tasks, {}, livePolicy, fixture.clock);
 
         const QList<Task> tasks = syncWait(repository.tasks(testID(1)));
 
@@ -377,7 +377,7 @@ private Q_SLOTS:
         blocked["status"] = "blocked";
         fixture.backend.on("GET", "/rest/v1/tasks").reply(200, rowsAnswer({ taskRowJSON(5, 1, 3), blocked }));
         fixture.backend.on("GET", "/rest/v1/task_subtasks").reply(200, "[]");
-        SupabaseTaskRepository repository(fixture.client, {}, livePolicy, fixture.clock);
+        SupabaseTaskRepository repository(fixture.tasks, {}, livePolicy, fixture.clock);
 
         const auto error = liveErrorOf(repository.tasks(testID(1)));
         QVERIFY(error);
@@ -390,7 +390,7 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         fixture.backend.on("GET", "/rest/v1/tasks").reply(200, rowsAnswer({ taskRowJSON(5, 1, 3) }));
         fixture.backend.on("GET", "/rest/v1/task_subtasks").reply(503, R"({"message":"busy"})");
-        SupabaseTaskRepository repository(fixture.client, {}, livePolicy, fixture.clock);
+        SupabaseTaskRepository repository(fixture.tasks, {}, livePolicy, fixture.clock);
 
         const auto error = liveErrorOf(repository.tasks(testID(1)));
         QVERIFY(error);
@@ -417,7 +417,7 @@ private Q_SLOTS:
         stored["title"] = " Stored ";
         auto &reread = fixture.backend.on("GET", "/rest/v1/tasks").reply(200, rowsAnswer({ stored }));
         fixture.backend.on("GET", "/rest/v1/task_subtasks").reply(200, rowsAnswer({ subtaskRowJSON(40, 5, 0) }));
-        SupabaseTaskRepository repository(fixture.client, {}, livePolicy, fixture.clock);
+        SupabaseTaskRepository repository(fixture.tasks, {}, livePolicy, fixture.clock);
 
         const Task task = creating
             ? syncWait(repository.createTask(TaskDraft(testID(1), testID(3), u"Ship"_s, QString(), std::nullopt,
@@ -438,7 +438,7 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         fixture.backend.on("POST", "/rest/v1/rpc/create_task").reply(200, rowsAnswer({ taskRowJSON(5, 1, 3) }));
         fixture.backend.on("GET", "/rest/v1/tasks").reply(200, "[]");
-        SupabaseTaskRepository repository(fixture.client, {}, livePolicy, fixture.clock);
+        SupabaseTaskRepository repository(fixture.tasks, {}, livePolicy, fixture.clock);
 
         const auto error = liveErrorOf(repository.createTask(TaskDraft(testID(1), testID(3), u"Ship"_s, QString(),
             std::nullopt, std::nullopt, TaskPriority::high, TaskStatus::todo, {}, std::nullopt, std::nullopt)));
@@ -466,7 +466,7 @@ private Q_SLOTS:
         auto &route
             = fixture.backend.on("GET", "/rest/v1/task_activity_events")
                   .reply(200, rowsAnswer({ activityRowJSON(31, "TASK_CREATED"), activityRowJSON(30, "moved") }));
-        SupabaseTaskRepository repository(fixture.client, {}, livePolicy, fixture.clock);
+        SupabaseTaskRepository repository(fixture.tasks, {}, livePolicy, fixture.clock);
 
         const QList<TaskActivityEntry> entries = syncWait(repository.taskActivityEntries(testID(5), testID(1), limit));
 
@@ -479,7 +479,7 @@ private Q_SLOTS:
     {
         ChatDataCallFixture fixture;
         auto &route = fixture.backend.on("GET", "/rest/v1/task_activity_events").reply(200, "[]");
-        SupabaseTaskRepository repository(fixture.client, {}, livePolicy, fixture.clock);
+        SupabaseTaskRepository repository(fixture.tasks, {}, livePolicy, fixture.clock);
 
         QVERIFY(syncWait(repository.taskActivityEntries(testID(5), testID(1))).isEmpty());
         QCOMPARE(route.requests().first().queryItemValue(u"limit"), u"50"_s);
@@ -493,7 +493,7 @@ private Q_SLOTS:
         newest["created_at"] = "2024-03-06T00:00:00Z";
         fixture.backend.on("GET", "/rest/v1/task_attachments")
             .reply(200, rowsAnswer({ newest, taskAttachmentRowJSON(72, 1, 5), taskAttachmentRowJSON(71, 1, 5) }));
-        SupabaseTaskRepository repository(fixture.client, {}, livePolicy, fixture.clock);
+        SupabaseTaskRepository repository(fixture.tasks, {}, livePolicy, fixture.clock);
 
         const QList<TaskAttachment> attachments = syncWait(repository.taskAttachments(testID(5), testID(1)));
 
@@ -509,7 +509,7 @@ private Q_SLOTS:
         nlohmann::json stored = taskAttachmentRowJSON(75, 1, 5);
         stored["storage_bucket"] = nullptr;
         fixture.backend.on("POST", "/rest/v1/task_attachments").reply(201, rowsAnswer({ stored }));
-        SupabaseTaskRepository repository(fixture.client, {}, livePolicy, fixture.clock);
+        SupabaseTaskRepository repository(fixture.tasks, {}, livePolicy, fixture.clock);
         const TaskAttachment uploaded(testID(70), testID(1), testID(5), AttachmentKind::document, u"report.pdf"_s,
             QString(), 12, u"task-attachments"_s, u"w/t/report.pdf"_s, std::nullopt, testID(90));
 
@@ -528,7 +528,7 @@ private Q_SLOTS:
         nlohmann::json alpha = projectRowJSON(5, 1);
         alpha["name"] = " alpha";
         fixture.backend.on("GET", "/rest/v1/projects").reply(200, rowsAnswer({ projectRowJSON(3, 1), unnamed, alpha }));
-        SupabaseTaskRepository repository(fixture.client, {}, livePolicy, fixture.clock);
+        SupabaseTaskRepository repository(fixture.tasks, {}, livePolicy, fixture.clock);
 
         const QList<Project> projects = syncWait(repository.projects(testID(1)));
 

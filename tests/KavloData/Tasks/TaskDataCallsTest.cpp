@@ -3,6 +3,9 @@
 // hostile or malformed answers becoming typed errors.
 
 #include "KavloCore/Foundation/DecodingError.h"
+#include "KavloData/Supabase/Notifications/SupabaseNotificationClient.h"
+#include "KavloData/Supabase/Search/SupabaseSearchClient.h"
+#include "KavloData/Supabase/Tasks/SupabaseTaskClient.h"
 #include "tests/support/KavloTest.h"
 #include "tests/support/WorkspaceDataCallRows.h"
 
@@ -36,32 +39,35 @@ RoutedCall createProjectCall()
 {
     return { "POST", u"/rest/v1/rpc/create_project"_s, [](auto client) -> QCoro::Task<void> {
                 const ProjectDraft draft(u"Launch"_s, QString(), u"blue"_s);
-                co_await client->createProject(testID(1), draft);
+                co_await SupabaseTaskClient::create(client)->createProject(testID(1), draft);
             } };
 }
 
 RoutedCall taskRowsCall()
 {
     return { "GET", u"/rest/v1/tasks"_s,
-        [](auto client) -> QCoro::Task<void> { co_await client->taskRows(testID(1)); } };
+        [](auto client) -> QCoro::Task<void> { co_await SupabaseTaskClient::create(client)->taskRows(testID(1)); } };
 }
 
 RoutedCall notificationRowsCall()
 {
-    return { "GET", u"/rest/v1/notifications"_s,
-        [](auto client) -> QCoro::Task<void> { co_await client->notificationRows(testID(1), 200); } };
+    return { "GET", u"/rest/v1/notifications"_s, [](auto client) -> QCoro::Task<void> {
+                co_await SupabaseNotificationClient::create(client)->notificationRows(testID(1), 200);
+            } };
 }
 
 RoutedCall searchCall()
 {
-    return { "POST", u"/rest/v1/rpc/workspace_search"_s,
-        [](auto client) -> QCoro::Task<void> { co_await client->workspaceSearchRows(u"q"_s, testID(1), 40); } };
+    return { "POST", u"/rest/v1/rpc/workspace_search"_s, [](auto client) -> QCoro::Task<void> {
+                co_await SupabaseSearchClient::create(client)->workspaceSearchRows(u"q"_s, testID(1), 40);
+            } };
 }
 
 RoutedCall markAllReadCall()
 {
-    return { "POST", u"/rest/v1/rpc/mark_all_notifications_read"_s,
-        [](auto client) -> QCoro::Task<void> { co_await client->markAllNotificationsRead(testID(1)); } };
+    return { "POST", u"/rest/v1/rpc/mark_all_notifications_read"_s, [](auto client) -> QCoro::Task<void> {
+                co_await SupabaseNotificationClient::create(client)->markAllNotificationsRead(testID(1));
+            } };
 }
 
 } // namespace
@@ -89,7 +95,7 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
 
         const auto error
-            = liveErrorOf(fixture.client->insertTaskAttachment(attachmentWithPath(path), testID(5), testID(1)));
+            = liveErrorOf(fixture.tasks->insertTaskAttachment(attachmentWithPath(path), testID(5), testID(1)));
 
         QVERIFY(error);
         QCOMPARE(error->kind(), SupabaseLiveError::Kind::requestFailed);
@@ -105,26 +111,26 @@ private Q_SLOTS:
         QTest::newRow("update project") << RoutedCall { "POST", u"/rest/v1/rpc/update_project"_s,
             [](auto client) -> QCoro::Task<void> {
                 const ProjectDraft draft(u"Launch"_s, QString(), u"blue"_s);
-                co_await client->updateProject(testID(3), testID(1), draft);
+                co_await SupabaseTaskClient::create(client)->updateProject(testID(3), testID(1), draft);
             } };
         QTest::newRow("create task") << RoutedCall { "POST", u"/rest/v1/rpc/create_task"_s,
             [](auto client) -> QCoro::Task<void> {
                 const TaskDraft draft(testID(1), testID(3), u"Ship"_s, QString(), std::nullopt, std::nullopt,
                     TaskPriority::medium, TaskStatus::todo, {}, std::nullopt, std::nullopt);
-                co_await client->createTask(draft);
+                co_await SupabaseTaskClient::create(client)->createTask(draft);
             } };
         QTest::newRow("update task") << RoutedCall { "POST", u"/rest/v1/rpc/update_task"_s,
             [](auto client) -> QCoro::Task<void> {
                 const Task task(testID(5), testID(1), testID(3), std::nullopt, u"Ship"_s, QString(), TaskStatus::todo,
                     TaskPriority::medium, std::nullopt, std::nullopt, 0, Timestamp::fromMicrosecondsSinceEpoch(0),
                     std::nullopt, std::nullopt, {});
-                co_await client->updateTask(task);
+                co_await SupabaseTaskClient::create(client)->updateTask(task);
             } };
-        QTest::newRow("task attachment insert")
-            << RoutedCall { "POST", u"/rest/v1/task_attachments"_s, [](auto client) -> QCoro::Task<void> {
-                               const TaskAttachment attachment = attachmentWithPath(u"w/t/a.pdf"_s);
-                               co_await client->insertTaskAttachment(attachment, testID(5), testID(1));
-                           } };
+        QTest::newRow("task attachment insert") << RoutedCall { "POST", u"/rest/v1/task_attachments"_s,
+            [](auto client) -> QCoro::Task<void> {
+                const TaskAttachment attachment = attachmentWithPath(u"w/t/a.pdf"_s);
+                co_await SupabaseTaskClient::create(client)->insertTaskAttachment(attachment, testID(5), testID(1));
+            } };
     }
 
     void answerWithoutRowIsInvalidResponse()
@@ -146,8 +152,8 @@ private Q_SLOTS:
         fixture.backend.on("GET", "/rest/v1/tasks")
             .reply(200, rowsAnswer({ taskRowJSON(5, 1, 3), taskRowJSON(6, 1, 3) }));
 
-        QCOMPARE(syncWait(fixture.client->taskRow(testID(1), testID(5))), std::nullopt);
-        const std::optional<TaskRow> row = syncWait(fixture.client->taskRow(testID(1), testID(5)));
+        QCOMPARE(syncWait(fixture.tasks->taskRow(testID(1), testID(5))), std::nullopt);
+        const std::optional<TaskRow> row = syncWait(fixture.tasks->taskRow(testID(1), testID(5)));
         QVERIFY(row);
         QCOMPARE(row->id, testID(5));
         QCOMPARE(row->resolvedStatus(), TaskStatus::inProgress);
@@ -160,13 +166,13 @@ private Q_SLOTS:
             .reply(200, R"([{"title":"second","rank":0.1},{},{"id":"t-1","kind":"task","rank":9}])");
         fixture.backend.on("POST", "/rest/v1/rpc/workspace_search").reply(200, "[]");
 
-        const QList<WorkspaceSearchRow> rows = syncWait(fixture.client->workspaceRecentSearchRows(testID(1), 20));
+        const QList<WorkspaceSearchRow> rows = syncWait(fixture.search->workspaceRecentSearchRows(testID(1), 20));
 
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows.at(0).title, u"second"_s);
         QCOMPARE(rows.at(1).title, std::nullopt);
         QCOMPARE(rows.at(2).id, u"t-1"_s);
-        QVERIFY(syncWait(fixture.client->workspaceSearchRows(u"none"_s, testID(1), 40)).isEmpty());
+        QVERIFY(syncWait(fixture.search->workspaceSearchRows(u"none"_s, testID(1), 40)).isEmpty());
     }
 
     void notificationWithoutTitleFailsTheList()
@@ -178,7 +184,7 @@ private Q_SLOTS:
         untitled.erase("title");
         fixture.backend.on("GET", "/rest/v1/notifications").reply(200, rowsAnswer({ good, untitled }));
 
-        QVERIFY_THROWS_EXCEPTION(DecodingError, syncWait(fixture.client->notificationRows(testID(1), 200)));
+        QVERIFY_THROWS_EXCEPTION(DecodingError, syncWait(fixture.notifications->notificationRows(testID(1), 200)));
     }
 
     void errorAnswerBecomesMessage_data()
@@ -222,11 +228,11 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         fixture.backend.on("GET", "/rest/v1/tasks").reply(401, R"({"message":"JWT expired"})");
 
-        const auto error = liveErrorOf(fixture.client->taskRows(testID(1)));
+        const auto error = liveErrorOf(fixture.tasks->taskRows(testID(1)));
         QVERIFY(error);
         QCOMPARE(error->kind(), SupabaseLiveError::Kind::unauthorized);
         QCOMPARE(error->description(), u"JWT expired"_s);
-        const auto next = liveErrorOf(fixture.client->projectRows(testID(1)));
+        const auto next = liveErrorOf(fixture.tasks->projectRows(testID(1)));
         QVERIFY(next);
         QCOMPARE(next->kind(), SupabaseLiveError::Kind::missingSession);
         QCOMPARE(fixture.backend.requestCount(), 1);

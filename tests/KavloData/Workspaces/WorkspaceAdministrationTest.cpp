@@ -3,6 +3,7 @@
 // workspaces.
 
 #include "KavloCore/Foundation/DecodingError.h"
+#include "KavloData/Supabase/Workspaces/SupabaseWorkspaceClient.h"
 #include "tests/support/KavloTest.h"
 #include "tests/support/WorkspaceDataCallRows.h"
 
@@ -87,7 +88,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, body);
         QFETCH(QString, text);
-        QCOMPARE(SupabaseLiveClient::decodeStringResponse(QByteArrayView(body)), text);
+        QCOMPARE(SupabaseWorkspaceClient::decodeStringResponse(QByteArrayView(body)), text);
     }
 
     void inviteToken_data()
@@ -108,7 +109,7 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, token);
         ChatDataCallFixture fixture;
         fixture.backend.on("POST", "/rest/v1/rpc/workspace_invite_token").reply(200, body);
-        QCOMPARE(syncWait(fixture.client->inviteToken(testID(1))), token);
+        QCOMPARE(syncWait(fixture.workspaces->inviteToken(testID(1))), token);
     }
 
     void workspaceProcedureReadsListOrObject_data()
@@ -127,8 +128,8 @@ private Q_SLOTS:
         fixture.backend.on("POST", "/rest/v1/rpc/join_workspace_with_invite").reply(200, answer);
 
         const Workspace created
-            = syncWait(fixture.client->createWorkspace(WorkspaceSetupDraft(u"North"_s, u"north"_s)));
-        const Workspace joined = syncWait(fixture.client->joinWorkspace(u"inv"_s));
+            = syncWait(fixture.workspaces->createWorkspace(WorkspaceSetupDraft(u"North"_s, u"north"_s)));
+        const Workspace joined = syncWait(fixture.workspaces->joinWorkspace(u"inv"_s));
 
         QCOMPARE(created.id(), testID(1));
         QCOMPARE(created.name, u"North"_s);
@@ -141,17 +142,21 @@ private Q_SLOTS:
         QTest::newRow("create workspace")
             << ProcedureCall { "/rest/v1/rpc/create_workspace", [](auto client) -> QCoro::Task<void> {
                                   const WorkspaceSetupDraft draft(u"North"_s, u"north"_s);
-                                  co_await client->createWorkspace(draft);
+                                  co_await SupabaseWorkspaceClient::create(client)->createWorkspace(draft);
                               } };
         QTest::newRow("join workspace") << ProcedureCall { "/rest/v1/rpc/join_workspace_with_invite",
-            [](auto client) -> QCoro::Task<void> { co_await client->joinWorkspace(u"inv"_s); } };
+            [](auto client) -> QCoro::Task<void> {
+                co_await SupabaseWorkspaceClient::create(client)->joinWorkspace(u"inv"_s);
+            } };
         QTest::newRow("member role") << ProcedureCall { "/rest/v1/rpc/workspace_update_member_role",
             [](auto client) -> QCoro::Task<void> {
-                co_await client->updateMemberRole(testID(1), testID(4), WorkspaceRole::admin);
+                co_await SupabaseWorkspaceClient::create(client)->updateMemberRole(
+                    testID(1), testID(4), WorkspaceRole::admin);
             } };
         QTest::newRow("archive") << ProcedureCall { "/rest/v1/rpc/workspace_archive",
             [](auto client) -> QCoro::Task<void> {
-                co_await client->mutateWorkspaceLifecycle(u"rest/v1/rpc/workspace_archive"_s, testID(1));
+                co_await SupabaseWorkspaceClient::create(client)->mutateWorkspaceLifecycle(
+                    u"rest/v1/rpc/workspace_archive"_s, testID(1));
             } };
     }
 
@@ -193,13 +198,13 @@ private Q_SLOTS:
         fixture.backend.on("POST", QString::fromLatin1(path)).reply(200, answer);
         const auto call = [&]() -> QCoro::Task<void> {
             if (path.endsWith("create_workspace"))
-                co_await fixture.client->createWorkspace(WorkspaceSetupDraft(u"N"_s, u"n"_s));
+                co_await fixture.workspaces->createWorkspace(WorkspaceSetupDraft(u"N"_s, u"n"_s));
             else if (path.endsWith("update_member_role"))
-                co_await fixture.client->updateMemberRole(testID(1), testID(4), WorkspaceRole::member);
+                co_await fixture.workspaces->updateMemberRole(testID(1), testID(4), WorkspaceRole::member);
             else if (path.endsWith("workspace_archive"))
-                co_await fixture.client->mutateWorkspaceLifecycle(QString::fromLatin1(path.mid(1)), testID(1));
+                co_await fixture.workspaces->mutateWorkspaceLifecycle(QString::fromLatin1(path.mid(1)), testID(1));
             else
-                co_await fixture.client->archivedWorkspacesManageableByCurrentUser();
+                co_await fixture.workspaces->archivedWorkspacesManageableByCurrentUser();
         };
         QVERIFY_THROWS_EXCEPTION(DecodingError, syncWait(call()));
     }
@@ -212,7 +217,7 @@ private Q_SLOTS:
         fixture.backend.on("GET", "/rest/v1/profiles").reply(200, rowsAnswer({ profileRowJSON(4, "Dana") }));
 
         const WorkspaceMember member
-            = syncWait(fixture.client->updateMemberRole(testID(1), testID(4), WorkspaceRole::admin));
+            = syncWait(fixture.workspaces->updateMemberRole(testID(1), testID(4), WorkspaceRole::admin));
 
         QCOMPARE(member.id(), testID(4));
         QCOMPARE(member.role, WorkspaceRole::owner);
@@ -234,7 +239,7 @@ private Q_SLOTS:
         fixture.backend.on("GET", "/rest/v1/profiles").reply(503, "unavailable");
 
         const WorkspaceMember member
-            = syncWait(fixture.client->updateMemberRole(testID(1), testID(4), WorkspaceRole::admin));
+            = syncWait(fixture.workspaces->updateMemberRole(testID(1), testID(4), WorkspaceRole::admin));
 
         QCOMPARE(member.role, WorkspaceRole::member);
         QCOMPARE(member.profile.displayName, u"Member ABCDEF00"_s);
@@ -248,13 +253,13 @@ private Q_SLOTS:
             .reply(403, R"({"message":"Only owners can remove admins."})");
         fixture.backend.on("POST", "/rest/v1/rpc/workspace_leave").reply(200, R"({"left":false,"error":"ignored"})");
 
-        const auto error = liveErrorOf(fixture.client->removeMember(testID(1), testID(4)));
+        const auto error = liveErrorOf(fixture.workspaces->removeMember(testID(1), testID(4)));
         QVERIFY(error);
         QCOMPARE(error->kind(), SupabaseLiveError::Kind::requestFailed);
         QCOMPARE(error->statusCode(), 403);
         QCOMPARE(error->description(), u"Only owners can remove admins."_s);
         // The answer of a successful status is not examined.
-        syncWait(fixture.client->leaveWorkspace(testID(1)));
+        syncWait(fixture.workspaces->leaveWorkspace(testID(1)));
     }
 
     void archivedWorkspacesByNameThenID()
@@ -266,7 +271,7 @@ private Q_SLOTS:
                     workspaceRowJSON(4, "Alpha", "2024-01-02T03:04:05Z"), workspaceRowJSON(1, "alpha"),
                     workspaceRowJSON(3, "beta") }));
 
-        const QList<Workspace> workspaces = syncWait(fixture.client->archivedWorkspacesManageableByCurrentUser());
+        const QList<Workspace> workspaces = syncWait(fixture.workspaces->archivedWorkspacesManageableByCurrentUser());
 
         // Every row is listed (none is filtered by its archive time); equal names go by id; the
         // spelling that differs only in case keeps its place among them.

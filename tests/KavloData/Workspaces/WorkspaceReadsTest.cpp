@@ -3,6 +3,7 @@
 
 #include "KavloCore/Foundation/DecodingError.h"
 #include "KavloCore/Input/WorkspaceSlugFormatter.h"
+#include "KavloData/Supabase/Workspaces/SupabaseWorkspaceClient.h"
 #include "tests/support/KavloTest.h"
 #include "tests/support/WorkspaceDataCallRows.h"
 
@@ -63,8 +64,8 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         fixture.backend.on("GET", "/rest/v1/workspace_memberships").reply(200, "[]");
 
-        QVERIFY(syncWait(fixture.client->workspaces(testID(9))).isEmpty());
-        QVERIFY(syncWait(fixture.client->memberships(testID(9))).isEmpty());
+        QVERIFY(syncWait(fixture.workspaces->workspaces(testID(9))).isEmpty());
+        QVERIFY(syncWait(fixture.workspaces->memberships(testID(9))).isEmpty());
         QCOMPARE(fixture.backend.requestCount(), 2);
         QCOMPARE(fixture.backend.requests("GET", u"/rest/v1/workspaces").size(), 0);
     }
@@ -74,7 +75,7 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         scriptMembershipsOfUser(fixture.backend);
 
-        const QList<Workspace> workspaces = syncWait(fixture.client->workspaces(testID(9)));
+        const QList<Workspace> workspaces = syncWait(fixture.workspaces->workspaces(testID(9)));
 
         // Missing and archived workspaces are left out; beta is listed once per membership; the
         // two names equal but for case keep their membership order.
@@ -91,8 +92,8 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         scriptMembershipsOfUser(fixture.backend);
 
-        const QList<WorkspaceMembership> first = syncWait(fixture.client->memberships(testID(9)));
-        const QList<WorkspaceMembership> second = syncWait(fixture.client->memberships(testID(9)));
+        const QList<WorkspaceMembership> first = syncWait(fixture.workspaces->memberships(testID(9)));
+        const QList<WorkspaceMembership> second = syncWait(fixture.workspaces->memberships(testID(9)));
 
         QCOMPARE(first.size(), 4);
         QList<QUuid> workspaceIDs;
@@ -117,7 +118,7 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         fixture.backend.on("GET", "/rest/v1/workspace_memberships").reply(500, R"({"message":"database is down"})");
 
-        const auto error = liveErrorOf(fixture.client->workspaces(testID(9)));
+        const auto error = liveErrorOf(fixture.workspaces->workspaces(testID(9)));
         QVERIFY(error);
         QCOMPARE(error->kind(), SupabaseLiveError::Kind::requestFailed);
         QCOMPARE(error->statusCode(), 500);
@@ -134,7 +135,7 @@ private Q_SLOTS:
         fixture.backend.on("GET", "/rest/v1/workspaces")
             .reply(200, R"([{"id":")" + filterID(1).toUtf8() + R"(","name":"a"},{"name":"b"}])");
 
-        QVERIFY_THROWS_EXCEPTION(DecodingError, syncWait(fixture.client->memberships(testID(9))));
+        QVERIFY_THROWS_EXCEPTION(DecodingError, syncWait(fixture.workspaces->memberships(testID(9))));
     }
 
     void membersRankedByRoleThenNameThenID()
@@ -152,7 +153,7 @@ private Q_SLOTS:
                 rowsAnswer({ profileRowJSON(7, "bob"), profileRowJSON(4, "Bob"), profileRowJSON(5, "Zed"),
                     profileRowJSON(6, "Yan"), titled }));
 
-        const QList<WorkspaceMember> members = syncWait(fixture.client->workspaceMembers(testID(1)));
+        const QList<WorkspaceMember> members = syncWait(fixture.workspaces->workspaceMembers(testID(1)));
 
         QList<QUuid> order;
         QStringList titles;
@@ -169,7 +170,7 @@ private Q_SLOTS:
         QCOMPARE(profiles.queryItemValue(u"id"),
             QStringLiteral("in.(%1,%2,%3,%4,%5)").arg(filterID(7), filterID(4), filterID(5), filterID(6), filterID(8)));
 
-        const QList<UserProfile> profileList = syncWait(fixture.client->members(testID(1)));
+        const QList<UserProfile> profileList = syncWait(fixture.workspaces->members(testID(1)));
         QCOMPARE(profileList.size(), members.size());
         for (qsizetype i = 0; i < members.size(); ++i)
             QCOMPARE(profileList.at(i), members.at(i).profile);
@@ -193,7 +194,7 @@ private Q_SLOTS:
             .reply(200, rowsAnswer({ membershipRowJSON(31, 1, 4), membershipRowJSON(32, 1, 5, "admin") }));
         fixture.backend.on("GET", "/rest/v1/profiles").reply(status, answer);
 
-        const QList<UserProfile> members = syncWait(fixture.client->members(testID(1)));
+        const QList<UserProfile> members = syncWait(fixture.workspaces->members(testID(1)));
 
         QCOMPARE(members.size(), 2);
         QCOMPARE(members.at(0).id(), testID(5));
@@ -203,7 +204,7 @@ private Q_SLOTS:
 
     void memberWithoutProfileTakesEveryDefault()
     {
-        const UserProfile profile = SupabaseLiveClient::makeMemberProfile(std::nullopt, membership(4, u"admin"_s));
+        const UserProfile profile = SupabaseWorkspaceClient::makeMemberProfile(std::nullopt, membership(4, u"admin"_s));
 
         QCOMPARE(profile.id(), testID(4));
         QCOMPARE(profile.displayName, u"Member ABCDEF00"_s);
@@ -226,7 +227,7 @@ private Q_SLOTS:
         row.statusLine = u"On call"_s;
         row.profileCompletedAt = u"yesterday"_s;
 
-        const UserProfile profile = SupabaseLiveClient::makeMemberProfile(row, membership(4));
+        const UserProfile profile = SupabaseWorkspaceClient::makeMemberProfile(row, membership(4));
 
         QCOMPARE(profile.id(), testID(4));
         QCOMPARE(profile.email, u"jane_doe.ops@example.com"_s);
@@ -258,7 +259,7 @@ private Q_SLOTS:
         ProfileRow row;
         row.id = testID(4);
         row.avatarImageData = text;
-        QCOMPARE(SupabaseLiveClient::makeMemberProfile(row, membership(4)).avatarImageData, image);
+        QCOMPARE(SupabaseWorkspaceClient::makeMemberProfile(row, membership(4)).avatarImageData, image);
     }
 
     void blankWorkspaceRowTakesDefaults()
@@ -268,7 +269,7 @@ private Q_SLOTS:
         row.name = u"  "_s;
         row.tagline = u"\n"_s;
 
-        const Workspace workspace = SupabaseLiveClient::makeWorkspace(row);
+        const Workspace workspace = SupabaseWorkspaceClient::makeWorkspace(row);
 
         QCOMPARE(workspace.name, u"Workspace ABCDEF00"_s);
         QCOMPARE(workspace.slug, u"workspace-abcdef00"_s);
@@ -285,7 +286,7 @@ private Q_SLOTS:
         row.heroTitle = u" Welcome "_s;
         row.archivedAt = Timestamp::fromMicrosecondsSinceEpoch(5);
 
-        const Workspace workspace = SupabaseLiveClient::makeWorkspace(row);
+        const Workspace workspace = SupabaseWorkspaceClient::makeWorkspace(row);
 
         QCOMPARE(workspace.name, u"North Star"_s);
         QCOMPARE(workspace.slug, u"north-star"_s);
@@ -310,7 +311,7 @@ private Q_SLOTS:
         row.id = testID(1);
         row.name = u"Atlas Team"_s;
         row.slug = slug;
-        QCOMPARE(SupabaseLiveClient::makeWorkspace(row).slug, expected);
+        QCOMPARE(SupabaseWorkspaceClient::makeWorkspace(row).slug, expected);
         QCOMPARE(WorkspaceSlugFormatter::normalize(expected), expected);
     }
 };

@@ -5,6 +5,7 @@
 #include "KavloData/Supabase/Account/SupabaseAuthService.h"
 #include "KavloData/Supabase/Account/SupabaseProfileRepository.h"
 #include "KavloData/Supabase/Session/SupabaseSessionStoreError.h"
+#include "KavloData/Supabase/Workspaces/SupabaseWorkspaceClient.h"
 #include "KavloData/Supabase/Workspaces/SupabaseWorkspaceRepository.h"
 #include "tests/support/KavloTest.h"
 #include "tests/support/WorkspaceDataCallRows.h"
@@ -47,7 +48,7 @@ private Q_SLOTS:
         stored["handle"] = "@dana";
         stored["profile_completed_at"] = "2023-11-14T22:13:20.123456Z";
         fixture.backend.on("PATCH", "/rest/v1/profiles").reply(200, rowsAnswer({ stored }));
-        SupabaseProfileRepository repository(fixture.client);
+        SupabaseProfileRepository repository(fixture.workspaces);
 
         const UserProfile user = syncWait(repository.updateCurrentUserProfile(ProfileUpdateDraft(
             u"  Dana Scully \n"_s, u" Dana S. (FBI)! "_s, u" Special Agent "_s, u"On the case"_s, QByteArray("img"))));
@@ -84,7 +85,7 @@ private Q_SLOTS:
         scriptSignedInUser(fixture.backend);
         fixture.backend.on("PATCH", "/rest/v1/profiles").reply(200, rowsAnswer({ profileRowJSON(4, "Dana") }));
 
-        syncWait(fixture.client->updateCurrentUserProfile(ProfileUpdateDraft(u"Dana"_s, u"dana"_s, text, text)));
+        syncWait(fixture.workspaces->updateCurrentUserProfile(ProfileUpdateDraft(u"Dana"_s, u"dana"_s, text, text)));
 
         const nlohmann::json body = patchBody(fixture.backend);
         for (const char *key : { "role_title", "status_line", "avatar_image_data" }) {
@@ -99,7 +100,8 @@ private Q_SLOTS:
         scriptSignedInUser(fixture.backend);
         fixture.backend.on("PATCH", "/rest/v1/profiles").reply(200, "[]");
 
-        const auto error = liveErrorOf(fixture.client->updateCurrentUserProfile(ProfileUpdateDraft(u"D"_s, u"d"_s)));
+        const auto error
+            = liveErrorOf(fixture.workspaces->updateCurrentUserProfile(ProfileUpdateDraft(u"D"_s, u"d"_s)));
         QVERIFY(error);
         QCOMPARE(error->description(), u"The server returned an invalid response."_s);
     }
@@ -109,7 +111,8 @@ private Q_SLOTS:
         ChatDataCallFixture fixture;
         fixture.backend.on("GET", "/auth/v1/user").reply(500, R"({"msg":"auth is down"})");
 
-        const auto error = liveErrorOf(fixture.client->updateCurrentUserProfile(ProfileUpdateDraft(u"D"_s, u"d"_s)));
+        const auto error
+            = liveErrorOf(fixture.workspaces->updateCurrentUserProfile(ProfileUpdateDraft(u"D"_s, u"d"_s)));
         QVERIFY(error);
         QCOMPARE(error->description(), u"auth is down"_s);
         QCOMPARE(fixture.backend.requests("PATCH", u"/rest/v1/profiles").size(), 0);
@@ -126,7 +129,7 @@ private Q_SLOTS:
 
         // The old token is gone from the client: the next call fails for want of a session and
         // sends nothing.
-        const auto error = liveErrorOf(fixture.client->membershipRows(testID(1)));
+        const auto error = liveErrorOf(fixture.workspaces->membershipRows(testID(1)));
         QVERIFY(error);
         QCOMPARE(error->kind(), SupabaseLiveError::Kind::missingSession);
         QCOMPARE(fixture.backend.requestCount(), 0);
@@ -141,7 +144,7 @@ private Q_SLOTS:
             .reply(200, rowsAnswer({ membershipRowJSON(31, 1, 4, "admin") }));
         fixture.backend.on("GET", "/rest/v1/profiles").reply(200, "[]");
         fixture.backend.on("POST", "/rest/v1/rpc/workspace_archived_manageable_by_current_user").reply(200, "[]");
-        SupabaseWorkspaceRepository repository(fixture.client);
+        SupabaseWorkspaceRepository repository(fixture.workspaces);
         WorkspaceRepository &contract = repository;
 
         try {

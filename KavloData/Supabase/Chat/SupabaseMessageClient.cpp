@@ -1,12 +1,13 @@
 // Message reads of the live client: whole conversations, single messages, timeline and thread
 // pages, what changed since a point in time, and the mentions and attachments of messages.
 
+#include "KavloData/Supabase/Chat/SupabaseMessageClient.h"
+
 #include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Supabase/Chat/SupabaseCatchUpReads.h"
 #include "KavloData/Supabase/Client/DataCallConventions.h"
 #include "KavloData/Supabase/Client/SupabaseDataCall.h"
-#include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 #include "KavloData/Supabase/Wire/WireTimestamp.h"
 
 #include <QSet>
@@ -63,19 +64,29 @@ template <typename Row> QCoro::Task<QList<Row>> rowsBestEffort(QCoro::Task<QList
 
 } // namespace
 
-QCoro::Task<QList<MessageRow>> SupabaseLiveClient::messageRows(QUuid conversationID, std::stop_token stopToken)
+std::shared_ptr<SupabaseMessageClient> SupabaseMessageClient::create(std::shared_ptr<SupabaseLiveClient> core)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    return std::shared_ptr<SupabaseMessageClient>(new SupabaseMessageClient(std::move(core)));
+}
+
+SupabaseMessageClient::SupabaseMessageClient(std::shared_ptr<SupabaseLiveClient> core)
+    : m_core(std::move(core))
+{
+}
+
+QCoro::Task<QList<MessageRow>> SupabaseMessageClient::messageRows(QUuid conversationID, std::stop_token stopToken)
+{
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
     SupabaseDataCall call = messagesRead({ item(QStringLiteral("select"), QStringLiteral("*")),
         item(QStringLiteral("conversation_id"), eq(conversationID)),
         item(QStringLiteral("order"), QStringLiteral("created_at.asc")) });
     co_return co_await SupabaseDataCall::decoded<QList<MessageRow>>(self, std::move(call), stopToken);
 }
 
-QCoro::Task<std::optional<MessageRow>> SupabaseLiveClient::messageRow(
+QCoro::Task<std::optional<MessageRow>> SupabaseMessageClient::messageRow(
     QUuid conversationID, QUuid messageID, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
     SupabaseDataCall call = messagesRead({ item(QStringLiteral("select"), QStringLiteral("*")),
         item(QStringLiteral("conversation_id"), eq(conversationID)), item(QStringLiteral("id"), eq(messageID)),
         item(QStringLiteral("limit"), QStringLiteral("1")) });
@@ -84,9 +95,9 @@ QCoro::Task<std::optional<MessageRow>> SupabaseLiveClient::messageRow(
     co_return firstRow(rows);
 }
 
-QCoro::Task<std::optional<MessageRow>> SupabaseLiveClient::messageRow(QUuid messageID, std::stop_token stopToken)
+QCoro::Task<std::optional<MessageRow>> SupabaseMessageClient::messageRow(QUuid messageID, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
     SupabaseDataCall call = messagesRead({ item(QStringLiteral("select"), QStringLiteral("*")),
         item(QStringLiteral("id"), eq(messageID)), item(QStringLiteral("limit"), QStringLiteral("1")) });
     const QList<MessageRow> rows
@@ -104,14 +115,14 @@ QCoro::Task<std::optional<MessageRow>> SupabaseLiveClient::messageRow(QUuid mess
 // with the page's last rows, those rows are left out too and come with the next page. Only when
 // that would leave nothing (the whole page is one group) does the page grow instead: it holds the
 // whole group, however large, and one more read tells whether older rows exist.
-QCoro::Task<MessageRowsPage> SupabaseLiveClient::messageRowsPage(QUuid conversationID,
+QCoro::Task<MessageRowsPage> SupabaseMessageClient::messageRowsPage(QUuid conversationID,
     std::optional<QUuid> parentMessageID, std::optional<Timestamp> before, qint64 limit, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
     // One row more than the page is asked for, so the largest page leaves room for it.
     const qint64 pageSize = std::clamp<qint64>(limit, 1, std::numeric_limits<qint64>::max() - 1);
 
-    QueryItems queryItems { item(QStringLiteral("select"), QStringLiteral("*")),
+    SupabaseLiveClient::QueryItems queryItems { item(QStringLiteral("select"), QStringLiteral("*")),
         item(QStringLiteral("conversation_id"), eq(conversationID)), item(QStringLiteral("order"), newestFirst),
         item(QStringLiteral("limit"), QString::number(pageSize + 1)), parentFilter(parentMessageID) };
     if (before)
@@ -247,18 +258,18 @@ QCoro::Task<QList<Row>> pagedSinceInConversations(std::shared_ptr<SupabaseLiveCl
 
 } // namespace
 
-QCoro::Task<QList<MessageRow>> SupabaseLiveClient::messageRowsCreatedAtOrAfter(
+QCoro::Task<QList<MessageRow>> SupabaseMessageClient::messageRowsCreatedAtOrAfter(
     QList<QUuid> conversationIDs, Timestamp time, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
     co_return co_await pagedSinceInConversations<MessageRow>(
         self, messagesPath, std::move(conversationIDs), QStringLiteral("created_at"), time, &createdAtOf, stopToken);
 }
 
-QCoro::Task<QList<MessageRow>> SupabaseLiveClient::messageRowsUpdatedAtOrAfter(
+QCoro::Task<QList<MessageRow>> SupabaseMessageClient::messageRowsUpdatedAtOrAfter(
     QList<QUuid> conversationIDs, Timestamp time, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
     co_return co_await pagedSinceInConversations<MessageRow>(
         self, messagesPath, std::move(conversationIDs), QStringLiteral("updated_at"), time, &updatedAtOf, stopToken);
 }
@@ -284,10 +295,10 @@ QCoro::Task<QList<MessageRow>> messageRowsWithIDs(
     co_return rows;
 }
 
-QCoro::Task<std::optional<Timestamp>> SupabaseLiveClient::latestMessageCreatedAt(
+QCoro::Task<std::optional<Timestamp>> SupabaseMessageClient::latestMessageCreatedAt(
     QUuid conversationID, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
     SupabaseDataCall call = messagesRead({ item(QStringLiteral("select"), QStringLiteral("created_at")),
         item(QStringLiteral("conversation_id"), eq(conversationID)),
         item(QStringLiteral("order"), QStringLiteral("created_at.desc")),
@@ -299,10 +310,10 @@ QCoro::Task<std::optional<Timestamp>> SupabaseLiveClient::latestMessageCreatedAt
     co_return rows.first().createdAt;
 }
 
-QCoro::Task<std::optional<Timestamp>> SupabaseLiveClient::latestMessageCreatedAt(
+QCoro::Task<std::optional<Timestamp>> SupabaseMessageClient::latestMessageCreatedAt(
     QList<QUuid> conversationIDs, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
     std::optional<Timestamp> newest;
     const QList<QList<QUuid>> chunks = chunkedIDs(uniqued(conversationIDs));
     for (const QList<QUuid> &chunk : chunks) {
@@ -317,10 +328,10 @@ QCoro::Task<std::optional<Timestamp>> SupabaseLiveClient::latestMessageCreatedAt
     co_return newest;
 }
 
-QCoro::Task<std::optional<Timestamp>> SupabaseLiveClient::latestMessageUpdatedAt(
+QCoro::Task<std::optional<Timestamp>> SupabaseMessageClient::latestMessageUpdatedAt(
     QList<QUuid> conversationIDs, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
     std::optional<Timestamp> newest;
     const QList<QList<QUuid>> chunks = chunkedIDs(uniqued(conversationIDs));
     for (const QList<QUuid> &chunk : chunks) {
@@ -359,24 +370,24 @@ QCoro::Task<QList<QUuid>> messageIDsAt(std::shared_ptr<SupabaseLiveClient> clien
 
 } // namespace
 
-QCoro::Task<QList<QUuid>> SupabaseLiveClient::messageIDsCreatedAt(
+QCoro::Task<QList<QUuid>> SupabaseMessageClient::messageIDsCreatedAt(
     QList<QUuid> conversationIDs, Timestamp time, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
     co_return co_await messageIDsAt(self, std::move(conversationIDs), QStringLiteral("created_at"), time, stopToken);
 }
 
-QCoro::Task<QList<QUuid>> SupabaseLiveClient::messageIDsUpdatedAt(
+QCoro::Task<QList<QUuid>> SupabaseMessageClient::messageIDsUpdatedAt(
     QList<QUuid> conversationIDs, Timestamp time, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
     co_return co_await messageIDsAt(self, std::move(conversationIDs), QStringLiteral("updated_at"), time, stopToken);
 }
 
-QCoro::Task<QList<MessageMentionRow>> SupabaseLiveClient::messageMentionRows(
+QCoro::Task<QList<MessageMentionRow>> SupabaseMessageClient::messageMentionRows(
     QList<QUuid> messageIDs, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
     QList<MessageMentionRow> rows;
     const QList<QList<QUuid>> chunks = chunkedIDs(uniqued(messageIDs));
     for (const QList<QUuid> &chunk : chunks) {
@@ -389,20 +400,21 @@ QCoro::Task<QList<MessageMentionRow>> SupabaseLiveClient::messageMentionRows(
     co_return rows;
 }
 
-QCoro::Task<QList<MessageMentionRow>> SupabaseLiveClient::messageMentionRowsBestEffort(
+QCoro::Task<QList<MessageMentionRow>> SupabaseMessageClient::messageMentionRowsBestEffort(
     QList<QUuid> messageIDs, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
+    const std::shared_ptr<SupabaseMessageClient> area = shared_from_this();
     const QList<QUuid> ids = uniqued(messageIDs);
     if (ids.isEmpty())
         co_return QList<MessageMentionRow> {};
-    co_return co_await rowsBestEffort(self->messageMentionRows(ids, stopToken));
+    co_return co_await rowsBestEffort(area->messageMentionRows(ids, stopToken));
 }
 
-QCoro::Task<QList<MessageAttachmentRow>> SupabaseLiveClient::messageAttachmentRows(
+QCoro::Task<QList<MessageAttachmentRow>> SupabaseMessageClient::messageAttachmentRows(
     QList<QUuid> messageIDs, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
     QList<MessageAttachmentRow> rows;
     const QList<QList<QUuid>> chunks = chunkedIDs(uniqued(messageIDs));
     for (const QList<QUuid> &chunk : chunks) {
@@ -420,14 +432,15 @@ QCoro::Task<QList<MessageAttachmentRow>> SupabaseLiveClient::messageAttachmentRo
     co_return rows;
 }
 
-QCoro::Task<QList<MessageAttachmentRow>> SupabaseLiveClient::messageAttachmentRowsBestEffort(
+QCoro::Task<QList<MessageAttachmentRow>> SupabaseMessageClient::messageAttachmentRowsBestEffort(
     QList<QUuid> messageIDs, std::stop_token stopToken)
 {
-    const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
+    const std::shared_ptr<SupabaseMessageClient> area = shared_from_this();
     const QList<QUuid> ids = uniqued(messageIDs);
     if (ids.isEmpty())
         co_return QList<MessageAttachmentRow> {};
-    co_return co_await rowsBestEffort(self->messageAttachmentRows(ids, stopToken));
+    co_return co_await rowsBestEffort(area->messageAttachmentRows(ids, stopToken));
 }
 
 } // namespace kavlo
