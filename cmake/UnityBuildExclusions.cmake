@@ -8,11 +8,11 @@
 kavlo_keep_out_of_unity_batches(KavloData
     KavloData/LiveScaffold/LiveScaffoldWorkspaceStoreConversations.cpp
     KavloData/Supabase/Client/SupabaseLiveClient.cpp
-    KavloData/Supabase/Client/SupabaseLiveClientMessages.cpp
-    KavloData/Supabase/Client/SupabaseLiveClientReadState.cpp
-    KavloData/Supabase/Client/SupabaseLiveClientTasks.cpp
-    KavloData/Supabase/Client/SupabaseLiveClientWorkspaceAdministration.cpp
-    KavloData/Supabase/Conversations/RealtimeMessageRowReader.cpp
+    KavloData/Supabase/Chat/SupabaseMessageClient.cpp
+    KavloData/Supabase/Chat/SupabaseChatClientReadState.cpp
+    KavloData/Supabase/Tasks/SupabaseTaskClient.cpp
+    KavloData/Supabase/Workspaces/SupabaseWorkspaceClientAdministration.cpp
+    KavloData/Supabase/Chat/RealtimeMessageRowReader.cpp
 )
 kavlo_keep_out_of_unity_batches(KavloDataBenchmarks
     benchmarks/KavloData/MockStoreBenchmark.cpp

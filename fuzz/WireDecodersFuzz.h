@@ -8,8 +8,9 @@
 // of a row change: the direct message-row reader must agree with the general decoder, and a row
 // change carries a table and records that read back as JSON.
 
+#include "KavloData/Supabase/Chat/RealtimeMessageRowReader.h"
+#include "KavloData/Supabase/Chat/SupabaseChatClient.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
-#include "KavloData/Supabase/Conversations/RealtimeMessageRowReader.h"
 #include "KavloData/Supabase/Realtime/SupabaseRealtimeTransportError.h"
 #include "KavloData/Supabase/Realtime/SupabaseRealtimeWebSocketTransport.h"
 #include "KavloData/Supabase/Wire/AuthRecords.h"
@@ -20,6 +21,7 @@
 #include "KavloData/Supabase/Wire/TaskRecords.h"
 #include "KavloData/Supabase/Wire/WireDecoder.h"
 #include "KavloData/Supabase/Wire/WireTimestamp.h"
+#include "KavloData/Supabase/Workspaces/SupabaseWorkspaceClient.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -174,9 +176,9 @@ inline void exerciseAnswerReaders(QByteArrayView bytes)
     require(std::none_of(message.begin(), message.end(),
                 [](QChar c) { return c.category() == QChar::Other_Control || c == u'\n'; }),
         "error texts hold no control characters");
-    if (const auto version = SupabaseLiveClient::decodeWorkspaceChatVersionResponse(bytes))
+    if (const auto version = SupabaseChatClient::decodeWorkspaceChatVersionResponse(bytes))
         require(*version >= 0, "chat versions are never negative");
-    (void)SupabaseLiveClient::decodeStringResponse(bytes);
+    (void)SupabaseWorkspaceClient::decodeStringResponse(bytes);
 }
 
 // The direct reader of realtime message rows reads exactly what the general decoder reads.

@@ -1,5 +1,5 @@
 // The start-up choice of the service container, and the two live assemblies: the backend services
-// over one shared live client, and the local scaffold for a signed-in user without a workspace.
+// over one shared live client core, and the local scaffold for a signed-in user without a workspace.
 
 #include "KavloCore/Async/SystemClock.h"
 #include "KavloData/LiveScaffold/LiveScaffoldWorkspaceStore.h"
@@ -17,19 +17,25 @@
 #include "KavloData/Services/KavloTelemetry.h"
 #include "KavloData/Services/KavloTelemetryFactory.h"
 #include "KavloData/Services/ProcessInfo.h"
+#include "KavloData/Supabase/Account/SupabaseAuthService.h"
+#include "KavloData/Supabase/Account/SupabaseProfileRepository.h"
+#include "KavloData/Supabase/Chat/SupabaseChatClient.h"
+#include "KavloData/Supabase/Chat/SupabaseConversationRepository.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
-#include "KavloData/Supabase/Conversations/SupabaseConversationRepository.h"
+#include "KavloData/Supabase/Notifications/SupabaseNotificationClient.h"
+#include "KavloData/Supabase/Notifications/SupabaseNotificationRepository.h"
 #include "KavloData/Supabase/Realtime/SupabaseRealtimeSubscriptionTableSet.h"
 #include "KavloData/Supabase/Realtime/SupabaseRealtimeWebSocketTransport.h"
-#include "KavloData/Supabase/Repositories/SupabaseNotificationRepository.h"
-#include "KavloData/Supabase/Repositories/SupabaseSearchRepository.h"
-#include "KavloData/Supabase/Repositories/SupabaseTaskRepository.h"
-#include "KavloData/Supabase/Services/SupabaseAuthService.h"
-#include "KavloData/Supabase/Services/SupabaseProfileRepository.h"
-#include "KavloData/Supabase/Services/SupabaseUploadService.h"
-#include "KavloData/Supabase/Services/SupabaseWorkspaceRepository.h"
+#include "KavloData/Supabase/Search/SupabaseSearchClient.h"
+#include "KavloData/Supabase/Search/SupabaseSearchRepository.h"
 #include "KavloData/Supabase/Session/KeychainSupabaseSessionStore.h"
 #include "KavloData/Supabase/Session/QtKeychainSessionSecurity.h"
+#include "KavloData/Supabase/Storage/SupabaseStorageClient.h"
+#include "KavloData/Supabase/Storage/SupabaseUploadService.h"
+#include "KavloData/Supabase/Tasks/SupabaseTaskClient.h"
+#include "KavloData/Supabase/Tasks/SupabaseTaskRepository.h"
+#include "KavloData/Supabase/Workspaces/SupabaseWorkspaceClient.h"
+#include "KavloData/Supabase/Workspaces/SupabaseWorkspaceRepository.h"
 
 #include <QNetworkAccessManager>
 #include <QSettings>
@@ -64,12 +70,14 @@ KavloServiceContainer backendServices(
         dependencies.settings ? dependencies.settings : std::make_shared<QSettings>(),
         dependencies.keychain ? dependencies.keychain : std::make_shared<QtKeychainSessionSecurity>());
 
-    // One client for every service: it holds the session, so a refresh made for one call serves
-    // them all. Making it reads the saved session once and sends nothing.
+    // One core for every service: it holds the session, so a refresh made for one call serves
+    // them all. Making it reads the saved session once and sends nothing. Each repository gets the
+    // client of its endpoint area over that core.
     const std::shared_ptr<SupabaseLiveClient> client
         = SupabaseLiveClient::create(configuration, urlSession, std::move(sessionStore), clock);
+    const std::shared_ptr<SupabaseWorkspaceClient> workspaceCalls = SupabaseWorkspaceClient::create(client);
 
-    auto conversations = std::make_shared<SupabaseConversationRepository>(client,
+    auto conversations = std::make_shared<SupabaseConversationRepository>(SupabaseChatClient::create(client),
         realtimeEventStream(client, SupabaseRealtimeSubscriptionTableSet::conversation(), clock),
         ConversationFallbackPollingPolicy { .initialIntervalSeconds = 10,
             .maxIntervalSeconds = 60,
@@ -77,11 +85,11 @@ KavloServiceContainer backendServices(
             .connectedReconciliationIntervalSeconds = 10,
             .skipConnectedReconciliationWhenApplicationInactive = true },
         clock, std::move(dependencies.isApplicationActive));
-    auto tasks = std::make_shared<SupabaseTaskRepository>(client,
+    auto tasks = std::make_shared<SupabaseTaskRepository>(SupabaseTaskClient::create(client),
         realtimeEventStream(client, SupabaseRealtimeSubscriptionTableSet::tasks(), clock),
         TaskFallbackPollingPolicy { .initialIntervalSeconds = 15, .maxIntervalSeconds = 60, .multiplier = 2 }, clock);
-    auto notifications = std::make_shared<SupabaseNotificationRepository>(
-        client, realtimeEventStream(client, SupabaseRealtimeSubscriptionTableSet::notifications(), clock), clock);
+    auto notifications = std::make_shared<SupabaseNotificationRepository>(SupabaseNotificationClient::create(client),
+        realtimeEventStream(client, SupabaseRealtimeSubscriptionTableSet::notifications(), clock), clock);
 
     KavloTelemetryDependencies telemetryDependencies;
     telemetryDependencies.analyticsSession = std::move(dependencies.analyticsSession);
@@ -90,11 +98,11 @@ KavloServiceContainer backendServices(
 
     return KavloServiceContainer(KavloServiceMode::liveScaffold, configuration,
         KavloServiceCapabilities(true, true, true), std::make_shared<SupabaseAuthService>(client),
-        std::make_shared<SupabaseProfileRepository>(client), std::make_shared<SupabaseWorkspaceRepository>(client),
-        std::move(conversations), std::move(tasks), std::make_shared<SupabaseSearchRepository>(client),
-        std::move(notifications),
-        std::make_shared<SupabaseUploadService>(
-            client, QStringLiteral("message-attachments"), QStringLiteral("task-attachments"), 3600, clock),
+        std::make_shared<SupabaseProfileRepository>(workspaceCalls),
+        std::make_shared<SupabaseWorkspaceRepository>(workspaceCalls), std::move(conversations), std::move(tasks),
+        std::make_shared<SupabaseSearchRepository>(SupabaseSearchClient::create(client)), std::move(notifications),
+        std::make_shared<SupabaseUploadService>(SupabaseStorageClient::create(client),
+            QStringLiteral("message-attachments"), QStringLiteral("task-attachments"), 3600, clock),
         KavloTelemetryFactory::make(KavloServiceMode::liveScaffold, configuration, std::move(telemetryDependencies)));
 }
 

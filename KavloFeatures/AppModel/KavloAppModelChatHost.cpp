@@ -1,6 +1,6 @@
 #include "KavloFeatures/AppModel/KavloAppModelChatHost.h"
 
-#include "KavloData/Supabase/Repositories/LiveNotificationControls.h"
+#include "KavloData/Supabase/Notifications/LiveNotificationControls.h"
 #include "KavloFeatures/AppModel/KavloAppModelParts.h"
 
 namespace kavlo {

@@ -8,8 +8,9 @@
 #include "KavloCore/Async/TaskHandle.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Services/KavloLiveConfiguration.h"
+#include "KavloData/Supabase/Chat/SupabaseChatClient.h"
+#include "KavloData/Supabase/Chat/SupabaseConversationRepository.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
-#include "KavloData/Supabase/Conversations/SupabaseConversationRepository.h"
 #include "KavloData/Supabase/Wire/WireTimestamp.h"
 #include "tests/support/ChatTablesDouble.h"
 #include "tests/support/LoopbackBackend.h"
@@ -59,7 +60,7 @@ public:
         ConversationFallbackPollingPolicy policy;
         policy.connectedReconciliationIntervalSeconds = 0;
         repository = std::make_unique<SupabaseConversationRepository>(
-            client,
+            SupabaseChatClient::create(client),
             [feed](QUuid) {
                 auto made = AsyncStream<RealtimeEvent>::makeStream();
                 feed->continuation = made.second;

@@ -5,7 +5,14 @@
 #include "KavloCore/Async/ManualClock.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Services/KavloLiveConfiguration.h"
+#include "KavloData/Supabase/Chat/SupabaseChatClient.h"
+#include "KavloData/Supabase/Chat/SupabaseMessageClient.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
+#include "KavloData/Supabase/Notifications/SupabaseNotificationClient.h"
+#include "KavloData/Supabase/Search/SupabaseSearchClient.h"
+#include "KavloData/Supabase/Storage/SupabaseStorageClient.h"
+#include "KavloData/Supabase/Tasks/SupabaseTaskClient.h"
+#include "KavloData/Supabase/Workspaces/SupabaseWorkspaceClient.h"
 #include "tests/support/LoopbackBackend.h"
 #include "tests/support/SessionStoreFixture.h"
 #include "tests/support/SyncWait.h"
@@ -24,7 +31,7 @@ namespace kavlo::test {
 
 //     ChatDataCallFixture fixture;
 //     fixture.backend.on("GET", "/rest/v1/messages").reply(200, "[]");
-//     const auto rows = syncWait(fixture.client->messageRows(id));
+//     const auto rows = syncWait(fixture.messages->messageRows(id));
 //
 // The client holds an access token and no refresh token, so a refused token ends the session
 // instead of refreshing it. Time is the fixture's `ManualClock`.
@@ -39,6 +46,13 @@ public:
         configuration.supabaseAnonKey = QStringLiteral("anon-key");
         configuration.supabaseAccessToken = QStringLiteral("access-token");
         client = SupabaseLiveClient::create(configuration, network, sessions.makeStore(configuration), clock);
+        chat = SupabaseChatClient::create(client);
+        messages = SupabaseMessageClient::create(client);
+        tasks = SupabaseTaskClient::create(client);
+        workspaces = SupabaseWorkspaceClient::create(client);
+        search = SupabaseSearchClient::create(client);
+        notifications = SupabaseNotificationClient::create(client);
+        storage = SupabaseStorageClient::create(client);
     }
 
     LoopbackBackend backend;
@@ -47,6 +61,14 @@ public:
     std::shared_ptr<ManualClock> clock;
     std::shared_ptr<QNetworkAccessManager> network;
     std::shared_ptr<SupabaseLiveClient> client;
+    //! The endpoint areas' clients, all over `client`.
+    std::shared_ptr<SupabaseChatClient> chat;
+    std::shared_ptr<SupabaseMessageClient> messages;
+    std::shared_ptr<SupabaseTaskClient> tasks;
+    std::shared_ptr<SupabaseWorkspaceClient> workspaces;
+    std::shared_ptr<SupabaseSearchClient> search;
+    std::shared_ptr<SupabaseNotificationClient> notifications;
+    std::shared_ptr<SupabaseStorageClient> storage;
 };
 
 //! A fixed id for a test, "abcdef00-0000-4000-8000-0000000000nn": its letters show which text case

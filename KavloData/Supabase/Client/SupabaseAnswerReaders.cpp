@@ -3,10 +3,12 @@
 // so the fuzz target can instrument exactly these.
 
 #include "KavloCore/Foundation/DecodingError.h"
+#include "KavloData/Supabase/Chat/SupabaseChatClient.h"
 #include "KavloData/Supabase/Client/SupabaseErrorBody.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 #include "KavloData/Supabase/Wire/WireDecoder.h"
 #include "KavloData/Supabase/Wire/WireTimestamp.h"
+#include "KavloData/Supabase/Workspaces/SupabaseWorkspaceClient.h"
 
 #include <QStringDecoder>
 
@@ -191,12 +193,12 @@ bool SupabaseLiveClient::isWellFormedToken(QStringView token)
 }
 // --- Chat version ------------------------------------------------------------------------------
 
-std::optional<qint64> SupabaseLiveClient::parseNonNegativeInt64(QStringView text)
+std::optional<qint64> SupabaseChatClient::parseNonNegativeInt64(QStringView text)
 {
     return kavlo::parseNonNegativeInt64(text);
 }
 
-std::optional<qint64> SupabaseLiveClient::decodeWorkspaceChatVersionResponse(QByteArrayView bytes)
+std::optional<qint64> SupabaseChatClient::decodeWorkspaceChatVersionResponse(QByteArrayView bytes)
 {
     Json json(Json::value_t::discarded);
     try {
@@ -226,7 +228,7 @@ std::optional<qint64> SupabaseLiveClient::decodeWorkspaceChatVersionResponse(QBy
     return parseNonNegativeInt64(text);
 }
 
-std::optional<qint64> SupabaseLiveClient::decodeWorkspaceChatVersionValue(const Json &value)
+std::optional<qint64> SupabaseChatClient::decodeWorkspaceChatVersionValue(const Json &value)
 {
     return decodeWorkspaceChatVersionValue(value, 0);
 }
@@ -236,7 +238,7 @@ std::optional<qint64> SupabaseLiveClient::decodeWorkspaceChatVersionValue(const 
 // doubles the work at each level, so that a hostile answer of a few hundred bytes nested a few
 // dozen deep would hold the event loop for hours. Nesting deeper than any real answer holds no
 // version, which also keeps the recursion off the end of the stack.
-std::optional<qint64> SupabaseLiveClient::decodeWorkspaceChatVersionValue(const Json &value, int depth)
+std::optional<qint64> SupabaseChatClient::decodeWorkspaceChatVersionValue(const Json &value, int depth)
 {
     constexpr int maximumNesting = 32;
     if (depth > maximumNesting)
@@ -299,7 +301,7 @@ std::optional<qint64> SupabaseLiveClient::decodeWorkspaceChatVersionValue(const 
 
 // --- Procedure answers that carry a text ---------------------------------------------------------
 
-QString SupabaseLiveClient::decodeStringResponse(QByteArrayView bytes)
+QString SupabaseWorkspaceClient::decodeStringResponse(QByteArrayView bytes)
 {
     Json json;
     try {
@@ -326,7 +328,7 @@ QString SupabaseLiveClient::decodeStringResponse(QByteArrayView bytes)
     return text.trimmed();
 }
 
-std::optional<QString> SupabaseLiveClient::decodeStringResponseValue(const Json &value)
+std::optional<QString> SupabaseWorkspaceClient::decodeStringResponseValue(const Json &value)
 {
     return stringResponseValue(value, 0);
 }

@@ -28,6 +28,16 @@ struct SupabaseDataCall {
     std::optional<QByteArray> body;
     SupabaseLiveClient::Headers headers;
 
+    //! A POST of `body` to the procedure `name` ("rest/v1/rpc/<name>").
+    [[nodiscard]] static SupabaseDataCall procedure(const QString &name, QByteArray body)
+    {
+        SupabaseDataCall call;
+        call.path = QStringLiteral("rest/v1/rpc/") + name;
+        call.method = QStringLiteral("POST");
+        call.body = std::move(body);
+        return call;
+    }
+
     //! Sends the call for the signed-in user and returns the body of its 2xx answer. A stop
     //! request on `stopToken` aborts the exchange in flight and fails the call with
     //! `CancellationError`; no further request is sent for it.

@@ -1,37 +1,21 @@
 #pragma once
-//! The one client of the live backend: session tokens, sign-in, the request pipeline with the
-//! single-flight token refresh, confirmation links, realtime and storage addressing.
+//! The live backend's shared core: session tokens, sign-in, the request pipeline with the
+//! single-flight token refresh, confirmation links and realtime addressing. The calls of each
+//! endpoint area are clients of their own over it (`SupabaseChatClient`, `SupabaseTaskClient`,
+//! `SupabaseWorkspaceClient`, `SupabaseSearchClient`, `SupabaseNotificationClient`,
+//! `SupabaseStorageClient`), each beside its feature's repository.
 
 #include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Async/Clock.h"
 #include "KavloCore/Async/SharedTask.h"
-#include "KavloCore/Domain/ChannelDraft.h"
-#include "KavloCore/Domain/MessageDraft.h"
-#include "KavloCore/Domain/ProfileUpdateDraft.h"
-#include "KavloCore/Domain/ProjectDraft.h"
-#include "KavloCore/Domain/Task.h"
-#include "KavloCore/Domain/TaskAttachment.h"
-#include "KavloCore/Domain/TaskDraft.h"
-#include "KavloCore/Domain/UserProfile.h"
-#include "KavloCore/Domain/Workspace.h"
-#include "KavloCore/Domain/WorkspaceMember.h"
-#include "KavloCore/Domain/WorkspaceMembership.h"
-#include "KavloCore/Domain/WorkspaceRole.h"
-#include "KavloCore/Domain/WorkspaceSetupDraft.h"
-#include "KavloCore/Foundation/JsonCoding.h"
 #include "KavloCore/Services/AuthSession.h"
 #include "KavloCore/Services/SignUpResult.h"
 #include "KavloData/Services/KavloLiveConfiguration.h"
-#include "KavloData/Supabase/Client/MessageRowsPage.h"
 #include "KavloData/Supabase/Client/SupabaseLiveError.h"
 #include "KavloData/Supabase/Client/SupabaseRealtimeConnectionContext.h"
 #include "KavloData/Supabase/Session/SupabaseSessionStore.h"
 #include "KavloData/Supabase/Wire/AuthRecords.h"
-#include "KavloData/Supabase/Wire/ConversationRecords.h"
-#include "KavloData/Supabase/Wire/MessageRecords.h"
 #include "KavloData/Supabase/Wire/ProfileWorkspaceRecords.h"
-#include "KavloData/Supabase/Wire/SearchNotificationRecords.h"
-#include "KavloData/Supabase/Wire/TaskRecords.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -147,6 +131,8 @@ public:
 
     [[nodiscard]] const KavloLiveConfiguration &configuration() const noexcept { return m_configuration; }
     [[nodiscard]] const SupabaseAnswerLimits &answerLimits() const noexcept { return m_answerLimits; }
+    //! The clock the client reads the time from (also for the times its area clients send).
+    [[nodiscard]] const std::shared_ptr<Clock> &clock() const noexcept { return m_clock; }
     //! The most bytes of one answer the client has held at any moment so far: what it had read of
     //! the body plus what the transport had waiting for it. Stays within about
     //! `maximumBytes + readBufferBytes` of its limits whatever the backend sends.
@@ -281,36 +267,6 @@ public:
     //! "wss://host[:port][/base]/realtime/v1/websocket?apikey=<key>&vsn=1.0.0" (ws for a loopback
     //! http backend); none when no allowed backend address is configured.
     [[nodiscard]] std::optional<QUrl> buildRealtimeWebSocketURL() const;
-    //! Whether a signed download link points into the configured backend's storage: same scheme,
-    //! host and port, no user info, no dot segment, and a path under "storage/v1".
-    [[nodiscard]] bool isTrustedSignedStorageDownloadURL(const QUrl &url) const;
-    //! The object path without outer "/" and blanks, percent-encoded except for letters, digits,
-    //! "-._~" and "/". Throws `invalidURL` when nothing is left or a segment is "." or "..".
-    [[nodiscard]] static QString encodedStorageObjectPath(const QString &path);
-    //! The bucket as one path segment: trimmed ("message-attachments" when blank), and only when it
-    //! is made of letters, digits, ".", "_" and "-" and is not "." or ".."; else throws `invalidURL`.
-    [[nodiscard]] static QString encodedStorageBucket(const QString &bucket);
-
-    //! Uploads `data` as a new object (never replacing one) into `bucket`.
-    QCoro::Task<void> uploadStorageObject(QString bucket, QString objectPath, QByteArray data,
-        std::optional<QString> mimeType, std::stop_token stopToken = {});
-    //! A signed download link of one object, valid at least 60 s, checked to point into this
-    //! backend's storage.
-    QCoro::Task<QUrl> signedDownloadURL(
-        QString bucket, QString objectPath, qint64 expiresInSeconds, std::stop_token stopToken = {});
-    //! The workspace's chat version (at least 0).
-    QCoro::Task<qint64> workspaceChatVersion(QUuid workspaceID, std::stop_token stopToken = {});
-    //! The version in an answer of "workspace_chat_version", read tolerantly; none when unreadable.
-    [[nodiscard]] static std::optional<qint64> decodeWorkspaceChatVersionResponse(QByteArrayView bytes);
-    //! The same on one parsed JSON value. (A template only so that bytes never convert to JSON.)
-    template <std::same_as<Json> Value>
-    [[nodiscard]] static std::optional<qint64> decodeWorkspaceChatVersionResponse(const Value &value)
-    {
-        return decodeWorkspaceChatVersionValue(value);
-    }
-    //! A trimmed decimal text within the signed 64-bit range; a negative value gives 0.
-    [[nodiscard]] static std::optional<qint64> parseNonNegativeInt64(QStringView text);
-
     //! The query text of `items` as sent: names and values percent-encoded, keeping letters,
     //! digits and "-._~,():*" as they are (a "+" is encoded, so the backend does not read a space).
     [[nodiscard]] static QString encodedQuery(const QueryItems &items);
@@ -318,224 +274,7 @@ public:
     //! appended; unchanged when it cannot be rebuilt.
     [[nodiscard]] static QUrl appendingAuthState(const QString &state, const QUrl &url);
 
-    // Workspace, membership and profile calls
-    //! The membership rows of one user ("user_id" filter).
-    QCoro::Task<QList<MembershipRow>> membershipRowsForUserID(QUuid userID, std::stop_token stopToken = {});
-    //! The membership rows of one workspace ("workspace_id" filter).
-    QCoro::Task<QList<MembershipRow>> membershipRows(QUuid workspaceID, std::stop_token stopToken = {});
-    //! The workspace rows of `ids` (de-duplicated); no request for none.
-    QCoro::Task<QList<WorkspaceRow>> workspaceRows(QList<QUuid> ids, std::stop_token stopToken = {});
-    //! The profile rows of `ids` (de-duplicated); no request for none. Never fails: any failure
-    //! gives the empty list.
-    QCoro::Task<QList<ProfileRow>> bestEffortProfiles(QList<QUuid> ids, std::stop_token stopToken = {});
-    //! The user's workspaces that are not archived, once per membership, by name.
-    QCoro::Task<QList<Workspace>> workspaces(QUuid userID, std::stop_token stopToken = {});
-    //! The user's memberships of workspaces that are not archived, by workspace id.
-    QCoro::Task<QList<WorkspaceMembership>> memberships(QUuid userID, std::stop_token stopToken = {});
-    //! The profiles of the workspace's members, owners first, then admins, then by name.
-    QCoro::Task<QList<UserProfile>> members(QUuid workspaceID, std::stop_token stopToken = {});
-    //! The same members with their roles.
-    QCoro::Task<QList<WorkspaceMember>> workspaceMembers(QUuid workspaceID, std::stop_token stopToken = {});
-    //! Saves the draft as the signed-in user's profile, marked complete now; the user as stored.
-    QCoro::Task<UserProfile> updateCurrentUserProfile(ProfileUpdateDraft draft, std::stop_token stopToken = {});
-    //! A workspace row with the defaults for the texts the backend left blank.
-    [[nodiscard]] static Workspace makeWorkspace(const WorkspaceRow &row);
-    //! A member's profile from the membership and, when there is one, the profile row.
-    [[nodiscard]] static UserProfile makeMemberProfile(
-        const std::optional<ProfileRow> &profile, const MembershipRow &membership);
-
-    // Workspace administration calls
-    //! A new workspace from the setup form.
-    QCoro::Task<Workspace> createWorkspace(WorkspaceSetupDraft draft, std::stop_token stopToken = {});
-    //! The workspace joined with the token (outer blanks removed, nothing else changed).
-    QCoro::Task<Workspace> joinWorkspace(QString inviteToken, std::stop_token stopToken = {});
-    //! The workspace's invite token; none when the answer holds no text.
-    QCoro::Task<std::optional<QString>> inviteToken(QUuid workspaceID, std::stop_token stopToken = {});
-    //! The member with the role the backend stored.
-    QCoro::Task<WorkspaceMember> updateMemberRole(
-        QUuid workspaceID, QUuid memberID, WorkspaceRole role, std::stop_token stopToken = {});
-    QCoro::Task<void> removeMember(QUuid workspaceID, QUuid memberID, std::stop_token stopToken = {});
-    //! The signed-in user leaves the workspace.
-    QCoro::Task<void> leaveWorkspace(QUuid workspaceID, std::stop_token stopToken = {});
-    //! Archives or restores, as `path` ("rest/v1/rpc/workspace_archive" or "..._restore") says;
-    //! the workspace as it is afterwards.
-    QCoro::Task<Workspace> mutateWorkspaceLifecycle(QString path, QUuid workspaceID, std::stop_token stopToken = {});
-    //! Every archived workspace the signed-in user may manage, by name, then by id for equal names.
-    QCoro::Task<QList<Workspace>> archivedWorkspacesManageableByCurrentUser(std::stop_token stopToken = {});
-    //! The text of a procedure answer that carries one: a JSON string as it is, the text found in
-    //! a JSON list or object (empty when none), else the body's own text trimmed (empty when it
-    //! is not UTF-8). Never fails.
-    [[nodiscard]] static QString decodeStringResponse(QByteArrayView bytes);
-    //! The text found in one parsed value: a non-blank string (trimmed), a list's first text, an
-    //! object's text under the token keys, else its only text entry. (A template only so that
-    //! bytes never convert to JSON.)
-    template <std::same_as<Json> Value>
-    [[nodiscard]] static std::optional<QString> decodeStringResponse(const Value &value)
-    {
-        return decodeStringResponseValue(value);
-    }
-    [[nodiscard]] static std::optional<QString> decodeStringResponseValue(const Json &value);
-
-    // Project and task calls
-    //! The workspace's projects by name.
-    QCoro::Task<QList<ProjectRow>> projectRows(QUuid workspaceID, std::stop_token stopToken = {});
-    QCoro::Task<ProjectRow> createProject(QUuid workspaceID, ProjectDraft draft, std::stop_token stopToken = {});
-    QCoro::Task<ProjectRow> updateProject(
-        QUuid projectID, QUuid workspaceID, ProjectDraft draft, std::stop_token stopToken = {});
-    QCoro::Task<void> deleteProject(QUuid projectID, QUuid workspaceID, std::stop_token stopToken = {});
-    //! The workspace's tasks: by due date (undated last), most recently updated, then id.
-    QCoro::Task<QList<TaskRow>> taskRows(QUuid workspaceID, std::stop_token stopToken = {});
-    //! One task of the workspace, or none.
-    QCoro::Task<std::optional<TaskRow>> taskRow(QUuid workspaceID, QUuid taskID, std::stop_token stopToken = {});
-    //! The subtasks of the tasks (de-duplicated) by position, creation, id; no request for none.
-    QCoro::Task<QList<TaskSubtaskRow>> taskSubtaskRows(QList<QUuid> taskIDs, std::stop_token stopToken = {});
-    //! The task's attachment records, newest first.
-    QCoro::Task<QList<TaskAttachmentRow>> taskAttachmentRows(
-        QUuid taskID, QUuid workspaceID, std::stop_token stopToken = {});
-    //! The task's newest activity, at most `limit` entries (at least one is asked for).
-    QCoro::Task<QList<TaskActivityEventRow>> taskActivityRows(
-        QUuid taskID, QUuid workspaceID, qint64 limit, std::stop_token stopToken = {});
-    //! The task as stored, its subtasks saved with it.
-    QCoro::Task<TaskRow> createTask(TaskDraft draft, std::stop_token stopToken = {});
-    QCoro::Task<TaskRow> updateTask(kavlo::Task task, std::stop_token stopToken = {});
-    QCoro::Task<void> deleteTask(QUuid taskID, QUuid workspaceID, std::stop_token stopToken = {});
-    //! Records an uploaded file for the task. Without a storage object path it fails with
-    //! `requestFailed` 400 before any request.
-    QCoro::Task<TaskAttachmentRow> insertTaskAttachment(
-        TaskAttachment attachment, QUuid taskID, QUuid workspaceID, std::stop_token stopToken = {});
-
-    // Search, notification and push-device calls
-    //! The workspace's recent items, in the procedure's order.
-    QCoro::Task<QList<WorkspaceSearchRow>> workspaceRecentSearchRows(
-        QUuid workspaceID, qint64 limit, std::stop_token stopToken = {});
-    //! The workspace's items matching `query`, in the procedure's order.
-    QCoro::Task<QList<WorkspaceSearchRow>> workspaceSearchRows(
-        QString query, QUuid workspaceID, qint64 limit, std::stop_token stopToken = {});
-    //! The user's notifications in the workspace: unread first, then newest, then id; at most
-    //! `limit` (at least one is asked for).
-    QCoro::Task<QList<NotificationRow>> notificationRows(
-        QUuid workspaceID, qint64 limit, std::stop_token stopToken = {});
-    QCoro::Task<void> markAllNotificationsRead(QUuid workspaceID, std::stop_token stopToken = {});
-    //! Marks read the notifications that lead to one destination (kind trimmed and lower-cased).
-    QCoro::Task<void> markNotificationsRead(
-        QUuid workspaceID, QString destinationKind, std::optional<QUuid> destinationID, std::stop_token stopToken = {});
-    //! Registers the device for push; absent optional values are left out of the body.
-    QCoro::Task<void> upsertNotificationDevice(QString token, QString platform, std::optional<QString> appBundleID,
-        std::optional<QUuid> workspaceID, bool pushEnabled, std::stop_token stopToken = {});
-
-    // Conversation and channel calls
-    //! "create_channel" with the draft's name and topic trimmed and its members de-duplicated.
-    QCoro::Task<ConversationRow> createChannel(QUuid workspaceID, ChannelDraft draft, std::stop_token stopToken = {});
-    //! "update_channel": the channel's new name, topic, privacy and members, as for create.
-    QCoro::Task<ConversationRow> updateChannel(
-        QUuid channelID, QUuid workspaceID, ChannelDraft draft, std::stop_token stopToken = {});
-    //! "open_direct_message" with the participants de-duplicated (the caller decides whether the
-    //! signed-in user is among them).
-    QCoro::Task<ConversationRow> openDirectMessage(
-        QUuid workspaceID, QList<QUuid> participantIDs, std::stop_token stopToken = {});
-    QCoro::Task<ConversationRow> archiveChannel(QUuid channelID, QUuid workspaceID, std::stop_token stopToken = {});
-    QCoro::Task<ConversationRow> restoreChannel(QUuid channelID, QUuid workspaceID, std::stop_token stopToken = {});
-    //! The workspace's unarchived channels and direct messages, most recently active first.
-    QCoro::Task<QList<ConversationRow>> conversationRows(QUuid workspaceID, std::stop_token stopToken = {});
-    //! The workspace's archived channels (never a direct message), most recently archived first.
-    QCoro::Task<QList<ConversationRow>> archivedChannelRows(QUuid workspaceID, std::stop_token stopToken = {});
-    //! The unarchived conversation of the workspace, or none.
-    QCoro::Task<std::optional<ConversationRow>> conversationRow(
-        QUuid workspaceID, QUuid conversationID, std::stop_token stopToken = {});
-    //! The members of the listed conversations; no request for an empty list.
-    QCoro::Task<QList<ConversationMembershipRow>> conversationMembershipRows(
-        QList<QUuid> conversationIDs, std::stop_token stopToken = {});
-    //! The user's read markers of the listed conversations; no request for an empty list.
-    QCoro::Task<QList<ConversationReadRow>> conversationReadRows(
-        QList<QUuid> conversationIDs, QUuid userID, std::stop_token stopToken = {});
-
-    // Message reads and pages
-    //! Every message of the conversation, roots and replies, oldest first.
-    QCoro::Task<QList<MessageRow>> messageRows(QUuid conversationID, std::stop_token stopToken = {});
-    //! The message when it lies in the conversation, else none.
-    QCoro::Task<std::optional<MessageRow>> messageRow(
-        QUuid conversationID, QUuid messageID, std::stop_token stopToken = {});
-    //! The message in whatever conversation it lies, or none.
-    QCoro::Task<std::optional<MessageRow>> messageRow(QUuid messageID, std::stop_token stopToken = {});
-    //! One page, newest first: the thread roots (no `parentMessageID`) or the replies of one root,
-    //! created strictly before `before` when given. `limit` is at least 1. Rows sharing the
-    //! creation time of the first row left out are never split across two pages.
-    QCoro::Task<MessageRowsPage> messageRowsPage(QUuid conversationID, std::optional<QUuid> parentMessageID,
-        std::optional<Timestamp> before, qint64 limit, std::stop_token stopToken = {});
-    //! The messages of the listed conversations created at or after `time`, oldest first.
-    QCoro::Task<QList<MessageRow>> messageRowsCreatedAtOrAfter(
-        QList<QUuid> conversationIDs, Timestamp time, std::stop_token stopToken = {});
-    //! The messages of the listed conversations changed at or after `time`, earliest change first.
-    QCoro::Task<QList<MessageRow>> messageRowsUpdatedAtOrAfter(
-        QList<QUuid> conversationIDs, Timestamp time, std::stop_token stopToken = {});
-    //! The creation time of the conversation's newest message, or none.
-    QCoro::Task<std::optional<Timestamp>> latestMessageCreatedAt(QUuid conversationID, std::stop_token stopToken = {});
-    //! The newest creation time over the listed conversations, or none (no request for none).
-    QCoro::Task<std::optional<Timestamp>> latestMessageCreatedAt(
-        QList<QUuid> conversationIDs, std::stop_token stopToken = {});
-    //! The newest change time over the listed conversations, or none (no request for none).
-    QCoro::Task<std::optional<Timestamp>> latestMessageUpdatedAt(
-        QList<QUuid> conversationIDs, std::stop_token stopToken = {});
-    //! The ids of the messages created at exactly `time` (to the microsecond), ascending.
-    QCoro::Task<QList<QUuid>> messageIDsCreatedAt(
-        QList<QUuid> conversationIDs, Timestamp time, std::stop_token stopToken = {});
-    //! The ids of the messages changed at exactly `time` (to the microsecond), ascending.
-    QCoro::Task<QList<QUuid>> messageIDsUpdatedAt(
-        QList<QUuid> conversationIDs, Timestamp time, std::stop_token stopToken = {});
-    QCoro::Task<QList<MessageMentionRow>> messageMentionRows(QList<QUuid> messageIDs, std::stop_token stopToken = {});
-    //! The mention rows, or none at all when the read fails in any way.
-    QCoro::Task<QList<MessageMentionRow>> messageMentionRowsBestEffort(
-        QList<QUuid> messageIDs, std::stop_token stopToken = {});
-    //! The attachment rows, oldest first.
-    QCoro::Task<QList<MessageAttachmentRow>> messageAttachmentRows(
-        QList<QUuid> messageIDs, std::stop_token stopToken = {});
-    //! The attachment rows, or none at all when the read fails in any way.
-    QCoro::Task<QList<MessageAttachmentRow>> messageAttachmentRowsBestEffort(
-        QList<QUuid> messageIDs, std::stop_token stopToken = {});
-
-    // Message send
-    //! Stores the message with its mentions and attachments and marks the conversation read for
-    //! its author, in one procedure call. Attachments without a storage path are left out; when
-    //! none is left, fails with status 400 before sending anything.
-    QCoro::Task<MessageRow> sendMessageAndMarkReadAtomically(
-        MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken = {});
-    //! The same as separate writes, for a backend without the procedure: message, mentions, read
-    //! marker, attachments. Once the message is stored it stays: a failed mention or attachment
-    //! insert ends the send with `MessageSendIncompleteError`, which carries the stored message;
-    //! a failed read marker is not reported.
-    QCoro::Task<MessageRow> sendMessageAndMarkReadLegacy(
-        MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken = {});
-
-    // Read markers, typing state and unread counts
-    //! Sets the user's read marker, falling back to the table when the procedure fails with a
-    //! 4xx or 5xx status.
-    QCoro::Task<void> upsertConversationRead(
-        QUuid conversationID, QUuid userID, Timestamp lastReadAt, std::stop_token stopToken = {});
-    //! Sets or clears the user's typing state, falling back to the table like the read marker.
-    QCoro::Task<void> setTypingState(
-        QUuid conversationID, QUuid userID, bool isTyping, qint64 ttlSeconds, std::stop_token stopToken = {});
-    //! Unread messages of other authors per conversation, 0 for every listed one the backend
-    //! leaves out. On a backend without the procedure, counted one conversation at a time (four
-    //! at once) after the read times given here.
-    QCoro::Task<QHash<QUuid, qint64>> unreadMessageCounts(QList<QUuid> conversationIDs,
-        QHash<QUuid, Timestamp> readTimestampsByConversation, QUuid excludingAuthorID, std::stop_token stopToken = {});
-    QCoro::Task<qint64> unreadMessageCount(
-        QUuid conversationID, std::optional<Timestamp> since, QUuid excludingAuthorID, std::stop_token stopToken = {});
-
-    // Missing-procedure probes
-    // Whether a refused request means this backend lacks the procedure or table, so the caller
-    // takes its fallback. Only `requestFailed` with an accepted status can answer yes.
-    [[nodiscard]] static bool shouldFallbackToLegacySendMessageRPC(const SupabaseLiveError &error);
-    [[nodiscard]] static bool isMessageMentionsRelationUnavailable(const SupabaseLiveError &error);
-    [[nodiscard]] static bool isMessageAttachmentsRelationUnavailable(const SupabaseLiveError &error);
-    [[nodiscard]] static bool isMarkConversationReadRPCUnavailable(const SupabaseLiveError &error);
-    [[nodiscard]] static bool isSetTypingStateRPCUnavailable(const SupabaseLiveError &error);
-    [[nodiscard]] static bool isUnreadMessageCountsRPCUnavailable(const SupabaseLiveError &error);
-
 private:
-    [[nodiscard]] static std::optional<qint64> decodeWorkspaceChatVersionValue(const Json &value);
-    [[nodiscard]] static std::optional<qint64> decodeWorkspaceChatVersionValue(const Json &value, int depth);
-
     SupabaseLiveClient(KavloLiveConfiguration configuration, std::shared_ptr<QNetworkAccessManager> urlSession,
         std::shared_ptr<SupabaseSessionStore> sessionStore, std::shared_ptr<Clock> clock,
         SupabaseAnswerLimits answerLimits);

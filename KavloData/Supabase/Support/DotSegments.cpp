@@ -20,4 +20,15 @@ bool hasDotSegment(const QUrl &url)
     return hasDotSegment(url.path(QUrl::FullyEncoded)) || hasDotSegment(url.path(QUrl::FullyDecoded));
 }
 
+QString strippingSlashes(const QString &text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start) == u'/')
+        ++start;
+    qsizetype end = text.size();
+    while (end > start && text.at(end - 1) == u'/')
+        --end;
+    return text.mid(start, end - start);
+}
+
 } // namespace kavlo

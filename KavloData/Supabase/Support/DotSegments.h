@@ -15,4 +15,7 @@ namespace kavlo {
 //! encoded.
 [[nodiscard]] bool hasDotSegment(const QUrl &url);
 
+//! The text without its leading and trailing "/" (a path's outer slashes).
+[[nodiscard]] QString strippingSlashes(const QString &text);
+
 } // namespace kavlo

@@ -14,8 +14,8 @@ static_assert(codingKeysMatch(UpdateProjectRPCRequest::CodingKeys::projectPalett
 static_assert(codingKeysMatch(DeleteProjectRPCRequest::CodingKeys::workspaceID));
 static_assert(codingKeysMatch(ProjectRow::CodingKeys::updatedAt));
 static_assert(codingKeysMatch(TaskSubtaskRPCPayload::CodingKeys::position));
-static_assert(codingKeysMatch(CreateTaskRPCRequest::CodingKeys::subtasks));
-static_assert(codingKeysMatch(UpdateTaskRPCRequest::CodingKeys::subtasks));
+static_assert(codingKeysMatch(TaskRPCFields::CodingKeys::subtasks));
+static_assert(codingKeysMatch(UpdateTaskRPCRequest::CodingKeys::taskID));
 static_assert(codingKeysMatch(DeleteTaskRPCRequest::CodingKeys::workspaceID));
 static_assert(codingKeysMatch(TaskRow::CodingKeys::updatedAt));
 static_assert(codingKeysMatch(TaskSubtaskRow::CodingKeys::updatedAt));
@@ -159,76 +159,68 @@ std::optional<QString> bodyTimestamp(const std::optional<Timestamp> &time)
 
 } // namespace
 
+namespace {
+
+//! The shared fields of a task body; `workspaceID` is passed since a draft holds it as a member
+//! and a task behind an accessor.
+template <typename TaskOrDraft> TaskRPCFields taskRPCFields(const TaskOrDraft &source, const QUuid &workspaceID)
+{
+    TaskRPCFields fields;
+    fields.workspaceID = workspaceID;
+    fields.projectID = source.projectID;
+    fields.taskTitle = source.title.trimmed();
+    fields.taskDetail = source.detail.trimmed();
+    fields.taskStatus = wireValue(source.status);
+    fields.taskPriority = wireValue(source.priority);
+    fields.assigneeID = source.assigneeID;
+    fields.dueDate = bodyTimestamp(source.dueDate);
+    fields.sourceConversationID = source.sourceConversationID;
+    fields.sourceMessageID = source.sourceMessageID;
+    fields.subtasks = TaskSubtaskRPCPayload::makeList(source.subtasks);
+    return fields;
+}
+
+} // namespace
+
+void TaskRPCFields::writeTo(WireObjectWriter &writer) const
+{
+    using K = CodingKeys;
+    writer.field(K::workspaceID, workspaceID)
+        .field(K::projectID, projectID)
+        .field(K::taskTitle, taskTitle)
+        .field(K::taskDetail, taskDetail)
+        .field(K::taskStatus, taskStatus)
+        .field(K::taskPriority, taskPriority)
+        .field(K::assigneeID, assigneeID)
+        .field(K::dueDate, dueDate)
+        .field(K::sourceConversationID, sourceConversationID)
+        .field(K::sourceMessageID, sourceMessageID)
+        .field(K::subtasks, subtasks);
+}
+
 CreateTaskRPCRequest CreateTaskRPCRequest::make(const TaskDraft &draft)
 {
-    CreateTaskRPCRequest request;
-    request.workspaceID = draft.workspaceID;
-    request.projectID = draft.projectID;
-    request.taskTitle = draft.title.trimmed();
-    request.taskDetail = draft.detail.trimmed();
-    request.taskStatus = wireValue(draft.status);
-    request.taskPriority = wireValue(draft.priority);
-    request.assigneeID = draft.assigneeID;
-    request.dueDate = bodyTimestamp(draft.dueDate);
-    request.sourceConversationID = draft.sourceConversationID;
-    request.sourceMessageID = draft.sourceMessageID;
-    request.subtasks = TaskSubtaskRPCPayload::makeList(draft.subtasks);
-    return request;
+    return { taskRPCFields(draft, draft.workspaceID) };
 }
 
 WireBody CreateTaskRPCRequest::toJson() const
 {
-    using K = CodingKeys;
-    return WireObjectWriter()
-        .field(K::workspaceID, workspaceID)
-        .field(K::projectID, projectID)
-        .field(K::taskTitle, taskTitle)
-        .field(K::taskDetail, taskDetail)
-        .field(K::taskStatus, taskStatus)
-        .field(K::taskPriority, taskPriority)
-        .field(K::assigneeID, assigneeID)
-        .field(K::dueDate, dueDate)
-        .field(K::sourceConversationID, sourceConversationID)
-        .field(K::sourceMessageID, sourceMessageID)
-        .field(K::subtasks, subtasks)
-        .take();
+    WireObjectWriter writer;
+    fields.writeTo(writer);
+    return writer.take();
 }
 
 UpdateTaskRPCRequest UpdateTaskRPCRequest::make(const Task &task)
 {
-    UpdateTaskRPCRequest request;
-    request.taskID = task.id();
-    request.workspaceID = task.workspaceID();
-    request.projectID = task.projectID;
-    request.taskTitle = task.title.trimmed();
-    request.taskDetail = task.detail.trimmed();
-    request.taskStatus = wireValue(task.status);
-    request.taskPriority = wireValue(task.priority);
-    request.assigneeID = task.assigneeID;
-    request.dueDate = bodyTimestamp(task.dueDate);
-    request.sourceConversationID = task.sourceConversationID;
-    request.sourceMessageID = task.sourceMessageID;
-    request.subtasks = TaskSubtaskRPCPayload::makeList(task.subtasks);
-    return request;
+    return { task.id(), taskRPCFields(task, task.workspaceID()) };
 }
 
 WireBody UpdateTaskRPCRequest::toJson() const
 {
-    using K = CodingKeys;
-    return WireObjectWriter()
-        .field(K::taskID, taskID)
-        .field(K::workspaceID, workspaceID)
-        .field(K::projectID, projectID)
-        .field(K::taskTitle, taskTitle)
-        .field(K::taskDetail, taskDetail)
-        .field(K::taskStatus, taskStatus)
-        .field(K::taskPriority, taskPriority)
-        .field(K::assigneeID, assigneeID)
-        .field(K::dueDate, dueDate)
-        .field(K::sourceConversationID, sourceConversationID)
-        .field(K::sourceMessageID, sourceMessageID)
-        .field(K::subtasks, subtasks)
-        .take();
+    WireObjectWriter writer;
+    writer.field(CodingKeys::taskID, taskID);
+    fields.writeTo(writer);
+    return writer.take();
 }
 
 WireBody DeleteTaskRPCRequest::toJson() const

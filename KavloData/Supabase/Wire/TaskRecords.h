@@ -132,8 +132,8 @@ struct TaskSubtaskRPCPayload {
     [[nodiscard]] WireBody toJson() const;
 };
 
-//! Body of "create_task".
-struct CreateTaskRPCRequest {
+//! The fields "create_task" and "update_task" both carry, in the order both bodies write them.
+struct TaskRPCFields {
     enum class CodingKeys {
         workspaceID,
         projectID,
@@ -168,6 +168,14 @@ struct CreateTaskRPCRequest {
     //! Always written, an empty array when there are none.
     QList<TaskSubtaskRPCPayload> subtasks;
 
+    //! Appends the fields to `writer`, absent optionals left out.
+    void writeTo(WireObjectWriter &writer) const;
+};
+
+//! Body of "create_task".
+struct CreateTaskRPCRequest {
+    TaskRPCFields fields;
+
     //! Title and detail trimmed, status and priority as wire texts, the due date as body timestamp.
     [[nodiscard]] static CreateTaskRPCRequest make(const TaskDraft &draft);
 
@@ -177,38 +185,11 @@ struct CreateTaskRPCRequest {
 //! Body of "update_task": the task's id, then the creation keys. The whole subtask list goes out
 //! on every update.
 struct UpdateTaskRPCRequest {
-    enum class CodingKeys {
-        taskID,
-        workspaceID,
-        projectID,
-        taskTitle,
-        taskDetail,
-        taskStatus,
-        taskPriority,
-        assigneeID,
-        dueDate,
-        sourceConversationID,
-        sourceMessageID,
-        subtasks,
-    };
-    friend constexpr std::array<std::string_view, 12> codingKeyStrings(CodingKeys)
-    {
-        return { "task_id", "workspace_id", "project_id", "task_title", "task_detail", "task_status", "task_priority",
-            "assignee_id", "due_date", "source_conversation_id", "source_message_id", "subtasks" };
-    }
+    enum class CodingKeys { taskID };
+    friend constexpr std::array<std::string_view, 1> codingKeyStrings(CodingKeys) { return { "task_id" }; }
 
     QUuid taskID;
-    QUuid workspaceID;
-    QUuid projectID;
-    QString taskTitle;
-    QString taskDetail;
-    QString taskStatus;
-    QString taskPriority;
-    std::optional<QUuid> assigneeID;
-    std::optional<QString> dueDate;
-    std::optional<QUuid> sourceConversationID;
-    std::optional<QUuid> sourceMessageID;
-    QList<TaskSubtaskRPCPayload> subtasks;
+    TaskRPCFields fields;
 
     //! As for a creation; the task's creator, attachment count and update time are not sent.
     [[nodiscard]] static UpdateTaskRPCRequest make(const Task &task);

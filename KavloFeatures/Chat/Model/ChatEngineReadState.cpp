@@ -3,7 +3,7 @@
 
 #include "KavloCore/Services/ConversationRepository.h"
 #include "KavloCore/Services/NotificationRepository.h"
-#include "KavloData/Supabase/Repositories/LiveNotificationControls.h"
+#include "KavloData/Supabase/Notifications/LiveNotificationControls.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "KavloFeatures/Chat/Model/ChatFailureClassifier.h"
 

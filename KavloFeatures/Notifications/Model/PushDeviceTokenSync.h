@@ -3,7 +3,7 @@
 
 #include "KavloCore/Async/TaskHandle.h"
 #include "KavloCore/Async/TaskScope.h"
-#include "KavloData/Supabase/Repositories/LiveNotificationControls.h"
+#include "KavloData/Supabase/Notifications/LiveNotificationControls.h"
 #include "KavloFeatures/Shared/ToastState.h"
 
 #include <QByteArray>

@@ -1,7 +1,10 @@
 #include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Foundation/Uuid.h"
+#include "KavloData/Supabase/Chat/SupabaseChatClient.h"
+#include "KavloData/Supabase/Chat/SupabaseMessageClient.h"
 #include "KavloData/Supabase/Client/NetworkTransportError.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
+#include "KavloData/Supabase/Storage/SupabaseStorageClient.h"
 #include "tests/KavloData/Client/LiveClientFixture.h"
 #include "tests/support/ChatDataCallFixture.h"
 #include "tests/support/KavloTest.h"
@@ -61,12 +64,14 @@ QCoro::Task<void> startOperation(const QString &name, std::shared_ptr<SupabaseLi
     if (name == u"profile")
         return discardingValue(client->profile(QUuid::fromString(QString::fromLatin1(userID))));
     if (name == u"upload")
-        return discardingValue(client->uploadStorageObject(QStringLiteral(" task-attachments "),
-            QStringLiteral("/ws/a b+c.png/"), QByteArrayLiteral("\x89PNG bytes"), QStringLiteral(" image/png ")));
+        return discardingValue(
+            SupabaseStorageClient::create(client)->uploadStorageObject(QStringLiteral(" task-attachments "),
+                QStringLiteral("/ws/a b+c.png/"), QByteArrayLiteral("\x89PNG bytes"), QStringLiteral(" image/png ")));
     if (name == u"signed link")
-        return discardingValue(client->signedDownloadURL(QStringLiteral(" "), QStringLiteral("x/y.pdf"), 10));
+        return discardingValue(SupabaseStorageClient::create(client)->signedDownloadURL(
+            QStringLiteral(" "), QStringLiteral("x/y.pdf"), 10));
     if (name == u"chat version")
-        return discardingValue(client->workspaceChatVersion(workspaceID));
+        return discardingValue(SupabaseChatClient::create(client)->workspaceChatVersion(workspaceID));
     if (name == u"patch with extra headers")
         return discardingValue(client->performRequest(QStringLiteral("/rest/v1/profiles/"), QStringLiteral("PATCH"),
             orders, QByteArrayLiteral("{\"x\":1}"), QStringLiteral("access-1"), headers));
@@ -601,7 +606,7 @@ private Q_SLOTS:
         fixture.backend.on("GET", "/rest/v1/messages").reply(answer);
         const auto client = fixture.makeSignedInClient();
 
-        const auto outcome = run(client->messageRows(testID(500)));
+        const auto outcome = run(SupabaseMessageClient::create(client)->messageRows(testID(500)));
 
         QVERIFY2(outcome->value, qPrintable(outcome->errorText()));
         QCOMPARE(outcome->value->size(), qsizetype(300));

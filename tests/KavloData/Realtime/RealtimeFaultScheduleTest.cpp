@@ -6,9 +6,10 @@
 // shown over a newer one, every message ends with the mentions and attachments the server holds,
 // and the stream stays open.
 
+#include "KavloData/Supabase/Chat/SupabaseChatClient.h"
 #include "KavloData/Supabase/Realtime/SupabaseRealtimeWebSocketTransport.h"
 #include "KavloData/Supabase/Wire/WireTimestamp.h"
-#include "tests/KavloData/Realtime/ConversationStreamFixture.h"
+#include "tests/KavloData/Chat/ConversationStreamFixture.h"
 #include "tests/KavloData/Realtime/RealtimeTestSupport.h"
 #include "tests/support/KavloTest.h"
 
@@ -124,7 +125,7 @@ public:
             [] { return std::chrono::nanoseconds(400'000'000); });
         const auto feed = transport;
         repository = std::make_unique<SupabaseConversationRepository>(
-            chat.client, [feed](QUuid workspaceID) { return feed->events(workspaceID); },
+            SupabaseChatClient::create(chat.client), [feed](QUuid workspaceID) { return feed->events(workspaceID); },
             ConversationFallbackPollingPolicy {}, chat.clock);
     }
 
@@ -804,7 +805,8 @@ private Q_SLOTS:
             SupabaseRealtimeSubscriptionTableSet::conversation(), 25, chat.clock,
             [] { return std::chrono::nanoseconds(400'000'000); });
         SupabaseConversationRepository repository(
-            chat.client, [transport](QUuid workspaceID) { return transport->events(workspaceID); }, {}, chat.clock);
+            SupabaseChatClient::create(chat.client),
+            [transport](QUuid workspaceID) { return transport->events(workspaceID); }, {}, chat.clock);
         StreamCollector<ConversationEvent> events(
             repository.conversationEvents(ConversationStreamFixture::workspace()));
         const auto store = [&](const nlohmann::json &row) { tables.messages.push_back(row); };

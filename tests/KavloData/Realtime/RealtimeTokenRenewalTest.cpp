@@ -2,6 +2,7 @@
 // token through the client's shared refresh and joins again at once, and a joined channel is
 // handed every token a refresh brings.
 
+#include "KavloData/Supabase/Chat/SupabaseChatClient.h"
 #include "KavloData/Supabase/Realtime/SupabaseRealtimeWebSocketTransport.h"
 #include "tests/KavloData/Realtime/RealtimeTestSupport.h"
 #include "tests/KavloData/Realtime/StreamCollector.h"
@@ -214,7 +215,7 @@ private Q_SLOTS:
         fixture.chat.backend.sendBinary(0, joinOkFrame());
         QVERIFY(events.waitForCount(1));
 
-        QCOMPARE(syncWait(fixture.chat.client->workspaceChatVersion(testID(1))), qint64(7));
+        QCOMPARE(syncWait(SupabaseChatClient::create(fixture.chat.client)->workspaceChatVersion(testID(1))), qint64(7));
         QVERIFY(fixture.chat.backend.waitForWebSocketBinaryFrames(0, 3));
         const nlohmann::json frame = parseFrame(fixture.chat.backend.webSocketBinaryFrames(0).at(2));
         QCOMPARE(text(frame["topic"]), text("realtime:public:kavlo:" + filterID(1).toStdString()));

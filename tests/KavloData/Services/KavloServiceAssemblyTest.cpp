@@ -9,16 +9,16 @@
 #include "KavloData/Services/KavloServiceContainer.h"
 #include "KavloData/Services/PostHogHTTPTelemetryProvider.h"
 #include "KavloData/Services/ProcessInfo.h"
+#include "KavloData/Supabase/Account/SupabaseAuthService.h"
+#include "KavloData/Supabase/Account/SupabaseProfileRepository.h"
+#include "KavloData/Supabase/Chat/SupabaseConversationRepository.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
-#include "KavloData/Supabase/Conversations/SupabaseConversationRepository.h"
+#include "KavloData/Supabase/Notifications/SupabaseNotificationRepository.h"
 #include "KavloData/Supabase/Realtime/SupabaseRealtimeSubscriptionTableSet.h"
-#include "KavloData/Supabase/Repositories/SupabaseNotificationRepository.h"
-#include "KavloData/Supabase/Repositories/SupabaseSearchRepository.h"
-#include "KavloData/Supabase/Repositories/SupabaseTaskRepository.h"
-#include "KavloData/Supabase/Services/SupabaseAuthService.h"
-#include "KavloData/Supabase/Services/SupabaseProfileRepository.h"
-#include "KavloData/Supabase/Services/SupabaseUploadService.h"
-#include "KavloData/Supabase/Services/SupabaseWorkspaceRepository.h"
+#include "KavloData/Supabase/Search/SupabaseSearchRepository.h"
+#include "KavloData/Supabase/Storage/SupabaseUploadService.h"
+#include "KavloData/Supabase/Tasks/SupabaseTaskRepository.h"
+#include "KavloData/Supabase/Workspaces/SupabaseWorkspaceRepository.h"
 #include "tests/KavloData/Realtime/RealtimeTestSupport.h"
 #include "tests/KavloData/Realtime/StreamCollector.h"
 #include "tests/KavloData/Services/TelemetryKind.h"
@@ -200,13 +200,16 @@ private Q_SLOTS:
 
         const auto client = dynamic_cast<SupabaseAuthService &>(*container.authService()).client();
         QVERIFY(client);
-        QCOMPARE(dynamic_cast<SupabaseProfileRepository &>(*container.profileRepository()).client(), client);
-        QCOMPARE(dynamic_cast<SupabaseWorkspaceRepository &>(*container.workspaceRepository()).client(), client);
-        QCOMPARE(dynamic_cast<SupabaseTaskRepository &>(*container.taskRepository()).client(), client);
-        QCOMPARE(dynamic_cast<SupabaseSearchRepository &>(*container.searchRepository()).client(), client);
-        QCOMPARE(dynamic_cast<SupabaseNotificationRepository &>(*container.notificationRepository()).client(), client);
+        // Every area client runs over the one core the sign-in uses.
+        QCOMPARE(dynamic_cast<SupabaseProfileRepository &>(*container.profileRepository()).client()->core(), client);
+        QCOMPARE(
+            dynamic_cast<SupabaseWorkspaceRepository &>(*container.workspaceRepository()).client()->core(), client);
+        QCOMPARE(dynamic_cast<SupabaseTaskRepository &>(*container.taskRepository()).client()->core(), client);
+        QCOMPARE(dynamic_cast<SupabaseSearchRepository &>(*container.searchRepository()).client()->core(), client);
+        QCOMPARE(dynamic_cast<SupabaseNotificationRepository &>(*container.notificationRepository()).client()->core(),
+            client);
         const auto &uploads = dynamic_cast<SupabaseUploadService &>(*container.uploadService());
-        QCOMPARE(uploads.client(), client);
+        QCOMPARE(uploads.client()->core(), client);
         QCOMPARE(uploads.messageBucketName(), QStringLiteral("message-attachments"));
         QCOMPARE(uploads.taskBucketName(), QStringLiteral("task-attachments"));
         QCOMPARE(uploads.signedURLTTLSeconds(), 3600);

@@ -80,6 +80,57 @@ private Q_SLOTS:
                        "\"workspace_id\":\"0E984725-C51C-4BF4-9960-E1C80E27ABA0\"}"));
     }
 
+    // A creation and an update of the same task write the same fields in the same order; the
+    // update only puts the task's id in front.
+    void createAndUpdateBodiesShareTheirFields_data()
+    {
+        QTest::addColumn<bool>("withOptionals");
+        QTest::addColumn<QByteArray>("createBody");
+
+        QTest::newRow("no optionals") << false
+                                      << QByteArray("{\"workspace_id\":\"0E984725-C51C-4BF4-9960-E1C80E27ABA0\","
+                                                    "\"project_id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\","
+                                                    "\"task_title\":\"Plan\",\"task_detail\":\"Notes\","
+                                                    "\"task_status\":\"review\",\"task_priority\":\"high\","
+                                                    "\"subtasks\":[{\"id\":\"AAAAAAAA-0000-0000-0000-000000000001\","
+                                                    "\"title\":\"one\",\"is_done\":true,\"position\":0}]}");
+        QTest::newRow("every optional") << true
+                                        << QByteArray(
+                                               "{\"workspace_id\":\"0E984725-C51C-4BF4-9960-E1C80E27ABA0\","
+                                               "\"project_id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\","
+                                               "\"task_title\":\"Plan\",\"task_detail\":\"Notes\","
+                                               "\"task_status\":\"review\",\"task_priority\":\"high\","
+                                               "\"assignee_id\":\"A3BB189E-8BF9-3888-9912-ACE4E6543002\","
+                                               "\"due_date\":\"2025-03-05T09:30:00.000000Z\","
+                                               "\"source_conversation_id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\","
+                                               "\"source_message_id\":\"AAAAAAAA-0000-0000-0000-000000000002\","
+                                               "\"subtasks\":[{\"id\":\"AAAAAAAA-0000-0000-0000-000000000001\","
+                                               "\"title\":\"one\",\"is_done\":true,\"position\":0}]}");
+    }
+
+    void createAndUpdateBodiesShareTheirFields()
+    {
+        QFETCH(bool, withOptionals);
+        QFETCH(QByteArray, createBody);
+
+        const std::optional<QUuid> assignee = withOptionals ? std::optional<QUuid>(ann) : std::nullopt;
+        const std::optional<Timestamp> dueDate
+            = withOptionals ? std::optional<Timestamp>(test::utc(2025, 3, 5, 9, 30, 0)) : std::nullopt;
+        const std::optional<QUuid> sourceConversation = withOptionals ? std::optional<QUuid>(project) : std::nullopt;
+        const std::optional<QUuid> sourceMessage = withOptionals ? std::optional<QUuid>(subtaskB) : std::nullopt;
+
+        const QList<TaskSubtask> subtasks { TaskSubtask(subtaskA, u"one"_qs, true) };
+        const TaskDraft draft(workspace, project, u" Plan "_qs, u"Notes "_qs, assignee, dueDate, TaskPriority::high,
+            TaskStatus::review, subtasks, sourceConversation, sourceMessage);
+        const Task task(taskID, workspace, project, ann, u" Plan "_qs, u"Notes "_qs, TaskStatus::review,
+            TaskPriority::high, assignee, dueDate, 3, test::utc(2025, 1, 1, 0, 0, 0), sourceConversation, sourceMessage,
+            subtasks);
+
+        QCOMPARE(encodeWireBody(CreateTaskRPCRequest::make(draft)), createBody);
+        QCOMPARE(encodeWireBody(UpdateTaskRPCRequest::make(task)),
+            QByteArray("{\"task_id\":\"11111111-2222-3333-4444-555555555555\",") + createBody.mid(1));
+    }
+
     void projectBodiesAndRow()
     {
         const ProjectDraft draft(u" Launch "_qs, u"\tQ3 plan "_qs, u" teal"_qs);

@@ -1,7 +1,7 @@
 #include "KavloCore/Foundation/KavloError.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Services/AuthServiceError.h"
-#include "KavloData/Supabase/Repositories/LiveNotificationControls.h"
+#include "KavloData/Supabase/Notifications/LiveNotificationControls.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/support/KavloTest.h"
 

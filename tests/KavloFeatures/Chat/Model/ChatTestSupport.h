@@ -10,7 +10,7 @@
 #include "KavloCore/Services/NotificationRepository.h"
 #include "KavloCore/Services/TaskRepository.h"
 #include "KavloCore/Services/UploadService.h"
-#include "KavloData/Supabase/Repositories/LiveNotificationControls.h"
+#include "KavloData/Supabase/Notifications/LiveNotificationControls.h"
 #include "KavloFeatures/Chat/Model/ChatEngineHost.h"
 #include "tests/support/IdleServices.h"
 

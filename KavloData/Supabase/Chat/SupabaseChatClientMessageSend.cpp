@@ -1,0 +1,192 @@
+// Message send of the live client: the atomic procedure, and the older path of separate writes
+// for a backend that lacks it.
+
+#include "KavloCore/Foundation/Logging.h"
+#include "KavloCore/Foundation/Uuid.h"
+#include "KavloData/Supabase/Chat/MessageSendIncompleteError.h"
+#include "KavloData/Supabase/Chat/SupabaseChatClient.h"
+#include "KavloData/Supabase/Client/DataCallConventions.h"
+#include "KavloData/Supabase/Client/SupabaseDataCall.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace kavlo {
+
+namespace {
+
+const QString defaultAttachmentBucket = QStringLiteral("message-attachments");
+const QString defaultAttachmentFileName = QStringLiteral("attachment");
+const QString messagesPath = QStringLiteral("rest/v1/messages");
+
+const SupabaseLiveClient::Headers returnRepresentation { { "Prefer", "return=representation" } };
+const SupabaseLiveClient::Headers mergeDuplicates { { "Prefer", "resolution=merge-duplicates,return=representation" } };
+
+//! One draft attachment as both paths send it.
+struct AttachmentEntry {
+    QUuid uploadedBy;
+    QString storageBucket;
+    QString storageObjectPath;
+    std::optional<QString> mimeType;
+    QString fileName;
+    QString caption;
+    qint64 byteSize = 0;
+};
+
+SupabaseLiveError missingAttachmentMetadata()
+{
+    return SupabaseLiveError::requestFailed(400, QStringLiteral("Attachment storage metadata is missing."));
+}
+
+// An attachment without a stored file (no object path) cannot be recorded and is left out; a
+// draft whose attachments all lack one fails as a whole, before anything is written.
+QList<AttachmentEntry> attachmentEntries(const QList<MessageAttachment> &attachments, const QUuid &authorID)
+{
+    QList<AttachmentEntry> entries;
+    entries.reserve(attachments.size());
+    for (const MessageAttachment &attachment : attachments) {
+        const std::optional<QString> objectPath = trimmedNonEmpty(attachment.storageObjectPath);
+        if (!objectPath)
+            continue;
+        entries.append(AttachmentEntry {
+            attachment.uploadedByID.value_or(authorID),
+            trimmedNonEmpty(attachment.storageBucket).value_or(defaultAttachmentBucket),
+            *objectPath,
+            trimmedNonEmpty(attachment.mimeType),
+            trimmedNonEmpty(attachment.name).value_or(defaultAttachmentFileName),
+            attachment.caption.trimmed(),
+            std::max<qint64>(attachment.byteSize, 0),
+        });
+    }
+    if (!attachments.isEmpty() && entries.isEmpty())
+        throw missingAttachmentMetadata();
+    return entries;
+}
+
+// --- Steps of the older path -------------------------------------------------------------------
+
+QCoro::Task<MessageRow> insertMessage(std::shared_ptr<SupabaseLiveClient> client, MessageDraft draft,
+    QUuid conversationID, QUuid authorID, std::stop_token stopToken)
+{
+    const MessageInsertRequest request { conversationID, authorID, draft.body.trimmed(), draft.replyToMessageID };
+    SupabaseDataCall call { messagesPath, QStringLiteral("POST"), {}, encodeWireBody(request), returnRepresentation };
+    const QList<MessageRow> rows
+        = co_await SupabaseDataCall::decoded<QList<MessageRow>>(client, std::move(call), stopToken);
+    co_return firstRowRequired(rows);
+}
+
+QCoro::Task<void> insertMessageMentions(std::shared_ptr<SupabaseLiveClient> client, QUuid messageID,
+    QUuid conversationID, QList<QUuid> mentionedUserIDs, std::stop_token stopToken)
+{
+    const QList<QUuid> userIDs = uniqued(mentionedUserIDs);
+    if (userIDs.isEmpty())
+        co_return;
+    QList<MessageMentionInsertRequest> rows;
+    rows.reserve(userIDs.size());
+    for (const QUuid &userID : userIDs)
+        rows.append(MessageMentionInsertRequest { messageID, conversationID, userID });
+    SupabaseDataCall call { QStringLiteral("rest/v1/message_mentions"), QStringLiteral("POST"), {},
+        encodeWireBody(rows), mergeDuplicates };
+    co_await SupabaseDataCall::decoded<QList<MessageMentionRow>>(client, std::move(call), stopToken);
+}
+
+QCoro::Task<void> insertMessageAttachments(std::shared_ptr<SupabaseLiveClient> client, QUuid messageID,
+    QUuid conversationID, QList<AttachmentEntry> attachments, std::stop_token stopToken)
+{
+    QList<MessageAttachmentInsertRequest> rows;
+    rows.reserve(attachments.size());
+    for (const AttachmentEntry &entry : attachments) {
+        rows.append(MessageAttachmentInsertRequest { conversationID, messageID, entry.uploadedBy, entry.storageBucket,
+            entry.storageObjectPath, entry.mimeType, entry.fileName, entry.caption, entry.byteSize });
+    }
+    SupabaseDataCall call { QStringLiteral("rest/v1/message_attachments"), QStringLiteral("POST"), {},
+        encodeWireBody(rows), returnRepresentation };
+    co_await SupabaseDataCall::decoded<QList<MessageAttachmentRow>>(client, std::move(call), stopToken);
+}
+
+} // namespace
+
+QCoro::Task<MessageRow> SupabaseChatClient::sendMessageAndMarkReadAtomically(
+    MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken)
+{
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
+    QList<SendMessageAttachmentRPCPayload> payloads;
+    for (const AttachmentEntry &entry : attachmentEntries(draft.attachments, authorID)) {
+        payloads.append(SendMessageAttachmentRPCPayload { entry.uploadedBy, entry.storageBucket,
+            entry.storageObjectPath, entry.mimeType, entry.fileName, entry.caption, entry.byteSize });
+    }
+    const SendMessageAndMarkReadRPCRequest request { conversationID, authorID, draft.body.trimmed(),
+        draft.replyToMessageID, uniqued(draft.mentionedUserIDs), payloads };
+    SupabaseDataCall call { QStringLiteral("rest/v1/rpc/send_message_and_mark_read"), QStringLiteral("POST"), {},
+        encodeWireBody(request), returnRepresentation };
+    const QList<MessageRow> rows
+        = co_await SupabaseDataCall::decoded<QList<MessageRow>>(self, std::move(call), stopToken);
+    co_return firstRowRequired(rows);
+}
+
+// The separate writes cannot be one transaction. Once the message row exists it stays: other
+// members may have seen it already, and a delete would not reach them, leaving them a message the
+// author no longer has. So:
+//
+// - attachments are checked before the first write, as the atomic path does, so a draft whose
+//   attachments all lack a stored file fails with nothing written;
+// - a failed mention insert (other than a backend without the mentions table, which skips the
+//   mentions) or attachment insert does not stop the remaining steps; at the end the send fails
+//   with `MessageSendIncompleteError`, which carries the stored message and names what was not
+//   recorded, so the caller shows the message as sent and never offers a retry that would store a
+//   second copy;
+// - a failed read marker is not reported: it only records that the author has read up to their
+//   own message, and the next read of the conversation sets it again.
+QCoro::Task<MessageRow> SupabaseChatClient::sendMessageAndMarkReadLegacy(
+    MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken)
+{
+    const std::shared_ptr<SupabaseLiveClient> self = m_core;
+    const std::shared_ptr<SupabaseChatClient> area = shared_from_this();
+    const QList<AttachmentEntry> attachments = attachmentEntries(draft.attachments, authorID);
+
+    const MessageRow stored = co_await insertMessage(self, draft, conversationID, authorID, stopToken);
+
+    std::exception_ptr firstFailure;
+    bool mentionsMissing = false;
+    if (!draft.mentionedUserIDs.isEmpty()) {
+        try {
+            co_await insertMessageMentions(self, stored.id, conversationID, draft.mentionedUserIDs, stopToken);
+        } catch (const SupabaseLiveError &error) {
+            if (!isMessageMentionsRelationUnavailable(error)) {
+                mentionsMissing = true;
+                firstFailure = std::current_exception();
+            }
+        } catch (...) {
+            mentionsMissing = true;
+            firstFailure = std::current_exception();
+        }
+    }
+
+    if (!stopToken.stop_requested()) {
+        try {
+            co_await area->upsertConversationRead(conversationID, authorID, stored.createdAt, stopToken);
+        } catch (...) {
+            qCWarning(lcNet) << "[KavloSend] The read marker after message" << lowercaseUUIDString(stored.id)
+                             << "could not be set; it is set again when the conversation is next read.";
+        }
+    }
+
+    bool attachmentsMissing = false;
+    if (!attachments.isEmpty()) {
+        try {
+            co_await insertMessageAttachments(self, stored.id, conversationID, attachments, stopToken);
+        } catch (...) {
+            attachmentsMissing = true;
+            if (!firstFailure)
+                firstFailure = std::current_exception();
+        }
+    }
+    if (mentionsMissing || attachmentsMissing) {
+        qCWarning(lcNet) << "[KavloSend] Message" << lowercaseUUIDString(stored.id) << "is stored without its"
+                         << (mentionsMissing ? "mentions" : "") << (attachmentsMissing ? "attachments" : "");
+        throw MessageSendIncompleteError(stored, mentionsMissing, attachmentsMissing, firstFailure);
+    }
+    co_return stored;
+}
+
+} // namespace kavlo
