@@ -106,7 +106,7 @@ void KavloMockStore::requireProjectManagementRole(QUuid workspaceID) const
     if (!canAccessWorkspace(workspaceID))
         throw MockAccessError::workspaceAccessDenied();
     const WorkspaceMembership *const own = membership(workspaceID, m_currentUserID);
-    if (own && (own->role == WorkspaceRole::owner || own->role == WorkspaceRole::admin))
+    if (own && isOwnerOrAdmin(own->role))
         return;
     throw MockTaskRepositoryError::projectManagementPermissionDenied();
 }

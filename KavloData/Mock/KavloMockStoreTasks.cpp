@@ -208,7 +208,7 @@ void KavloMockStore::deleteTask(QUuid taskID, QUuid workspaceID)
     if (position < 0)
         throw MockTaskRepositoryError::taskNotFound();
     const WorkspaceMembership *const own = membership(workspaceID, m_currentUserID);
-    const bool managesWorkspace = own && (own->role == WorkspaceRole::owner || own->role == WorkspaceRole::admin);
+    const bool managesWorkspace = own && isOwnerOrAdmin(own->role);
     // A task without a creator is left to owners and admins.
     const bool isCreator = stored->at(position).createdByID == m_currentUserID;
     if (!managesWorkspace && !isCreator)

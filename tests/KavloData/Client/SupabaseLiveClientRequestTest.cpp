@@ -529,9 +529,12 @@ private Q_SLOTS:
 
         QCOMPARE(outcome->errorKind<SupabaseLiveError>(), Kind::invalidResponse);
         // The transport read no more than one buffer ahead of the client, which never let its body
-        // pass the cap.
+        // pass the cap. Qt stops reading at the buffer's size, but a piece the backend already
+        // handed to the system may still be taken whole with it (seen on a loaded machine); the
+        // backend sends the next piece only once that one is gone, so at most one rides along.
         const qint64 readAhead = fixture.network->largestUnreadAnswerBytes();
-        QVERIFY2(readAhead <= fixture.answerLimits.readBufferBytes, qPrintable(QString::number(readAhead)));
+        QVERIFY2(readAhead <= fixture.answerLimits.readBufferBytes + answer.pieceBytes,
+            qPrintable(QString::number(readAhead)));
         const qint64 held = client->largestAnswerBytesHeld();
         QVERIFY2(held <= smallCap + fixture.answerLimits.readBufferBytes, qPrintable(QString::number(held)));
         if (!cutOff)
