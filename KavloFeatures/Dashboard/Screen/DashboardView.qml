@@ -50,12 +50,21 @@ Item {
             x: dashboard.width + 4
             height: page.height
         }
-        // On a later turn, not inside the change: extending the reach lays the columns out, which
-        // changes contentHeight, which can move contentY again while it is still being set (a
-        // binding loop when the page is scrolled to its end in a small window). The linter of Qt 6.4
-        // types Qt.callLater as a plain value, not a method ("disable type" below).
-        onContentYChanged: Qt.callLater(dashboard.extendReach) // qmllint disable type
-        onHeightChanged: Qt.callLater(dashboard.extendReach) // qmllint disable type
+        // A scroll extends the reach at once, so a section is built before the frame that shows it.
+        // A move the page makes while its content height is being set (it keeps the end in view)
+        // extends it on the next turn instead: laying the columns out there would change the content
+        // height inside its own assignment, a binding loop. Inside that assignment the new height is
+        // already readable while its change has not been announced yet. The linter of Qt 6.4 types
+        // Qt.callLater as a plain value, not a method ("disable type" below).
+        property real announcedContentHeight: 0
+        onContentHeightChanged: announcedContentHeight = contentHeight
+        onContentYChanged: {
+            if (contentHeight !== announcedContentHeight)
+                Qt.callLater(dashboard.extendReach) // qmllint disable type
+            else
+                dashboard.extendReach()
+        }
+        onHeightChanged: dashboard.extendReach()
 
         Column {
             id: column
