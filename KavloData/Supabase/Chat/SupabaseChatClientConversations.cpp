@@ -21,8 +21,7 @@ QString eq(const QUuid &id)
 QCoro::Task<ConversationRow> conversationProcedure(
     std::shared_ptr<SupabaseLiveClient> client, QString procedure, QByteArray body, std::stop_token stopToken)
 {
-    SupabaseDataCall call { QStringLiteral("rest/v1/rpc/") + procedure, QStringLiteral("POST"), {}, std::move(body),
-        {} };
+    SupabaseDataCall call = SupabaseDataCall::procedure(procedure, std::move(body));
     const QList<ConversationRow> rows
         = co_await SupabaseDataCall::decoded<QList<ConversationRow>>(std::move(client), std::move(call), stopToken);
     co_return firstRowRequired(rows);

@@ -154,8 +154,8 @@ QCoro::Task<void> SupabaseChatClient::setTypingState(
     std::optional<SupabaseLiveError> procedureFailure;
     try {
         // The procedure takes the lifetime as given and the user from the session.
-        SupabaseDataCall call { QStringLiteral("rest/v1/rpc/set_typing_state"), QStringLiteral("POST"), {},
-            encodeWireBody(SetTypingStateRPCRequest { conversationID, isTyping, ttlSeconds }), {} };
+        SupabaseDataCall call = SupabaseDataCall::procedure(QStringLiteral("set_typing_state"),
+            encodeWireBody(SetTypingStateRPCRequest { conversationID, isTyping, ttlSeconds }));
         co_await SupabaseDataCall::send(self, std::move(call), stopToken);
         logKavloTypingDataLayer(QStringLiteral("set_typing_state RPC succeeded (isTyping=%1 ttlSeconds=%2)")
                                     .arg(flag, QString::number(ttlSeconds)));
@@ -194,8 +194,8 @@ QCoro::Task<QHash<QUuid, qint64>> SupabaseChatClient::unreadMessageCounts(QList<
         co_return QHash<QUuid, qint64> {};
     try {
         // The procedure finds each read position itself; the read times serve the fallback only.
-        SupabaseDataCall call { QStringLiteral("rest/v1/rpc/unread_message_counts"), QStringLiteral("POST"), {},
-            encodeWireBody(UnreadMessageCountsRequest(ids, excludingAuthorID)), {} };
+        SupabaseDataCall call = SupabaseDataCall::procedure(QStringLiteral("unread_message_counts"),
+            encodeWireBody(UnreadMessageCountsRequest(ids, excludingAuthorID)));
         const QList<UnreadMessageCountRow> rows
             = co_await SupabaseDataCall::decoded<QList<UnreadMessageCountRow>>(self, std::move(call), stopToken);
         QHash<QUuid, qint64> counts;

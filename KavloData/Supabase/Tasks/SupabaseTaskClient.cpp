@@ -41,15 +41,6 @@ SupabaseDataCall read(const QString &table, QueryItems queryItems)
     return call;
 }
 
-SupabaseDataCall procedureCall(const QString &name, QByteArray body)
-{
-    SupabaseDataCall call;
-    call.path = QStringLiteral("rest/v1/rpc/") + name;
-    call.method = QStringLiteral("POST");
-    call.body = std::move(body);
-    return call;
-}
-
 //! The "limit" of a read the caller sized: at least one row.
 QString limitText(qint64 limit)
 {
@@ -154,7 +145,7 @@ QCoro::Task<QList<TaskActivityEventRow>> SupabaseTaskClient::taskActivityRows(
 QCoro::Task<ProjectRow> SupabaseTaskClient::createProject(
     QUuid workspaceID, ProjectDraft draft, std::stop_token stopToken)
 {
-    SupabaseDataCall call = procedureCall(
+    SupabaseDataCall call = SupabaseDataCall::procedure(
         QStringLiteral("create_project"), encodeWireBody(CreateProjectRPCRequest::make(workspaceID, draft)));
     const QList<ProjectRow> rows
         = co_await SupabaseDataCall::decoded<QList<ProjectRow>>(m_core, std::move(call), stopToken);
@@ -164,7 +155,7 @@ QCoro::Task<ProjectRow> SupabaseTaskClient::createProject(
 QCoro::Task<ProjectRow> SupabaseTaskClient::updateProject(
     QUuid projectID, QUuid workspaceID, ProjectDraft draft, std::stop_token stopToken)
 {
-    SupabaseDataCall call = procedureCall(
+    SupabaseDataCall call = SupabaseDataCall::procedure(
         QStringLiteral("update_project"), encodeWireBody(UpdateProjectRPCRequest::make(projectID, workspaceID, draft)));
     const QList<ProjectRow> rows
         = co_await SupabaseDataCall::decoded<QList<ProjectRow>>(m_core, std::move(call), stopToken);
@@ -173,7 +164,7 @@ QCoro::Task<ProjectRow> SupabaseTaskClient::updateProject(
 
 QCoro::Task<void> SupabaseTaskClient::deleteProject(QUuid projectID, QUuid workspaceID, std::stop_token stopToken)
 {
-    SupabaseDataCall call = procedureCall(
+    SupabaseDataCall call = SupabaseDataCall::procedure(
         QStringLiteral("delete_project"), encodeWireBody(DeleteProjectRPCRequest { projectID, workspaceID }));
     // Any successful answer, an empty one included, is success.
     co_await SupabaseDataCall::send(m_core, std::move(call), stopToken);
@@ -182,7 +173,7 @@ QCoro::Task<void> SupabaseTaskClient::deleteProject(QUuid projectID, QUuid works
 QCoro::Task<TaskRow> SupabaseTaskClient::createTask(TaskDraft draft, std::stop_token stopToken)
 {
     SupabaseDataCall call
-        = procedureCall(QStringLiteral("create_task"), encodeWireBody(CreateTaskRPCRequest::make(draft)));
+        = SupabaseDataCall::procedure(QStringLiteral("create_task"), encodeWireBody(CreateTaskRPCRequest::make(draft)));
     const QList<TaskRow> rows = co_await SupabaseDataCall::decoded<QList<TaskRow>>(m_core, std::move(call), stopToken);
     co_return firstRowRequired(rows);
 }
@@ -191,15 +182,15 @@ QCoro::Task<TaskRow> SupabaseTaskClient::updateTask(Task task, std::stop_token s
 {
     // The whole subtask list goes with the task, so the two are saved in one step.
     SupabaseDataCall call
-        = procedureCall(QStringLiteral("update_task"), encodeWireBody(UpdateTaskRPCRequest::make(task)));
+        = SupabaseDataCall::procedure(QStringLiteral("update_task"), encodeWireBody(UpdateTaskRPCRequest::make(task)));
     const QList<TaskRow> rows = co_await SupabaseDataCall::decoded<QList<TaskRow>>(m_core, std::move(call), stopToken);
     co_return firstRowRequired(rows);
 }
 
 QCoro::Task<void> SupabaseTaskClient::deleteTask(QUuid taskID, QUuid workspaceID, std::stop_token stopToken)
 {
-    SupabaseDataCall call
-        = procedureCall(QStringLiteral("delete_task"), encodeWireBody(DeleteTaskRPCRequest { taskID, workspaceID }));
+    SupabaseDataCall call = SupabaseDataCall::procedure(
+        QStringLiteral("delete_task"), encodeWireBody(DeleteTaskRPCRequest { taskID, workspaceID }));
     co_await SupabaseDataCall::send(m_core, std::move(call), stopToken);
 }
 

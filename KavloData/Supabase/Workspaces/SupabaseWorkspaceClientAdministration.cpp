@@ -15,23 +15,10 @@
 
 namespace kavlo {
 
-namespace {
-
-SupabaseDataCall procedureCall(const QString &name, QByteArray body)
-{
-    SupabaseDataCall call;
-    call.path = QStringLiteral("rest/v1/rpc/") + name;
-    call.method = QStringLiteral("POST");
-    call.body = std::move(body);
-    return call;
-}
-
-} // namespace
-
 QCoro::Task<Workspace> SupabaseWorkspaceClient::createWorkspace(WorkspaceSetupDraft draft, std::stop_token stopToken)
 {
-    SupabaseDataCall call
-        = procedureCall(QStringLiteral("create_workspace"), encodeWireBody(CreateWorkspaceRequest::make(draft)));
+    SupabaseDataCall call = SupabaseDataCall::procedure(
+        QStringLiteral("create_workspace"), encodeWireBody(CreateWorkspaceRequest::make(draft)));
     const WorkspaceRPCResponse response
         = co_await SupabaseDataCall::decoded<WorkspaceRPCResponse>(m_core, std::move(call), stopToken);
     co_return makeWorkspace(firstRowRequired(response.rows));
@@ -42,7 +29,8 @@ QCoro::Task<Workspace> SupabaseWorkspaceClient::joinWorkspace(QString inviteToke
     JoinWorkspaceWithInviteRequest request;
     // Only the outer blanks go: the token's letter case and every other character are its own.
     request.inviteToken = inviteToken.trimmed();
-    SupabaseDataCall call = procedureCall(QStringLiteral("join_workspace_with_invite"), encodeWireBody(request));
+    SupabaseDataCall call
+        = SupabaseDataCall::procedure(QStringLiteral("join_workspace_with_invite"), encodeWireBody(request));
     const WorkspaceRPCResponse response
         = co_await SupabaseDataCall::decoded<WorkspaceRPCResponse>(m_core, std::move(call), stopToken);
     co_return makeWorkspace(firstRowRequired(response.rows));
@@ -50,7 +38,7 @@ QCoro::Task<Workspace> SupabaseWorkspaceClient::joinWorkspace(QString inviteToke
 
 QCoro::Task<std::optional<QString>> SupabaseWorkspaceClient::inviteToken(QUuid workspaceID, std::stop_token stopToken)
 {
-    SupabaseDataCall call = procedureCall(
+    SupabaseDataCall call = SupabaseDataCall::procedure(
         QStringLiteral("workspace_invite_token"), encodeWireBody(WorkspaceInviteTokenRequest { workspaceID }));
     const QByteArray bytes = co_await SupabaseDataCall::send(m_core, std::move(call), stopToken);
     const QString token = decodeStringResponse(QByteArrayView(bytes)).trimmed();
@@ -64,7 +52,7 @@ QCoro::Task<WorkspaceMember> SupabaseWorkspaceClient::updateMemberRole(
 {
     const std::shared_ptr<SupabaseLiveClient> self = m_core;
     const std::shared_ptr<SupabaseWorkspaceClient> area = shared_from_this();
-    SupabaseDataCall call = procedureCall(QStringLiteral("workspace_update_member_role"),
+    SupabaseDataCall call = SupabaseDataCall::procedure(QStringLiteral("workspace_update_member_role"),
         encodeWireBody(WorkspaceMemberRoleUpdateRequest { workspaceID, memberID, toRawValue(role) }));
     const QList<MembershipRow> rows
         = co_await SupabaseDataCall::decoded<QList<MembershipRow>>(self, std::move(call), stopToken);
@@ -79,7 +67,7 @@ QCoro::Task<WorkspaceMember> SupabaseWorkspaceClient::updateMemberRole(
 
 QCoro::Task<void> SupabaseWorkspaceClient::removeMember(QUuid workspaceID, QUuid memberID, std::stop_token stopToken)
 {
-    SupabaseDataCall call = procedureCall(QStringLiteral("workspace_remove_member"),
+    SupabaseDataCall call = SupabaseDataCall::procedure(QStringLiteral("workspace_remove_member"),
         encodeWireBody(WorkspaceMemberRemovalRequest { workspaceID, memberID }));
     // A successful status is the whole answer; the body is not examined.
     co_await SupabaseDataCall::send(m_core, std::move(call), stopToken);
@@ -87,8 +75,8 @@ QCoro::Task<void> SupabaseWorkspaceClient::removeMember(QUuid workspaceID, QUuid
 
 QCoro::Task<void> SupabaseWorkspaceClient::leaveWorkspace(QUuid workspaceID, std::stop_token stopToken)
 {
-    SupabaseDataCall call
-        = procedureCall(QStringLiteral("workspace_leave"), encodeWireBody(WorkspaceLeaveRequest { workspaceID }));
+    SupabaseDataCall call = SupabaseDataCall::procedure(
+        QStringLiteral("workspace_leave"), encodeWireBody(WorkspaceLeaveRequest { workspaceID }));
     co_await SupabaseDataCall::send(m_core, std::move(call), stopToken);
 }
 
@@ -108,8 +96,8 @@ QCoro::Task<QList<Workspace>> SupabaseWorkspaceClient::archivedWorkspacesManagea
     std::stop_token stopToken)
 {
     // The procedure takes no arguments; its body is an empty object.
-    SupabaseDataCall call
-        = procedureCall(QStringLiteral("workspace_archived_manageable_by_current_user"), QByteArrayLiteral("{}"));
+    SupabaseDataCall call = SupabaseDataCall::procedure(
+        QStringLiteral("workspace_archived_manageable_by_current_user"), QByteArrayLiteral("{}"));
     const QList<WorkspaceRow> rows
         = co_await SupabaseDataCall::decoded<QList<WorkspaceRow>>(m_core, std::move(call), stopToken);
     QList<Workspace> workspaces;
