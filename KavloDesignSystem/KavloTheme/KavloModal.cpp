@@ -341,6 +341,11 @@ QQuickItem *KavloModal::frontmostLayer(const QQuickItem *item)
     return item ? frontmostLayerOf(item->window()) : nullptr;
 }
 
+bool KavloModal::isDrawnAbove(QQuickItem *a, QQuickItem *b)
+{
+    return drawnAbove(a, b);
+}
+
 QQuickItem *KavloModal::frontmostLayerOf(const QQuickWindow *window)
 {
     if (!window)

@@ -79,6 +79,9 @@ public:
     //! the next (previous) tab stop inside it, wrapping round at its ends. From an item outside the
     //! layer, its first (last) tab stop. Null when the layer holds none.
     [[nodiscard]] static QQuickItem *nextTabStopIn(QQuickItem *layer, QQuickItem *from, bool forward);
+    //! True when `a` is drawn after (over) `b` in their window: siblings paint by z, then in the
+    //! order of their parent's children. An item is never drawn over what it holds.
+    [[nodiscard]] static bool isDrawnAbove(QQuickItem *a, QQuickItem *b);
 };
 
 } // namespace kavlo

@@ -3,6 +3,7 @@
 //! and sheets, by the order Qt Quick draws them), and a watch that records every focus change, key,
 //! shortcut and click that reaches an item outside it while one is up.
 
+#include "KavloDesignSystem/KavloTheme/KavloModal.h"
 #include "tests/KavloApp/Support/ReadyWindow.h"
 
 #include <QCoreApplication>
@@ -17,34 +18,6 @@
 namespace kavlo::test {
 
 namespace frontOverlayDetail {
-
-inline QList<QQuickItem *> chainFromRoot(QQuickItem *item)
-{
-    QList<QQuickItem *> chain;
-    for (QQuickItem *it = item; it; it = it->parentItem())
-        chain.prepend(it);
-    return chain;
-}
-
-// Whether `a` is drawn over `b`: siblings by z, then in their parent's order.
-inline bool drawnOver(QQuickItem *a, QQuickItem *b)
-{
-    const QList<QQuickItem *> chainA = chainFromRoot(a);
-    const QList<QQuickItem *> chainB = chainFromRoot(b);
-    qsizetype common = 0;
-    while (common < chainA.size() && common < chainB.size() && chainA.at(common) == chainB.at(common))
-        ++common;
-    if (common == 0 || common == chainA.size())
-        return false;
-    if (common == chainB.size())
-        return true;
-    QQuickItem *siblingA = chainA.at(common);
-    QQuickItem *siblingB = chainB.at(common);
-    if (siblingA->z() != siblingB->z())
-        return siblingA->z() > siblingB->z();
-    const QList<QQuickItem *> siblings = chainA.at(common - 1)->childItems();
-    return siblings.indexOf(siblingA) > siblings.indexOf(siblingB);
-}
 
 // The popup whose item `popupItem` is (an object that inherits QQuickPopup), or null.
 inline QObject *popupOf(QQuickItem *popupItem)
@@ -96,7 +69,7 @@ inline QQuickItem *frontOverlay(QQuickWindow *window)
     }
     QQuickItem *front = nullptr;
     for (QQuickItem *candidate : std::as_const(shown)) {
-        if (!front || frontOverlayDetail::drawnOver(candidate, front))
+        if (!front || KavloModal::isDrawnAbove(candidate, front))
             front = candidate;
     }
     return front;
