@@ -323,7 +323,7 @@ private slots:
                 QQuickItem *now = frontOverlay(w.window());
                 // Still up (or a sheet of its own over it): nothing beneath changed. Closed by its own
                 // button: whatever it did is that button's.
-                if (shownOverlay && now && (now == shownOverlay || frontOverlayDetail::drawnOver(now, shownOverlay)))
+                if (shownOverlay && now && (now == shownOverlay || KavloModal::isDrawnAbove(now, shownOverlay)))
                     QVERIFY2(pageState(w) == before, where.constData());
             }
         }
