@@ -15,12 +15,16 @@ public:
 
     //! The most answer bytes any reply held unread when more arrived, over all replies so far.
     [[nodiscard]] qint64 largestUnreadAnswerBytes() const noexcept { return m_largestUnreadAnswerBytes; }
+    //! The largest read buffer any reply had when an answer's head or body arrived (0 is unbounded), over all
+    //! replies so far; -1 before any answer arrived.
+    [[nodiscard]] qint64 largestReadBufferSize() const noexcept { return m_largestReadBufferSize; }
 
 protected:
     QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request, QIODevice *outgoingData) override;
 
 private:
     qint64 m_largestUnreadAnswerBytes = 0;
+    qint64 m_largestReadBufferSize = -1;
 };
 
 } // namespace kavlo::test

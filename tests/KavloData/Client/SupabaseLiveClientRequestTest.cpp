@@ -528,13 +528,13 @@ private Q_SLOTS:
             QStringLiteral("rest/v1/big"), QStringLiteral("GET"), {}, std::nullopt, QStringLiteral("access-1")));
 
         QCOMPARE(outcome->errorKind<SupabaseLiveError>(), Kind::invalidResponse);
-        // The transport read no more than one buffer ahead of the client, which never let its body
-        // pass the cap. Qt stops reading at the buffer's size, but a piece the backend already
-        // handed to the system may still be taken whole with it (seen on a loaded machine); the
-        // backend sends the next piece only once that one is gone, so at most one rides along.
+        // The client bounded the transport's buffer before the answer came, so the transport read
+        // only about one buffer ahead of it. How far past the buffer Qt's transport thread goes
+        // depends on what the system hands it in one read and on how late the client's thread runs,
+        // so that is bounded only loosely: well short of the cap, far short of the answer.
+        QCOMPARE(fixture.network->largestReadBufferSize(), fixture.answerLimits.readBufferBytes);
         const qint64 readAhead = fixture.network->largestUnreadAnswerBytes();
-        QVERIFY2(readAhead <= fixture.answerLimits.readBufferBytes + answer.pieceBytes,
-            qPrintable(QString::number(readAhead)));
+        QVERIFY2(readAhead < smallCap, qPrintable(QString::number(readAhead)));
         const qint64 held = client->largestAnswerBytesHeld();
         QVERIFY2(held <= smallCap + fixture.answerLimits.readBufferBytes, qPrintable(QString::number(held)));
         if (!cutOff)
