@@ -25,4 +25,7 @@ if command -v gnome-keyring-daemon >/dev/null && ! secret_service_running; then
     fi
 fi
 cd "$build"
-ctest --output-on-failure -j "$jobs"
+# Two more tests than cores: many spend part of their time waiting (on a window's frames, on loopback
+# sockets between virtual-time steps), and on a two-core machine a slot per core left a core idle a
+# sixth of the time with the sanitizers and two-fifths without.
+ctest --output-on-failure -j "$((jobs + 2))"

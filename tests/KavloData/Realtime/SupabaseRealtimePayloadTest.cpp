@@ -17,7 +17,6 @@ using Type = SupabaseRealtimePostgresChangeEventType;
 
 } // namespace SupabaseRealtimePayloadSuite
 
-Q_DECLARE_METATYPE(std::optional<QByteArray>)
 Q_DECLARE_METATYPE(std::optional<SupabaseRealtimePayloadSuite::Type>)
 
 namespace SupabaseRealtimePayloadSuite {

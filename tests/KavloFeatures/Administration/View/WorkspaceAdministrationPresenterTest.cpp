@@ -11,8 +11,6 @@ using namespace kavlo;
 
 } // namespace WorkspaceAdministrationPresenterSuite
 
-Q_DECLARE_METATYPE(std::optional<QString>)
-
 namespace WorkspaceAdministrationPresenterSuite {
 
 namespace {

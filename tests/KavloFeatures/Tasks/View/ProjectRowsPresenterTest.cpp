@@ -58,8 +58,6 @@ QString describe(const QList<ProjectListRow> &rows)
 
 } // namespace ProjectRowsPresenterSuite
 
-Q_DECLARE_METATYPE(std::optional<QUuid>)
-
 namespace ProjectRowsPresenterSuite {
 
 class ProjectRowsPresenterTest final : public QObject {
