@@ -13,6 +13,7 @@
 //! also spins the event loop until the task ends; a task still running when the bound is reached
 //! fails the test at the caller's line (a hang is a fault, not a warning).
 
+#include "KavloCore/Foundation/FailureDescription.h"
 #include "KavloCore/Foundation/KavloError.h"
 #include "tests/support/LoopbackBackend.h"
 
@@ -67,21 +68,9 @@ template <typename T> struct Observed {
         return e->kind();
     }
 
-    //! The description of a KavloError (or what() of another exception); empty when none.
-    [[nodiscard]] QString errorText() const
-    {
-        if (!error)
-            return {};
-        try {
-            std::rethrow_exception(error);
-        } catch (const KavloError &e) {
-            return e.description();
-        } catch (const std::exception &e) {
-            return QString::fromUtf8(e.what());
-        } catch (...) {
-            return QStringLiteral("non-standard exception");
-        }
-    }
+    //! The description of a KavloError, the what() of another exception, or a generic line for
+    //! anything else; empty when none.
+    [[nodiscard]] QString errorText() const { return failureDescription(error); }
 };
 
 namespace detail {

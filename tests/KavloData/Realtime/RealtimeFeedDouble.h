@@ -4,6 +4,7 @@
 
 #include "KavloCore/Async/AsyncStream.h"
 #include "KavloCore/Async/TaskHandle.h"
+#include "KavloCore/Foundation/FailureDescription.h"
 #include "KavloCore/Foundation/KavloError.h"
 #include "KavloData/Supabase/Realtime/SupabaseConversationRealtimeStreamEvent.h"
 
@@ -91,18 +92,7 @@ template <typename T> struct StreamRecord {
     bool ended = false;
     std::exception_ptr error;
 
-    [[nodiscard]] QString errorText() const
-    {
-        if (!error)
-            return {};
-        try {
-            std::rethrow_exception(error);
-        } catch (const KavloError &e) {
-            return e.description();
-        } catch (const std::exception &e) {
-            return QString::fromUtf8(e.what());
-        }
-    }
+    [[nodiscard]] QString errorText() const { return failureDescription(error); }
 };
 
 namespace detail {
