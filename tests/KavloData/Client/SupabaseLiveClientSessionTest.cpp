@@ -172,21 +172,25 @@ private Q_SLOTS:
                               "an array.");
         QTest::newRow("200 with a null access token")
             << ScriptedResponse::json(200, "{\"access_token\":null}")
-            << QStringLiteral("The data couldn't be read. The field \"access_token\" is null.");
+            << QStringLiteral(
+                   "The data couldn't be read. The field \"access_token\" is null: Expected a value but found null.");
         QTest::newRow("200 with a numeric access token")
             << ScriptedResponse::json(200, "{\"access_token\":5,\"refresh_token\":\"refresh-2\"}")
-            << QStringLiteral("The data couldn't be read. The field \"access_token\" has the wrong type.");
+            << QStringLiteral("The data couldn't be read. The field \"access_token\" has the wrong type: Expected a "
+                              "string but found a number.");
         QTest::newRow("200 with a numeric refresh token")
             << ScriptedResponse::json(200, "{\"access_token\":\"access-2\",\"refresh_token\":7}")
-            << QStringLiteral("The data couldn't be read. The field \"refresh_token\" has the wrong type.");
+            << QStringLiteral("The data couldn't be read. The field \"refresh_token\" has the wrong type: Expected a "
+                              "string but found a number.");
         QTest::newRow("200 with truncated JSON")
             << ScriptedResponse::json(200, "{\"access_token\":\"access-2\",\"refresh_tok")
             << QStringLiteral("The data couldn't be read. The value is not valid: The given data was not valid JSON "
-                              "(at byte 37).");
+                              "(at byte 40).");
         QTest::newRow("200 with an error body")
             << ScriptedResponse::json(
                    200, "{\"error\":\"invalid_grant\",\"error_description\":\"Invalid Refresh Token: Already Used\"}")
-            << QStringLiteral("The data couldn't be read. The field \"access_token\" is missing.");
+            << QStringLiteral("The data couldn't be read. The field \"access_token\" is missing: No value associated "
+                              "with key \"access_token\".");
         // Tokens that could forge a request header are no tokens.
         QTest::newRow("200 with a header break in the access token")
             << ScriptedResponse::json(200, "{\"access_token\":\"access-2\\r\\nX-Injected: 1\"}") << invalid;
@@ -230,7 +234,7 @@ private Q_SLOTS:
         const ScriptedResponse garbled = ScriptedResponse::json(200, "[]");
         const ScriptedResponse refused = ScriptedResponse::json(
             400, "{\"error\":\"invalid_grant\",\"error_description\":\"Invalid Refresh Token: Already Used\"}");
-        for (const QString caller : { QStringLiteral("restore at start"), QStringLiteral("realtime context"),
+        for (const QString &caller : { QStringLiteral("restore at start"), QStringLiteral("realtime context"),
                  QStringLiteral("realtime renewal") }) {
             QTest::addRow("%s, garbled", qPrintable(caller)) << caller << garbled << false;
             QTest::addRow("%s, refused", qPrintable(caller)) << caller << refused << true;
