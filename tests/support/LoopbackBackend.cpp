@@ -40,6 +40,8 @@ struct Exchange {
     qint64 bodySize = 0;
     qint64 bodyWritten = 0;
     qsizetype pieceBytes = 0;
+    //! Each piece also waits for `LoopbackBackend::releasePieces`.
+    bool paced = false;
     //! Its entry in `LoopbackBackend::m_streamedAnswers`.
     qsizetype record = -1;
 };
@@ -70,6 +72,9 @@ using detail::HttpConnection;
 
 // Large enough for any URL or token a test sends; beyond it a client is sending garbage.
 constexpr qsizetype kMaxHeadSize = 1024 * 1024;
+// While reading is paced, what a socket takes from the system ahead of the backend: small, so the
+// system's buffers fill and hold the client back.
+constexpr qint64 kPacedSocketBufferSize = 16 * 1024;
 
 bool sameName(QByteArrayView a, QByteArrayView b)
 {
@@ -471,6 +476,17 @@ ScriptedResponse &&ScriptedResponse::repeatedTo(qint64 bytes) &&
     return std::move(repeatedTo(bytes));
 }
 
+ScriptedResponse &ScriptedResponse::pacedByTest() &
+{
+    pacedPieces = true;
+    return *this;
+}
+
+ScriptedResponse &&ScriptedResponse::pacedByTest() &&
+{
+    return std::move(pacedByTest());
+}
+
 qint64 ScriptedResponse::bodySize() const
 {
     const bool repeated = pieceBytes > 0 && !body.isEmpty() && repeatedBodyBytes > body.size();
@@ -696,6 +712,8 @@ void LoopbackBackend::acceptConnections()
         connection->id = id;
         connection->number = int(id);
         connection->socket = socket;
+        if (m_readAllowance)
+            socket->setReadBufferSize(kPacedSocketBufferSize);
         connect(socket, &QTcpSocket::readyRead, this, [this, id] { readFrom(id); });
         connect(socket, &QTcpSocket::disconnected, this, [this, id] { connectionClosed(id); });
         // An answer written in pieces goes on each time the socket has passed some bytes on.
@@ -785,7 +803,18 @@ void LoopbackBackend::readFrom(quint64 connectionId)
         socket->readAll();
         return;
     }
-    connection->buffer += socket->readAll();
+    if (m_readAllowance) {
+        const qint64 take = std::min(socket->bytesAvailable(), *m_readAllowance);
+        if (take > 0) {
+            connection->buffer += socket->read(take);
+            *m_readAllowance -= take;
+            m_bytesRead += take;
+        }
+    } else {
+        const QByteArray arrived = socket->readAll();
+        connection->buffer += arrived;
+        m_bytesRead += arrived.size();
+    }
 
     // Parse every complete request first and give each its answer slot; routes, handlers and
     // signal receivers run only afterwards, so a receiver that spins the event loop cannot
@@ -935,6 +964,7 @@ void LoopbackBackend::answer(quint64 connectionId, quint64 exchangeId, const Scr
             found->pattern = response.body;
             found->bodySize = response.bodySize();
             found->pieceBytes = response.pieceBytes;
+            found->paced = response.pacedPieces;
             found->record = m_streamedAnswers.size();
             m_streamedAnswers.append(StreamedAnswer { found->method, found->path, found->bodySize, 0, false, false });
             connection->streamedRecords.append(found->record);
@@ -984,6 +1014,11 @@ bool LoopbackBackend::writeNextPiece(HttpConnection &connection, Exchange &excha
         const auto *tls = qobject_cast<const QSslSocket *>(socket);
         if (socket->bytesToWrite() > 0 || (tls && tls->encryptedBytesToWrite() > 0))
             return false;
+        if (exchange.paced) {
+            if (m_pieceAllowance <= 0)
+                return false;
+            --m_pieceAllowance;
+        }
         const auto size = qsizetype(std::min<qint64>(exchange.pieceBytes, exchange.bodySize - exchange.bodyWritten));
         QByteArray piece = repeatedPiece(exchange.pattern, exchange.bodyWritten, size);
         if (exchange.chunked)
@@ -998,6 +1033,41 @@ bool LoopbackBackend::writeNextPiece(HttpConnection &connection, Exchange &excha
         socket->write("0\r\n\r\n");
     record.complete = true;
     return true;
+}
+
+void LoopbackBackend::releasePieces(int count)
+{
+    m_pieceAllowance += count;
+    for (auto &[id, connection] : m_connections) {
+        if (!connection->gone)
+            flush(*connection);
+    }
+}
+
+void LoopbackBackend::pauseReading()
+{
+    if (!m_readAllowance)
+        m_readAllowance = 0;
+    for (auto &[id, connection] : m_connections) {
+        if (connection->socket)
+            connection->socket->setReadBufferSize(kPacedSocketBufferSize);
+    }
+}
+
+void LoopbackBackend::allowReading(qint64 bytes)
+{
+    if (!m_readAllowance)
+        pauseReading();
+    *m_readAllowance += bytes;
+    // Reading runs routes and signal receivers, which may add connections: the waiting ones are
+    // taken first.
+    QList<quint64> waiting;
+    for (const auto &[id, connection] : m_connections) {
+        if (connection->socket && !connection->gone && connection->socket->bytesAvailable() > 0)
+            waiting.append(id);
+    }
+    for (const quint64 id : waiting)
+        readFrom(id);
 }
 
 bool LoopbackBackend::isWebSocketOpen(int id) const

@@ -101,6 +101,9 @@ struct ScriptedResponse {
     //! piece at a time as it is written, so a test can offer far more than it ever holds. Only
     //! with `pieceBytes`.
     qint64 repeatedBodyBytes = 0;
+    //! With `pieceBytes`: each piece waits, besides for the socket, for the test to let it go
+    //! (`LoopbackBackend::releasePieces`), so the answer comes as slowly as the test paces it.
+    bool pacedPieces = false;
 
     [[nodiscard]] static ScriptedResponse json(int status, QByteArray json);
     [[nodiscard]] static ScriptedResponse redirect(int status, QByteArray location);
@@ -114,6 +117,9 @@ struct ScriptedResponse {
     //! Sets `repeatedBodyBytes`.
     ScriptedResponse &repeatedTo(qint64 bytes) &;
     ScriptedResponse &&repeatedTo(qint64 bytes) &&;
+    //! Sets `pacedPieces`.
+    ScriptedResponse &pacedByTest() &;
+    ScriptedResponse &&pacedByTest() &&;
 
     //! The size of the body as sent.
     [[nodiscard]] qint64 bodySize() const;
@@ -230,6 +236,20 @@ public:
     [[nodiscard]] bool waitForRequests(int count, int timeoutMs = kDefaultWaitMs);
     //! The answers written in pieces (`ScriptedResponse::pieceBytes`), in the order they began.
     [[nodiscard]] QList<StreamedAnswer> streamedAnswers() const { return m_streamedAnswers; }
+    //! Lets `count` more pieces of the answers paced by the test go out, in the order the answers
+    //! wait on their connections.
+    void releasePieces(int count);
+
+    // --- Pacing what clients send --------------------------------------------------------------
+    //! From now on what HTTP clients send is read only as far as `allowReading` allows. The rest
+    //! waits in the system's buffers, which fill and then hold the client back, as a slow link
+    //! would; what the client reports sent runs ahead of what is read by about those buffers.
+    void pauseReading();
+    //! Lets `bytes` more be read, across all connections, and reads them as they are there (reading
+    //! is paced from now on, if it was not yet).
+    void allowReading(qint64 bytes);
+    //! Bytes read from HTTP connections so far (heads and bodies as sent).
+    [[nodiscard]] qint64 bytesRead() const { return m_bytesRead; }
 
     // --- WebSockets, numbered from 0 in connection order -------------------------------------
     [[nodiscard]] int webSocketCount() const { return int(m_webSockets.size()); }
@@ -299,6 +319,11 @@ private:
     quint64 m_acceptedCount = 0;
     QList<RecordedRequest> m_requests;
     QList<StreamedAnswer> m_streamedAnswers;
+    //! Pieces of paced answers still let go.
+    qint64 m_pieceAllowance = 0;
+    //! While reading is paced, the bytes still allowed; none while it is not.
+    std::optional<qint64> m_readAllowance;
+    qint64 m_bytesRead = 0;
     //! Upgrade requests handed to the WebSocket server, by the client's port, until it accepts them.
     QHash<quint16, RecordedRequest> m_pendingHandshakes;
     std::vector<WebSocketEntry> m_webSockets;

@@ -2,7 +2,6 @@
 
 #include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Async/SystemClock.h"
-#include "KavloCore/Foundation/DecodingError.h"
 #include "KavloCore/Foundation/Logging.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Services/AuthServiceError.h"
@@ -90,8 +89,23 @@ struct ExchangeWatch {
     SupabaseAnswerLimits limits;
     AnswerBytesHeldObserver noteBytesHeld;
     QByteArray body;
+    //! Of the request body, as the transport has reported them sent.
+    qint64 bytesSent = 0;
+    //! Of the answer body, as taken from the transport.
+    qint64 bytesReceived = 0;
     bool deadlinePassed = false;
     bool answerTooLarge = false;
+
+    //! The time the exchange has earned by moving bytes, in either direction, beyond its fixed
+    //! allowance.
+    [[nodiscard]] std::chrono::microseconds earnedTime() const
+    {
+        constexpr qint64 rate = SupabaseLiveClient::minimumTransferBytesPerSecond;
+        const qint64 moved = bytesSent + bytesReceived;
+        return std::chrono::seconds(moved / rate) + std::chrono::microseconds((moved % rate) * 1'000'000 / rate);
+    }
+
+    void noteSent(qint64 sent) { bytesSent = std::max(bytesSent, sent); }
 
     void abortBecause(bool ExchangeWatch::*reason)
     {
@@ -136,6 +150,7 @@ struct ExchangeWatch {
         const qint64 arrived = reply->bytesAvailable();
         if (arrived <= 0)
             return;
+        bytesReceived += arrived;
         if (noteBytesHeld)
             noteBytesHeld(body.size() + arrived);
         if (arrived > limits.maximumBytes - body.size()) {
@@ -147,14 +162,22 @@ struct ExchangeWatch {
     }
 };
 
-// Aborts the exchange once the overall deadline has passed on the client's clock, however the
-// answer trickles in (the transfer timeout only measures silence). Ends quietly when the exchange
-// ends first and stops it.
+// Aborts the exchange once its deadline has passed on the client's clock: the fixed allowance plus
+// what its bytes have earned so far, however they trickle (the transfer timeout only measures
+// silence). The deadline is looked at again each time it comes, so a transfer that keeps moving
+// pushes it on. Ends quietly when the exchange ends first and stops it.
 QCoro::Task<void> abortAtDeadline(
     std::shared_ptr<Clock> clock, std::shared_ptr<ExchangeWatch> watch, std::stop_token exchangeEnded)
 {
+    const Timestamp start = clock->now();
     try {
-        co_await clock->sleep(SupabaseLiveClient::requestDeadline, exchangeEnded);
+        while (true) {
+            const Timestamp deadline = start + SupabaseLiveClient::requestDeadline + watch->earnedTime();
+            const Timestamp now = clock->now();
+            if (now >= deadline)
+                break;
+            co_await clock->sleep(deadline - now, exchangeEnded);
+        }
     } catch (const CancellationError &) {
         co_return;
     }
@@ -172,8 +195,9 @@ QCoro::Task<void> abortAtDeadline(
 //   stop it in time). An answer larger than `limits.maximumBytes` is refused as `invalidResponse`:
 //   by its announced length before the body is read, else as soon as the bytes read would pass
 //   the cap. `noteBytesHeld` hears how much of the answer is held each time more arrives.
-// - An exchange still running at `requestDeadline` is aborted as a time-out, as is one that Qt's
-//   transfer timeout ends (which Qt 6.4 reports as a cancellation).
+// - An exchange still running at its deadline (`requestDeadline`, plus one second for every
+//   `minimumTransferBytesPerSecond` bytes sent or received) is aborted as a time-out, as is one
+//   that Qt's transfer timeout ends (which Qt 6.4 reports as a cancellation).
 // - A failure to exchange at all is a `NetworkTransportError`; an answer without an HTTP status is
 //   `invalidResponse`. Any HTTP status, 4xx and 5xx included (for which Qt also sets an error), is
 //   an answer.
@@ -186,6 +210,10 @@ QCoro::Task<HttpAnswer> exchange(std::shared_ptr<QNetworkAccessManager> network,
 
     request.setTransferTimeout(requestTimeoutMilliseconds);
     SupabaseRedirectBlockingDelegate::attach(request);
+    // Every step of an upload earns time against the deadline, not only one step a tenth of a
+    // second.
+    if (body)
+        request.setAttribute(QNetworkRequest::EmitAllUploadProgressSignalsAttribute, true);
 
     QNetworkReply *sent = nullptr;
     if (verb == "GET" && !body)
@@ -209,6 +237,8 @@ QCoro::Task<HttpAnswer> exchange(std::shared_ptr<QNetworkAccessManager> network,
     QObject::connect(
         reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [watch] { watch->checkAnnouncedLength(); });
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [watch] { watch->takeArrivedBytes(); });
+    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(),
+        [watch](qint64 sent, qint64) { watch->noteSent(sent); });
 
     {
         std::stop_source exchangeEnded;
@@ -497,20 +527,24 @@ QCoro::Task<void> SupabaseLiveClient::performSessionRefresh(QString refreshToken
         const QueryItems query { { QStringLiteral("grant_type"), QStringLiteral("refresh_token") } };
         const QByteArray bytes
             = co_await self->performRequest(QStringLiteral("auth/v1/token"), QStringLiteral("POST"), query, body);
-        std::optional<RefreshSessionResponse> response;
-        try {
-            response = makeJSONDecoder().decode<RefreshSessionResponse>(QByteArrayView(bytes));
-        } catch (const DecodingError &) {
-            // Numeric or null tokens, a list: no session came back.
-        }
-        const QString accessToken = response ? response->accessToken.trimmed() : QString();
-        const QString refreshToken = response && response->refreshToken ? response->refreshToken->trimmed() : QString();
         if (superseded()) {
             qCInfo(lcNet) << "[KavloAuth] A session refresh finished after the session changed; its result is dropped.";
             co_return;
         }
-        if (!isWellFormedToken(accessToken) || (!refreshToken.isEmpty() && !isWellFormedToken(refreshToken))) {
+        // An answer that does not read as a refresh answer (an empty body, a list, a null or
+        // numeric token, cut-off JSON, an error object sent with 200) is no word from the backend
+        // about the refresh token: a proxy or a glitch can produce it. Its decoding error says
+        // what was wrong, and the session stays for the next try.
+        const auto response = makeJSONDecoder().decode<RefreshSessionResponse>(QByteArrayView(bytes));
+        const QString accessToken = response.accessToken.trimmed();
+        const QString refreshToken = response.refreshToken ? response.refreshToken->trimmed() : QString();
+        if (accessToken.isEmpty()) {
+            // The backend answered the refresh and gave no session: that ends this one.
             invalidAnswer = true;
+        } else if (!isWellFormedToken(accessToken) || (!refreshToken.isEmpty() && !isWellFormedToken(refreshToken))) {
+            // A token no backend issues (one that could forge a header) is garbled too: refused,
+            // and nothing is signed out.
+            throw SupabaseLiveError::invalidResponse();
         } else {
             const bool renewed = self->m_accessToken != accessToken;
             self->m_accessToken = accessToken;
@@ -528,7 +562,7 @@ QCoro::Task<void> SupabaseLiveClient::performSessionRefresh(QString refreshToken
             throw;
         refusal = error;
     }
-    // The backend refused the refresh token (or answered without a usable token). Sign out, unless
+    // The backend refused the refresh token (or answered without an access token). Sign out, unless
     // the session changed meanwhile: a sign-in brought a session of its own, which must survive
     // this old refusal, or a sign-out already happened.
     if (!superseded()) {

@@ -107,9 +107,15 @@ public:
     //! The largest answer the program reads from the backend, in bytes; a larger one is
     //! `invalidResponse`. A client made with other `SupabaseAnswerLimits` uses its own.
     static constexpr qint64 maximumAnswerBytes = SupabaseAnswerLimits::defaultMaximumBytes;
-    //! How long any one exchange may take overall, on the client's clock; besides it, a transfer
-    //! that stays silent for a minute ends too. Either is a time-out.
+    //! How long any one exchange may take, on the client's clock, beyond the time its transfer has
+    //! earned: every `minimumTransferBytesPerSecond` bytes sent or received add a second. So a body
+    //! sent (or an answer read) at a steady rate above that minimum is never cut off, however large,
+    //! while one that trickles in ends soon after this allowance. Besides it, a transfer that stays
+    //! silent for a minute ends too. Either is a time-out.
     static constexpr std::chrono::seconds requestDeadline { 120 };
+    //! The slowest steady transfer let run to its end: 16 KiB/s, about 130 kbit/s. Sending a
+    //! 32 MiB attachment earns 2048 s on top of the allowance; at 1 Mbit/s it takes about 270 s.
+    static constexpr qint64 minimumTransferBytesPerSecond = 16 * 1024;
     //! The longest error text taken from an answer, in UTF-16 code units (a longer one is cut).
     static constexpr qsizetype maximumErrorMessageLength = 500;
     //! Extra request headers; each replaces a standard header of the same name.
@@ -149,8 +155,9 @@ public:
     //! sent), `invalidURL`, `invalidResponse` (not an HTTP answer, or one larger than the
     //! `maximumBytes` of `answerLimits()`, refused as soon as that many have come), `unauthorized` (the answer means
     //! the session is no longer valid) or `requestFailed` (any other status, a redirect included: none is followed),
-    //! and with `NetworkTransportError` when no answer came (a time-out when `requestDeadline` passes). A stop request
-    //! on `stopToken` aborts the exchange with `CancellationError`. Never retries; changes no token.
+    //! and with `NetworkTransportError` when no answer came (a time-out when its deadline, see `requestDeadline`,
+    //! passes). A stop request on `stopToken` aborts the exchange with `CancellationError`. Never retries; changes no
+    //! token.
     QCoro::Task<QByteArray> performRequest(QString path, QString method, QueryItems queryItems = {},
         std::optional<QByteArray> body = std::nullopt, std::optional<QString> accessToken = std::nullopt,
         Headers headers = {}, std::stop_token stopToken = {});

@@ -646,6 +646,69 @@ private Q_SLOTS:
         route.release();
     }
 
+    // Time is earned by the bytes that arrive, so an answer read at a steady rate runs past the
+    // fixed allowance, while one that trickles in a byte a minute ends soon after it. The backend
+    // sends a piece each time the test lets it, and the client's clock moves on between pieces.
+    void anAnswerRunsAsLongAsItMoves_data()
+    {
+        QTest::addColumn<ScriptedResponse>("answer");
+        QTest::addColumn<int>("secondsPerPiece");
+        QTest::addColumn<bool>("completes");
+        QByteArray pattern;
+        for (int value = 0; value < 251; ++value)
+            pattern.append(char(value));
+        QTest::newRow("4 MiB at 256 kbit/s") << ScriptedResponse { 200, {}, pattern, false }
+                                                    .inPiecesOf(32 * 1024)
+                                                    .repeatedTo(4 * 1024 * 1024)
+                                                    .pacedByTest()
+                                             << 1 << true;
+        QTest::newRow("a byte a minute")
+            << ScriptedResponse::json(200, "[\"row\",").inPiecesOf(1).repeatedTo(200).pacedByTest() << 60 << false;
+    }
+
+    void anAnswerRunsAsLongAsItMoves()
+    {
+        using namespace std::chrono_literals;
+        QFETCH(ScriptedResponse, answer);
+        QFETCH(int, secondsPerPiece);
+        QFETCH(bool, completes);
+        LiveClientFixture fixture;
+        fixture.backend.on("GET", "/rest/v1/slow").reply(answer);
+        const auto client = fixture.makeSignedInClient();
+
+        const Timestamp start = fixture.clock->now();
+        const auto outcome = observe(client->performRequest(
+            QStringLiteral("rest/v1/slow"), QStringLiteral("GET"), {}, std::nullopt, QStringLiteral("access-1")));
+        QVERIFY(spinUntil([&] { return fixture.backend.streamedAnswers().size() == 1; }));
+        const auto written = [&] { return fixture.backend.streamedAnswers().constFirst().bodyBytesWritten; };
+        while (!outcome->finished) {
+            const qint64 before = written();
+            fixture.backend.releasePieces(1);
+            // Until the client holds the piece, so the time it earned counts before the clock moves.
+            QVERIFY(spinUntil([&] {
+                return outcome->finished || (written() > before && client->largestAnswerBytesHeld() >= written());
+            }));
+            if (!outcome->finished)
+                fixture.clock->advance(std::chrono::seconds(secondsPerPiece));
+        }
+        const auto elapsed = fixture.clock->now() - start;
+
+        if (completes) {
+            QVERIFY2(outcome->value, qPrintable(outcome->errorText()));
+            QCOMPARE(qint64(outcome->value->size()), answer.bodySize());
+            QVERIFY(*outcome->value == repeated(answer.body, answer.bodySize()));
+            QVERIFY(elapsed > SupabaseLiveClient::requestDeadline);
+            return;
+        }
+        const auto error = outcome->errorAs<NetworkTransportError>();
+        QVERIFY2(error, qPrintable(outcome->errorText()));
+        QCOMPARE(error->code(), QNetworkReply::TimeoutError);
+        QVERIFY(!fixture.backend.streamedAnswers().constFirst().complete);
+        // Cut at the first step past the allowance.
+        QVERIFY(elapsed > SupabaseLiveClient::requestDeadline);
+        QVERIFY(elapsed <= SupabaseLiveClient::requestDeadline + std::chrono::seconds(secondsPerPiece));
+    }
+
     void errorTextsNeverCarryTokens()
     {
         // A refused request's description comes from the body alone, whatever was sent.

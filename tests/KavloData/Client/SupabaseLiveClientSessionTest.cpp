@@ -37,6 +37,11 @@ QCoro::Task<QByteArray> fetchItems(std::shared_ptr<SupabaseLiveClient> client, s
     co_return co_await client->withAuthenticatedToken(std::move(operation));
 }
 
+template <typename T> QCoro::Task<void> discardingValue(QCoro::Task<T> task)
+{
+    co_await task;
+}
+
 bool bearerIs(const RecordedRequest &request, QByteArrayView token)
 {
     return request.header("Authorization") == QByteArray("Bearer ") + token.toByteArray();
@@ -120,26 +125,6 @@ private Q_SLOTS:
         QTest::newRow("200 with a blank access token")
             << ScriptedResponse::json(200, "{\"access_token\":\"  \",\"refresh_token\":\"refresh-2\"}")
             << int(Kind::invalidResponse) << QStringLiteral("The server returned an invalid response.");
-        // An answer without a usable session is no session, whatever its shape: kept, the old
-        // session would send every later call through another refresh.
-        const QString invalid = QStringLiteral("The server returned an invalid response.");
-        QTest::newRow("200 with an empty body")
-            << ScriptedResponse { 200, {}, {}, false } << int(Kind::invalidResponse) << invalid;
-        QTest::newRow("200 with a numeric access token")
-            << ScriptedResponse::json(200, "{\"access_token\":5,\"refresh_token\":\"refresh-2\"}")
-            << int(Kind::invalidResponse) << invalid;
-        QTest::newRow("200 with a null access token")
-            << ScriptedResponse::json(200, "{\"access_token\":null}") << int(Kind::invalidResponse) << invalid;
-        QTest::newRow("200 with a numeric refresh token")
-            << ScriptedResponse::json(200, "{\"access_token\":\"access-2\",\"refresh_token\":7}")
-            << int(Kind::invalidResponse) << invalid;
-        QTest::newRow("200 with a list") << ScriptedResponse::json(200, "[]") << int(Kind::invalidResponse) << invalid;
-        QTest::newRow("200 with a header break in the access token")
-            << ScriptedResponse::json(200, "{\"access_token\":\"access-2\\r\\nX-Injected: 1\"}")
-            << int(Kind::invalidResponse) << invalid;
-        QTest::newRow("200 with a header break in the refresh token")
-            << ScriptedResponse::json(200, "{\"access_token\":\"access-2\",\"refresh_token\":\"r\\nX: 1\"}")
-            << int(Kind::invalidResponse) << invalid;
     }
 
     void refusedRefreshSignsOut()
@@ -167,29 +152,134 @@ private Q_SLOTS:
         QCOMPARE(fixture.backend.requestCount(), sent);
     }
 
+    // Only the backend's word ends a session: a failed refresh, or an answer that does not read as
+    // a refresh answer (which a proxy or a glitch can produce), keeps it for the next try, and the
+    // error says what was wrong.
     void refreshFailingOtherwiseKeepsTheSession_data()
     {
         QTest::addColumn<ScriptedResponse>("answer");
-        QTest::newRow("500") << ScriptedResponse::json(500, "{\"message\":\"upstream timeout\"}");
+        QTest::addColumn<QString>("description");
+        const QString invalid = QStringLiteral("The server returned an invalid response.");
+        QTest::newRow("500") << ScriptedResponse::json(500, "{\"message\":\"upstream timeout\"}")
+                             << QStringLiteral("upstream timeout");
+        QTest::newRow("200 with an empty body")
+            << ScriptedResponse { 200, {}, {}, false }
+            << QStringLiteral("The data couldn't be read. The value is not valid: The given data was not valid JSON "
+                              "(at byte 1).");
+        QTest::newRow("200 with a list")
+            << ScriptedResponse::json(200, "[]")
+            << QStringLiteral("The data couldn't be read. The value has the wrong type: Expected an object but found "
+                              "an array.");
+        QTest::newRow("200 with a null access token")
+            << ScriptedResponse::json(200, "{\"access_token\":null}")
+            << QStringLiteral(
+                   "The data couldn't be read. The field \"access_token\" is null: Expected a value but found null.");
+        QTest::newRow("200 with a numeric access token")
+            << ScriptedResponse::json(200, "{\"access_token\":5,\"refresh_token\":\"refresh-2\"}")
+            << QStringLiteral("The data couldn't be read. The field \"access_token\" has the wrong type: Expected a "
+                              "string but found a number.");
+        QTest::newRow("200 with a numeric refresh token")
+            << ScriptedResponse::json(200, "{\"access_token\":\"access-2\",\"refresh_token\":7}")
+            << QStringLiteral("The data couldn't be read. The field \"refresh_token\" has the wrong type: Expected a "
+                              "string but found a number.");
+        QTest::newRow("200 with truncated JSON")
+            << ScriptedResponse::json(200, "{\"access_token\":\"access-2\",\"refresh_tok")
+            << QStringLiteral("The data couldn't be read. The value is not valid: The given data was not valid JSON "
+                              "(at byte 40).");
+        QTest::newRow("200 with an error body")
+            << ScriptedResponse::json(
+                   200, "{\"error\":\"invalid_grant\",\"error_description\":\"Invalid Refresh Token: Already Used\"}")
+            << QStringLiteral("The data couldn't be read. The field \"access_token\" is missing: No value associated "
+                              "with key \"access_token\".");
+        // Tokens that could forge a request header are no tokens.
+        QTest::newRow("200 with a header break in the access token")
+            << ScriptedResponse::json(200, "{\"access_token\":\"access-2\\r\\nX-Injected: 1\"}") << invalid;
+        QTest::newRow("200 with a header break in the refresh token")
+            << ScriptedResponse::json(200, "{\"access_token\":\"access-2\",\"refresh_token\":\"r\\nX: 1\"}") << invalid;
     }
 
     void refreshFailingOtherwiseKeepsTheSession()
     {
         QFETCH(ScriptedResponse, answer);
+        QFETCH(QString, description);
         LiveClientFixture fixture;
         itemsFor(fixture.backend, "access-1").reply(401);
-        auto &refresh = refreshRoute(fixture.backend).reply(answer);
+        itemsFor(fixture.backend, "access-2").reply(ScriptedResponse::json(200, "[2]"));
+        auto &refresh = refreshRoute(fixture.backend).reply(answer).reply(refreshed);
         const auto client = fixture.makeSignedInClient();
 
         const auto counters = std::make_shared<CallCounters>();
         const auto first = run(fetchItems(client, counters));
         QVERIFY(first->error);
-        QVERIFY(!first->errorAs<SupabaseLiveError>() || first->errorKind<SupabaseLiveError>() == Kind::requestFailed);
+        QCOMPARE(first->errorText(), description);
         QCOMPARE(fixture.savedSession(), credentials("access-1", "refresh-1"));
-        // The next refused call tries to refresh again.
-        QVERIFY(run(fetchItems(client, counters))->error);
+        // The tokens stay too: the next call is sent with the same access token and, refused,
+        // refreshes again with the same refresh token.
+        const auto second = run(fetchItems(client, counters));
+        QVERIFY2(!second->error, qPrintable(second->errorText()));
+        QCOMPARE(*second->value, QByteArray("[2]"));
         QCOMPARE(refresh.requestCount(), 2);
-        QCOMPARE(counters->runs, 2);
+        QCOMPARE(refresh.requests().last().body, QByteArray("{\"refresh_token\":\"refresh-1\"}"));
+        QCOMPARE(counters->runs, 3);
+        QCOMPARE(fixture.savedSession(), credentials("access-2", "refresh-2"));
+    }
+
+    // Every way into the refresh treats its outcome alike: the backend's refusal of the refresh
+    // token signs out, a garbled answer keeps the session.
+    void everyCallerOfTheRefreshKeepsTheSessionUnlessRefused_data()
+    {
+        QTest::addColumn<QString>("caller");
+        QTest::addColumn<ScriptedResponse>("answer");
+        QTest::addColumn<bool>("signsOut");
+        const ScriptedResponse garbled = ScriptedResponse::json(200, "[]");
+        const ScriptedResponse refused = ScriptedResponse::json(
+            400, "{\"error\":\"invalid_grant\",\"error_description\":\"Invalid Refresh Token: Already Used\"}");
+        for (const QString &caller : { QStringLiteral("restore at start"), QStringLiteral("realtime context"),
+                 QStringLiteral("realtime renewal") }) {
+            QTest::addRow("%s, garbled", qPrintable(caller)) << caller << garbled << false;
+            QTest::addRow("%s, refused", qPrintable(caller)) << caller << refused << true;
+        }
+    }
+
+    void everyCallerOfTheRefreshKeepsTheSessionUnlessRefused()
+    {
+        QFETCH(QString, caller);
+        QFETCH(ScriptedResponse, answer);
+        QFETCH(bool, signsOut);
+        LiveClientFixture fixture;
+        auto &refresh = refreshRoute(fixture.backend).reply(answer).reply(refreshed);
+        // A realtime renewal refreshes the token the channel was refused; the others refresh
+        // because only a refresh token is held.
+        const bool renewal = caller == u"realtime renewal";
+        const auto saved = renewal ? credentials("access-1", "refresh-1") : credentials("", "refresh-1");
+        fixture.saveSession(saved->accessToken, saved->refreshToken);
+        const auto client = fixture.makeClient(fixture.configuration());
+
+        std::shared_ptr<Observed<void>> outcome;
+        if (caller == u"restore at start")
+            outcome = run(discardingValue(client->restoreSession()));
+        else if (caller == u"realtime context")
+            outcome = run(discardingValue(client->realtimeConnectionContext()));
+        else
+            outcome = run(client->renewAccessTokenRefusedByRealtime(QStringLiteral("access-1")));
+        QVERIFY(outcome->finished);
+        QCOMPARE(refresh.requestCount(), 1);
+
+        if (signsOut) {
+            QCOMPARE(fixture.savedSession(), std::nullopt);
+            QCOMPARE(run(client->realtimeConnectionContext())->errorKind<SupabaseLiveError>(), Kind::missingSession);
+            QCOMPARE(refresh.requestCount(), 1);
+            return;
+        }
+        QCOMPARE(outcome->errorText(),
+            QStringLiteral("The data couldn't be read. The value has the wrong type: Expected an object but found "
+                           "an array."));
+        QCOMPARE(fixture.savedSession(), saved);
+        // Still signed in: the held tokens (refreshed anew where no access token was held) serve.
+        const auto context = run(client->realtimeConnectionContext());
+        QVERIFY2(context->value, qPrintable(context->errorText()));
+        QCOMPARE(context->value->accessToken, renewal ? QStringLiteral("access-1") : QStringLiteral("access-2"));
+        QCOMPARE(refresh.requestCount(), renewal ? 1 : 2);
     }
 
     void aSecondRefusalIsFinal()

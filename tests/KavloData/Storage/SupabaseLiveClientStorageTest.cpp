@@ -1,10 +1,16 @@
 #include "KavloData/Supabase/Chat/SupabaseChatClient.h"
+#include "KavloData/Supabase/Client/NetworkTransportError.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 #include "KavloData/Supabase/Storage/SupabaseStorageClient.h"
 #include "tests/KavloData/Client/LiveClientFixture.h"
 #include "tests/support/KavloTest.h"
 
+#include <QNetworkReply>
 #include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
 
 namespace SupabaseLiveClientStorageSuite {
 
@@ -278,6 +284,66 @@ private Q_SLOTS:
             QCOMPARE(request.headerValues("Content-Type"), QList<QByteArray> { "application/octet-stream" });
         }
         QCOMPARE(upload.requests().last().header("Authorization"), QByteArray("Bearer access-2"));
+    }
+
+    // An upload runs as long as it moves: the largest attachment, sent at 1 Mbit/s, takes far
+    // longer than the fixed allowance and still finishes, while one the backend stops taking ends
+    // as a time-out. The backend reads a second's worth at a time, and the client's clock moves a
+    // second each time.
+    void aSlowUploadRunsAsLongAsItMoves_data()
+    {
+        QTest::addColumn<qint64>("readableBytes"); // what the backend reads before it stops; -1: all
+        QTest::newRow("32 MiB at 1 Mbit/s") << qint64(-1);
+        QTest::newRow("stalls half-way") << qint64(16 * 1024 * 1024);
+        QTest::newRow("stalls before the request is read") << qint64(0);
+    }
+
+    void aSlowUploadRunsAsLongAsItMoves()
+    {
+        using namespace std::chrono_literals;
+        QFETCH(qint64, readableBytes);
+        constexpr qint64 attachmentBytes = 32 * 1024 * 1024;
+        constexpr qint64 bytesPerSecond = 125'000; // 1 Mbit/s
+        LiveClientFixture fixture;
+        fixture.backend.pauseReading();
+        auto &upload = fixture.backend.on("POST", "/storage/v1/object/task-attachments/ws/large.bin")
+                           .reply(ScriptedResponse::json(200, "{\"Key\":\"task-attachments/ws/large.bin\"}"));
+        const auto client = fixture.makeSignedInClient();
+        // A pattern whose length divides no step, so a byte lost or repeated on the way shows.
+        QByteArray bytes(attachmentBytes, Qt::Uninitialized);
+        for (qint64 index = 0; index < attachmentBytes; ++index)
+            bytes[index] = char(index % 251);
+
+        const Timestamp start = fixture.clock->now();
+        const auto outcome = observe(SupabaseStorageClient::create(client)->uploadStorageObject(
+            QStringLiteral("task-attachments"), QStringLiteral("ws/large.bin"), bytes, QStringLiteral("x/y")));
+        const qint64 limit = readableBytes < 0 ? std::numeric_limits<qint64>::max() : readableBytes;
+        const auto answered = [&] { return outcome->finished || upload.requestCount() > 0; };
+        while (!answered() && fixture.backend.bytesRead() < limit) {
+            const qint64 target = std::min(fixture.backend.bytesRead() + bytesPerSecond, limit);
+            fixture.backend.allowReading(target - fixture.backend.bytesRead());
+            QVERIFY(spinUntil([&] { return answered() || fixture.backend.bytesRead() >= target; }));
+            fixture.clock->advance(1s);
+        }
+
+        if (readableBytes >= 0) {
+            QVERIFY(!answered());
+            // Past anything the bytes sent could have earned.
+            fixture.clock->advance(SupabaseLiveClient::requestDeadline
+                + std::chrono::seconds(attachmentBytes / SupabaseLiveClient::minimumTransferBytesPerSecond + 1));
+            QVERIFY(spinUntil([&] { return outcome->finished; }));
+            const auto error = outcome->errorAs<NetworkTransportError>();
+            QVERIFY2(error, qPrintable(outcome->errorText()));
+            QCOMPARE(error->code(), QNetworkReply::TimeoutError);
+            QCOMPARE(upload.requestCount(), 0);
+            return;
+        }
+        QVERIFY(spinUntil([&] { return outcome->finished; }));
+        QVERIFY2(!outcome->error, qPrintable(outcome->errorText()));
+        QCOMPARE(upload.requestCount(), 1);
+        QVERIFY(upload.requests().constFirst().body == bytes);
+        // It took the client's clock well past the fixed allowance.
+        QVERIFY(fixture.clock->now() - start > SupabaseLiveClient::requestDeadline + 120s);
     }
 
     void chatVersionAnswers_data()
