@@ -47,21 +47,29 @@ Item {
     // not built yet are built, so the tab chain holds them all. Focus that came from outside onto the
     // last stop built so far came backwards (Shift+Tab, or Tab's chain wrapping round): it moves on
     // to the page's real last stop, which may be one just built.
-    readonly property Item focusItem: Window.activeFocusItem
+    // The window's signal rather than a binding on the focused item: the handler may move the focus.
     property Item focusBefore: null
-    onFocusItemChanged: {
-        const before = focusBefore;
-        focusBefore = focusItem;
-        if (reachedTo === Infinity || !focusItem || !holds(focusItem))
-            return;
-        const after = focusItem.nextItemInFocusChain(true);
-        const cameBackwards = !holds(before) && !holds(after);
-        reachedTo = Infinity;
-        if (!cameBackwards || !after)
-            return;
-        const last = after.nextItemInFocusChain(false);
-        if (last && last !== focusItem && holds(last))
-            last.forceActiveFocus(Qt.BacktabFocusReason);
+    Connections {
+        target: dashboard.Window.window
+        function onActiveFocusItemChanged() {
+            const focused = dashboard.Window.activeFocusItem;
+            const before = dashboard.focusBefore;
+            dashboard.focusBefore = focused;
+            if (dashboard.reachedTo === Infinity || !focused || !dashboard.holds(focused))
+                return;
+            const after = focused.nextItemInFocusChain(true);
+            const cameBackwards = !dashboard.holds(before) && !dashboard.holds(after);
+            dashboard.reachedTo = Infinity;
+            if (!cameBackwards || !after)
+                return;
+            const last = after.nextItemInFocusChain(false);
+            // Once the focus change under way has ended: a focus set from within it is undone by it.
+            if (last && last !== focused && dashboard.holds(last))
+                Qt.callLater(dashboard.focusBackwards, last) // qmllint disable type
+        }
+    }
+    function focusBackwards(item: Item) {
+        item.forceActiveFocus(Qt.BacktabFocusReason);
     }
 
     Flickable {
@@ -222,7 +230,7 @@ Item {
                                     values: modelData
                                     Accessible.onPressAction: queueList.activate(index)
                                 }
-                                onActivated: index => dashboard.dashboardModel.selectTask(rows[index].id)
+                                onActivated: index => dashboard.dashboardModel.selectTask(queueList.rows[index].id)
                             }
                         }
                     }
@@ -250,7 +258,7 @@ Item {
                                     values: modelData
                                     Accessible.onPressAction: threadList.activate(index)
                                 }
-                                onActivated: index => dashboard.dashboardModel.selectConversation(rows[index].id)
+                                onActivated: index => dashboard.dashboardModel.selectConversation(threadList.rows[index].id)
                             }
                         }
                     }
@@ -294,7 +302,7 @@ Item {
                                         values: modelData
                                         Accessible.onPressAction: upcomingList.activate(index)
                                     }
-                                    onActivated: index => dashboard.dashboardModel.selectTask(rows[index].id)
+                                    onActivated: index => dashboard.dashboardModel.selectTask(upcomingList.rows[index].id)
                                 }
                             }
                         }
@@ -332,7 +340,7 @@ Item {
                                         values: modelData
                                         Accessible.onPressAction: activityList.activate(index)
                                     }
-                                    onActivated: index => dashboard.dashboardModel.openNotification(rows[index].id)
+                                    onActivated: index => dashboard.dashboardModel.openNotification(activityList.rows[index].id)
                                 }
                             }
                         }

@@ -50,14 +50,14 @@ QUuid id(int n)
 const QString longText = u"Coordinate the launch review with design, engineering, support and marketing before "
                          u"the beta reaches every workspace, then collect the sign-offs, write the release notes, "
                          u"brief the support rota and archive the old onboarding channel once nobody needs it"_s;
-const Timestamp due = Timestamp::fromDateTime(QDateTime(QDate(2025, 12, 12), QTime(15, 5), QTimeZone::UTC));
+const Timestamp due = Timestamp::fromDateTime(QDateTime(QDate(2025, 12, 12), QTime(15, 5), Qt::UTC));
 // Two days before the due date: a thread row shows only the time of day even so.
-const Timestamp activity = Timestamp::fromDateTime(QDateTime(QDate(2025, 12, 10), QTime(9, 41), QTimeZone::UTC));
+const Timestamp activity = Timestamp::fromDateTime(QDateTime(QDate(2025, 12, 10), QTime(9, 41), Qt::UTC));
 
 // The dates as a US English reader in UTC sees them; the inputs write through the same texts.
 const DashboardDateTexts &dates()
 {
-    static const DashboardDateTexts texts(QLocale(u"en_US"_s), QTimeZone::UTC);
+    static const DashboardDateTexts texts(QLocale(u"en_US"_s), QTimeZone::utc());
     return texts;
 }
 
@@ -123,12 +123,16 @@ struct Gallery {
     }
 
     QQuickItem *row() const { return screen.find(u"row"_s); }
+    //! Lays the window out: positioners place their children when the window is next drawn, so the
+    //! places read after a change are current only after that.
+    void settle() { (void)screen.window.grabWindow(); }
     QQuickItem *field(const QString &name) const { return screen.find(name); }
 
     //! Whether the item leaves pixels of its own: the window drawn with and without it differs where
     //! it stands.
     bool leavesInk(QQuickItem *item)
     {
+        settle();
         const QRect where = sceneRect(item).toAlignedRect().intersected(QRect(QPoint(), screen.window.size()));
         if (where.isEmpty())
             return false;
@@ -136,6 +140,7 @@ struct Gallery {
         item->setVisible(false);
         const QImage without = screen.window.grabWindow().copy(where);
         item->setVisible(true);
+        settle();
         return with != without;
     }
 
@@ -155,8 +160,11 @@ struct Gallery {
         if (item->property("color").value<QColor>() != colour)
             return u"%1 is coloured %2, not %3"_s.arg(
                 name, item->property("color").value<QColor>().name(QColor::HexArgb), colour.name(QColor::HexArgb));
+        settle();
         const QRectF box = sceneRect(row()).adjusted(inset, inset, -inset, -inset).adjusted(-0.5, -0.5, 0.5, 0.5);
-        if (!box.contains(sceneRect(item)))
+        const QRectF area = sceneRect(item);
+        // An empty text may be laid out to no width: its corners must still lie inside.
+        if (!box.contains(area.topLeft()) || !box.contains(area.bottomRight()))
             return name + u" stands outside the row's content box"_s;
         if (!text.isEmpty() && !leavesInk(item))
             return name + u" draws nothing"_s;
@@ -178,8 +186,9 @@ struct Gallery {
     }
 
     //! Whether two fields overlap.
-    bool overlap(const QString &first, const QString &second) const
+    bool overlap(const QString &first, const QString &second)
     {
+        settle();
         return sceneRect(field(first)).intersects(sceneRect(field(second)));
     }
 

@@ -249,7 +249,8 @@ private slots:
         for (const QString &stop : std::as_const(stops)) {
             QTest::keyClick(&screen.window, forwards ? Qt::Key_Tab : Qt::Key_Backtab,
                 forwards ? Qt::NoModifier : Qt::ShiftModifier);
-            QCOMPARE(focusName(screen), stop);
+            // Shift+Tab onto a page not built yet moves on to its last stop once it is built.
+            QTRY_COMPARE(focusName(screen), stop);
             QVERIFY2(focusRingShows(screen), qPrintable(stop));
         }
         QTest::keyClick(
