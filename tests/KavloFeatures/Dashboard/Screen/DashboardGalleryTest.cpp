@@ -185,6 +185,30 @@ struct Gallery {
         return {};
     }
 
+    //! Writes the case to screenshots/dashboard-gallery-<kind>-<data tag>.png.
+    void save(const QString &kind)
+    {
+        screen.grab(u"dashboard-gallery-%1-%2"_s.arg(kind, QString::fromLatin1(QTest::currentDataTag())));
+    }
+
+    //! What is wrong with badge or avatar `name`: it must show `symbol` at `side` points square, in
+    //! `foreground` (unless invalid), and leave pixels.
+    QString symbolFault(const QString &name, const QString &symbol, qreal side, const QColor &foreground = {})
+    {
+        QQuickItem *item = field(name);
+        if (!item)
+            return name + u" is missing"_s;
+        if (item->property("symbol").toString() != symbol)
+            return u"%1 shows %2, not %3"_s.arg(name, item->property("symbol").toString(), symbol);
+        if (item->size() != QSizeF(side, side))
+            return u"%1 is %2 by %3"_s.arg(name).arg(item->width()).arg(item->height());
+        if (foreground.isValid() && item->property("foreground").value<QColor>() != foreground)
+            return name + u" has another colour"_s;
+        if (!leavesInk(item))
+            return name + u" draws nothing"_s;
+        return {};
+    }
+
     //! Whether two fields overlap.
     bool overlap(const QString &first, const QString &second)
     {
@@ -282,7 +306,7 @@ private slots:
             QVERIFY(!gallery.overlap(u"queueTaskTitle"_s, u"queueTaskStatus"_s));
             QVERIFY(!gallery.overlap(u"queueTaskMeta"_s, u"queueTaskDue"_s));
         }
-        gallery.screen.grab(u"dashboard-gallery-queue-%1"_s.arg(QString::fromLatin1(QTest::currentDataTag())));
+        gallery.save(u"queue"_s);
     }
 
     void conversationRow_data()
@@ -322,11 +346,7 @@ private slots:
         Gallery gallery(*engine, u"ConversationRow"_s, u"values"_s,
             conversationRowValues(conversation, preview, inputs({}, {})), 520, mode);
         QVERIFY(gallery.screen.exposed);
-        QQuickItem *badge = gallery.field(u"conversationBadge"_s);
-        QCOMPARE(badge->property("symbol").toString(), symbol);
-        QCOMPARE(badge->property("foreground").value<QColor>(), themeColor("textSecondary"));
-        QCOMPARE(badge->size(), QSizeF(34, 34));
-        QVERIFY(gallery.leavesInk(badge));
+        CHECK_FAULT(gallery.symbolFault(u"conversationBadge"_s, symbol, 34, themeColor("textSecondary")));
         CHECK_FAULT(gallery.textFault(u"conversationName"_s, name, u"bodyBold"_s, themeColor("textPrimary"), 14));
         CHECK_FAULT(gallery.textFault(
             u"conversationTime"_s, dates().lastActivity(activity), u"caption1"_s, themeColor("textTertiary"), 14));
@@ -347,7 +367,7 @@ private slots:
             CHECK_FAULT(gallery.linesFault(u"conversationPreview"_s, 2));
             QVERIFY(!gallery.overlap(u"conversationName"_s, u"conversationTime"_s));
         }
-        gallery.screen.grab(u"dashboard-gallery-thread-%1"_s.arg(QString::fromLatin1(QTest::currentDataTag())));
+        gallery.save(u"thread"_s);
     }
 
     void compactTaskRow_data()
@@ -389,7 +409,7 @@ private slots:
             QVERIFY(!gallery.overlap(u"compactTaskTitle"_s, u"compactTaskStatus"_s));
             QVERIFY(!gallery.overlap(u"compactTaskTitle"_s, u"compactTaskDue"_s));
         }
-        gallery.screen.grab(u"dashboard-gallery-upcoming-%1"_s.arg(QString::fromLatin1(QTest::currentDataTag())));
+        gallery.save(u"upcoming"_s);
     }
 
     void notificationRow_data()
@@ -441,7 +461,7 @@ private slots:
             CHECK_FAULT(gallery.linesFault(u"notificationTitle"_s, 0));
             CHECK_FAULT(gallery.linesFault(u"notificationBody"_s, 2));
         }
-        gallery.screen.grab(u"dashboard-gallery-activity-%1"_s.arg(QString::fromLatin1(QTest::currentDataTag())));
+        gallery.save(u"activity"_s);
     }
 
     void teamMemberRow_data()
@@ -481,9 +501,7 @@ private slots:
         QVERIFY(gallery.screen.exposed);
         QQuickItem *avatar = gallery.field(u"memberAvatar"_s);
         QCOMPARE(avatar->property("showsPicture").toBool(), showsPhoto);
-        QCOMPARE(avatar->property("symbol").toString(), u"person.crop.circle"_s);
-        QCOMPARE(avatar->size(), QSizeF(34, 34));
-        QVERIFY(gallery.leavesInk(avatar));
+        CHECK_FAULT(gallery.symbolFault(u"memberAvatar"_s, u"person.crop.circle"_s, 34));
         CHECK_FAULT(gallery.textFault(u"memberName"_s, name, u"subheadline"_s, themeColor("textPrimary"), 12));
         CHECK_FAULT(gallery.textFault(u"memberStatus"_s, status, u"caption1"_s, themeColor("textSecondary"), 12));
         CHECK_FAULT(gallery.textFault(u"memberRoleTitle"_s, role, u"caption1"_s, themeColor("textTertiary"), 12));
@@ -494,7 +512,7 @@ private slots:
             CHECK_FAULT(gallery.linesFault(u"memberStatus"_s, 1));
             QVERIFY(!gallery.overlap(u"memberName"_s, u"memberRoleTitle"_s));
         }
-        gallery.screen.grab(u"dashboard-gallery-team-%1"_s.arg(QString::fromLatin1(QTest::currentDataTag())));
+        gallery.save(u"team"_s);
     }
 
     void priorityTaskCard_data()
@@ -595,7 +613,7 @@ private slots:
             CHECK_FAULT(gallery.linesFault(u"cardTitle"_s, 0));
             CHECK_FAULT(gallery.linesFault(u"cardDetail"_s, 0));
         }
-        gallery.screen.grab(u"dashboard-gallery-card-%1"_s.arg(QString::fromLatin1(QTest::currentDataTag())));
+        gallery.save(u"card"_s);
     }
 
 private:
