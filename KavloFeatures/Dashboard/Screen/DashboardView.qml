@@ -46,8 +46,8 @@ Item {
     // The keyboard reaches every section: the first time the focus comes onto the page, the sections
     // not built yet are built, so the tab chain holds them all. Focus that came from outside onto the
     // last stop built so far came backwards (Shift+Tab, or Tab's chain wrapping round): it moves on
-    // to the page's real last stop, which may be one just built.
-    // The window's signal rather than a binding on the focused item: the handler may move the focus.
+    // to the page's real last stop, which may be one just built. It listens to the window's signal
+    // rather than binding to the focused item, since it may move the focus itself.
     property Item focusBefore: null
     Connections {
         target: dashboard.Window.window
