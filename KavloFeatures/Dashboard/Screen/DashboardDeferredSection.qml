@@ -15,13 +15,13 @@ Item {
     property real pageY
     //! How far down the page has come into reach (see DashboardView.reachedTo).
     property real reachedTo
-    //! The rows the section will list.
+    //! The rows the section will list, and about how high one of them is.
     property int rowCount
+    property real rowHeight: 68
 
     // Once built, the loader takes its section's implicit height. Until then: a section's padding,
-    // title and subtitle (98), then its rows of 68 with 10 between, or the line that says there are
-    // none.
-    implicitHeight: loader.item ? loader.implicitHeight : 98 + (rowCount > 0 ? rowCount * 78 - 10 : 20)
+    // title and subtitle (98), then its rows with 10 between, or the line that says there are none.
+    implicitHeight: loader.item ? loader.implicitHeight : 98 + (rowCount > 0 ? rowCount * (rowHeight + 10) - 10 : 20)
 
     function buildWhenReached() {
         if (!loader.active && slot.pageY < slot.reachedTo)

@@ -27,6 +27,7 @@ Item {
         KavloText {
             text: pill.title.toUpperCase()
             textStyle: "caption1"
+            tracking: 0
             color: KavloTheme.textTertiary
         }
         KavloText {

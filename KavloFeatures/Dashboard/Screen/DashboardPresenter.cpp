@@ -82,6 +82,33 @@ QString dashboardAssigneeName(const Task &task, const QHash<QUuid, UserProfile> 
     return QStringLiteral("Unassigned");
 }
 
+QString queueTaskMetaLine(const QString &projectName, const QString &assigneeName)
+{
+    return projectName + QStringLiteral(" \u2022 ") + assigneeName;
+}
+
+QString compactTaskDueText(const std::optional<QString> &dueDate)
+{
+    return dueDate.value_or(QStringLiteral("No date"));
+}
+
+std::optional<QString> conversationUnreadText(qint64 unreadCount)
+{
+    if (unreadCount < 1)
+        return std::nullopt;
+    return QString::number(unreadCount);
+}
+
+QString dashboardAccessibleLabel(const QStringList &texts)
+{
+    QStringList spoken;
+    for (const QString &text : texts) {
+        if (!text.isEmpty())
+            spoken.append(text);
+    }
+    return spoken.join(QStringLiteral(", "));
+}
+
 DashboardEmptyState priorityQueueEmptyState(bool workspaceHasTasks)
 {
     if (workspaceHasTasks)

@@ -25,6 +25,8 @@ struct DashboardLimits {
     static constexpr int upcomingTasks = 4;
     static constexpr int notifications = 4;
     static constexpr int teamMembers = 5;
+    //! Subtasks on the priority card, in their stored order; nothing marks that there are more.
+    static constexpr int subtasks = 3;
 };
 
 struct DashboardLayout {
@@ -54,6 +56,18 @@ struct DashboardLayout {
 [[nodiscard]] QString dashboardProjectName(const std::optional<Project> &project);
 //! The assignee's display name, or "Unassigned" without an assignee or one missing from the index.
 [[nodiscard]] QString dashboardAssigneeName(const Task &task, const QHash<QUuid, UserProfile> &membersByID);
+
+//! A queued task's second line: the project and the assignee joined by a bullet between spaces
+//! ("Beta • Ada Park"), the bullet also when either is empty.
+[[nodiscard]] QString queueTaskMetaLine(const QString &projectName, const QString &assigneeName);
+//! An upcoming task's due line: its formatted due date, or "No date" without one.
+[[nodiscard]] QString compactTaskDueText(const std::optional<QString> &dueDate);
+//! A thread's unread pill: the count in plain digits, without grouping; no pill below 1.
+[[nodiscard]] std::optional<QString> conversationUnreadText(qint64 unreadCount);
+
+//! What assistive technology reads for a card or row that it meets as one element: its texts in
+//! order, the empty ones left out, joined by ", ".
+[[nodiscard]] QString dashboardAccessibleLabel(const QStringList &texts);
 
 struct DashboardEmptyState {
     QString title;

@@ -27,7 +27,7 @@ std::optional<QUuid> idFromText(const QString &text)
 } // namespace
 
 DashboardInputs dashboardInputs(
-    const DashboardScreenContext &context, Timestamp now, const QTimeZone &timeZone, const QLocale &locale)
+    const DashboardScreenContext &context, Timestamp now, const QTimeZone &timeZone, const DashboardDateTexts &dates)
 {
     const DashboardScreenParts &parts = context.parts();
     DashboardInputs inputs;
@@ -80,9 +80,8 @@ DashboardInputs dashboardInputs(
         }
         return std::nullopt;
     };
-    inputs.formatDate = [locale, timeZone](const Timestamp &date) {
-        return locale.toString(date.toDateTime().toTimeZone(timeZone).date(), QStringLiteral("MMM d, yyyy"));
-    };
+    inputs.formatDate = [&dates](const Timestamp &date) { return dates.dueDate(date); };
+    inputs.formatTime = [&dates](const Timestamp &time) { return dates.lastActivity(time); };
     return inputs;
 }
 
@@ -133,7 +132,8 @@ void DashboardScreenModel::refresh()
     m_refreshScheduled = false;
     QVariantMap next;
     if (m_context) {
-        next = dashboardSnapshot(dashboardInputs(*m_context, m_now(), QTimeZone::systemTimeZone(), QLocale()));
+        const QTimeZone timeZone = QTimeZone::systemTimeZone();
+        next = dashboardSnapshot(dashboardInputs(*m_context, m_now(), timeZone, dateTexts(QLocale(), timeZone)));
         refreshMembersIfWorkspaceChanged();
     } else {
         next = dashboardSnapshot(DashboardInputs {});
@@ -142,6 +142,13 @@ void DashboardScreenModel::refresh()
         return;
     m_snapshot = std::move(next);
     emit snapshotChanged();
+}
+
+const DashboardDateTexts &DashboardScreenModel::dateTexts(const QLocale &locale, const QTimeZone &timeZone)
+{
+    if (!m_dateTexts || !m_dateTexts->isFor(locale, timeZone))
+        m_dateTexts = std::make_unique<DashboardDateTexts>(locale, timeZone);
+    return *m_dateTexts;
 }
 
 void DashboardScreenModel::refreshMembersIfWorkspaceChanged()

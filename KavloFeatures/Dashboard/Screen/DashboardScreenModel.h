@@ -5,6 +5,7 @@
 #include "KavloCore/Foundation/Timestamp.h"
 #include "KavloFeatures/Dashboard/Model/DashboardScreenContext.h"
 #include "KavloFeatures/Dashboard/Screen/DashboardSnapshot.h"
+#include "KavloFeatures/Dashboard/View/DashboardDateTexts.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,12 +14,14 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 
 namespace kavlo {
 
-//! The dashboard's inputs read from its context; `now` measures "due soon".
+//! The dashboard's inputs read from its context; `now` measures "due soon" in `timeZone`, and `dates`
+//! writes the due dates and activity times (it must outlive the inputs).
 [[nodiscard]] DashboardInputs dashboardInputs(
-    const DashboardScreenContext &context, Timestamp now, const QTimeZone &timeZone, const QLocale &locale);
+    const DashboardScreenContext &context, Timestamp now, const QTimeZone &timeZone, const DashboardDateTexts &dates);
 
 // Derives the snapshot once per event-loop turn after the context reports a change, and announces
 // it only when it differs. Opening a notification runs in a task this object owns, so it outlives
@@ -60,11 +63,14 @@ signals:
 
 private:
     void refreshMembersIfWorkspaceChanged();
+    //! The date texts of the user's locale and zone, kept until either changes.
+    [[nodiscard]] const DashboardDateTexts &dateTexts(const QLocale &locale, const QTimeZone &timeZone);
 
     QPointer<DashboardScreenContext> m_context;
     QList<QMetaObject::Connection> m_connections;
     std::function<Timestamp()> m_now;
     QVariantMap m_snapshot;
+    std::unique_ptr<DashboardDateTexts> m_dateTexts;
     bool m_refreshScheduled = false;
     std::optional<QUuid> m_refreshedWorkspaceID;
     bool m_hasRefreshedMembers = false;

@@ -29,7 +29,7 @@ Item {
                 width: parent.width
                 text: section.title
                 textStyle: "title3"
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
             }
             KavloText {
                 width: parent.width

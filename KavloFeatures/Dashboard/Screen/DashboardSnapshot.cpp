@@ -10,27 +10,16 @@ namespace kavlo {
 
 namespace {
 
-QVariantMap taskMap(const Task &task, const DashboardInputs &inputs)
+QString projectNameOf(const Task &task, const DashboardInputs &inputs)
 {
-    QVariantList subtasks;
-    for (const TaskSubtask &subtask : task.subtasks) {
-        subtasks.append(QVariantMap { { QStringLiteral("id"), uppercaseUUIDString(subtask.id()) },
-            { QStringLiteral("title"), subtask.title }, { QStringLiteral("isDone"), subtask.isDone } });
-    }
-    const std::optional<Project> project = inputs.projectForTask ? inputs.projectForTask(task) : std::nullopt;
-    return {
-        { QStringLiteral("id"), uppercaseUUIDString(task.id()) },
-        { QStringLiteral("title"), task.title },
-        { QStringLiteral("detail"), task.detail },
-        { QStringLiteral("status"), title(task.status) },
-        { QStringLiteral("priority"), title(task.priority) },
-        { QStringLiteral("projectName"), dashboardProjectName(project) },
-        { QStringLiteral("assigneeName"), dashboardAssigneeName(task, inputs.membersByID) },
-        { QStringLiteral("dueDateText"),
-            task.dueDate && inputs.formatDate ? inputs.formatDate(*task.dueDate) : QString() },
-        { QStringLiteral("hasSourceConversation"), task.sourceConversationID.has_value() },
-        { QStringLiteral("subtasks"), subtasks },
-    };
+    return dashboardProjectName(inputs.projectForTask ? inputs.projectForTask(task) : std::nullopt);
+}
+
+std::optional<QString> dueDateText(const Task &task, const DashboardInputs &inputs)
+{
+    if (!task.dueDate)
+        return std::nullopt;
+    return inputs.formatDate ? inputs.formatDate(*task.dueDate) : QString();
 }
 
 template <typename T, typename F> QVariantList firstMapped(const QList<T> &list, int limit, F &&map)
@@ -42,6 +31,111 @@ template <typename T, typename F> QVariantList firstMapped(const QList<T> &list,
 }
 
 } // namespace
+
+QVariantMap priorityTaskCardValues(const Task &task, const DashboardInputs &inputs)
+{
+    const QVariantList subtasks
+        = firstMapped(task.subtasks, DashboardLimits::subtasks, [](const TaskSubtask &subtask) -> QVariant {
+              return QVariantMap { { QStringLiteral("id"), uppercaseUUIDString(subtask.id()) },
+                  { QStringLiteral("title"), subtask.title }, { QStringLiteral("isDone"), subtask.isDone } };
+          });
+    const std::optional<QString> due = dueDateText(task, inputs);
+    const QString projectName = projectNameOf(task, inputs);
+    const QString assigneeName = dashboardAssigneeName(task, inputs.membersByID);
+    QStringList spoken { projectName, task.title, title(task.status), task.detail, title(task.priority), assigneeName,
+        due.value_or(QString()) };
+    for (const QVariant &subtask : subtasks)
+        spoken.append(subtask.toMap().value(QStringLiteral("title")).toString());
+    return {
+        { QStringLiteral("id"), uppercaseUUIDString(task.id()) },
+        { QStringLiteral("title"), task.title },
+        { QStringLiteral("detail"), task.detail },
+        { QStringLiteral("status"), title(task.status) },
+        { QStringLiteral("priority"), title(task.priority) },
+        { QStringLiteral("projectName"), projectName },
+        { QStringLiteral("assigneeName"), assigneeName },
+        { QStringLiteral("hasDueDate"), due.has_value() },
+        { QStringLiteral("dueDateText"), due.value_or(QString()) },
+        { QStringLiteral("hasSourceConversation"), task.sourceConversationID.has_value() },
+        { QStringLiteral("subtasks"), subtasks },
+        { QStringLiteral("accessibleName"), dashboardAccessibleLabel(spoken) },
+    };
+}
+
+QVariantMap queueTaskRowValues(const Task &task, const DashboardInputs &inputs)
+{
+    const std::optional<QString> due = dueDateText(task, inputs);
+    const QString meta
+        = queueTaskMetaLine(projectNameOf(task, inputs), dashboardAssigneeName(task, inputs.membersByID));
+    return {
+        { QStringLiteral("id"), uppercaseUUIDString(task.id()) },
+        { QStringLiteral("title"), task.title },
+        { QStringLiteral("meta"), meta },
+        { QStringLiteral("status"), title(task.status) },
+        { QStringLiteral("hasDueDate"), due.has_value() },
+        { QStringLiteral("dueDateText"), due.value_or(QString()) },
+        { QStringLiteral("accessibleName"),
+            dashboardAccessibleLabel({ task.title, meta, title(task.status), due.value_or(QString()) }) },
+    };
+}
+
+QVariantMap compactTaskRowValues(const Task &task, const DashboardInputs &inputs)
+{
+    const QString projectName = projectNameOf(task, inputs);
+    const QString dueText = compactTaskDueText(dueDateText(task, inputs));
+    return {
+        { QStringLiteral("id"), uppercaseUUIDString(task.id()) },
+        { QStringLiteral("title"), task.title },
+        { QStringLiteral("projectName"), projectName },
+        { QStringLiteral("status"), title(task.status) },
+        { QStringLiteral("dueText"), dueText },
+        { QStringLiteral("accessibleName"),
+            dashboardAccessibleLabel({ task.title, projectName, title(task.status), dueText }) },
+    };
+}
+
+QVariantMap conversationRowValues(
+    const Conversation &conversation, const QString &preview, const DashboardInputs &inputs)
+{
+    const QString unreadText = conversationUnreadText(conversation.unreadCount).value_or(QString());
+    const QString lastActivityText = inputs.formatTime ? inputs.formatTime(conversation.lastActivityAt) : QString();
+    return {
+        { QStringLiteral("id"), uppercaseUUIDString(conversation.id()) },
+        { QStringLiteral("name"), conversation.name },
+        { QStringLiteral("symbol"), symbol(conversation.kind) },
+        { QStringLiteral("unreadText"), unreadText },
+        { QStringLiteral("lastActivityText"), lastActivityText },
+        { QStringLiteral("preview"), preview },
+        { QStringLiteral("accessibleName"),
+            dashboardAccessibleLabel({ conversation.name, unreadText, lastActivityText, preview }) },
+    };
+}
+
+QVariantMap notificationRowValues(const NotificationItem &notification)
+{
+    return {
+        { QStringLiteral("id"), uppercaseUUIDString(notification.id()) },
+        { QStringLiteral("title"), notification.title },
+        { QStringLiteral("body"), notification.body },
+        { QStringLiteral("symbol"), symbol(notification.type) },
+        { QStringLiteral("isUnread"), notification.isUnread },
+        { QStringLiteral("accessibleName"), dashboardAccessibleLabel({ notification.title, notification.body }) },
+    };
+}
+
+QVariantMap teamMemberRowValues(const UserProfile &member)
+{
+    return {
+        { QStringLiteral("id"), uppercaseUUIDString(member.id()) },
+        { QStringLiteral("displayName"), member.displayName },
+        { QStringLiteral("statusLine"), member.statusLine },
+        { QStringLiteral("roleTitle"), member.roleTitle },
+        { QStringLiteral("avatarSymbol"), member.avatarSymbol },
+        { QStringLiteral("avatarImageData"), member.avatarImageData ? QVariant(*member.avatarImageData) : QVariant() },
+        { QStringLiteral("accessibleName"),
+            dashboardAccessibleLabel({ member.displayName, member.statusLine, member.roleTitle }) },
+    };
+}
 
 QVariantMap dashboardSnapshot(const DashboardInputs &inputs)
 {
@@ -71,10 +165,11 @@ QVariantMap dashboardSnapshot(const DashboardInputs &inputs)
 
     snapshot.insert(QStringLiteral("priorityQueueSubtitle"), priorityQueueSubtitle(inputs.selectedWorkspace));
     if (const auto featured = featuredTask(inputs.activeTasks))
-        snapshot.insert(QStringLiteral("featuredTask"), taskMap(*featured, inputs));
+        snapshot.insert(QStringLiteral("featuredTask"), priorityTaskCardValues(*featured, inputs));
     const QList<Task> queued = queuedTasks(inputs.activeTasks);
     snapshot.insert(QStringLiteral("queuedTasks"),
-        firstMapped(queued, DashboardLimits::queuedTasks, [&](const Task &t) { return taskMap(t, inputs); }));
+        firstMapped(
+            queued, DashboardLimits::queuedTasks, [&](const Task &t) { return queueTaskRowValues(t, inputs); }));
     const DashboardEmptyState empty = priorityQueueEmptyState(!inputs.tasks.isEmpty() && inputs.activeTasks.isEmpty());
     snapshot.insert(QStringLiteral("emptyQueue"),
         QVariantMap { { QStringLiteral("title"), empty.title }, { QStringLiteral("detail"), empty.detail } });
@@ -83,26 +178,15 @@ QVariantMap dashboardSnapshot(const DashboardInputs &inputs)
         firstMapped(inputs.conversations, DashboardLimits::recentThreads, [&](const Conversation &c) {
             const auto loaded = inputs.messagesByConversation.constFind(c.id());
             const QList<Message> *messages = loaded == inputs.messagesByConversation.cend() ? nullptr : &loaded.value();
-            return QVariantMap { { QStringLiteral("id"), uppercaseUUIDString(c.id()) },
-                { QStringLiteral("name"), c.name }, { QStringLiteral("kind"), toRawValue(c.kind) },
-                { QStringLiteral("unreadCount"), c.unreadCount },
-                { QStringLiteral("preview"), conversationPreview(c, messages) } };
+            return conversationRowValues(c, conversationPreview(c, messages), inputs);
         }));
     snapshot.insert(QStringLiteral("upcomingTasks"),
-        firstMapped(
-            inputs.upcomingTasks, DashboardLimits::upcomingTasks, [&](const Task &t) { return taskMap(t, inputs); }));
+        firstMapped(inputs.upcomingTasks, DashboardLimits::upcomingTasks,
+            [&](const Task &t) { return compactTaskRowValues(t, inputs); }));
     snapshot.insert(QStringLiteral("notifications"),
-        firstMapped(inputs.unreadNotifications, DashboardLimits::notifications, [](const NotificationItem &n) {
-            return QVariantMap { { QStringLiteral("id"), uppercaseUUIDString(n.id()) },
-                { QStringLiteral("title"), n.title }, { QStringLiteral("body"), n.body },
-                { QStringLiteral("type"), toRawValue(n.type) } };
-        }));
+        firstMapped(inputs.unreadNotifications, DashboardLimits::notifications, notificationRowValues));
     snapshot.insert(
-        QStringLiteral("team"), firstMapped(inputs.members, DashboardLimits::teamMembers, [](const UserProfile &m) {
-            return QVariantMap { { QStringLiteral("id"), uppercaseUUIDString(m.id()) },
-                { QStringLiteral("displayName"), m.displayName }, { QStringLiteral("statusLine"), m.statusLine },
-                { QStringLiteral("roleTitle"), m.roleTitle }, { QStringLiteral("avatarSymbol"), m.avatarSymbol } };
-        }));
+        QStringLiteral("team"), firstMapped(inputs.members, DashboardLimits::teamMembers, teamMemberRowValues));
     const DashboardOpenChatAction openChat = dashboardOpenChatAction(inputs.canOpenChatFromDashboard);
     snapshot.insert(QStringLiteral("openChat"),
         QVariantMap { { QStringLiteral("isEnabled"), openChat.isEnabled }, { QStringLiteral("help"), openChat.help } });

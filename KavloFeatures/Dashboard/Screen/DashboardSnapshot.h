@@ -41,16 +41,33 @@ struct DashboardInputs {
     bool canOpenChatFromDashboard = false;
     //! The model's project lookup for a task.
     std::function<std::optional<Project>(const Task &)> projectForTask;
-    //! Formats a due date (abbreviated month, day and year in the user's locale).
+    //! Writes a due date (the abbreviated date style of the user's locale, without a time).
     std::function<QString(const Timestamp &)> formatDate;
+    //! Writes a last-activity time (the short time style of the user's locale, without the date).
+    std::function<QString(const Timestamp &)> formatTime;
 };
 
+// What each card and row shows, as the texts and flags its QML view draws, and the name assistive
+// technology reads for it (accessibleName: its texts joined):
+// - priority card: id, title, detail, status, priority, projectName, assigneeName, hasDueDate,
+//   dueDateText, hasSourceConversation, subtasks (the first three, [{id, title, isDone}]);
+// - queued task row: id, title, meta (project and assignee), status, hasDueDate, dueDateText;
+// - upcoming task row: id, title, projectName, status, dueText ("No date" without one);
+// - thread row: id, name, symbol, unreadText ("" for no pill), lastActivityText, preview;
+// - activity row: id, title, body, symbol, isUnread;
+// - team row: id, displayName, statusLine, roleTitle, avatarSymbol, avatarImageData (bytes or null).
+[[nodiscard]] QVariantMap priorityTaskCardValues(const Task &task, const DashboardInputs &inputs);
+[[nodiscard]] QVariantMap queueTaskRowValues(const Task &task, const DashboardInputs &inputs);
+[[nodiscard]] QVariantMap compactTaskRowValues(const Task &task, const DashboardInputs &inputs);
+[[nodiscard]] QVariantMap conversationRowValues(
+    const Conversation &conversation, const QString &preview, const DashboardInputs &inputs);
+[[nodiscard]] QVariantMap notificationRowValues(const NotificationItem &notification);
+[[nodiscard]] QVariantMap teamMemberRowValues(const UserProfile &member);
+
 // Keys: title, subtitle, roleCapsule ({title, value} or absent), metrics [{title, value, detail}],
-// priorityQueueSubtitle, featuredTask (task map or absent), queuedTasks, emptyQueue {title, detail},
-// recentThreads [{id, name, kind, unreadCount, preview}], upcomingTasks, notifications
-// [{id, title, body, type}], team [{id, displayName, statusLine, roleTitle, avatarSymbol}],
-// openChat {isEnabled, help}. A task map: id, title, detail, status, priority, projectName,
-// assigneeName, dueDateText ("" without one), hasSourceConversation, subtasks [{id, title, isDone}].
+// priorityQueueSubtitle, featuredTask (priority card values or absent), queuedTasks, emptyQueue
+// {title, detail}, recentThreads, upcomingTasks, notifications, team (row values, as above, cut to
+// the dashboard's limits), openChat {isEnabled, help}.
 [[nodiscard]] QVariantMap dashboardSnapshot(const DashboardInputs &inputs);
 
 } // namespace kavlo

@@ -8,7 +8,9 @@ import Kavlo.Dashboard
 // of layout width (the available width raised to 960) the rail moves under the main column. The page
 // is as wide as the screen gives it, so nothing runs past its right edge, and at least 860 high: in
 // a lower window it scrolls, with a scroll bar that says so. Sections below the fold are built as the
-// page comes near them (DashboardDeferredSection).
+// page comes near them (DashboardDeferredSection), or all at once when the keyboard focus comes onto
+// the page, so Tab and Shift+Tab reach every control. Each panel's row buttons are one tab stop
+// (DashboardRowList): the arrows move within it, Space and Return act.
 //
 // `dashboardModel` gives `snapshot` (see DashboardSnapshot.h for its keys) and the operations the
 // controls call: openTasks(), openChatFromDashboard(), selectTask(id), openTaskSource(id),
@@ -33,6 +35,42 @@ Item {
         reachedTo = Math.max(reachedTo, page.contentY + page.height * 1.25)
     }
     Component.onCompleted: extendReach()
+
+    function holds(item) {
+        for (let it = item; it; it = it.parent) {
+            if (it === dashboard)
+                return true;
+        }
+        return false;
+    }
+    // The keyboard reaches every section: the first time the focus comes onto the page, the sections
+    // not built yet are built, so the tab chain holds them all. Focus that came from outside onto the
+    // last stop built so far came backwards (Shift+Tab, or Tab's chain wrapping round): it moves on
+    // to the page's real last stop, which may be one just built. It listens to the window's signal
+    // rather than binding to the focused item, since it may move the focus itself.
+    property Item focusBefore: null
+    Connections {
+        target: dashboard.Window.window
+        function onActiveFocusItemChanged() {
+            const focused = dashboard.Window.activeFocusItem;
+            const before = dashboard.focusBefore;
+            dashboard.focusBefore = focused;
+            if (dashboard.reachedTo === Infinity || !focused || !dashboard.holds(focused))
+                return;
+            const after = focused.nextItemInFocusChain(true);
+            const cameBackwards = !dashboard.holds(before) && !dashboard.holds(after);
+            dashboard.reachedTo = Infinity;
+            if (!cameBackwards || !after)
+                return;
+            const last = after.nextItemInFocusChain(false);
+            // Once the focus change under way has ended: a focus set from within it is undone by it.
+            if (last && last !== focused && dashboard.holds(last))
+                Qt.callLater(dashboard.focusBackwards, last) // qmllint disable type
+        }
+    }
+    function focusBackwards(item: Item) {
+        item.forceActiveFocus(Qt.BacktabFocusReason);
+    }
 
     Flickable {
         id: page
@@ -89,6 +127,7 @@ Item {
                         Row {
                             spacing: 10
                             KavloButton {
+                                objectName: "openTasks"
                                 label: "Open tasks"
                                 variant: "secondary"
                                 size: "medium"
@@ -177,17 +216,21 @@ Item {
                                 title: dashboard.snapshot.emptyQueue ? dashboard.snapshot.emptyQueue.title : ""
                                 detail: dashboard.snapshot.emptyQueue ? dashboard.snapshot.emptyQueue.detail : ""
                             }
-                            Repeater {
-                                model: dashboard.snapshot.queuedTasks || []
-                                delegate: DashboardRow {
+                            DashboardRowList {
+                                id: queueList
+                                objectName: "queuedTasks"
+                                visible: count > 0
+                                width: parent.width
+                                rowCornerRadius: 18
+                                rows: dashboard.snapshot.queuedTasks || []
+                                delegate: QueueTaskRow {
                                     required property var modelData
-                                    width: parent.width
-                                    symbol: "checklist"
-                                    title: modelData.title
-                                    detail: modelData.projectName + " \u00B7 " + modelData.assigneeName
-                                    trailing: modelData.status + (modelData.dueDateText ? " \u00B7 " + modelData.dueDateText : "")
-                                    onClicked: dashboard.dashboardModel.selectTask(modelData.id)
+                                    required property int index
+                                    width: queueList.width
+                                    values: modelData
+                                    Accessible.onPressAction: queueList.activate(index)
                                 }
+                                onActivated: index => dashboard.dashboardModel.selectTask(queueList.rows[index].id)
                             }
                         }
                     }
@@ -197,25 +240,25 @@ Item {
                         pageY: columns.y + parent.y + y
                         reachedTo: dashboard.reachedTo
                         rowCount: (dashboard.snapshot.recentThreads || []).length
+                        rowHeight: 78
                         section: DashboardSection {
                             objectName: "recentThreadsSection"
                             title: "Recent Threads"
                             subtitle: "The conversations with the most recent activity."
-                            Column {
+                            DashboardRowList {
+                                id: threadList
+                                objectName: "recentThreads"
                                 width: parent.width
-                                spacing: 10
-                                Repeater {
-                                    model: dashboard.snapshot.recentThreads || []
-                                    delegate: DashboardRow {
-                                        required property var modelData
-                                        width: parent.width
-                                        symbol: modelData.kind === "directMessage" ? "person.crop.circle" : "number"
-                                        title: modelData.kind === "directMessage" ? modelData.name : "#" + modelData.name
-                                        detail: modelData.preview
-                                        trailing: modelData.unreadCount > 0 ? String(modelData.unreadCount) : ""
-                                        onClicked: dashboard.dashboardModel.selectConversation(modelData.id)
-                                    }
+                                rowCornerRadius: 18
+                                rows: dashboard.snapshot.recentThreads || []
+                                delegate: ConversationRow {
+                                    required property var modelData
+                                    required property int index
+                                    width: threadList.width
+                                    values: modelData
+                                    Accessible.onPressAction: threadList.activate(index)
                                 }
+                                onActivated: index => dashboard.dashboardModel.selectConversation(threadList.rows[index].id)
                             }
                         }
                     }
@@ -232,32 +275,34 @@ Item {
                         pageY: columns.y + parent.y + y
                         reachedTo: dashboard.reachedTo
                         rowCount: (dashboard.snapshot.upcomingTasks || []).length
+                        rowHeight: 67
                         section: DashboardSection {
                             objectName: "upcomingWorkSection"
                             title: "Upcoming Work"
                             subtitle: "What is due next across the current workspace."
                             Column {
                                 width: parent.width
-                                spacing: 10
                                 KavloText {
-                                    visible: (dashboard.snapshot.upcomingTasks || []).length === 0
+                                    visible: upcomingList.count === 0
                                     width: parent.width
                                     wrapMode: Text.Wrap
                                     text: "No upcoming due dates in this workspace."
                                     textStyle: "callout"
                                     color: KavloTheme.textSecondary
                                 }
-                                Repeater {
-                                    model: dashboard.snapshot.upcomingTasks || []
-                                    delegate: DashboardRow {
+                                DashboardRowList {
+                                    id: upcomingList
+                                    objectName: "upcomingTasks"
+                                    width: parent.width
+                                    rows: dashboard.snapshot.upcomingTasks || []
+                                    delegate: CompactTaskRow {
                                         required property var modelData
-                                        width: parent.width
-                                        symbol: "calendar"
-                                        title: modelData.title
-                                        detail: modelData.projectName
-                                        trailing: modelData.dueDateText
-                                        onClicked: dashboard.dashboardModel.selectTask(modelData.id)
+                                        required property int index
+                                        width: upcomingList.width
+                                        values: modelData
+                                        Accessible.onPressAction: upcomingList.activate(index)
                                     }
+                                    onActivated: index => dashboard.dashboardModel.selectTask(upcomingList.rows[index].id)
                                 }
                             }
                         }
@@ -268,31 +313,34 @@ Item {
                         pageY: columns.y + parent.y + y
                         reachedTo: dashboard.reachedTo
                         rowCount: (dashboard.snapshot.notifications || []).length
+                        rowHeight: 72
                         section: DashboardSection {
                             objectName: "activitySection"
                             title: "Activity"
                             subtitle: "Mentions, replies, and reminders that still need attention."
                             Column {
                                 width: parent.width
-                                spacing: 10
                                 KavloText {
-                                    visible: (dashboard.snapshot.notifications || []).length === 0
+                                    visible: activityList.count === 0
                                     width: parent.width
                                     wrapMode: Text.Wrap
                                     text: "No new notifications in this workspace."
                                     textStyle: "callout"
                                     color: KavloTheme.textSecondary
                                 }
-                                Repeater {
-                                    model: dashboard.snapshot.notifications || []
-                                    delegate: DashboardRow {
+                                DashboardRowList {
+                                    id: activityList
+                                    objectName: "activity"
+                                    width: parent.width
+                                    rows: dashboard.snapshot.notifications || []
+                                    delegate: NotificationRow {
                                         required property var modelData
-                                        width: parent.width
-                                        symbol: "bell"
-                                        title: modelData.title
-                                        detail: modelData.body
-                                        onClicked: dashboard.dashboardModel.openNotification(modelData.id)
+                                        required property int index
+                                        width: activityList.width
+                                        values: modelData
+                                        Accessible.onPressAction: activityList.activate(index)
                                     }
+                                    onActivated: index => dashboard.dashboardModel.openNotification(activityList.rows[index].id)
                                 }
                             }
                         }
@@ -303,6 +351,7 @@ Item {
                         pageY: columns.y + parent.y + y
                         reachedTo: dashboard.reachedTo
                         rowCount: (dashboard.snapshot.team || []).length
+                        rowHeight: 58
                         section: DashboardSection {
                             objectName: "teamSection"
                             title: "Team"
@@ -312,14 +361,10 @@ Item {
                                 spacing: 10
                                 Repeater {
                                     model: dashboard.snapshot.team || []
-                                    delegate: DashboardRow {
+                                    delegate: TeamMemberRow {
                                         required property var modelData
                                         width: parent.width
-                                        symbol: modelData.avatarSymbol || "person.crop.circle"
-                                        title: modelData.displayName
-                                        detail: modelData.statusLine
-                                        trailing: modelData.roleTitle
-                                        interactive: false
+                                        values: modelData
                                     }
                                 }
                             }

@@ -30,7 +30,7 @@ Item {
             textStyle: "caption1"
             tracking: 0.4
             color: KavloTheme.textTertiary
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
         }
         KavloText {
             width: parent.width

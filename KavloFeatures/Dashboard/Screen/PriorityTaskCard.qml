@@ -1,17 +1,21 @@
 import QtQuick
 import Kavlo.DesignSystem
 
-// The featured task at the head of the priority queue: project, title, status, detail, priority,
-// assignee and due date, up to three subtasks, and the two ways to open it.
+// The featured task at the head of the priority queue: its project over its title with the status at
+// the trailing edge, its detail, the priority, assignee and due-date pills, up to three subtasks, and
+// the two ways to open it. Every text is drawn as passed, an empty one too: nothing is hidden or
+// replaced, and only the title's and the detail's widths differ from the card's.
 Item {
     id: card
 
+    //! The card's values, as the snapshot gives them (DashboardSnapshot.h).
     property var task: ({})
     signal openTask()
     signal openThread()
 
     implicitHeight: column.implicitHeight + 40
     Accessible.role: Accessible.Grouping
+    Accessible.name: task.accessibleName || ""
     Accessible.description: "Use the actions below to open the task or its source thread."
 
     KavloGlassSurface {
@@ -23,28 +27,29 @@ Item {
         id: column
         x: 20
         y: 20
-        width: card.width - 40
+        width: Math.max(0, card.width - 40)
         spacing: 16
 
+        // The project and title, and the status pill level with the project line's top; 10 either
+        // side of a spacer of at least 12 between them.
         Item {
             width: parent.width
             height: Math.max(headerTexts.implicitHeight, statusPill.implicitHeight)
             Column {
                 id: headerTexts
-                anchors.left: parent.left
-                anchors.right: statusPill.left
-                anchors.rightMargin: 12
+                width: Math.max(0, parent.width - statusPill.width - 32)
                 spacing: 6
                 KavloText {
+                    objectName: "cardProject"
                     width: parent.width
                     text: (card.task.projectName || "").toUpperCase()
                     textStyle: "caption1"
                     tracking: 0.4
                     color: KavloTheme.textTertiary
-                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
                 }
                 KavloText {
-                    objectName: "featuredTitle"
+                    objectName: "cardTitle"
                     width: parent.width
                     text: card.task.title || ""
                     font: KavloTokens.systemFont(30, "bold")
@@ -55,7 +60,9 @@ Item {
             }
             KavloGlassPill {
                 id: statusPill
+                objectName: "cardStatus"
                 anchors.right: parent.right
+                role: "pill"
                 horizontalPadding: 10
                 verticalPadding: 6
                 KavloText {
@@ -67,7 +74,7 @@ Item {
         }
 
         KavloText {
-            visible: text.length > 0
+            objectName: "cardDetail"
             width: Math.min(parent.width, 620)
             text: card.task.detail || ""
             textStyle: "callout"
@@ -77,49 +84,61 @@ Item {
             lineHeight: 1
         }
 
+        // The same look for every priority and status; the assignee's pill stands also for an empty
+        // name, the date's only with a due date.
         KavloGlassGroup {
             spacing: 10
             Row {
                 spacing: 10
-                Repeater {
-                    model: [card.task.priority || "", card.task.assigneeName || "", card.task.dueDateText || ""]
-                    delegate: KavloGlassPill {
-                        id: pill
-                        required property string modelData
-                        required property int index
-                        visible: modelData.length > 0
-                        horizontalPadding: 10
-                        verticalPadding: 6
-                        KavloText {
-                            text: pill.modelData
-                            textStyle: "caption1"
-                            color: pill.index === 0 ? KavloTheme.textSecondary : KavloTheme.textPrimary
-                        }
-                    }
+                DashboardMetaPill {
+                    objectName: "cardPriority"
+                    text: card.task.priority || ""
+                    foreground: KavloTheme.textSecondary
+                }
+                DashboardMetaPill {
+                    objectName: "cardAssignee"
+                    text: card.task.assigneeName || ""
+                    foreground: KavloTheme.textPrimary
+                }
+                DashboardMetaPill {
+                    objectName: "cardDue"
+                    visible: card.task.hasDueDate === true
+                    text: card.task.dueDateText || ""
+                    foreground: KavloTheme.textPrimary
                 }
             }
         }
 
         Column {
+            objectName: "cardSubtasks"
             visible: (card.task.subtasks || []).length > 0
+            width: parent.width
             spacing: 8
             Repeater {
-                model: (card.task.subtasks || []).slice(0, 3)
+                model: card.task.subtasks || []
                 delegate: Row {
                     id: subtask
-                    // One subtask's map from the card's task.
+                    // One subtask's values: id, title, isDone.
                     required property var modelData
+                    readonly property color foreground: modelData.isDone ? KavloTheme.textSecondary : KavloTheme.textPrimary
+                    width: parent.width
                     spacing: 6
                     KavloIcon {
-                        anchors.verticalCenter: parent.verticalCenter
+                        objectName: "subtaskIcon"
+                        anchors.top: parent.top
+                        height: subtaskTitle.lineHeight
                         symbol: subtask.modelData.isDone ? "checkmark.circle.fill" : "circle"
-                        pointSize: 12
-                        color: KavloTheme.textSecondary
+                        pointSize: 11
+                        color: subtask.foreground
                     }
                     KavloText {
+                        id: subtaskTitle
+                        objectName: "subtaskTitle"
+                        width: Math.max(0, subtask.width - x)
                         text: subtask.modelData.title
-                        textStyle: "callout"
-                        color: KavloTheme.textSecondary
+                        textStyle: "caption1"
+                        color: subtask.foreground
+                        wrapMode: Text.Wrap
                     }
                 }
             }
@@ -128,12 +147,14 @@ Item {
         Row {
             spacing: 10
             KavloButton {
+                objectName: "openTaskButton"
                 label: "Open task"
                 variant: "secondary"
                 size: "medium"
                 onAction: card.openTask()
             }
             KavloButton {
+                objectName: "sourceThreadButton"
                 visible: card.task.hasSourceConversation === true
                 label: "Source thread"
                 variant: "secondary"

@@ -205,6 +205,85 @@ private slots:
         QCOMPARE(dashboardMemberCount(1), QStringLiteral("1 members"));
     }
 
+    void queueTaskMetaLineKeepsTheBullet_data()
+    {
+        QTest::addColumn<QString>("projectName");
+        QTest::addColumn<QString>("assigneeName");
+        QTest::addColumn<QString>("line");
+
+        QTest::newRow("both") << u"Beta"_s << u"Ada Park"_s << u"Beta \u2022 Ada Park"_s;
+        QTest::newRow("no project name") << u""_s << u"Ada Park"_s << u" \u2022 Ada Park"_s;
+        QTest::newRow("no assignee name") << u"Beta"_s << u""_s << u"Beta \u2022 "_s;
+        QTest::newRow("fallbacks") << u"Project"_s << u"Unassigned"_s << u"Project \u2022 Unassigned"_s;
+    }
+
+    void queueTaskMetaLineKeepsTheBullet()
+    {
+        QFETCH(QString, projectName);
+        QFETCH(QString, assigneeName);
+        QFETCH(QString, line);
+        QCOMPARE(queueTaskMetaLine(projectName, assigneeName), line);
+    }
+
+    void compactTaskDueText_data()
+    {
+        QTest::addColumn<std::optional<QString>>("dueDate");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("due") << std::optional<QString>(u"Dec 12, 2025"_s) << u"Dec 12, 2025"_s;
+        QTest::newRow("no due date") << std::optional<QString>() << u"No date"_s;
+    }
+
+    void compactTaskDueText()
+    {
+        QFETCH(std::optional<QString>, dueDate);
+        QFETCH(QString, text);
+        QCOMPARE(kavlo::compactTaskDueText(dueDate), text);
+    }
+
+    void unreadPillOnlyFromOne_data()
+    {
+        QTest::addColumn<qint64>("unreadCount");
+        QTest::addColumn<std::optional<QString>>("pill");
+
+        QTest::newRow("none read") << qint64(0) << std::optional<QString>();
+        QTest::newRow("a stray negative count") << qint64(-3) << std::optional<QString>();
+        QTest::newRow("one") << qint64(1) << std::optional<QString>(u"1"_s);
+        QTest::newRow("many") << qint64(120) << std::optional<QString>(u"120"_s);
+        QTest::newRow("no group separator") << qint64(1200) << std::optional<QString>(u"1200"_s);
+    }
+
+    void unreadPillOnlyFromOne()
+    {
+        QFETCH(qint64, unreadCount);
+        QFETCH(std::optional<QString>, pill);
+        // A locale that groups thousands changes nothing: the count is plain digits.
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const std::optional<QString> text = conversationUnreadText(unreadCount);
+        QLocale::setDefault(before);
+        QCOMPARE(text, pill);
+    }
+
+    void accessibleLabelJoinsTheTextsShown_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QString>("label");
+
+        QTest::newRow("every text") << QStringList { u"launch"_s, u"3"_s, u"9:41 AM"_s, u"Ship it"_s }
+                                    << u"launch, 3, 9:41 AM, Ship it"_s;
+        QTest::newRow("empty texts left out")
+            << QStringList { u"Ada"_s, u""_s, u"Design lead"_s } << u"Ada, Design lead"_s;
+        QTest::newRow("nothing") << QStringList { u""_s } << u""_s;
+    }
+
+    void accessibleLabelJoinsTheTextsShown()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QString, label);
+        QCOMPARE(dashboardAccessibleLabel(texts), label);
+    }
+
     void openChatExplainsWhyItIsDisabled()
     {
         QCOMPARE(dashboardOpenChatAction(true).isEnabled, true);

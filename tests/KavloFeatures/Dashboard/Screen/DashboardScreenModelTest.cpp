@@ -3,6 +3,7 @@
 
 #include "KavloFeatures/Dashboard/Screen/DashboardScreenModel.h"
 
+#include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/support/KavloTest.h"
 
@@ -76,6 +77,41 @@ private slots:
         const QVariantMap thread = dashboard.snapshot().value(u"recentThreads"_s).toList().first().toMap();
         QCOMPARE(thread.value(u"id"_s).toString(), firstThread);
         QCOMPARE(thread.value(u"preview"_s).toString(), u"Fresh from the launch room"_s);
+    }
+
+    void datesAreWrittenAsTheUsersLocaleWritesThem_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("US English") << u"en_US"_s;
+        QTest::newRow("German") << u"de_DE"_s;
+        QTest::newRow("Japanese") << u"ja_JP"_s;
+    }
+
+    void datesAreWrittenAsTheUsersLocaleWritesThem()
+    {
+        QFETCH(QString, locale);
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        DashboardScreenModel dashboard;
+        dashboard.setContext(model.dashboardScreenContext());
+        const QVariantMap snapshot = dashboard.snapshot();
+        QLocale::setDefault(before);
+
+        // The featured task's due pill in the locale's abbreviated date, a thread row's activity in
+        // its short time.
+        const DashboardDateTexts dates(QLocale(locale), QTimeZone::systemTimeZone());
+        const QVariantMap featured = snapshot.value(u"featuredTask"_s).toMap();
+        const auto task
+            = std::find_if(model.tasksController()->tasks().cbegin(), model.tasksController()->tasks().cend(),
+                [&](const Task &t) { return uppercaseUUIDString(t.id()) == featured.value(u"id"_s).toString(); });
+        QVERIFY(task != model.tasksController()->tasks().cend() && task->dueDate);
+        QCOMPARE(featured.value(u"dueDateText"_s).toString(), dates.dueDate(*task->dueDate));
+        const Conversation latest = model.conversations()->conversations().first();
+        QCOMPARE(snapshot.value(u"recentThreads"_s).toList().first().toMap().value(u"lastActivityText"_s).toString(),
+            dates.lastActivity(latest.lastActivityAt));
     }
 
     void theMembersAreFetchedOnceWhenTheDashboardComesUp()

@@ -4,6 +4,7 @@
 #include "tests/support/KavloTest.h"
 
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QTest>
 
 namespace DashboardScreenSuite {
@@ -20,6 +21,19 @@ import Kavlo.Dashboard
 DashboardView {
     required property DashboardScreenModel model
     dashboardModel: model
+}
+)";
+
+// The dashboard between two other tab stops of the window, as it stands between the sidebar and the
+// rest of the window.
+const QByteArray dashboardBetweenStops = R"(
+import QtQuick
+import Kavlo.Dashboard
+Item {
+    required property DashboardScreenModel model
+    Item { objectName: "stopBefore"; activeFocusOnTab: true; width: 1; height: 1 }
+    DashboardView { anchors.fill: parent; dashboardModel: model }
+    Item { objectName: "stopAfter"; activeFocusOnTab: true; width: 1; height: 1 }
 }
 )";
 
@@ -68,7 +82,31 @@ DashboardInputs sampleInputs()
     inputs.projectForTask
         = [](const Task &) { return std::optional<Project>(Project(id(900), workspaceID, u"Beta"_s, {}, {})); };
     inputs.formatDate = [](const Timestamp &) { return u"Dec 12, 2025"_s; };
+    inputs.formatTime = [](const Timestamp &) { return u"9:41\u202fAM"_s; };
+    inputs.unreadNotifications = { NotificationItem(id(600), workspaceID, u"Ada mentioned you"_s,
+                                       u"Can you check the copy?"_s, NotificationType::mention, true,
+                                       Timestamp::fromMicrosecondsSinceEpoch(0), SearchResultDestination::task(id(10))),
+        NotificationItem(id(601), workspaceID, u"Due soon"_s, u"Plan the retro"_s, NotificationType::dueSoon, true,
+            Timestamp::fromMicrosecondsSinceEpoch(0), SearchResultDestination::task(id(12))) };
     return inputs;
+}
+
+QString focusName(const ScreenWindow &screen)
+{
+    const QQuickItem *item = screen.window.activeFocusItem();
+    return item ? item->objectName() : QString();
+}
+
+// The ring the focused control draws (a button's own, or a list's around its marked row).
+bool focusRingShows(const ScreenWindow &screen)
+{
+    auto *ring = qobject_cast<QQuickItem *>(ScreenWindow::findIn(screen.window.activeFocusItem(), u"focusRing"_s));
+    return ring && ring->isVisible();
+}
+
+QString idOf(const QVariantMap &snapshot, const QString &list, int row)
+{
+    return snapshot.value(list).toList().at(row).toMap().value(u"id"_s).toString();
 }
 
 } // namespace
@@ -98,7 +136,7 @@ private slots:
         QCOMPARE(featured[u"hasSourceConversation"_s].toBool(), true);
         const QVariantList queued = snapshot[u"queuedTasks"_s].toList();
         QCOMPARE(queued.size(), 2);
-        QCOMPARE(queued[1].toMap()[u"assigneeName"_s].toString(), u"Unassigned"_s);
+        QCOMPARE(queued[1].toMap()[u"meta"_s].toString(), u"Beta \u2022 Unassigned"_s);
         QCOMPARE(snapshot[u"roleCapsule"_s].toMap()[u"value"_s].toString(), u"2 members"_s);
         // A conversation without loaded messages previews its topic.
         QCOMPARE(snapshot[u"recentThreads"_s].toList()[0].toMap()[u"preview"_s].toString(), u"Launch planning"_s);
@@ -177,6 +215,119 @@ private slots:
         for (const QString &name :
             { u"recentThreadsSection"_s, u"upcomingWorkSection"_s, u"activitySection"_s, u"teamSection"_s })
             QVERIFY2(screen.find(name), qPrintable(name));
+    }
+
+    void theKeysReachEveryControl_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("forwards");
+
+        // In the short window the lower sections are not built until the focus comes onto the page.
+        QTest::newRow("tall, Tab") << 2400 << true;
+        QTest::newRow("tall, Shift+Tab") << 2400 << false;
+        QTest::newRow("short, Tab") << 440 << true;
+        QTest::newRow("short, Shift+Tab") << 440 << false;
+    }
+
+    void theKeysReachEveryControl()
+    {
+        QFETCH(int, height);
+        QFETCH(bool, forwards);
+
+        model->snapshot = dashboardSnapshot(sampleInputs());
+        ScreenWindow screen(*engine, dashboardBetweenStops, model.get(), { 1279, height }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        screen.find(forwards ? u"stopBefore"_s : u"stopAfter"_s)->forceActiveFocus(Qt::TabFocusReason);
+
+        // Every control a click reaches, in the page's order; the rows of a panel are one stop.
+        QStringList stops { u"openTasks"_s, u"openChat"_s, u"openTaskButton"_s, u"sourceThreadButton"_s,
+            u"queuedTasks"_s, u"recentThreads"_s, u"upcomingTasks"_s, u"activity"_s };
+        if (!forwards)
+            std::reverse(stops.begin(), stops.end());
+        for (const QString &stop : std::as_const(stops)) {
+            QTest::keyClick(&screen.window, forwards ? Qt::Key_Tab : Qt::Key_Backtab,
+                forwards ? Qt::NoModifier : Qt::ShiftModifier);
+            // Shift+Tab onto a page not built yet moves on to its last stop once it is built.
+            QTRY_COMPARE(focusName(screen), stop);
+            QVERIFY2(focusRingShows(screen), qPrintable(stop));
+        }
+        QTest::keyClick(
+            &screen.window, forwards ? Qt::Key_Tab : Qt::Key_Backtab, forwards ? Qt::NoModifier : Qt::ShiftModifier);
+        QCOMPARE(focusName(screen), forwards ? u"stopAfter"_s : u"stopBefore"_s);
+    }
+
+    void aRowListActsOnItsMarkedRowOnce()
+    {
+        const QVariantMap snapshot = dashboardSnapshot(sampleInputs());
+        model->snapshot = snapshot;
+        ScreenWindow screen(*engine, dashboardBetweenStops, model.get(), { 1280, 1600 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        auto *threads = screen.find(u"recentThreads"_s);
+        QVERIFY(threads);
+        threads->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(focusRingShows(screen));
+        auto *mark = qobject_cast<QQuickItem *>(ScreenWindow::findIn(threads, u"rowListMark"_s));
+        QCOMPARE(mark->y(), 0.0);
+
+        // Up on the first row and Down on the last go nowhere; the ring follows the marked row.
+        QTest::keyClick(&screen.window, Qt::Key_Up);
+        QCOMPARE(threads->property("currentIndex").toInt(), 0);
+        QTest::keyClick(&screen.window, Qt::Key_Down);
+        QTest::keyClick(&screen.window, Qt::Key_Down);
+        QCOMPARE(threads->property("currentIndex").toInt(), 1);
+        QVERIFY(mark->y() > 0);
+        QVERIFY(focusRingShows(screen));
+
+        QTest::keyClick(&screen.window, Qt::Key_Return);
+        QCOMPARE(model->calls, QStringList { u"selectConversation "_s + idOf(snapshot, u"recentThreads"_s, 1) });
+        // A held Space repeats its press: the row acts for the first press only. Return after it is
+        // the barrier: it must be the next call.
+        QTest::keyPress(&screen.window, Qt::Key_Space);
+        QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, u" "_s, true);
+        QCoreApplication::sendEvent(&screen.window, &repeated);
+        QTest::keyRelease(&screen.window, Qt::Key_Space);
+        QTest::keyClick(&screen.window, Qt::Key_Up);
+        QTest::keyClick(&screen.window, Qt::Key_Enter);
+        QCOMPARE(model->calls,
+            QStringList({ u"selectConversation "_s + idOf(snapshot, u"recentThreads"_s, 1),
+                u"selectConversation "_s + idOf(snapshot, u"recentThreads"_s, 1),
+                u"selectConversation "_s + idOf(snapshot, u"recentThreads"_s, 0) }));
+    }
+
+    void aClickOnARowActsWithoutARing_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("call");
+
+        QTest::newRow("queued task") << u"queuedTasks"_s << u"selectTask "_s;
+        QTest::newRow("thread") << u"recentThreads"_s << u"selectConversation "_s;
+        QTest::newRow("upcoming task") << u"upcomingTasks"_s << u"selectTask "_s;
+        QTest::newRow("notification") << u"activity"_s << u"openNotification "_s;
+    }
+
+    void aClickOnARowActsWithoutARing()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, call);
+
+        const QVariantMap snapshot = dashboardSnapshot(sampleInputs());
+        model->snapshot = snapshot;
+        ScreenWindow screen(*engine, dashboardBetweenStops, model.get(), { 1280, 1600 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        auto *rows = screen.find(list);
+        QVERIFY(rows);
+        // The second row: 10 below the first, whose height is the list's less the others'.
+        auto *mark = qobject_cast<QQuickItem *>(ScreenWindow::findIn(rows, u"rowListMark"_s));
+        const QPointF firstRowBottom = rows->mapToScene(QPointF(rows->width() / 2, mark->height()));
+        QTest::mouseClick(&screen.window, Qt::LeftButton, {}, (firstRowBottom + QPointF(0, 20)).toPoint());
+        const QString snapshotList = list == u"activity"_s ? u"notifications"_s : list;
+        QCOMPARE(model->calls, QStringList { call + idOf(snapshot, snapshotList, 1) });
+        QCOMPARE(rows->property("currentIndex").toInt(), 1);
+        QVERIFY(!focusRingShows(screen));
     }
 
 private:
