@@ -75,15 +75,22 @@ QString LocaleDateFormat::abbreviatedDate(Timestamp time) const
     return fromICU(text);
 }
 
+QString LocaleDateFormat::shortTime(Timestamp time) const
+{
+    if (!isValid())
+        return {};
+    icu::UnicodeString text;
+    m_time->format(icuDate(time), text);
+    return fromICU(text);
+}
+
 QString LocaleDateFormat::abbreviatedDateAndShortTime(Timestamp time) const
 {
     if (!isValid())
         return {};
-    icu::UnicodeString timeText;
-    m_time->format(icuDate(time), timeText);
     QString text = m_dateTimeGlue;
     text.replace(QStringLiteral("{1}"), abbreviatedDate(time));
-    return text.replace(QStringLiteral("{0}"), fromICU(timeText));
+    return text.replace(QStringLiteral("{0}"), shortTime(time));
 }
 
 } // namespace kavlo

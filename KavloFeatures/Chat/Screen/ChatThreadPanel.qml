@@ -88,9 +88,44 @@ Item {
         }
     }
 
+    //! The item of the message the keys are on (a reply, or the root above them), or null.
+    function keyRowItem() {
+        const index = scroller.keyRowIndex()
+        if (index >= 0)
+            return replies.itemAtIndex(index) as ChatMessageRow
+        if (scroller.keyMessageID === "" || !replies.footerItem)
+            return null
+        for (const child of replies.footerItem.children) {
+            const row = child as ChatMessageRow
+            if (row)
+                return row
+        }
+        return null
+    }
+
+    ChatListKeys {
+        id: keys
+        objectName: "threadKeys"
+        scroller: scroller
+        listName: "Thread"
+        activeFocusOnTab: replies.visible
+        onActivated: {
+            const row = panel.keyRowItem()
+            if (row)
+                row.activate()
+        }
+        onMenuRequested: {
+            const row = panel.keyRowItem()
+            if (row)
+                row.openMenuFromKeys()
+        }
+    }
+
     ListView {
         id: replies
         objectName: "threadList"
+        // The keys move through the rows by the key row (`keys`), not by the list's current item.
+        keyNavigationEnabled: false
         anchors.top: header.bottom
         anchors.topMargin: 16
         // A short thread stands at the top under its header; a long one fills the panel and scrolls.
@@ -124,6 +159,8 @@ Item {
                 objectName: "threadRoot"
                 width: parent.width
                 chatModel: panel.chatModel
+                keyTarget: keys
+                isKeyRow: panel.rootID !== "" && panel.rootID === scroller.keyMessageID
                 messageID: panel.root ? panel.root.messageID : ""
                 authorName: panel.root ? panel.root.authorName : ""
                 bodyText: panel.root ? panel.root.bodyText : ""
@@ -131,14 +168,14 @@ Item {
                 timestampText: panel.root ? panel.root.timestampText : ""
                 isCurrentUser: panel.root ? panel.root.isCurrentUser : false
                 attachments: panel.root ? panel.root.attachments : []
-                linkedTaskTitle: panel.root ? (panel.root.linkedTaskTitle || "") : ""
+                linkedTaskTitle: panel.root ? panel.root.linkedTaskTitle : undefined
                 replyCount: panel.root ? panel.root.replyCount : 0
                 deliveryState: panel.root ? panel.root.deliveryState : "delivered"
                 deliveryError: panel.root ? (panel.root.deliveryError || "") : ""
-                canThreadReply: false
-                canShowThreadAction: false
-                isOpenThread: true
-                hasUnreadThreadReplies: false
+                canThreadReply: panel.root ? panel.root.canThreadReply === true : false
+                canShowThreadAction: panel.root ? panel.root.canShowThreadAction === true : false
+                isOpenThread: panel.root ? panel.root.isOpenThread === true : false
+                hasUnreadThreadReplies: panel.root ? panel.root.hasUnreadThreadReplies === true : false
             }
             Row {
                 objectName: "loadingOlderRepliesLine"
@@ -181,8 +218,11 @@ Item {
         }
 
         delegate: ChatMessageRow {
+            id: reply
             chatModel: panel.chatModel
             width: replies.rowWidth
+            keyTarget: keys
+            isKeyRow: reply.messageID === scroller.keyMessageID
         }
 
         onContentYChanged: Qt.callLater(scroller.updateVisibleRows) // qmllint disable type

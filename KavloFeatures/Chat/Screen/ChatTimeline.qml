@@ -6,7 +6,8 @@ import Kavlo.Chat
 // The selected conversation's messages, newest at the bottom. Only the rows near the visible part are
 // built, and delegates are reused while scrolling, so a long history opens as fast as a short one.
 // Positioning and older-page loading are the scroll controller's: the list reports what is visible
-// and the controller decides.
+// and the controller decides. The list is one tab stop (ChatListKeys): the arrows move through its
+// messages.
 Item {
     id: timeline
 
@@ -66,9 +67,43 @@ Item {
                    ? timeline.displayName : "#" + timeline.displayName
     }
 
+    //! The item of the message the keys are on, or null while it is not built.
+    function keyRowItem() {
+        const index = scroller.keyRowIndex()
+        const entry = index >= 0 ? list.itemAtIndex(index) : null
+        if (!entry)
+            return null
+        for (const child of entry.children) {
+            const row = child as ChatMessageRow
+            if (row)
+                return row
+        }
+        return null
+    }
+
+    ChatListKeys {
+        id: keys
+        objectName: "timelineKeys"
+        scroller: scroller
+        listName: "Messages"
+        activeFocusOnTab: list.visible && list.count > 0
+        onActivated: {
+            const row = timeline.keyRowItem()
+            if (row)
+                row.activate()
+        }
+        onMenuRequested: {
+            const row = timeline.keyRowItem()
+            if (row)
+                row.openMenuFromKeys()
+        }
+    }
+
     ListView {
         id: list
         objectName: "timelineList"
+        // The keys move through the rows by the key row (`keys`), not by the list's current item.
+        keyNavigationEnabled: false
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
@@ -172,6 +207,8 @@ Item {
             ChatMessageRow {
                 width: parent.width
                 chatModel: timeline.chatModel
+                keyTarget: keys
+                isKeyRow: entry.model.messageID === scroller.keyMessageID
                 messageID: entry.model.messageID
                 authorName: entry.model.authorName
                 bodyText: entry.model.bodyText
@@ -179,7 +216,7 @@ Item {
                 timestampText: entry.model.timestampText
                 isCurrentUser: entry.model.isCurrentUser
                 attachments: entry.model.attachments
-                linkedTaskTitle: entry.model.linkedTaskTitle || ""
+                linkedTaskTitle: entry.model.linkedTaskTitle
                 replyCount: entry.model.replyCount
                 deliveryState: entry.model.deliveryState
                 deliveryError: entry.model.deliveryError || ""
