@@ -16,9 +16,10 @@ Item {
     height: Math.max(36, texts.height, controls.height) + 24
     // One element for assistive technology, reading what the row shows; the picker and Remove
     // stay controls of their own inside it.
+    readonly property string accessibleSummary: [row.member.displayName + (row.member.isYou ? ", You" : ""),
+        row.member.secondary, row.member.isPicker ? "" : row.member.roleTitle].filter(part => part !== "").join(", ")
     Accessible.role: Accessible.Grouping
-    Accessible.name: [row.member.displayName + (row.member.isYou ? ", You" : ""), row.member.secondary,
-                      row.member.isPicker ? "" : row.member.roleTitle].filter(part => part !== "").join(", ")
+    Accessible.name: accessibleSummary
 
     KavloGlassSurface {
         anchors.fill: parent

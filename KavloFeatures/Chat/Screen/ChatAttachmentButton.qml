@@ -52,7 +52,7 @@ Item {
     Accessible.name: "Attachment " + (attachment.title || "")
     Accessible.description: "Open or download this attachment."
     Accessible.focusable: true
-    Accessible.onPressAction: downloadIfStored()
+    Accessible.onPressAction: button.downloadIfStored()
 
     KavloGlassSurface {
         anchors.fill: parent

@@ -152,16 +152,16 @@ FocusScope {
                                     Accessible.name: "Remove " + chip.modelData.title
                                     Accessible.description: "Remove this attachment from the message draft."
                                     Accessible.focusable: true
-                                    Accessible.onPressAction: remove()
+                                    Accessible.onPressAction: removeButton.remove()
                                     function remove() {
                                         const hadFocus = removeButton.activeFocus
                                         composer.chatModel.removeComposerAttachmentDraft(chip.modelData.id)
                                         if (hadFocus)
                                             composer.focusField()
                                     }
-                                    Keys.onSpacePressed: remove()
-                                    Keys.onReturnPressed: remove()
-                                    Keys.onEnterPressed: remove()
+                                    Keys.onSpacePressed: removeButton.remove()
+                                    Keys.onReturnPressed: removeButton.remove()
+                                    Keys.onEnterPressed: removeButton.remove()
                                     KavloIcon {
                                         id: removeIcon
                                         symbol: "xmark.circle.fill"

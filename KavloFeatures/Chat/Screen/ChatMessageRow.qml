@@ -141,6 +141,7 @@ Item {
                 model: row.attachments || []
                 delegate: ChatAttachmentButton {
                     required property var modelData
+                    objectName: "attachmentButton"
                     attachment: modelData
                     keyReachable: row.isKeyRow
                     onDownload: row.chatModel.downloadAttachment(modelData.id)

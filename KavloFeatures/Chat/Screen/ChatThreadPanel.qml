@@ -95,8 +95,9 @@ Item {
             return replies.itemAtIndex(index) as ChatMessageRow
         if (scroller.keyMessageID === "" || !replies.footerItem)
             return null
-        for (const child of replies.footerItem.children) {
-            const row = child as ChatMessageRow
+        const footer = replies.footerItem
+        for (let i = 0; i < footer.children.length; ++i) {
+            const row = footer.children[i] as ChatMessageRow
             if (row)
                 return row
         }

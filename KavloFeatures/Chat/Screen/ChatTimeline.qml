@@ -73,8 +73,8 @@ Item {
         const entry = index >= 0 ? list.itemAtIndex(index) : null
         if (!entry)
             return null
-        for (const child of entry.children) {
-            const row = child as ChatMessageRow
+        for (let i = 0; i < entry.children.length; ++i) {
+            const row = entry.children[i] as ChatMessageRow
             if (row)
                 return row
         }

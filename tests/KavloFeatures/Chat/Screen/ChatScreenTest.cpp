@@ -49,6 +49,61 @@ QList<QVariantMap> conversationRows()
     return rows;
 }
 
+// What has the keys, by the object name of the item or of its nearest named ancestor.
+QString focusName(QQuickWindow &window)
+{
+    for (QQuickItem *item = window.activeFocusItem(); item; item = item->parentItem()) {
+        if (!item->objectName().isEmpty())
+            return item->objectName();
+    }
+    return {};
+}
+
+// The focus rings the window shows now.
+int shownRings(QQuickItem *root)
+{
+    int count = 0;
+    QList<QQuickItem *> pending { root };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        if (QByteArray(item->metaObject()->className()).startsWith("KavloFocusRing") && item->isVisible())
+            ++count;
+        pending.append(item->childItems());
+    }
+    return count;
+}
+
+// Presses Tab until `name` has the keys; the names of the stops on the way, `name` last. Every stop
+// must show exactly one focus ring.
+QStringList tabTo(ScreenWindow &screen, const QString &name, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QStringList stops;
+    for (int press = 0; press < 40 && (stops.isEmpty() || stops.last() != name); ++press) {
+        QTest::keyClick(&screen.window, Qt::Key_Tab, modifiers);
+        QCoreApplication::processEvents();
+        stops.append(focusName(screen.window));
+        if (shownRings(screen.window.contentItem()) != 1)
+            stops.last() += u" (rings: %1)"_s.arg(shownRings(screen.window.contentItem()));
+    }
+    return stops;
+}
+
+// The labels of a shown context menu's entries, each followed by + when it acts and - when not,
+// and * on the entry that has the keys.
+QStringList menuEntries(QQuickWindow &window)
+{
+    QStringList labels;
+    QList<QQuickItem *> pending { window.contentItem() };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (item->objectName().startsWith(u"menuEntry_"_s) && item->isVisible())
+            labels.append(item->property("label").toString() + (item->property("isEnabled").toBool() ? u"+"_s : u"-"_s)
+                + (item->hasActiveFocus() ? u"*"_s : QString()));
+        pending.append(item->childItems());
+    }
+    return labels;
+}
+
 } // namespace
 
 class ChatScreenTest : public QObject {
@@ -469,6 +524,254 @@ private slots:
         QVERIFY(four > three);
         QCOMPARE(heightFor(6), four);
         QCOMPARE(heightFor(20), four);
+    }
+
+    // From the header to the composer with Tab alone: the actions, the timeline as one stop, the key
+    // row's own controls, then the field; a message is written and sent with the keys, and Tab in
+    // the field moves on instead of typing a tab.
+    void keysWriteAndSendAMessage()
+    {
+        model->selectConversation(u"channel"_s, u"general"_s);
+        model->selectedMembershipRole = u"owner"_s;
+        QVariantMap newest = FakeMessageRows::row(3, u"The newest message"_s);
+        newest[u"replyCount"_s] = 2;
+        newest[u"canShowThreadAction"_s] = true;
+        model->timelineRows.reset(
+            { newest, FakeMessageRows::row(2, u"Older"_s), FakeMessageRows::row(1, u"Oldest"_s) });
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1280, 800 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        QTRY_VERIFY(screen.find(u"timelineList"_s)->property("count").toInt() == 3);
+
+        const QStringList stops = tabTo(screen, u"composerField"_s);
+        QCOMPARE(stops,
+            (QStringList { u"headerAction_editChannel"_s, u"headerAction_search"_s, u"headerAction_attachFiles"_s,
+                u"timelineKeys"_s, u"openThreadButton"_s, u"composerField"_s }));
+
+        QTest::keyClick(&screen.window, 'h');
+        QTest::keyClick(&screen.window, 'i');
+        QCOMPARE(model->composerText(), u"hi"_s);
+        // Tab moves on to Send, and back: no tab is typed.
+        QTest::keyClick(&screen.window, Qt::Key_Tab);
+        QCOMPARE(focusName(screen.window), u"sendButton"_s);
+        QCOMPARE(shownRings(screen.window.contentItem()), 1);
+        QTest::keyClick(&screen.window, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focusName(screen.window), u"composerField"_s);
+        QCOMPARE(model->composerText(), u"hi"_s);
+        QTest::keyClick(&screen.window, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(model->calls, QStringList { u"sendMessage"_s });
+    }
+
+    // A staged file's remove button is a tab stop before the field; Space removes the file and the
+    // field takes the keys.
+    void keysRemoveAStagedFile()
+    {
+        model->selectConversation(u"channel"_s, u"general"_s);
+        model->selectedComposerAttachmentDrafts = { QVariantMap { { u"id"_s, u"D1"_s }, { u"symbol"_s, u"photo"_s },
+            { u"title"_s, u"mockup.png"_s }, { u"detail"_s, u"1.2 MB"_s } } };
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1280, 800 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        const QStringList stops = tabTo(screen, u"removeDraft"_s);
+        QVERIFY2(!stops.last().contains(u"rings"_s), qPrintable(stops.join(u", "_s)));
+        QTest::keyClick(&screen.window, Qt::Key_Space);
+        QCOMPARE(model->calls, QStringList { u"removeDraft D1"_s });
+        QCOMPARE(focusName(screen.window), u"composerField"_s);
+    }
+
+    // The arrows move the key row through the timeline (Up to older messages); Return or Space on it
+    // does what a double-click does: open its thread where it takes replies, nothing elsewhere.
+    void arrowsMoveTheKeyRowAndReturnActs_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("keyRow"); // where the keys end, 0 the newest
+        QTest::addColumn<bool>("opensThread");
+
+        QTest::newRow("Return on the newest") << QList<int> { Qt::Key_Return } << 0 << true;
+        QTest::newRow("Up twice, then Return") << QList<int> { Qt::Key_Up, Qt::Key_Up, Qt::Key_Return } << 2 << true;
+        QTest::newRow("Up, Down, Up, Space")
+            << QList<int> { Qt::Key_Up, Qt::Key_Down, Qt::Key_Up, Qt::Key_Space } << 1 << true;
+        QTest::newRow("Home, then End") << QList<int> { Qt::Key_Home, Qt::Key_End, Qt::Key_Enter } << 0 << true;
+        QTest::newRow("Down stops at the newest") << QList<int> { Qt::Key_Down, Qt::Key_Return } << 0 << true;
+        // The oldest row takes no replies: Return on it does nothing.
+        QTest::newRow("Up stops at the oldest, which takes no replies")
+            << QList<int> { Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Return }
+            << 4 << false;
+        QTest::newRow("Home: no reply") << QList<int> { Qt::Key_Home, Qt::Key_Space } << 4 << false;
+    }
+    void arrowsMoveTheKeyRowAndReturnActs()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(int, keyRow);
+        QFETCH(bool, opensThread);
+
+        model->selectConversation(u"channel"_s, u"general"_s);
+        QList<QVariantMap> rows;
+        for (int n = 5; n >= 1; --n)
+            rows.append(FakeMessageRows::row(n, u"Message %1"_s.arg(n)));
+        rows.last()[u"canThreadReply"_s] = false;
+        model->timelineRows.reset(rows);
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1280, 800 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        QTRY_VERIFY(screen.find(u"timelineList"_s)->property("count").toInt() == rows.size());
+        QVERIFY(waitStill(screen.find(u"timelineList"_s)));
+        tabTo(screen, u"timelineKeys"_s);
+        QObject *scroller = screen.find(u"timelineKeys"_s)->property("scroller").value<QObject *>();
+        QCOMPARE(scroller->property("keyMessageID"), rows.first()[u"messageID"_s]);
+
+        for (int key : keys)
+            QTest::keyClick(&screen.window, Qt::Key(key));
+        // Every move kept the keys on the list, its key row showing the one ring.
+        QCOMPARE(focusName(screen.window), u"timelineKeys"_s);
+        QCOMPARE(shownRings(screen.window.contentItem()), 1);
+        const QString id = rows.at(keyRow)[u"messageID"_s].toString();
+        QCOMPARE(scroller->property("keyMessageID").toString(), id);
+        QCOMPARE(model->calls, opensThread ? QStringList { u"openThread "_s + id } : QStringList());
+    }
+
+    // The Menu key or Shift+F10 opens the key row's menu with the keys on its first entry that acts;
+    // the arrows move between the entries, Return chooses, Escape closes, and the keys go back to the
+    // timeline either way.
+    void menuKeyOpensTheRowMenu_data()
+    {
+        QTest::addColumn<int>("openKey");
+        QTest::addColumn<int>("openModifiers");
+        QTest::addColumn<bool>("isOpenThread");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QList<int>>("then");
+        QTest::addColumn<QString>("call");
+
+        const QStringList both { u"Reply in thread+*"_s, u"Create task from message+"_s };
+        QTest::newRow("Menu, Return: reply") << int(Qt::Key_Menu) << int(Qt::NoModifier) << false << both
+                                             << QList<int> { Qt::Key_Return } << u"openThread"_s;
+        QTest::newRow("Shift+F10, Down, Space: a task")
+            << int(Qt::Key_F10) << int(Qt::ShiftModifier) << false << both << QList<int> { Qt::Key_Down, Qt::Key_Space }
+            << u"taskFromMessage"_s;
+        QTest::newRow("Menu, Escape: nothing")
+            << int(Qt::Key_Menu) << int(Qt::NoModifier) << false << both << QList<int> { Qt::Key_Escape } << QString();
+        // The open thread's entry does not act: the keys start on the next one.
+        QTest::newRow("the open thread's row") << int(Qt::Key_Menu) << int(Qt::NoModifier) << true
+                                               << QStringList { u"Thread open-"_s, u"Create task from message+*"_s }
+                                               << QList<int> { Qt::Key_Up, Qt::Key_Return } << u"taskFromMessage"_s;
+    }
+    void menuKeyOpensTheRowMenu()
+    {
+        QFETCH(int, openKey);
+        QFETCH(int, openModifiers);
+        QFETCH(bool, isOpenThread);
+        QFETCH(QStringList, shown);
+        QFETCH(QList<int>, then);
+        QFETCH(QString, call);
+
+        model->selectConversation(u"channel"_s, u"general"_s);
+        model->canCreateTaskFromMessage = true;
+        QVariantMap only = FakeMessageRows::row(1, u"Ship it on Friday."_s);
+        only[u"isOpenThread"_s] = isOpenThread;
+        model->timelineRows.reset({ only });
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1280, 800 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        QTRY_VERIFY(screen.find(u"timelineList"_s)->property("count").toInt() == 1);
+        tabTo(screen, u"timelineKeys"_s);
+
+        QTest::keyClick(&screen.window, Qt::Key(openKey), Qt::KeyboardModifiers(openModifiers));
+        QTRY_COMPARE(menuEntries(screen.window), shown);
+        QCOMPARE(shownRings(screen.window.contentItem()), 1);
+        for (int key : then)
+            QTest::keyClick(&screen.window, Qt::Key(key));
+        QTRY_VERIFY(menuEntries(screen.window).isEmpty());
+        QCOMPARE(focusName(screen.window), u"timelineKeys"_s);
+        const QString id = only[u"messageID"_s].toString();
+        QCOMPARE(model->calls, call.isEmpty() ? QStringList() : QStringList { call + u' ' + id });
+    }
+
+    // A stored file of the key row is a tab stop after the list: Space downloads it, the Menu key
+    // opens Open and Download. A file still syncing is passed by.
+    void attachmentsByKeys_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("call");
+
+        QTest::newRow("Space downloads") << QList<int> { Qt::Key_Space } << u"download A1"_s;
+        QTest::newRow("Return downloads") << QList<int> { Qt::Key_Return } << u"download A1"_s;
+        QTest::newRow("Menu, Return opens") << QList<int> { Qt::Key_Menu, Qt::Key_Return } << u"open A1"_s;
+        QTest::newRow("Menu, Down, Return downloads")
+            << QList<int> { Qt::Key_Menu, Qt::Key_Down, Qt::Key_Return } << u"download A1"_s;
+    }
+    void attachmentsByKeys()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, call);
+
+        model->selectConversation(u"channel"_s, u"general"_s);
+        QVariantMap withFiles = FakeMessageRows::row(1, u"Two files."_s);
+        withFiles[u"attachments"_s] = QVariantList {
+            QVariantMap { { u"id"_s, u"A0"_s }, { u"symbol"_s, u"photo"_s }, { u"title"_s, u"syncing.png"_s },
+                { u"detail"_s, u"2 MB"_s }, { u"canOpen"_s, false } },
+            QVariantMap { { u"id"_s, u"A1"_s }, { u"symbol"_s, u"doc.text"_s }, { u"title"_s, u"notes.pdf"_s },
+                { u"detail"_s, u"24 KB"_s }, { u"canOpen"_s, true } },
+        };
+        model->timelineRows.reset({ withFiles });
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1280, 800 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        QTRY_VERIFY(screen.find(u"timelineList"_s)->property("count").toInt() == 1);
+        tabTo(screen, u"timelineKeys"_s);
+        QTest::keyClick(&screen.window, Qt::Key_Tab);
+        QCOMPARE(focusName(screen.window), u"attachmentButton"_s);
+        QCOMPARE(screen.window.activeFocusItem()->property("attachment").toMap().value(u"id"_s), QVariant(u"A1"_s));
+        QCOMPARE(shownRings(screen.window.contentItem()), 1);
+        for (int key : keys)
+            QTest::keyClick(&screen.window, Qt::Key(key));
+        QTRY_COMPARE(model->calls, QStringList { call });
+        QTRY_COMPARE(focusName(screen.window), u"attachmentButton"_s);
+    }
+
+    // The thread's root heads the panel as a message of the open thread: the reply offer is the
+    // tooltip's and the disabled "Thread open" entry of its menu, which the keys reach too; it has
+    // no thread row of its own. Up from the oldest reply lands on it.
+    void threadRootOffersTheOpenThread()
+    {
+        model->selectConversation(u"channel"_s, u"general"_s);
+        model->canCreateTaskFromMessage = true;
+        QVariantMap root = FakeMessageRows::row(9, u"Should we move the launch?"_s);
+        root[u"replyCount"_s] = 1;
+        root[u"isOpenThread"_s] = true;
+        model->timelineRows.reset({ root });
+        model->selectedThreadRootRenderedRow = root;
+        model->activeThreadRootMessageID = root[u"messageID"_s].toString();
+        QVariantMap reply = FakeMessageRows::row(20, u"Friday still works."_s);
+        reply[u"canThreadReply"_s] = false;
+        model->threadRows.reset({ reply });
+        emit model->changed();
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1280, 800 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        QTRY_VERIFY(screen.find(u"threadRoot"_s));
+        QQuickItem *rootRow = screen.find(u"threadRoot"_s);
+        QVERIFY(rootRow->property("canThreadReply").toBool());
+        QVERIFY(!qobject_cast<QQuickItem *>(ScreenWindow::findIn(rootRow, u"threadRow"_s))->isVisible());
+
+        tabTo(screen, u"threadKeys"_s);
+        QTest::keyClick(&screen.window, Qt::Key_Up);
+        QCOMPARE(screen.find(u"threadKeys"_s)->property("scroller").value<QObject *>()->property("keyMessageID"),
+            root[u"messageID"_s]);
+        QCOMPARE(shownRings(screen.window.contentItem()), 1);
+        QTest::keyClick(&screen.window, Qt::Key_Menu);
+        QTRY_COMPARE(menuEntries(screen.window), (QStringList { u"Thread open-"_s, u"Create task from message+*"_s }));
+        QTest::keyClick(&screen.window, Qt::Key_Escape);
+        QTRY_VERIFY(menuEntries(screen.window).isEmpty());
+        QCOMPARE(focusName(screen.window), u"threadKeys"_s);
+        // Tab goes on from the thread to its composer.
+        QCOMPARE(tabTo(screen, u"composerField"_s).last(), u"composerField"_s);
+        QVERIFY(model->calls.isEmpty());
     }
 
     void screenshots_data()
