@@ -235,6 +235,11 @@ int ChatListScroller::keyRowIndex() const
     return m_keyRow ? rowIndex(*m_keyRow) : -1;
 }
 
+bool ChatListScroller::isKeyRow(const QVariant &messageID) const
+{
+    return m_keyRow && uuid(messageID) == m_keyRow;
+}
+
 int ChatListScroller::placeOf(const std::optional<QUuid> &messageID) const
 {
     if (!messageID)

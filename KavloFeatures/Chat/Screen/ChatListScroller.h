@@ -73,6 +73,9 @@ public:
     Q_INVOKABLE void moveKeyRow(KeyMove move);
     //! The list's row of the key row; -1 while it is the thread's root or there is none.
     Q_INVOKABLE int keyRowIndex() const;
+    //! Whether `messageID` (as a row gives it: a `QUuid`, or its text with or without braces) names
+    //! the key row. A binding that asks reads `keyMessageID` too, to follow its changes.
+    Q_INVOKABLE bool isKeyRow(const QVariant &messageID) const;
 
 signals:
     void viewChanged();

@@ -18,6 +18,10 @@ Item {
     //! The item that holds the keys for the row's list.
     property Item keyTarget: null
     property bool isKeyRow: false
+    //! Room on the left and right, inside the row, where the key row's ring stands clear of the
+    //! message; a list that sets it extends that far past its column, so the messages keep their
+    //! place.
+    property real contentInset: 0
 
     required property ChatScreenModel chatModel
     required property string messageID
@@ -99,12 +103,14 @@ Item {
         onClicked: function(mouse) { row.openMenu(mouse.x, mouse.y, false) }
     }
 
-    // Within the row: the list clips what lies outside it.
+    // Within the row's sides, which the list clips, in the room `contentInset` leaves; above and
+    // below, in the gap to the next row.
     KavloFocusRing {
         objectName: "keyRowRing"
         target: row.isKeyRow ? row.keyTarget : null
         inside: true
-        cornerRadius: 12
+        verticalInset: -5
+        cornerRadius: 14
         z: 2
     }
 
@@ -115,7 +121,8 @@ Item {
 
     Column {
         id: stack
-        width: row.width
+        x: row.contentInset
+        width: row.width - 2 * row.contentInset
         spacing: 4
 
         KavloMessageBubble {

@@ -20,6 +20,8 @@ Item {
     readonly property int replyCount: replies.count
     readonly property string lastReplyID: chatModel.selectedThreadLastMessageID || ""
     property bool wasLoadingOlder: false
+    //! Each row's room for the key row's ring, on both sides.
+    readonly property real rowInset: 4
 
     implicitWidth: 360
 
@@ -137,12 +139,14 @@ Item {
         function fit() { fitHeight = Math.min(available, contentHeight + topMargin + bottomMargin) }
         onContentHeightChanged: Qt.callLater(fit) // qmllint disable type
         onAvailableChanged: { fitHeight = available; Qt.callLater(fit) } // qmllint disable type
-        x: 16
-        width: parent.width - 32
+        // Past the panel's padding by the rows' inset: the messages keep their place, and the key
+        // row's ring has room beside them.
+        x: 16 - panel.rowInset
+        width: parent.width - 32 + 2 * panel.rowInset
         clip: true
         // The rows stand clear of the bar, so it never runs over a bubble's edge.
         ScrollBar.vertical: KavloScrollBar { id: repliesBar }
-        readonly property real rowWidth: width - (repliesBar.visible ? repliesBar.width + 4 : 0)
+        readonly property real rowWidth: width - (repliesBar.visible ? repliesBar.width : 0)
         verticalLayoutDirection: ListView.BottomToTop
         reuseItems: true
         spacing: 12
@@ -159,9 +163,10 @@ Item {
             ChatMessageRow {
                 objectName: "threadRoot"
                 width: parent.width
+                contentInset: panel.rowInset
                 chatModel: panel.chatModel
                 keyTarget: keys
-                isKeyRow: panel.rootID !== "" && panel.rootID === scroller.keyMessageID
+                isKeyRow: scroller.keyMessageID !== "" && scroller.isKeyRow(panel.rootID)
                 messageID: panel.root ? panel.root.messageID : ""
                 authorName: panel.root ? panel.root.authorName : ""
                 bodyText: panel.root ? panel.root.bodyText : ""
@@ -194,7 +199,8 @@ Item {
             }
             Item {
                 visible: panel.loadError.length > 0
-                width: parent.width
+                x: panel.rowInset
+                width: parent.width - 2 * panel.rowInset
                 height: visible ? retryOlder.implicitHeight : 0
                 KavloText {
                     anchors.left: parent.left
@@ -222,8 +228,9 @@ Item {
             id: reply
             chatModel: panel.chatModel
             width: replies.rowWidth
+            contentInset: panel.rowInset
             keyTarget: keys
-            isKeyRow: reply.messageID === scroller.keyMessageID
+            isKeyRow: scroller.keyMessageID !== "" && scroller.isKeyRow(reply.messageID)
         }
 
         onContentYChanged: Qt.callLater(scroller.updateVisibleRows) // qmllint disable type

@@ -20,6 +20,8 @@ Item {
     readonly property string loadError: pagination.loadErrorMessage || ""
     readonly property int rowCount: list.count
     readonly property bool showsEmptyState: rowCount === 0 && !isLoadingOlder && loadError.length === 0
+    //! Each row's room for the key row's ring, on both sides.
+    readonly property real rowInset: 4
     property bool wasLoadingOlder: false
 
     ChatListScroller {
@@ -107,6 +109,10 @@ Item {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
+        // Past the column's sides by the rows' inset: the messages keep their place, and the key
+        // row's ring has room beside them.
+        anchors.leftMargin: -timeline.rowInset
+        anchors.rightMargin: -timeline.rowInset
         // A short conversation stands at the top; a long one fills the column and scrolls. The fit
         // is applied after layout, so the list's height never feeds back into its own layout.
         property real fitHeight: parent.height - y
@@ -122,7 +128,7 @@ Item {
         // Older messages above the fold stay in reach: the bar shows whenever the rows overflow. The
         // rows stand clear of it, so it never runs over an outgoing bubble's edge or its time.
         ScrollBar.vertical: KavloScrollBar { id: timelineBar; objectName: "timelineScrollBar" }
-        readonly property real rowWidth: width - (timelineBar.visible ? timelineBar.width + 4 : 0)
+        readonly property real rowWidth: width - (timelineBar.visible ? timelineBar.width : 0)
         verticalLayoutDirection: ListView.BottomToTop
         reuseItems: true
         spacing: 12
@@ -157,7 +163,8 @@ Item {
             Item {
                 objectName: "olderPageErrorLine"
                 visible: timeline.loadError.length > 0
-                width: parent.width
+                x: timeline.rowInset
+                width: parent.width - 2 * timeline.rowInset
                 height: visible ? retryOlder.implicitHeight : 0
                 KavloText {
                     anchors.left: parent.left
@@ -206,9 +213,11 @@ Item {
             }
             ChatMessageRow {
                 width: parent.width
+                contentInset: timeline.rowInset
                 chatModel: timeline.chatModel
                 keyTarget: keys
-                isKeyRow: entry.model.messageID === scroller.keyMessageID
+                // The row model gives ids as UUID values, not text.
+                isKeyRow: scroller.keyMessageID !== "" && scroller.isKeyRow(entry.model.messageID)
                 messageID: entry.model.messageID
                 authorName: entry.model.authorName
                 bodyText: entry.model.bodyText

@@ -243,7 +243,12 @@ private slots:
 
         QVERIFY(!screen.find(u"timelineComposer"_s)->isVisible());
         QCOMPARE(screen.find(u"threadPanel"_s)->width(), 360.0);
-        QCOMPARE(screen.find(u"threadList"_s)->width(), 360.0 - 32);
+        // The messages stand inside the panel's padding of 16 (the list reaches a little past it, to
+        // give the keys' ring room beside them).
+        QTRY_VERIFY(screen.find(u"threadRoot"_s));
+        QCOMPARE(
+            qobject_cast<QQuickItem *>(ScreenWindow::findIn(screen.find(u"threadRoot"_s), u"messageBubble"_s))->width(),
+            360.0 - 32);
         screen.grab(u"chat-thread-light"_s);
 
         QMetaObject::invokeMethod(screen.find(u"closeThread"_s), "action");
@@ -588,30 +593,41 @@ private slots:
         QTest::addColumn<QList<int>>("keys");
         QTest::addColumn<int>("keyRow"); // where the keys end, 0 the newest
         QTest::addColumn<bool>("opensThread");
+        QTest::addColumn<bool>("uuidIDs"); // the rows give their ids as UUID values, as the row model does
 
-        QTest::newRow("Return on the newest") << QList<int> { Qt::Key_Return } << 0 << true;
-        QTest::newRow("Up twice, then Return") << QList<int> { Qt::Key_Up, Qt::Key_Up, Qt::Key_Return } << 2 << true;
+        QTest::newRow("Return on the newest") << QList<int> { Qt::Key_Return } << 0 << true << false;
+        QTest::newRow("Up twice, then Return")
+            << QList<int> { Qt::Key_Up, Qt::Key_Up, Qt::Key_Return } << 2 << true << false;
         QTest::newRow("Up, Down, Up, Space")
-            << QList<int> { Qt::Key_Up, Qt::Key_Down, Qt::Key_Up, Qt::Key_Space } << 1 << true;
-        QTest::newRow("Home, then End") << QList<int> { Qt::Key_Home, Qt::Key_End, Qt::Key_Enter } << 0 << true;
-        QTest::newRow("Down stops at the newest") << QList<int> { Qt::Key_Down, Qt::Key_Return } << 0 << true;
+            << QList<int> { Qt::Key_Up, Qt::Key_Down, Qt::Key_Up, Qt::Key_Space } << 1 << true << false;
+        QTest::newRow("Home, then End") << QList<int> { Qt::Key_Home, Qt::Key_End, Qt::Key_Enter } << 0 << true
+                                        << false;
+        QTest::newRow("Down stops at the newest") << QList<int> { Qt::Key_Down, Qt::Key_Return } << 0 << true << false;
         // The oldest row takes no replies: Return on it does nothing.
         QTest::newRow("Up stops at the oldest, which takes no replies")
             << QList<int> { Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Return }
-            << 4 << false;
-        QTest::newRow("Home: no reply") << QList<int> { Qt::Key_Home, Qt::Key_Space } << 4 << false;
+            << 4 << false << false;
+        QTest::newRow("Home: no reply") << QList<int> { Qt::Key_Home, Qt::Key_Space } << 4 << false << false;
+        QTest::newRow("ids as UUID values: Return on the newest") << QList<int> { Qt::Key_Return } << 0 << true << true;
+        QTest::newRow("ids as UUID values: Up, then Return")
+            << QList<int> { Qt::Key_Up, Qt::Key_Return } << 1 << true << true;
     }
     void arrowsMoveTheKeyRowAndReturnActs()
     {
         QFETCH(QList<int>, keys);
         QFETCH(int, keyRow);
         QFETCH(bool, opensThread);
+        QFETCH(bool, uuidIDs);
 
         model->selectConversation(u"channel"_s, u"general"_s);
         QList<QVariantMap> rows;
         for (int n = 5; n >= 1; --n)
             rows.append(FakeMessageRows::row(n, u"Message %1"_s.arg(n)));
         rows.last()[u"canThreadReply"_s] = false;
+        if (uuidIDs) {
+            for (QVariantMap &row : rows)
+                row[u"messageID"_s] = QUuid::fromString(row[u"messageID"_s].toString());
+        }
         model->timelineRows.reset(rows);
         ScreenWindow screen(*engine, chatScreen, model.get(), { 1280, 800 }, u"light"_s);
         QVERIFY(screen.exposed);
@@ -619,18 +635,24 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&screen.window));
         QTRY_VERIFY(screen.find(u"timelineList"_s)->property("count").toInt() == rows.size());
         QVERIFY(waitStill(screen.find(u"timelineList"_s)));
-        tabTo(screen, u"timelineKeys"_s);
+        const QStringList stops = tabTo(screen, u"timelineKeys"_s);
+        // The keys land on the newest message, and its ring shows.
+        QCOMPARE(stops.last(), u"timelineKeys"_s);
         QObject *scroller = screen.find(u"timelineKeys"_s)->property("scroller").value<QObject *>();
-        QCOMPARE(scroller->property("keyMessageID"), rows.first()[u"messageID"_s]);
+        const auto idOf = [&](int row) { return QUuid::fromString(rows.at(row)[u"messageID"_s].toString()); };
+        QCOMPARE(QUuid::fromString(scroller->property("keyMessageID").toString()), idOf(0));
 
         for (int key : keys)
             QTest::keyClick(&screen.window, Qt::Key(key));
         // Every move kept the keys on the list, its key row showing the one ring.
         QCOMPARE(focusName(screen.window), u"timelineKeys"_s);
         QCOMPARE(shownRings(screen.window.contentItem()), 1);
-        const QString id = rows.at(keyRow)[u"messageID"_s].toString();
-        QCOMPARE(scroller->property("keyMessageID").toString(), id);
-        QCOMPARE(model->calls, opensThread ? QStringList { u"openThread "_s + id } : QStringList());
+        QCOMPARE(QUuid::fromString(scroller->property("keyMessageID").toString()), idOf(keyRow));
+        QCOMPARE(model->calls.size(), opensThread ? 1 : 0);
+        if (opensThread) {
+            QVERIFY(model->calls.first().startsWith(u"openThread "_s));
+            QCOMPARE(QUuid::fromString(model->calls.first().mid(11)), idOf(keyRow));
+        }
     }
 
     // The Menu key or Shift+F10 opens the key row's menu with the keys on its first entry that acts;

@@ -190,14 +190,20 @@ private slots:
                 + (entry.toMap().value(u"isEnabled"_s).toBool() ? u"+"_s : u"-"_s));
         QCOMPARE(labels, (QStringList { u"Thread open-"_s, u"Create task from message+"_s }));
 
-        // The card stands at the row's side, and nothing reaches past the panel's list.
+        // The message fills the panel inside its padding of 16, its card at the row's side, and no
+        // text reaches past it.
+        auto *bubble = qobject_cast<QQuickItem *>(ScreenWindow::findIn(row, u"messageBubble"_s));
         auto *card = qobject_cast<QQuickItem *>(ScreenWindow::findIn(row, u"bubbleCard"_s));
-        const QRectF rowRect = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+        QQuickItem *panel = screen.find(u"threadPanel"_s);
+        const QRectF inside
+            = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height())).adjusted(16, 16, -16, -16);
+        const QRectF bubbleRect = bubble->mapRectToScene(QRectF(0, 0, bubble->width(), bubble->height()));
         const QRectF cardRect = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
-        QVERIFY(qAbs((own ? cardRect.right() - rowRect.right() : cardRect.left() - rowRect.left())) < 1);
-        QQuickItem *list = screen.find(u"threadList"_s);
-        const QRectF listRect = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
-        QCOMPARE(textsOutside(row, listRect), QStringList());
+        QCOMPARE(bubbleRect.left(), inside.left());
+        // Up to the right padding, or to the scroll bar where the thread scrolls.
+        QVERIFY(bubbleRect.right() <= inside.right() && bubbleRect.right() >= inside.right() - 12);
+        QVERIFY(qAbs((own ? cardRect.right() - bubbleRect.right() : cardRect.left() - inside.left())) < 1);
+        QCOMPARE(textsOutside(row, inside), QStringList());
 
         const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u',');
         screen.grab(u"gallery-thread-root-%1-light"_s.arg(name));
