@@ -70,6 +70,15 @@ Item {
             row.chatModel.openThread(row.messageID)
     }
 
+    // The Menu key or Shift+F10 on one of the row's buttons opens the message's menu (a file's
+    // button opens its own first).
+    Keys.onPressed: event => {
+        if (ChatScreenRules.opensContextMenu(event.key, event.modifiers)) {
+            event.accepted = true
+            row.openMenuFromKeys()
+        }
+    }
+
     // The row's tooltip follows the pointer over the whole row. A handler sees it everywhere, also
     // over the bubble's text, which takes the hover from the row's area beneath it.
     HoverHandler {
