@@ -33,7 +33,8 @@ public:
     //! The month abbreviated, the day and the year in the locale's own order, separators and month
     //! words ("Dec 10, 2026" in US English, "10. Dez. 2026" in German, "2026年12月10日" in Japanese).
     [[nodiscard]] QString abbreviatedDate(Timestamp time) const;
-    //! The locale's short time of day, without the date ("3:05\u202fPM" in US English, "15:05" in German).
+    //! The time of day in the locale's short style: hours and minutes, never seconds ("3:52 PM" in
+    //! US English and in the C locale, "15:52" in German).
     [[nodiscard]] QString shortTime(Timestamp time) const;
     //! That date and the locale's short time, joined by the locale's own date-time pattern.
     [[nodiscard]] QString abbreviatedDateAndShortTime(Timestamp time) const;

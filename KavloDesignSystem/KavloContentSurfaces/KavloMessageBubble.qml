@@ -25,6 +25,8 @@ Item {
     // The body takes the width it is offered up to 460 points; a pill or attachment title that is wider
     // widens the card up to the row's width.
     readonly property real cardWidth: Math.min(width, Math.max(460, extras.implicitWidth) + 2 * cardPadding)
+    // No text runs past the row: what is wider than the room the row gives wraps there.
+    readonly property real innerWidth: Math.max(0, width - 2 * cardPadding)
 
     implicitWidth: 460 + 2 * cardPadding
     implicitHeight: column.implicitHeight
@@ -39,9 +41,12 @@ Item {
             objectName: "bubbleCaption"
             anchors.left: bubble.isCurrentUser ? undefined : parent.left
             anchors.right: bubble.isCurrentUser ? parent.right : undefined
+            width: Math.min(implicitWidth, bubble.width)
             text: bubble.author + " \u00B7 " + bubble.timestamp
             textStyle: "caption1"
             color: KavloTheme.textTertiary
+            wrapMode: Text.Wrap
+            horizontalAlignment: bubble.isCurrentUser ? Text.AlignRight : Text.AlignLeft
         }
 
         Item {
@@ -105,9 +110,11 @@ Item {
                         horizontalPadding: 8
                         verticalPadding: 4
                         KavloText {
+                            width: Math.min(implicitWidth, bubble.innerWidth - 16)
                             text: "Linked task: " + (bubble.hasLinkedTask ? bubble.linkedTaskTitle : "")
                             textStyle: "caption1"
                             color: KavloTheme.textSecondary
+                            wrapMode: Text.Wrap
                         }
                     }
 
@@ -129,9 +136,11 @@ Item {
                                 }
                                 KavloText {
                                     anchors.verticalCenter: parent.verticalCenter
+                                    width: Math.min(implicitWidth, bubble.innerWidth - 24)
                                     text: parent.modelData.title
                                     textStyle: "caption1"
                                     color: KavloTheme.textSecondary
+                                    wrapMode: Text.Wrap
                                 }
                             }
                         }

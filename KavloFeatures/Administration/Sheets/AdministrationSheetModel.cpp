@@ -183,6 +183,9 @@ void AdministrationSheetModel::refresh()
             { QStringLiteral("id"), uuidText(member.id()) },
             { QStringLiteral("displayName"), member.profile.displayName },
             { QStringLiteral("avatarSymbol"), member.profile.avatarSymbol },
+            // The photo's bytes, or null: the avatar shows the symbol then.
+            { QStringLiteral("avatarImageData"),
+                member.profile.avatarImageData ? QVariant(*member.profile.avatarImageData) : QVariant() },
             { QStringLiteral("secondary"), WorkspaceAdministrationPresenter::secondaryMetadata(member.profile) },
             { QStringLiteral("isYou"), !m_currentUserID.isEmpty() && uuidText(member.id()) == m_currentUserID },
             { QStringLiteral("isPicker"), control.isPicker },

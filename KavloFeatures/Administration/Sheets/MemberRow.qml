@@ -14,8 +14,12 @@ Item {
 
     objectName: "memberRow"
     height: Math.max(36, texts.height, controls.height) + 24
+    // One element for assistive technology, reading what the row shows; the picker and Remove
+    // stay controls of their own inside it.
+    readonly property string accessibleSummary: [row.member.displayName + (row.member.isYou ? ", You" : ""),
+        row.member.secondary, row.member.isPicker ? "" : row.member.roleTitle].filter(part => part !== "").join(", ")
     Accessible.role: Accessible.Grouping
-    Accessible.name: row.member.displayName
+    Accessible.name: accessibleSummary
 
     KavloGlassSurface {
         anchors.fill: parent
@@ -26,6 +30,7 @@ Item {
         id: avatar
         x: 12
         anchors.verticalCenter: parent.verticalCenter
+        imageData: row.member.avatarImageData || null
         symbol: row.member.avatarSymbol !== "" ? row.member.avatarSymbol : "person.crop.circle"
         role: "pill"
         size: 36
@@ -38,13 +43,19 @@ Item {
         width: controls.x - 8 - x
         spacing: 2
         Row {
+            width: parent.width
             spacing: 4
+            // The name wraps, with no line limit, beside the "You" pill.
             KavloText {
+                objectName: "memberName"
                 anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, parent.width - (youPill.visible ? youPill.width + 4 : 0))
                 text: row.member.displayName
                 textStyle: "subheadline"
+                wrapMode: Text.Wrap
             }
             KavloGlassPill {
+                id: youPill
                 objectName: "youPill"
                 visible: row.member.isYou
                 anchors.verticalCenter: parent.verticalCenter
@@ -58,6 +69,7 @@ Item {
             }
         }
         KavloText {
+            objectName: "memberSecondary"
             width: parent.width
             text: row.member.secondary
             textStyle: "caption1"

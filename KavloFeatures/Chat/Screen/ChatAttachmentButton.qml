@@ -1,17 +1,47 @@
 import QtQuick
 import Kavlo.DesignSystem
+import Kavlo.Chat
 
 // A message's file as a capsule: its symbol, name and detail. Clicking downloads it through the
 // model, by attachment id, so the work outlives the row. A file that has not finished syncing is
 // disabled. Its right-click menu offers Open (the system opens the file's signed link) and Download,
 // both disabled likewise. The name is shown as text only, whatever characters it holds.
+//
+// The keys work it as the mouse does: Space or Return downloads, the Menu key or Shift+F10 opens its
+// menu. It is a tab stop while its message is the one the keys are on (`keyReachable`).
 Item {
     id: button
 
     property var attachment: ({})
     readonly property bool canOpen: attachment.canOpen === true
+    property bool keyReachable: false
     signal download()
     signal openFile()
+
+    function openMenu(x, y, byKeys) {
+        attachmentMenu.entries = [
+            { label: "Open", isEnabled: button.canOpen, action: function() { button.openFile() } },
+            { label: "Download", isEnabled: button.canOpen, action: function() { button.download() } }
+        ]
+        attachmentMenu.openAt(button, x, y, byKeys)
+    }
+    function downloadIfStored() {
+        if (button.canOpen)
+            button.download()
+    }
+
+    // A file still syncing does nothing, so the keys pass it by; one that has the keys keeps them.
+    activeFocusOnTab: (keyReachable && canOpen) || activeFocus
+    Keys.onPressed: event => {
+        const plain = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
+        if (plain && (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter)) {
+            event.accepted = true
+            button.downloadIfStored()
+        } else if (ChatScreenRules.opensContextMenu(event.key, event.modifiers)) {
+            event.accepted = true
+            button.openMenu(8, button.height, true)
+        }
+    }
 
     implicitWidth: content.width + 16
     implicitHeight: content.height + 8
@@ -21,6 +51,8 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: "Attachment " + (attachment.title || "")
     Accessible.description: "Open or download this attachment."
+    Accessible.focusable: true
+    Accessible.onPressAction: button.downloadIfStored()
 
     KavloGlassSurface {
         anchors.fill: parent
@@ -62,16 +94,14 @@ Item {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onClicked: function(mouse) {
-            if (mouse.button === Qt.RightButton) {
-                attachmentMenu.entries = [
-                    { label: "Open", isEnabled: button.canOpen, action: function() { button.openFile() } },
-                    { label: "Download", isEnabled: button.canOpen, action: function() { button.download() } }
-                ]
-                attachmentMenu.openAt(button, mouse.x, mouse.y)
-            } else if (button.canOpen) {
-                button.download()
-            }
+            if (mouse.button === Qt.RightButton)
+                button.openMenu(mouse.x, mouse.y, false)
+            else
+                button.downloadIfStored()
         }
+    }
+    KavloFocusRing {
+        cornerRadius: height / 2
     }
     ChatContextMenu {
         id: attachmentMenu

@@ -52,186 +52,238 @@ FocusScope {
         font: KavloTokens.font("body")
     }
 
+    // The field has no frame of its own: its focus ring follows the composer's glass around it.
+    Item {
+        x: shell.x
+        y: shell.y
+        width: shell.width
+        height: shell.height
+        KavloFocusRing {
+            target: edit
+            cornerRadius: KavloTokens.radius.group
+        }
+    }
+
     KavloComposerShell {
         id: shell
         width: composer.width
 
-        KavloText {
-            objectName: "typingLine"
-            visible: composer.typingSummary.length > 0
+        // The shell spaces what it holds by 8; the composer's own rows stand 4 apart inside it.
+        Column {
+            id: rows
             width: parent.width
-            text: composer.typingSummary
-            textStyle: "caption1"
-            color: KavloTheme.textSecondary
-            wrapMode: Text.Wrap
-            lineHeightMode: Text.ProportionalHeight
-            lineHeight: 1
-        }
+            spacing: 4
 
-        Flickable {
-            id: chipRow
-            objectName: "draftChips"
-            visible: composer.drafts.length > 0
-            width: parent.width
-            height: visible ? chips.height : 0
-            contentWidth: chips.width
-            flickableDirection: Flickable.HorizontalFlick
-            boundsBehavior: Flickable.StopAtBounds
-            clip: true
+            KavloText {
+                objectName: "typingLine"
+                visible: composer.typingSummary.length > 0
+                width: parent.width
+                text: composer.typingSummary
+                textStyle: "caption1"
+                color: KavloTheme.textSecondary
+                wrapMode: Text.Wrap
+                lineHeightMode: Text.ProportionalHeight
+                lineHeight: 1
+            }
 
-            Row {
-                id: chips
-                spacing: 4
-                Repeater {
-                    model: composer.drafts
-                    delegate: Item {
-                        id: chip
-                        required property var modelData
-                        objectName: "draftChip"
-                        width: chipContent.width + 16
-                        height: chipContent.height + 8
-                        KavloGlassSurface {
-                            anchors.fill: parent
-                            role: "pill"
-                            shape: "capsule"
-                        }
-                        Row {
-                            id: chipContent
-                            x: 8
-                            y: 4
-                            spacing: 4
-                            KavloIcon {
-                                anchors.verticalCenter: parent.verticalCenter
-                                symbol: chip.modelData.symbol
-                                pointSize: 11
-                                color: KavloTheme.textSecondary
+            Flickable {
+                id: chipRow
+                objectName: "draftChips"
+                visible: composer.drafts.length > 0
+                width: parent.width
+                height: visible ? chips.height : 0
+                contentWidth: chips.width
+                flickableDirection: Flickable.HorizontalFlick
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+
+                Row {
+                    id: chips
+                    spacing: 4
+                    Repeater {
+                        model: composer.drafts
+                        delegate: Item {
+                            id: chip
+                            required property var modelData
+                            objectName: "draftChip"
+                            width: chipContent.width + 16
+                            height: chipContent.height + 8
+                            KavloGlassSurface {
+                                anchors.fill: parent
+                                role: "pill"
+                                shape: "capsule"
                             }
-                            Column {
-                                spacing: 1
-                                KavloText {
-                                    text: chip.modelData.title
-                                    textStyle: "caption1"
-                                    elide: Text.ElideMiddle
-                                    width: Math.min(implicitWidth, 220)
+                            Row {
+                                id: chipContent
+                                x: 8
+                                y: 4
+                                spacing: 4
+                                KavloIcon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    symbol: chip.modelData.symbol
+                                    pointSize: 11
+                                    color: KavloTheme.textSecondary
                                 }
-                                KavloText {
-                                    text: chip.modelData.detail
-                                    textStyle: "caption2"
-                                    color: KavloTheme.textTertiary
+                                Column {
+                                    spacing: 1
+                                    KavloText {
+                                        text: chip.modelData.title
+                                        textStyle: "caption1"
+                                        elide: Text.ElideMiddle
+                                        width: Math.min(implicitWidth, 220)
+                                    }
+                                    KavloText {
+                                        text: chip.modelData.detail
+                                        textStyle: "caption2"
+                                        color: KavloTheme.textTertiary
+                                    }
                                 }
-                            }
-                            KavloIcon {
-                                objectName: "removeDraft"
-                                anchors.verticalCenter: parent.verticalCenter
-                                symbol: "xmark.circle.fill"
-                                pointSize: 11
-                                color: KavloTheme.textTertiary
-                                Accessible.ignored: false
-                                Accessible.role: Accessible.Button
-                                Accessible.name: "Remove " + chip.modelData.title
-                                Accessible.description: "Remove this attachment from the message draft."
-                                MouseArea {
-                                    anchors.fill: parent
-                                    anchors.margins: -4
-                                    onClicked: composer.chatModel.removeComposerAttachmentDraft(chip.modelData.id)
+                                // A button of its own: the keys reach it like the mouse, and Space or
+                                // Return removes the file. The field takes the keys back then, as the
+                                // button goes with its chip.
+                                Item {
+                                    id: removeButton
+                                    objectName: "removeDraft"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: removeIcon.width
+                                    height: removeIcon.height
+                                    activeFocusOnTab: true
+                                    Accessible.role: Accessible.Button
+                                    Accessible.name: "Remove " + chip.modelData.title
+                                    Accessible.description: "Remove this attachment from the message draft."
+                                    Accessible.focusable: true
+                                    Accessible.onPressAction: removeButton.remove()
+                                    function remove() {
+                                        const hadFocus = removeButton.activeFocus
+                                        composer.chatModel.removeComposerAttachmentDraft(chip.modelData.id)
+                                        if (hadFocus)
+                                            composer.focusField()
+                                    }
+                                    Keys.onSpacePressed: removeButton.remove()
+                                    Keys.onReturnPressed: removeButton.remove()
+                                    Keys.onEnterPressed: removeButton.remove()
+                                    KavloIcon {
+                                        id: removeIcon
+                                        symbol: "xmark.circle.fill"
+                                        pointSize: 11
+                                        color: KavloTheme.textTertiary
+                                    }
+                                    MouseArea {
+                                        anchors.fill: parent
+                                        anchors.margins: -4
+                                        onClicked: composer.chatModel.removeComposerAttachmentDraft(chip.modelData.id)
+                                    }
+                                    KavloFocusRing {
+                                        cornerRadius: width / 2
+                                    }
                                 }
                             }
                         }
                     }
                 }
             }
-        }
-
-        Item {
-            id: inputRow
-            width: parent.width
-            height: Math.max(field.height, sendButton.implicitHeight)
 
             Item {
-                id: field
-                objectName: "composerFieldBox"
-                anchors.left: parent.left
-                anchors.right: sendButton.left
-                anchors.rightMargin: 8
-                anchors.bottom: parent.bottom
-                // One to four lines; beyond that the text scrolls inside the field. Never lower than
-                // 38, as tall as Send beside it, with a short text centred in that height.
-                readonly property real textHeight: Math.min(Math.max(edit.contentHeight, composer.lineHeight),
-                                                            4 * composer.lineHeight)
-                height: Math.max(38, textHeight + 12)
+                id: inputRow
+                width: parent.width
+                height: Math.max(field.height, sendButton.implicitHeight)
 
-                Flickable {
-                    id: fieldFlick
+                Item {
+                    id: field
+                    objectName: "composerFieldBox"
                     anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
-                    height: field.textHeight
-                    contentWidth: width
-                    contentHeight: edit.contentHeight
-                    flickableDirection: Flickable.VerticalFlick
-                    boundsBehavior: Flickable.StopAtBounds
-                    clip: true
+                    anchors.right: sendButton.left
+                    anchors.rightMargin: 8
+                    anchors.bottom: parent.bottom
+                    // One to four lines; beyond that the text scrolls inside the field. Never lower than
+                    // 38, as tall as Send beside it, with a short text centred in that height.
+                    readonly property real textHeight: Math.min(Math.max(edit.contentHeight, composer.lineHeight),
+                                                                4 * composer.lineHeight)
+                    height: Math.max(38, textHeight + 12)
 
-                    function ensureVisible(r) {
-                        if (contentY >= r.y)
-                            contentY = r.y
-                        else if (contentY + height <= r.y + r.height)
-                            contentY = r.y + r.height - height
-                    }
+                    Flickable {
+                        id: fieldFlick
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        height: field.textHeight
+                        contentWidth: width
+                        contentHeight: edit.contentHeight
+                        flickableDirection: Flickable.VerticalFlick
+                        boundsBehavior: Flickable.StopAtBounds
+                        clip: true
 
-                    TextEdit {
-                        id: edit
-                        objectName: "composerField"
-                        focus: true
-                        width: fieldFlick.width
-                        text: composer.chatModel.composerText
-                        textFormat: TextEdit.PlainText
-                        wrapMode: TextEdit.Wrap
-                        color: KavloTheme.textPrimary
-                        selectionColor: KavloTheme.selectionBackground
-                        selectedTextColor: KavloTheme.selectionForeground
-                        font: KavloTokens.font("body")
-                        Accessible.name: composer.placeholder
-                        onTextChanged: {
-                            if (text !== composer.chatModel.composerText)
-                                composer.chatModel.composerText = text
+                        function ensureVisible(r) {
+                            if (contentY >= r.y)
+                                contentY = r.y
+                            else if (contentY + height <= r.y + r.height)
+                                contentY = r.y + r.height - height
                         }
-                        onCursorRectangleChanged: fieldFlick.ensureVisible(cursorRectangle)
-                        Keys.onPressed: event => {
-                            if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
-                                    && (event.modifiers & Qt.ControlModifier)) {
-                                event.accepted = true
-                                composer.send()
+
+                        TextEdit {
+                            id: edit
+                            objectName: "composerField"
+                            focus: true
+                            width: fieldFlick.width
+                            text: composer.chatModel.composerText
+                            textFormat: TextEdit.PlainText
+                            wrapMode: TextEdit.Wrap
+                            color: KavloTheme.textPrimary
+                            selectionColor: KavloTheme.selectionBackground
+                            selectedTextColor: KavloTheme.selectionForeground
+                            font: KavloTokens.font("body")
+                            Accessible.name: composer.placeholder
+                            onTextChanged: {
+                                if (text !== composer.chatModel.composerText)
+                                    composer.chatModel.composerText = text
+                            }
+                            onCursorRectangleChanged: fieldFlick.ensureVisible(cursorRectangle)
+                            // A tab stop like every other field; Tab and Shift+Tab move on rather
+                            // than typing a tab into the message.
+                            activeFocusOnTab: true
+                            Keys.onPressed: event => {
+                                if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                                        && (event.modifiers & Qt.ControlModifier)) {
+                                    event.accepted = true
+                                    composer.send()
+                                } else if ((event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab)
+                                           && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier))) {
+                                    event.accepted = true
+                                    const forward = event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier)
+                                    const next = edit.nextItemInFocusChain(forward)
+                                    if (next && next !== edit)
+                                        next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+                                }
                             }
                         }
                     }
+
+                    KavloText {
+                        objectName: "composerPlaceholder"
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.top: fieldFlick.top
+                        visible: edit.text.length === 0
+                        text: composer.placeholder
+                        color: KavloTheme.textTertiary
+                        elide: Text.ElideRight
+                    }
                 }
 
-                KavloText {
-                    objectName: "composerPlaceholder"
-                    anchors.left: parent.left
+                KavloButton {
+                    id: sendButton
+                    objectName: "sendButton"
                     anchors.right: parent.right
-                    anchors.top: fieldFlick.top
-                    visible: edit.text.length === 0
-                    text: composer.placeholder
-                    color: KavloTheme.textTertiary
-                    elide: Text.ElideRight
+                    anchors.bottom: parent.bottom
+                    label: "Send"
+                    variant: "primary"
+                    size: "medium"
+                    trailingIcon: "arrow.up.right"
+                    accessibilityLabel: "Send message"
+                    help: "Send message (Ctrl+Return)"
+                    isEnabled: composer.chatModel.canSendMessageInSelectedConversation
+                    onAction: composer.send()
                 }
-            }
-
-            KavloButton {
-                id: sendButton
-                objectName: "sendButton"
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                label: "Send"
-                variant: "primary"
-                size: "medium"
-                trailingIcon: "arrow.up.right"
-                accessibilityLabel: "Send message"
-                help: "Send message (Ctrl+Return)"
-                isEnabled: composer.chatModel.canSendMessageInSelectedConversation
-                onAction: composer.send()
             }
         }
     }

@@ -2,13 +2,21 @@ import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Kavlo.DesignSystem
 
-// A right-click menu of the chat screen: one small ghost button per entry, on a floating elevated
-// glass surface, opened at the pointer (moved inward when it would leave the window). `entries` is a list of {label, isEnabled, action}; a disabled
-// entry stays visible and ignores the click. Choosing an entry closes the menu first.
+// A context menu of the chat screen: one small ghost button per entry, on a floating elevated glass
+// surface, opened at the pointer (moved inward when it would leave the window). `entries` is a list
+// of {label, isEnabled, action}; a disabled entry stays visible and ignores the click. Choosing an
+// entry closes the menu first.
+//
+// Opened from the keyboard (the Menu key, Shift+F10), the first entry that acts takes the keys; the
+// arrows and Tab move between the entries, Space or Return chooses one, and Escape closes the menu.
+// However it closes, the keys go back to where they were before it opened.
 Controls.Popup {
     id: menu
 
     property var entries: []
+    //! Where the keys were when the menu opened.
+    property Item focusBefore: null
+    property bool openedByKeys: false
 
     padding: 4
     // Kept inside the window: a right-click near the window's edge must not open a menu past it.
@@ -17,11 +25,39 @@ Controls.Popup {
     focus: true
     closePolicy: Controls.Popup.CloseOnEscape | Controls.Popup.CloseOnPressOutside
 
-    function openAt(item, x, y) {
+    function openAt(item, x, y, byKeys) {
+        focusBefore = item.Window.activeFocusItem
+        openedByKeys = byKeys === true
         parent = item
         menu.x = x
         menu.y = y
         open()
+    }
+    //! Puts the keys on the next entry that acts from `from` in `step`'s direction, if there is one.
+    function focusEntry(from, step) {
+        for (let i = from; i >= 0 && i < entryList.count; i += step) {
+            const entry = entryList.itemAt(i) as KavloButton
+            if (entry && entry.effectiveEnabled) {
+                entry.forceActiveFocus(step > 0 ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+                return
+            }
+        }
+    }
+    function focusedEntry() {
+        for (let i = 0; i < entryList.count; ++i) {
+            const entry = entryList.itemAt(i) as KavloButton
+            if (entry && entry.activeFocus)
+                return i
+        }
+        return -1
+    }
+
+    onOpened: if (openedByKeys) focusEntry(0, 1)
+    onClosed: {
+        const before = focusBefore
+        focusBefore = null
+        if (before && before.visible)
+            before.forceActiveFocus(Qt.OtherFocusReason)
     }
 
     background: KavloGlassSurface {
@@ -32,7 +68,18 @@ Controls.Popup {
 
     contentItem: Column {
         spacing: 2
+        // While it is open the menu holds the keys: Tab stays among its entries.
+        KavloModal.layer: menu.visible
+        Keys.onUpPressed: event => {
+            event.accepted = true
+            menu.focusEntry(menu.focusedEntry() < 0 ? entryList.count - 1 : menu.focusedEntry() - 1, -1)
+        }
+        Keys.onDownPressed: event => {
+            event.accepted = true
+            menu.focusEntry(menu.focusedEntry() + 1, 1)
+        }
         Repeater {
+            id: entryList
             model: menu.entries
             delegate: KavloButton {
                 required property var modelData

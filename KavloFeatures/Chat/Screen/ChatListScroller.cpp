@@ -1,6 +1,7 @@
 #include "KavloFeatures/Chat/Screen/ChatListScroller.h"
 
 #include "KavloCore/Foundation/Uuid.h"
+#include "KavloFeatures/Chat/Screen/ChatKeyRow.h"
 #include "KavloFeatures/Chat/View/ChatMessageRowListModel.h"
 
 #include <QAbstractItemModel>
@@ -20,6 +21,7 @@ constexpr int olderRowsLookahead = ChatMessageRowListModel::rowsPerStep / 4;
 constexpr int positionCenter = 1;
 constexpr int positionBeginning = 0;
 constexpr int positionEnd = 2;
+constexpr int positionContain = 3;
 
 QString text(const std::optional<QUuid> &id)
 {
@@ -75,6 +77,7 @@ void ChatListScroller::shown(const QString &conversationID, const QString &rootM
     const auto conversation = uuid(conversationID);
     if (!conversation)
         return;
+    setKeyRow(std::nullopt);
     if (m_thread) {
         m_rootMessageID = uuid(rootMessageID);
         if (!m_rootMessageID)
@@ -131,10 +134,10 @@ void ChatListScroller::retryOlderMessages()
         m_threadController->retryOlderMessages();
 }
 
-void ChatListScroller::updateVisibleRows()
+QList<int> ChatListScroller::visibleRowIndices() const
 {
     if (!m_view)
-        return;
+        return {};
     const qreal contentY = m_view->property("contentY").toReal();
     const qreal x = m_view->width() / 2;
     const auto indexAt = [this, x](qreal y) {
@@ -152,6 +155,14 @@ void ChatListScroller::updateVisibleRows()
     const int bottom = indexAt(contentY + m_view->height() - 1);
     if (bottom >= 0 && !indices.contains(bottom))
         indices.append(bottom);
+    return indices;
+}
+
+void ChatListScroller::updateVisibleRows()
+{
+    if (!m_view)
+        return;
+    const QList<int> indices = visibleRowIndices();
     QList<QUuid> visible;
     for (int index : indices) {
         if (const auto id = idAt(index))
@@ -181,6 +192,90 @@ bool ChatListScroller::isOldestOfDay(int row) const
         return true;
     const int role = model->roleNames().key(QByteArrayLiteral("day"), -1);
     return model->data(model->index(row, 0), role) != model->data(model->index(row + 1, 0), role);
+}
+
+QString ChatListScroller::keyMessageID() const
+{
+    return text(m_keyRow);
+}
+
+void ChatListScroller::enterKeyRow()
+{
+    const auto *model = rows();
+    if (!model || !m_view)
+        return;
+    const ChatKeyRowList list { model->rowCount(), m_thread && m_rootMessageID.has_value() };
+    QList<int> visible = visibleRowIndices();
+    // The thread's root is the list's footer, above the oldest reply.
+    if (list.hasRoot) {
+        if (const auto *footer = m_view->property("footerItem").value<QQuickItem *>()) {
+            const qreal contentY = m_view->property("contentY").toReal();
+            if (footer->y() < contentY + m_view->height() && footer->y() + footer->height() > contentY)
+                visible.append(list.rowCount);
+        }
+    }
+    setKeyRow(idAtPlace(ChatKeyRow::entry(list, placeOf(m_keyRow), visible)));
+}
+
+void ChatListScroller::moveKeyRow(KeyMove move)
+{
+    const auto *model = rows();
+    if (!model)
+        return;
+    const ChatKeyRowList list { model->rowCount(), m_thread && m_rootMessageID.has_value() };
+    static constexpr ChatKeyRowMove moves[]
+        = { ChatKeyRowMove::older, ChatKeyRowMove::newer, ChatKeyRowMove::oldest, ChatKeyRowMove::newest };
+    const int place = ChatKeyRow::moved(list, placeOf(m_keyRow), moves[std::clamp(int(move), 0, 3)]);
+    setKeyRow(idAtPlace(place));
+    revealPlace(place);
+}
+
+int ChatListScroller::keyRowIndex() const
+{
+    return m_keyRow ? rowIndex(*m_keyRow) : -1;
+}
+
+bool ChatListScroller::isKeyRow(const QVariant &messageID) const
+{
+    return m_keyRow && uuid(messageID) == m_keyRow;
+}
+
+int ChatListScroller::placeOf(const std::optional<QUuid> &messageID) const
+{
+    if (!messageID)
+        return -1;
+    if (m_thread && messageID == m_rootMessageID) {
+        const auto *model = rows();
+        return model ? model->rowCount() : -1;
+    }
+    return rowIndex(*messageID);
+}
+
+std::optional<QUuid> ChatListScroller::idAtPlace(int place) const
+{
+    const auto *model = rows();
+    if (model && m_thread && m_rootMessageID && place == model->rowCount())
+        return m_rootMessageID;
+    return idAt(place);
+}
+
+void ChatListScroller::setKeyRow(const std::optional<QUuid> &messageID)
+{
+    if (m_keyRow == messageID)
+        return;
+    m_keyRow = messageID;
+    emit keyMessageIDChanged();
+}
+
+void ChatListScroller::revealPlace(int place)
+{
+    const auto *model = rows();
+    if (!m_view || !model || place < 0)
+        return;
+    if (place >= model->rowCount())
+        QMetaObject::invokeMethod(m_view, "positionViewAtEnd");
+    else
+        QMetaObject::invokeMethod(m_view, "positionViewAtIndex", Q_ARG(int, place), Q_ARG(int, positionContain));
 }
 
 bool ChatListScroller::hasRow(const QUuid &messageID) const

@@ -27,6 +27,9 @@ namespace kavlo {
 //
 // The controller and its timers belong to this object: when the screen goes, nothing scheduled
 // touches the list or the model again.
+//
+// It also keeps the list's key row: the message the keyboard is on while the list holds the keys
+// (see ChatKeyRow). Showing another conversation or thread forgets it.
 // Not final: QML derives its element wrapper from it.
 class ChatListScroller : public QObject, private ChatScrollView, private ChatScrollModel {
     Q_OBJECT
@@ -34,8 +37,13 @@ class ChatListScroller : public QObject, private ChatScrollView, private ChatScr
     Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY viewChanged)
     Q_PROPERTY(QObject *chatModel READ chatModel WRITE setChatModel NOTIFY chatModelChanged)
     Q_PROPERTY(bool thread READ isThread WRITE setThread NOTIFY threadChanged)
+    //! The message id of the key row ("" for none).
+    Q_PROPERTY(QString keyMessageID READ keyMessageID NOTIFY keyMessageIDChanged)
 
 public:
+    enum KeyMove { Older, Newer, Oldest, Newest };
+    Q_ENUM(KeyMove)
+
     explicit ChatListScroller(QObject *parent = nullptr);
     ~ChatListScroller() override;
 
@@ -58,10 +66,22 @@ public:
     //! True when the row at `row` is the oldest loaded one of its day: its day header stands above it.
     Q_INVOKABLE bool isOldestOfDay(int row) const;
 
+    [[nodiscard]] QString keyMessageID() const;
+    //! The keys came into the list: the key row is the one they land on.
+    Q_INVOKABLE void enterKeyRow();
+    //! An arrow key moves the key row, and the list brings it into view.
+    Q_INVOKABLE void moveKeyRow(KeyMove move);
+    //! The list's row of the key row; -1 while it is the thread's root or there is none.
+    Q_INVOKABLE int keyRowIndex() const;
+    //! Whether `messageID` (as a row gives it: a `QUuid`, or its text with or without braces) names
+    //! the key row. A binding that asks reads `keyMessageID` too, to follow its changes.
+    Q_INVOKABLE bool isKeyRow(const QVariant &messageID) const;
+
 signals:
     void viewChanged();
     void chatModelChanged();
     void threadChanged();
+    void keyMessageIDChanged();
 
 private:
     // ChatScrollView
@@ -85,6 +105,13 @@ private:
     void recordChatListRenderPass() override;
 
     [[nodiscard]] QAbstractItemModel *rows() const;
+    //! The rows in view, sampled across the list's height.
+    [[nodiscard]] QList<int> visibleRowIndices() const;
+    // The key row's places: a row of the list, or the thread's root one past the last row.
+    [[nodiscard]] int placeOf(const std::optional<QUuid> &messageID) const;
+    [[nodiscard]] std::optional<QUuid> idAtPlace(int place) const;
+    void setKeyRow(const std::optional<QUuid> &messageID);
+    void revealPlace(int place);
     [[nodiscard]] int rowIndex(const QUuid &messageID) const;
     [[nodiscard]] std::optional<QUuid> idAt(int row) const;
     [[nodiscard]] ConversationPaginationState pagination(const char *property) const;
@@ -94,6 +121,7 @@ private:
     QPointer<QObject> m_chatModel;
     bool m_thread = false;
     std::optional<QUuid> m_rootMessageID;
+    std::optional<QUuid> m_keyRow;
     EventLoopChatScrollScheduler m_scheduler;
     std::unique_ptr<ChatTimelineScrollController> m_timeline;
     std::unique_ptr<ChatThreadScrollController> m_threadController;

@@ -7,8 +7,21 @@ import Kavlo.Chat
 // thread actions. Every value arrives precomputed from the row model; the row only lays them out.
 // A double-click opens the message's thread when it can have one; a right-click opens the row's menu
 // (reply in thread, create a task from the message).
+//
+// The keys reach a row through its list, which is one tab stop (`keyTarget`): on the list's key row
+// (`isKeyRow`) the ring shows while the list holds the keys, Return or Space does what a double-click
+// does, the Menu key or Shift+F10 opens the menu, and the row's own buttons follow the list in the
+// tab order.
 Item {
     id: row
+
+    //! The item that holds the keys for the row's list.
+    property Item keyTarget: null
+    property bool isKeyRow: false
+    //! Room on the left and right, inside the row, where the key row's ring stands clear of the
+    //! message; a list that sets it extends that far past its column, so the messages keep their
+    //! place.
+    property real contentInset: 0
 
     required property ChatScreenModel chatModel
     required property string messageID
@@ -18,7 +31,8 @@ Item {
     required property string timestampText
     required property bool isCurrentUser
     required property var attachments
-    required property string linkedTaskTitle
+    //! The linked task's title, or null/undefined when the message links none.
+    required property var linkedTaskTitle
     required property int replyCount
     required property string deliveryState
     required property string deliveryError
@@ -42,9 +56,27 @@ Item {
         }
         return entries
     }
-    function openMenu(x, y) {
+    function openMenu(x, y, byKeys) {
         rowMenu.entries = menuEntries()
-        rowMenu.openAt(row, x, y)
+        rowMenu.openAt(row, x, y, byKeys)
+    }
+    //! The menu opened from the keys, under the start of the message's card.
+    function openMenuFromKeys() {
+        openMenu(row.isCurrentUser ? Math.max(0, row.width - 240) : 16, 28, true)
+    }
+    //! Return or Space on the row: a double-click's work.
+    function activate() {
+        if (row.canThreadReply)
+            row.chatModel.openThread(row.messageID)
+    }
+
+    // The Menu key or Shift+F10 on one of the row's buttons opens the message's menu (a file's
+    // button opens its own first).
+    Keys.onPressed: event => {
+        if (ChatScreenRules.opensContextMenu(event.key, event.modifiers)) {
+            event.accepted = true
+            row.openMenuFromKeys()
+        }
     }
 
     // The row's tooltip follows the pointer over the whole row. A handler sees it everywhere, also
@@ -63,10 +95,7 @@ Item {
         readonly property bool pointerInRow: rowHover.hovered
         onPressed: tipDismissed = true
         onPointerInRowChanged: if (!pointerInRow) tipDismissed = false
-        onDoubleClicked: {
-            if (row.canThreadReply)
-                row.chatModel.openThread(row.messageID)
-        }
+        onDoubleClicked: row.activate()
         Controls.ToolTip.visible: pointerInRow && row.canThreadReply && !rowMenu.opened && !tipDismissed
                                   && row.KavloModal.frontmost
         Controls.ToolTip.text: "Double-click to reply in thread"
@@ -80,7 +109,18 @@ Item {
         anchors.fill: parent
         z: 1
         acceptedButtons: Qt.RightButton
-        onClicked: function(mouse) { row.openMenu(mouse.x, mouse.y) }
+        onClicked: function(mouse) { row.openMenu(mouse.x, mouse.y, false) }
+    }
+
+    // Within the row's sides, which the list clips, in the room `contentInset` leaves; above and
+    // below, in the gap to the next row.
+    KavloFocusRing {
+        objectName: "keyRowRing"
+        target: row.isKeyRow ? row.keyTarget : null
+        inside: true
+        verticalInset: -5
+        cornerRadius: 14
+        z: 2
     }
 
     ChatContextMenu {
@@ -90,7 +130,8 @@ Item {
 
     Column {
         id: stack
-        width: row.width
+        x: row.contentInset
+        width: row.width - 2 * row.contentInset
         spacing: 4
 
         KavloMessageBubble {
@@ -102,7 +143,7 @@ Item {
             timestamp: row.timestampText
             isCurrentUser: row.isCurrentUser
             attachments: []
-            linkedTaskTitle: row.linkedTaskTitle.length > 0 ? row.linkedTaskTitle : undefined
+            linkedTaskTitle: row.linkedTaskTitle
             replyCount: row.replyCount
         }
 
@@ -116,7 +157,9 @@ Item {
                 model: row.attachments || []
                 delegate: ChatAttachmentButton {
                     required property var modelData
+                    objectName: "attachmentButton"
                     attachment: modelData
+                    keyReachable: row.isKeyRow
                     onDownload: row.chatModel.downloadAttachment(modelData.id)
                     onOpenFile: row.chatModel.openAttachment(modelData.id)
                 }
@@ -152,6 +195,9 @@ Item {
                 label: "Retry"
                 variant: "secondary"
                 size: "small"
+                // A tab stop of the key row only, as the row's other controls.
+                activeFocusOnTab: (row.isKeyRow && retrySend.effectiveEnabled && !retrySend.isLoading)
+                                  || retrySend.activeFocus
                 onAction: row.chatModel.retrySendMessage(row.messageID)
             }
         }
@@ -174,10 +220,12 @@ Item {
                 visible: row.hasUnreadThreadReplies
                 text: "New replies"
                 textStyle: "caption1"
-                color: KavloTheme.accent
+                color: KavloTheme.accentTint
             }
             KavloButton {
+                id: openThreadButton
                 objectName: "openThreadButton"
+                activeFocusOnTab: (row.isKeyRow && openThreadButton.effectiveEnabled) || openThreadButton.activeFocus
                 label: row.isOpenThread ? "Thread open" : "Open thread"
                 accessibilityLabel: label
                 variant: "secondary"

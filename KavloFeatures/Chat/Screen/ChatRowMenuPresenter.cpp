@@ -15,4 +15,10 @@ QList<ChatRowMenuEntry> chatRowMenuEntries(const ChatRowMenuFacts &facts)
     return entries;
 }
 
+bool opensContextMenu(int key, Qt::KeyboardModifiers modifiers)
+{
+    const Qt::KeyboardModifiers held = modifiers & ~Qt::KeypadModifier;
+    return (key == Qt::Key_Menu && held == Qt::NoModifier) || (key == Qt::Key_F10 && held == Qt::ShiftModifier);
+}
+
 } // namespace kavlo

@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QString>
+#include <Qt>
 
 namespace kavlo {
 
@@ -32,5 +33,9 @@ struct ChatRowMenuFacts {
 //! The thread entry ("Reply in thread", or "Thread open" and disabled while that thread is open)
 //! only where the message takes replies, then always "Create task from message".
 [[nodiscard]] QList<ChatRowMenuEntry> chatRowMenuEntries(const ChatRowMenuFacts &facts);
+
+//! The keys that open the focused message's (or file's) menu, as the desktop has them: the Menu key,
+//! or Shift+F10. A keypad's flag does not count; any other modifier makes it another key.
+[[nodiscard]] bool opensContextMenu(int key, Qt::KeyboardModifiers modifiers);
 
 } // namespace kavlo

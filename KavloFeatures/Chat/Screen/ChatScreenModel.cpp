@@ -249,7 +249,7 @@ QVariantMap ChatScreenModel::rowMap(const ChatRenderedMessageRow &row)
         { QStringLiteral("timestampText"), row.timestampText },
         { QStringLiteral("isCurrentUser"), row.isCurrentUser },
         { QStringLiteral("attachments"), attachments },
-        { QStringLiteral("linkedTaskTitle"), row.linkedTaskTitle.value_or(QString()) },
+        { QStringLiteral("linkedTaskTitle"), row.linkedTaskTitle ? QVariant(*row.linkedTaskTitle) : QVariant() },
         { QStringLiteral("replyCount"), row.replyCount },
         { QStringLiteral("deliveryState"), deliveryStateText(row.deliveryState) },
         { QStringLiteral("deliveryError"), row.deliveryState.errorDescription().value_or(QString()) },

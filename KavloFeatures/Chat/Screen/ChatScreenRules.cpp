@@ -86,6 +86,11 @@ QString ChatScreenRules::composerPlaceholder(
     return kavlo::composerPlaceholder(kindFromWord(conversationKind), displayName, threadIsOpen);
 }
 
+bool ChatScreenRules::opensContextMenu(int key, int modifiers) const
+{
+    return kavlo::opensContextMenu(key, Qt::KeyboardModifiers(modifiers));
+}
+
 QVariantList ChatScreenRules::rowMenuEntries(
     bool canThreadReply, bool isOpenThread, bool canCreateTaskFromMessage) const
 {

@@ -28,6 +28,8 @@ public:
     //! label, isEnabled}, in order.
     Q_INVOKABLE QVariantList rowMenuEntries(
         bool canThreadReply, bool isOpenThread, bool canCreateTaskFromMessage) const;
+    //! Whether a key press (its key and modifiers) opens the focused row's or file's menu.
+    Q_INVOKABLE bool opensContextMenu(int key, int modifiers) const;
     //! What to do when the file picker ends ("chosen", "cancelled" or "failed"): {filesToImport}
     //! and, for a failure, {toastTitle, toastDetail, toastSeconds}.
     Q_INVOKABLE QVariantMap fileImportReaction(

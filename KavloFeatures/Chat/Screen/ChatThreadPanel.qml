@@ -20,6 +20,8 @@ Item {
     readonly property int replyCount: replies.count
     readonly property string lastReplyID: chatModel.selectedThreadLastMessageID || ""
     property bool wasLoadingOlder: false
+    //! Each row's room for the key row's ring, on both sides.
+    readonly property real rowInset: 4
 
     implicitWidth: 360
 
@@ -88,9 +90,45 @@ Item {
         }
     }
 
+    //! The item of the message the keys are on (a reply, or the root above them), or null.
+    function keyRowItem() {
+        const index = scroller.keyRowIndex()
+        if (index >= 0)
+            return replies.itemAtIndex(index) as ChatMessageRow
+        if (scroller.keyMessageID === "" || !replies.footerItem)
+            return null
+        const footer = replies.footerItem
+        for (let i = 0; i < footer.children.length; ++i) {
+            const row = footer.children[i] as ChatMessageRow
+            if (row)
+                return row
+        }
+        return null
+    }
+
+    ChatListKeys {
+        id: keys
+        objectName: "threadKeys"
+        scroller: scroller
+        listName: "Thread"
+        activeFocusOnTab: replies.visible
+        onActivated: {
+            const row = panel.keyRowItem()
+            if (row)
+                row.activate()
+        }
+        onMenuRequested: {
+            const row = panel.keyRowItem()
+            if (row)
+                row.openMenuFromKeys()
+        }
+    }
+
     ListView {
         id: replies
         objectName: "threadList"
+        // The keys move through the rows by the key row (`keys`), not by the list's current item.
+        keyNavigationEnabled: false
         anchors.top: header.bottom
         anchors.topMargin: 16
         // A short thread stands at the top under its header; a long one fills the panel and scrolls.
@@ -101,12 +139,14 @@ Item {
         function fit() { fitHeight = Math.min(available, contentHeight + topMargin + bottomMargin) }
         onContentHeightChanged: Qt.callLater(fit) // qmllint disable type
         onAvailableChanged: { fitHeight = available; Qt.callLater(fit) } // qmllint disable type
-        x: 16
-        width: parent.width - 32
+        // Past the panel's padding by the rows' inset: the messages keep their place, and the key
+        // row's ring has room beside them.
+        x: 16 - panel.rowInset
+        width: parent.width - 32 + 2 * panel.rowInset
         clip: true
         // The rows stand clear of the bar, so it never runs over a bubble's edge.
         ScrollBar.vertical: KavloScrollBar { id: repliesBar }
-        readonly property real rowWidth: width - (repliesBar.visible ? repliesBar.width + 4 : 0)
+        readonly property real rowWidth: width - (repliesBar.visible ? repliesBar.width : 0)
         verticalLayoutDirection: ListView.BottomToTop
         reuseItems: true
         spacing: 12
@@ -123,7 +163,10 @@ Item {
             ChatMessageRow {
                 objectName: "threadRoot"
                 width: parent.width
+                contentInset: panel.rowInset
                 chatModel: panel.chatModel
+                keyTarget: keys
+                isKeyRow: scroller.keyMessageID !== "" && scroller.isKeyRow(panel.rootID)
                 messageID: panel.root ? panel.root.messageID : ""
                 authorName: panel.root ? panel.root.authorName : ""
                 bodyText: panel.root ? panel.root.bodyText : ""
@@ -131,14 +174,14 @@ Item {
                 timestampText: panel.root ? panel.root.timestampText : ""
                 isCurrentUser: panel.root ? panel.root.isCurrentUser : false
                 attachments: panel.root ? panel.root.attachments : []
-                linkedTaskTitle: panel.root ? (panel.root.linkedTaskTitle || "") : ""
+                linkedTaskTitle: panel.root ? panel.root.linkedTaskTitle : undefined
                 replyCount: panel.root ? panel.root.replyCount : 0
                 deliveryState: panel.root ? panel.root.deliveryState : "delivered"
                 deliveryError: panel.root ? (panel.root.deliveryError || "") : ""
-                canThreadReply: false
-                canShowThreadAction: false
-                isOpenThread: true
-                hasUnreadThreadReplies: false
+                canThreadReply: panel.root ? panel.root.canThreadReply === true : false
+                canShowThreadAction: panel.root ? panel.root.canShowThreadAction === true : false
+                isOpenThread: panel.root ? panel.root.isOpenThread === true : false
+                hasUnreadThreadReplies: panel.root ? panel.root.hasUnreadThreadReplies === true : false
             }
             Row {
                 objectName: "loadingOlderRepliesLine"
@@ -156,7 +199,8 @@ Item {
             }
             Item {
                 visible: panel.loadError.length > 0
-                width: parent.width
+                x: panel.rowInset
+                width: parent.width - 2 * panel.rowInset
                 height: visible ? retryOlder.implicitHeight : 0
                 KavloText {
                     anchors.left: parent.left
@@ -181,8 +225,12 @@ Item {
         }
 
         delegate: ChatMessageRow {
+            id: reply
             chatModel: panel.chatModel
             width: replies.rowWidth
+            contentInset: panel.rowInset
+            keyTarget: keys
+            isKeyRow: scroller.keyMessageID !== "" && scroller.isKeyRow(reply.messageID)
         }
 
         onContentYChanged: Qt.callLater(scroller.updateVisibleRows) // qmllint disable type

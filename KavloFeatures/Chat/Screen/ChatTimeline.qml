@@ -6,7 +6,8 @@ import Kavlo.Chat
 // The selected conversation's messages, newest at the bottom. Only the rows near the visible part are
 // built, and delegates are reused while scrolling, so a long history opens as fast as a short one.
 // Positioning and older-page loading are the scroll controller's: the list reports what is visible
-// and the controller decides.
+// and the controller decides. The list is one tab stop (ChatListKeys): the arrows move through its
+// messages.
 Item {
     id: timeline
 
@@ -19,6 +20,8 @@ Item {
     readonly property string loadError: pagination.loadErrorMessage || ""
     readonly property int rowCount: list.count
     readonly property bool showsEmptyState: rowCount === 0 && !isLoadingOlder && loadError.length === 0
+    //! Each row's room for the key row's ring, on both sides.
+    readonly property real rowInset: 4
     property bool wasLoadingOlder: false
 
     ChatListScroller {
@@ -66,12 +69,50 @@ Item {
                    ? timeline.displayName : "#" + timeline.displayName
     }
 
+    //! The item of the message the keys are on, or null while it is not built.
+    function keyRowItem() {
+        const index = scroller.keyRowIndex()
+        const entry = index >= 0 ? list.itemAtIndex(index) : null
+        if (!entry)
+            return null
+        for (let i = 0; i < entry.children.length; ++i) {
+            const row = entry.children[i] as ChatMessageRow
+            if (row)
+                return row
+        }
+        return null
+    }
+
+    ChatListKeys {
+        id: keys
+        objectName: "timelineKeys"
+        scroller: scroller
+        listName: "Messages"
+        activeFocusOnTab: list.visible && list.count > 0
+        onActivated: {
+            const row = timeline.keyRowItem()
+            if (row)
+                row.activate()
+        }
+        onMenuRequested: {
+            const row = timeline.keyRowItem()
+            if (row)
+                row.openMenuFromKeys()
+        }
+    }
+
     ListView {
         id: list
         objectName: "timelineList"
+        // The keys move through the rows by the key row (`keys`), not by the list's current item.
+        keyNavigationEnabled: false
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
+        // Past the column's sides by the rows' inset: the messages keep their place, and the key
+        // row's ring has room beside them.
+        anchors.leftMargin: -timeline.rowInset
+        anchors.rightMargin: -timeline.rowInset
         // A short conversation stands at the top; a long one fills the column and scrolls. The fit
         // is applied after layout, so the list's height never feeds back into its own layout.
         property real fitHeight: parent.height - y
@@ -87,7 +128,7 @@ Item {
         // Older messages above the fold stay in reach: the bar shows whenever the rows overflow. The
         // rows stand clear of it, so it never runs over an outgoing bubble's edge or its time.
         ScrollBar.vertical: KavloScrollBar { id: timelineBar; objectName: "timelineScrollBar" }
-        readonly property real rowWidth: width - (timelineBar.visible ? timelineBar.width + 4 : 0)
+        readonly property real rowWidth: width - (timelineBar.visible ? timelineBar.width : 0)
         verticalLayoutDirection: ListView.BottomToTop
         reuseItems: true
         spacing: 12
@@ -122,7 +163,8 @@ Item {
             Item {
                 objectName: "olderPageErrorLine"
                 visible: timeline.loadError.length > 0
-                width: parent.width
+                x: timeline.rowInset
+                width: parent.width - 2 * timeline.rowInset
                 height: visible ? retryOlder.implicitHeight : 0
                 KavloText {
                     anchors.left: parent.left
@@ -171,7 +213,11 @@ Item {
             }
             ChatMessageRow {
                 width: parent.width
+                contentInset: timeline.rowInset
                 chatModel: timeline.chatModel
+                keyTarget: keys
+                // The row model gives ids as UUID values, not text.
+                isKeyRow: scroller.keyMessageID !== "" && scroller.isKeyRow(entry.model.messageID)
                 messageID: entry.model.messageID
                 authorName: entry.model.authorName
                 bodyText: entry.model.bodyText
@@ -179,7 +225,7 @@ Item {
                 timestampText: entry.model.timestampText
                 isCurrentUser: entry.model.isCurrentUser
                 attachments: entry.model.attachments
-                linkedTaskTitle: entry.model.linkedTaskTitle || ""
+                linkedTaskTitle: entry.model.linkedTaskTitle
                 replyCount: entry.model.replyCount
                 deliveryState: entry.model.deliveryState
                 deliveryError: entry.model.deliveryError || ""

@@ -9,7 +9,7 @@ import Kavlo.Sheets
 // button follows the model's rule and busy flag, and Return acts only while it is enabled.
 //
 // The member list scrolls inside what `maximumHeight` leaves, so a workspace with many members keeps
-// the buttons on screen.
+// the buttons on screen; its scroll bar then says that more members lie beyond the edge.
 FocusScope {
     id: form
 
@@ -110,7 +110,15 @@ FocusScope {
                         - (errorLine.visible ? errorLine.height + 12 : 0)
                     height: Math.max(0, Math.min(contentHeight, available))
                     clip: true
+                    // The rows stand 4 apart, as under the heading.
+                    spacing: 4
                     boundsBehavior: Flickable.StopAtBounds
+                    Controls.ScrollBar.vertical: KavloScrollBar {
+                        id: memberBar
+                        objectName: "channelMemberScrollBar"
+                    }
+                    // The rows keep clear of the bar.
+                    readonly property real rowWidth: width - (memberBar.visible ? memberBar.width + 4 : 0)
                     model: form.candidates
                     delegate: SheetRow {
                         id: memberRow
@@ -124,7 +132,7 @@ FocusScope {
                         onActiveFocusChanged: if (activeFocus) ListView.view.positionViewAtIndex(index, ListView.Contain)
                         readonly property bool isSelected: form.sheet.channelSelectedMemberIDs.indexOf(modelData.id) >= 0
                         objectName: "channelMemberRow"
-                        width: ListView.view.width
+                        width: memberList.rowWidth
                         height: 28
                         Accessible.role: Accessible.CheckBox
                         Accessible.name: modelData.displayName
@@ -158,15 +166,11 @@ FocusScope {
                 color: KavloTheme.error
                 wrapMode: Text.Wrap
             }
+            // Tab reaches the submit button before Cancel, as in the other chat sheets; laid out from
+            // the right, the row still shows Cancel first.
             Row {
                 spacing: 8
-                KavloButton {
-                    objectName: "cancelButton"
-                    label: "Cancel"
-                    variant: "ghost"
-                    size: "medium"
-                    onAction: form.sheet.dismiss()
-                }
+                layoutDirection: Qt.RightToLeft
                 KavloButton {
                     objectName: "submitButton"
                     label: form.submitTitle
@@ -175,6 +179,13 @@ FocusScope {
                     isLoading: form.sheet.isSubmittingChannel
                     isEnabled: form.sheet.canSubmitChannel
                     onAction: form.sheet.submitChannel()
+                }
+                KavloButton {
+                    objectName: "cancelButton"
+                    label: "Cancel"
+                    variant: "ghost"
+                    size: "medium"
+                    onAction: form.sheet.dismiss()
                 }
             }
         }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic as Controls
 import Kavlo.DesignSystem
 import Kavlo.Model
 import Kavlo.Sheets
@@ -6,7 +7,11 @@ import Kavlo.Sheets
 // Opens a direct message with one chosen teammate. The choice lives in the model: a row click marks
 // that teammate (and only that one); "Open" follows the model's rule and busy flag.
 //
-// The teammate list scrolls inside what `maximumHeight` leaves, so the buttons stay on screen.
+// The teammate list scrolls inside what `maximumHeight` leaves, so the buttons stay on screen; its
+// scroll bar then says that more teammates lie beyond the edge.
+//
+// Tab reaches Open before Cancel (the choice made, the next key opens it), while the row shows them
+// in the usual order, Cancel first.
 FocusScope {
     id: form
 
@@ -59,6 +64,7 @@ FocusScope {
                 wrapMode: Text.Wrap
             }
             ListView {
+                id: teammateList
                 objectName: "teammateList"
                 visible: form.candidates.length > 0
                 width: parent.width
@@ -66,8 +72,15 @@ FocusScope {
                     - (errorLine.visible ? errorLine.height + 12 : 0)
                 height: visible ? Math.max(0, Math.min(contentHeight, available)) : 0
                 clip: true
-                spacing: 4
+                // The rows stand in the sheet's column: 12 apart, as its other parts.
+                spacing: 12
                 boundsBehavior: Flickable.StopAtBounds
+                Controls.ScrollBar.vertical: KavloScrollBar {
+                    id: teammateBar
+                    objectName: "teammateScrollBar"
+                }
+                // The rows keep clear of the bar.
+                readonly property real rowWidth: width - (teammateBar.visible ? teammateBar.width + 4 : 0)
                 model: form.candidates
                 delegate: SheetRow {
                     id: teammateRow
@@ -80,7 +93,7 @@ FocusScope {
                     onActiveFocusChanged: if (activeFocus) ListView.view.positionViewAtIndex(index, ListView.Contain)
                     readonly property bool isChosen: form.sheet.directMessageParticipantID === modelData.id
                     objectName: "teammateRow"
-                    width: ListView.view.width
+                    width: teammateList.rowWidth
                     height: teammateTexts.implicitHeight + 8
                     Accessible.role: Accessible.RadioButton
                     Accessible.name: modelData.displayName
@@ -123,15 +136,10 @@ FocusScope {
                 color: KavloTheme.error
                 wrapMode: Text.Wrap
             }
+            // Laid out from the right, so Open, first in the tab order, stands after Cancel.
             Row {
                 spacing: 8
-                KavloButton {
-                    objectName: "cancelButton"
-                    label: "Cancel"
-                    variant: "ghost"
-                    size: "medium"
-                    onAction: form.sheet.dismiss()
-                }
+                layoutDirection: Qt.RightToLeft
                 KavloButton {
                     objectName: "openButton"
                     label: "Open"
@@ -140,6 +148,13 @@ FocusScope {
                     isLoading: form.sheet.isOpeningDirectMessage
                     isEnabled: form.sheet.canOpenDirectMessage
                     onAction: form.sheet.openDirectMessage()
+                }
+                KavloButton {
+                    objectName: "cancelButton"
+                    label: "Cancel"
+                    variant: "ghost"
+                    size: "medium"
+                    onAction: form.sheet.dismiss()
                 }
             }
         }

@@ -226,7 +226,8 @@ QVariant ChatMessageRowListModel::data(const QModelIndex &index, int role) const
         return attachments;
     }
     case LinkedTaskTitleRole:
-        return row.linkedTaskTitle.value_or(QString());
+        // Absent (no pill) is not the same as a task whose title is empty (a pill with no title).
+        return row.linkedTaskTitle ? QVariant(*row.linkedTaskTitle) : QVariant();
     case ReplyCountRole:
         return row.replyCount;
     case DeliveryStateRole:

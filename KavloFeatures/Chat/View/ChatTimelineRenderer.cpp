@@ -32,14 +32,14 @@ ChatTimelineRenderer::ChatTimelineRenderer(ChatEngine &engine, ChatViewHost &hos
     : QObject(parent)
     , m_engine(engine)
     , m_host(host)
-    , m_dayHeaders(std::make_unique<ChatDayHeaderText>(m_locale, m_timeZone))
+    , m_dateText(std::make_unique<ChatTimelineDateText>(m_locale, m_timeZone))
 {
 }
 
 void ChatTimelineRenderer::setTimeZone(const QTimeZone &zone)
 {
     m_timeZone = zone;
-    m_dayHeaders = std::make_unique<ChatDayHeaderText>(m_locale, m_timeZone);
+    m_dateText = std::make_unique<ChatTimelineDateText>(m_locale, m_timeZone);
     markAllConversationRenderStateDirty();
     markAllThreadRenderStateDirty();
 }
@@ -47,7 +47,7 @@ void ChatTimelineRenderer::setTimeZone(const QTimeZone &zone)
 void ChatTimelineRenderer::setLocale(const QLocale &locale)
 {
     m_locale = locale;
-    m_dayHeaders = std::make_unique<ChatDayHeaderText>(m_locale, m_timeZone);
+    m_dateText = std::make_unique<ChatTimelineDateText>(m_locale, m_timeZone);
     markAllConversationRenderStateDirty();
     markAllThreadRenderStateDirty();
 }
@@ -154,9 +154,7 @@ ChatRenderedMessageRow ChatTimelineRenderer::makeRenderedMessageRow(
     row.bodyText = message.body;
     row.bodySegments = m_segments.bodySegments(message);
     row.createdAt = message.createdAt;
-    row.timestampText = m_locale.toString(
-        QDateTime::fromMSecsSinceEpoch(message.createdAt.microsecondsSinceEpoch() / 1000, m_timeZone).time(),
-        QLocale::ShortFormat);
+    row.timestampText = m_dateText->messageTime(message.createdAt);
     const std::optional<QUuid> user = m_host.currentUserID();
     row.isCurrentUser = user && *user == message.authorID();
     row.attachments.reserve(message.attachments.size());
@@ -228,7 +226,12 @@ std::optional<ChatRenderedMessageRow> ChatTimelineRenderer::selectedThreadRootRe
     const Message *message = timeline ? timeline->find(*root) : nullptr;
     if (!message)
         return std::nullopt;
-    return makeRenderedMessageRow(*message, *selected, false);
+    // The root is a message of the conversation on screen whose thread is the open one: it offers
+    // the reply (its tooltip, and "Thread open" in its menu) as in the timeline, but the panel it
+    // heads shows no thread row under it.
+    ChatRenderedMessageRow row = makeRenderedMessageRow(*message, *selected, true);
+    row.canShowThreadAction = false;
+    return row;
 }
 
 MessageDeliveryState ChatTimelineRenderer::deliveryState(const Message &message) const

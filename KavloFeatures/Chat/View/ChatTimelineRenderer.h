@@ -4,7 +4,7 @@
 
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "KavloFeatures/Chat/Model/ConversationChatRenderState.h"
-#include "KavloFeatures/Chat/View/ChatDayHeaderText.h"
+#include "KavloFeatures/Chat/View/ChatTimelineDateText.h"
 #include "KavloFeatures/Chat/View/ChatViewHost.h"
 #include "KavloFeatures/Chat/View/MessageSegments.h"
 
@@ -39,7 +39,7 @@ public:
     [[nodiscard]] const QTimeZone &timeZone() const noexcept { return m_timeZone; }
     [[nodiscard]] const QLocale &locale() const noexcept { return m_locale; }
     //! The header of the day group that starts at `day`, in this zone and locale.
-    [[nodiscard]] QString dayHeaderText(Timestamp day) const { return m_dayHeaders->text(day); }
+    [[nodiscard]] QString dayHeaderText(Timestamp day) const { return m_dateText->dayHeader(day); }
 
     // The selected conversation's timeline and the open thread.
     [[nodiscard]] QList<ChatRenderedMessageDayGroup> selectedConversationDayGroups();
@@ -48,6 +48,8 @@ public:
     [[nodiscard]] QList<Message> selectedMessages();
     [[nodiscard]] std::optional<ChatRenderedMessageRow> renderedMessageRow(const QUuid &messageID);
     [[nodiscard]] QList<ChatRenderedMessageRow> selectedThreadRenderedRows();
+    //! The open thread's root, as the thread panel heads it: it can reply in the thread (the open
+    //! one) and shows no thread row.
     [[nodiscard]] std::optional<ChatRenderedMessageRow> selectedThreadRootRenderedRow();
     [[nodiscard]] MessageDeliveryState deliveryState(const Message &message) const;
     [[nodiscard]] bool hasUnreadThreadReplies(const QUuid &rootMessageID) const;
@@ -93,7 +95,7 @@ private:
     ChatViewHost &m_host;
     QTimeZone m_timeZone = QTimeZone::systemTimeZone();
     QLocale m_locale;
-    std::unique_ptr<ChatDayHeaderText> m_dayHeaders;
+    std::unique_ptr<ChatTimelineDateText> m_dateText;
 
     QHash<QUuid, ConversationChatRenderState> m_conversationRenderStateByConversation;
     QHash<QUuid, QList<ChatRenderedMessageRow>> m_threadRenderedRowsByRootMessageID;

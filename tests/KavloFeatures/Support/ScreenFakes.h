@@ -48,7 +48,7 @@ public:
                     QVariantMap { { QStringLiteral("text"), body }, { QStringLiteral("isMention"), false } } } },
             { QStringLiteral("timestampText"), QStringLiteral("9:%1 AM").arg(n % 60, 2, 10, QLatin1Char('0')) },
             { QStringLiteral("isCurrentUser"), false }, { QStringLiteral("attachments"), QVariantList {} },
-            { QStringLiteral("linkedTaskTitle"), QString() }, { QStringLiteral("replyCount"), 0 },
+            { QStringLiteral("linkedTaskTitle"), QVariant() }, { QStringLiteral("replyCount"), 0 },
             { QStringLiteral("deliveryState"), QStringLiteral("delivered") },
             { QStringLiteral("deliveryError"), QString() }, { QStringLiteral("canThreadReply"), true },
             { QStringLiteral("canShowThreadAction"), false }, { QStringLiteral("isOpenThread"), false },

@@ -4,6 +4,8 @@
 #include "tests/KavloFeatures/Support/SheetTestSupport.h"
 #include "tests/support/KavloTest.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QTest>
 
 namespace AdministrationSheetSuite {
@@ -267,6 +269,140 @@ private slots:
 };
 
 KAVLO_TEST(AdministrationSheetTest)
+
+namespace {
+
+// The bytes of a small picture in `format`.
+QByteArray picture(const char *format)
+{
+    QImage image(48, 48, QImage::Format_RGB32);
+    image.fill(QColor(220, 120, 40));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// The texts a row shows, for the checks below: the visible text items under `item`, by object name.
+QString shownText(QQuickItem *row, const QString &name)
+{
+    QQuickItem *item = findItem(row, name);
+    return item && item->isVisible() ? item->property("text").toString() : QStringLiteral("(hidden)");
+}
+
+} // namespace
+
+// The member row of the administration sheet drawn from a table of members (a photo, no photo or
+// bytes that are no picture; empty and long names and addresses; the viewer's own row; a picker or a
+// fixed role; Remove or not), through the sheet's own model, in light and dark. Each field the row
+// shows is checked on screen, and the pictures are written for review.
+class MemberRowGalleryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML|TypeError"))); }
+
+    void memberRowShowsEachField_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("handle");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QByteArray>("photo"); // empty: none
+        QTest::addColumn<int>("role");
+        QTest::addColumn<bool>("isViewer");
+        QTest::addColumn<QString>("secondary");
+        QTest::addColumn<bool>("picker");
+        QTest::addColumn<bool>("remove");
+
+        const QString longName = QStringLiteral("Maximiliane Alexandra von Hohenstein-Wittgenstein ").repeated(3);
+        const QString longEmail = QString(120, u'm') + QStringLiteral("@example.com");
+        QTest::newRow("photo, member") << QStringLiteral("Bo Lind") << QStringLiteral("@bo")
+                                       << QStringLiteral("bo@example.com") << picture("PNG")
+                                       << int(WorkspaceRole::member) << false
+                                       << QStringLiteral("@bo \u2022 bo@example.com") << true << true;
+        QTest::newRow("no photo, admin") << QStringLiteral("Cy") << QStringLiteral("@cy") << QString() << QByteArray()
+                                         << int(WorkspaceRole::admin) << false << QStringLiteral("@cy") << true << true;
+        QTest::newRow("bytes that are no picture")
+            << QStringLiteral("Di") << QStringLiteral("@di") << QStringLiteral("  ") << QByteArray("not a picture")
+            << int(WorkspaceRole::member) << false << QStringLiteral("@di") << true << true;
+        QTest::newRow("empty name and handle")
+            << QString() << QString() << QStringLiteral("anon@example.com") << QByteArray()
+            << int(WorkspaceRole::member) << false << QStringLiteral(" \u2022 anon@example.com") << true << true;
+        QTest::newRow("long name and address, photo")
+            << longName << QStringLiteral("@max") << longEmail << picture("JPEG") << int(WorkspaceRole::member) << false
+            << QStringLiteral("@max \u2022 ") + longEmail << true << true;
+        // The viewer, the workspace's sole owner: a fixed "Owner" and no Remove on their own row (drawn
+        // from the signed-in user's own profile, which has no photo here).
+        QTest::newRow("the viewer, sole owner")
+            << QStringLiteral("Ada") << QStringLiteral("@ada") << QStringLiteral("ada@example.com") << QByteArray()
+            << int(WorkspaceRole::owner) << true << QStringLiteral("@ada \u2022 ada@example.com") << false << false;
+    }
+    void memberRowShowsEachField()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, handle);
+        QFETCH(QString, email);
+        QFETCH(QByteArray, photo);
+        QFETCH(int, role);
+        QFETCH(bool, isViewer);
+        QFETCH(QString, secondary);
+        QFETCH(bool, picker);
+        QFETCH(bool, remove);
+
+        AdminSheet f(WorkspaceRole::owner);
+        QVERIFY(f.open());
+        const QUuid id = isViewer ? f.userID : QUuid::createUuid();
+        const UserProfile shown(id, name, handle, email, QString(), QStringLiteral("person"),
+            photo.isEmpty() ? std::nullopt : std::optional(photo), QString(), true);
+        QList<WorkspaceMember> members { WorkspaceMember(shown, WorkspaceRole(role)) };
+        if (!isViewer)
+            members.prepend(WorkspaceMember(profile(f.userID, QStringLiteral("Ada")), WorkspaceRole::owner));
+        f.answerAdminData(members);
+        f.host.workspaceRepo->tokens.next()->answer(QStringLiteral("k2v9x4mq7tz1p8r3w6y0b5n2"));
+        test::runPendingTurns();
+
+        const QList<QQuickItem *> rows = findItems(f.window.rootItem(), QStringLiteral("memberRow"));
+        QCOMPARE(rows.size(), members.size());
+        QQuickItem *row = rows.last();
+
+        // The photo when the bytes are a picture, else the member's symbol on glass.
+        const bool showsPhoto = !QImage::fromData(photo).isNull();
+        QCOMPARE(isShown(findItem(row, QStringLiteral("avatarPicture"))), showsPhoto);
+        QCOMPARE(isShown(findItem(row, QStringLiteral("avatarFallback"))), !showsPhoto);
+        QCOMPARE(shownText(row, QStringLiteral("memberName")), name);
+        QCOMPARE(isShown(findItem(row, QStringLiteral("youPill"))), isViewer);
+        QCOMPARE(shownText(row, QStringLiteral("memberSecondary")), secondary);
+        QCOMPARE(findItem(row, QStringLiteral("memberSecondary"))->property("lineCount").toInt(), 1);
+        QCOMPARE(isShown(findItem(row, QStringLiteral("rolePicker"))), picker);
+        QCOMPARE(isShown(findItem(row, QStringLiteral("rolePill"))), !picker);
+        QCOMPARE(isShown(findItem(row, QStringLiteral("removeMemberButton"))), remove);
+
+        // The texts keep clear of the role control and Remove, and the row holds all it shows.
+        QQuickItem *nameText = findItem(row, QStringLiteral("memberName"));
+        const QRectF nameRect = nameText->mapRectToScene(QRectF(0, 0, nameText->width(), nameText->height()));
+        const QRectF rowRect = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+        for (const QString &control :
+            { QStringLiteral("rolePicker"), QStringLiteral("rolePill"), QStringLiteral("removeMemberButton") }) {
+            QQuickItem *item = findItem(row, control);
+            if (!isShown(item))
+                continue;
+            const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            QVERIFY2(nameRect.right() + 8 <= rect.left() + 0.5, qPrintable(control));
+        }
+        if (!name.isEmpty())
+            QVERIFY(rowRect.contains(nameRect));
+        // Assistive technology reads the row as one element with what it shows.
+        const QString accessibleName = row->property("accessibleSummary").toString();
+        QVERIFY2(accessibleName.startsWith(name + (isViewer ? QStringLiteral(", You") : QString())),
+            qPrintable(accessibleName));
+
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u',');
+        f.window.grab(QStringLiteral("gallery-member-row-") + tag);
+    }
+};
+
+KAVLO_TEST(MemberRowGalleryTest)
 
 } // namespace AdministrationSheetSuite
 #include "AdministrationSheetTest.moc"

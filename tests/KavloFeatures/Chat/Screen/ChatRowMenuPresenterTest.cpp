@@ -85,6 +85,29 @@ private slots:
         const ChatScreenRules rules;
         QCOMPARE(describe(rules.rowMenuEntries(canThreadReply, isOpenThread, canCreateTask)), expected);
     }
+
+    void contextMenuKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("opens");
+
+        QTest::newRow("the Menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier) << true;
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << true;
+        QTest::newRow("Shift+F10 on a keypad's flag")
+            << int(Qt::Key_F10) << int(Qt::ShiftModifier | Qt::KeypadModifier) << true;
+        QTest::newRow("F10 alone: the menu bar's key") << int(Qt::Key_F10) << int(Qt::NoModifier) << false;
+        QTest::newRow("Ctrl+Shift+F10") << int(Qt::Key_F10) << int(Qt::ControlModifier | Qt::ShiftModifier) << false;
+        QTest::newRow("Ctrl+Menu") << int(Qt::Key_Menu) << int(Qt::ControlModifier) << false;
+        QTest::newRow("Shift+F9") << int(Qt::Key_F9) << int(Qt::ShiftModifier) << false;
+    }
+    void contextMenuKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, opens);
+        QCOMPARE(ChatScreenRules().opensContextMenu(key, modifiers), opens);
+    }
 };
 
 KAVLO_TEST(ChatRowMenuPresenterTest)

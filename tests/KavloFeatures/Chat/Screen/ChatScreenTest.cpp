@@ -4,6 +4,7 @@
 #include "tests/support/FrameWaits.h"
 #include "tests/support/KavloTest.h"
 
+#include <QJSValue>
 #include <QQmlEngine>
 #include <QTest>
 
@@ -47,6 +48,102 @@ QList<QVariantMap> conversationRows()
     rows.append(FakeMessageRows::row(2, QString::fromUtf8("🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉")));
     rows.append(FakeMessageRows::row(1, u"Morning all, the launch checklist is in the channel topic."_s));
     return rows;
+}
+
+// What has the keys, by the object name of the item or of its nearest named ancestor.
+QString focusName(QQuickWindow &window)
+{
+    for (QQuickItem *item = window.activeFocusItem(); item; item = item->parentItem()) {
+        if (!item->objectName().isEmpty())
+            return item->objectName();
+    }
+    return {};
+}
+
+// The focus rings the window shows now.
+int shownRings(QQuickItem *root)
+{
+    int count = 0;
+    QList<QQuickItem *> pending { root };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        if (QByteArray(item->metaObject()->className()).startsWith("KavloFocusRing") && item->isVisible())
+            ++count;
+        pending.append(item->childItems());
+    }
+    return count;
+}
+
+// Presses Tab until `name` has the keys; the names of the stops on the way, `name` last. Every stop
+// must show exactly one focus ring.
+QStringList tabTo(ScreenWindow &screen, const QString &name, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QStringList stops;
+    for (int press = 0; press < 40 && (stops.isEmpty() || stops.last() != name); ++press) {
+        QTest::keyClick(&screen.window, Qt::Key_Tab, modifiers);
+        QCoreApplication::processEvents();
+        stops.append(focusName(screen.window));
+        if (shownRings(screen.window.contentItem()) != 1)
+            stops.last() += u" (rings: %1)"_s.arg(shownRings(screen.window.contentItem()));
+    }
+    return stops;
+}
+
+// The labels of a shown context menu's entries, each followed by + when it acts and - when not,
+// and * on the entry that has the keys.
+QStringList menuEntries(QQuickWindow &window)
+{
+    QStringList labels;
+    QList<QQuickItem *> pending { window.contentItem() };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (item->objectName().startsWith(u"menuEntry_"_s) && item->isVisible())
+            labels.append(item->property("label").toString() + (item->property("isEnabled").toBool() ? u"+"_s : u"-"_s)
+                + (item->hasActiveFocus() ? u"*"_s : QString()));
+        pending.append(item->childItems());
+    }
+    return labels;
+}
+
+QVariantMap file(const QString &id, const QString &title, bool stored)
+{
+    return { { u"id"_s, id }, { u"symbol"_s, u"doc.text"_s }, { u"title"_s, title }, { u"detail"_s, u"24 KB"_s },
+        { u"canOpen"_s, stored } };
+}
+
+// The shown items of `root`'s tree named `name`, in tree order.
+QList<QQuickItem *> shownItems(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (!root->isVisible())
+        return found;
+    if (root->objectName() == name)
+        found.append(root);
+    for (QQuickItem *child : root->childItems())
+        found.append(shownItems(child, name));
+    return found;
+}
+
+// Every visible text of `item`'s tree lies within `bounds` (scene coordinates), give or take a pixel.
+QStringList textsOutside(QQuickItem *item, const QRectF &bounds)
+{
+    QStringList outside;
+    QList<QQuickItem *> pending { item };
+    while (!pending.isEmpty()) {
+        QQuickItem *current = pending.takeLast();
+        if (!current->isVisible())
+            continue;
+        if (current->property("textStyle").isValid() && current->width() > 0) {
+            const QRectF rect = current->mapRectToScene(QRectF(0, 0, current->width(), current->height()));
+            if (rect.left() < bounds.left() - 1 || rect.right() > bounds.right() + 1)
+                outside.append(QStringLiteral("%1 (%2..%3)")
+                                   .arg(current->property("text").toString().left(24))
+                                   .arg(rect.left())
+                                   .arg(rect.right()));
+        }
+        pending.append(current->childItems());
+    }
+    return outside;
 }
 
 } // namespace
@@ -188,7 +285,12 @@ private slots:
 
         QVERIFY(!screen.find(u"timelineComposer"_s)->isVisible());
         QCOMPARE(screen.find(u"threadPanel"_s)->width(), 360.0);
-        QCOMPARE(screen.find(u"threadList"_s)->width(), 360.0 - 32);
+        // The messages stand inside the panel's padding of 16 (the list reaches a little past it, to
+        // give the keys' ring room beside them).
+        QTRY_VERIFY(screen.find(u"threadRoot"_s));
+        QCOMPARE(
+            qobject_cast<QQuickItem *>(ScreenWindow::findIn(screen.find(u"threadRoot"_s), u"messageBubble"_s))->width(),
+            360.0 - 32);
         screen.grab(u"chat-thread-light"_s);
 
         QMetaObject::invokeMethod(screen.find(u"closeThread"_s), "action");
@@ -471,6 +573,271 @@ private slots:
         QCOMPARE(heightFor(20), four);
     }
 
+    // From the header to the composer with Tab alone: the actions, the timeline as one stop, the key
+    // row's own controls, then the field; a message is written and sent with the keys, and Tab in
+    // the field moves on instead of typing a tab.
+    void keysWriteAndSendAMessage()
+    {
+        model->selectConversation(u"channel"_s, u"general"_s);
+        model->selectedMembershipRole = u"owner"_s;
+        QVariantMap newest = FakeMessageRows::row(3, u"The newest message"_s);
+        newest[u"replyCount"_s] = 2;
+        newest[u"canShowThreadAction"_s] = true;
+        model->timelineRows.reset(
+            { newest, FakeMessageRows::row(2, u"Older"_s), FakeMessageRows::row(1, u"Oldest"_s) });
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1280, 800 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        QTRY_VERIFY(screen.find(u"timelineList"_s)->property("count").toInt() == 3);
+
+        const QStringList stops = tabTo(screen, u"composerField"_s);
+        QCOMPARE(stops,
+            (QStringList { u"headerAction_editChannel"_s, u"headerAction_search"_s, u"headerAction_attachFiles"_s,
+                u"timelineKeys"_s, u"openThreadButton"_s, u"composerField"_s }));
+
+        QTest::keyClick(&screen.window, 'h');
+        QTest::keyClick(&screen.window, 'i');
+        QCOMPARE(model->composerText(), u"hi"_s);
+        // Tab moves on to Send, and back: no tab is typed.
+        QTest::keyClick(&screen.window, Qt::Key_Tab);
+        QCOMPARE(focusName(screen.window), u"sendButton"_s);
+        QCOMPARE(shownRings(screen.window.contentItem()), 1);
+        QTest::keyClick(&screen.window, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focusName(screen.window), u"composerField"_s);
+        QCOMPARE(model->composerText(), u"hi"_s);
+        QTest::keyClick(&screen.window, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(model->calls, QStringList { u"sendMessage"_s });
+    }
+
+    // A staged file's remove button is a tab stop before the field; Space removes the file and the
+    // field takes the keys.
+    void keysRemoveAStagedFile()
+    {
+        model->selectConversation(u"channel"_s, u"general"_s);
+        model->selectedComposerAttachmentDrafts = { QVariantMap { { u"id"_s, u"D1"_s }, { u"symbol"_s, u"photo"_s },
+            { u"title"_s, u"mockup.png"_s }, { u"detail"_s, u"1.2 MB"_s } } };
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1280, 800 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        const QStringList stops = tabTo(screen, u"removeDraft"_s);
+        QVERIFY2(!stops.last().contains(u"rings"_s), qPrintable(stops.join(u", "_s)));
+        QTest::keyClick(&screen.window, Qt::Key_Space);
+        QCOMPARE(model->calls, QStringList { u"removeDraft D1"_s });
+        QCOMPARE(focusName(screen.window), u"composerField"_s);
+    }
+
+    // The arrows move the key row through the timeline (Up to older messages); Return or Space on it
+    // does what a double-click does: open its thread where it takes replies, nothing elsewhere.
+    void arrowsMoveTheKeyRowAndReturnActs_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("keyRow"); // where the keys end, 0 the newest
+        QTest::addColumn<bool>("opensThread");
+        QTest::addColumn<bool>("uuidIDs"); // the rows give their ids as UUID values, as the row model does
+
+        QTest::newRow("Return on the newest") << QList<int> { Qt::Key_Return } << 0 << true << false;
+        QTest::newRow("Up twice, then Return")
+            << QList<int> { Qt::Key_Up, Qt::Key_Up, Qt::Key_Return } << 2 << true << false;
+        QTest::newRow("Up, Down, Up, Space")
+            << QList<int> { Qt::Key_Up, Qt::Key_Down, Qt::Key_Up, Qt::Key_Space } << 1 << true << false;
+        QTest::newRow("Home, then End") << QList<int> { Qt::Key_Home, Qt::Key_End, Qt::Key_Enter } << 0 << true
+                                        << false;
+        QTest::newRow("Down stops at the newest") << QList<int> { Qt::Key_Down, Qt::Key_Return } << 0 << true << false;
+        // The oldest row takes no replies: Return on it does nothing.
+        QTest::newRow("Up stops at the oldest, which takes no replies")
+            << QList<int> { Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Return }
+            << 4 << false << false;
+        QTest::newRow("Home: no reply") << QList<int> { Qt::Key_Home, Qt::Key_Space } << 4 << false << false;
+        QTest::newRow("ids as UUID values: Return on the newest") << QList<int> { Qt::Key_Return } << 0 << true << true;
+        QTest::newRow("ids as UUID values: Up, then Return")
+            << QList<int> { Qt::Key_Up, Qt::Key_Return } << 1 << true << true;
+    }
+    void arrowsMoveTheKeyRowAndReturnActs()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(int, keyRow);
+        QFETCH(bool, opensThread);
+        QFETCH(bool, uuidIDs);
+
+        model->selectConversation(u"channel"_s, u"general"_s);
+        QList<QVariantMap> rows;
+        for (int n = 5; n >= 1; --n)
+            rows.append(FakeMessageRows::row(n, u"Message %1"_s.arg(n)));
+        rows.last()[u"canThreadReply"_s] = false;
+        if (uuidIDs) {
+            for (QVariantMap &row : rows)
+                row[u"messageID"_s] = QUuid::fromString(row[u"messageID"_s].toString());
+        }
+        model->timelineRows.reset(rows);
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1280, 800 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        QTRY_VERIFY(screen.find(u"timelineList"_s)->property("count").toInt() == rows.size());
+        QVERIFY(waitStill(screen.find(u"timelineList"_s)));
+        const QStringList stops = tabTo(screen, u"timelineKeys"_s);
+        // The keys land on the newest message, and its ring shows.
+        QCOMPARE(stops.last(), u"timelineKeys"_s);
+        QObject *scroller = screen.find(u"timelineKeys"_s)->property("scroller").value<QObject *>();
+        const auto idOf = [&](int row) { return QUuid::fromString(rows.at(row)[u"messageID"_s].toString()); };
+        QCOMPARE(QUuid::fromString(scroller->property("keyMessageID").toString()), idOf(0));
+
+        for (int key : keys)
+            QTest::keyClick(&screen.window, Qt::Key(key));
+        // Every move kept the keys on the list, its key row showing the one ring.
+        QCOMPARE(focusName(screen.window), u"timelineKeys"_s);
+        QCOMPARE(shownRings(screen.window.contentItem()), 1);
+        QCOMPARE(QUuid::fromString(scroller->property("keyMessageID").toString()), idOf(keyRow));
+        QCOMPARE(model->calls.size(), opensThread ? 1 : 0);
+        if (opensThread) {
+            QVERIFY(model->calls.first().startsWith(u"openThread "_s));
+            QCOMPARE(QUuid::fromString(model->calls.first().mid(11)), idOf(keyRow));
+        }
+    }
+
+    // The Menu key or Shift+F10 opens the key row's menu with the keys on its first entry that acts;
+    // the arrows move between the entries, Return chooses, Escape closes, and the keys go back to the
+    // timeline either way.
+    void menuKeyOpensTheRowMenu_data()
+    {
+        QTest::addColumn<int>("openKey");
+        QTest::addColumn<int>("openModifiers");
+        QTest::addColumn<bool>("isOpenThread");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QList<int>>("then");
+        QTest::addColumn<QString>("call");
+
+        const QStringList both { u"Reply in thread+*"_s, u"Create task from message+"_s };
+        QTest::newRow("Menu, Return: reply") << int(Qt::Key_Menu) << int(Qt::NoModifier) << false << both
+                                             << QList<int> { Qt::Key_Return } << u"openThread"_s;
+        QTest::newRow("Shift+F10, Down, Space: a task")
+            << int(Qt::Key_F10) << int(Qt::ShiftModifier) << false << both << QList<int> { Qt::Key_Down, Qt::Key_Space }
+            << u"taskFromMessage"_s;
+        QTest::newRow("Menu, Escape: nothing")
+            << int(Qt::Key_Menu) << int(Qt::NoModifier) << false << both << QList<int> { Qt::Key_Escape } << QString();
+        // The open thread's entry does not act: the keys start on the next one.
+        QTest::newRow("the open thread's row") << int(Qt::Key_Menu) << int(Qt::NoModifier) << true
+                                               << QStringList { u"Thread open-"_s, u"Create task from message+*"_s }
+                                               << QList<int> { Qt::Key_Up, Qt::Key_Return } << u"taskFromMessage"_s;
+    }
+    void menuKeyOpensTheRowMenu()
+    {
+        QFETCH(int, openKey);
+        QFETCH(int, openModifiers);
+        QFETCH(bool, isOpenThread);
+        QFETCH(QStringList, shown);
+        QFETCH(QList<int>, then);
+        QFETCH(QString, call);
+
+        model->selectConversation(u"channel"_s, u"general"_s);
+        model->canCreateTaskFromMessage = true;
+        QVariantMap only = FakeMessageRows::row(1, u"Ship it on Friday."_s);
+        only[u"isOpenThread"_s] = isOpenThread;
+        model->timelineRows.reset({ only });
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1280, 800 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        QTRY_VERIFY(screen.find(u"timelineList"_s)->property("count").toInt() == 1);
+        tabTo(screen, u"timelineKeys"_s);
+
+        QTest::keyClick(&screen.window, Qt::Key(openKey), Qt::KeyboardModifiers(openModifiers));
+        QTRY_COMPARE(menuEntries(screen.window), shown);
+        QCOMPARE(shownRings(screen.window.contentItem()), 1);
+        for (int key : then)
+            QTest::keyClick(&screen.window, Qt::Key(key));
+        QTRY_VERIFY(menuEntries(screen.window).isEmpty());
+        QCOMPARE(focusName(screen.window), u"timelineKeys"_s);
+        const QString id = only[u"messageID"_s].toString();
+        QCOMPARE(model->calls, call.isEmpty() ? QStringList() : QStringList { call + u' ' + id });
+    }
+
+    // A stored file of the key row is a tab stop after the list: Space downloads it, the Menu key
+    // opens Open and Download. A file still syncing is passed by.
+    void attachmentsByKeys_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("call");
+
+        QTest::newRow("Space downloads") << QList<int> { Qt::Key_Space } << u"download A1"_s;
+        QTest::newRow("Return downloads") << QList<int> { Qt::Key_Return } << u"download A1"_s;
+        QTest::newRow("Menu, Return opens") << QList<int> { Qt::Key_Menu, Qt::Key_Return } << u"open A1"_s;
+        QTest::newRow("Menu, Down, Return downloads")
+            << QList<int> { Qt::Key_Menu, Qt::Key_Down, Qt::Key_Return } << u"download A1"_s;
+    }
+    void attachmentsByKeys()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, call);
+
+        model->selectConversation(u"channel"_s, u"general"_s);
+        QVariantMap withFiles = FakeMessageRows::row(1, u"Two files."_s);
+        withFiles[u"attachments"_s] = QVariantList {
+            QVariantMap { { u"id"_s, u"A0"_s }, { u"symbol"_s, u"photo"_s }, { u"title"_s, u"syncing.png"_s },
+                { u"detail"_s, u"2 MB"_s }, { u"canOpen"_s, false } },
+            QVariantMap { { u"id"_s, u"A1"_s }, { u"symbol"_s, u"doc.text"_s }, { u"title"_s, u"notes.pdf"_s },
+                { u"detail"_s, u"24 KB"_s }, { u"canOpen"_s, true } },
+        };
+        model->timelineRows.reset({ withFiles });
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1280, 800 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        QTRY_VERIFY(screen.find(u"timelineList"_s)->property("count").toInt() == 1);
+        tabTo(screen, u"timelineKeys"_s);
+        QTest::keyClick(&screen.window, Qt::Key_Tab);
+        QCOMPARE(focusName(screen.window), u"attachmentButton"_s);
+        QCOMPARE(screen.window.activeFocusItem()->property("attachment").toMap().value(u"id"_s), QVariant(u"A1"_s));
+        QCOMPARE(shownRings(screen.window.contentItem()), 1);
+        for (int key : keys)
+            QTest::keyClick(&screen.window, Qt::Key(key));
+        QTRY_COMPARE(model->calls, QStringList { call });
+        QTRY_COMPARE(focusName(screen.window), u"attachmentButton"_s);
+    }
+
+    // The thread's root heads the panel as a message of the open thread: the reply offer is the
+    // tooltip's and the disabled "Thread open" entry of its menu, which the keys reach too; it has
+    // no thread row of its own. Up from the oldest reply lands on it.
+    void threadRootOffersTheOpenThread()
+    {
+        model->selectConversation(u"channel"_s, u"general"_s);
+        model->canCreateTaskFromMessage = true;
+        QVariantMap root = FakeMessageRows::row(9, u"Should we move the launch?"_s);
+        root[u"replyCount"_s] = 1;
+        root[u"isOpenThread"_s] = true;
+        model->timelineRows.reset({ root });
+        model->selectedThreadRootRenderedRow = root;
+        model->activeThreadRootMessageID = root[u"messageID"_s].toString();
+        QVariantMap reply = FakeMessageRows::row(20, u"Friday still works."_s);
+        reply[u"canThreadReply"_s] = false;
+        model->threadRows.reset({ reply });
+        emit model->changed();
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1280, 800 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        QTRY_VERIFY(screen.find(u"threadRoot"_s));
+        QQuickItem *rootRow = screen.find(u"threadRoot"_s);
+        QVERIFY(rootRow->property("canThreadReply").toBool());
+        QVERIFY(!qobject_cast<QQuickItem *>(ScreenWindow::findIn(rootRow, u"threadRow"_s))->isVisible());
+
+        tabTo(screen, u"threadKeys"_s);
+        QTest::keyClick(&screen.window, Qt::Key_Up);
+        QCOMPARE(screen.find(u"threadKeys"_s)->property("scroller").value<QObject *>()->property("keyMessageID"),
+            root[u"messageID"_s]);
+        QCOMPARE(shownRings(screen.window.contentItem()), 1);
+        QTest::keyClick(&screen.window, Qt::Key_Menu);
+        QTRY_COMPARE(menuEntries(screen.window), (QStringList { u"Thread open-"_s, u"Create task from message+*"_s }));
+        QTest::keyClick(&screen.window, Qt::Key_Escape);
+        QTRY_VERIFY(menuEntries(screen.window).isEmpty());
+        QCOMPARE(focusName(screen.window), u"threadKeys"_s);
+        // Tab goes on from the thread to its composer.
+        QCOMPARE(tabTo(screen, u"composerField"_s).last(), u"composerField"_s);
+        QVERIFY(model->calls.isEmpty());
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<int>("width");
@@ -505,6 +872,157 @@ private:
 };
 
 KAVLO_TEST(ChatScreenTest)
+
+// The thread panel's root row drawn from a table of inputs (empty and long texts, a linked task with
+// and without a title, files, the user's own message, many replies), in light and dark: each field
+// the row and its bubble show is checked on screen, and the pictures are written for review.
+class ChatThreadRootGalleryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        engine = std::make_unique<QQmlEngine>();
+        initializeKavloChat(*engine);
+        model = std::make_unique<FakeChatScreenModel>();
+        model->selectConversation(u"channel"_s, u"launch"_s);
+        model->canCreateTaskFromMessage = true;
+    }
+    void cleanup()
+    {
+        engine.reset();
+        model.reset();
+    }
+
+    void rootRowShowsEachField_data()
+    {
+        QTest::addColumn<QString>("author");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QVariant>("linkedTask"); // null for none
+        QTest::addColumn<QVariantList>("files");
+        QTest::addColumn<int>("replies");
+        QTest::addColumn<bool>("own");
+
+        const QString longWord = QString(180, u'w');
+        const QString longText = u"The release checklist moved to the shared drive; "_s.repeated(12) + longWord;
+        QTest::newRow("plain") << u"Mara Lind"_s << u"Should we move the launch to Friday?"_s << u"3:52\u202FPM"_s
+                               << QVariant() << QVariantList {} << 1 << false;
+        QTest::newRow("empty strings") << QString() << QString() << QString() << QVariant() << QVariantList {} << 0
+                                       << false;
+        QTest::newRow("long strings") << u"Maximiliane Alexandra von Hohenstein-Wittgenstein der Dritte"_s.repeated(2)
+                                      << longText << u"11:59\u202FPM"_s << QVariant(longText)
+                                      << QVariantList { file(u"F1"_s, longWord + u".pdf"_s, true) } << 3 << false;
+        QTest::newRow("a linked task without a title") << u"Noa"_s << u"Tracking this one."_s << u"9:05\u202FAM"_s
+                                                       << QVariant(QString()) << QVariantList {} << 1 << false;
+        QTest::newRow("own message with files, 120 replies")
+            << u"You"_s << u"Notes and the mockup attached."_s << u"10:00\u202FAM"_s << QVariant(u"Ship the beta"_s)
+            << QVariantList { file(u"F1"_s, u"notes.pdf"_s, true), file(u"F2"_s, u"mockup.png"_s, false) } << 120
+            << true;
+    }
+    void rootRowShowsEachField()
+    {
+        QFETCH(QString, author);
+        QFETCH(QString, body);
+        QFETCH(QString, time);
+        QFETCH(QVariant, linkedTask);
+        QFETCH(QVariantList, files);
+        QFETCH(int, replies);
+        QFETCH(bool, own);
+
+        // The root as the model renders it: the open thread's message, its reply offered, no thread row.
+        QVariantMap root = FakeMessageRows::row(9, body, author);
+        root[u"timestampText"_s] = time;
+        root[u"linkedTaskTitle"_s] = linkedTask;
+        root[u"attachments"_s] = files;
+        root[u"replyCount"_s] = replies;
+        root[u"isCurrentUser"_s] = own;
+        root[u"isOpenThread"_s] = true;
+        model->timelineRows.reset({ root });
+        model->selectedThreadRootRenderedRow = root;
+        model->activeThreadRootMessageID = root[u"messageID"_s].toString();
+        model->threadRows.reset({ FakeMessageRows::row(20, u"First reply"_s) });
+        emit model->changed();
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1280, 800 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QTRY_VERIFY(screen.find(u"threadRoot"_s));
+        QQuickItem *row = screen.find(u"threadRoot"_s);
+        QVERIFY(waitStill(row));
+
+        QCOMPARE(
+            ScreenWindow::findIn(row, u"bubbleCaption"_s)->property("text").toString(), author + u" \u00B7 "_s + time);
+        QCOMPARE(row->findChild<QObject *>(u"bubbleRuns"_s)->property("plainText").toString(), body);
+        QVERIFY(qobject_cast<QQuickItem *>(ScreenWindow::findIn(row, u"bubbleCard"_s))->isVisible());
+        auto *pill = qobject_cast<QQuickItem *>(ScreenWindow::findIn(row, u"bubbleLinkedTask"_s));
+        QCOMPARE(pill->isVisible(), !linkedTask.isNull());
+        if (!linkedTask.isNull()) {
+            QStringList pillTexts;
+            QList<QQuickItem *> pending { pill };
+            while (!pending.isEmpty()) {
+                QQuickItem *item = pending.takeLast();
+                if (item != pill && item->property("textStyle").isValid())
+                    pillTexts.append(item->property("text").toString());
+                pending.append(item->childItems());
+            }
+            QCOMPARE(pillTexts, QStringList { u"Linked task: "_s + linkedTask.toString() });
+        }
+        auto *replyLine = qobject_cast<QQuickItem *>(ScreenWindow::findIn(row, u"bubbleReplies"_s));
+        QCOMPARE(replyLine->isVisible(), replies >= 1);
+        if (replies >= 1)
+            QCOMPARE(replyLine->property("text").toString(), u"%1 thread replies"_s.arg(replies));
+        // The files are the row's buttons, never chips in the bubble.
+        QVERIFY(!qobject_cast<QQuickItem *>(ScreenWindow::findIn(row, u"bubbleAttachments"_s))->isVisible());
+        QStringList fileTitles;
+        for (QQuickItem *button : shownItems(row, u"attachmentButton"_s))
+            fileTitles.append(button->property("attachment").toMap().value(u"title"_s).toString());
+        QStringList expectedTitles;
+        for (const QVariant &entry : files)
+            expectedTitles.append(entry.toMap().value(u"title"_s).toString());
+        QCOMPARE(fileTitles, expectedTitles);
+        QVERIFY(!qobject_cast<QQuickItem *>(ScreenWindow::findIn(row, u"statusRow"_s))->isVisible());
+        QVERIFY(!qobject_cast<QQuickItem *>(ScreenWindow::findIn(row, u"threadRow"_s))->isVisible());
+
+        // The reply offer: the tooltip's rule, and the disabled "Thread open" in the menu.
+        QVERIFY(row->property("canThreadReply").toBool());
+        QVariant entries;
+        QVERIFY(QMetaObject::invokeMethod(row, "menuEntries", Q_RETURN_ARG(QVariant, entries)));
+        if (entries.metaType() == QMetaType::fromType<QJSValue>())
+            entries = entries.value<QJSValue>().toVariant();
+        QStringList labels;
+        for (const QVariant &entry : entries.toList())
+            labels.append(entry.toMap().value(u"label"_s).toString()
+                + (entry.toMap().value(u"isEnabled"_s).toBool() ? u"+"_s : u"-"_s));
+        QCOMPARE(labels, (QStringList { u"Thread open-"_s, u"Create task from message+"_s }));
+
+        // The message fills the panel inside its padding of 16, its card at the row's side, and no
+        // text reaches past it.
+        auto *bubble = qobject_cast<QQuickItem *>(ScreenWindow::findIn(row, u"messageBubble"_s));
+        auto *card = qobject_cast<QQuickItem *>(ScreenWindow::findIn(row, u"bubbleCard"_s));
+        QQuickItem *panel = screen.find(u"threadPanel"_s);
+        const QRectF inside
+            = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height())).adjusted(16, 16, -16, -16);
+        const QRectF bubbleRect = bubble->mapRectToScene(QRectF(0, 0, bubble->width(), bubble->height()));
+        const QRectF cardRect = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        QCOMPARE(bubbleRect.left(), inside.left());
+        // Up to the right padding, or to the scroll bar where the thread scrolls.
+        QVERIFY(bubbleRect.right() <= inside.right() && bubbleRect.right() >= inside.right() - 12);
+        QVERIFY(qAbs((own ? cardRect.right() - bubbleRect.right() : cardRect.left() - inside.left())) < 1);
+        QCOMPARE(textsOutside(row, inside), QStringList());
+
+        const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u',');
+        screen.grab(u"gallery-thread-root-%1-light"_s.arg(name));
+        KavloThemeObject::instance()->setModeOverride(u"dark"_s);
+        screen.window.setColor(QColor(28, 30, 36));
+        QVERIFY(test::waitForFrame(&screen.window));
+        screen.grab(u"gallery-thread-root-%1-dark"_s.arg(name));
+    }
+
+private:
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<FakeChatScreenModel> model;
+};
+
+KAVLO_TEST(ChatThreadRootGalleryTest)
 
 } // namespace ChatScreenSuite
 #include "ChatScreenTest.moc"

@@ -191,6 +191,90 @@ private slots:
         QVERIFY(!f.window.item(QStringLiteral("openButton"))->property("isEnabled").toBool());
     }
 
+    // A list that runs past the sheet's height shows its scroll bar, and its rows keep clear of it;
+    // a short list shows none.
+    void longListsShowTheirScrollBar_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("candidates");
+        QTest::addColumn<bool>("scrolls");
+
+        QTest::newRow("channel members, many") << QStringLiteral("newChannel") << 120 << true;
+        QTest::newRow("channel members, few") << QStringLiteral("newChannel") << 3 << false;
+        QTest::newRow("teammates, many") << QStringLiteral("newDirectMessage") << 120 << true;
+        QTest::newRow("teammates, few") << QStringLiteral("newDirectMessage") << 3 << false;
+    }
+    void longListsShowTheirScrollBar()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, candidates);
+        QFETCH(bool, scrolls);
+
+        SheetsFixture f;
+        const bool channel = kind == QStringLiteral("newChannel");
+        if (channel) {
+            f.sheets.presentNewChannelComposer();
+            f.sheets.newChannelIsPrivate = true;
+        } else {
+            f.sheets.presentNewDirectMessageComposer();
+        }
+        QVERIFY(f.open(kind, candidates));
+        QQuickItem *list
+            = f.window.item(channel ? QStringLiteral("channelMemberList") : QStringLiteral("teammateList"));
+        QQuickItem *bar
+            = f.window.item(channel ? QStringLiteral("channelMemberScrollBar") : QStringLiteral("teammateScrollBar"));
+        QVERIFY(list && bar);
+        QCOMPARE(isShown(bar), scrolls);
+        const QList<QQuickItem *> rows
+            = findItems(list, channel ? QStringLiteral("channelMemberRow") : QStringLiteral("teammateRow"));
+        QVERIFY(!rows.isEmpty());
+        const qreal barLeft = bar->mapToScene(QPointF(0, 0)).x();
+        for (QQuickItem *row : rows)
+            QVERIFY(!scrolls || row->mapToScene(QPointF(row->width(), 0)).x() <= barLeft);
+    }
+
+    // Tab reaches the sheet's primary button before Cancel, while the row shows Cancel first.
+    void tabReachesThePrimaryButtonBeforeCancel_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("primary");
+
+        QTest::newRow("direct message") << QStringLiteral("newDirectMessage") << QStringLiteral("teammateRow")
+                                        << QStringLiteral("openButton");
+        QTest::newRow("new channel") << QStringLiteral("newChannel") << QStringLiteral("privateChannelSwitch")
+                                     << QStringLiteral("submitButton");
+    }
+    void tabReachesThePrimaryButtonBeforeCancel()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, from);
+        QFETCH(QString, primary);
+
+        SheetsFixture f;
+        if (kind == QStringLiteral("newChannel")) {
+            f.sheets.presentNewChannelComposer();
+            f.sheets.newChannelName = QStringLiteral("design");
+        } else {
+            f.sheets.presentNewDirectMessageComposer();
+        }
+        QVERIFY(f.open(kind, 1));
+        if (kind == QStringLiteral("newDirectMessage"))
+            f.composer->chooseDirectMessageParticipant(f.ids[0].toString(QUuid::WithoutBraces));
+        test::runPendingTurns();
+        QQuickItem *cancel = f.window.item(QStringLiteral("cancelButton"));
+        QQuickItem *first = f.window.item(primary);
+        QVERIFY(first->property("isEnabled").toBool());
+        // Shown in the usual order: Cancel on the left.
+        QVERIFY(cancel->mapToScene(QPointF(0, 0)).x() < first->mapToScene(QPointF(0, 0)).x());
+
+        f.window.item(from)->forceActiveFocus(Qt::TabFocusReason);
+        f.window.key(Qt::Key_Tab);
+        QCOMPARE(f.window.window.activeFocusItem(), first);
+        f.window.key(Qt::Key_Tab);
+        QCOMPARE(f.window.window.activeFocusItem(), cancel);
+    }
+
     void screenshots()
     {
         {

@@ -172,8 +172,12 @@ private slots:
         row = *f.renderer.renderedMessageRow(root.id());
         QVERIFY(row.isOpenThread);
         QVERIFY(row.canShowThreadAction);
-        QCOMPARE(f.renderer.selectedThreadRootRenderedRow()->id, root.id());
-        QVERIFY(!f.renderer.selectedThreadRootRenderedRow()->canThreadReply);
+        // The panel's root offers the reply in its (open) thread, without a thread row under it.
+        const ChatRenderedMessageRow panelRoot = *f.renderer.selectedThreadRootRenderedRow();
+        QCOMPARE(panelRoot.id, root.id());
+        QVERIFY(panelRoot.canThreadReply);
+        QVERIFY(panelRoot.isOpenThread);
+        QVERIFY(!panelRoot.canShowThreadAction);
 
         // Built for a conversation that is not on screen: no thread actions.
         QVERIFY(!f.renderer.makeRenderedMessageRow(root, f.random.id(), true).canThreadReply);
