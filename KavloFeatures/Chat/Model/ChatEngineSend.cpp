@@ -792,9 +792,10 @@ Message ChatEngine::withHeldDecorations(Message incoming) const
 
 QList<Message> ChatEngine::withHeldDecorations(QList<Message> incoming) const
 {
-    for (Message &message : incoming) {
-        if (!message.decorationsKnown)
-            message = withHeldDecorations(std::move(message));
+    // By index: only a message that changes detaches the list.
+    for (qsizetype index = 0; index < incoming.size(); ++index) {
+        if (!incoming.at(index).decorationsKnown)
+            incoming[index] = withHeldDecorations(incoming.at(index));
     }
     return incoming;
 }

@@ -284,6 +284,49 @@ QString sendRowsProblem(const ChatEngine &engine, const QUuid &conversationID, c
     return {};
 }
 
+//! Installs the fixture's workspace again, `general` holding `messages`, with older messages to load
+//! before them when `olderToLoad`.
+void reinstall(ChatEngineFixture &f, const QList<Message> &messages, bool olderToLoad = false)
+{
+    ChatWorkspaceSnapshot snapshot;
+    snapshot.workspaceID = f.workspace;
+    snapshot.conversations = { f.general, f.random };
+    snapshot.messagesByConversation.insert(f.general.id(), messages);
+    if (olderToLoad) {
+        ConversationPaginationState older;
+        older.hasOlderMessages = true;
+        older.oldestLoadedAt = at(5);
+        snapshot.paginationByConversation.insert(f.general.id(), older);
+    }
+    f.engine->installWorkspace(snapshot);
+}
+
+//! Brings `messages` into view by a path other than the change stream: a "reload" of the workspace
+//! (whose page of `general` holds them), the "first page" of a conversation, an "older page" (the
+//! conversation has one to load), a "single read" of each, or the first "thread page" of the open
+//! thread (asked for when it opened).
+void bring(ChatEngineFixture &f, const QString &path, const QUuid &conversationID, const QList<Message> &messages)
+{
+    if (path == u"reload") {
+        reinstall(f, messages);
+    } else if (path == u"first page") {
+        f.engine->mergeFirstPage(conversationID, MessagePage(messages, false));
+    } else if (path == u"older page") {
+        f.engine->loadOlderMessages(conversationID);
+        settle();
+        f.host.conversations.pages.open(MessagePage(messages, false));
+        settle();
+    } else if (path == u"single read") {
+        for (const Message &message : messages)
+            f.engine->insertLookedUpMessage(message);
+    } else if (path == u"thread page") {
+        f.host.conversations.threadPages.open(MessagePage(messages, false));
+        settle();
+    } else {
+        throw std::logic_error("no such path");
+    }
+}
+
 QStringList sortedIDs(const QList<PendingComposerAttachmentDraft> &files)
 {
     QStringList ids;
@@ -578,17 +621,8 @@ private slots:
         const Conversation &conversation = path == u"first page" ? f.random : f.general;
         const QUuid cid = conversation.id();
         QList<Message> held; // what the conversation holds besides the sends and other devices
-        if (path == u"older page") {
-            ChatWorkspaceSnapshot snapshot;
-            snapshot.workspaceID = f.workspace;
-            snapshot.conversations = { f.general, f.random };
-            snapshot.messagesByConversation.insert(cid, { f.welcome });
-            ConversationPaginationState older;
-            older.hasOlderMessages = true;
-            older.oldestLoadedAt = at(5);
-            snapshot.paginationByConversation.insert(cid, older);
-            f.engine->installWorkspace(snapshot);
-        }
+        if (path == u"older page")
+            reinstall(f, { f.welcome }, true);
         if (cid == f.general.id())
             held.append(f.welcome);
         f.select(conversation);
@@ -616,10 +650,6 @@ private slots:
             sends.classes.append(composed.indexOf(composed.at(send)));
             settle();
             f.clock.advance(1s);
-        }
-        if (path == u"first page") {
-            f.engine->hydrateConversationMessagesIfNeeded(cid);
-            settle();
         }
         QCOMPARE(f.host.conversations.sendRequests.size(), composed.size());
         // What the backend stores for each send, dated by the server's clock.
@@ -658,21 +688,9 @@ private slots:
                 settle();
             } else if (event.startsWith(u"echo")) {
                 f.apply({ ConversationEvent::messageCreated(sends.stored.at(send)) });
-            } else if (event == u"reload") {
-                ChatWorkspaceSnapshot snapshot;
-                snapshot.workspaceID = f.workspace;
-                snapshot.conversations = { f.general, f.random };
-                snapshot.messagesByConversation.insert(cid, backendHolds());
-                f.engine->installWorkspace(snapshot);
-                reloaded = true;
-            } else if (event == u"first page") {
-                f.host.conversations.pages.open(MessagePage(backendHolds(), false));
-                settle();
-            } else if (event == u"older page") {
-                f.engine->loadOlderMessages(cid);
-                settle();
-                f.host.conversations.pages.open(MessagePage(backendHolds(), false));
-                settle();
+            } else if (event == path) {
+                bring(f, path, cid, backendHolds());
+                reloaded = reloaded || path == u"reload";
             } else {
                 const Message &same = sends.stored.at(send);
                 QList<MessageAttachment> attachments;
@@ -952,17 +970,8 @@ private slots:
         ChatEngineFixture f;
         f.select(f.general);
         const QUuid cid = f.general.id();
-        if (path == u"older page") {
-            ChatWorkspaceSnapshot snapshot;
-            snapshot.workspaceID = f.workspace;
-            snapshot.conversations = { f.general, f.random };
-            snapshot.messagesByConversation.insert(cid, { f.welcome });
-            ConversationPaginationState older;
-            older.hasOlderMessages = true;
-            older.oldestLoadedAt = at(5);
-            snapshot.paginationByConversation.insert(cid, older);
-            f.engine->installWorkspace(snapshot);
-        }
+        if (path == u"older page")
+            reinstall(f, { f.welcome }, true);
         const QList<PendingComposerAttachmentDraft> files { stagedFileOfSize(dir, 0, QStringLiteral("a.txt"), 3) };
         const auto local = f.engine->sendComposedMessage(QStringLiteral("report"), files, {});
         settle();
@@ -975,24 +984,10 @@ private slots:
         Message bare(QUuid::createUuid(), cid, request.authorID, request.draft.body, at(1000.5), 0, false, {},
             std::nullopt, std::nullopt, {});
         bare.decorationsKnown = false;
-        if (path == u"stream") {
+        if (path == u"stream")
             f.apply({ ConversationEvent::messageCreated(bare) });
-        } else if (path == u"reload") {
-            ChatWorkspaceSnapshot snapshot;
-            snapshot.workspaceID = f.workspace;
-            snapshot.conversations = { f.general, f.random };
-            snapshot.messagesByConversation.insert(cid, { f.welcome, bare });
-            f.engine->installWorkspace(snapshot);
-        } else if (path == u"first page") {
-            f.engine->mergeFirstPage(cid, MessagePage({ f.welcome, bare }, false));
-        } else if (path == u"older page") {
-            f.engine->loadOlderMessages(cid);
-            settle();
-            f.host.conversations.pages.open(MessagePage({ bare }, false));
-            settle();
-        } else {
-            f.engine->insertLookedUpMessage(bare);
-        }
+        else
+            bring(f, path, cid, { f.welcome, bare });
         const MessageTimeline *timeline = f.engine->messages(cid);
         QVERIFY(timeline->contains(bare.id()));
         QVERIFY(timeline->contains(*local));
@@ -1068,19 +1063,8 @@ private slots:
             f.apply({ ConversationEvent::messageUpdated(bare) });
         } else if (path == u"echo") {
             f.apply({ ConversationEvent::messageCreated(bare) });
-        } else if (path == u"reload") {
-            ChatWorkspaceSnapshot snapshot;
-            snapshot.workspaceID = f.workspace;
-            snapshot.conversations = { f.general, f.random };
-            snapshot.messagesByConversation.insert(cid, { f.welcome, bare });
-            f.engine->installWorkspace(snapshot);
-        } else if (path == u"first page") {
-            f.engine->mergeFirstPage(cid, MessagePage({ f.welcome, bare }, false));
-        } else if (path == u"single read") {
-            f.engine->insertLookedUpMessage(bare);
         } else {
-            f.host.conversations.threadPages.open(MessagePage({ bare }, false));
-            settle();
+            bring(f, path, cid, path == u"thread page" ? QList<Message> { bare } : QList<Message> { f.welcome, bare });
         }
         const Message *shown = path == u"thread page" ? f.engine->threadMessages(f.welcome.id())->find(bare.id())
                                                       : f.engine->messages(cid)->find(bare.id());
