@@ -957,7 +957,7 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("isTheSendsCopy");
-        for (const char *path : { "stream", "reload", "first page", "older page", "single read" }) {
+        for (const char *path : { "stream", "reload", "first page", "older page", "single read", "thread page" }) {
             QTest::addRow("%s, the send's copy", path) << QString::fromUtf8(path) << true;
             QTest::addRow("%s, another message", path) << QString::fromUtf8(path) << false;
         }
@@ -972,6 +972,12 @@ private slots:
         const QUuid cid = f.general.id();
         if (path == u"older page")
             reinstall(f, { f.welcome }, true);
+        // The thread page is the first page of the thread the reply is sent in.
+        const bool inThread = path == u"thread page";
+        if (inThread) {
+            f.engine->openThread(f.welcome.id());
+            settle();
+        }
         const QList<PendingComposerAttachmentDraft> files { stagedFileOfSize(dir, 0, QStringLiteral("a.txt"), 3) };
         const auto local = f.engine->sendComposedMessage(QStringLiteral("report"), files, {});
         settle();
@@ -982,14 +988,14 @@ private slots:
 
         // The copy, as it comes while its attachments cannot be read.
         Message bare(QUuid::createUuid(), cid, request.authorID, request.draft.body, at(1000.5), 0, false, {},
-            std::nullopt, std::nullopt, {});
+            std::nullopt, request.draft.replyToMessageID, {});
         bare.decorationsKnown = false;
         if (path == u"stream")
             f.apply({ ConversationEvent::messageCreated(bare) });
         else
-            bring(f, path, cid, { f.welcome, bare });
+            bring(f, path, cid, inThread ? QList<Message> { bare } : QList<Message> { f.welcome, bare });
         const MessageTimeline *timeline = f.engine->messages(cid);
-        QVERIFY(timeline->contains(bare.id()));
+        QVERIFY((inThread ? f.engine->threadMessages(f.welcome.id()) : timeline)->contains(bare.id()));
         QVERIFY(timeline->contains(*local));
         QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::Kind::sending);
         f.engine->retrySendMessage(*local);
