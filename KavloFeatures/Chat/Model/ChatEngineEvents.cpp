@@ -109,8 +109,20 @@ void ChatEngine::applyConversationUpserted(const Conversation &conversation, boo
 void ChatEngine::applyMessageCreated(const Message &created, bool shouldSortConversations)
 {
     const QUuid cid = created.conversationID();
-    if (const MessageTimeline *timeline = messages(cid); timeline && timeline->contains(created.id()))
+    if (const MessageTimeline *timeline = messages(cid); timeline && timeline->contains(created.id())) {
+        // Held already, but without knowing its attachments and mentions (a page whose reads of
+        // them failed): the stream's read tells them, and a send awaiting that copy learns whether
+        // it is. All else stays as held, which may be newer (an edit).
+        const Message *held = timeline->find(created.id());
+        if (!held->decorationsKnown && created.decorationsKnown) {
+            Message known = *held;
+            known.attachments = created.attachments;
+            known.mentionedUserIDs = created.mentionedUserIDs;
+            known.decorationsKnown = true;
+            applyMessageUpdated(known);
+        }
         return;
+    }
     // A reply the open thread already holds keeps what it shows there.
     const Message message = withHeldDecorations(created);
     const QList<Message> unheld = unheldOwnMessages(cid, { message });

@@ -952,20 +952,26 @@ private slots:
     // A copy whose attachments are still being read cannot yet tell whose it is. Meanwhile the
     // send it may be shows as sending, never failed with Retry beside it (Retry would store the
     // message twice); once they are read the copy ends the send, or the send fails again when
-    // they show another message.
+    // they show another message. The read comes as an update, or as the change stream's insert of a
+    // message a page brought first.
     void aCopyWhoseAttachmentsAreStillReadHoldsBackRetry_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("isTheSendsCopy");
+        QTest::addColumn<bool>("readByInsert");
         for (const char *path : { "stream", "reload", "first page", "older page", "single read", "thread page" }) {
-            QTest::addRow("%s, the send's copy", path) << QString::fromUtf8(path) << true;
-            QTest::addRow("%s, another message", path) << QString::fromUtf8(path) << false;
+            for (const bool byInsert : { false, true }) {
+                const char *read = byInsert ? "read by the stream's insert" : "read by an update";
+                QTest::addRow("%s, the send's copy, %s", path, read) << QString::fromUtf8(path) << true << byInsert;
+                QTest::addRow("%s, another message, %s", path, read) << QString::fromUtf8(path) << false << byInsert;
+            }
         }
     }
     void aCopyWhoseAttachmentsAreStillReadHoldsBackRetry()
     {
         QFETCH(QString, path);
         QFETCH(bool, isTheSendsCopy);
+        QFETCH(bool, readByInsert);
         QTemporaryDir dir;
         ChatEngineFixture f;
         f.select(f.general);
@@ -1010,7 +1016,7 @@ private slots:
             ? request.draft.attachments
             : QList<MessageAttachment> { MessageAttachment(QUuid::createUuid(), AttachmentKind::document,
                 QStringLiteral("b.txt"), QString(), 4, QStringLiteral("message-attachments"), QStringLiteral("b")) };
-        f.apply({ ConversationEvent::messageUpdated(read) });
+        f.apply({ readByInsert ? ConversationEvent::messageCreated(read) : ConversationEvent::messageUpdated(read) });
         timeline = f.engine->messages(cid);
         QCOMPARE(*timeline->find(read.id()), read);
         if (isTheSendsCopy) {
