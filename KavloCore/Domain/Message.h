@@ -59,20 +59,25 @@ public:
     //! On a thread reply, the thread's root message; absent on a message of the timeline.
     std::optional<QUuid> parentMessageID;
     QList<QUuid> mentionedUserIDs;
+    //! Whether `attachments` and `mentionedUserIDs` are the stored ones. A reader whose read of them
+    //! failed (or that did not read them, as a task's source lookup) says false: the lists then hold
+    //! the best it had, possibly nothing, and whoever already shows the message keeps the
+    //! attachments and mentions it shows. Known only in memory: the JSON form leaves it out.
+    bool decorationsKnown = true;
 
     friend bool operator==(const Message &a, const Message &b)
     {
         return fieldsEqual(a.m_id, b.m_id, a.m_conversationID, b.m_conversationID, a.m_authorID, b.m_authorID, a.body,
             b.body, a.createdAt, b.createdAt, a.replyCount, b.replyCount, a.isEdited, b.isEdited, a.attachments,
             b.attachments, a.linkedTaskID, b.linkedTaskID, a.parentMessageID, b.parentMessageID, a.mentionedUserIDs,
-            b.mentionedUserIDs);
+            b.mentionedUserIDs, a.decorationsKnown, b.decorationsKnown);
     }
 };
 
 inline size_t qHash(const Message &v, size_t seed = 0)
 {
     return fieldsHash(seed, v.id(), v.conversationID(), v.authorID(), v.body, v.createdAt, v.replyCount, v.isEdited,
-        v.attachments, v.linkedTaskID, v.parentMessageID, v.mentionedUserIDs);
+        v.attachments, v.linkedTaskID, v.parentMessageID, v.mentionedUserIDs, v.decorationsKnown);
 }
 
 [[nodiscard]] Json toJson(const Message &message);

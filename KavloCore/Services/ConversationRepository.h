@@ -62,7 +62,8 @@ public:
         QUuid conversationID, QUuid rootMessageID, std::optional<Timestamp> before, int limit);
     //! The message as stored. A stop request abandons the send: the request is aborted where it
     //! still can be and the call ends with CancellationError; an answer that was already in comes
-    //! back as usual.
+    //! back as usual. A message stored without some of its mentions or attachments ends the call
+    //! with `StoredMessageIncompleteError`, which carries it.
     virtual QCoro::Task<Message> sendMessage(
         MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken = {})
         = 0;

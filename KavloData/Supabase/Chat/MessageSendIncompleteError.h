@@ -14,7 +14,9 @@ namespace kavlo {
 // attachments could not be recorded. Other members may already have seen the message, and a
 // delete would not reach them, so the message stays: the caller shows `storedMessage()` as sent
 // (never as a failed send to retry, which would store a second copy) and tells the user what was
-// not recorded. `cause()` is the first failure, for the diagnostics log.
+// not recorded. The conversation repository passes it on as `StoredMessageIncompleteError`, with
+// the message as stored, which the chat engine delivers. `cause()` is the first failure, for the
+// diagnostics log.
 class MessageSendIncompleteError final : public KavloError {
 public:
     MessageSendIncompleteError(

@@ -7,7 +7,9 @@
 #include "KavloCore/Async/SystemClock.h"
 #include "KavloCore/Async/WhenAll.h"
 #include "KavloCore/Foundation/Uuid.h"
+#include "KavloCore/Services/StoredMessageIncompleteError.h"
 #include "KavloData/Supabase/Chat/CapturedFailure.h"
+#include "KavloData/Supabase/Chat/MessageSendIncompleteError.h"
 #include "KavloData/Supabase/Chat/SupabaseChatClient.h"
 #include "KavloData/Supabase/Client/DataCallConventions.h"
 #include "KavloData/Supabase/Client/SupabaseLiveError.h"
@@ -100,10 +102,12 @@ QList<QUuid> SupabaseConversationRepository::participantIDs(
 }
 
 Message SupabaseConversationRepository::makeMessage(
-    const MessageRow &row, QList<MessageAttachment> attachments, QList<QUuid> mentionedUserIDs)
+    const MessageRow &row, QList<MessageAttachment> attachments, QList<QUuid> mentionedUserIDs, bool decorationsKnown)
 {
-    return Message(row.id, row.conversationID, row.authorID, row.body, row.createdAt, row.replyCount, row.isEdited,
+    Message message(row.id, row.conversationID, row.authorID, row.body, row.createdAt, row.replyCount, row.isEdited,
         std::move(attachments), std::nullopt, row.parentMessageID, std::move(mentionedUserIDs));
+    message.decorationsKnown = decorationsKnown;
+    return message;
 }
 
 MessageAttachment SupabaseConversationRepository::makeMessageAttachment(const MessageAttachmentRow &row)
@@ -158,6 +162,13 @@ QCoro::Task<QHash<QUuid, QList<MessageAttachment>>> SupabaseConversationReposito
     for (auto it = rowsByMessage.cbegin(); it != rowsByMessage.cend(); ++it)
         byMessage.insert(it.key(), makeMessageAttachments(it.value()));
     co_return byMessage;
+}
+
+Message SupabaseConversationRepository::decoratedMessage(const MessageRow &row, const DecorationReads &decorations)
+{
+    // A read that failed leaves the message without what it would have brought, and says so.
+    const MessageDecorations read = decorations.decorationsOf(row.id, {});
+    return makeMessage(row, read.attachments, read.mentionedUserIDs, decorations.isComplete());
 }
 
 MessageDecorations SupabaseConversationRepository::DecorationReads::decorationsOf(
@@ -370,12 +381,11 @@ QCoro::Task<QList<Message>> SupabaseConversationRepository::messages(QUuid conve
     ids.reserve(rows.size());
     for (const MessageRow &row : rows)
         ids.append(row.id);
-    const QHash<QUuid, QList<QUuid>> mentions = co_await mentionedUserIDsByMessage(client, ids);
-    const QHash<QUuid, QList<MessageAttachment>> attachments = co_await messageAttachmentsByMessage(client, ids);
+    const DecorationReads decorations = co_await readDecorations(client, ids);
     QList<Message> result;
     result.reserve(rows.size());
     for (const MessageRow &row : rows)
-        result.append(makeMessage(row, attachments.value(row.id), mentions.value(row.id)));
+        result.append(decoratedMessage(row, decorations));
     sortMessagesByCreation(result);
     co_return result;
 }
@@ -387,9 +397,8 @@ QCoro::Task<std::optional<Message>> SupabaseConversationRepository::message(QUui
     if (!row)
         co_return std::nullopt;
     const QList<QUuid> ids { id };
-    const QHash<QUuid, QList<QUuid>> mentions = co_await mentionedUserIDsByMessage(client, ids);
-    const QHash<QUuid, QList<MessageAttachment>> attachments = co_await messageAttachmentsByMessage(client, ids);
-    co_return makeMessage(*row, attachments.value(id), mentions.value(id));
+    const DecorationReads decorations = co_await readDecorations(client, ids);
+    co_return decoratedMessage(*row, decorations);
 }
 
 QCoro::Task<std::optional<Message>> SupabaseConversationRepository::sourceLookupMessage(QUuid conversationID, QUuid id)
@@ -397,7 +406,8 @@ QCoro::Task<std::optional<Message>> SupabaseConversationRepository::sourceLookup
     const std::optional<MessageRow> row = co_await m_client->messages()->messageRow(conversationID, id);
     if (!row)
         co_return std::nullopt;
-    co_return makeMessage(*row, {}, {});
+    // Its attachments and mentions are not read: whoever shows the message keeps those it shows.
+    co_return makeMessage(*row, {}, {}, false);
 }
 
 QCoro::Task<MessagePage> SupabaseConversationRepository::page(
@@ -409,11 +419,10 @@ QCoro::Task<MessagePage> SupabaseConversationRepository::page(
     QList<QUuid> ids;
     for (const MessageRow &row : rowsPage.rows)
         ids.append(row.id);
-    const QHash<QUuid, QList<QUuid>> mentions = co_await mentionedUserIDsByMessage(client, ids);
-    const QHash<QUuid, QList<MessageAttachment>> attachments = co_await messageAttachmentsByMessage(client, ids);
+    const DecorationReads decorations = co_await readDecorations(client, ids);
     QList<Message> messages;
     for (const MessageRow &row : rowsPage.rows)
-        messages.append(makeMessage(row, attachments.value(row.id), mentions.value(row.id)));
+        messages.append(decoratedMessage(row, decorations));
     sortMessagesByCreation(messages);
     const std::optional<Timestamp> nextBefore
         = messages.isEmpty() ? std::nullopt : std::optional<Timestamp>(messages.constFirst().createdAt);
@@ -451,17 +460,36 @@ QCoro::Task<Message> SupabaseConversationRepository::sendMessage(
             throw;
         useLegacy = true;
     }
+    // The separate writes may store the message without its mentions or attachments: it is sent
+    // all the same, as it was stored.
+    std::optional<QString> incomplete;
+    bool mentionsMissing = false;
+    bool attachmentsMissing = false;
     if (useLegacy) {
-        QCoro::Task<MessageRow> sending
-            = client->sendMessageAndMarkReadLegacy(draft, conversationID, authorID, stopToken);
-        stored = co_await std::move(sending);
+        try {
+            QCoro::Task<MessageRow> sending
+                = client->sendMessageAndMarkReadLegacy(draft, conversationID, authorID, stopToken);
+            stored = co_await std::move(sending);
+        } catch (const MessageSendIncompleteError &error) {
+            stored = error.storedMessage();
+            incomplete = error.description();
+            mentionsMissing = error.mentionsMissing();
+            attachmentsMissing = error.attachmentsMissing();
+        }
     }
     const QList<QUuid> ids { stored->id };
     const QHash<QUuid, QList<MessageAttachment>> attachments = co_await messageAttachmentsByMessage(client, ids);
     const auto found = attachments.constFind(stored->id);
-    QList<MessageAttachment> messageAttachments
-        = found != attachments.constEnd() && !found->isEmpty() ? *found : draft.attachments;
-    co_return makeMessage(*stored, std::move(messageAttachments), uniqued(draft.mentionedUserIDs));
+    QList<MessageAttachment> messageAttachments;
+    if (found != attachments.constEnd() && !found->isEmpty())
+        messageAttachments = *found;
+    else if (!attachmentsMissing)
+        messageAttachments = draft.attachments;
+    const QList<QUuid> mentioned = mentionsMissing ? QList<QUuid> {} : uniqued(draft.mentionedUserIDs);
+    Message message = makeMessage(*stored, std::move(messageAttachments), mentioned);
+    if (incomplete)
+        throw StoredMessageIncompleteError(std::move(message), *incomplete);
+    co_return message;
 }
 
 QCoro::Task<> SupabaseConversationRepository::markConversationRead(QUuid conversationID, QUuid userID)

@@ -95,8 +95,10 @@ public:
     //! workspace member.
     [[nodiscard]] static QList<QUuid> participantIDs(
         const ConversationRow &row, const QList<QUuid> &workspaceMemberIDs, const QList<QUuid> &conversationMemberIDs);
-    [[nodiscard]] static Message makeMessage(
-        const MessageRow &row, QList<MessageAttachment> attachments, QList<QUuid> mentionedUserIDs);
+    //! `decorationsKnown`: the attachments and mentions given are the stored ones (their reads did
+    //! not fail).
+    [[nodiscard]] static Message makeMessage(const MessageRow &row, QList<MessageAttachment> attachments,
+        QList<QUuid> mentionedUserIDs, bool decorationsKnown = true);
     [[nodiscard]] static MessageAttachment makeMessageAttachment(const MessageAttachmentRow &row);
     //! One message's attachment rows, oldest first (then by id), as attachments.
     [[nodiscard]] static QList<MessageAttachment> makeMessageAttachments(QList<MessageAttachmentRow> rows);
@@ -122,11 +124,15 @@ public:
         //! consumer was last shown (`shown`), so that an update does not take away what it has.
         [[nodiscard]] MessageDecorations decorationsOf(const QUuid &messageID, const MessageDecorations &shown) const;
     };
-    //! The change stream's read of decorations: unlike the best-effort lookups, it says which read
-    //! failed, so that the stream can owe them. A backend without the mention or attachment table
+    //! The read of decorations of the pages, single reads and the change stream: unlike the
+    //! best-effort lookups, it says which read failed, so that the messages say their decorations
+    //! are not known (and the stream can owe them). A backend without the mention or attachment table
     //! counts as read: it has none to give. No request for an empty list.
     static QCoro::Task<DecorationReads> readDecorations(
         std::shared_ptr<SupabaseChatClient> client, QList<QUuid> messageIDs);
+    //! The message of a row with the decorations read for it; with a read that failed, without
+    //! what it would have brought and with its decorations not known.
+    [[nodiscard]] static Message decoratedMessage(const MessageRow &row, const DecorationReads &decorations);
     //! The conversation as the user sees it now, or none when the backend no longer returns it.
     static QCoro::Task<std::optional<ResolvedConversationSnapshot>> resolvedConversationSnapshot(
         std::shared_ptr<SupabaseChatClient> client, QUuid conversationID, QUuid workspaceID, QUuid currentUserID);

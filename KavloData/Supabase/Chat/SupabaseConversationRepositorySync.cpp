@@ -340,7 +340,7 @@ QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std
     for (const Announcement &announcement : std::as_const(plan)) {
         const MessageRow &row = announcement.row;
         MessageDecorations shown = decorations.decorationsOf(row.id, state.shownDecorations(row.id));
-        const Message message = makeMessage(row, shown.attachments, shown.mentionedUserIDs);
+        const Message message = makeMessage(row, shown.attachments, shown.mentionedUserIDs, decorations.isComplete());
         if (announcement.created) {
             state.trackDeliveredMessage(row.id, row.createdAt);
             continuation.yield(ConversationEvent::messageCreated(message));
@@ -354,13 +354,17 @@ QCoro::Task<void> SupabaseConversationRepository::pollForConversationChanges(std
     }
     for (const MessageRow &row : std::as_const(decorationUpdates)) {
         MessageDecorations shown = decorations.decorationsOf(row.id, state.shownDecorations(row.id));
-        if (shown == state.shownDecorations(row.id))
+        // A message owed was reported without knowing its decorations: once they are read it is
+        // reported again, also when they are what it was shown with, so the consumer learns that
+        // they are as stored.
+        if (shown == state.shownDecorations(row.id)
+            && (!decorations.isComplete() || !state.owedDecorationMessageIDs.contains(row.id)))
             continue; // the consumer has them as they are stored
         // The update is about the decorations: it carries the newest body the consumer has or
         // this read found, never an older one.
         const MessageRow &latest = latestRow(state, row);
-        continuation.yield(
-            ConversationEvent::messageUpdated(makeMessage(latest, shown.attachments, shown.mentionedUserIDs)));
+        continuation.yield(ConversationEvent::messageUpdated(
+            makeMessage(latest, shown.attachments, shown.mentionedUserIDs, decorations.isComplete())));
         state.recordShownDecorations(row.id, std::move(shown));
         if (&latest == &row)
             state.knownMessageRowsByID.insert(row.id, row);
@@ -607,7 +611,7 @@ QCoro::Task<void> SupabaseConversationRepository::flushPendingRealtimeMessageCha
     QList<QUuid> reported;
     const auto report = [&](const MessageRow &row, bool created) {
         MessageDecorations shown = decorations.decorationsOf(row.id, state.shownDecorations(row.id));
-        const Message message = makeMessage(row, shown.attachments, shown.mentionedUserIDs);
+        const Message message = makeMessage(row, shown.attachments, shown.mentionedUserIDs, decorations.isComplete());
         continuation.yield(
             created ? ConversationEvent::messageCreated(message) : ConversationEvent::messageUpdated(message));
         // The attachments read here are seen: a later pass that reads their rows has nothing to

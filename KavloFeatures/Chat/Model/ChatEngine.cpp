@@ -195,6 +195,20 @@ void ChatEngine::installWorkspace(ChatWorkspaceSnapshot snapshot)
         if (const auto state = m_messageDeliveryStates.constFind(rowID); state != m_messageDeliveryStates.cend())
             keptStates.insert(rowID, *state);
     }
+    // Decided while the views' lists still stand: a page's message whose attachments and mentions
+    // could not be read keeps those held, and the own messages no list held are news that sends
+    // awaiting their stored copies are offered once the snapshot is in.
+    QHash<QUuid, QList<Message>> unheldBySnapshot;
+    if (sameWorkspace) {
+        for (auto page = snapshot.messagesByConversation.begin(); page != snapshot.messagesByConversation.end();
+             ++page) {
+            *page = withHeldDecorations(*page);
+            if (!listed.contains(page.key()))
+                continue;
+            if (QList<Message> unheld = unheldOwnMessages(page.key(), *page); !unheld.isEmpty())
+                unheldBySnapshot.insert(page.key(), std::move(unheld));
+        }
+    }
     dropPendingSends(droppedSends, {});
 
     m_installedWorkspaceID = snapshot.workspaceID;
@@ -206,11 +220,16 @@ void ChatEngine::installWorkspace(ChatWorkspaceSnapshot snapshot)
     for (auto page = snapshot.messagesByConversation.cbegin(); page != snapshot.messagesByConversation.cend(); ++page) {
         MessageTimeline &timeline = m_messagesByConversation[page.key()];
         timeline.mergePage(*page, true);
+        noteStoredMessages(*page);
         m_firstPageLoadedConversationIDs.insert(page.key());
         noteMessagesChanged(page.key());
     }
+    // A kept stored message the page brought again is the page's, which is newer.
     for (const Message &row : std::as_const(keptRows)) {
-        m_messagesByConversation[row.conversationID()].upsert(row);
+        MessageTimeline &timeline = m_messagesByConversation[row.conversationID()];
+        if (timeline.contains(row.id()))
+            continue;
+        timeline.upsert(row);
         noteMessagesChanged(row.conversationID());
     }
     m_messagePaginationByConversation = snapshot.paginationByConversation;
@@ -230,6 +249,13 @@ void ChatEngine::installWorkspace(ChatWorkspaceSnapshot snapshot)
     for (const Conversation &conversation : std::as_const(snapshot.conversations))
         m_authoritativeUnreadCoverageByConversation.insert(conversation.id(), conversation.lastActivityAt);
     clearLiveUpdatesPauseDetails();
+    // The kept sends meet what the snapshot brought: a stored copy among it, or an unclaimed
+    // message that can now be told apart.
+    QSet<QUuid> awaiting;
+    for (const PendingMessageSend &send : std::as_const(m_pendingMessageSends))
+        awaiting.insert(send.conversationID);
+    for (const QUuid &conversationID : std::as_const(awaiting))
+        offerOwnMessages(conversationID, unheldBySnapshot.value(conversationID));
 }
 
 void ChatEngine::clearWorkspace()

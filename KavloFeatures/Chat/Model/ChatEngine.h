@@ -275,10 +275,21 @@ private:
     void setPagination(const PageLoad &load, const ConversationPaginationState &state);
 
     // Sending.
+    //! How one attempt ended: the stored message (with a notice when the backend stored it without
+    //! some of what belongs to it), or the error and whether the backend may have stored it anyway.
+    struct SendResult {
+        std::optional<Message> message;
+        std::optional<QString> incompleteNotice;
+        std::exception_ptr error;
+        bool mayBeStored = false;
+    };
+    QCoro::Task<SendResult> raceSend(PendingMessageSend send);
     QCoro::Task<void> runSend(PendingMessageSend send);
     void integrateSentMessage(const Message &message, const QUuid &conversationID, bool shouldAdjustThreadReplyState);
     void handleSendSuccess(const QUuid &localMessageID, const Message &deliveredMessage);
-    void handleSendFailure(const QUuid &localMessageID, const std::exception_ptr &error);
+    //! `mayBeStored`: the attempt can have stored the message although no answer says so (see
+    //! `isSendOutcomeUnknown`); its copy is then awaited like a running send's.
+    void handleSendFailure(const QUuid &localMessageID, const std::exception_ptr &error, bool mayBeStored);
     void replaceMessage(const QUuid &conversationID, const QUuid &replacingID, const Message &message);
     void replaceThreadMessage(const QUuid &rootMessageID, const QUuid &replacingID, const Message &message);
     //! Drops send records; their files are deleted now unless their send is still running (it
@@ -288,24 +299,56 @@ private:
     //! other sends' claims to the caller.
     void completeSend(const QUuid &localMessageID, const Message &deliveredMessage);
     //! Whether a message arriving now could be the stored copy of the send: one attempt is running,
-    //! or one ran out of time, so the backend may hold it although no answer will tell.
+    //! or one ended without an answer that says what became of it, so the backend may hold it.
     [[nodiscard]] bool awaitsStoredCopy(const QUuid &localMessageID) const;
-    //! Whether `message`, arrived at `arrivedAt`, could be the send's stored copy: the send awaits
-    //! one, shows no stand-in, started before the message arrived, and the message carries what it
-    //! sent, by its author in its conversation.
-    [[nodiscard]] bool couldBeStoredCopy(const QUuid &localMessageID, const Message &message, quint64 arrivedAt) const;
-    //! An own message that arrived through the change stream while sends of its conversation await
-    //! their stored copies: it is held as unclaimed until a send claims it or none is left.
-    void noteOwnMessageArrived(const Message &message);
-    //! Pairs unclaimed own messages of a conversation with the sends they can stand for. A message
-    //! is claimed only when it can belong to one awaiting send alone and that send has no other
-    //! unclaimed message it could be: a running send shows it in its row until its own answer
-    //! decides, a send whose attempt ran out of time is delivered as it.
+    //! Whether `message`, arrived at `arrivedAt`, is the send's stored copy as far as can be told.
+    enum class CopyMatch {
+        no,
+        //! Its mentions and attachments are still being read; all else fits.
+        perhaps,
+        yes,
+    };
+    //! The send awaits a copy and shows no stand-in; the message arrived after the attempt began,
+    //! was stored after every message held then (the backend's order), is by the send's author in
+    //! its conversation, and carries what it sent.
+    [[nodiscard]] CopyMatch storedCopyMatch(
+        const QUuid &localMessageID, const Message &message, quint64 arrivedAt) const;
+    //! The message with that id as the conversation's timeline holds it, or, for a reply loaded
+    //! only in its thread, as the thread does; null when neither holds it.
+    [[nodiscard]] const Message *heldMessage(
+        const QUuid &conversationID, const QUuid &messageID, const std::optional<QUuid> &rootMessageID) const;
+    //! Whether some send of the conversation awaits a stored copy.
+    [[nodiscard]] bool awaitsStoredCopyIn(const QUuid &conversationID) const;
+    //! Every path that brings a stored own message into view (the change stream, a workspace load,
+    //! a first, older or thread page, a single read) offers it here while sends of its conversation
+    //! await their stored copies. A message held before is no news: only those the timeline (and,
+    //! for a reply, its thread) did not hold are offered. They are held as unclaimed until a send
+    //! claims them or none awaits.
+    void offerOwnMessages(const QUuid &conversationID, const QList<Message> &messages);
+    //! The own messages among `incoming` that the conversation's timeline (and, for a reply, the
+    //! open thread) does not hold yet; empty at once when no send of the conversation awaits a copy.
+    [[nodiscard]] QList<Message> unheldOwnMessages(const QUuid &conversationID, const QList<Message> &incoming) const;
+    //! Pairs unclaimed own messages of a conversation with the sends they are the copies of. A
+    //! message is claimed when it can belong to one awaiting send alone and that send has no other
+    //! unclaimed message it could be; or when every send it could belong to carries the same
+    //! message and none of them still runs: identical sends and identical copies pair in order.
+    //! A running send shows its copy in its row until its own answer decides; a send whose attempt
+    //! ended without an answer is delivered as its copy. A send that has ended without an answer
+    //! does not offer Retry while an unclaimed message may still prove to be its copy (its
+    //! attachments are still being read, or a running send may claim it).
     void claimStoredCopies(const QUuid &conversationID);
     //! The running send no longer shows `standIn`: the message stays as a row of its own, unclaimed.
     void releaseStandIn(const QUuid &localMessageID);
     //! Puts the send's optimistic row back into its timeline (and its open thread).
     void restoreLocalRow(const QUuid &localMessageID);
+    //! Stored messages seen move the backend's order on: a copy of a send is stored after every
+    //! message held when the send's attempt began.
+    void noteStoredMessage(const Message &message);
+    void noteStoredMessages(const QList<Message> &messages);
+    //! `incoming` as it is to be held: a message whose mentions and attachments could not be read
+    //! keeps those of the copy already held (in the conversation's timeline or the open thread).
+    [[nodiscard]] Message withHeldDecorations(Message incoming) const;
+    [[nodiscard]] QList<Message> withHeldDecorations(QList<Message> incoming) const;
 
     // Read state and access.
     QCoro::Task<void> runReadStateSync(QUuid conversationID, QUuid userID, bool shouldShowToast);
@@ -353,13 +396,22 @@ private:
     //! ordered by `m_arrivalSequence`, which counts send attempts and own messages as they happen
     //! here: neither the client's clock nor the server's dates decide what belongs to which send.
     struct SendProgress {
+        explicit SendProgress(Message row)
+            : localRow(std::move(row))
+        {
+        }
         Message localRow; // the optimistic row, put back when a stand-in turns out to be another message
         //! Only a message arriving after this can be the send's stored copy: the start of its first
         //! attempt, or of a retry when no earlier attempt can have stored it.
         quint64 awaitsCopySince = 0;
-        //! An attempt ran out of time: the backend may have stored the message, and its copy can
-        //! still arrive although no answer will.
+        //! The backend's order: a copy is stored after the newest stored message held when the first
+        //! attempt that may have stored it began (see `awaitsCopySince`).
+        std::optional<Timestamp> storedAfter;
+        //! An attempt ended without an answer that says what became of it: the backend may have
+        //! stored the message, and its copy can still arrive although no answer will.
         bool mayBeStored = false;
+        //! The last attempt's failure text, shown (with Retry) once nothing may still be its copy.
+        std::optional<QString> failure;
         //! The stored message shown in the row's place while the running attempt's answer is
         //! awaited, and when that message arrived.
         std::optional<QUuid> standIn;
@@ -367,13 +419,16 @@ private:
     };
     QHash<QUuid, SendProgress> m_sendProgress;
     //! Own messages that arrived while sends of their conversation awaited stored copies and that
-    //! no send has claimed yet, with their conversation and arrival.
+    //! no send has claimed yet, with their conversation, thread and arrival.
     struct UnclaimedMessage {
         QUuid conversationID;
         quint64 arrivedAt = 0;
+        std::optional<QUuid> rootMessageID;
     };
     QHash<QUuid, UnclaimedMessage> m_unclaimedOwnMessages;
     quint64 m_arrivalSequence = 0;
+    //! The newest creation time of a stored message held so far (the backend's clock).
+    std::optional<Timestamp> m_newestStoredMessageAt;
 
     QSet<QUuid> m_inFlightReadStateSyncConversationIDs;
     QSet<QString> m_inFlightNotificationReadStateSyncKeys;

@@ -106,11 +106,27 @@ void ChatEngine::applyConversationUpserted(const Conversation &conversation, boo
         hydrateConversationMessagesIfNeeded(id);
 }
 
-void ChatEngine::applyMessageCreated(const Message &message, bool shouldSortConversations)
+void ChatEngine::applyMessageCreated(const Message &created, bool shouldSortConversations)
 {
-    const QUuid cid = message.conversationID();
-    if (const MessageTimeline *timeline = messages(cid); timeline && timeline->contains(message.id()))
+    const QUuid cid = created.conversationID();
+    if (const MessageTimeline *timeline = messages(cid); timeline && timeline->contains(created.id())) {
+        // Held already, but without knowing its attachments and mentions (a page whose reads of
+        // them failed): the stream's read tells them, and a send awaiting that copy learns whether
+        // it is. All else stays as held, which may be newer (an edit).
+        const Message *held = timeline->find(created.id());
+        if (!held->decorationsKnown && created.decorationsKnown) {
+            Message known = *held;
+            known.attachments = created.attachments;
+            known.mentionedUserIDs = created.mentionedUserIDs;
+            known.decorationsKnown = true;
+            applyMessageUpdated(known);
+        }
         return;
+    }
+    // A reply the open thread already holds keeps what it shows there.
+    const Message message = withHeldDecorations(created);
+    const QList<Message> unheld = unheldOwnMessages(cid, { message });
+    noteStoredMessage(message);
     m_messagesByConversation[cid].upsert(message);
     noteMessagesChanged(cid);
     markConversationDirty(cid);
@@ -145,14 +161,16 @@ void ChatEngine::applyMessageCreated(const Message &message, bool shouldSortConv
         m_conversations->sortByActivity();
     // It may be the stored copy of an own send still awaited: claimed, its row takes the send's
     // place, so the message shows once.
-    noteOwnMessageArrived(message);
+    offerOwnMessages(cid, unheld);
 }
 
-void ChatEngine::applyMessageUpdated(const Message &message)
+void ChatEngine::applyMessageUpdated(const Message &updated)
 {
-    const QUuid cid = message.conversationID();
-    const MessageTimeline *held = messages(cid);
-    const bool arrives = !held || !held->contains(message.id());
+    const QUuid cid = updated.conversationID();
+    // An edit that comes while the message's attachments cannot be read keeps those it shows.
+    const Message message = withHeldDecorations(updated);
+    const QList<Message> unheld = unheldOwnMessages(cid, { message });
+    noteStoredMessage(message);
     upsertMessageLocally(message, cid);
     markConversationDirty(cid);
     if (message.parentMessageID) {
@@ -163,10 +181,7 @@ void ChatEngine::applyMessageUpdated(const Message &message)
     }
     // A message first seen through its update may be an own send's stored copy, like a created
     // one; an unclaimed own message may only now carry what a send sent (its files came later).
-    if (arrives)
-        noteOwnMessageArrived(message);
-    else if (m_unclaimedOwnMessages.contains(message.id()))
-        claimStoredCopies(cid);
+    offerOwnMessages(cid, unheld);
 }
 
 void ChatEngine::applyReadStateUpdated(

@@ -132,9 +132,12 @@ void ChatEngine::mergeFirstPage(const QUuid &conversationID, const MessagePage &
         return;
     const ChangeScope scope(*this);
     // Whatever is held (own sends, live messages, replies) stays beside the page; the page's
-    // copies win.
+    // copies win, but for attachments and mentions the page could not read.
+    const QList<Message> incoming = withHeldDecorations(page.messages);
+    const QList<Message> unheld = unheldOwnMessages(conversationID, incoming);
+    noteStoredMessages(incoming);
     countMerge();
-    m_messagesByConversation[conversationID].mergePage(page.messages, true);
+    m_messagesByConversation[conversationID].mergePage(incoming, true);
     m_firstPageLoadedConversationIDs.insert(conversationID);
     noteMessagesChanged(conversationID);
     markConversationDirty(conversationID);
@@ -144,6 +147,7 @@ void ChatEngine::mergeFirstPage(const QUuid &conversationID, const MessagePage &
     state.oldestLoadedAt = advancedCursor(std::nullopt, page.messages, true);
     state.loadErrorMessage.reset();
     setMessagePagination(conversationID, state);
+    offerOwnMessages(conversationID, unheld);
 }
 
 // Threads ----------------------------------------------------------------------------------------
@@ -279,13 +283,15 @@ QCoro::Task<void> ChatEngine::runPageLoad(PageLoad load, quint64 generation)
             mergeFirstPage(load.conversationID, *page);
             co_return;
         }
-        const auto timeline = m_messagesByConversation.find(load.conversationID);
-        if (timeline == m_messagesByConversation.end())
+        if (!m_messagesByConversation.contains(load.conversationID))
             co_return;
+        const QList<Message> unheld = unheldOwnMessages(load.conversationID, page->messages);
+        noteStoredMessages(page->messages);
         countMerge();
-        timeline->mergePage(page->messages, false);
+        m_messagesByConversation[load.conversationID].mergePage(page->messages, false);
         noteMessagesChanged(load.conversationID);
         markConversationDirty(load.conversationID);
+        offerOwnMessages(load.conversationID, unheld);
     } else {
         const QUuid rootMessageID = *load.rootMessageID;
         if (m_activeThreadRootMessageID != rootMessageID) {
@@ -297,10 +303,14 @@ QCoro::Task<void> ChatEngine::runPageLoad(PageLoad load, quint64 generation)
             }
             co_return;
         }
+        const QList<Message> incoming = withHeldDecorations(page->messages);
+        const QList<Message> unheld = unheldOwnMessages(load.conversationID, incoming);
+        noteStoredMessages(incoming);
         countMerge();
-        m_threadMessagesByRootMessageID[rootMessageID].mergePage(page->messages, load.isFirstPage);
+        m_threadMessagesByRootMessageID[rootMessageID].mergePage(incoming, load.isFirstPage);
         noteThreadMessagesChanged(rootMessageID);
         markThreadDirty(rootMessageID);
+        offerOwnMessages(load.conversationID, unheld);
     }
     ConversationPaginationState state = pagination(load);
     state.hasOlderMessages = page->hasMore;
@@ -312,15 +322,20 @@ QCoro::Task<void> ChatEngine::runPageLoad(PageLoad load, quint64 generation)
     setPagination(load, state);
 }
 
-void ChatEngine::insertLookedUpMessage(const Message &message)
+void ChatEngine::insertLookedUpMessage(const Message &lookedUp)
 {
     const ChangeScope scope(*this);
-    const QUuid cid = message.conversationID();
+    const QUuid cid = lookedUp.conversationID();
+    // A lookup that reads no attachments or mentions leaves those the message shows.
+    const Message message = withHeldDecorations(lookedUp);
+    const QList<Message> unheld = unheldOwnMessages(cid, { message });
+    noteStoredMessage(message);
     upsertMessageLocally(message, cid);
     if (message.parentMessageID) {
         refreshThreadReplyCountLocally(*message.parentMessageID, cid);
         upsertThreadMessageLocally(message, *message.parentMessageID);
     }
+    offerOwnMessages(cid, unheld);
 }
 
 } // namespace kavlo

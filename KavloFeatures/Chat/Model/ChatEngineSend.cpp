@@ -6,10 +6,12 @@
 #include "KavloCore/Foundation/CanonicalText.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Services/ConversationRepository.h"
+#include "KavloCore/Services/StoredMessageIncompleteError.h"
 #include "KavloCore/Services/UploadService.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "KavloFeatures/Chat/Model/ChatEngineErrors.h"
 #include "KavloFeatures/Chat/Model/ChatFailureClassifier.h"
+#include "KavloFeatures/Chat/Model/MessageOrder.h"
 
 #include <QFile>
 #include <QPointer>
@@ -39,33 +41,29 @@ std::optional<QString> sentAttachmentType(const std::optional<QString> &mimeType
     return type;
 }
 
-bool isSameSentAttachment(const MessageAttachment &sent, const MessageAttachment &stored)
+//! Whether two attachments are the same file by name, size and type. With `lenientType` a missing
+//! type matches any: a backend may store none.
+bool isSameAttachment(const MessageAttachment &a, const MessageAttachment &b, bool lenientType)
 {
-    if (sent.byteSize != stored.byteSize || !canonicallyEqual(sent.name, stored.name))
+    if (a.byteSize != b.byteSize || !canonicallyEqual(a.name, b.name))
         return false;
-    // A backend may store no type; only two types that are both known can disagree.
-    const std::optional<QString> sentType = sentAttachmentType(sent.mimeType);
-    const std::optional<QString> storedType = sentAttachmentType(stored.mimeType);
-    return !sentType || !storedType || *sentType == *storedType;
+    const std::optional<QString> aType = sentAttachmentType(a.mimeType);
+    const std::optional<QString> bType = sentAttachmentType(b.mimeType);
+    if (lenientType && (!aType || !bType))
+        return true;
+    return aType == bType;
 }
 
-//! Whether `message` carries everything the draft sent: body, thread, mentions, and attachments by
-//! name, size and type in any order. The attachment kind is left out: each backend derives it from
-//! the name and the type.
-bool carriesSentDraft(const MessageDraft &draft, const Message &message)
+//! Whether each attachment of `sent` pairs with its own attachment of `stored`, in any order.
+bool areSameAttachments(const QList<MessageAttachment> &sent, const QList<MessageAttachment> &stored, bool lenientType)
 {
-    if (draft.replyToMessageID != message.parentMessageID || !canonicallyEqual(draft.body, message.body))
+    if (sent.size() != stored.size())
         return false;
-    if (QSet<QUuid>(draft.mentionedUserIDs.cbegin(), draft.mentionedUserIDs.cend())
-        != QSet<QUuid>(message.mentionedUserIDs.cbegin(), message.mentionedUserIDs.cend()))
-        return false;
-    if (draft.attachments.size() != message.attachments.size())
-        return false;
-    QList<bool> matched(message.attachments.size(), false);
-    for (const MessageAttachment &sent : draft.attachments) {
+    QList<bool> matched(stored.size(), false);
+    for (const MessageAttachment &attachment : sent) {
         qsizetype found = -1;
-        for (qsizetype index = 0; index < message.attachments.size() && found < 0; ++index) {
-            if (!matched.at(index) && isSameSentAttachment(sent, message.attachments.at(index)))
+        for (qsizetype index = 0; index < stored.size() && found < 0; ++index) {
+            if (!matched.at(index) && isSameAttachment(attachment, stored.at(index), lenientType))
                 found = index;
         }
         if (found < 0)
@@ -75,21 +73,44 @@ bool carriesSentDraft(const MessageDraft &draft, const Message &message)
     return true;
 }
 
-bool isSendTimeout(const std::exception_ptr &error)
+bool areSameMentions(const QList<QUuid> &a, const QList<QUuid> &b)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const MessageSendTimeoutError &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return QSet<QUuid>(a.cbegin(), a.cend()) == QSet<QUuid>(b.cbegin(), b.cend());
+}
+
+//! Whether `message` can be the draft's as far as its row tells: the body and the thread.
+bool mayCarrySentDraft(const MessageDraft &draft, const Message &message)
+{
+    return draft.replyToMessageID == message.parentMessageID && canonicallyEqual(draft.body, message.body);
+}
+
+//! Whether `message` carries everything the draft sent: body, thread, mentions, and attachments by
+//! name, size and type in any order. The attachment kind is left out: each backend derives it from
+//! the name and the type.
+bool carriesSentDraft(const MessageDraft &draft, const Message &message)
+{
+    return mayCarrySentDraft(draft, message) && areSameMentions(draft.mentionedUserIDs, message.mentionedUserIDs)
+        && areSameAttachments(draft.attachments, message.attachments, true);
+}
+
+//! Whether two sends carry the same message: whichever of them a stored copy belongs to, the
+//! timeline shows the same.
+bool isSameSend(const PendingMessageSend &a, const PendingMessageSend &b)
+{
+    return a.conversationID == b.conversationID && a.authorID == b.authorID
+        && a.draft.replyToMessageID == b.draft.replyToMessageID && canonicallyEqual(a.draft.body, b.draft.body)
+        && areSameMentions(a.draft.mentionedUserIDs, b.draft.mentionedUserIDs)
+        && areSameAttachments(a.draft.attachments, b.draft.attachments, false);
 }
 
 //! What one child of the send's race ended with.
 struct SendOutcome {
     std::optional<Message> message;
     std::exception_ptr error;
+    bool fromSender = false;
+    //! The files were uploaded and the message's request went out: whatever came back (or did not)
+    //! may leave it stored. A failure before leaves nothing stored.
+    bool requestSent = false;
 };
 
 using OutcomeSink = AsyncStream<SendOutcome>::Continuation;
@@ -98,6 +119,7 @@ QCoro::Task<void> uploadAndSend(ConversationRepository *repository, UploadServic
     OutcomeSink sink, std::stop_token stop)
 {
     SendOutcome outcome;
+    outcome.fromSender = true;
     try {
         MessageDraft draft = send.draft;
         if (!send.attachmentUploadDrafts.isEmpty()) {
@@ -123,6 +145,7 @@ QCoro::Task<void> uploadAndSend(ConversationRepository *repository, UploadServic
         }
         // Stopping aborts the request. A message that comes back all the same was stored before
         // the abort reached it: that answer is kept, not thrown away.
+        outcome.requestSent = true;
         QCoro::Task<Message> sending
             = repository->sendMessage(std::move(draft), send.conversationID, send.authorID, stop);
         outcome.message = co_await std::move(sending);
@@ -162,6 +185,14 @@ struct RaceGuard {
 
 QCoro::Task<Message> ChatEngine::sendMessageWithTimeout(PendingMessageSend send)
 {
+    SendResult result = co_await raceSend(std::move(send));
+    if (result.message)
+        co_return Message(std::move(*result.message));
+    std::rethrow_exception(result.error);
+}
+
+QCoro::Task<ChatEngine::SendResult> ChatEngine::raceSend(PendingMessageSend send)
+{
     // Taken now: the send goes on with these even if the container is replaced meanwhile.
     ConversationRepository *repository = &m_host.conversationRepository();
     UploadService *uploads = &m_host.uploadService();
@@ -185,15 +216,38 @@ QCoro::Task<Message> ChatEngine::sendMessageWithTimeout(PendingMessageSend send)
     race.sender.cancel();
     race.timer.cancel();
     std::optional<SendOutcome> second = co_await outcomes.next();
-    if (!first)
-        throw MessageSendTimeoutError();
-    if (first->message)
-        co_return Message(std::move(*first->message));
-    // The timer won, but the answer arrived before the abort could stop the request: the message
-    // is stored, and showing it failed would invite a second copy.
-    if (second && second->message)
-        co_return Message(std::move(*second->message));
-    std::rethrow_exception(first->error);
+
+    SendResult result;
+    if (!first) {
+        result.error = std::make_exception_ptr(MessageSendTimeoutError());
+        result.mayBeStored = true;
+        co_return SendResult(std::move(result));
+    }
+    // A stored message decides, also one that came after the timer won: the answer arrived before
+    // the abort could stop the request, and showing it failed would invite a second copy.
+    for (std::optional<SendOutcome> *outcome : { &first, &second }) {
+        if (*outcome && (*outcome)->message) {
+            result.message = std::move((*outcome)->message);
+            co_return SendResult(std::move(result));
+        }
+    }
+    const SendOutcome *sender = first->fromSender ? &*first : (second && second->fromSender ? &*second : nullptr);
+    if (sender && sender->error) {
+        try {
+            std::rethrow_exception(sender->error);
+        } catch (const StoredMessageIncompleteError &incomplete) {
+            result.message = incomplete.storedMessage();
+            result.incompleteNotice = incomplete.description();
+            co_return SendResult(std::move(result));
+        } catch (...) {
+        }
+    }
+    // The error shown is the first (the timer's when it won); whether the message may be stored
+    // all the same is the request's to tell: none went out, a refusal came back, or no answer that
+    // can be read.
+    result.error = first->error;
+    result.mayBeStored = !sender || (sender->requestSent && isSendOutcomeUnknown(sender->error));
+    co_return SendResult(std::move(result));
 }
 
 std::optional<QUuid> ChatEngine::sendComposedMessage(
@@ -231,7 +285,10 @@ void ChatEngine::appendPendingMessage(const Message &message, const MessageDraft
     const QUuid cid = message.conversationID();
     m_pendingMessageSends.insert(
         message.id(), PendingMessageSend { message.id(), workspaceID, cid, authorID, draft, attachmentUploadDrafts });
-    m_sendProgress.insert(message.id(), SendProgress { message, ++m_arrivalSequence, false, std::nullopt, 0 });
+    SendProgress progress(message);
+    progress.awaitsCopySince = ++m_arrivalSequence;
+    progress.storedAfter = m_newestStoredMessageAt;
+    m_sendProgress.insert(message.id(), progress);
     setDeliveryState(message.id(), MessageDeliveryState::sending());
     markConversationDirty(cid);
     m_messagesByConversation[cid].upsert(message);
@@ -245,11 +302,13 @@ void ChatEngine::sendPendingMessage(const QUuid &localMessageID)
     if (send == m_pendingMessageSends.cend() || m_runningSendIDs.contains(localMessageID))
         return;
     m_runningSendIDs.insert(localMessageID);
-    // A message that arrived before this attempt is not its stored copy; only an earlier attempt
-    // that ran out of time can still have one on its way.
+    // A message that arrived, or was stored, before this attempt is not its stored copy; only an
+    // earlier attempt that ended without an answer can still have one on its way.
     if (const auto progress = m_sendProgress.find(localMessageID);
-        progress != m_sendProgress.end() && !progress->mayBeStored)
+        progress != m_sendProgress.end() && !progress->mayBeStored) {
         progress->awaitsCopySince = ++m_arrivalSequence;
+        progress->storedAfter = m_newestStoredMessageAt;
+    }
     const PendingMessageSend copy = *send;
     m_tasks.start([this, copy](std::stop_token) { return runSend(copy); });
 }
@@ -257,13 +316,7 @@ void ChatEngine::sendPendingMessage(const QUuid &localMessageID)
 QCoro::Task<void> ChatEngine::runSend(PendingMessageSend send)
 {
     const QPointer<ChatEngine> self(this);
-    std::optional<Message> stored;
-    std::exception_ptr failure;
-    try {
-        stored.emplace(co_await sendMessageWithTimeout(send));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const SendResult result = co_await raceSend(send);
     if (!self)
         co_return;
     m_runningSendIDs.remove(send.localMessageID);
@@ -273,10 +326,17 @@ QCoro::Task<void> ChatEngine::runSend(PendingMessageSend send)
         m_host.deleteStagedFiles(send.attachmentUploadDrafts);
         co_return;
     }
-    if (stored)
-        handleSendSuccess(send.localMessageID, *stored);
-    else
-        handleSendFailure(send.localMessageID, failure);
+    if (!result.message) {
+        handleSendFailure(send.localMessageID, result.error, result.mayBeStored);
+        co_return;
+    }
+    handleSendSuccess(send.localMessageID, *result.message);
+    // Stored, but without some of what belongs to it: shown as sent, and the user learns what
+    // was not recorded.
+    if (result.incompleteNotice) {
+        m_host.showToast(ToastState::after(QStringLiteral("Message partly saved"), *result.incompleteNotice,
+            QStringLiteral("exclamationmark.bubble"), std::chrono::seconds(6)));
+    }
 }
 
 void ChatEngine::retrySendMessage(const QUuid &localMessageID)
@@ -382,7 +442,8 @@ void ChatEngine::completeSend(const QUuid &localMessageID, const Message &delive
         // What stood in the row was another message: it stays a row of its own, free to be
         // another send's copy, and the stored message comes in beside it.
         setDeliveryState(*standIn, std::nullopt);
-        m_unclaimedOwnMessages.insert(*standIn, UnclaimedMessage { cid, standInArrivedAt });
+        m_unclaimedOwnMessages.insert(
+            *standIn, UnclaimedMessage { cid, standInArrivedAt, send.draft.replyToMessageID });
     } else {
         const QUuid shown = standIn.value_or(localMessageID);
         replaceMessage(cid, shown, deliveredMessage);
@@ -392,9 +453,10 @@ void ChatEngine::completeSend(const QUuid &localMessageID, const Message &delive
     setDeliveryState(deliveredID, MessageDeliveryState::delivered());
     markConversationDirty(cid);
     integrateSentMessage(deliveredMessage, cid, false);
+    noteStoredMessage(deliveredMessage);
 }
 
-void ChatEngine::handleSendFailure(const QUuid &localMessageID, const std::exception_ptr &error)
+void ChatEngine::handleSendFailure(const QUuid &localMessageID, const std::exception_ptr &error, bool mayBeStored)
 {
     const auto found = m_pendingMessageSends.constFind(localMessageID);
     if (found == m_pendingMessageSends.cend())
@@ -421,11 +483,14 @@ void ChatEngine::handleSendFailure(const QUuid &localMessageID, const std::excep
         handleConversationAccessDenied(cid, true);
         return;
     }
+    const QString description = errorDescription(error);
     if (const auto progress = m_sendProgress.find(localMessageID); progress != m_sendProgress.end()) {
-        // Only a send that ran out of time may have been stored after all: its copy, should it
-        // show up, is its outcome (claimStoredCopies).
-        if (isSendTimeout(error))
+        // An attempt that got no answer to read may have been stored after all: its copy, should
+        // it show up, is its outcome (claimStoredCopies). A refusal says nothing of the attempts
+        // before it.
+        if (mayBeStored)
             progress->mayBeStored = true;
+        progress->failure = description;
         if (progress->standIn) {
             const MessageTimeline *timeline = messages(cid);
             const Message *shown = timeline ? timeline->find(*progress->standIn) : nullptr;
@@ -443,7 +508,7 @@ void ChatEngine::handleSendFailure(const QUuid &localMessageID, const std::excep
             restoreLocalRow(localMessageID);
         }
     }
-    setDeliveryState(localMessageID, MessageDeliveryState::failed(errorDescription(error)));
+    setDeliveryState(localMessageID, MessageDeliveryState::failed(description));
     markConversationDirty(cid);
     claimStoredCopies(cid);
 }
@@ -456,76 +521,184 @@ bool ChatEngine::awaitsStoredCopy(const QUuid &localMessageID) const
     return progress != m_sendProgress.cend() && progress->mayBeStored;
 }
 
-bool ChatEngine::couldBeStoredCopy(const QUuid &localMessageID, const Message &message, quint64 arrivedAt) const
+bool ChatEngine::awaitsStoredCopyIn(const QUuid &conversationID) const
+{
+    for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
+        if (send->conversationID == conversationID && awaitsStoredCopy(send.key()))
+            return true;
+    }
+    return false;
+}
+
+ChatEngine::CopyMatch ChatEngine::storedCopyMatch(
+    const QUuid &localMessageID, const Message &message, quint64 arrivedAt) const
 {
     const auto send = m_pendingMessageSends.constFind(localMessageID);
     const auto progress = m_sendProgress.constFind(localMessageID);
     if (send == m_pendingMessageSends.cend() || progress == m_sendProgress.cend())
-        return false;
+        return CopyMatch::no;
     if (progress->standIn || arrivedAt <= progress->awaitsCopySince || !awaitsStoredCopy(localMessageID))
-        return false;
-    return send->conversationID == message.conversationID() && send->authorID == message.authorID()
-        && carriesSentDraft(send->draft, message);
+        return CopyMatch::no;
+    if (send->conversationID != message.conversationID() || send->authorID != message.authorID())
+        return CopyMatch::no;
+    // The backend stores a send's message after every message it had stored when the request went
+    // out, so after each one held then. Only the backend's own times are compared.
+    if (progress->storedAfter && !(*progress->storedAfter < message.createdAt))
+        return CopyMatch::no;
+    if (!mayCarrySentDraft(send->draft, message))
+        return CopyMatch::no;
+    if (!message.decorationsKnown)
+        return CopyMatch::perhaps;
+    return carriesSentDraft(send->draft, message) ? CopyMatch::yes : CopyMatch::no;
 }
 
-void ChatEngine::noteOwnMessageArrived(const Message &message)
+const Message *ChatEngine::heldMessage(
+    const QUuid &conversationID, const QUuid &messageID, const std::optional<QUuid> &rootMessageID) const
 {
-    const QUuid cid = message.conversationID();
-    bool awaited = false;
-    for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend() && !awaited; ++send) {
-        awaited = send->conversationID == cid && send->authorID == message.authorID() && awaitsStoredCopy(send.key());
+    if (const MessageTimeline *timeline = messages(conversationID)) {
+        if (const Message *message = timeline->find(messageID))
+            return message;
     }
-    if (!awaited)
+    if (rootMessageID) {
+        if (const MessageTimeline *thread = threadMessages(*rootMessageID))
+            return thread->find(messageID);
+    }
+    return nullptr;
+}
+
+QList<Message> ChatEngine::unheldOwnMessages(const QUuid &conversationID, const QList<Message> &incoming) const
+{
+    QList<Message> unheld;
+    if (incoming.isEmpty() || !awaitsStoredCopyIn(conversationID))
+        return unheld;
+    for (const Message &message : incoming) {
+        if (message.conversationID() == conversationID && isOwn(message)
+            && !heldMessage(conversationID, message.id(), message.parentMessageID))
+            unheld.append(message);
+    }
+    return unheld;
+}
+
+void ChatEngine::offerOwnMessages(const QUuid &conversationID, const QList<Message> &messages)
+{
+    if (!awaitsStoredCopyIn(conversationID))
         return;
-    m_unclaimedOwnMessages.insert(message.id(), UnclaimedMessage { cid, ++m_arrivalSequence });
-    claimStoredCopies(cid);
+    const ChangeScope scope(*this);
+    bool offered = false;
+    for (const Message &message : messages) {
+        bool awaited = false;
+        for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend() && !awaited; ++send) {
+            awaited = send->conversationID == conversationID && send->authorID == message.authorID()
+                && awaitsStoredCopy(send.key());
+        }
+        if (!awaited)
+            continue;
+        m_unclaimedOwnMessages.insert(
+            message.id(), UnclaimedMessage { conversationID, ++m_arrivalSequence, message.parentMessageID });
+        offered = true;
+    }
+    // Messages held unclaimed may have changed with what came (their attachments were read).
+    bool unclaimed = offered;
+    for (auto held = m_unclaimedOwnMessages.cbegin(); held != m_unclaimedOwnMessages.cend() && !unclaimed; ++held)
+        unclaimed = held->conversationID == conversationID;
+    if (unclaimed)
+        claimStoredCopies(conversationID);
 }
 
 void ChatEngine::claimStoredCopies(const QUuid &conversationID)
 {
     const ChangeScope scope(*this);
-    for (;;) {
-        const MessageTimeline *timeline = messages(conversationID);
-        if (!timeline)
-            break;
-        std::optional<std::pair<QUuid, QUuid>> claim; // local id, stored message id
-        for (auto held = m_unclaimedOwnMessages.cbegin(); held != m_unclaimedOwnMessages.cend() && !claim; ++held) {
+    struct Candidate {
+        QUuid id;
+        Message message;
+        quint64 arrivedAt = 0;
+    };
+    const auto candidatesNow = [&] {
+        QList<Candidate> candidates;
+        for (auto held = m_unclaimedOwnMessages.cbegin(); held != m_unclaimedOwnMessages.cend(); ++held) {
             if (held->conversationID != conversationID)
                 continue;
-            const Message *message = timeline->find(held.key());
-            if (!message)
-                continue;
-            std::optional<QUuid> only;
-            bool several = false;
-            for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend() && !several; ++send) {
-                if (!couldBeStoredCopy(send.key(), *message, held->arrivedAt))
-                    continue;
-                several = only.has_value();
-                only = send.key();
+            if (const Message *message = heldMessage(conversationID, held.key(), held->rootMessageID))
+                candidates.append(Candidate { held.key(), *message, held->arrivedAt });
+        }
+        std::sort(candidates.begin(), candidates.end(),
+            [](const Candidate &a, const Candidate &b) { return messagePrecedes(a.message, b.message); });
+        return candidates;
+    };
+    const auto sendsNow = [&] {
+        QList<QUuid> sends;
+        for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
+            if (send->conversationID == conversationID && m_sendProgress.contains(send.key()))
+                sends.append(send.key());
+        }
+        std::sort(sends.begin(), sends.end(), [&](const QUuid &a, const QUuid &b) {
+            return messagePrecedes(m_sendProgress.constFind(a)->localRow, m_sendProgress.constFind(b)->localRow);
+        });
+        return sends;
+    };
+
+    for (;;) {
+        const QList<Candidate> candidates = candidatesNow();
+        const QList<QUuid> sends = sendsNow();
+        // Which send each candidate can be the copy of, and the other way round.
+        QList<QList<qsizetype>> takers(candidates.size());
+        QList<QList<qsizetype>> takes(sends.size());
+        for (qsizetype c = 0; c < candidates.size(); ++c) {
+            for (qsizetype s = 0; s < sends.size(); ++s) {
+                if (storedCopyMatch(sends.at(s), candidates.at(c).message, candidates.at(c).arrivedAt)
+                    == CopyMatch::yes) {
+                    takers[c].append(s);
+                    takes[s].append(c);
+                }
             }
-            if (!only || several)
+        }
+        std::optional<std::pair<qsizetype, qsizetype>> claim; // send, candidate
+        for (qsizetype c = 0; c < candidates.size() && !claim; ++c) {
+            if (takers.at(c).isEmpty())
                 continue;
-            // The send must not have another unclaimed message that could be its copy either.
-            bool alone = true;
-            for (auto rival = m_unclaimedOwnMessages.cbegin(); rival != m_unclaimedOwnMessages.cend() && alone;
-                 ++rival) {
-                if (rival.key() == held.key() || rival->conversationID != conversationID)
-                    continue;
-                const Message *other = timeline->find(rival.key());
-                alone = !other || !couldBeStoredCopy(*only, *other, rival->arrivedAt);
+            const qsizetype first = takers.at(c).first();
+            if (takers.at(c).size() == 1 && takes.at(first).size() == 1) {
+                claim.emplace(first, c);
+                break;
             }
-            if (alone)
-                claim.emplace(*only, held.key());
+            // The candidates linked with this one through the sends they can be: when every such
+            // send carries the same message and none still runs (no answer will tell whose copy
+            // is whose), they pair in order, the earliest send with the earliest copy.
+            QSet<qsizetype> linkedSends;
+            QList<qsizetype> queue { c };
+            QSet<qsizetype> seenCandidates { c };
+            while (!queue.isEmpty()) {
+                for (qsizetype s : takers.at(queue.takeFirst())) {
+                    if (linkedSends.contains(s))
+                        continue;
+                    linkedSends.insert(s);
+                    for (qsizetype other : takes.at(s)) {
+                        if (!seenCandidates.contains(other)) {
+                            seenCandidates.insert(other);
+                            queue.append(other);
+                        }
+                    }
+                }
+            }
+            const PendingMessageSend &model = *m_pendingMessageSends.constFind(sends.at(first));
+            bool interchangeable = true;
+            for (qsizetype s : std::as_const(linkedSends)) {
+                interchangeable = interchangeable && !m_runningSendIDs.contains(sends.at(s))
+                    && isSameSend(model, *m_pendingMessageSends.constFind(sends.at(s)));
+            }
+            if (interchangeable)
+                claim.emplace(first, c);
         }
         if (!claim)
             break;
 
-        const auto [localID, messageID] = *claim;
-        const quint64 arrivedAt = m_unclaimedOwnMessages.value(messageID).arrivedAt;
+        const QUuid localID = sends.at(claim->first);
+        const Candidate &candidate = candidates.at(claim->second);
+        const QUuid messageID = candidate.id;
+        const Message copy = candidate.message;
         m_unclaimedOwnMessages.remove(messageID);
-        const Message copy = *timeline->find(messageID);
         if (!m_runningSendIDs.contains(localID)) {
-            // No answer will come: the attempt ran out of time, and this is what it stored.
+            // No answer will come: the attempt ended without one, and this is what it stored.
             completeSend(localID, copy);
             continue;
         }
@@ -533,7 +706,7 @@ void ChatEngine::claimStoredCopies(const QUuid &conversationID)
         // decides whether it stays (handleSendSuccess, handleSendFailure).
         const auto progress = m_sendProgress.find(localID);
         progress->standIn = messageID;
-        progress->standInArrivedAt = arrivedAt;
+        progress->standInArrivedAt = candidate.arrivedAt;
         const std::optional<QUuid> root = progress->localRow.parentMessageID;
         setDeliveryState(localID, std::nullopt);
         setDeliveryState(messageID, MessageDeliveryState::sending());
@@ -542,14 +715,42 @@ void ChatEngine::claimStoredCopies(const QUuid &conversationID)
             replaceThreadMessage(*root, localID, copy);
     }
 
+    // A send that ended without an answer shows Retry only once nothing held may prove to be its
+    // copy: a message whose attachments are still being read, or one a running send may take.
+    // Meanwhile its row shows it as sending, so a retry cannot store the message a second time.
+    const QList<Candidate> candidates = candidatesNow();
+    for (const QUuid &localID : sendsNow()) {
+        const auto progress = m_sendProgress.constFind(localID);
+        if (m_runningSendIDs.contains(localID) || !progress->failure)
+            continue;
+        bool heldBack = false;
+        for (const Candidate &candidate : candidates) {
+            const CopyMatch match = storedCopyMatch(localID, candidate.message, candidate.arrivedAt);
+            if (match == CopyMatch::perhaps) {
+                heldBack = true;
+            } else if (match == CopyMatch::yes) {
+                for (const QUuid &running : std::as_const(m_runningSendIDs)) {
+                    heldBack = heldBack
+                        || storedCopyMatch(running, candidate.message, candidate.arrivedAt) == CopyMatch::yes;
+                }
+            }
+            if (heldBack)
+                break;
+        }
+        const MessageDeliveryState shown
+            = heldBack ? MessageDeliveryState::sending() : MessageDeliveryState::failed(*progress->failure);
+        if (const auto state = m_messageDeliveryStates.constFind(localID);
+            state == m_messageDeliveryStates.cend() || *state != shown) {
+            setDeliveryState(localID, shown);
+            markConversationDirty(conversationID);
+        }
+    }
+
     // Nothing left to claim them once no send of the conversation awaits a stored copy.
-    bool awaited = false;
-    for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend() && !awaited; ++send)
-        awaited = send->conversationID == conversationID && awaitsStoredCopy(send.key());
-    const MessageTimeline *timeline = messages(conversationID);
+    const bool awaited = awaitsStoredCopyIn(conversationID);
     m_unclaimedOwnMessages.removeIf([&](const auto &held) {
         return held.value().conversationID == conversationID
-            && (!awaited || !timeline || !timeline->contains(held.key()));
+            && (!awaited || !heldMessage(conversationID, held.key(), held.value().rootMessageID));
     });
 }
 
@@ -560,8 +761,43 @@ void ChatEngine::releaseStandIn(const QUuid &localMessageID)
         return;
     const QUuid messageID = *std::exchange(progress->standIn, std::nullopt);
     setDeliveryState(messageID, std::nullopt);
-    m_unclaimedOwnMessages.insert(
-        messageID, UnclaimedMessage { progress->localRow.conversationID(), progress->standInArrivedAt });
+    m_unclaimedOwnMessages.insert(messageID,
+        UnclaimedMessage {
+            progress->localRow.conversationID(), progress->standInArrivedAt, progress->localRow.parentMessageID });
+}
+
+void ChatEngine::noteStoredMessage(const Message &message)
+{
+    if (!m_newestStoredMessageAt || *m_newestStoredMessageAt < message.createdAt)
+        m_newestStoredMessageAt = message.createdAt;
+}
+
+void ChatEngine::noteStoredMessages(const QList<Message> &messages)
+{
+    for (const Message &message : messages)
+        noteStoredMessage(message);
+}
+
+Message ChatEngine::withHeldDecorations(Message incoming) const
+{
+    if (incoming.decorationsKnown)
+        return incoming;
+    if (const Message *held = heldMessage(incoming.conversationID(), incoming.id(), incoming.parentMessageID)) {
+        incoming.attachments = held->attachments;
+        incoming.mentionedUserIDs = held->mentionedUserIDs;
+        incoming.decorationsKnown = held->decorationsKnown;
+    }
+    return incoming;
+}
+
+QList<Message> ChatEngine::withHeldDecorations(QList<Message> incoming) const
+{
+    // By index: only a message that changes detaches the list.
+    for (qsizetype index = 0; index < incoming.size(); ++index) {
+        if (!incoming.at(index).decorationsKnown)
+            incoming[index] = withHeldDecorations(incoming.at(index));
+    }
+    return incoming;
 }
 
 void ChatEngine::restoreLocalRow(const QUuid &localMessageID)

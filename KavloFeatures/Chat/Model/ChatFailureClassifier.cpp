@@ -1,8 +1,12 @@
 #include "KavloFeatures/Chat/Model/ChatFailureClassifier.h"
 
 #include "KavloCore/Async/CancellationError.h"
+#include "KavloCore/Foundation/DecodingError.h"
 #include "KavloCore/Foundation/KavloError.h"
 #include "KavloCore/Foundation/Uuid.h"
+#include "KavloData/Supabase/Client/NetworkTransportError.h"
+#include "KavloData/Supabase/Client/SupabaseLiveError.h"
+#include "KavloFeatures/Chat/Model/ChatEngineErrors.h"
 
 #include <array>
 
@@ -69,6 +73,34 @@ bool isConversationReadStatePolicyError(const QString &description)
 bool isConversationReadStatePolicyError(const std::exception_ptr &error)
 {
     return isConversationReadStatePolicyError(errorDescription(error));
+}
+
+bool isSendOutcomeUnknown(const std::exception_ptr &error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const NetworkTransportError &) {
+        return true;
+    } catch (const CancellationError &) {
+        return true;
+    } catch (const MessageSendTimeoutError &) {
+        return true;
+    } catch (const DecodingError &) {
+        return true;
+    } catch (const SupabaseLiveError &liveError) {
+        switch (liveError.kind()) {
+        case SupabaseLiveError::Kind::invalidResponse:
+            return true;
+        case SupabaseLiveError::Kind::requestFailed:
+            return liveError.statusCode() == 502 || liveError.statusCode() == 503 || liveError.statusCode() == 504;
+        default:
+            return false;
+        }
+    } catch (...) {
+        return false;
+    }
 }
 
 QString liveUpdatesReasonCode(bool cancelled, const QString &domain, qint64 code)

@@ -28,6 +28,18 @@ namespace kavlo {
 [[nodiscard]] bool isConversationReadStatePolicyError(const QString &description);
 [[nodiscard]] bool isConversationReadStatePolicyError(const std::exception_ptr &error);
 
+//! Whether a send that ended with `error` may have been stored all the same: the request can have
+//! reached the backend, but no answer that can be read says what became of it. So for a failed
+//! transport (a connection reset, refused or lost, an unreachable host or network, a time-out: Qt
+//! sends a request again on a new connection when the first closed under it, so even a connection
+//! that could not be made can follow one that got through), a request aborted while in flight, an
+//! answer cut short or unreadable (a body that does not decode, a success without a row, an answer
+//! over the size cap), a gateway's 502, 503 or 504 (it cannot know what the backend behind it did),
+//! and the send's own timer. No for a refusal (any other status: the backend answered that it did
+//! not store it) and for whatever fails before a request goes out (no session, no configuration).
+//! Classified by type and status, not text: transport failures share their wording.
+[[nodiscard]] bool isSendOutcomeUnknown(const std::exception_ptr &error);
+
 //! The telemetry reason code of a broken stream: "cancelled" for a cancellation; otherwise the
 //! domain lower-cased with ".", "-" and " " made "_", then "_" and the code; "unknown_error" when
 //! the domain leaves nothing.

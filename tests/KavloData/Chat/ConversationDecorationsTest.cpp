@@ -74,18 +74,24 @@ private Q_SLOTS:
         QTest::addColumn<bool>("mentionsFail");
         QTest::addColumn<bool>("attachmentsFail");
         QTest::addColumn<bool>("socketUp");
-        QTest::newRow("mentions, socket up") << true << false << true;
-        QTest::newRow("attachments, socket up") << false << true << true;
-        QTest::newRow("both, socket up") << true << true << true;
-        QTest::newRow("mentions, fallback polls") << true << false << false;
-        QTest::newRow("attachments, fallback polls") << false << true << false;
-        QTest::newRow("both, fallback polls") << true << true << false;
+        QTest::addColumn<bool>("decorated"); // the message has a mention and an attachment
+        QTest::newRow("mentions, socket up") << true << false << true << true;
+        QTest::newRow("attachments, socket up") << false << true << true << true;
+        QTest::newRow("both, socket up") << true << true << true << true;
+        QTest::newRow("mentions, fallback polls") << true << false << false << true;
+        QTest::newRow("attachments, fallback polls") << false << true << false << true;
+        QTest::newRow("both, fallback polls") << true << true << false << true;
+        QTest::newRow("a message without either, socket up") << true << true << true << false;
+        QTest::newRow("a message without either, fallback polls") << true << true << false << false;
     }
+    // Until its decorations are read, the message says they are not known; once read it is
+    // reported again, also when it has none, so that the consumer learns they are as stored.
     void owedDecorationsAreReportedOnceRead()
     {
         QFETCH(bool, mentionsFail);
         QFETCH(bool, attachmentsFail);
         QFETCH(bool, socketUp);
+        QFETCH(bool, decorated);
         ConversationStreamFixture fixture;
         auto events = fixture.open();
         QVERIFY(events);
@@ -95,8 +101,10 @@ private Q_SLOTS:
         QVERIFY(fixture.barrier(*events));
 
         fixture.tables.messages.push_back(messageRow(100, 10, 1));
-        fixture.tables.messageMentions.push_back(mentionRow(300, 100, 90));
-        fixture.tables.messageAttachments.push_back(attachmentRow(400, 100, 1));
+        if (decorated) {
+            fixture.tables.messageMentions.push_back(mentionRow(300, 100, 90));
+            fixture.tables.messageAttachments.push_back(attachmentRow(400, 100, 1));
+        }
         fixture.tables.failMentionReads = mentionsFail;
         fixture.tables.failAttachmentReads = attachmentsFail;
         if (socketUp) {
@@ -111,8 +119,9 @@ private Q_SLOTS:
         QList<ConversationEvent> seen = messageEvents(events->values(), testID(100));
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen.at(0).kind(), Kind::messageCreated);
-        QCOMPARE(seen.at(0).message().mentionedUserIDs.isEmpty(), mentionsFail);
-        QCOMPARE(seen.at(0).message().attachments.isEmpty(), attachmentsFail);
+        QCOMPARE(seen.at(0).message().mentionedUserIDs.isEmpty(), mentionsFail || !decorated);
+        QCOMPARE(seen.at(0).message().attachments.isEmpty(), attachmentsFail || !decorated);
+        QVERIFY(!seen.at(0).message().decorationsKnown);
 
         // Still unreadable at the next tries: nothing more to say.
         QVERIFY(runFor(fixture, *events, socketUp ? 4 : 25));
@@ -126,8 +135,9 @@ private Q_SLOTS:
         QCOMPARE(seen.size(), 2);
         QCOMPARE(seen.at(1).kind(), Kind::messageUpdated);
         QCOMPARE(seen.at(1).message().body, QStringLiteral("Message 100"));
-        QCOMPARE(seen.at(1).message().mentionedUserIDs, QList<QUuid> { testID(90) });
-        QCOMPARE(attachmentIDs(seen.at(1).message()), QList<QUuid> { testID(400) });
+        QCOMPARE(seen.at(1).message().mentionedUserIDs, decorated ? QList<QUuid> { testID(90) } : QList<QUuid> {});
+        QCOMPARE(attachmentIDs(seen.at(1).message()), decorated ? QList<QUuid> { testID(400) } : QList<QUuid> {});
+        QVERIFY(seen.at(1).message().decorationsKnown);
 
         // Nothing is owed any more: no more tries (the next fallback poll would come a minute on).
         const int passes = fixture.passes();
@@ -167,6 +177,7 @@ private Q_SLOTS:
         QCOMPARE(seen.at(1).message().body, QStringLiteral("Message 100 edited"));
         QCOMPARE(seen.at(1).message().mentionedUserIDs, QList<QUuid> { testID(90) });
         QCOMPARE(attachmentIDs(seen.at(1).message()), QList<QUuid> { testID(400) });
+        QVERIFY(!seen.at(1).message().decorationsKnown);
     }
 
     // A read served by a copy of the database that lags behind gives an older row than the one the

@@ -2,6 +2,7 @@
 // become conversations and messages, the list and page orders, sending with the older backend's
 // fallback, and the read marker.
 
+#include "KavloCore/Services/StoredMessageIncompleteError.h"
 #include "tests/KavloData/Chat/ConversationStreamFixture.h"
 #include "tests/support/KavloTest.h"
 
@@ -171,6 +172,90 @@ private Q_SLOTS:
         QCOMPARE(sent.id(), testID(200));
         QCOMPARE(sent.mentionedUserIDs, ids({ 91, 92 }));
         QCOMPARE(insert.requestCount(), 1);
+    }
+
+    // The separate writes store the message first; what they could not record after it (mentions,
+    // attachments) leaves the message stored without it. The send ends with the message as stored,
+    // which the caller shows as sent, and the text that says what is missing.
+    void aMessageStoredIncompleteIsSentAsStored_data()
+    {
+        QTest::addColumn<int>("mentionStatus");
+        QTest::addColumn<int>("attachmentStatus");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("attachments refused")
+            << 201 << 403 << QStringLiteral("Your message was sent, but its attachments could not be saved.");
+        QTest::newRow("mentions refused")
+            << 403 << 201 << QStringLiteral("Your message was sent, but its mentions could not be saved.");
+        QTest::newRow("both refused")
+            << 500 << 503
+            << QStringLiteral("Your message was sent, but its mentions and attachments could not be saved.");
+    }
+    void aMessageStoredIncompleteIsSentAsStored()
+    {
+        QFETCH(int, mentionStatus);
+        QFETCH(int, attachmentStatus);
+        QFETCH(QString, description);
+        ConversationStreamFixture fixture;
+        LoopbackBackend &backend = fixture.chat.backend;
+        backend.on("POST", "/rest/v1/rpc/send_message_and_mark_read")
+            .reply(ScriptedResponse::json(
+                404, R"({"message":"Could not find the function public.send_message_and_mark_read"})"));
+        backend.on("POST", "/rest/v1/messages")
+            .reply(ScriptedResponse::json(
+                201, QByteArray::fromStdString(nlohmann::json::array({ messageRow(200, 10, 7, -1, 90) }).dump())));
+        backend.on("POST", "/rest/v1/message_mentions").reply(ScriptedResponse::json(mentionStatus, "[]"));
+        backend.on("POST", "/rest/v1/rpc/mark_conversation_read").reply(200, "[]");
+        backend.on("POST", "/rest/v1/message_attachments").reply(ScriptedResponse::json(attachmentStatus, "[]"));
+
+        const MessageAttachment uploaded(testID(70), AttachmentKind::document, QStringLiteral("plan.pdf"), QString(),
+            10, QStringLiteral("message-attachments"), QStringLiteral("w/c/plan.pdf"),
+            QStringLiteral("application/pdf"));
+        const MessageDraft draft(QStringLiteral("Hi"), { uploaded }, ids({ 91 }));
+        std::optional<Message> stored;
+        QString text;
+        try {
+            syncWait(fixture.repository->sendMessage(draft, testID(10), testID(90)));
+        } catch (const StoredMessageIncompleteError &error) {
+            stored = error.storedMessage();
+            text = error.description();
+        } catch (...) {
+        }
+        QVERIFY(stored);
+        QCOMPARE(text, description);
+        QCOMPARE(stored->id(), testID(200));
+        QCOMPARE(stored->attachments,
+            attachmentStatus == 201 ? QList<MessageAttachment> { uploaded } : QList<MessageAttachment> {});
+        QCOMPARE(stored->mentionedUserIDs, mentionStatus == 201 ? ids({ 91 }) : QList<QUuid> {});
+    }
+
+    // A message read whose mentions or attachments could not be read comes without them and says
+    // so.
+    void decorationsThatCannotBeReadAreNotKnown_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<bool>("known");
+        QTest::newRow("all read") << QString() << true;
+        QTest::newRow("attachments fail") << QStringLiteral("attachments") << false;
+        QTest::newRow("mentions fail") << QStringLiteral("mentions") << false;
+    }
+    void decorationsThatCannotBeReadAreNotKnown()
+    {
+        QFETCH(QString, failing);
+        QFETCH(bool, known);
+        ConversationStreamFixture fixture;
+        fixture.tables.messages = { messageRow(100, 10, 1) };
+        fixture.tables.messageMentions.push_back(
+            { { "message_id", rowID(100) }, { "conversation_id", rowID(10) }, { "mentioned_user_id", rowID(91) } });
+        fixture.tables.failAttachmentReads = failing == u"attachments";
+        fixture.tables.failMentionReads = failing == u"mentions";
+        const MessagePage page = syncWait(fixture.repository->messagesPage(testID(10), std::nullopt, 30));
+        QCOMPARE(page.messages.size(), 1);
+        QCOMPARE(page.messages.at(0).decorationsKnown, known);
+        QCOMPARE(page.messages.at(0).mentionedUserIDs, failing == u"mentions" ? QList<QUuid> {} : ids({ 91 }));
+        QCOMPARE(syncWait(fixture.repository->message(testID(10), testID(100)))->decorationsKnown, known);
+        QCOMPARE(syncWait(fixture.repository->messages(testID(10))).at(0).decorationsKnown, known);
+        // The light lookup reads neither: whoever shows the message keeps what it shows.
+        QVERIFY(!syncWait(fixture.repository->sourceLookupMessage(testID(10), testID(100)))->decorationsKnown);
     }
 
     void markingReadUsesTheNewestMessage()

@@ -1,9 +1,13 @@
 #include "KavloCore/Foundation/KavloError.h"
+#include "KavloData/Supabase/Client/NetworkTransportError.h"
+#include "tests/KavloFeatures/Support/HeldConversationRepository.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/support/KavloTest.h"
 #include "tests/support/SyncWait.h"
 
 #include <QTest>
+
+#include <algorithm>
 
 namespace ModelWorkspaceLoadSuite {
 
@@ -115,6 +119,59 @@ private slots:
         runPendingTurns();
         for (const Task &task : model.tasks())
             QCOMPARE(task.workspaceID(), Seed::orrinWorkspaceID);
+    }
+
+    // The backend stored a message, but the connection broke before its answer came: the send
+    // fails with Retry, and may be stored. The stored message reaches the timeline by the change
+    // stream, or by a reload of the workspace while the stream is down; either way it ends the
+    // send, and shows once.
+    void aSendWithoutAnAnswerEndsAsItsStoredCopy_data()
+    {
+        QTest::addColumn<bool>("streamDown");
+        QTest::newRow("the change stream") << false;
+        QTest::newRow("a workspace reload") << true;
+    }
+    void aSendWithoutAnAnswerEndsAsItsStoredCopy()
+    {
+        QFETCH(bool, streamDown);
+        ModelHarness harness;
+        auto held = std::make_shared<HeldConversationRepository>(harness.conversations);
+        harness.conversations = held;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        const QUuid engineering = Seed::engineeringConversationID;
+        model.setSelection(SidebarSelection::conversation(engineering));
+        runPendingTurns();
+        if (streamDown)
+            model.chat().stopLiveUpdates();
+        held->holds.held.insert(QStringLiteral("sendMessage"));
+
+        const auto local = model.chat().sendComposedMessage(QStringLiteral("Deploy at noon."), {}, {});
+        QVERIFY(local);
+        runPendingTurns();
+        held->holds.next(QStringLiteral("sendMessage"))
+            ->fail(NetworkTransportError(QNetworkReply::RemoteHostClosedError));
+        runPendingTurns();
+        harness.clock->advance(std::chrono::milliseconds(100)); // the change stream's batch
+        runPendingTurns();
+        if (streamDown) {
+            QCOMPARE(model.chat().messageDeliveryStates().value(*local, MessageDeliveryState::sending()),
+                MessageDeliveryState::failed(QStringLiteral("Could not connect to the server.")));
+            QVERIFY(syncWait(model.loadWorkspace(Seed::kavloWorkspaceID, false, false)));
+            runPendingTurns();
+        }
+
+        const Message stored = harness.store->messagesPage(engineering, std::nullopt, 30).messages.last();
+        QCOMPARE(stored.body, QStringLiteral("Deploy at noon."));
+        const QList<Message> shown = model.messages(engineering);
+        QCOMPARE(std::count_if(shown.cbegin(), shown.cend(),
+                     [](const Message &message) { return message.body == u"Deploy at noon."; }),
+            1);
+        QVERIFY(!model.chat().messages(engineering)->contains(*local));
+        QVERIFY(model.chat().messages(engineering)->contains(stored.id()));
+        QVERIFY(model.chat().pendingMessageSends().isEmpty());
+        QCOMPARE(model.chat().messageDeliveryStates().value(stored.id(), MessageDeliveryState::sending()),
+            MessageDeliveryState::delivered());
     }
 };
 

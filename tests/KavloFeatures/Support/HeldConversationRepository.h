@@ -9,8 +9,9 @@
 namespace kavlo::test {
 
 // "messagesPage" reads the wrapped repository first and then passes `holds`, so a held page holds
-// the messages as they were when it was asked for (what a slow answer brings back); everything
-// else goes straight through.
+// the messages as they were when it was asked for (what a slow answer brings back); "sendMessage"
+// stores first too, so a held send is stored while its answer waits (or fails as the test says);
+// everything else goes straight through.
 class HeldConversationRepository final : public ForwardingConversationRepository {
 public:
     using ForwardingConversationRepository::ForwardingConversationRepository;
@@ -25,6 +26,14 @@ public:
         MessagePage page = co_await m_inner->messagesPage(conversationID, before, limit);
         co_await holds.pass(QStringLiteral("messagesPage"));
         co_return MessagePage(page);
+    }
+
+    QCoro::Task<Message> sendMessage(
+        MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken) override
+    {
+        Message stored = co_await m_inner->sendMessage(std::move(draft), conversationID, authorID, stopToken);
+        co_await holds.pass(QStringLiteral("sendMessage"));
+        co_return Message(std::move(stored));
     }
 };
 

@@ -1,3 +1,5 @@
+#include "KavloCore/Services/StoredMessageIncompleteError.h"
+#include "KavloFeatures/Chat/Model/MessageOrder.h"
 #include "tests/KavloFeatures/Chat/Model/ChatEngineFixture.h"
 #include "tests/support/KavloTest.h"
 
@@ -80,26 +82,52 @@ PendingComposerAttachmentDraft stagedFileOfSize(const QTemporaryDir &dir, int se
     return staged;
 }
 
-// A send's fate: "answered" (stored, its answer and its echo arrive), "refused" (the backend
-// answers with an error), "stored, timed out" (stored, but only its echo arrives, the send having
-// run out of time), "lost in timeout" (not stored; the send runs out of time). "other" is a message
-// another device of the same user posts with the content of a send.
-QStringList eventsOf(const QStringList &fates, const QList<int> &others)
+// A send's fate: "answered" (stored, its answer and its copy arrive), "refused" (the backend
+// answers with an error), "stored, timed out" (stored, but the send runs out of time: only its copy
+// arrives), "lost in timeout" (not stored; the send runs out of time), "stored, <failure>" (stored,
+// but the send ends with one of `liveSendFailure`'s failures that leave no answer to read),
+// "lost, <failure>" (the same failure, not stored), "refused by the backend" (the live backend's
+// refusal). "other" is a message another device of the same user posts with the content of a send.
+//
+// The copies of stored sends arrive by one path: "stream" (one change-stream echo each), or all at
+// once with a "reload" of the workspace, the "first page" of a conversation not loaded before, or
+// an "older page".
+bool isStoredFate(const QString &fate)
 {
+    return fate == u"answered" || fate.startsWith(u"stored, ");
+}
+
+//! The failure that ends a send with this fate without its timer, or none.
+std::optional<QString> failureOf(const QString &fate)
+{
+    if (fate == u"refused by the backend")
+        return QStringLiteral("refused");
+    if ((fate.startsWith(u"stored, ") || fate.startsWith(u"lost, ")) && !fate.endsWith(u"timed out"))
+        return fate.section(QStringLiteral(", "), 1);
+    return std::nullopt;
+}
+
+QStringList eventsOf(const QStringList &fates, const QList<int> &others, const QString &path)
+{
+    const bool streamed = path == u"stream";
     QStringList events;
     for (qsizetype send = 0; send < fates.size(); ++send) {
         const QString &fate = fates.at(send);
         if (fate == u"answered")
-            events << QStringLiteral("answer %1").arg(send) << QStringLiteral("echo %1").arg(send);
+            events << QStringLiteral("answer %1").arg(send);
         else if (fate == u"refused")
             events << QStringLiteral("refuse %1").arg(send);
-        else if (fate == u"stored, timed out")
-            events << QStringLiteral("timeout %1").arg(send) << QStringLiteral("echo %1").arg(send);
+        else if (failureOf(fate))
+            events << QStringLiteral("fail %1").arg(send);
         else
             events << QStringLiteral("timeout %1").arg(send);
+        if (streamed && isStoredFate(fate))
+            events << QStringLiteral("echo %1").arg(send);
     }
     for (int send : others)
         events << QStringLiteral("other %1").arg(send);
+    if (!streamed)
+        events << path;
     return events;
 }
 
@@ -118,7 +146,8 @@ int sendOf(const QString &event)
 
 bool isEnding(const QString &event)
 {
-    return !event.startsWith(u"echo") && !event.startsWith(u"other");
+    return event.startsWith(u"answer") || event.startsWith(u"refuse") || event.startsWith(u"fail")
+        || event.startsWith(u"timeout");
 }
 
 //! Sends start a second apart, so a send runs out of time only once every send started before it
@@ -136,61 +165,95 @@ bool isPossibleOrder(const QStringList &events)
     return true;
 }
 
+//! What the checks know of the sends of one table row.
+struct Sends {
+    QList<QUuid> locals;
+    //! What the backend stores (or would store) for each send.
+    QList<Message> stored;
+    QList<bool> isStored;
+    //! Sends composed alike carry the same message: whichever of them a copy ends, the timeline
+    //! shows the same. Each send's class is the first send composed like it.
+    QList<qsizetype> classes;
+    QList<QList<PendingComposerAttachmentDraft>> files;
+
+    [[nodiscard]] qsizetype ownerOf(const QUuid &messageID) const
+    {
+        for (qsizetype send = 0; send < stored.size(); ++send) {
+            if (stored.at(send).id() == messageID)
+                return send;
+        }
+        return -1;
+    }
+};
+
 //! What is wrong with the sends' rows right now, or an empty text. A send still recorded shows its
 //! own row (sending or failed) or a stored message standing in for it, never another send's; a
-//! send whose record is gone shows its own stored message as delivered; only the files of sends
-//! whose message is stored have been deleted.
-QString sendRowsProblem(const ChatEngine &engine, const QUuid &conversationID, const QList<QUuid> &locals,
-    const QList<Message> &stored, const QList<QList<PendingComposerAttachmentDraft>> &files,
-    const QList<PendingComposerAttachmentDraft> &deleted)
+//! send whose record is gone shows a stored message of its own (or of a send composed alike) as
+//! delivered, and only that many sends of a kind end as there are stored; only the files of ended
+//! sends have been deleted. After a reload, the delivered marks of earlier sends are gone.
+QString sendRowsProblem(const ChatEngine &engine, const QUuid &conversationID, const Sends &sends,
+    const QList<PendingComposerAttachmentDraft> &deleted, bool deliveredMarksDropped)
 {
     const MessageTimeline *timeline = engine.messages(conversationID);
     const QHash<QUuid, MessageDeliveryState> &states = engine.messageDeliveryStates();
-    const auto isRecorded = [&](qsizetype send) { return engine.pendingMessageSends().contains(locals.at(send)); };
+    const auto isRecorded
+        = [&](qsizetype send) { return engine.pendingMessageSends().contains(sends.locals.at(send)); };
     qsizetype standInsNeeded = 0;
+    QHash<qsizetype, qsizetype> ended;
+    QHash<qsizetype, qsizetype> storedOfClass;
+    QHash<qsizetype, qsizetype> shownOfClass;
     QList<PendingComposerAttachmentDraft> deletable;
-    for (qsizetype send = 0; send < locals.size(); ++send) {
+    for (qsizetype send = 0; send < sends.locals.size(); ++send) {
+        const qsizetype kind = sends.classes.at(send);
+        if (sends.isStored.at(send))
+            ++storedOfClass[kind];
+        if (timeline->contains(sends.stored.at(send).id()))
+            ++shownOfClass[kind];
         if (isRecorded(send)) {
-            if (!timeline->contains(locals.at(send))) {
+            if (!timeline->contains(sends.locals.at(send))) {
                 ++standInsNeeded;
                 continue;
             }
-            const auto state = states.constFind(locals.at(send));
+            const auto state = states.constFind(sends.locals.at(send));
             if (state == states.cend() || state->kind() == MessageDeliveryState::Kind::delivered)
                 return QStringLiteral("send %1 is recorded, but its row is neither sending nor failed").arg(send);
         } else {
-            if (timeline->contains(locals.at(send)))
+            if (timeline->contains(sends.locals.at(send)))
                 return QStringLiteral("send %1 has ended, but its local row stays").arg(send);
-            const auto state = states.constFind(stored.at(send).id());
-            if (!timeline->contains(stored.at(send).id()) || state == states.cend()
-                || state->kind() != MessageDeliveryState::Kind::delivered)
-                return QStringLiteral("send %1 has ended without showing its stored message delivered").arg(send);
-            deletable.append(files.at(send));
+            ++ended[kind];
+            deletable.append(sends.files.at(send));
         }
     }
     qsizetype standIns = 0;
+    QHash<qsizetype, qsizetype> delivered;
     for (auto state = states.cbegin(); state != states.cend(); ++state) {
-        const qsizetype local = locals.indexOf(state.key());
-        qsizetype owner = -1;
-        for (qsizetype send = 0; send < stored.size(); ++send) {
-            if (stored.at(send).id() == state.key())
-                owner = send;
-        }
+        const qsizetype local = sends.locals.indexOf(state.key());
+        const qsizetype owner = sends.ownerOf(state.key());
         switch (state->kind()) {
-        case MessageDeliveryState::Kind::sending:
+        case MessageDeliveryState::Kind::sending: {
             if (local >= 0)
                 break;
             ++standIns;
-            if (owner >= 0 && (!isRecorded(owner) || timeline->contains(locals.at(owner))))
+            if (owner < 0)
+                break;
+            bool awaited = false;
+            for (qsizetype send = 0; send < sends.locals.size(); ++send) {
+                awaited = awaited
+                    || (sends.classes.at(send) == sends.classes.at(owner) && isRecorded(send)
+                        && !timeline->contains(sends.locals.at(send)));
+            }
+            if (!awaited)
                 return QStringLiteral("the stored message of send %1 stands in for another send").arg(owner);
             break;
+        }
         case MessageDeliveryState::Kind::failed:
             if (local < 0)
                 return QStringLiteral("a stored message shows as failed");
             break;
         case MessageDeliveryState::Kind::delivered:
-            if (owner < 0 || isRecorded(owner))
-                return QStringLiteral("a message shows as delivered that no ended send stored");
+            if (owner < 0)
+                return QStringLiteral("a message shows as delivered that no send stored");
+            ++delivered[sends.classes.at(owner)];
             break;
         }
     }
@@ -198,11 +261,70 @@ QString sendRowsProblem(const ChatEngine &engine, const QUuid &conversationID, c
         return QStringLiteral("%1 recorded sends show no row of their own, %2 messages stand in")
             .arg(standInsNeeded)
             .arg(standIns);
+    for (auto kind = storedOfClass.cbegin(); kind != storedOfClass.cend(); ++kind) {
+        const qsizetype endedOfClass = ended.value(kind.key());
+        if (endedOfClass > *kind)
+            return QStringLiteral("more sends like send %1 ended than were stored").arg(kind.key());
+        if (delivered.value(kind.key()) > endedOfClass)
+            return QStringLiteral("a message like send %1 shows as delivered for a send still recorded")
+                .arg(kind.key());
+        if (shownOfClass.value(kind.key()) < endedOfClass
+            || (!deliveredMarksDropped && delivered.value(kind.key()) < endedOfClass))
+            return QStringLiteral("a send like send %1 has ended without showing a stored message delivered")
+                .arg(kind.key());
+    }
+    for (auto kind = ended.cbegin(); kind != ended.cend(); ++kind) {
+        if (!storedOfClass.contains(kind.key()))
+            return QStringLiteral("send %1 ended, but nothing like it was stored").arg(kind.key());
+    }
     for (const PendingComposerAttachmentDraft &file : deleted) {
         if (!deletable.contains(file))
             return QStringLiteral("the staged file %1 of a send not stored was deleted").arg(file.fileName);
     }
     return {};
+}
+
+//! Installs the fixture's workspace again, `general` holding `messages`, with older messages to load
+//! before them when `olderToLoad`.
+void reinstall(ChatEngineFixture &f, const QList<Message> &messages, bool olderToLoad = false)
+{
+    ChatWorkspaceSnapshot snapshot;
+    snapshot.workspaceID = f.workspace;
+    snapshot.conversations = { f.general, f.random };
+    snapshot.messagesByConversation.insert(f.general.id(), messages);
+    if (olderToLoad) {
+        ConversationPaginationState older;
+        older.hasOlderMessages = true;
+        older.oldestLoadedAt = at(5);
+        snapshot.paginationByConversation.insert(f.general.id(), older);
+    }
+    f.engine->installWorkspace(snapshot);
+}
+
+//! Brings `messages` into view by a path other than the change stream: a "reload" of the workspace
+//! (whose page of `general` holds them), the "first page" of a conversation, an "older page" (the
+//! conversation has one to load), a "single read" of each, or the first "thread page" of the open
+//! thread (asked for when it opened).
+void bring(ChatEngineFixture &f, const QString &path, const QUuid &conversationID, const QList<Message> &messages)
+{
+    if (path == u"reload") {
+        reinstall(f, messages);
+    } else if (path == u"first page") {
+        f.engine->mergeFirstPage(conversationID, MessagePage(messages, false));
+    } else if (path == u"older page") {
+        f.engine->loadOlderMessages(conversationID);
+        settle();
+        f.host.conversations.pages.open(MessagePage(messages, false));
+        settle();
+    } else if (path == u"single read") {
+        for (const Message &message : messages)
+            f.engine->insertLookedUpMessage(message);
+    } else if (path == u"thread page") {
+        f.host.conversations.threadPages.open(MessagePage(messages, false));
+        settle();
+    } else {
+        throw std::logic_error("no such path");
+    }
 }
 
 QStringList sortedIDs(const QList<PendingComposerAttachmentDraft> &files)
@@ -366,65 +488,120 @@ private slots:
     }
 
     // Sends overlap: each ends as one row, its own stored message (delivered) or its failed row
-    // with Retry, whichever order the answers, the timeouts and the change stream's copies come
-    // in, and whatever the server's clock says. A copy stands in for a send only when it can be
-    // that send's alone; a send's own answer, when one comes, decides.
+    // with Retry, whichever order the answers, the failures, the timeouts and the copies come in,
+    // by whichever path the copies come, and whatever the server's clock says. A send that ends
+    // without an answer to read (its timer, a lost connection, a cut answer, a gateway's status)
+    // may be stored: its copy ends it. A copy stands in for a send only when it can be that send's
+    // alone, or when the sends it can be are composed alike and none awaits an answer any more; a
+    // send's own answer, when one comes, decides.
     void overlappingSendsEndAsTheirOwnRows_data()
     {
         QTest::addColumn<QStringList>("composed");
         QTest::addColumn<QStringList>("fates");
         QTest::addColumn<QList<int>>("others");
+        QTest::addColumn<QString>("path");
         QTest::addColumn<QStringList>("events");
         QTest::addColumn<int>("serverClockAhead"); // seconds
 
         struct Scenario {
-            const char *name;
-            QList<const char *> composed;
-            QList<const char *> fates;
+            QString name;
+            QStringList composed;
+            QStringList fates;
             QList<int> others;
+            QString path = QStringLiteral("stream");
         };
         const char *answered = "answered";
         const char *refused = "refused";
         const char *storedTimedOut = "stored, timed out";
         const char *lost = "lost in timeout";
-        const QList<Scenario> scenarios {
-            { "two bodies", { "one", "two" }, { answered, answered }, {} },
-            { "equal bodies", { "same", "same" }, { answered, answered }, {} },
-            { "two files", { "|a.txt:3", "|b.txt:4" }, { answered, answered }, {} },
-            { "first file times out, stored", { "|a.txt:3", "|b.txt:4" }, { storedTimedOut, answered }, {} },
-            { "first file refused", { "|a.txt:3", "|b.txt:4" }, { refused, answered }, {} },
-            { "equal files, second refused", { "|a.txt:3", "|a.txt:3" }, { answered, refused }, {} },
-            { "same name, other size", { "|a.txt:3", "|a.txt:5" }, { storedTimedOut, answered }, {} },
-            { "equal bodies, first lost", { "same", "same" }, { lost, answered }, {} },
-            { "equal bodies, second lost", { "same", "same" }, { answered, lost }, {} },
-            { "equal bodies, first refused", { "same", "same" }, { refused, answered }, {} },
-            { "equal bodies, first stored late", { "same", "same" }, { storedTimedOut, answered }, {} },
-            { "equal replies, second stored late", { "^same", "^same" }, { answered, storedTimedOut }, {} },
-            { "both stored late", { "one", "two" }, { storedTimedOut, storedTimedOut }, {} },
-            { "other mentions", { "hi @ana#ana", "hi @ana" }, { storedTimedOut, answered }, {} },
-            { "three equal bodies", { "same", "same", "same" }, { answered, answered, answered }, {} },
-            { "three files", { "|a.txt:3", "|b.txt:4", "|a.txt:3" }, { storedTimedOut, answered, refused }, {} },
-            { "three, two equal", { "same", "same", "other" }, { lost, answered, storedTimedOut }, {} },
-            { "three with text and files", { "look|a.txt:3", "look|a.txt:3,b.txt:4", "look" },
-                { answered, storedTimedOut, answered }, {} },
-            { "another device, answered", { "hi" }, { answered }, { 0 } },
-            { "another device, refused", { "hi" }, { refused }, { 0 } },
-            { "another device, two sends", { "hi", "hi" }, { answered, answered }, { 0 } },
-        };
+        QList<Scenario> scenarios;
+        const auto add
+            = [&](const char *name, QList<const char *> composed, QList<const char *> fates, QList<int> others = {}) {
+                  scenarios.append(Scenario { QString::fromUtf8(name), texts(composed), texts(fates), others });
+              };
+        add("two bodies", { "one", "two" }, { answered, answered });
+        add("equal bodies", { "same", "same" }, { answered, answered });
+        add("two files", { "|a.txt:3", "|b.txt:4" }, { answered, answered });
+        add("first file times out, stored", { "|a.txt:3", "|b.txt:4" }, { storedTimedOut, answered });
+        add("first file refused", { "|a.txt:3", "|b.txt:4" }, { refused, answered });
+        add("equal files, second refused", { "|a.txt:3", "|a.txt:3" }, { answered, refused });
+        add("same name, other size", { "|a.txt:3", "|a.txt:5" }, { storedTimedOut, answered });
+        add("equal bodies, first lost", { "same", "same" }, { lost, answered });
+        add("equal bodies, second lost", { "same", "same" }, { answered, lost });
+        add("equal bodies, first refused", { "same", "same" }, { refused, answered });
+        add("equal bodies, first stored late", { "same", "same" }, { storedTimedOut, answered });
+        add("equal replies, second stored late", { "^same", "^same" }, { answered, storedTimedOut });
+        add("both stored late", { "one", "two" }, { storedTimedOut, storedTimedOut });
+        add("other mentions", { "hi @ana#ana", "hi @ana" }, { storedTimedOut, answered });
+        add("three equal bodies", { "same", "same", "same" }, { answered, answered, answered });
+        add("three files", { "|a.txt:3", "|b.txt:4", "|a.txt:3" }, { storedTimedOut, answered, refused });
+        add("three, two equal", { "same", "same", "other" }, { lost, answered, storedTimedOut });
+        add("three with text and files", { "look|a.txt:3", "look|a.txt:3,b.txt:4", "look" },
+            { answered, storedTimedOut, answered });
+        add("another device, answered", { "hi" }, { answered }, { 0 });
+        add("another device, refused", { "hi" }, { refused }, { 0 });
+        add("another device, two sends", { "hi", "hi" }, { answered, answered }, { 0 });
+
+        // Each way a send can end without an answer to read, stored or not, with text or a file,
+        // its copy coming by each path; and the backend's refusal, beside another device's message.
+        const QStringList paths { QStringLiteral("stream"), QStringLiteral("reload"), QStringLiteral("first page"),
+            QStringLiteral("older page") };
+        const QStringList failures { QStringLiteral("timed out"), QStringLiteral("connection reset"),
+            QStringLiteral("host unreachable"), QStringLiteral("network lost"), QStringLiteral("cut answer"),
+            QStringLiteral("unreadable answer"), QStringLiteral("502"), QStringLiteral("503"), QStringLiteral("504") };
+        for (const QString &path : paths) {
+            for (const QString &content : { QStringLiteral("ping"), QStringLiteral("|a.txt:3") }) {
+                for (const QString &failure : failures) {
+                    for (const char *outcome : { "stored", "lost" }) {
+                        const QString fate = failure == u"timed out" && QString::fromUtf8(outcome) == u"lost"
+                            ? QStringLiteral("lost in timeout")
+                            : QString::fromUtf8(outcome) + QStringLiteral(", ") + failure;
+                        scenarios.append(
+                            Scenario { QStringLiteral("%1 %2").arg(content, fate), { content }, { fate }, {}, path });
+                    }
+                }
+                scenarios.append(Scenario { QStringLiteral("%1 refused by the backend, another device").arg(content),
+                    { content }, { QStringLiteral("refused by the backend") }, { 0 }, path });
+            }
+            // Sends composed alike, each ending without an answer, some stored: whichever copy ends
+            // whichever send, each shows once.
+            const QList<QStringList> alike { { QStringLiteral("stored, timed out"),
+                                                 QStringLiteral("stored, timed out") },
+                { QStringLiteral("stored, timed out"), QStringLiteral("lost in timeout") },
+                { QStringLiteral("lost in timeout"), QStringLiteral("stored, timed out") },
+                { QStringLiteral("stored, connection reset"), QStringLiteral("stored, 503") },
+                { QStringLiteral("lost, connection reset"), QStringLiteral("stored, 503") },
+                { QStringLiteral("stored, connection reset"), QStringLiteral("lost, 503") },
+                { QStringLiteral("lost, cut answer"), QStringLiteral("lost in timeout") } };
+            for (const QStringList &fates : alike) {
+                for (const QString &content : { QStringLiteral("same"), QStringLiteral("|a.txt:3") }) {
+                    scenarios.append(Scenario { QStringLiteral("alike %1: %2").arg(content, fates.join(u"; ")),
+                        { content, content }, fates, {}, path });
+                }
+            }
+            // One send alike still awaits its answer: a copy may be its own.
+            const QString answer = QStringLiteral("answered");
+            for (const QStringList &fates : { QStringList { QStringLiteral("stored, network lost"), answer },
+                     QStringList { QStringLiteral("lost, network lost"), answer },
+                     QStringList { answer, QStringLiteral("stored, 504") } }) {
+                scenarios.append(Scenario { QStringLiteral("alike, one answered: %1").arg(fates.join(u"; ")),
+                    { QStringLiteral("same"), QStringLiteral("same") }, fates, {}, path });
+            }
+        }
+
         const int offsets[] = { 300, -300, -30, 0 };
         std::size_t row = 0;
-        for (const Scenario &scenario : scenarios) {
-            const QStringList composed = texts(scenario.composed);
-            const QStringList fates = texts(scenario.fates);
-            QStringList events = eventsOf(fates, scenario.others);
+        for (const Scenario &scenario : std::as_const(scenarios)) {
+            QStringList events = eventsOf(scenario.fates, scenario.others, scenario.path);
             std::sort(events.begin(), events.end());
+            const QString via = scenario.path == u"stream" ? QString() : QStringLiteral(" via ") + scenario.path;
             do {
                 if (!isPossibleOrder(events))
                     continue;
                 const int offset = offsets[row++ % std::size(offsets)];
-                QTest::addRow(
-                    "%s: %s; server %+d s", scenario.name, qPrintable(events.join(QStringLiteral(", "))), offset)
-                    << composed << fates << scenario.others << events << offset;
+                QTest::addRow("%s%s: %s; server %+d s", qPrintable(scenario.name), qPrintable(via),
+                    qPrintable(events.join(QStringLiteral(", "))), offset)
+                    << scenario.composed << scenario.fates << scenario.others << scenario.path << events << offset;
             } while (std::next_permutation(events.begin(), events.end()));
         }
     }
@@ -433,17 +610,25 @@ private slots:
         QFETCH(QStringList, composed);
         QFETCH(QStringList, fates);
         QFETCH(QList<int>, others);
+        QFETCH(QString, path);
         QFETCH(QStringList, events);
         QFETCH(int, serverClockAhead);
         const std::chrono::seconds skew(serverClockAhead);
         QTemporaryDir dir;
         ChatEngineFixture f;
-        f.select(f.general);
-        const QUuid cid = f.general.id();
+        // The first page comes for a conversation not loaded before; an older page for one that
+        // has older messages to load.
+        const Conversation &conversation = path == u"first page" ? f.random : f.general;
+        const QUuid cid = conversation.id();
+        QList<Message> held; // what the conversation holds besides the sends and other devices
+        if (path == u"older page")
+            reinstall(f, { f.welcome }, true);
+        if (cid == f.general.id())
+            held.append(f.welcome);
+        f.select(conversation);
 
-        QList<QUuid> locals;
+        Sends sends;
         QList<Timestamp> startedAt;
-        QList<QList<PendingComposerAttachmentDraft>> files;
         for (qsizetype send = 0; send < composed.size(); ++send) {
             const Composed message = composedFrom(composed.at(send));
             if (message.reply)
@@ -459,68 +644,90 @@ private slots:
             startedAt.append(f.clock.now());
             const auto local = f.engine->sendComposedMessage(message.body, staged, mentions);
             QVERIFY(local);
-            locals.append(*local);
-            files.append(staged);
+            sends.locals.append(*local);
+            sends.files.append(staged);
+            sends.isStored.append(isStoredFate(fates.at(send)));
+            sends.classes.append(composed.indexOf(composed.at(send)));
             settle();
             f.clock.advance(1s);
         }
         QCOMPARE(f.host.conversations.sendRequests.size(), composed.size());
         // What the backend stores for each send, dated by the server's clock.
-        QList<Message> stored;
         for (qsizetype send = 0; send < composed.size(); ++send) {
             const SendRequest &request = f.host.conversations.sendRequests.at(send);
-            stored.append(Message(QUuid::createUuid(), cid, request.authorID, request.draft.body,
+            sends.stored.append(Message(QUuid::createUuid(), cid, request.authorID, request.draft.body,
                 startedAt.at(send) + skew + 500ms, 0, false, request.draft.attachments, std::nullopt,
                 request.draft.replyToMessageID, request.draft.mentionedUserIDs));
         }
-        qsizetype fromOtherDevice = 0;
+        // What the backend holds for the conversation now: what it held, the stored sends, and what
+        // other devices posted.
+        QList<Message> posted;
+        const auto backendHolds = [&] {
+            QList<Message> all = held + posted;
+            for (qsizetype send = 0; send < composed.size(); ++send) {
+                if (sends.isStored.at(send))
+                    all.append(sends.stored.at(send));
+            }
+            std::sort(all.begin(), all.end(), messagePrecedes);
+            return all;
+        };
+        bool reloaded = false;
         for (const QString &event : std::as_const(events)) {
             const int send = sendOf(event);
             if (event.startsWith(u"answer")) {
-                f.host.conversations.sends.openCall(send, stored.at(send));
+                f.host.conversations.sends.openCall(send, sends.stored.at(send));
                 settle();
             } else if (event.startsWith(u"refuse")) {
                 f.host.conversations.sends.failCall(send, backendError(QStringLiteral("Server unavailable.")));
+                settle();
+            } else if (event.startsWith(u"fail")) {
+                f.host.conversations.sends.failCall(send, liveSendFailure(*failureOf(fates.at(send))));
                 settle();
             } else if (event.startsWith(u"timeout")) {
                 f.clock.advance(startedAt.at(send) + 20s - f.clock.now());
                 settle();
             } else if (event.startsWith(u"echo")) {
-                f.apply({ ConversationEvent::messageCreated(stored.at(send)) });
+                f.apply({ ConversationEvent::messageCreated(sends.stored.at(send)) });
+            } else if (event == path) {
+                bring(f, path, cid, backendHolds());
+                reloaded = reloaded || path == u"reload";
             } else {
-                const Message &same = stored.at(send);
+                const Message &same = sends.stored.at(send);
                 QList<MessageAttachment> attachments;
                 for (const MessageAttachment &attachment : same.attachments) {
                     attachments.append(
                         MessageAttachment(QUuid::createUuid(), attachment.kind, attachment.name, attachment.caption,
                             attachment.byteSize, attachment.storageBucket, attachment.storageObjectPath));
                 }
-                f.apply({ ConversationEvent::messageCreated(
-                    Message(QUuid::createUuid(), cid, same.authorID(), same.body, f.clock.now() + skew, 0, false,
-                        attachments, std::nullopt, same.parentMessageID, same.mentionedUserIDs)) });
-                ++fromOtherDevice;
+                posted.append(Message(QUuid::createUuid(), cid, same.authorID(), same.body, f.clock.now() + skew, 0,
+                    false, attachments, std::nullopt, same.parentMessageID, same.mentionedUserIDs));
+                f.apply({ ConversationEvent::messageCreated(posted.last()) });
             }
-            const QString problem = sendRowsProblem(*f.engine, cid, locals, stored, files, f.host.deletedFiles);
+            const QString problem = sendRowsProblem(*f.engine, cid, sends, f.host.deletedFiles, reloaded);
             QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("after %1: %2").arg(event, problem)));
         }
 
+        // Each send is its stored message (or one of a send composed alike), or failed with Retry
+        // when not stored.
         const MessageTimeline *timeline = f.engine->messages(cid);
-        QList<PendingComposerAttachmentDraft> storedFiles;
+        QList<PendingComposerAttachmentDraft> endedFiles;
+        QHash<qsizetype, qsizetype> storedOfClass;
+        QHash<qsizetype, qsizetype> endedOfClass;
         for (qsizetype send = 0; send < composed.size(); ++send) {
-            const bool isStored = fates.at(send) == u"answered" || fates.at(send) == u"stored, timed out";
-            QCOMPARE(f.engine->pendingMessageSends().contains(locals.at(send)), !isStored);
-            if (isStored) {
-                QVERIFY(timeline->contains(stored.at(send).id()));
-                QCOMPARE(stateOf(*f.engine, stored.at(send).id()), MessageDeliveryState::Kind::delivered);
-                storedFiles.append(files.at(send));
-            } else {
-                QVERIFY(timeline->contains(locals.at(send)));
-                QCOMPARE(stateOf(*f.engine, locals.at(send)), MessageDeliveryState::Kind::failed);
+            storedOfClass[sends.classes.at(send)] += sends.isStored.at(send) ? 1 : 0;
+            endedOfClass[sends.classes.at(send)] += 0;
+            if (!f.engine->pendingMessageSends().contains(sends.locals.at(send))) {
+                ++endedOfClass[sends.classes.at(send)];
+                endedFiles.append(sends.files.at(send));
+                continue;
             }
+            QVERIFY(timeline->contains(sends.locals.at(send)));
+            QCOMPARE(stateOf(*f.engine, sends.locals.at(send)), MessageDeliveryState::Kind::failed);
         }
-        // Nothing shows twice: the welcome message, one row per send, the other device's messages.
-        QCOMPARE(timeline->size(), 1 + composed.size() + fromOtherDevice);
-        QCOMPARE(sortedIDs(f.host.deletedFiles), sortedIDs(storedFiles));
+        QCOMPARE(endedOfClass, storedOfClass);
+        // Nothing shows twice: what the conversation held, one row per send, the other devices'.
+        QCOMPARE(timeline->size(), held.size() + composed.size() + posted.size());
+        QCOMPARE(sortedIDs(f.host.deletedFiles), sortedIDs(endedFiles));
         QCOMPARE(f.clock.pendingSleeperCount(), 0);
     }
 
@@ -695,6 +902,194 @@ private slots:
         f.host.conversations.sends.open(storedCopy(*f.engine, *local, f.general.id(), 2000));
         settle();
         QCOMPARE(f.host.deletedFiles, files);
+    }
+
+    // A backend without the send procedure stores the message, then its mentions and attachments,
+    // one after the other. When the message is stored and the rest is not, the send has stored it:
+    // the row becomes the message as stored, its files go, no Retry is offered, and a notice says
+    // what was not recorded.
+    void aMessageStoredIncompleteShowsAsSent_data()
+    {
+        QTest::addColumn<bool>("afterTheTimer");
+        QTest::newRow("answered in time") << false;
+        QTest::newRow("answered as the timer ran out") << true;
+    }
+    void aMessageStoredIncompleteShowsAsSent()
+    {
+        QFETCH(bool, afterTheTimer);
+        QTemporaryDir dir;
+        ChatEngineFixture f;
+        f.select(f.general);
+        f.host.conversations.sends.ignoresStop = afterTheTimer;
+        const QList<PendingComposerAttachmentDraft> files { stagedFileOfSize(dir, 0, QStringLiteral("a.txt"), 3) };
+        const QUuid mentioned = QUuid::createUuid();
+        const auto local = f.engine->sendComposedMessage(QStringLiteral("report"), files, { mentioned });
+        settle();
+        if (afterTheTimer) {
+            f.clock.advance(20s);
+            settle();
+        }
+        const Message stored(QUuid::createUuid(), f.general.id(), *f.host.userID, QStringLiteral("report"), at(1000.5),
+            0, false, {}, std::nullopt, std::nullopt, { mentioned });
+        const QString notice = QStringLiteral("Your message was sent, but its attachments could not be saved.");
+        f.host.conversations.sends.fail(std::make_exception_ptr(StoredMessageIncompleteError(stored, notice)));
+        settle();
+
+        const MessageTimeline *timeline = f.engine->messages(f.general.id());
+        QVERIFY(!timeline->contains(*local));
+        QCOMPARE(*timeline->find(stored.id()), stored);
+        QCOMPARE(stateOf(*f.engine, stored.id()), MessageDeliveryState::Kind::delivered);
+        QVERIFY(f.engine->pendingMessageSends().isEmpty());
+        QCOMPARE(f.host.deletedFiles, files);
+        QCOMPARE(f.host.toasts.size(), 1);
+        QCOMPARE(f.host.toasts.at(0).title, QStringLiteral("Message partly saved"));
+        QCOMPARE(f.host.toasts.at(0).detail, notice);
+        f.engine->retrySendMessage(*local);
+        settle();
+        QCOMPARE(f.host.conversations.sendRequests.size(), 1);
+    }
+
+    // A copy whose attachments are still being read cannot yet tell whose it is. Meanwhile the
+    // send it may be shows as sending, never failed with Retry beside it (Retry would store the
+    // message twice); once they are read the copy ends the send, or the send fails again when
+    // they show another message. The read comes as an update, or as the change stream's insert of a
+    // message a page brought first.
+    void aCopyWhoseAttachmentsAreStillReadHoldsBackRetry_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("isTheSendsCopy");
+        QTest::addColumn<bool>("readByInsert");
+        for (const char *path : { "stream", "reload", "first page", "older page", "single read", "thread page" }) {
+            for (const bool byInsert : { false, true }) {
+                const char *read = byInsert ? "read by the stream's insert" : "read by an update";
+                QTest::addRow("%s, the send's copy, %s", path, read) << QString::fromUtf8(path) << true << byInsert;
+                QTest::addRow("%s, another message, %s", path, read) << QString::fromUtf8(path) << false << byInsert;
+            }
+        }
+    }
+    void aCopyWhoseAttachmentsAreStillReadHoldsBackRetry()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, isTheSendsCopy);
+        QFETCH(bool, readByInsert);
+        QTemporaryDir dir;
+        ChatEngineFixture f;
+        f.select(f.general);
+        const QUuid cid = f.general.id();
+        if (path == u"older page")
+            reinstall(f, { f.welcome }, true);
+        // The thread page is the first page of the thread the reply is sent in.
+        const bool inThread = path == u"thread page";
+        if (inThread) {
+            f.engine->openThread(f.welcome.id());
+            settle();
+        }
+        const QList<PendingComposerAttachmentDraft> files { stagedFileOfSize(dir, 0, QStringLiteral("a.txt"), 3) };
+        const auto local = f.engine->sendComposedMessage(QStringLiteral("report"), files, {});
+        settle();
+        const SendRequest request = f.host.conversations.sendRequests.at(0);
+        f.clock.advance(20s);
+        settle();
+        QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::Kind::failed);
+
+        // The copy, as it comes while its attachments cannot be read.
+        Message bare(QUuid::createUuid(), cid, request.authorID, request.draft.body, at(1000.5), 0, false, {},
+            std::nullopt, request.draft.replyToMessageID, {});
+        bare.decorationsKnown = false;
+        if (path == u"stream")
+            f.apply({ ConversationEvent::messageCreated(bare) });
+        else
+            bring(f, path, cid, inThread ? QList<Message> { bare } : QList<Message> { f.welcome, bare });
+        const MessageTimeline *timeline = f.engine->messages(cid);
+        QVERIFY((inThread ? f.engine->threadMessages(f.welcome.id()) : timeline)->contains(bare.id()));
+        QVERIFY(timeline->contains(*local));
+        QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::Kind::sending);
+        f.engine->retrySendMessage(*local);
+        settle();
+        QCOMPARE(f.host.conversations.sendRequests.size(), 1);
+        QVERIFY(f.host.deletedFiles.isEmpty());
+
+        // The attachments are read.
+        Message read = bare;
+        read.decorationsKnown = true;
+        read.attachments = isTheSendsCopy
+            ? request.draft.attachments
+            : QList<MessageAttachment> { MessageAttachment(QUuid::createUuid(), AttachmentKind::document,
+                QStringLiteral("b.txt"), QString(), 4, QStringLiteral("message-attachments"), QStringLiteral("b")) };
+        f.apply({ readByInsert ? ConversationEvent::messageCreated(read) : ConversationEvent::messageUpdated(read) });
+        timeline = f.engine->messages(cid);
+        QCOMPARE(*timeline->find(read.id()), read);
+        if (isTheSendsCopy) {
+            QVERIFY(!timeline->contains(*local));
+            QCOMPARE(stateOf(*f.engine, read.id()), MessageDeliveryState::Kind::delivered);
+            QCOMPARE(f.host.deletedFiles, files);
+            QVERIFY(f.engine->pendingMessageSends().isEmpty());
+            return;
+        }
+        QCOMPARE(*f.engine->messageDeliveryStates().constFind(*local),
+            MessageDeliveryState::failed(QStringLiteral("Message send timed out. Check your connection and retry.")));
+        QVERIFY(!f.engine->messageDeliveryStates().contains(read.id()));
+        QVERIFY(f.host.deletedFiles.isEmpty());
+        f.engine->retrySendMessage(*local);
+        settle();
+        QCOMPARE(f.host.conversations.sendRequests.size(), 2);
+    }
+
+    // A message whose attachments and mentions cannot be read right now (a read failed, or a task's
+    // source lookup that reads neither) keeps those it shows, on every path; its text does change.
+    // Once read, they are what the backend holds.
+    void aMessageKeepsWhatItShowsWhileItsDecorationsAreRead_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char *path : { "edit", "echo", "reload", "first page", "single read", "thread page" })
+            QTest::newRow(path) << QString::fromUtf8(path);
+    }
+    void aMessageKeepsWhatItShowsWhileItsDecorationsAreRead()
+    {
+        QFETCH(QString, path);
+        QTemporaryDir dir;
+        ChatEngineFixture f;
+        f.select(f.general);
+        const QUuid cid = f.general.id();
+        if (path == u"thread page") {
+            f.engine->openThread(f.welcome.id());
+            settle();
+        }
+        const QList<PendingComposerAttachmentDraft> files { stagedFileOfSize(dir, 0, QStringLiteral("a.txt"), 3) };
+        const QUuid mentioned = QUuid::createUuid();
+        f.engine->sendComposedMessage(QStringLiteral("report"), files, { mentioned });
+        settle();
+        const SendRequest request = f.host.conversations.sendRequests.at(0);
+        const Message delivered(QUuid::createUuid(), cid, request.authorID, request.draft.body, at(1000.5), 0, false,
+            request.draft.attachments, std::nullopt, request.draft.replyToMessageID, { mentioned });
+        f.host.conversations.sends.open(delivered);
+        settle();
+
+        Message bare = delivered;
+        bare.attachments.clear();
+        bare.mentionedUserIDs.clear();
+        bare.decorationsKnown = false;
+        if (path == u"edit") {
+            bare.body = QStringLiteral("report, edited");
+            bare.isEdited = true;
+            f.apply({ ConversationEvent::messageUpdated(bare) });
+        } else if (path == u"echo") {
+            f.apply({ ConversationEvent::messageCreated(bare) });
+        } else {
+            bring(f, path, cid, path == u"thread page" ? QList<Message> { bare } : QList<Message> { f.welcome, bare });
+        }
+        const Message *shown = path == u"thread page" ? f.engine->threadMessages(f.welcome.id())->find(bare.id())
+                                                      : f.engine->messages(cid)->find(bare.id());
+        QVERIFY(shown);
+        QCOMPARE(shown->body, bare.body);
+        QCOMPARE(shown->attachments, delivered.attachments);
+        QCOMPARE(shown->mentionedUserIDs, delivered.mentionedUserIDs);
+
+        // Read: the file was removed meanwhile.
+        Message read = bare;
+        read.decorationsKnown = true;
+        f.apply({ ConversationEvent::messageUpdated(read) });
+        QCOMPARE(*f.engine->messages(cid)->find(read.id()), read);
     }
 
     void lostAccessDropsTheConversation()

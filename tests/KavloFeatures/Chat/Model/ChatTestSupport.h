@@ -5,11 +5,14 @@
 #include "KavloCore/Async/AsyncStream.h"
 #include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Async/ManualClock.h"
+#include "KavloCore/Foundation/DecodingError.h"
 #include "KavloCore/Foundation/KavloError.h"
 #include "KavloCore/Services/ConversationRepository.h"
 #include "KavloCore/Services/NotificationRepository.h"
 #include "KavloCore/Services/TaskRepository.h"
 #include "KavloCore/Services/UploadService.h"
+#include "KavloData/Supabase/Client/NetworkTransportError.h"
+#include "KavloData/Supabase/Client/SupabaseLiveError.h"
 #include "KavloData/Supabase/Notifications/LiveNotificationControls.h"
 #include "KavloFeatures/Chat/Model/ChatEngineHost.h"
 #include "tests/support/IdleServices.h"
@@ -34,6 +37,31 @@ public:
 inline std::exception_ptr backendError(const QString &description)
 {
     return std::make_exception_ptr(BackendError(description));
+}
+
+//! What the live client throws when a send ends this way: "connection reset", "host unreachable"
+//! and "network lost" (Qt's codes for them), "cut answer" (the connection closed inside the body),
+//! "unreadable answer" (a body that does not decode), "502", "503", "504" (a gateway's answers), and
+//! "refused" (the backend's 422).
+inline std::exception_ptr liveSendFailure(const QString &kind)
+{
+    if (kind == u"connection reset" || kind == u"cut answer")
+        return std::make_exception_ptr(NetworkTransportError(QNetworkReply::RemoteHostClosedError));
+    if (kind == u"host unreachable")
+        return std::make_exception_ptr(NetworkTransportError(QNetworkReply::UnknownNetworkError));
+    if (kind == u"network lost")
+        return std::make_exception_ptr(NetworkTransportError(QNetworkReply::TemporaryNetworkFailureError));
+    if (kind == u"unreadable answer")
+        return std::make_exception_ptr(
+            DecodingError(DecodingError::Kind::DataCorrupted, {}, QStringLiteral("The data is not valid JSON.")));
+    if (kind == u"refused")
+        return std::make_exception_ptr(
+            SupabaseLiveError::requestFailed(422, QStringLiteral("The message could not be stored.")));
+    bool isStatus = false;
+    const int status = kind.toInt(&isStatus);
+    if (!isStatus)
+        throw std::logic_error("no such send failure");
+    return std::make_exception_ptr(SupabaseLiveError::requestFailed(status, QString()));
 }
 
 //! Lets posted work run: task starts, stream deliveries and the wake-ups they cause.
