@@ -43,16 +43,16 @@ Item {
 
     implicitHeight: stack.implicitHeight
 
-    // The row's menu entries as ChatScreenRules gives them, each with the model call it makes.
+    // The row's menu entries as ChatScreenRules gives them; each hands its kind back to the model,
+    // which alone knows what a kind does.
     function menuEntries() {
         const rules = ChatScreenRules.rowMenuEntries(row.canThreadReply, row.isOpenThread,
                                                      row.chatModel.canCreateTaskFromMessage === true)
         const entries = []
         for (const entry of rules) {
+            const kind = entry.kind
             entries.push({ label: entry.label, isEnabled: entry.isEnabled,
-                           action: entry.kind === "replyInThread"
-                                   ? function() { row.chatModel.openThread(row.messageID) }
-                                   : function() { row.chatModel.presentTaskEditorFromMessage(row.messageID) } })
+                           action: function() { row.chatModel.performRowMenuEntry(kind, row.messageID) } })
         }
         return entries
     }

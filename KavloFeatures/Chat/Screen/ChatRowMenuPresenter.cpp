@@ -2,6 +2,27 @@
 
 namespace kavlo {
 
+QString chatRowMenuActionName(ChatRowMenuActionKind kind)
+{
+    switch (kind) {
+    case ChatRowMenuActionKind::replyInThread:
+        return QStringLiteral("replyInThread");
+    case ChatRowMenuActionKind::createTaskFromMessage:
+        return QStringLiteral("createTaskFromMessage");
+    }
+    return {};
+}
+
+std::optional<ChatRowMenuActionKind> chatRowMenuActionKind(const QString &name)
+{
+    for (const ChatRowMenuActionKind kind :
+        { ChatRowMenuActionKind::replyInThread, ChatRowMenuActionKind::createTaskFromMessage }) {
+        if (name == chatRowMenuActionName(kind))
+            return kind;
+    }
+    return std::nullopt;
+}
+
 QList<ChatRowMenuEntry> chatRowMenuEntries(const ChatRowMenuFacts &facts)
 {
     QList<ChatRowMenuEntry> entries;

@@ -5,9 +5,17 @@
 #include <QString>
 #include <Qt>
 
+#include <optional>
+
 namespace kavlo {
 
 enum class ChatRowMenuActionKind { replyInThread, createTaskFromMessage };
+
+//! The word an entry's kind travels as between C++ and QML ("replyInThread",
+//! "createTaskFromMessage"), and back. A word that names no kind reads as none: the caller reports
+//! it rather than guessing an action.
+[[nodiscard]] QString chatRowMenuActionName(ChatRowMenuActionKind kind);
+[[nodiscard]] std::optional<ChatRowMenuActionKind> chatRowMenuActionKind(const QString &name);
 
 struct ChatRowMenuEntry {
     ChatRowMenuActionKind kind = ChatRowMenuActionKind::createTaskFromMessage;

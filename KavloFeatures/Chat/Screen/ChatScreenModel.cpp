@@ -2,6 +2,7 @@
 
 #include "KavloCore/Domain/ConversationKind.h"
 #include "KavloCore/Foundation/Uuid.h"
+#include "KavloFeatures/Chat/Screen/ChatRowMenuPresenter.h"
 
 namespace kavlo {
 
@@ -341,6 +342,23 @@ void ChatScreenModel::presentTaskEditorFromMessage(const QString &messageID)
 {
     if (const auto id = idFromText(messageID); id && m_parts.commands && m_state.canCreateTaskFromMessage)
         m_parts.commands->presentTaskEditorFromMessage(*id);
+}
+
+void ChatScreenModel::performRowMenuEntry(const QString &kind, const QString &messageID)
+{
+    const std::optional<ChatRowMenuActionKind> action = chatRowMenuActionKind(kind);
+    if (!action) {
+        qWarning("ChatScreenModel: a message menu entry of unknown kind \"%s\" was ignored", qPrintable(kind));
+        return;
+    }
+    switch (*action) {
+    case ChatRowMenuActionKind::replyInThread:
+        openThread(messageID);
+        return;
+    case ChatRowMenuActionKind::createTaskFromMessage:
+        presentTaskEditorFromMessage(messageID);
+        return;
+    }
 }
 
 void ChatScreenModel::importComposerAttachments(const QStringList &filePaths)

@@ -119,6 +119,9 @@ public:
     Q_INVOKABLE void presentEditChannelComposer(const QString &channelID);
     Q_INVOKABLE void selectTask(const QString &taskID);
     Q_INVOKABLE void presentTaskEditorFromMessage(const QString &messageID);
+    //! Runs the message row's menu entry of `kind` (its word from `ChatScreenRules::rowMenuEntries`)
+    //! for the message. A kind this screen does not know runs nothing and is reported as a warning.
+    Q_INVOKABLE void performRowMenuEntry(const QString &kind, const QString &messageID);
     Q_INVOKABLE void importComposerAttachments(const QStringList &filePaths);
     Q_INVOKABLE void removeComposerAttachmentDraft(const QString &draftID);
     Q_INVOKABLE void retryChatLiveUpdates();

@@ -29,17 +29,6 @@ QString actionName(ChatHeaderActionKind kind)
     return {};
 }
 
-QString rowMenuActionName(ChatRowMenuActionKind kind)
-{
-    switch (kind) {
-    case ChatRowMenuActionKind::replyInThread:
-        return QStringLiteral("replyInThread");
-    case ChatRowMenuActionKind::createTaskFromMessage:
-        return QStringLiteral("createTaskFromMessage");
-    }
-    return {};
-}
-
 } // namespace
 
 ChatScreenRules::ChatScreenRules(QObject *parent)
@@ -98,7 +87,7 @@ QVariantList ChatScreenRules::rowMenuEntries(
     for (const ChatRowMenuEntry &entry :
         chatRowMenuEntries({ canThreadReply, isOpenThread, canCreateTaskFromMessage })) {
         result.append(QVariantMap {
-            { QStringLiteral("kind"), rowMenuActionName(entry.kind) },
+            { QStringLiteral("kind"), chatRowMenuActionName(entry.kind) },
             { QStringLiteral("label"), entry.label },
             { QStringLiteral("isEnabled"), entry.isEnabled },
         });

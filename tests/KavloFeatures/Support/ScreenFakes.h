@@ -4,6 +4,7 @@
 
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
 #include "KavloDesignSystem/Tokens/KavloTokensObject.h"
+#include "KavloFeatures/Chat/Screen/ChatRowMenuPresenter.h"
 #include "KavloFeatures/Chat/Screen/ChatScreenModel.h"
 #include "KavloFeatures/Dashboard/Screen/DashboardScreenModel.h"
 
@@ -186,6 +187,17 @@ public:
     Q_INVOKABLE void presentTaskEditorFromMessage(const QString &id)
     {
         calls.append(QStringLiteral("taskFromMessage ") + id);
+    }
+    // The row menu's kinds read as the real model reads them; an unknown one is recorded as such.
+    Q_INVOKABLE void performRowMenuEntry(const QString &kind, const QString &id)
+    {
+        const std::optional<ChatRowMenuActionKind> action = chatRowMenuActionKind(kind);
+        if (!action)
+            calls.append(QStringLiteral("unknownMenuEntry ") + kind);
+        else if (*action == ChatRowMenuActionKind::replyInThread)
+            openThread(id);
+        else
+            presentTaskEditorFromMessage(id);
     }
     Q_INVOKABLE void showToast(const QString &title, const QString &detail, const QString &symbol, int seconds)
     {

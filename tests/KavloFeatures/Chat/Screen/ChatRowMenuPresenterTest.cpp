@@ -86,6 +86,27 @@ private slots:
         QCOMPARE(describe(rules.rowMenuEntries(canThreadReply, isOpenThread, canCreateTask)), expected);
     }
 
+    // An entry's kind travels to QML and back as a word; only the words of known kinds read back.
+    void kindWords_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("reply in thread") << u"replyInThread"_s << int(ChatRowMenuActionKind::replyInThread);
+        QTest::newRow("create task") << u"createTaskFromMessage"_s << int(ChatRowMenuActionKind::createTaskFromMessage);
+        QTest::newRow("empty") << QString() << -1;
+        QTest::newRow("another case") << u"ReplyInThread"_s << -1;
+        QTest::newRow("a kind this screen lacks") << u"pinMessage"_s << -1;
+    }
+    void kindWords()
+    {
+        QFETCH(QString, word);
+        QFETCH(int, kind);
+        const std::optional<ChatRowMenuActionKind> read = chatRowMenuActionKind(word);
+        QCOMPARE(read ? int(*read) : -1, kind);
+        if (read)
+            QCOMPARE(chatRowMenuActionName(*read), word);
+    }
+
     void contextMenuKeys_data()
     {
         QTest::addColumn<int>("key");

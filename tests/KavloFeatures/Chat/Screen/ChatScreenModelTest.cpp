@@ -284,6 +284,43 @@ private slots:
         QCOMPARE(f.commands.calls, QStringList { u"taskFromMessage "_s + uppercaseUUIDString(root.id()) });
     }
 
+    // A message menu's entry runs by its kind; a kind the screen does not know runs nothing (it must
+    // never fall through to another entry's action) and says so.
+    void rowMenuEntriesRunByTheirKind_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("opensThread");
+        QTest::addColumn<bool>("createsTask");
+        QTest::newRow("reply in thread") << u"replyInThread"_s << true << false;
+        QTest::newRow("create task") << u"createTaskFromMessage"_s << false << true;
+        QTest::newRow("unknown") << u"pinMessage"_s << false << false;
+        QTest::newRow("empty") << QString() << false << false;
+    }
+    void rowMenuEntriesRunByTheirKind()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, opensThread);
+        QFETCH(bool, createsTask);
+        ScreenFixture f(pageAt(QUuid(), 0, 0));
+        const Message root = message(f.general.id(), 10);
+        f.apply({ ConversationEvent::messageCreated(root) });
+        f.commands.createTask = true;
+        f.screen.refresh();
+        settle();
+
+        if (!opensThread && !createsTask)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"unknown kind"_s));
+        f.screen.performRowMenuEntry(kind, root.id().toString());
+        settle();
+        if (opensThread) {
+            f.host.conversations.threadPages.open(MessagePage({}, false));
+            settle();
+        }
+        QCOMPARE(f.screen.activeThreadRootMessageID(), opensThread ? uppercaseUUIDString(root.id()) : QString());
+        QCOMPARE(f.commands.calls,
+            createsTask ? QStringList { u"taskFromMessage "_s + uppercaseUUIDString(root.id()) } : QStringList());
+    }
+
     void timelineOpensAtTheNewestAndKeepsTheReadersRowWhenAnOlderPageLoads()
     {
         ScreenFixture f(pageAt(QUuid(), 0, 0));
