@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace kavlo::bench {
@@ -33,9 +34,15 @@ inline constexpr benchmark::IterationCount shortRunIterations = 2;
 }
 
 //! Google Benchmark's console table, noting whether any run reported an error
-//! (`State::SkipWithError`): the program then exits with a failure, so CI sees it.
+//! (`State::SkipWithError`): the program then exits with a failure, so CI sees it. Colours only on
+//! a terminal, so a CI log stays plain text.
 class Reporter : public benchmark::ConsoleReporter {
 public:
+    Reporter()
+        : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular)
+    {
+    }
+
     void ReportRuns(const std::vector<Run> &reports) override
     {
         ConsoleReporter::ReportRuns(reports);
