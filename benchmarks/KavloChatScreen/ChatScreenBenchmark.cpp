@@ -244,6 +244,12 @@ struct Screen {
         drawFrame();
     }
 
+    // The row lists go before the host: nothing that selects while the screen is taken down reaches
+    // them.
+    ~Screen() { host.selectionChanged = nullptr; }
+    Screen(const Screen &) = delete;
+    Screen &operator=(const Screen &) = delete;
+
     [[nodiscard]] qsizetype held() const { return engine.messages(conversation.id())->size(); }
     [[nodiscard]] QAbstractItemModel *rows() { return qobject_cast<QAbstractItemModel *>(screen.timelineRows()); }
 

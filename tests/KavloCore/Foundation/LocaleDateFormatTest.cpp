@@ -44,7 +44,7 @@ private slots:
         QFETCH(QString, dateAndTime);
         const Timestamp moment = Timestamp::fromDateTime(QDateTime(QDate(2026, 12, 10), QTime(8, 5), QTimeZone::utc()));
 
-        const LocaleDateFormat format(QLocale(locale), QTimeZone(zone));
+        const LocaleDateFormat format { QLocale(locale), QTimeZone(zone) };
         if (dateAndTimeFirst) {
             QCOMPARE(format.abbreviatedDateAndShortTime(moment), dateAndTime);
             QCOMPARE(format.abbreviatedDate(moment), date);
