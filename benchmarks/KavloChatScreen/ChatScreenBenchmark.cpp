@@ -327,6 +327,13 @@ struct Screen {
 
 void BM_OpenConversation(benchmark::State &state)
 {
+    // One screen opened unmeasured first: the process's first opening also pays for what every
+    // later one finds ready (glyphs drawn once, the chat module's types read), which would count
+    // against whichever size runs first.
+    if (!Screen(state.range(0)).open()) {
+        state.SkipWithError("the conversation's rows did not reach the timeline");
+        return;
+    }
     double held = 0;
     double rows = 0;
     for (auto _ : state) {
