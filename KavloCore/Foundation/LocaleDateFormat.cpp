@@ -38,8 +38,23 @@ UDate icuDate(Timestamp time)
 } // namespace
 
 LocaleDateFormat::LocaleDateFormat(const QLocale &locale, const QTimeZone &zone)
+    : m_locale(locale)
+    , m_zone(zone)
 {
-    const icu::Locale where = icuLocale(locale);
+}
+
+bool LocaleDateFormat::isValid() const
+{
+    if (!m_built) {
+        m_built = true;
+        build();
+    }
+    return m_date && m_time;
+}
+
+void LocaleDateFormat::build() const
+{
+    const icu::Locale where = icuLocale(m_locale);
     UErrorCode status = U_ZERO_ERROR;
     const std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(where, status));
@@ -54,7 +69,7 @@ LocaleDateFormat::LocaleDateFormat(const QLocale &locale, const QTimeZone &zone)
     std::unique_ptr<icu::DateFormat> time(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, where));
     if (U_FAILURE(status) || !time)
         return;
-    const std::unique_ptr<icu::TimeZone> icuZone(icu::TimeZone::createTimeZone(toICU(QString::fromUtf8(zone.id()))));
+    const std::unique_ptr<icu::TimeZone> icuZone(icu::TimeZone::createTimeZone(toICU(QString::fromUtf8(m_zone.id()))));
     date->setTimeZone(*icuZone);
     time->setTimeZone(*icuZone);
     m_dateTimeGlue = fromICU(generator->getDateTimeFormat());

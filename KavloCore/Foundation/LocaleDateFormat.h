@@ -18,8 +18,10 @@ U_NAMESPACE_END
 
 namespace kavlo {
 
-// Building the formats loads locale data and costs far more than formatting with them: keep one
-// where many values are written.
+// Building ICU's formats loads its date machinery (several megabytes of its code and locale data,
+// calendars, zones and number formats) and costs far more than formatting with them: keep one where
+// many values are written. They are built with the first date written, not when the object is
+// made, so a screen's helper made at start-up costs nothing until it shows a date. One thread only.
 class LocaleDateFormat final {
 public:
     LocaleDateFormat(const QLocale &locale, const QTimeZone &zone);
@@ -28,8 +30,8 @@ public:
     ~LocaleDateFormat();
 
     //! False when ICU has no data for the locale; the texts are empty then, and callers fall back to
-    //! QLocale's own formats.
-    [[nodiscard]] bool isValid() const noexcept { return m_date && m_time; }
+    //! QLocale's own formats. Builds the formats when none has been built yet.
+    [[nodiscard]] bool isValid() const;
     //! The month abbreviated, the day and the year in the locale's own order, separators and month
     //! words ("Dec 10, 2026" in US English, "10. Dez. 2026" in German, "2026年12月10日" in Japanese).
     [[nodiscard]] QString abbreviatedDate(Timestamp time) const;
@@ -40,9 +42,15 @@ public:
     [[nodiscard]] QString abbreviatedDateAndShortTime(Timestamp time) const;
 
 private:
-    std::unique_ptr<icu::DateFormat> m_date;
-    std::unique_ptr<icu::DateFormat> m_time;
-    QString m_dateTimeGlue; // "{1}" stands for the date, "{0}" for the time
+    void build() const;
+
+    QLocale m_locale;
+    QTimeZone m_zone;
+    // Built once, by the first isValid() (which every text asks first).
+    mutable bool m_built = false;
+    mutable std::unique_ptr<icu::DateFormat> m_date;
+    mutable std::unique_ptr<icu::DateFormat> m_time;
+    mutable QString m_dateTimeGlue; // "{1}" stands for the date, "{0}" for the time
 };
 
 } // namespace kavlo

@@ -1,10 +1,10 @@
 // Start-up of `kavlo` on the preview backend against the floor: a bare Qt Quick Controls window of
-// the same size (BareQuickWindow). Runs alternate between the two programs, so both see the same
-// machine load, after one unmeasured pair that warms the disk cache. Printed for each: the time
-// from starting the process to its first drawn frame (Qt's render-loop log, the same signal for
-// both), for Kavlo also to its first frame that shows the loaded workspace (its start-up probe), and
-// the peak resident memory (VmHWM) up to that moment; each as min/median/max and as the ratio of
-// the medians to the floor's first frame and peak.
+// the same size holding one label (BareQuickWindow). Runs alternate between the two programs, so
+// both see the same machine load, after one unmeasured pair that warms the disk cache. Printed for
+// each: the time from starting the process to its first drawn frame (Qt's render-loop log, the same
+// signal for both), for Kavlo also to its first frame that shows the loaded workspace (its start-up
+// probe), and the peak resident memory (VmHWM) up to that moment; each as min/median/max and as the
+// ratio of the medians to the floor's first frame and peak.
 // Goals: first frame at most 1.3 times the floor's, the loaded workspace at most 2.5 times, peak
 // memory at most 1.5 times.
 
@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <optional>
 #include <vector>
+
+#include "benchmarks/support/BenchmarkRun.h"
 
 namespace {
 
@@ -156,17 +158,15 @@ void StartupAgainstBareWindow(benchmark::State &state)
     std::fflush(stdout);
 }
 
-BENCHMARK(StartupAgainstBareWindow)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StartupAgainstBareWindow)
+    ->Iterations(kavlo::bench::iterations(9))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kavlo::bench::runBenchmarks(argc, argv);
 }

@@ -18,18 +18,23 @@
 #include "KavloFeatures/Chat/View/ChatTimelineRenderer.h"
 #include "tests/support/IdleServices.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
+
+#include "benchmarks/support/BenchmarkRun.h"
 
 using namespace kavlo;
 
@@ -73,12 +78,14 @@ public:
     AsyncStream<ConversationEvent> conversationEvents(QUuid) override { return {}; }
 };
 
-// The rest of the model, both for the engine and for the chat view parts.
+// The rest of the model, both for the engine and for the chat view parts. Like the program's root,
+// it tells the row lists when the selection moves: they learn of it from nobody else.
 class BenchmarkHost final : public ChatEngineHost, public ChatViewHost {
 public:
     QUuid workspace = QUuid::createUuid();
     QUuid user = QUuid::createUuid();
     std::optional<QUuid> selected;
+    std::function<void()> selectionChanged;
     ServerConversations conversations;
     test::IdleTaskRepository taskRepository_;
     test::IdleNotificationRepository notifications;
@@ -89,7 +96,7 @@ public:
     std::optional<QUuid> selectedWorkspaceID() const override { return workspace; }
     std::optional<QUuid> currentUserID() const override { return user; }
     std::optional<QUuid> selectedConversationID() const override { return selected; }
-    void selectDashboard() override { selected.reset(); }
+    void selectDashboard() override { select(std::nullopt); }
     ConversationRepository &conversationRepository() override { return conversations; }
     UploadService &uploadService() override { return uploads; }
     TaskRepository &taskRepository() override { return taskRepository_; }
@@ -107,7 +114,7 @@ public:
     QList<PendingComposerAttachmentDraft> discardComposerState(const QUuid &) override { return {}; }
 
     // ChatViewHost
-    void selectConversation(const QUuid &conversationID, bool) override { selected = conversationID; }
+    void selectConversation(const QUuid &conversationID, bool) override { select(conversationID); }
     QList<UserProfile> members() const override { return {}; }
     std::optional<UserProfile> memberProfile(const QUuid &) const override { return std::nullopt; }
     std::optional<QString> linkedTaskTitle(const Message &) const override { return std::nullopt; }
@@ -117,6 +124,13 @@ public:
     std::optional<ChatViewFocusTarget> pendingChatDeepLinkFocusTarget() const override { return std::nullopt; }
     void clearPendingChatDeepLinkFocus() override { }
     QCoro::Task<bool> loadWorkspace(std::optional<QUuid>, bool, bool) override { co_return true; }
+
+private:
+    void select(std::optional<QUuid> conversationID)
+    {
+        if (std::exchange(selected, conversationID) != conversationID && selectionChanged)
+            selectionChanged();
+    }
 };
 
 class Commands final : public ChatScreenCommands {
@@ -144,6 +158,26 @@ ChatView {
 // Every conversation on the server holds this many messages, one a second from the epoch.
 constexpr qint64 serverHistory = 200'000;
 
+// How long a step may wait for what it expects (rows, a live message, an older page) before the
+// benchmark reports it as a failure instead of waiting for ever.
+constexpr std::chrono::seconds waitLimit { 60 };
+
+// Turns the event loop until `done` holds; false once the limit has passed without it. A timer
+// wakes a loop that waits for events when the limit passes.
+template <typename Done> bool waitUntil(const Done &done, QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents)
+{
+    const QDeadlineTimer deadline(waitLimit);
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(waitLimit);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(flags);
+    }
+    return true;
+}
+
 // The chat screen in a window of 1000 by 760, showing no conversation yet; the workspace has one
 // conversation, of which the client holds the newest `held` messages. The clock is the system's, so
 // the batch window takes its real 80 ms.
@@ -168,6 +202,10 @@ struct Screen {
 
     explicit Screen(qint64 held)
     {
+        host.selectionChanged = [this] {
+            timelineRows.selectionChanged();
+            threadRows.selectionChanged();
+        };
         host.conversations.sizes.insert(conversation.id(), serverHistory);
         ChatWorkspaceSnapshot snapshot;
         snapshot.workspaceID = host.workspace;
@@ -206,6 +244,12 @@ struct Screen {
         drawFrame();
     }
 
+    // The row lists go before the host: nothing that selects while the screen is taken down reaches
+    // them.
+    ~Screen() { host.selectionChanged = nullptr; }
+    Screen(const Screen &) = delete;
+    Screen &operator=(const Screen &) = delete;
+
     [[nodiscard]] qsizetype held() const { return engine.messages(conversation.id())->size(); }
     [[nodiscard]] QAbstractItemModel *rows() { return qobject_cast<QAbstractItemModel *>(screen.timelineRows()); }
 
@@ -215,26 +259,31 @@ struct Screen {
         benchmark::DoNotOptimize(window.grabWindow());
     }
 
-    //! Selects the conversation and waits until its rows are in the list, then draws.
-    void open()
+    //! Selects the conversation as the sidebar does and waits until its rows are in the list, then
+    //! draws; false when the rows did not come.
+    [[nodiscard]] bool open()
     {
-        host.selected = conversation.id();
+        host.selectConversation(conversation.id(), false);
         engine.hydrateConversationMessagesIfNeeded(conversation.id());
         screen.scheduleRefresh();
-        while (rows()->rowCount() < std::min<qsizetype>(held(), ChatEngine::messagePageSize))
-            QCoreApplication::processEvents();
+        const qsizetype expected = std::min<qsizetype>(held(), ChatEngine::messagePageSize);
+        if (!waitUntil([this, expected] { return rows()->rowCount() >= expected; }))
+            return false;
         drawFrame();
+        return true;
     }
 
     //! One message as the live stream hands it over: queued, applied when the batch window closes,
-    //! then shown.
-    void receiveOne()
+    //! then shown; false when it did not reach the list.
+    [[nodiscard]] bool receiveOne()
     {
         const Message message = messageAt(conversation.id(), newest++);
         engine.enqueueConversationEvent(ConversationEvent::messageCreated(message));
-        while (timelineRows.rowOf(message.id()) < 0)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (!waitUntil(
+                [this, &message] { return timelineRows.rowOf(message.id()) >= 0; }, QEventLoop::WaitForMoreEvents))
+            return false;
         drawFrame();
+        return true;
     }
 
     [[nodiscard]] QQuickItem *timelineList() const
@@ -247,18 +296,22 @@ struct Screen {
         return engine.messagePagination(conversation.id()).isLoadingOlderMessages;
     }
 
-    //! Shows the oldest held row at the top, and lets a page it asks for arrive. The list starts
-    //! with the newest rows; every held message is made a row first.
-    void showOldestHeldRow()
+    //! Shows the oldest held row at the top, and lets a page it asks for arrive; false when that
+    //! page did not. The list starts with the newest rows; every held message is made a row first.
+    [[nodiscard]] bool showOldestHeldRow()
     {
         while (timelineRows.hasOlderRows())
             timelineRows.showOlderRows();
         drawFrame();
         QMetaObject::invokeMethod(timelineList(), "positionViewAtEnd");
         drawFrame();
-        while (isLoadingOlder())
-            drawFrame();
+        if (!waitUntil([this] {
+                drawFrame();
+                return !isLoadingOlder();
+            }))
+            return false;
         drawFrame();
+        return true;
     }
 
     //! One step of `pixels` towards older messages, and the frame that shows it.
@@ -274,6 +327,13 @@ struct Screen {
 
 void BM_OpenConversation(benchmark::State &state)
 {
+    // One screen opened unmeasured first: the process's first opening also pays for what every
+    // later one finds ready (glyphs drawn once, the chat module's types read), which would count
+    // against whichever size runs first.
+    if (!Screen(state.range(0)).open()) {
+        state.SkipWithError("the conversation's rows did not reach the timeline");
+        return;
+    }
     double held = 0;
     double rows = 0;
     for (auto _ : state) {
@@ -281,8 +341,12 @@ void BM_OpenConversation(benchmark::State &state)
         auto screen = std::make_unique<Screen>(state.range(0));
         held += double(screen->held());
         state.ResumeTiming();
-        screen->open();
+        const bool opened = screen->open();
         state.PauseTiming();
+        if (!opened) {
+            state.SkipWithError("the conversation's rows did not reach the timeline");
+            break;
+        }
         rows += double(screen->timelineRows.rowCount());
         screen.reset();
         state.ResumeTiming();
@@ -290,40 +354,64 @@ void BM_OpenConversation(benchmark::State &state)
     state.counters["held"] = benchmark::Counter(held, benchmark::Counter::kAvgIterations);
     state.counters["rows"] = benchmark::Counter(rows, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_OpenConversation)->ArgName("held")->Arg(100)->Arg(100'000)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenConversation)
+    ->ArgName("held")
+    ->Arg(100)
+    ->Arg(100'000)
+    ->Iterations(bench::iterations(15))
+    ->Unit(benchmark::kMillisecond);
 
 // One live message arriving in the open conversation and the frame that shows it; 32 in a row.
 void BM_LiveMessageFrame(benchmark::State &state)
 {
     Screen screen(state.range(0));
-    screen.open();
+    if (!screen.open()) {
+        state.SkipWithError("the conversation's rows did not reach the timeline");
+        return;
+    }
     state.counters["held"] = double(screen.held());
-    for (auto _ : state)
-        screen.receiveOne();
+    for (auto _ : state) {
+        if (!screen.receiveOne()) {
+            state.SkipWithError("a live message did not reach the timeline");
+            break;
+        }
+    }
 }
-BENCHMARK(BM_LiveMessageFrame)->ArgName("held")->Arg(100)->Arg(100'000)->Iterations(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveMessageFrame)
+    ->ArgName("held")
+    ->Arg(100)
+    ->Arg(100'000)
+    ->Iterations(bench::iterations(32))
+    ->Unit(benchmark::kMillisecond);
 
 // Scrolling towards older messages, 60 pixels a frame, from the oldest held row: every page that
 // comes in is loaded while the reader scrolls.
 void BM_TimelineScroll(benchmark::State &state)
 {
     Screen screen(state.range(0));
-    screen.open();
-    screen.showOldestHeldRow();
+    if (!screen.open() || !screen.showOldestHeldRow()) {
+        state.SkipWithError("the timeline did not show the oldest held message");
+        return;
+    }
     const qsizetype before = screen.held();
     for (auto _ : state)
         screen.scrollTowardsOlder(60);
     state.counters["held"] = double(before);
     state.counters["pages_loaded"] = double(screen.held() - before) / ChatEngine::messagePageSize;
 }
-BENCHMARK(BM_TimelineScroll)->ArgName("held")->Arg(100)->Arg(100'000)->Iterations(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimelineScroll)
+    ->ArgName("held")
+    ->Arg(100)
+    ->Arg(100'000)
+    ->Iterations(bench::iterations(400))
+    ->Unit(benchmark::kMillisecond);
 
 // Prints each benchmark's 100,000 case as a multiple of its 100 case.
-class ChatScreenReporter final : public benchmark::ConsoleReporter {
+class ChatScreenReporter final : public bench::Reporter {
 public:
     void ReportRuns(const std::vector<Run> &reports) override
     {
-        ConsoleReporter::ReportRuns(reports);
+        Reporter::ReportRuns(reports);
         for (const Run &run : reports) {
             if (!run.error_occurred && run.run_type == Run::RT_Iteration)
                 m_times[run.run_name.function_name][run.run_name.args] = run.GetAdjustedRealTime();
@@ -331,7 +419,7 @@ public:
     }
     void Finalize() override
     {
-        ConsoleReporter::Finalize();
+        Reporter::Finalize();
         const auto print = [this](const char *family, const char *what, const char *goal) {
             const double small = m_times[family]["held:100"];
             const double large = m_times[family]["held:100000"];
@@ -357,11 +445,6 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     ChatScreenReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv, reporter);
 }

@@ -3,15 +3,10 @@
 
 #include <QCoreApplication>
 
-#include <benchmark/benchmark.h>
+#include "benchmarks/support/BenchmarkRun.h"
 
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kavlo::bench::runBenchmarks(argc, argv);
 }

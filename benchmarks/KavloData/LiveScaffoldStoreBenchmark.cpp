@@ -13,6 +13,8 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 
+#include "benchmarks/support/BenchmarkRun.h"
+
 using namespace kavlo;
 
 namespace {
@@ -86,7 +88,11 @@ void BM_LiveScaffoldSendMessage(benchmark::State &state)
 {
     sendKeepingTheSize(state, MessageDraft(QStringLiteral("A new message"), {}, {}));
 }
-BENCHMARK(BM_LiveScaffoldSendMessage)->ArgName("held")->Arg(100)->Arg(100'000)->Iterations(2'000);
+BENCHMARK(BM_LiveScaffoldSendMessage)
+    ->ArgName("held")
+    ->Arg(100)
+    ->Arg(100'000)
+    ->Iterations(kavlo::bench::iterations(2'000));
 
 // A reply to the welcome, the root that every tenth message already answers.
 void BM_LiveScaffoldSendReply(benchmark::State &state)
@@ -94,7 +100,11 @@ void BM_LiveScaffoldSendReply(benchmark::State &state)
     sendKeepingTheSize(
         state, MessageDraft(QStringLiteral("A new reply"), {}, LiveScaffoldWorkspaceStore::pilotWelcomeMessageID, {}));
 }
-BENCHMARK(BM_LiveScaffoldSendReply)->ArgName("held")->Arg(100)->Arg(100'000)->Iterations(2'000);
+BENCHMARK(BM_LiveScaffoldSendReply)
+    ->ArgName("held")
+    ->Arg(100)
+    ->Arg(100'000)
+    ->Iterations(kavlo::bench::iterations(2'000));
 
 void BM_LiveScaffoldMarkConversationRead(benchmark::State &state)
 {

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <memory>
 
+#include "benchmarks/support/BenchmarkRun.h"
+
 using namespace kavlo;
 using namespace std::chrono_literals;
 
@@ -82,7 +84,11 @@ void BM_MockStoreSendMessage(benchmark::State &state)
         benchmark::DoNotOptimize(sent);
     }
 }
-BENCHMARK(BM_MockStoreSendMessage)->ArgName("held")->Arg(100)->Arg(100'000)->Iterations(5'000);
+BENCHMARK(BM_MockStoreSendMessage)
+    ->ArgName("held")
+    ->Arg(100)
+    ->Arg(100'000)
+    ->Iterations(kavlo::bench::iterations(5'000));
 
 void BM_MockStoreMarkConversationRead(benchmark::State &state)
 {

@@ -4,17 +4,12 @@
 #include <QGuiApplication>
 #include <QQuickWindow>
 
-#include <benchmark/benchmark.h>
+#include "benchmarks/support/BenchmarkRun.h"
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kavlo::bench::runBenchmarks(argc, argv);
 }

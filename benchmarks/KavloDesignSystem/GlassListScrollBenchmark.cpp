@@ -13,6 +13,8 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 
+#include "benchmarks/support/BenchmarkRun.h"
+
 namespace {
 
 const QByteArray list = R"(
@@ -74,4 +76,4 @@ void glassListScroll(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(glassListScroll)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(glassListScroll)->Unit(benchmark::kMillisecond)->Iterations(kavlo::bench::iterations(60));

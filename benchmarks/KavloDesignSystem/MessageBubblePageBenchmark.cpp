@@ -13,6 +13,8 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 
+#include "benchmarks/support/BenchmarkRun.h"
+
 namespace {
 
 const QByteArray page = R"(
@@ -102,5 +104,5 @@ void bubblePageWarm(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(bubblePageCold)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(bubblePageWarm)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(bubblePageCold)->Unit(benchmark::kMillisecond)->Iterations(kavlo::bench::iterations(5));
+BENCHMARK(bubblePageWarm)->Unit(benchmark::kMillisecond)->Iterations(kavlo::bench::iterations(5));

@@ -21,6 +21,8 @@
 #include <map>
 #include <memory>
 
+#include "benchmarks/support/BenchmarkRun.h"
+
 using namespace kavlo;
 
 namespace {
@@ -192,7 +194,7 @@ BENCHMARK(BM_ChatBatchAndOlderPage)
     ->ArgName("held")
     ->Arg(100)
     ->Arg(100'000)
-    ->Iterations(100)
+    ->Iterations(kavlo::bench::iterations(100))
     ->Unit(benchmark::kMicrosecond);
 
 // The rest of the model as the open timeline needs it: the conversation is selected, nobody is a
@@ -272,7 +274,7 @@ BENCHMARK(BM_ChatTimelineUpdate)
     ->ArgName("held")
     ->Arg(100)
     ->Arg(100'000)
-    ->Iterations(100)
+    ->Iterations(kavlo::bench::iterations(100))
     ->Unit(benchmark::kMicrosecond);
 
 void BM_ChatEventsFromStreamToAppliedBatch(benchmark::State &state)
@@ -295,6 +297,8 @@ void BM_ChatEventsFromStreamToAppliedBatch(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * eventsPerRound);
 }
-BENCHMARK(BM_ChatEventsFromStreamToAppliedBatch)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatEventsFromStreamToAppliedBatch)
+    ->Iterations(kavlo::bench::iterations(20))
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -5,19 +5,20 @@
 //! messages held, `ArgName("batch")` for a batch size), so a ratio says what grew.
 
 #include <algorithm>
-#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "benchmarks/support/BenchmarkRun.h"
+
 namespace kavlo::bench {
 
-class RatioReporter final : public benchmark::ConsoleReporter {
+class RatioReporter final : public Reporter {
 public:
     void ReportRuns(const std::vector<Run> &reports) override
     {
-        ConsoleReporter::ReportRuns(reports);
+        Reporter::ReportRuns(reports);
         for (const Run &run : reports) {
             if (run.error_occurred || run.run_type != Run::RT_Iteration || run.run_name.args.empty())
                 continue;
@@ -28,7 +29,7 @@ public:
 
     void Finalize() override
     {
-        ConsoleReporter::Finalize();
+        Reporter::Finalize();
         for (const auto &[family, sizes] : m_timesByFamily) {
             const Sample &smallest = sizes.front();
             if (sizes.size() < 2 || smallest.realTime <= 0 || smallest.cpuTime <= 0)
@@ -74,17 +75,12 @@ private:
 
 namespace kavlo::bench {
 
-//! Runs the benchmarks the command line selects with the ratio reporter; the caller has created
-//! the application object its benchmarks need.
-inline int runBenchmarksWithSizeRatios(int &argc, char **argv)
+//! Runs the benchmarks the command line selects with the ratio reporter (see `runBenchmarks`); the
+//! caller has created the application object its benchmarks need.
+inline int runBenchmarksWithSizeRatios(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, reporter);
 }
 
 } // namespace kavlo::bench

@@ -1,6 +1,7 @@
 // The start-up benchmark's floor: a Qt Quick Controls window of the main window's size, in the style
-// the program uses, with a few ordinary controls. Qt's render-loop log marks its first frame, as it
-// does the program's; once that frame is swapped it prints "peak-rss-kb <n>" (VmHWM) and quits.
+// the program uses, holding one label: what any Qt Quick Controls program pays before it shows
+// anything of its own. Qt's render-loop log marks its first frame, as it does the program's; once
+// that frame is swapped it prints "peak-rss-kb <n>" (VmHWM) and quits.
 
 #include <QFile>
 #include <QGuiApplication>
@@ -33,19 +34,9 @@ ApplicationWindow {
     visible: true
     title: "Floor"
 
-    Column {
+    Label {
         anchors.centerIn: parent
-        spacing: 12
-        Label { text: "A bare Qt Quick Controls window" }
-        TextField { placeholderText: "Name"; width: 280 }
-        CheckBox { text: "Remember me"; checked: true }
-        Switch { text: "Compact" }
-        Slider { value: 0.4; width: 280 }
-        Row {
-            spacing: 8
-            Button { text: "Cancel" }
-            Button { text: "Continue"; highlighted: true }
-        }
+        text: "A bare Qt Quick Controls window"
     }
 }
 )";
