@@ -155,6 +155,8 @@ Item {
             id: notificationsContent
             objectName: "notificationsContent"
             KavloModal.layer: notificationsPopup.visible
+            // However it closes, the focus goes back to the bell that opened it.
+            KavloModal.returnFocusTo: overlayLayer.bellButton
             active: false
         }
         onAboutToShow: {
