@@ -5,6 +5,8 @@ import Kavlo.Shell
 // A selectable navigation row: symbol, title, optional subtitle and badge. Its look in each hover and
 // selection state, and its accessibility texts, come from the row presenter; hover and selection
 // changes animate over the design's fast duration. The background stays 4 points inside the row.
+// The keys work it as the pointer does: it takes the focus (while `isTabStop`, from Tab), shows the
+// focus ring, and Space or Return activate it.
 Item {
     id: row
 
@@ -17,9 +19,16 @@ Item {
     property bool isSelected: false
     // A disabled row is shown and cannot be activated.
     property bool isEnabled: true
+    //! Whether Tab stops here; a list of rows makes one of them its stop and moves with the arrows.
+    property bool isTabStop: true
     property var density: ShellRules.regularDensity()
 
     signal activated()
+
+    function activate() {
+        if (row.isEnabled)
+            row.activated();
+    }
 
     readonly property bool isHovered: hover.hovered
     readonly property var look: ShellRules.rowLook(isSelected, isHovered)
@@ -36,13 +45,26 @@ Item {
 
     implicitHeight: Math.max(density.rowFrameMinHeight, texts.implicitHeight + 2 * density.rowVerticalPadding)
     opacity: isEnabled ? 1 : 0.55
+    // Kept while it has the focus: Qt Quick refuses to take the focused item out of the tab chain.
+    activeFocusOnTab: (isTabStop && isEnabled) || activeFocus
 
+    // One element: its value (subtitle, unread count, selection) and hint are read after its title.
     Accessible.role: Accessible.Button
     Accessible.name: title
-    Accessible.description: accessibilityHint
+    Accessible.description: ShellRules.rowAccessibilityDescription(accessibilityValue, accessibilityHint)
     Accessible.selectable: true
     Accessible.selected: isSelected
-    Accessible.onPressAction: if (isEnabled) row.activated()
+    Accessible.focusable: true
+    Accessible.onPressAction: row.activate()
+
+    // The row's keys come before any shortcut of the page.
+    Keys.onShortcutOverride: event => {
+        event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
+            && (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter);
+    }
+    Keys.onSpacePressed: row.activate()
+    Keys.onReturnPressed: row.activate()
+    Keys.onEnterPressed: row.activate()
 
     SystemPalette {
         id: platformPalette
@@ -191,6 +213,6 @@ Item {
         cursorShape: row.isEnabled ? Qt.PointingHandCursor : Qt.ArrowCursor
     }
     TapHandler {
-        onTapped: if (row.isEnabled) row.activated()
+        onTapped: row.activate()
     }
 }
