@@ -160,17 +160,22 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // Only input is looked at: a window sends other events while it is being torn down.
-        if (!watched->isWindowType())
-            return false;
-        if (startsAPointerAction(event)) {
-            auto *window = qobject_cast<QQuickWindow *>(watched);
-            return window && deliverAbove(window, event);
-        }
+        // A key's shortcut override goes to the window's focus item, before any shortcut takes the
+        // key; everything else is looked at as the window receives it. Only input is looked at: a
+        // window sends other events while it is being torn down.
         const QEvent::Type type = event->type();
-        if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
-            return false;
-        auto *window = qobject_cast<QQuickWindow *>(watched);
+        QQuickWindow *window = nullptr;
+        if (type == QEvent::ShortcutOverride) {
+            auto *item = qobject_cast<QQuickItem *>(watched);
+            window = item ? item->window() : qobject_cast<QQuickWindow *>(watched);
+        } else if (watched->isWindowType()) {
+            if (startsAPointerAction(event)) {
+                auto *pointed = qobject_cast<QQuickWindow *>(watched);
+                return pointed && deliverAbove(pointed, event);
+            }
+            if (type == QEvent::KeyPress || type == QEvent::KeyRelease)
+                window = qobject_cast<QQuickWindow *>(watched);
+        }
         if (!window)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);

@@ -360,15 +360,14 @@ Item {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("repeats");
         for (const bool popupLayer : { false, true }) {
-            for (const QString control : { QStringLiteral("picker"), QStringLiteral("button"),
-                     QStringLiteral("control"), QStringLiteral("input") }) {
+            for (const char *control : { "picker", "button", "control", "input" }) {
                 for (const auto &[key, keyName] :
                     { std::pair(Qt::Key_Space, "Space"), std::pair(Qt::Key_Return, "Return"),
                         std::pair(Qt::Key_Enter, "Enter"), std::pair(Qt::Key_Escape, "Escape") }) {
                     for (const int repeats : { 0, 3 }) {
-                        QTest::addRow("%s layer, %s, %s%s", popupLayer ? "popup" : "item", qPrintable(control), keyName,
+                        QTest::addRow("%s layer, %s, %s%s", popupLayer ? "popup" : "item", control, keyName,
                             repeats ? " held" : "")
-                            << popupLayer << control << int(key) << repeats;
+                            << popupLayer << QString::fromLatin1(control) << int(key) << repeats;
                     }
                 }
             }

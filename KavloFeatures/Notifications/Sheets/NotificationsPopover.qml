@@ -47,6 +47,7 @@ Item {
                 height: visible ? bannerRow.implicitHeight + 8 : 0
                 Accessible.role: Accessible.Grouping
                 Accessible.name: "Notification live updates paused"
+                Accessible.ignored: !banner.visible
 
                 KavloGlassSurface {
                     anchors.fill: parent

@@ -69,6 +69,7 @@ ListView {
 
         Accessible.role: Accessible.Button
         Accessible.name: SheetTexts.searchResultLabel(row.title, row.subtitle)
+        Accessible.ignored: !row.visible
         Accessible.description: SheetTexts.searchResultHint(row.kind)
         Accessible.onPressAction: list.resultActivated(row.index)
 

@@ -55,6 +55,7 @@ Item {
     Accessible.selectable: true
     Accessible.selected: isSelected
     Accessible.focusable: true
+    Accessible.ignored: !row.visible
     Accessible.onPressAction: row.activate()
 
     // The row's keys come before any shortcut of the page.
