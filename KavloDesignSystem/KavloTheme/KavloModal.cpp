@@ -267,7 +267,6 @@ private:
     };
     QList<Pressed> m_pressed;
 
-private:
     // Qt Quick offers a press to every item under the point, front to back, and once one accepts it
     // goes on offering it to the pointer handlers of all the items beneath: a tap handler there starts
     // watching the point and taps on the release, a handler with a stricter policy takes the point
@@ -448,10 +447,9 @@ void KavloModalAttached::returnFocusOnClose()
                 QQuickItem *candidate = before.at(i);
                 if (!usable(candidate))
                     continue;
-                // The control itself, or else the first tab stop of the nearest part still shown.
+                // The control itself, or else the first tab stop of the nearest part still shown
+                // that holds one.
                 target = i == 0 ? candidate : KavloModal::nextTabStopIn(candidate, nullptr, true);
-                if (!target)
-                    break;
             }
             if (target && target != focused)
                 target->forceActiveFocus(Qt::OtherFocusReason);

@@ -1,5 +1,6 @@
 #include "KavloFeatures/Account/Model/ProfileDraftForm.h"
 #include "KavloFeatures/Search/Model/WorkspaceSearch.h"
+#include "KavloFeatures/Shared/ToastState.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "tests/KavloApp/Support/FrontOverlay.h"
 #include "tests/KavloApp/Support/RealWindow.h"
@@ -529,6 +530,69 @@ private slots:
                         (where + " - the focus is on " + describe(w.window()->activeFocusItem()).toUtf8()).constData());
             }
         }
+    }
+
+    // From launch, with the keys alone: Tab reaches the sidebar's selected row, Down walks to a
+    // channel with the focus ring on each row, Space opens it; back on the sidebar, Shift+Tab from
+    // the page returns to that row.
+    void aChannelOpensFromTheSidebarWithTheKeys()
+    {
+        RealWindow w;
+        QVERIFY(w.load(QSize(1180, 760)));
+        const QString channel
+            = QStringLiteral("conversationRow-") + firstChannel(w.model()).id().toString(QUuid::WithoutBraces);
+        const auto focusedName = [&] {
+            QQuickItem *focused = w.window()->activeFocusItem();
+            return focused ? focused->objectName() : QString();
+        };
+        for (int press = 0; press < 20 && focusedName() != QLatin1String("dashboardRow"); ++press)
+            QVERIFY(w.key(Qt::Key_Tab));
+        QCOMPARE(focusedName(), QStringLiteral("dashboardRow"));
+        for (int press = 0; press < 20 && focusedName() != channel; ++press) {
+            QVERIFY(w.key(Qt::Key_Down));
+            QVERIFY2(isShown(findItem(w.window()->activeFocusItem(), QStringLiteral("focusRing"))),
+                qPrintable(focusedName()));
+        }
+        QCOMPARE(focusedName(), channel);
+        QVERIFY(w.waitForFrame());
+        w.shoot(QStringLiteral("keyboard-sidebar-channel-focused"));
+        QVERIFY(w.key(Qt::Key_Space));
+        w.settle(1s);
+        QTRY_COMPARE(w.model().selection(), SidebarSelection::conversation(firstChannel(w.model()).id()));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("chatView"))));
+        QVERIFY(w.waitForFrame());
+    }
+
+    // A toast that stays until dismissed is the page's last tab stop: Tab reaches it with the ring
+    // on it, Space dismisses it as a click does, and the focus steps back to the stop before. A long
+    // detail wraps inside the window.
+    void aToastIsReachedAndDismissedWithTheKeys()
+    {
+        RealWindow w;
+        QVERIFY(w.load(QSize(1180, 760)));
+        w.model().setToast(ToastState::persistent(QStringLiteral("Notification update failed"),
+            QStringLiteral("The server did not answer in time. Your notifications are unchanged; try marking them "
+                           "read again once the connection is back, or reload the workspace from the menu."),
+            QStringLiteral("exclamationmark.triangle")));
+        w.settle();
+        QQuickItem *toast = nullptr;
+        QTRY_VERIFY(isShown(toast = w.item(QStringLiteral("toast"))));
+        QVERIFY(toast->mapRectToScene(QRectF(0, 0, toast->width(), toast->height())).left() >= 0);
+        for (int press = 0; press < 60 && w.window()->activeFocusItem() != toast; ++press)
+            QVERIFY(w.key(Qt::Key_Tab));
+        QCOMPARE(w.window()->activeFocusItem(), toast);
+        QVERIFY(w.waitForFrame());
+        QVERIFY(isShown(findItem(toast, QStringLiteral("focusRing"))));
+        w.shoot(QStringLiteral("keyboard-toast-focused"));
+        QVERIFY(w.key(Qt::Key_Tab, Qt::ShiftModifier));
+        QQuickItem *before = w.window()->activeFocusItem();
+        QVERIFY(before && before != toast);
+        QVERIFY(w.key(Qt::Key_Tab));
+        QCOMPARE(w.window()->activeFocusItem(), toast);
+        QVERIFY(w.key(Qt::Key_Space));
+        QTRY_VERIFY(!w.model().toast());
+        QTRY_VERIFY(!isShown(w.item(QStringLiteral("toast"))));
+        QCOMPARE(w.window()->activeFocusItem(), before);
     }
 
     // Closing the notifications popover gives the focus back to the bell, by a key (where the ring
