@@ -94,12 +94,18 @@ private Q_SLOTS:
         QVERIFY(w.load());
         QQuickItem *search = w.item(QStringLiteral("toolbar-presentSearch"));
         QVERIFY(search);
+        // From elsewhere onto the button: a move to where the pointer already is would hover nothing.
+        QTest::mouseMove(w.window, QPoint(w.window->width() / 2, w.window->height() - 4));
         QTest::mouseMove(w.window, kavlo::test::centreOf(search).toPoint());
         QTRY_COMPARE(kavlo::test::shownToolTip(w.window), QStringLiteral("Search"));
+        // The tooltip shown, found through its item on the window's popup layer.
         QObject *tip = nullptr;
-        for (QObject *object : w.window->findChildren<QObject *>()) {
-            if (object->inherits("QQuickToolTip") && object->property("visible").toBool())
-                tip = object;
+        QList<QQuickItem *> pending { w.window->contentItem() };
+        while (!pending.isEmpty() && !tip) {
+            QQuickItem *item = pending.takeLast();
+            if (item->parent() && item->parent()->inherits("QQuickToolTip") && kavlo::test::isShown(item))
+                tip = item->parent();
+            pending.append(item->childItems());
         }
         QVERIFY(tip);
         const QColor base = tip->property("background").value<QQuickItem *>()->property("color").value<QColor>();

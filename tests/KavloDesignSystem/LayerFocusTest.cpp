@@ -497,9 +497,9 @@ Item {
     property int searches: 0
     property int keysInLayer: 0
     Item {
-        objectName: "commands"
+        id: commands
         KavloModal.commandKeys: ["Ctrl+K", "Alt+F"]
-        Shortcut { sequences: ["Ctrl+K"]; enabled: parent.KavloModal.frontmost; onActivated: page.searches += 1 }
+        Shortcut { sequences: ["Ctrl+K"]; enabled: commands.KavloModal.frontmost; onActivated: page.searches += 1 }
     }
     Component {
         id: field
@@ -508,7 +508,11 @@ Item {
             width: 200; height: 24
             text: "abc"
             focus: true
-            Keys.onPressed: page.keysInLayer += 1
+            // The keys themselves, not the modifiers held with them.
+            Keys.onPressed: event => {
+                if (event.key !== Qt.Key_Alt && event.key !== Qt.Key_Control)
+                    page.keysInLayer += 1;
+            }
         }
     }
     Item {

@@ -24,8 +24,11 @@ Item {
     //! The rows shown, top to bottom.
     function rowsInOrder() {
         const rows = [];
+        // A list of items is no iterable to Qt 6.4's engine: walked by index.
         for (const group of [overviewGroup, channelsGroup, directMessagesGroup]) {
-            for (const child of group.rowItems) {
+            const children = group.rowItems;
+            for (let i = 0; i < children.length; ++i) {
+                const child = children[i];
                 if (child instanceof SidebarRow && child.visible)
                     rows.push(child);
             }

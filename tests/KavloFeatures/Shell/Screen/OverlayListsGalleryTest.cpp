@@ -268,7 +268,7 @@ private slots:
         } << false;
         QList<Notice> many;
         for (int i = 0; i < 30; ++i) {
-            const Notice &typical = oneOfEachType().at(i % 5);
+            const Notice typical = oneOfEachType().at(i % 5);
             many.append({ typical.type, typical.title + QStringLiteral(" (%1)").arg(i + 1), typical.body });
         }
         QTest::newRow("many") << many << true;
