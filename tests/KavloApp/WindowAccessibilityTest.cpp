@@ -3,6 +3,7 @@
 #include "tests/KavloApp/Support/RealWindow.h"
 #include "tests/support/KavloTest.h"
 
+#include <QAccessible>
 #include <QProcess>
 #include <QQuickItem>
 #include <QTest>
@@ -76,6 +77,33 @@ QList<Element> accessibilityTree(QString &error)
     return {};
 }
 
+// The elements the platform's bridge serves that stand for a hidden item: the tree the bridge walks,
+// read in this process, where each element's item is known. (Over the bus a hidden element and one
+// scrolled out of its page both lack the visible state.)
+QStringList hiddenButAnnounced(QQuickWindow *window)
+{
+    QStringList hidden;
+    QList<QAccessibleInterface *> pending { QAccessible::queryAccessibleInterface(window) };
+    while (!pending.isEmpty()) {
+        QAccessibleInterface *element = pending.takeLast();
+        if (!element)
+            continue;
+        if (auto *item = qobject_cast<QQuickItem *>(element->object()); item && !item->isVisible()) {
+            QStringList names;
+            for (const QQuickItem *it = item; it && names.size() < 3; it = it->parentItem()) {
+                if (!it->objectName().isEmpty())
+                    names.append(it->objectName());
+            }
+            hidden.append(QStringLiteral("hidden but announced: \"%1\" (%2) in %3")
+                              .arg(element->text(QAccessible::Name),
+                                  QString::fromLatin1(item->metaObject()->className()), names.join(QLatin1Char('<'))));
+        }
+        for (int i = 0; i < element->childCount(); ++i)
+            pending.append(element->child(i));
+    }
+    return hidden;
+}
+
 QString firstChannelName(KavloAppModel &model, qint64 *unread)
 {
     for (const Conversation &conversation : model.conversations()->conversations()) {
@@ -118,9 +146,9 @@ bool show(RealWindow &w, const QString &state)
 
 } // namespace
 
-// What a screen reader meets in the real window (AT-SPI, read by pyatspi): every element it is told
-// of is on screen (no idle spinner or skeleton, no hidden control), every button has its name, and
-// the shell's controls carry the names, roles and values their views give them.
+// What a screen reader meets in the real window (AT-SPI, read by pyatspi): nothing idle is announced
+// (no spinner or skeleton at rest, no hidden control), every button has its name, and the shell's
+// controls carry the names, roles and values their views give them.
 class WindowAccessibilityTest final : public RealWindowTestCase {
     Q_OBJECT
 
@@ -141,10 +169,8 @@ private slots:
         QString error;
         const QList<Element> tree = accessibilityTree(error);
         QVERIFY2(!tree.isEmpty(), qPrintable(error));
-        QStringList faults;
+        QStringList faults = hiddenButAnnounced(w.window());
         for (const Element &element : tree) {
-            if (!element.has("visible"))
-                faults.append(QStringLiteral("hidden but announced: ") + element.describe());
             if (element.role == QLatin1String("progress bar") || element.name == QLatin1String("Loading"))
                 faults.append(QStringLiteral("announced as loading at rest: ") + element.describe());
             if (element.role == QLatin1String("push button")

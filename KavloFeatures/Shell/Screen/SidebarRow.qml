@@ -34,8 +34,9 @@ Item {
     readonly property var look: ShellRules.rowLook(isSelected, isHovered)
     readonly property var highlight: ShellRules.rowHighlight(look.highlightIntensity, KavloTheme.isDark)
     readonly property bool showsSubtitle: density.showsRowSubtitles && hasSubtitle
-    readonly property string accessibilityValue: ShellRules.rowAccessibilityValue(hasSubtitle ? subtitle : "", badge, isSelected)
-    readonly property string accessibilityHint: ShellRules.rowAccessibilityHint(title, isSelected)
+    readonly property string accessibilityValue: ShellRules.rowAccessibilityValue(
+        row.hasSubtitle ? row.subtitle : "", row.badge, row.isSelected)
+    readonly property string accessibilityHint: ShellRules.rowAccessibilityHint(row.title, row.isSelected)
 
     function namedColor(name) {
         if (name === "accent")
@@ -51,7 +52,7 @@ Item {
     // One element: its value (subtitle, unread count, selection) and hint are read after its title.
     Accessible.role: Accessible.Button
     Accessible.name: title
-    Accessible.description: ShellRules.rowAccessibilityDescription(accessibilityValue, accessibilityHint)
+    Accessible.description: ShellRules.rowAccessibilityDescription(row.accessibilityValue, row.accessibilityHint)
     Accessible.selectable: true
     Accessible.selected: isSelected
     Accessible.focusable: true
@@ -146,7 +147,7 @@ Item {
             id: texts
             anchors.verticalCenter: parent.verticalCenter
             width: Math.max(0, content.width - row.density.rowIconWidth - content.spacing
-                - (badge.visible ? badge.width + content.spacing : 0))
+                - (badgeView.visible ? badgeView.width + content.spacing : 0))
             spacing: row.showsSubtitle ? 2 : 0
 
             KavloText {
@@ -171,7 +172,7 @@ Item {
     }
 
     Item {
-        id: badge
+        id: badgeView
         objectName: "rowBadge"
         visible: row.badge >= 0
         anchors.right: parent.right
