@@ -1,5 +1,7 @@
 #include "KavloDesignSystem/KavloTheme/KavloModal.h"
 
+#include "KavloDesignSystem/KavloTheme/KavloFocusVisibility.h"
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPointerEvent>
@@ -451,8 +453,12 @@ void KavloModalAttached::returnFocusOnClose()
                 // that holds one.
                 target = i == 0 ? candidate : KavloModal::nextTabStopIn(candidate, nullptr, true);
             }
-            if (target && target != focused)
+            if (!target)
+                return;
+            if (target != focused)
                 target->forceActiveFocus(Qt::OtherFocusReason);
+            // A closing popup may have put the focus there already, keeping the ring as it was.
+            KavloFocusVisibility::instance()->followLastPress();
         },
         Qt::QueuedConnection);
 }

@@ -268,7 +268,8 @@ Item {
         title: overlayLayer.overlay.toast.title || "" // qmllint disable type
         detail: overlayLayer.overlay.toast.detail || "" // qmllint disable type
         symbol: overlayLayer.overlay.toast.symbol || "" // qmllint disable type
-        activeFocusOnTab: visible
+        // Kept while it has the focus: Qt Quick refuses to take the focused item out of the tab chain.
+        activeFocusOnTab: visible || activeFocus
         Accessible.role: Accessible.AlertMessage
         Accessible.name: title
         Accessible.description: detail
@@ -285,9 +286,9 @@ Item {
         // The focus steps back to the stop before it rather than being lost with the card.
         function dismissFromKeys() {
             const before = toast.nextItemInFocusChain(false);
-            overlayLayer.overlay.dismissToast();
             if (before && before !== toast)
                 before.forceActiveFocus(Qt.BacktabFocusReason);
+            overlayLayer.overlay.dismissToast();
         }
         KavloFocusRing {
             cornerRadius: KavloTokens.radius.toolbar
