@@ -442,7 +442,7 @@ private slots:
     // when the sheet opened (a picker that opens its list on the key's release, a sidebar row or a
     // toolbar button that acts on its press, a text field that types it), the key reaches nothing
     // beyond the sheet once the button has closed it, the control does not act, and the focus is
-    // back on it.
+    // back on it (from the popover, on the bell).
     void oneKeyOnASheetButtonActsOnce_data()
     {
         QTest::addColumn<QString>("sheet");
@@ -525,8 +525,12 @@ private slots:
                 QVERIFY2(beyond.deliveries().isEmpty(),
                     (where + '\n' + beyond.deliveries().join(QLatin1Char('\n')).toUtf8()).constData());
                 QVERIFY2(!page.acted(), where.constData());
-                if (!frontOverlay(w.window()) && isShown(page.focusTarget))
-                    QTRY_VERIFY2(page.focusTarget->hasActiveFocus(),
+                // The focus is back where it was, or (the popover) on the bell that opens it.
+                QQuickItem *returnsTo = sheet == QLatin1String("notifications")
+                    ? w.item(QStringLiteral("toolbar-toggleNotifications"))
+                    : page.focusTarget.data();
+                if (!frontOverlay(w.window()) && isShown(returnsTo))
+                    QTRY_VERIFY2(returnsTo->hasActiveFocus(),
                         (where + " - the focus is on " + describe(w.window()->activeFocusItem()).toUtf8()).constData());
             }
         }

@@ -10,6 +10,7 @@
 #include "KavloCore/Domain/SearchResult.h"
 #include "KavloFeatures/Search/Model/SearchResultsModel.h"
 #include "KavloFeatures/Search/View/SearchResultRowPresenter.h"
+#include "tests/KavloFeatures/Notifications/Sheets/PopoverHost.h"
 #include "tests/KavloFeatures/Support/SheetTestSupport.h"
 #include "tests/support/KavloTest.h"
 
@@ -38,36 +39,6 @@ Item {
         y: 66
         resultCount: host.resultCount
         SearchResultsList { results: host.results }
-    }
-}
-)";
-
-// The popover under the bell at the top right, bounded by the window as the overlay layer bounds it.
-const QByteArray popoverQml = R"(
-import QtQuick
-import Kavlo.DesignSystem
-import Kavlo.Sheets
-Item {
-    id: host
-    required property var rows
-    required property bool paused
-    KavloSceneBackgroundView { anchors.fill: parent }
-    QtObject {
-        id: fake
-        property var unreadNotifications: host.rows
-        property bool hasNotificationPause: host.paused
-        property string notificationPauseDetail: "The notification stream ended unexpectedly. Kavlo retries automatically in a few seconds, or you can retry now."
-        property string selectedWorkspaceName: "Kavlo Studio"
-        function markNotificationsRead() {}
-        function retryNotificationLiveUpdates() {}
-        function openNotification(id) {}
-    }
-    NotificationsPopover {
-        anchors.right: parent.right
-        anchors.rightMargin: 16
-        y: 48
-        overlay: fake
-        maximumHeight: host.height - 48 - 16
     }
 }
 )";
@@ -279,12 +250,12 @@ private slots:
         QFETCH(bool, paused);
         QVariantList rows;
         for (int i = 0; i < notices.size(); ++i) {
-            rows.append(QVariantMap { { QStringLiteral("id"), QStringLiteral("n%1").arg(i) },
-                { QStringLiteral("title"), notices.at(i).title }, { QStringLiteral("body"), notices.at(i).body },
-                { QStringLiteral("type"), toRawValue(notices.at(i).type) } });
+            rows.append(
+                popovertest::notificationRow(QStringLiteral("n%1").arg(i), notices.at(i).title, notices.at(i).body));
         }
         SheetWindow w;
-        QVERIFY(w.load(popoverQml, { { QStringLiteral("rows"), rows }, { QStringLiteral("paused"), paused } }));
+        QVERIFY(w.load(
+            popovertest::popoverQml, { { QStringLiteral("rows"), rows }, { QStringLiteral("paused"), paused } }));
         QQuickItem *view = w.item(QStringLiteral("notificationRows"));
         QVERIFY(view);
         QVERIFY(test::waitForFrame(&w.window));
