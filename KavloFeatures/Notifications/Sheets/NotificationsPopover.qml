@@ -63,6 +63,7 @@ Item {
                     KavloIcon {
                         symbol: "bolt.horizontal.circle"
                         pointSize: 12
+                        font.weight: Font.DemiBold
                         color: KavloTheme.warning
                     }
                     Column {
