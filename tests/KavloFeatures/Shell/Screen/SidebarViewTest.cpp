@@ -1,8 +1,10 @@
-// The sidebar worked with the keys alone, over the preview model: its rows are one tab stop (at first
-// the selected row, then the row the keys were last on), the arrows move through the rows of all
-// three groups, each row the keys reach shows the focus ring, and Space, Return and Enter open the
-// row as a click does.
+// The sidebar over the preview model. With the keys alone: its rows are one tab stop (at first the
+// selected row, then the row the keys were last on), the arrows move through the rows of all three
+// groups, each row the keys reach shows the focus ring, and Space, Return and Enter open the row as a
+// click does. Its texts without a line limit (the workspace's name and tagline) wrap inside the
+// column rather than being cut.
 
+#include "KavloCore/Domain/WorkspaceSetupDraft.h"
 #include "KavloFeatures/Chat/View/ChatSheets.h"
 #include "KavloFeatures/Shell/Screen/KavloShellModule.h"
 #include "KavloFeatures/Shell/Screen/ShellModel.h"
@@ -12,7 +14,9 @@
 
 #include <QTest>
 
-namespace SidebarKeyboardSuite {
+#include <functional>
+
+namespace SidebarViewSuite {
 
 using namespace kavlo;
 using namespace kavlo::sheettest;
@@ -40,9 +44,12 @@ Item {
 )";
 
 struct SidebarFixture {
-    SidebarFixture()
+    //! `seed` adds to the preview data before the model first loads it.
+    explicit SidebarFixture(const std::function<void(KavloMockStore &)> &seed = {})
     {
         harness.make();
+        if (seed)
+            seed(*harness.store);
         harness.bootstrap();
         shell.setModel(harness.model.get());
         initializeKavloShell(window.engine);
@@ -99,7 +106,7 @@ struct SidebarFixture {
 
 } // namespace
 
-class SidebarKeyboardTest : public QObject {
+class SidebarViewTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -198,9 +205,41 @@ private slots:
         else
             QVERIFY(model.chatSheets()->presentedChatComposerSheet.has_value());
     }
+
+    // A workspace name or tagline longer than the column wraps onto more lines, whole, inside the
+    // workspace cluster.
+    void theWorkspaceNameAndTaglineWrap()
+    {
+        const QString name = QStringLiteral("Northern Regional Product Design and Engineering Collective");
+        const QString tagline = QStringLiteral("Everything the regional teams plan, build, review and ship together");
+        QUuid workspaceID;
+        SidebarFixture f([&](KavloMockStore &store) {
+            workspaceID = store.createWorkspace(WorkspaceSetupDraft(name, QStringLiteral("northern"), tagline)).id();
+        });
+        f.harness.model->switchWorkspace(workspaceID);
+        f.harness.clock->advance(std::chrono::seconds(1));
+        test::runPendingTurns();
+        QCOMPARE(f.harness.model->selectedWorkspaceID(), std::optional(workspaceID));
+        QVERIFY(f.open());
+        QQuickItem *cluster = f.window.item(QStringLiteral("workspaceCluster"));
+        QVERIFY(cluster);
+        const QRectF inside = cluster->mapRectToScene(QRectF(0, 0, cluster->width(), cluster->height()));
+        for (const auto &[objectName, text] : { std::pair(QStringLiteral("workspaceName"), name),
+                 std::pair(QStringLiteral("workspaceTagline"), tagline) }) {
+            QQuickItem *label = f.window.item(objectName);
+            QVERIFY(isShown(label));
+            QCOMPARE(label->property("text").toString(), text);
+            QVERIFY2(!label->property("truncated").toBool(), qPrintable(objectName));
+            QVERIFY2(label->property("lineCount").toInt() > 1, qPrintable(objectName));
+            QVERIFY(label->height() + 0.5 >= label->property("contentHeight").toReal());
+            QVERIFY2(inside.contains(label->mapRectToScene(QRectF(0, 0, label->width(), label->height()))),
+                qPrintable(objectName));
+        }
+        f.window.grab(QStringLiteral("sidebar-long-workspace-name"));
+    }
 };
 
-KAVLO_TEST(SidebarKeyboardTest)
+KAVLO_TEST(SidebarViewTest)
 
-} // namespace SidebarKeyboardSuite
-#include "SidebarKeyboardTest.moc"
+} // namespace SidebarViewSuite
+#include "SidebarViewTest.moc"
