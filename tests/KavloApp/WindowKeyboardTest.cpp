@@ -669,7 +669,54 @@ private slots:
         QCOMPARE(field->property("text").toString(), QStringLiteral("ab"));
         QCOMPARE(frontOverlay(w.window()), front);
         QVERIFY(field->hasActiveFocus());
-        QVERIFY(!w.item(QStringLiteral("fileMenu")));
+        auto *fileMenu = w.window()->findChild<QObject *>(QStringLiteral("fileMenu"));
+        QVERIFY(fileMenu);
+        QVERIFY(!fileMenu->property("visible").toBool());
+    }
+
+    // A menu command chosen with the keys acts once: with the focus on the workspace picker, Alt+F
+    // opens the File menu, Down reaches New Channel, and Space or Return opens its sheet; the key
+    // neither types into the sheet's name field nor reaches the picker beneath. Closed, the sheet gives the focus back
+    // to the picker, which had it before the menu opened.
+    void aMenuCommandChosenWithTheKeysActsOnce_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Return") << int(Qt::Key_Return);
+    }
+    void aMenuCommandChosenWithTheKeysActsOnce()
+    {
+        QFETCH(int, key);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        const PageControl page = pageControl(w, QStringLiteral("workspace picker"));
+        QVERIFY(page.focusTarget && isShown(page.focusTarget));
+        page.focusTarget->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(w.key(Qt::Key_F, Qt::AltModifier));
+        QQuickItem *newChannel = nullptr;
+        QTRY_VERIFY(isShown(newChannel = w.item(QStringLiteral("menu-newChannel"))));
+        for (int press = 0; press < 12 && !newChannel->property("highlighted").toBool(); ++press)
+            QVERIFY(w.key(Qt::Key_Down));
+        QVERIFY(newChannel->property("highlighted").toBool());
+        QVERIFY(w.waitForFrame());
+
+        QVERIFY(w.key(Qt::Key(key)));
+        w.settle(1s);
+        QQuickItem *front = nullptr;
+        QTRY_VERIFY((front = frontOverlay(w.window())) && isShown(w.item(QStringLiteral("channelSheet")))
+            && belongsTo(front, w.window()->activeFocusItem()));
+        QVERIFY(w.waitForFrame());
+        QQuickItem *field = w.window()->activeFocusItem();
+        QVERIFY2(field->inherits("QQuickTextInput"), qPrintable(describe(field)));
+        QCOMPARE(field->property("text").toString(), QString());
+        QCOMPARE(frontOverlay(w.window()), front);
+        QVERIFY(!page.acted());
+
+        QVERIFY(w.key(Qt::Key_Escape));
+        QTRY_VERIFY(!frontOverlay(w.window()));
+        QTRY_VERIFY2(page.focusTarget->hasActiveFocus(), qPrintable(describe(w.window()->activeFocusItem())));
+        QVERIFY(w.waitForFrame());
+        QVERIFY(!page.acted());
     }
 
     // New Task, a title, Tab to Save, Space: the task is there. New channel, a name, Tab to Create,
