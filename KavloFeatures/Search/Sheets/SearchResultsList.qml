@@ -5,9 +5,10 @@ import Kavlo.Sheets
 import Kavlo.Model
 
 // The search hits of the panel, one tappable row per result in the model's order, in a list that
-// grows to at most 360 points and scrolls beyond, its scroll bar beside the rows in the panel's margin. A tap opens the result through the model; the list
-// neither closes the panel nor waits for the navigation. From the keyboard the panel moves a mark
-// over the rows (`moveCurrent`) and opens the marked one (`activateCurrent`).
+// grows to at most 360 points and scrolls beyond, its scroll bar beside the rows in the panel's
+// margin. A tap opens the result through the model; the list neither closes the panel nor waits for
+// the navigation. From the keyboard the panel moves a mark over the rows (`moveCurrent`) and opens
+// the marked one (`activateCurrent`).
 ListView {
     id: list
 
