@@ -536,6 +536,46 @@ private slots:
         }
     }
 
+    // A confirmation dialog's Cancel, by Space or Return, acts once: the dialog closes, the key does
+    // not reach the Delete button the focus goes back to (which would open the dialog again), and the
+    // task is still there.
+    void cancellingADeleteConfirmationWithTheKeysActsOnce_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Return") << int(Qt::Key_Return);
+    }
+    void cancellingADeleteConfirmationWithTheKeysActsOnce()
+    {
+        QFETCH(int, key);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        QVERIFY(onTasksWithASelectedTask(w));
+        const qsizetype tasks = w.model().tasksController()->tasks().size();
+        QQuickItem *deleteButton = nullptr;
+        QTRY_VERIFY(isShown(deleteButton = w.item(QStringLiteral("inspectorDelete"))));
+        deleteButton->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(w.key(Qt::Key_Space));
+        QQuickItem *front = nullptr;
+        QTRY_VERIFY((front = frontOverlay(w.window())) && belongsTo(front, w.window()->activeFocusItem()));
+        QQuickItem *cancel = w.item(QStringLiteral("cancelDelete"));
+        QVERIFY(cancel && belongsTo(front, cancel));
+        for (int press = 0; press < 8 && !cancel->hasActiveFocus(); ++press)
+            QVERIFY(w.key(Qt::Key_Tab));
+        QVERIFY2(cancel->hasActiveFocus(), qPrintable(describe(w.window()->activeFocusItem())));
+        QVERIFY(w.waitForFrame());
+
+        KeyBeyondTheSheet beyond(w.window(), key);
+        QVERIFY(w.key(Qt::Key(key)));
+        w.settle(1s);
+        QTRY_VERIFY(!frontOverlay(w.window()));
+        QVERIFY(w.waitForFrame());
+        QVERIFY2(beyond.deliveries().isEmpty(), qPrintable(beyond.deliveries().join(QLatin1Char('\n'))));
+        QTRY_VERIFY2(deleteButton->hasActiveFocus(), qPrintable(describe(w.window()->activeFocusItem())));
+        QVERIFY(!frontOverlay(w.window()));
+        QCOMPARE(w.model().tasksController()->tasks().size(), tasks);
+    }
+
     // From launch, with the keys alone: Tab reaches the sidebar's selected row, Down walks to a
     // channel with the focus ring on each row, Space opens it; back on the sidebar, Shift+Tab from
     // the page returns to that row.
