@@ -306,6 +306,14 @@ bool actsLikeAButton(const QQuickItem *item)
         || item->inherits("QQuickAbstractButton");
 }
 
+// The keys that act on a focused control, as a table's rows.
+void keysThatAct()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("Return") << int(Qt::Key_Return);
+}
+
 } // namespace
 
 // The keyboard inside the overlays and sheets of the real window (OpenGL on the render thread, real
@@ -539,12 +547,7 @@ private slots:
     // A confirmation dialog's Cancel, by Space or Return, acts once: the dialog closes, the key does
     // not reach the Delete button the focus goes back to (which would open the dialog again), and the
     // task is still there.
-    void cancellingADeleteConfirmationWithTheKeysActsOnce_data()
-    {
-        QTest::addColumn<int>("key");
-        QTest::newRow("Space") << int(Qt::Key_Space);
-        QTest::newRow("Return") << int(Qt::Key_Return);
-    }
+    void cancellingADeleteConfirmationWithTheKeysActsOnce_data() { keysThatAct(); }
     void cancellingADeleteConfirmationWithTheKeysActsOnce()
     {
         QFETCH(int, key);
@@ -718,12 +721,7 @@ private slots:
     // opens the File menu, Down reaches New Channel, and Space or Return opens its sheet; the key
     // neither types into the sheet's name field nor reaches the picker beneath. Closed, the sheet gives the focus back
     // to the picker, which had it before the menu opened.
-    void aMenuCommandChosenWithTheKeysActsOnce_data()
-    {
-        QTest::addColumn<int>("key");
-        QTest::newRow("Space") << int(Qt::Key_Space);
-        QTest::newRow("Return") << int(Qt::Key_Return);
-    }
+    void aMenuCommandChosenWithTheKeysActsOnce_data() { keysThatAct(); }
     void aMenuCommandChosenWithTheKeysActsOnce()
     {
         QFETCH(int, key);
