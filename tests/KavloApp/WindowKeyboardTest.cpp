@@ -717,6 +717,45 @@ private slots:
         QVERIFY(!fileMenu->property("visible").toBool());
     }
 
+    // With no sheet up, a menu key typed in a page's field acts as the menu's and types nothing: the
+    // settings page's name keeps what it held, and Escape (closing what the key opened) gives the
+    // focus back to the field.
+    void menuKeysTypeNothingIntoAPageField_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Alt+F") << int(Qt::Key_F) << int(Qt::AltModifier);
+        QTest::newRow("Ctrl+K") << int(Qt::Key_K) << int(Qt::ControlModifier);
+    }
+    void menuKeysTypeNothingIntoAPageField()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        w.model().navigateToSettings();
+        w.settle(1s);
+        QQuickItem *name = nullptr;
+        QTRY_VERIFY(isShown(name = w.item(QStringLiteral("settingsFullName"))));
+        QQuickItem *field = findItem(name, QStringLiteral("fieldInput"));
+        QVERIFY(field);
+        field->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(w.waitForFrame());
+        const QString before = field->property("text").toString();
+        QVERIFY(w.key(Qt::Key_End));
+        QVERIFY(w.key(Qt::Key_Left));
+        QVERIFY(w.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers)));
+        auto *fileMenu = w.window()->findChild<QObject *>(QStringLiteral("fileMenu"));
+        QVERIFY(fileMenu);
+        QTRY_VERIFY(fileMenu->property("visible").toBool() || frontOverlay(w.window()));
+        QVERIFY(w.waitForFrame());
+        QCOMPARE(field->property("text").toString(), before);
+        QVERIFY(w.key(Qt::Key_Escape));
+        QTRY_VERIFY(!fileMenu->property("visible").toBool() && !frontOverlay(w.window()));
+        QTRY_VERIFY2(field->hasActiveFocus(), qPrintable(describe(w.window()->activeFocusItem())));
+        QCOMPARE(field->property("text").toString(), before);
+    }
+
     // A menu command chosen with the keys acts once: with the focus on the workspace picker, Alt+F
     // opens the File menu, Down reaches New Channel, and Space or Return opens its sheet; the key
     // neither types into the sheet's name field nor reaches the picker beneath. Closed, the sheet gives the focus back
