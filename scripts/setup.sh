@@ -21,6 +21,8 @@ packages=(
     xvfb xauth
     # The window tests: a real X window with Mesa's OpenGL, driven through XTEST.
     libgl1-mesa-dri libglx-mesa0 libxtst-dev libx11-dev
+    # The screen-reader walk: the accessibility bus, and pyatspi to read the window back over it.
+    at-spi2-core python3-pyatspi
 )
 
 missing=()

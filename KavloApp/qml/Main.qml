@@ -16,8 +16,8 @@ ApplicationWindow {
     visible: true
     color: KavloTheme.isDark ? "#0b0d12" : "#eef1f6"
 
-    // The menu bar, its menus and the pop-up pickers take their colours from the theme, so they
-    // follow light and dark with the rest of the window.
+    // The menu bar, its menus, the pop-up pickers and the help texts (tooltips) take their colours
+    // from the theme, so they follow light and dark with the rest of the window.
     palette.window: KavloTheme.isDark ? "#161a21" : "#f4f6fa"
     palette.windowText: KavloTheme.textPrimary
     palette.button: KavloTheme.isDark ? "#161a21" : "#f4f6fa"
@@ -33,6 +33,8 @@ ApplicationWindow {
     palette.disabled.windowText: KavloTheme.textTertiary
     palette.disabled.buttonText: KavloTheme.textTertiary
     palette.disabled.text: KavloTheme.textTertiary
+    palette.toolTipBase: KavloTheme.isDark ? "#1c2028" : "#ffffff"
+    palette.toolTipText: KavloTheme.textPrimary
 
     //! The window's shell model, which the program makes over its application model; the content
     //! reads the model through it.

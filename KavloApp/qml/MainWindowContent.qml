@@ -26,6 +26,19 @@ Item {
         objectName: "menuBar"
         font: KavloTokens.font("body")
         enabled: bar.KavloModal.frontmost
+        // Their keys wait with them: under a sheet, Alt+F would type "f" into its field, and Ctrl+K
+        // would delete the rest of the line.
+        KavloModal.commandKeys: {
+            const keys = [quitAction.shortcut];
+            for (const command of content.shell.menuCommands)
+                keys.push(command.shortcut);
+            for (let i = 0; i < bar.count; ++i) {
+                const mnemonic = /&(\w)/.exec(bar.menuAt(i).title);
+                if (mnemonic)
+                    keys.push("Alt+" + mnemonic[1].toUpperCase());
+            }
+            return keys;
+        }
         Menu {
             id: fileMenu
             objectName: "fileMenu"
@@ -69,6 +82,7 @@ Item {
             KeyedMenuItem {
                 objectName: "menu-quit"
                 action: Action {
+                    id: quitAction
                     text: "&Quit"
                     // Spelled out: the platform's standard Quit key is empty on some platforms.
                     shortcut: "Ctrl+Q"

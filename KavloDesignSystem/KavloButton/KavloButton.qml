@@ -75,6 +75,8 @@ Item {
 
     Accessible.role: Accessible.Button
     Accessible.name: style.accessibleName
+    // A hidden button is not announced (the platform's bridge lists hidden items too).
+    Accessible.ignored: !button.visible
     Accessible.description: help
     Accessible.focusable: true
     Accessible.onPressAction: trigger()

@@ -46,6 +46,8 @@ Controls.ComboBox {
 
     // Disabled, the picker fades as a whole, as a disabled button does, rather than losing colours.
     opacity: enabled ? 1 : 0.55
+    // A hidden picker is not announced.
+    Accessible.ignored: !picker.visible
 
     delegate: Controls.ItemDelegate {
         id: row

@@ -12,6 +12,8 @@ Item {
     implicitHeight: 16
     Accessible.role: Accessible.ProgressBar
     Accessible.name: "Loading"
+    // Announced only while it turns: every button holds one, hidden while the button is idle.
+    Accessible.ignored: !spinner.visible
 
     Rectangle {
         anchors.fill: parent

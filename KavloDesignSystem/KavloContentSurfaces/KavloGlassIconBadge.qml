@@ -18,7 +18,7 @@ Item {
     implicitHeight: size
     Accessible.role: Accessible.Graphic
     Accessible.name: accessibilityLabel
-    Accessible.ignored: accessibilityLabel === ""
+    Accessible.ignored: accessibilityLabel === "" || !visible
 
     KavloGlassSurface {
         anchors.fill: parent

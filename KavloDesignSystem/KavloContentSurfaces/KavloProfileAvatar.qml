@@ -19,7 +19,7 @@ Item {
     implicitHeight: size
     Accessible.role: Accessible.Graphic
     Accessible.name: accessibilityLabel
-    Accessible.ignored: accessibilityLabel === ""
+    Accessible.ignored: accessibilityLabel === "" || !avatar.visible
 
     Item {
         anchors.fill: parent

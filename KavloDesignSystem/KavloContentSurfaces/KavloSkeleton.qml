@@ -12,6 +12,8 @@ Item {
     implicitHeight: bars.implicitHeight + 32
     Accessible.role: Accessible.Indicator
     Accessible.name: "Loading"
+    // Announced only while it stands in for the content.
+    Accessible.ignored: !skeleton.visible
 
     KavloGlassSurface {
         anchors.fill: parent

@@ -1,13 +1,18 @@
 import QtQuick
 import Kavlo.DesignSystem
 
-// The small card that reports the outcome of an action. The caller places, times and dismisses it.
+// The small card that reports the outcome of an action. The caller places, times and dismisses it,
+// and offers it at most `maximumWidth`, within which a long title or detail wraps.
 Item {
     id: toast
 
     property string title
     property string detail
     property string symbol
+    //! The most the card may take; its texts wrap inside it.
+    property real maximumWidth: 480
+
+    readonly property real textWidth: Math.max(0, maximumWidth - 24 - icon.width - row.spacing)
 
     implicitWidth: row.implicitWidth + 24
     implicitHeight: row.implicitHeight + 16
@@ -23,16 +28,31 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 12
         KavloIcon {
+            id: icon
             anchors.verticalCenter: parent.verticalCenter
             symbol: toast.symbol
             pointSize: 15
+            font.weight: Font.DemiBold
             color: KavloTheme.textSecondary
         }
         Column {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
-            KavloText { text: toast.title; textStyle: "bodyBold" }
-            KavloText { text: toast.detail; textStyle: "caption1"; color: KavloTheme.textSecondary }
+            KavloText {
+                objectName: "toastTitle"
+                width: Math.min(implicitWidth, toast.textWidth)
+                text: toast.title
+                textStyle: "bodyBold"
+                wrapMode: Text.Wrap
+            }
+            KavloText {
+                objectName: "toastDetail"
+                width: Math.min(implicitWidth, toast.textWidth)
+                text: toast.detail
+                textStyle: "caption1"
+                color: KavloTheme.textSecondary
+                wrapMode: Text.Wrap
+            }
         }
     }
 }

@@ -12,7 +12,10 @@ Item {
     property string subtitle
     default property alias content: body.data
 
-    implicitWidth: Math.max(header.implicitWidth, body.childrenRect.width) + 32
+    // As wide as its title, subtitle and content would have it; given less, the title and subtitle
+    // wrap (they carry no line limit: a gate's detail may be a long error message).
+    implicitWidth: Math.max(titleText.implicitWidth, subtitleText.visible ? subtitleText.implicitWidth : 0,
+        body.childrenRect.width) + 32
     implicitHeight: header.implicitHeight + 16 + body.childrenRect.height + 32
 
     KavloGlassSurface {
@@ -29,13 +32,23 @@ Item {
         Column {
             id: header
             spacing: 4
-            KavloText { text: sheet.title; textStyle: "title3" }
             KavloText {
+                id: titleText
+                objectName: "sheetTitle"
+                width: Math.min(implicitWidth, sheet.width - 32)
+                text: sheet.title
+                textStyle: "title3"
+                wrapMode: Text.Wrap
+            }
+            KavloText {
+                id: subtitleText
                 objectName: "sheetSubtitle"
                 visible: sheet.subtitle !== ""
+                width: Math.min(implicitWidth, sheet.width - 32)
                 text: sheet.subtitle
                 textStyle: "callout"
                 color: KavloTheme.textSecondary
+                wrapMode: Text.Wrap
             }
         }
         Item {

@@ -10,6 +10,8 @@ T.ScrollBar {
 
     policy: bar.size < 1.0 ? T.ScrollBar.AlwaysOn : T.ScrollBar.AlwaysOff
     visible: bar.policy === T.ScrollBar.AlwaysOn
+    // Not announced while the content fits and the bar is hidden.
+    Accessible.ignored: !bar.visible
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
         implicitContentHeight + topPadding + bottomPadding)

@@ -72,6 +72,7 @@ FocusScope {
                         selectByMouse: true
                         Accessible.role: Accessible.EditableText
                         Accessible.name: "Search messages, tasks, channels, and people"
+                        Accessible.ignored: !input.visible
                     }
                     KavloText {
                         anchors.verticalCenter: parent.verticalCenter

@@ -113,6 +113,7 @@ FocusScope {
                         selectByMouse: true
                         Accessible.role: Accessible.EditableText
                         Accessible.name: field.placeholder
+                        Accessible.ignored: !inputField.visible
                         Accessible.passwordEdit: field.isSecure
                     }
                     KavloText {

@@ -54,6 +54,11 @@ bool KavloFocusVisibility::afterFocusChange(Qt::FocusReason reason, bool shownBe
     return lastPressWasKey;
 }
 
+void KavloFocusVisibility::followLastPress()
+{
+    setFromKeyboard(m_lastPressWasKey);
+}
+
 bool KavloFocusVisibility::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {

@@ -30,6 +30,10 @@ public:
 
     [[nodiscard]] bool fromKeyboard() const { return m_fromKeyboard; }
 
+    //! The focus was put back where it was by code (a layer closed): the ring follows how the user
+    //! last worked, as after any focus moved by code, also when the focus had already landed there.
+    void followLastPress();
+
     //! What a focus change with `reason` makes of the ring, given whether it showed before and whether
     //! the user's last press was a key.
     [[nodiscard]] static bool afterFocusChange(Qt::FocusReason reason, bool shownBefore, bool lastPressWasKey);

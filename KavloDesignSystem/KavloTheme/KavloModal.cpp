@@ -1,5 +1,7 @@
 #include "KavloDesignSystem/KavloTheme/KavloModal.h"
 
+#include "KavloDesignSystem/KavloTheme/KavloFocusVisibility.h"
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPointerEvent>
@@ -31,6 +33,13 @@ bool &refreshScheduled()
 {
     static bool scheduled = false;
     return scheduled;
+}
+
+// Counts the layers as they open, so the one opened last is known.
+quint64 nextOpenOrder()
+{
+    static quint64 order = 0;
+    return ++order;
 }
 
 // Bindings that read `frontmost` follow on the next turn: a layer may open or close in the middle
@@ -153,20 +162,42 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // Only input is looked at: a window sends other events while it is being torn down.
-        if (!watched->isWindowType())
-            return false;
-        if (startsAPointerAction(event)) {
-            auto *window = qobject_cast<QQuickWindow *>(watched);
-            return window && deliverAbove(window, event);
+        // A key's shortcut override goes to the window's focus item, before any shortcut takes the
+        // key; everything else is looked at as the window receives it. Only input is looked at: a
+        // window sends other events while it is being torn down.
+        const QEvent::Type type = event->type();
+        QQuickWindow *window = nullptr;
+        if (type == QEvent::ShortcutOverride) {
+            auto *item = qobject_cast<QQuickItem *>(watched);
+            window = item ? item->window() : qobject_cast<QQuickWindow *>(watched);
+        } else if (watched->isWindowType()) {
+            if (startsAPointerAction(event)) {
+                auto *pointed = qobject_cast<QQuickWindow *>(watched);
+                return pointed && deliverAbove(pointed, event);
+            }
+            if (type == QEvent::KeyPress || type == QEvent::KeyRelease)
+                window = qobject_cast<QQuickWindow *>(watched);
         }
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        auto *window = qobject_cast<QQuickWindow *>(watched);
-        QQuickItem *layer = window ? KavloModal::frontmostLayerOf(window) : nullptr;
-        if (!layer)
+        if (!window)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
+        if (type != QEvent::KeyRelease && isHeldBackCommand(window, key)) {
+            key->accept();
+            return true;
+        }
+        if (type == QEvent::KeyPress && holdInLayer(window, key))
+            return true;
+        return actsOnce(window, key);
+    }
+
+private:
+    // Tab and Shift+Tab cycle inside the frontmost layer; any other key pressed with the focus outside
+    // it first moves the focus in. True when the key has been used up.
+    static bool holdInLayer(QQuickWindow *window, QKeyEvent *key)
+    {
+        QQuickItem *layer = KavloModal::frontmostLayerOf(window);
+        if (!layer)
+            return false;
         QQuickItem *focused = window->activeFocusItem();
         const Qt::KeyboardModifiers chord
             = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
@@ -186,7 +217,58 @@ protected:
         return false;
     }
 
-private:
+    // A command key of something a layer now covers (the menu bar's) waits with its command.
+    static bool isHeldBackCommand(QQuickWindow *window, const QKeyEvent *key)
+    {
+        if (!KavloModal::frontmostLayerOf(window))
+            return false;
+        return std::any_of(allAttached().cbegin(), allAttached().cend(), [&](const KavloModalAttached *attached) {
+            const QQuickItem *item = attached->item();
+            return item && item->window() == window && attached->holdsBack(key);
+        });
+    }
+
+    // The keys that act on the control with the focus, or close the layer it lies in.
+    static bool isActionKey(int key)
+    {
+        return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+    }
+
+    // An action key acts once, on the control that had the focus when it went down: its auto-repeats
+    // and release are held back once that press moved the focus elsewhere. True when held back.
+    bool actsOnce(QQuickWindow *window, QKeyEvent *key)
+    {
+        if (!isActionKey(key->key()))
+            return false;
+        const auto held = std::find_if(m_pressed.begin(), m_pressed.end(),
+            [&](const Pressed &pressed) { return pressed.window == window && pressed.key == key->key(); });
+        if (!key->isAutoRepeat() && key->type() != QEvent::KeyRelease) {
+            // A new press. Its shortcut override comes first and its key press after (unless a
+            // shortcut took the key); the focus the key press is delivered to is the one that counts.
+            Pressed pressed { window, key->key(), window->activeFocusItem() };
+            if (held != m_pressed.end())
+                *held = pressed;
+            else
+                m_pressed.append(pressed);
+            return false;
+        }
+        if (held == m_pressed.end())
+            return false;
+        const bool moved = held->control.data() != window->activeFocusItem();
+        if (key->type() == QEvent::KeyRelease && !key->isAutoRepeat())
+            m_pressed.erase(held);
+        if (moved)
+            key->accept();
+        return moved;
+    }
+
+    struct Pressed {
+        QPointer<QQuickWindow> window;
+        int key = 0;
+        QPointer<QQuickItem> control;
+    };
+    QList<Pressed> m_pressed;
+
     // Qt Quick offers a press to every item under the point, front to back, and once one accepts it
     // goes on offering it to the pointer handlers of all the items beneath: a tap handler there starts
     // watching the point and taps on the release, a handler with a stricter policy takes the point
@@ -250,6 +332,9 @@ KavloModalAttached::KavloModalAttached(QObject *attachee)
     : QObject(attachee)
     , m_attachee(attachee)
 {
+    // Installed with the first attached object rather than the first layer: a press that opens the
+    // first layer must already be seen going down.
+    trapKeysInLayers();
     allAttached().append(this);
     watchItem();
 }
@@ -262,6 +347,9 @@ KavloModalAttached::~KavloModalAttached()
         layers().removeAll(QPointer<KavloModalAttached>());
         scheduleRefresh();
     }
+    // The item is being destroyed: only what was noted when the layer opened is read.
+    if (m_isOpen)
+        returnFocusOnClose();
 }
 
 void KavloModalAttached::setLayer(bool isLayer)
@@ -269,13 +357,110 @@ void KavloModalAttached::setLayer(bool isLayer)
     if (m_isLayer == isLayer)
         return;
     m_isLayer = isLayer;
-    if (isLayer) {
-        trapKeysInLayers();
+    if (isLayer)
         layers().append(this);
-    } else
+    else
         layers().removeAll(QPointer<KavloModalAttached>(this));
     scheduleRefresh();
+    updateOpen();
     emit layerChanged();
+}
+
+void KavloModalAttached::setReturnFocusTo(QQuickItem *item)
+{
+    if (m_returnFocusTo == item)
+        return;
+    m_returnFocusTo = item;
+    emit returnFocusToChanged();
+}
+
+void KavloModalAttached::setCommandKeys(const QStringList &keys)
+{
+    if (m_commandKeys == keys)
+        return;
+    m_commandKeys = keys;
+    m_commandSequences.clear();
+    for (const QString &key : keys) {
+        const QKeySequence sequence(key, QKeySequence::PortableText);
+        if (!sequence.isEmpty())
+            m_commandSequences.append(sequence);
+    }
+    emit commandKeysChanged();
+}
+
+bool KavloModalAttached::holdsBack(const QKeyEvent *key) const
+{
+    if (m_commandSequences.isEmpty() || KavloModal::isFrontmost(item()))
+        return false;
+    const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+    return m_commandSequences.contains(pressed);
+}
+
+void KavloModalAttached::updateOpen()
+{
+    QQuickItem *layer = item();
+    QQuickWindow *window = layer ? layer->window() : nullptr;
+    const bool open = m_isLayer && window && layer->isVisible();
+    if (open == m_isOpen)
+        return;
+    m_isOpen = open;
+    if (!open) {
+        returnFocusOnClose();
+        return;
+    }
+    // Noted as the layer shows, before it takes the focus for itself.
+    m_openOrder = nextOpenOrder();
+    m_openWindow = window;
+    m_focusBefore.clear();
+    QQuickItem *focused = window->activeFocusItem();
+    if (focused && focused != window->contentItem() && !holds(layer, focused)) {
+        for (QQuickItem *it = focused; it && it != window->contentItem(); it = it->parentItem())
+            m_focusBefore.append(it);
+    }
+}
+
+void KavloModalAttached::returnFocusOnClose()
+{
+    m_isOpen = false;
+    // On the next turn: a popup that closes puts the focus on the window's content first, and a
+    // layer destroyed with the focus inside leaves it wherever Qt Quick finds a scope for it.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [window = m_openWindow, order = m_openOrder, preferred = m_returnFocusTo, before = m_focusBefore] {
+            if (!window)
+                return;
+            QQuickItem *focused = window->activeFocusItem();
+            // A layer opened after this one (one it gave way to, or opened on its way out) keeps the
+            // focus it took.
+            if (focused
+                && std::any_of(allAttached().cbegin(), allAttached().cend(), [&](const KavloModalAttached *attached) {
+                       const QQuickItem *layer = attached->item();
+                       return attached->isOpenSince(order) && layer && holds(layer, focused);
+                   }))
+                return;
+            const auto usable = [&](const QQuickItem *item) {
+                return item && item->window() == window && item->isVisible() && item->isEnabled()
+                    && KavloModal::isFrontmost(item);
+            };
+            QQuickItem *target = nullptr;
+            if (usable(preferred))
+                target = preferred;
+            for (qsizetype i = 0; !target && i < before.size(); ++i) {
+                QQuickItem *candidate = before.at(i);
+                if (!usable(candidate))
+                    continue;
+                // The control itself, or else the first tab stop of the nearest part still shown
+                // that holds one.
+                target = i == 0 ? candidate : KavloModal::nextTabStopIn(candidate, nullptr, true);
+            }
+            if (!target)
+                return;
+            if (target != focused)
+                target->forceActiveFocus(Qt::OtherFocusReason);
+            // A closing popup may have put the focus there already, keeping the ring as it was.
+            KavloFocusVisibility::instance()->followLastPress();
+        },
+        Qt::QueuedConnection);
 }
 
 QQuickItem *KavloModalAttached::item() const
@@ -306,12 +491,14 @@ void KavloModalAttached::watchItem()
         if (m_isLayer)
             scheduleRefresh();
         refresh();
+        updateOpen();
     };
     connect(current, &QQuickItem::windowChanged, this, moved);
     connect(current, &QQuickItem::parentChanged, this, moved);
     connect(current, &QQuickItem::visibleChanged, this, [this] {
         if (m_isLayer)
             scheduleRefresh();
+        updateOpen();
     });
 }
 

@@ -2,11 +2,15 @@
 //! Which in-window overlay is in front, so keys, shortcuts and tooltips reach it and not the page
 //! (or a lower overlay) beneath.
 
+#include <QKeySequence>
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
-class QQuickItem;
+class QKeyEvent;
 class QQuickWindow;
 
 namespace kavlo {
@@ -19,6 +23,15 @@ class KavloModalAttached final : public QObject {
     QML_ANONYMOUS
     Q_PROPERTY(bool layer READ isLayer WRITE setLayer NOTIFY layerChanged)
     Q_PROPERTY(bool frontmost READ isFrontmost NOTIFY frontmostChanged)
+    //! Where the focus goes when this layer closes; while null (or gone, hidden or beneath another
+    //! layer), the control that had the focus when the layer opened, or failing that the first tab
+    //! stop of the nearest part of the page that held it and is still shown.
+    Q_PROPERTY(QQuickItem *returnFocusTo READ returnFocusTo WRITE setReturnFocusTo NOTIFY returnFocusToChanged)
+    //! The key sequences of commands declared on this item (a menu bar's shortcuts and mnemonics,
+    //! "Ctrl+K", "Alt+F"). While a layer lies over the item the commands wait, and their keys are held
+    //! back with them: they reach no control in the layer, where a field would type the letter or
+    //! edit with the chord.
+    Q_PROPERTY(QStringList commandKeys READ commandKeys WRITE setCommandKeys NOTIFY commandKeysChanged)
 
 public:
     explicit KavloModalAttached(QObject *attachee);
@@ -27,23 +40,45 @@ public:
     [[nodiscard]] bool isLayer() const { return m_isLayer; }
     void setLayer(bool isLayer);
     [[nodiscard]] bool isFrontmost() const;
+    [[nodiscard]] QQuickItem *returnFocusTo() const { return m_returnFocusTo; }
+    void setReturnFocusTo(QQuickItem *item);
+    [[nodiscard]] QStringList commandKeys() const { return m_commandKeys; }
+    void setCommandKeys(const QStringList &keys);
 
     //! The item this attached object speaks for (null while it has none).
     [[nodiscard]] QQuickItem *item() const;
     //! Works `frontmost` out again and notifies when it changed.
     void refresh();
+    //! Whether `key` is one of `commandKeys`, held back because a layer lies over this item.
+    [[nodiscard]] bool holdsBack(const QKeyEvent *key) const;
+    //! Whether this layer is open and was opened after the layer `order` counts.
+    [[nodiscard]] bool isOpenSince(quint64 order) const { return m_isOpen && m_openOrder > order; }
 
 signals:
     void layerChanged();
     void frontmostChanged();
+    void returnFocusToChanged();
+    void commandKeysChanged();
 
 private:
     void watchItem();
+    //! Notes the layer opening (where the focus was) or closing (the focus goes back there).
+    void updateOpen();
+    void returnFocusOnClose();
 
     QObject *m_attachee = nullptr;
     QPointer<QQuickItem> m_watched;
     bool m_isLayer = false;
     mutable bool m_lastFrontmost = true;
+    QPointer<QQuickItem> m_returnFocusTo;
+    QStringList m_commandKeys;
+    QList<QKeySequence> m_commandSequences;
+    // While the layer is open: its window, when it opened among the layers, and the control that
+    // had the focus then followed by that control's ancestors.
+    bool m_isOpen = false;
+    quint64 m_openOrder = 0;
+    QPointer<QQuickWindow> m_openWindow;
+    QList<QPointer<QQuickItem>> m_focusBefore;
 };
 
 // Keys pressed while an overlay is open must reach that overlay only. Window-wide `Shortcut`s and
@@ -57,8 +92,14 @@ private:
 // focus went away) first moves the focus to the layer's first tab stop, so it can never act on the
 // page or a layer beneath. Likewise a press, double click, touch or wheel turn over the window while a
 // layer is open reaches the frontmost layer (and what lies over it) only: no item or pointer handler
-// beneath takes it, a grab of its point or the focus. (Not final: the
-// QML type registration derives from it.)
+// beneath takes it, a grab of its point or the focus. When the layer closes, the focus goes back to
+// the control that had it when the layer opened (see `returnFocusTo`).
+//
+// In every window, open layers or not, a press of Space, Return, Enter or Escape acts once, on the
+// control that had the focus when the key went down: when that press moved the focus (it closed a
+// layer, opened one, or took its control away), the key's auto-repeats and its release are held
+// back, so they never act on the control the focus moved to (a picker opens its list on the release
+// of Space; a button acts on each repeat). (Not final: the QML type registration derives from it.)
 class KavloModal : public QObject {
     Q_OBJECT
     QML_ELEMENT

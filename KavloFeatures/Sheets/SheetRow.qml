@@ -16,6 +16,9 @@ Item {
     property real markRadius: 12
 
     activeFocusOnTab: true
+    // Announced as its list shows it (each list gives the role and name); not while hidden.
+    Accessible.focusable: true
+    Accessible.ignored: !row.visible
 
     function moveFocus(forward) {
         // The neighbour in the tab chain, when it is another row of the same list.

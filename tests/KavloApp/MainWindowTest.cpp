@@ -1,5 +1,6 @@
 #include "KavloApp/KavloApplication.h"
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
+#include "KavloDesignSystem/Tokens/KavloTokensObject.h"
 #include "tests/KavloApp/Support/ReadyWindow.h"
 #include "tests/support/KavloTest.h"
 
@@ -69,6 +70,48 @@ private Q_SLOTS:
         QVERIFY(window->property("menuBar").value<QObject *>());
         QVERIFY(window->findChild<QObject *>(QStringLiteral("menu-quit")));
         QCOMPARE(window->color(), background);
+    }
+
+    // A help text (tooltip) is drawn in the theme's colours: dark with light text in the dark theme,
+    // not the white box of the platform's default palette.
+    void helpTextsTakeTheThemesColours_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("light") << QStringLiteral("light");
+        QTest::newRow("dark") << QStringLiteral("dark");
+    }
+    void helpTextsTakeTheThemesColours()
+    {
+        QFETCH(QString, mode);
+        const bool dark = mode == QLatin1String("dark");
+        kavlo::KavloTokensObject::setMotionEnabled(false);
+        kavlo::KavloThemeObject::instance()->setModeOverride(mode);
+        const auto reset = qScopeGuard([] {
+            kavlo::KavloThemeObject::instance()->setModeOverride(QString());
+            kavlo::KavloTokensObject::setMotionEnabled(true);
+        });
+        kavlo::test::ReadyWindow w;
+        QVERIFY(w.load());
+        QQuickItem *search = w.item(QStringLiteral("toolbar-presentSearch"));
+        QVERIFY(search);
+        // From elsewhere onto the button: a move to where the pointer already is would hover nothing.
+        QTest::mouseMove(w.window, QPoint(w.window->width() / 2, w.window->height() - 4));
+        QTest::mouseMove(w.window, kavlo::test::centreOf(search).toPoint());
+        QTRY_COMPARE(kavlo::test::shownToolTip(w.window), QStringLiteral("Search"));
+        // The tooltip shown, found through its item on the window's popup layer.
+        QObject *tip = nullptr;
+        QList<QQuickItem *> pending { w.window->contentItem() };
+        while (!pending.isEmpty() && !tip) {
+            QQuickItem *item = pending.takeLast();
+            if (item->parent() && item->parent()->inherits("QQuickToolTip") && kavlo::test::isShown(item))
+                tip = item->parent();
+            pending.append(item->childItems());
+        }
+        QVERIFY(tip);
+        const QColor base = tip->property("background").value<QQuickItem *>()->property("color").value<QColor>();
+        const QColor text = tip->property("contentItem").value<QQuickItem *>()->property("color").value<QColor>();
+        QVERIFY2(dark ? base.lightnessF() < 0.3 : base.lightnessF() > 0.8, qPrintable(base.name()));
+        QVERIFY2(dark ? text.lightnessF() > 0.7 : text.lightnessF() < 0.3, qPrintable(text.name()));
     }
 
     void versionOptionPrintsAndExits()

@@ -1,12 +1,15 @@
 #include "KavloFeatures/Account/Model/ProfileDraftForm.h"
 #include "KavloFeatures/Search/Model/WorkspaceSearch.h"
+#include "KavloFeatures/Shared/ToastState.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "tests/KavloApp/Support/FrontOverlay.h"
 #include "tests/KavloApp/Support/RealWindow.h"
 #include "tests/support/KavloTest.h"
 
+#include <QKeyEvent>
 #include <QPointer>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -197,6 +200,120 @@ bool closeAll(RealWindow &w)
     return !frontOverlay(w.window()) && w.waitForFrame();
 }
 
+// Brings a sheet up over whatever page is shown, without leaving that page.
+Opener sheetOverThePage(const QString &sheet)
+{
+    const auto key = [](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        return [key, modifiers](RealWindow &w) { return w.key(key, modifiers); };
+    };
+    const auto byModel = [](std::function<void(KavloAppModel &)> present) {
+        return [present](RealWindow &w) {
+            present(w.model());
+            w.settle();
+            return true;
+        };
+    };
+    if (sheet == QLatin1String("new channel"))
+        return key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    if (sheet == QLatin1String("new direct message"))
+        return key(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    if (sheet == QLatin1String("search"))
+        return key(Qt::Key_K, Qt::ControlModifier);
+    // Its menu key shows the tasks page first; the page beneath is to stay.
+    if (sheet == QLatin1String("new task"))
+        return byModel([](KavloAppModel &model) { model.tasksController()->presentNewTaskEditorSheet(); });
+    if (sheet == QLatin1String("projects"))
+        return byModel([](KavloAppModel &model) { model.tasksController()->presentProjectManagementSheet(); });
+    if (sheet == QLatin1String("notifications"))
+        return byModel([](KavloAppModel &model) { model.setIsNotificationsPresented(true); });
+    return {};
+}
+
+// A control of the page a sheet is opened over: what takes the focus, and whether it has acted on a
+// key since it was made.
+struct PageControl {
+    QPointer<QQuickItem> item;
+    QPointer<QQuickItem> focusTarget;
+    std::function<bool()> acted;
+};
+
+PageControl pageControl(RealWindow &w, const QString &kind)
+{
+    PageControl control;
+    if (kind == QLatin1String("workspace picker")) {
+        control.item = control.focusTarget = w.item(QStringLiteral("workspacePicker"));
+        // The picker opens its list on the release of Space.
+        const QPointer<QObject> list = control.item ? control.item->property("popup").value<QObject *>() : nullptr;
+        control.acted = [list] { return list && list->property("visible").toBool(); };
+    } else if (kind == QLatin1String("sidebar row") || kind == QLatin1String("toolbar button")) {
+        const bool row = kind == QLatin1String("sidebar row");
+        control.item = control.focusTarget
+            = w.item(row ? QStringLiteral("settingsRow") : QStringLiteral("toolbar-presentSearch"));
+        if (!control.item)
+            return control;
+        auto spy = std::make_shared<QSignalSpy>(control.item, row ? SIGNAL(activated()) : SIGNAL(action()));
+        control.acted = [spy] { return !spy->isEmpty(); };
+    } else if (kind == QLatin1String("text field")) {
+        control.item = w.item(QStringLiteral("settingsFullName"));
+        control.focusTarget = control.item ? findItem(control.item, QStringLiteral("fieldInput")) : nullptr;
+        const QString before = w.model().profileDraftForm()->profileDisplayName();
+        control.acted = [&w, before] { return w.model().profileDraftForm()->profileDisplayName() != before; };
+    }
+    return control;
+}
+
+// Every item a press or release of `key` is delivered to while nothing in front holds it: with a
+// sheet up, anything outside it (and not holding it); with none, anything at all. A key that closed
+// the sheet and then reached the page acted twice.
+class KeyBeyondTheSheet final : public QObject {
+public:
+    KeyBeyondTheSheet(QQuickWindow *window, int key)
+        : m_window(window)
+        , m_key(key)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~KeyBeyondTheSheet() override { QCoreApplication::instance()->removeEventFilter(this); }
+    [[nodiscard]] const QStringList &deliveries() const { return m_deliveries; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
+        auto *item = qobject_cast<QQuickItem *>(watched);
+        if (!item || item->window() != m_window || static_cast<QKeyEvent *>(event)->key() != m_key)
+            return false;
+        QQuickItem *front = frontOverlay(m_window);
+        if (!front || (!belongsTo(front, item) && !item->isAncestorOf(front)))
+            m_deliveries.append(
+                (event->type() == QEvent::KeyPress ? QStringLiteral("press on ") : QStringLiteral("release on "))
+                + describe(item));
+        return false;
+    }
+
+private:
+    QPointer<QQuickWindow> m_window;
+    int m_key = 0;
+    QStringList m_deliveries;
+};
+
+// Whether `item` is a control a key acts on as a click does: a button or a row of a sheet's list.
+bool actsLikeAButton(const QQuickItem *item)
+{
+    const QMetaObject *meta = item->metaObject();
+    return meta->indexOfSignal("action()") >= 0 || meta->indexOfSignal("activated()") >= 0
+        || item->inherits("QQuickAbstractButton");
+}
+
+// The keys that act on a focused control, as a table's rows.
+void keysThatAct()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("Return") << int(Qt::Key_Return);
+}
+
 } // namespace
 
 // The keyboard inside the overlays and sheets of the real window (OpenGL on the render thread, real
@@ -327,6 +444,356 @@ private slots:
                     QVERIFY2(pageState(w) == before, where.constData());
             }
         }
+    }
+
+    // One Space or Return on a sheet's button acts once. Whatever control of the page had the focus
+    // when the sheet opened (a picker that opens its list on the key's release, a sidebar row or a
+    // toolbar button that acts on its press, a text field that types it), the key reaches nothing
+    // beyond the sheet once the button has closed it, the control does not act, and the focus is
+    // back on it (from the popover, on the bell).
+    void oneKeyOnASheetButtonActsOnce_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("control");
+        for (const char *sheet :
+            { "new channel", "new direct message", "new task", "projects", "search", "notifications" }) {
+            for (const char *control : { "workspace picker", "sidebar row", "toolbar button", "text field" })
+                QTest::addRow("%s over the %s", sheet, control)
+                    << QString::fromLatin1(sheet) << QString::fromLatin1(control);
+        }
+    }
+    void oneKeyOnASheetButtonActsOnce()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(QString, control);
+        const Opener opener = sheetOverThePage(sheet);
+        QVERIFY(opener);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        // The text field is the settings page's; a notification opened elsewhere leaves the page.
+        const auto onThePage = [&] {
+            if (control != QLatin1String("text field"))
+                return true;
+            w.model().navigateToSettings();
+            w.settle(1s);
+            return waitUntil([&] { return isShown(w.item(QStringLiteral("settingsFullName"))); }) && w.waitForFrame();
+        };
+        const auto openOver = [&](PageControl &page) -> QQuickItem * {
+            if (!onThePage())
+                return nullptr;
+            page = pageControl(w, control);
+            if (!page.focusTarget || !isShown(page.focusTarget))
+                return nullptr;
+            page.focusTarget->forceActiveFocus(Qt::TabFocusReason);
+            return page.focusTarget->hasActiveFocus() ? open(w, opener) : nullptr;
+        };
+
+        // The sheet's stops, and which of them act like buttons.
+        QList<int> buttonStops;
+        {
+            PageControl page;
+            QQuickItem *front = openOver(page);
+            QVERIFY2(front, qPrintable(sheet));
+            QList<QQuickItem *> stops;
+            for (int press = 0; press < 60; ++press) {
+                QVERIFY(w.key(Qt::Key_Tab));
+                QQuickItem *focused = w.window()->activeFocusItem();
+                if (!stops.isEmpty() && focused == stops.constFirst())
+                    break;
+                if (actsLikeAButton(focused))
+                    buttonStops.append(int(stops.size()));
+                stops.append(focused);
+            }
+            QVERIFY(closeAll(w));
+        }
+        QVERIFY2(!buttonStops.isEmpty(), qPrintable(sheet));
+
+        for (const Qt::Key key : { Qt::Key_Space, Qt::Key_Return }) {
+            for (const int stop : std::as_const(buttonStops)) {
+                QVERIFY(closeAll(w));
+                PageControl page;
+                QQuickItem *front = openOver(page);
+                QVERIFY2(front, qPrintable(sheet));
+                for (int step = 0; step <= stop; ++step)
+                    QVERIFY(w.key(Qt::Key_Tab));
+                // The stops may differ from the first walk's by now (a notification opened is no
+                // longer listed): the key goes to whatever button this many Tabs reach.
+                QQuickItem *focused = w.window()->activeFocusItem();
+                QVERIFY(focused && belongsTo(front, focused));
+                if (!actsLikeAButton(focused))
+                    continue;
+                const QByteArray where = QStringLiteral("%1 over the %2: %3, key %4")
+                                             .arg(sheet, control, describe(focused))
+                                             .arg(int(key))
+                                             .toUtf8();
+                KeyBeyondTheSheet beyond(w.window(), key);
+                QVERIFY2(w.key(key), where.constData());
+                w.settle(1s);
+                QVERIFY(w.waitForFrame());
+                QVERIFY2(beyond.deliveries().isEmpty(),
+                    (where + '\n' + beyond.deliveries().join(QLatin1Char('\n')).toUtf8()).constData());
+                QVERIFY2(!page.acted(), where.constData());
+                // The focus is back where it was, or (the popover) on the bell that opens it.
+                QQuickItem *returnsTo = sheet == QLatin1String("notifications")
+                    ? w.item(QStringLiteral("toolbar-toggleNotifications"))
+                    : page.focusTarget.data();
+                if (!frontOverlay(w.window()) && isShown(returnsTo))
+                    QTRY_VERIFY2(returnsTo->hasActiveFocus(),
+                        (where + " - the focus is on " + describe(w.window()->activeFocusItem()).toUtf8()).constData());
+            }
+        }
+    }
+
+    // A confirmation dialog's Cancel, by Space or Return, acts once: the dialog closes, the key does
+    // not reach the Delete button the focus goes back to (which would open the dialog again), and the
+    // task is still there.
+    void cancellingADeleteConfirmationWithTheKeysActsOnce_data() { keysThatAct(); }
+    void cancellingADeleteConfirmationWithTheKeysActsOnce()
+    {
+        QFETCH(int, key);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        QVERIFY(onTasksWithASelectedTask(w));
+        const qsizetype tasks = w.model().tasksController()->tasks().size();
+        QQuickItem *deleteButton = nullptr;
+        QTRY_VERIFY(isShown(deleteButton = w.item(QStringLiteral("inspectorDelete"))));
+        deleteButton->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(w.key(Qt::Key_Space));
+        QQuickItem *front = nullptr;
+        QTRY_VERIFY((front = frontOverlay(w.window())) && belongsTo(front, w.window()->activeFocusItem()));
+        QQuickItem *cancel = w.item(QStringLiteral("cancelDelete"));
+        QVERIFY(cancel && belongsTo(front, cancel));
+        for (int press = 0; press < 8 && !cancel->hasActiveFocus(); ++press)
+            QVERIFY(w.key(Qt::Key_Tab));
+        QVERIFY2(cancel->hasActiveFocus(), qPrintable(describe(w.window()->activeFocusItem())));
+        QVERIFY(w.waitForFrame());
+
+        KeyBeyondTheSheet beyond(w.window(), key);
+        QVERIFY(w.key(Qt::Key(key)));
+        w.settle(1s);
+        QTRY_VERIFY(!frontOverlay(w.window()));
+        QVERIFY(w.waitForFrame());
+        QVERIFY2(beyond.deliveries().isEmpty(), qPrintable(beyond.deliveries().join(QLatin1Char('\n'))));
+        QTRY_VERIFY2(deleteButton->hasActiveFocus(), qPrintable(describe(w.window()->activeFocusItem())));
+        QVERIFY(!frontOverlay(w.window()));
+        QCOMPARE(w.model().tasksController()->tasks().size(), tasks);
+    }
+
+    // From launch, with the keys alone: Tab reaches the sidebar's selected row, Down walks to a
+    // channel with the focus ring on each row, Space opens it; back on the sidebar, Shift+Tab from
+    // the page returns to that row.
+    void aChannelOpensFromTheSidebarWithTheKeys()
+    {
+        RealWindow w;
+        QVERIFY(w.load(QSize(1180, 760)));
+        const QString channel
+            = QStringLiteral("conversationRow-") + firstChannel(w.model()).id().toString(QUuid::WithoutBraces);
+        const auto focusedName = [&] {
+            QQuickItem *focused = w.window()->activeFocusItem();
+            return focused ? focused->objectName() : QString();
+        };
+        for (int press = 0; press < 20 && focusedName() != QLatin1String("dashboardRow"); ++press)
+            QVERIFY(w.key(Qt::Key_Tab));
+        QCOMPARE(focusedName(), QStringLiteral("dashboardRow"));
+        for (int press = 0; press < 20 && focusedName() != channel; ++press) {
+            QVERIFY(w.key(Qt::Key_Down));
+            QVERIFY2(isShown(findItem(w.window()->activeFocusItem(), QStringLiteral("focusRing"))),
+                qPrintable(focusedName()));
+        }
+        QCOMPARE(focusedName(), channel);
+        QVERIFY(w.waitForFrame());
+        w.shoot(QStringLiteral("keyboard-sidebar-channel-focused"));
+        QVERIFY(w.key(Qt::Key_Space));
+        w.settle(1s);
+        QTRY_COMPARE(w.model().selection(), SidebarSelection::conversation(firstChannel(w.model()).id()));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("chatView"))));
+        QVERIFY(w.waitForFrame());
+    }
+
+    // A toast that stays until dismissed is the page's last tab stop: Tab reaches it with the ring
+    // on it, Space dismisses it as a click does, and the focus steps back to the stop before. A long
+    // detail wraps inside the window.
+    void aToastIsReachedAndDismissedWithTheKeys()
+    {
+        RealWindow w;
+        QVERIFY(w.load(QSize(1180, 760)));
+        w.model().setToast(ToastState::persistent(QStringLiteral("Notification update failed"),
+            QStringLiteral("The server did not answer in time. Your notifications are unchanged; try marking them "
+                           "read again once the connection is back, or reload the workspace from the menu."),
+            QStringLiteral("exclamationmark.triangle")));
+        w.settle();
+        QQuickItem *toast = nullptr;
+        QTRY_VERIFY(isShown(toast = w.item(QStringLiteral("toast"))));
+        QVERIFY(toast->mapRectToScene(QRectF(0, 0, toast->width(), toast->height())).left() >= 0);
+        for (int press = 0; press < 60 && w.window()->activeFocusItem() != toast; ++press)
+            QVERIFY(w.key(Qt::Key_Tab));
+        QCOMPARE(w.window()->activeFocusItem(), toast);
+        QVERIFY(w.waitForFrame());
+        QVERIFY(isShown(findItem(toast, QStringLiteral("focusRing"))));
+        w.shoot(QStringLiteral("keyboard-toast-focused"));
+        QVERIFY(w.key(Qt::Key_Tab, Qt::ShiftModifier));
+        QQuickItem *before = w.window()->activeFocusItem();
+        QVERIFY(before && before != toast);
+        QVERIFY(w.key(Qt::Key_Tab));
+        QCOMPARE(w.window()->activeFocusItem(), toast);
+        QVERIFY(w.key(Qt::Key_Space));
+        QTRY_VERIFY(!w.model().toast());
+        QTRY_VERIFY(!isShown(w.item(QStringLiteral("toast"))));
+        QCOMPARE(w.window()->activeFocusItem(), before);
+    }
+
+    // Closing the notifications popover gives the focus back to the bell, by a key (where the ring
+    // shows) or by a click beside it; the focus does not land on another control of the page.
+    void closingThePopoverGivesTheFocusBackToTheBell_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("Escape") << true;
+        QTest::newRow("a click beside it") << false;
+    }
+    void closingThePopoverGivesTheFocusBackToTheBell()
+    {
+        QFETCH(bool, byKey);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1180, 760)));
+        QQuickItem *bell = w.item(QStringLiteral("toolbar-toggleNotifications"));
+        QVERIFY(bell);
+        bell->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(w.key(Qt::Key_Space));
+        QQuickItem *front = nullptr;
+        QTRY_VERIFY((front = frontOverlay(w.window())) && isShown(w.item(QStringLiteral("notificationsPopover")))
+            && belongsTo(front, w.window()->activeFocusItem()));
+        QVERIFY(w.waitForFrame());
+        if (byKey) {
+            QVERIFY(w.key(Qt::Key_Escape));
+        } else {
+            // Low on the page, far from the popover under the bell.
+            QVERIFY(w.input->click(QPointF(w.window()->width() / 2.0, w.window()->height() - 40)));
+            w.settle();
+        }
+        QTRY_VERIFY(!frontOverlay(w.window()));
+        QTRY_VERIFY2(bell->hasActiveFocus(), qPrintable(describe(w.window()->activeFocusItem())));
+        QVERIFY(w.model().isNotificationsPresented() == false);
+        QVERIFY(w.waitForFrame());
+        QCOMPARE(isShown(findItem(bell, QStringLiteral("focusRing"))), byKey);
+        if (byKey)
+            w.shoot(QStringLiteral("keyboard-bell-after-popover"));
+    }
+
+    // Under a sheet the menu's keys wait with the menu: the File menu's Alt+F and the commands'
+    // chords neither type into the sheet's field nor edit what it holds, and the sheet stays up.
+    void menuKeysTypeNothingIntoASheetField_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        const int ctrl = int(Qt::ControlModifier);
+        QTest::newRow("Alt+F") << int(Qt::Key_F) << int(Qt::AltModifier);
+        QTest::newRow("Ctrl+K") << int(Qt::Key_K) << ctrl;
+        QTest::newRow("Ctrl+Shift+D") << int(Qt::Key_D) << int(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("Ctrl+1") << int(Qt::Key_1) << ctrl;
+        QTest::newRow("Ctrl+,") << int(Qt::Key_Comma) << ctrl;
+        QTest::newRow("Ctrl+Q") << int(Qt::Key_Q) << ctrl;
+    }
+    void menuKeysTypeNothingIntoASheetField()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        QVERIFY(w.key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier));
+        QQuickItem *front = nullptr;
+        QTRY_VERIFY((front = frontOverlay(w.window())) && isShown(w.item(QStringLiteral("channelSheet"))));
+        QQuickItem *field = w.window()->activeFocusItem();
+        QVERIFY(field && field->inherits("QQuickTextInput"));
+        QVERIFY(w.type(QStringLiteral("ab")));
+        QVERIFY(w.key(Qt::Key_Left));
+        QVERIFY(w.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers)));
+        w.settle(400ms);
+        QVERIFY(w.waitForFrame());
+        QCOMPARE(field->property("text").toString(), QStringLiteral("ab"));
+        QCOMPARE(frontOverlay(w.window()), front);
+        QVERIFY(field->hasActiveFocus());
+        auto *fileMenu = w.window()->findChild<QObject *>(QStringLiteral("fileMenu"));
+        QVERIFY(fileMenu);
+        QVERIFY(!fileMenu->property("visible").toBool());
+    }
+
+    // With no sheet up, a menu key typed in a page's field acts as the menu's and types nothing: the
+    // settings page's name keeps what it held, and Escape (closing what the key opened) gives the
+    // focus back to the field.
+    void menuKeysTypeNothingIntoAPageField_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Alt+F") << int(Qt::Key_F) << int(Qt::AltModifier);
+        QTest::newRow("Ctrl+K") << int(Qt::Key_K) << int(Qt::ControlModifier);
+    }
+    void menuKeysTypeNothingIntoAPageField()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        w.model().navigateToSettings();
+        w.settle(1s);
+        QQuickItem *name = nullptr;
+        QTRY_VERIFY(isShown(name = w.item(QStringLiteral("settingsFullName"))));
+        QQuickItem *field = findItem(name, QStringLiteral("fieldInput"));
+        QVERIFY(field);
+        field->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(w.waitForFrame());
+        const QString before = field->property("text").toString();
+        QVERIFY(w.key(Qt::Key_End));
+        QVERIFY(w.key(Qt::Key_Left));
+        QVERIFY(w.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers)));
+        auto *fileMenu = w.window()->findChild<QObject *>(QStringLiteral("fileMenu"));
+        QVERIFY(fileMenu);
+        QTRY_VERIFY(fileMenu->property("visible").toBool() || frontOverlay(w.window()));
+        QVERIFY(w.waitForFrame());
+        QCOMPARE(field->property("text").toString(), before);
+        QVERIFY(w.key(Qt::Key_Escape));
+        QTRY_VERIFY(!fileMenu->property("visible").toBool() && !frontOverlay(w.window()));
+        QTRY_VERIFY2(field->hasActiveFocus(), qPrintable(describe(w.window()->activeFocusItem())));
+        QCOMPARE(field->property("text").toString(), before);
+    }
+
+    // A menu command chosen with the keys acts once: with the focus on the workspace picker, Alt+F
+    // opens the File menu, Down reaches New Channel, and Space or Return opens its sheet; the key
+    // neither types into the sheet's name field nor reaches the picker beneath. Closed, the sheet gives the focus back
+    // to the picker, which had it before the menu opened.
+    void aMenuCommandChosenWithTheKeysActsOnce_data() { keysThatAct(); }
+    void aMenuCommandChosenWithTheKeysActsOnce()
+    {
+        QFETCH(int, key);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        const PageControl page = pageControl(w, QStringLiteral("workspace picker"));
+        QVERIFY(page.focusTarget && isShown(page.focusTarget));
+        page.focusTarget->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(w.key(Qt::Key_F, Qt::AltModifier));
+        QQuickItem *newChannel = nullptr;
+        QTRY_VERIFY(isShown(newChannel = w.item(QStringLiteral("menu-newChannel"))));
+        for (int press = 0; press < 12 && !newChannel->property("highlighted").toBool(); ++press)
+            QVERIFY(w.key(Qt::Key_Down));
+        QVERIFY(newChannel->property("highlighted").toBool());
+        QVERIFY(w.waitForFrame());
+
+        QVERIFY(w.key(Qt::Key(key)));
+        w.settle(1s);
+        QQuickItem *front = nullptr;
+        QTRY_VERIFY((front = frontOverlay(w.window())) && isShown(w.item(QStringLiteral("channelSheet")))
+            && belongsTo(front, w.window()->activeFocusItem()));
+        QVERIFY(w.waitForFrame());
+        QQuickItem *field = w.window()->activeFocusItem();
+        QVERIFY2(field->inherits("QQuickTextInput"), qPrintable(describe(field)));
+        QCOMPARE(field->property("text").toString(), QString());
+        QCOMPARE(frontOverlay(w.window()), front);
+        QVERIFY(!page.acted());
+
+        QVERIFY(w.key(Qt::Key_Escape));
+        QTRY_VERIFY(!frontOverlay(w.window()));
+        QTRY_VERIFY2(page.focusTarget->hasActiveFocus(), qPrintable(describe(w.window()->activeFocusItem())));
+        QVERIFY(w.waitForFrame());
+        QVERIFY(!page.acted());
     }
 
     // New Task, a title, Tab to Save, Space: the task is there. New channel, a name, Tab to Create,

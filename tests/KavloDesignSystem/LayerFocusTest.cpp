@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QWheelEvent>
+#include <QtTest/qtestkeyboard.h>
 
 namespace LayerFocusSuite {
 
@@ -67,11 +68,95 @@ void showLayer(QuickFixture &fixture)
     QCoreApplication::processEvents();
 }
 
+// A page of controls that each act differently on a key (a picker opens its list on the release of
+// Space, a design-system button acts on every press, auto-repeats included, a platform button on the
+// release that follows a press, a text input types), and over it a layer of either kind, an item or
+// a popup, whose button closes it on its press and which Escape closes.
+const QByteArray pageUnderALayer = R"(
+import QtQuick
+import QtQuick.Controls.Basic as Controls
+import Kavlo.DesignSystem
+Item {
+    id: page
+    width: 640; height: 480
+    property bool layerShown: false
+    property bool popupLayer: false
+    property int buttonActions: 0
+    property int controlClicks: 0
+    property bool useNamedReturn: false
+    Column {
+        x: 10; y: 10; spacing: 8
+        Controls.ComboBox { objectName: "picker"; width: 160; model: ["One", "Two"] }
+        KavloButton { objectName: "button"; label: "Page"; onAction: page.buttonActions += 1 }
+        Controls.Button {
+            objectName: "control"; text: "Control"; focusPolicy: Qt.StrongFocus
+            onClicked: page.controlClicks += 1
+        }
+        TextInput { objectName: "input"; width: 160; height: 24; activeFocusOnTab: true }
+        Row {
+            objectName: "group"
+            spacing: 8
+            KavloButton { objectName: "opener"; label: "Opener" }
+            KavloButton { id: named; objectName: "named"; label: "Named" }
+        }
+    }
+    Item {
+        id: itemLayer
+        objectName: "itemLayer"
+        anchors.fill: parent
+        visible: page.layerShown && !page.popupLayer
+        KavloModal.layer: visible
+        KavloModal.returnFocusTo: page.useNamedReturn ? named : null
+        KavloButton { objectName: "closeInItem"; x: 300; y: 10; label: "Cancel"; onAction: page.layerShown = false }
+        Shortcut {
+            enabled: itemLayer.KavloModal.frontmost
+            sequences: [StandardKey.Cancel]
+            onActivated: page.layerShown = false
+        }
+    }
+    onLayerShownChanged: if (popupLayer) layerShown ? popup.open() : popup.close()
+    Controls.Popup {
+        id: popup
+        x: 300; y: 200
+        modal: true
+        focus: true
+        closePolicy: Controls.Popup.CloseOnEscape
+        contentItem: Column {
+            objectName: "popupContent"
+            KavloModal.layer: popup.visible
+            KavloModal.returnFocusTo: page.useNamedReturn ? named : null
+            KavloButton { objectName: "closeInPopup"; label: "Done"; onAction: popup.close() }
+        }
+        onClosed: page.layerShown = false
+    }
+}
+)";
+
+// A press of `key` with `repeats` auto-repeats and its release, as the platform sends a held key.
+void holdKey(QWindow *window, Qt::Key key, int repeats, Qt::KeyboardModifiers modifiers = {})
+{
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ")
+        : key == Qt::Key_Escape               ? QStringLiteral("\x1b")
+                                              : QStringLiteral("\r");
+    // The event loop turns between the events, as it does between a held key's repeats.
+    const auto send = [&](QEvent::Type type, bool autoRepeat) {
+        qt_handleKeyEvent(window, type, key, modifiers, text, autoRepeat);
+        QCoreApplication::processEvents();
+    };
+    send(QEvent::KeyPress, false);
+    for (int repeat = 0; repeat < repeats; ++repeat) {
+        send(QEvent::KeyRelease, true);
+        send(QEvent::KeyPress, true);
+    }
+    send(QEvent::KeyRelease, false);
+}
+
 } // namespace
 
 // While a layer is open, the keys stay in it: Tab and Shift+Tab cycle through its stops only (text
 // fields among them), a key pressed with the focus left outside goes into it, a control's own popup
-// keeps its keys, and a focused button takes Return before the layer's shortcut.
+// keeps its keys, a focused button takes Return before the layer's shortcut, and the page's command
+// keys wait. A key that closes a layer acts once, and the focus goes back where it was.
 class LayerFocusTest final : public QObject {
     Q_OBJECT
 
@@ -263,6 +348,216 @@ Item {
         QVERIFY(item);
         QQuickItem *focused = fixture.window.activeFocusItem();
         QVERIFY(!focused || (focused != item && !item->isAncestorOf(focused)));
+    }
+
+    // A key that closes a layer acts once: held down (auto-repeats) or not, neither its repeats nor
+    // its release reach the control the focus goes back to, whatever that control does with a key,
+    // and the focus is back on it afterwards.
+    void aKeyThatClosesALayerActsOnce_data()
+    {
+        QTest::addColumn<bool>("popupLayer");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("repeats");
+        for (const bool popupLayer : { false, true }) {
+            for (const char *control : { "picker", "button", "control", "input" }) {
+                for (const auto &[key, keyName] :
+                    { std::pair(Qt::Key_Space, "Space"), std::pair(Qt::Key_Return, "Return"),
+                        std::pair(Qt::Key_Enter, "Enter"), std::pair(Qt::Key_Escape, "Escape") }) {
+                    for (const int repeats : { 0, 3 }) {
+                        QTest::addRow("%s layer, %s, %s%s", popupLayer ? "popup" : "item", control, keyName,
+                            repeats ? " held" : "")
+                            << popupLayer << QString::fromLatin1(control) << int(key) << repeats;
+                    }
+                }
+            }
+        }
+    }
+    void aKeyThatClosesALayerActsOnce()
+    {
+        QFETCH(bool, popupLayer);
+        QFETCH(QString, control);
+        QFETCH(int, key);
+        QFETCH(int, repeats);
+        QuickFixture fixture(pageUnderALayer);
+        QVERIFY(fixture.exposed);
+        fixture.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+        fixture.root->setProperty("popupLayer", popupLayer);
+        QQuickItem *pageControl = fixture.find(control);
+        pageControl->forceActiveFocus(Qt::TabFocusReason);
+        showLayer(fixture);
+        QQuickItem *close = nullptr;
+        QTRY_VERIFY((close = qobject_cast<QQuickItem *>(QuickFixture::findIn(fixture.window.contentItem(),
+                         popupLayer ? QStringLiteral("closeInPopup") : QStringLiteral("closeInItem"))))
+            && close->isVisible());
+        close->forceActiveFocus(Qt::TabFocusReason);
+
+        holdKey(&fixture.window, Qt::Key(key), repeats);
+        QTRY_VERIFY(!fixture.root->property("layerShown").toBool());
+        QTRY_COMPARE(fixture.window.activeFocusItem(), pageControl);
+        // A barrier: a later key reaches the page control, so anything held back earlier would have
+        // arrived by now.
+        QTest::keyClick(&fixture.window, Qt::Key_Shift);
+        QCoreApplication::processEvents();
+        QCOMPARE(fixture.root->property("buttonActions").toInt(), 0);
+        QCOMPARE(fixture.root->property("controlClicks").toInt(), 0);
+        QVERIFY(!fixture.find(QStringLiteral("picker"))
+                     ->property("popup")
+                     .value<QObject *>()
+                     ->property("visible")
+                     .toBool());
+        QCOMPARE(fixture.find(QStringLiteral("input"))->property("text").toString(), QString());
+    }
+
+    // The page's own keys are untouched: with no layer, Space acts on a picker on its release and on
+    // a design-system button on each press, as before.
+    void withoutALayerTheKeysActAsBefore()
+    {
+        QuickFixture fixture(pageUnderALayer);
+        QVERIFY(fixture.exposed);
+        fixture.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+        fixture.find(QStringLiteral("button"))->forceActiveFocus(Qt::TabFocusReason);
+        holdKey(&fixture.window, Qt::Key_Space, 2);
+        QCOMPARE(fixture.root->property("buttonActions").toInt(), 3);
+        fixture.find(QStringLiteral("control"))->forceActiveFocus(Qt::TabFocusReason);
+        holdKey(&fixture.window, Qt::Key_Space, 0);
+        QCOMPARE(fixture.root->property("controlClicks").toInt(), 1);
+        QQuickItem *picker = fixture.find(QStringLiteral("picker"));
+        picker->forceActiveFocus(Qt::TabFocusReason);
+        holdKey(&fixture.window, Qt::Key_Space, 0);
+        QTRY_VERIFY(picker->property("popup").value<QObject *>()->property("visible").toBool());
+    }
+
+    // Closed, a layer gives the focus back: to the control named to take it, else to the control
+    // that had it when the layer opened, else (that control gone from the screen) to the first stop
+    // of the nearest part of the page that held it.
+    void focusGoesBackWhenTheLayerCloses_data()
+    {
+        QTest::addColumn<bool>("popupLayer");
+        QTest::addColumn<bool>("useNamedReturn");
+        QTest::addColumn<bool>("hideOpener");
+        QTest::addColumn<QString>("focusAfter");
+        for (const bool popupLayer : { false, true }) {
+            const char *kind = popupLayer ? "popup" : "item";
+            QTest::addRow("%s layer: the opener", kind) << popupLayer << false << false << QStringLiteral("opener");
+            QTest::addRow("%s layer: the control named", kind)
+                << popupLayer << true << false << QStringLiteral("named");
+            QTest::addRow("%s layer: the opener hidden meanwhile", kind)
+                << popupLayer << false << true << QStringLiteral("named");
+        }
+    }
+    void focusGoesBackWhenTheLayerCloses()
+    {
+        QFETCH(bool, popupLayer);
+        QFETCH(bool, useNamedReturn);
+        QFETCH(bool, hideOpener);
+        QFETCH(QString, focusAfter);
+        QuickFixture fixture(pageUnderALayer);
+        QVERIFY(fixture.exposed);
+        fixture.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+        fixture.root->setProperty("popupLayer", popupLayer);
+        fixture.root->setProperty("useNamedReturn", useNamedReturn);
+        QQuickItem *opener = fixture.find(QStringLiteral("opener"));
+        opener->forceActiveFocus(Qt::TabFocusReason);
+        showLayer(fixture);
+        // The focus moves into the layer, as a sheet's first field takes it.
+        QTest::keyClick(&fixture.window, Qt::Key_Tab);
+        QVERIFY(!opener->hasActiveFocus());
+        if (hideOpener)
+            opener->setVisible(false);
+        QTest::keyClick(&fixture.window, Qt::Key_Escape);
+        QTRY_VERIFY(!fixture.root->property("layerShown").toBool());
+        QTRY_COMPARE(fixture.window.activeFocusItem(), fixture.find(focusAfter));
+    }
+
+    // The page's command keys wait with the commands while a layer is up: they reach no field in the
+    // layer, which would type the letter (Alt+F) or edit with the chord (Ctrl+K); other keys still
+    // type, and with the layer closed the command takes its key again.
+    void commandKeysWaitUnderALayer_data()
+    {
+        QTest::addColumn<bool>("popupLayer");
+        QTest::newRow("item layer") << false;
+        QTest::newRow("popup layer") << true;
+    }
+    void commandKeysWaitUnderALayer()
+    {
+        QFETCH(bool, popupLayer);
+        QuickFixture fixture(R"(
+import QtQuick
+import QtQuick.Controls.Basic as Controls
+import Kavlo.DesignSystem
+Item {
+    id: page
+    width: 640; height: 480
+    property bool layerShown: true
+    property bool popupLayer: false
+    property int searches: 0
+    property int keysInLayer: 0
+    Item {
+        id: commands
+        KavloModal.commandKeys: ["Ctrl+K", "Alt+F"]
+        Shortcut { sequences: ["Ctrl+K"]; enabled: commands.KavloModal.frontmost; onActivated: page.searches += 1 }
+    }
+    Component {
+        id: field
+        TextInput {
+            objectName: "layerInput"
+            width: 200; height: 24
+            text: "abc"
+            focus: true
+            // The keys themselves, not the modifiers held with them.
+            Keys.onPressed: event => {
+                if (event.key !== Qt.Key_Alt && event.key !== Qt.Key_Control)
+                    page.keysInLayer += 1;
+            }
+        }
+    }
+    Item {
+        objectName: "itemLayer"
+        anchors.fill: parent
+        visible: page.layerShown && !page.popupLayer
+        KavloModal.layer: visible
+        Loader { sourceComponent: page.popupLayer ? null : field; focus: true }
+    }
+    Controls.Popup {
+        id: popup
+        visible: page.layerShown && page.popupLayer
+        modal: true
+        focus: true
+        contentItem: Loader {
+            KavloModal.layer: popup.visible
+            sourceComponent: page.popupLayer ? field : null
+            focus: true
+        }
+    }
+}
+)");
+        QVERIFY(fixture.exposed);
+        fixture.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+        fixture.root->setProperty("popupLayer", popupLayer);
+        QQuickItem *input = nullptr;
+        QTRY_VERIFY((input = qobject_cast<QQuickItem *>(
+                         QuickFixture::findIn(fixture.window.contentItem(), QStringLiteral("layerInput"))))
+            && input->isVisible());
+        input->forceActiveFocus();
+        QCoreApplication::processEvents();
+        input->setProperty("cursorPosition", 1);
+        QTest::keyClick(&fixture.window, Qt::Key_F, Qt::AltModifier);
+        QTest::keyClick(&fixture.window, Qt::Key_K, Qt::ControlModifier);
+        QCOMPARE(input->property("text").toString(), QStringLiteral("abc"));
+        QCOMPARE(fixture.root->property("keysInLayer").toInt(), 0);
+        QCOMPARE(fixture.root->property("searches").toInt(), 0);
+        QTest::keyClick(&fixture.window, Qt::Key_X);
+        QCOMPARE(input->property("text").toString(), QStringLiteral("axbc"));
+
+        fixture.root->setProperty("layerShown", false);
+        QCoreApplication::processEvents();
+        QTest::keyClick(&fixture.window, Qt::Key_K, Qt::ControlModifier);
+        QCOMPARE(fixture.root->property("searches").toInt(), 1);
     }
 
     // A button that turns busy from its own Space stays focused without a warning, and is no stop

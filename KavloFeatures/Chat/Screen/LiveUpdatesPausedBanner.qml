@@ -12,6 +12,7 @@ Item {
     implicitHeight: Math.max(texts.implicitHeight, retryButton.implicitHeight) + 8
     Accessible.role: Accessible.Grouping
     Accessible.name: title
+    Accessible.ignored: !banner.visible
 
     KavloGlassSurface {
         anchors.fill: parent

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic as Controls
 import Kavlo.DesignSystem
 import Kavlo.Sheets
 
@@ -46,6 +47,7 @@ Item {
                 height: visible ? bannerRow.implicitHeight + 8 : 0
                 Accessible.role: Accessible.Grouping
                 Accessible.name: "Notification live updates paused"
+                Accessible.ignored: !banner.visible
 
                 KavloGlassSurface {
                     anchors.fill: parent
@@ -61,6 +63,7 @@ Item {
                     KavloIcon {
                         symbol: "bolt.horizontal.circle"
                         pointSize: 12
+                        font.weight: Font.DemiBold
                         color: KavloTheme.warning
                     }
                     Column {
@@ -104,51 +107,69 @@ Item {
                 color: KavloTheme.textSecondary
             }
 
-            ListView {
-                id: rows
-                objectName: "notificationRows"
+            // The rows, 8 points apart; a scroll bar in the sheet's margin beside them shows that more
+            // lie below when they do not all fit.
+            Item {
+                id: rowsFrame
                 visible: popover.hasUnread
                 width: parent.width
-                // Whatever the padding, the sheet's title lines (at most about 56 points), the banner
-                // and the button leave of the bounded height.
-                readonly property real available: popover.maximumHeight - 24 - 32 - 16 - 56
-                    - (banner.visible ? banner.height + 8 : 0) - markAllRead.height - 8
-                height: visible ? Math.max(0, Math.min(contentHeight, available)) : 0
-                clip: true
-                boundsBehavior: Flickable.StopAtBounds
-                model: popover.notifications
-                delegate: SheetRow {
-                    id: row
-                    required property var modelData
-                    required property int index
-                    markRadius: 8
-                    onActivated: popover.overlay.openNotification(row.modelData.id)
-                    onActiveFocusChanged: if (activeFocus) ListView.view.positionViewAtIndex(index, ListView.Contain)
-                    objectName: "notificationRow"
-                    width: ListView.view.width
-                    height: rowTexts.implicitHeight + 12
-                    Accessible.role: Accessible.Button
-                    Accessible.name: row.modelData.title
-                    Accessible.description: "Open this notification destination."
-                    Accessible.onPressAction: popover.overlay.openNotification(row.modelData.id)
-                    Column {
-                        id: rowTexts
-                        x: 6
-                        y: 6
-                        width: parent.width - 12
-                        spacing: 4
-                        KavloText {
-                            width: parent.width
-                            text: row.modelData.title
-                            textStyle: "bodyBold"
-                            wrapMode: Text.Wrap
-                        }
-                        KavloText {
-                            width: parent.width
-                            text: row.modelData.body
-                            textStyle: "caption1"
-                            color: KavloTheme.textSecondary
-                            wrapMode: Text.Wrap
+                height: visible ? rows.height : 0
+
+                ListView {
+                    id: rows
+                    objectName: "notificationRows"
+                    width: parent.width
+                    // Whatever the padding, the sheet's title lines (at most about 56 points), the banner
+                    // and the button leave of the bounded height.
+                    readonly property real available: popover.maximumHeight - 24 - 32 - 16 - 56
+                        - (banner.visible ? banner.height + 8 : 0) - markAllRead.height - 8
+                    height: Math.max(0, Math.min(contentHeight, available))
+                    spacing: 8
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    Controls.ScrollBar.vertical: KavloScrollBar {
+                        objectName: "notificationScrollBar"
+                        parent: rowsFrame
+                        x: rowsFrame.width + 3
+                        height: rowsFrame.height
+                    }
+                    model: popover.notifications
+                    delegate: SheetRow {
+                        id: row
+                        required property var modelData
+                        required property int index
+                        markRadius: 8
+                        onActivated: popover.overlay.openNotification(row.modelData.id)
+                        onActiveFocusChanged: if (activeFocus) ListView.view.positionViewAtIndex(index, ListView.Contain)
+                        objectName: "notificationRow"
+                        width: ListView.view.width
+                        height: rowTexts.implicitHeight + 12
+                        Accessible.role: Accessible.Button
+                        Accessible.name: row.modelData.title
+                        Accessible.description: "Open this notification destination."
+                        Accessible.onPressAction: popover.overlay.openNotification(row.modelData.id)
+                        // 6 points in from the sides too: the focus mark is drawn just inside the row.
+                        Column {
+                            id: rowTexts
+                            x: 6
+                            y: 6
+                            width: parent.width - 12
+                            spacing: 4
+                            KavloText {
+                                objectName: "notificationTitle"
+                                width: parent.width
+                                text: row.modelData.title
+                                textStyle: "bodyBold"
+                                wrapMode: Text.Wrap
+                            }
+                            KavloText {
+                                objectName: "notificationBody"
+                                width: parent.width
+                                text: row.modelData.body
+                                textStyle: "caption1"
+                                color: KavloTheme.textSecondary
+                                wrapMode: Text.Wrap
+                            }
                         }
                     }
                 }

@@ -1,12 +1,14 @@
 import QtQuick
+import QtQuick.Controls.Basic as Controls
 import Kavlo.DesignSystem
 import Kavlo.Sheets
 import Kavlo.Model
 
 // The search hits of the panel, one tappable row per result in the model's order, in a list that
-// grows to at most 360 points and scrolls beyond. A tap opens the result through the model; the list
-// neither closes the panel nor waits for the navigation. From the keyboard the panel moves a mark
-// over the rows (`moveCurrent`) and opens the marked one (`activateCurrent`).
+// grows to at most 360 points and scrolls beyond, its scroll bar beside the rows in the panel's
+// margin. A tap opens the result through the model; the list neither closes the panel nor waits for
+// the navigation. From the keyboard the panel moves a mark over the rows (`moveCurrent`) and opens
+// the marked one (`activateCurrent`).
 ListView {
     id: list
 
@@ -46,6 +48,13 @@ ListView {
     clip: true
     reuseItems: true
     boundsBehavior: Flickable.StopAtBounds
+    Controls.ScrollBar.vertical: KavloScrollBar {
+        objectName: "searchResultsScrollBar"
+        parent: list.parent
+        x: list.x + list.width + 3
+        y: list.y
+        height: list.height
+    }
 
     delegate: Item {
         id: row
@@ -61,6 +70,7 @@ ListView {
 
         Accessible.role: Accessible.Button
         Accessible.name: SheetTexts.searchResultLabel(row.title, row.subtitle)
+        Accessible.ignored: !row.visible
         Accessible.description: SheetTexts.searchResultHint(row.kind)
         Accessible.onPressAction: list.resultActivated(row.index)
 
@@ -87,10 +97,11 @@ ListView {
             Item {
                 width: 18
                 height: texts.height
+                // In the label's own colour, as the design draws it.
                 KavloIcon {
+                    objectName: "searchResultSymbol"
                     anchors.centerIn: parent
                     symbol: SheetTexts.searchResultSymbol(row.kind)
-                    color: KavloTheme.textSecondary
                 }
             }
             Column {
@@ -98,12 +109,14 @@ ListView {
                 width: parent.width - 26
                 spacing: 2
                 KavloText {
+                    objectName: "searchResultTitle"
                     width: parent.width
                     text: row.title
                     textStyle: "bodyBold"
                     wrapMode: Text.Wrap
                 }
                 KavloText {
+                    objectName: "searchResultSubtitle"
                     width: parent.width
                     text: row.subtitle
                     textStyle: "caption1"

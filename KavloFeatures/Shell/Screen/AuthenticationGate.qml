@@ -214,10 +214,11 @@ AppPhaseCard {
         }
     }
 
-    // Return submits the form; it acts only while the primary button is enabled.
+    // Return submits the form; it acts only while the primary button is enabled, and waits under a
+    // layer (a toast is none).
     Shortcut {
         sequences: ["Return", "Enter"]
-        enabled: gate.view.showsForm && gate.view.primaryEnabled && !gate.view.primaryLoading
+        enabled: gate.KavloModal.frontmost && gate.view.showsForm && gate.view.primaryEnabled && !gate.view.primaryLoading
         onActivated: gate.shell.submitAuthentication()
     }
 }

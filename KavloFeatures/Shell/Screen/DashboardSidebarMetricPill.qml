@@ -3,7 +3,7 @@ import Kavlo.DesignSystem
 import Kavlo.Shell
 
 // A counter pill: the title in capitals above the value, on pill glass; it takes the width it is
-// offered and grows taller than the density's minimum only when its texts need it.
+// offered and grows taller than the density's minimum only when its texts need it (they wrap).
 Item {
     id: pill
 
@@ -16,6 +16,7 @@ Item {
 
     Accessible.role: Accessible.StaticText
     Accessible.name: title + " " + value
+    Accessible.ignored: !pill.visible
 
     KavloGlassSurface {
         anchors.fill: parent
@@ -35,14 +36,14 @@ Item {
             text: pill.title.toUpperCase()
             textStyle: "caption1"
             color: KavloTheme.textTertiary
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
         }
         KavloText {
             objectName: "metricValue"
             width: parent.width
             text: pill.value
             textStyle: "bodyBold"
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
         }
     }
 }

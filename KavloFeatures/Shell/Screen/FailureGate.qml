@@ -53,6 +53,7 @@ AppPhaseCard {
     }
     Shortcut {
         sequences: ["Return", "Enter"]
+        enabled: gate.KavloModal.frontmost
         onActivated: gate.shell.retryBootstrap()
     }
 }

@@ -155,6 +155,8 @@ Item {
             id: notificationsContent
             objectName: "notificationsContent"
             KavloModal.layer: notificationsPopup.visible
+            // However it closes, the focus goes back to the bell that opened it.
+            KavloModal.returnFocusTo: overlayLayer.bellButton
             active: false
         }
         onAboutToShow: {
@@ -251,7 +253,8 @@ Item {
             composerPopup.close();
     }
 
-    // Above everything, 20 points from the right and bottom edges; a tap dismisses it at once.
+    // Above everything, 20 points from the right and bottom edges; a tap dismisses it at once. It is
+    // the page's last tab stop while shown, and Space or Return dismiss it as a tap does.
     KavloToast {
         id: toast
         objectName: "toast"
@@ -260,10 +263,36 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 20
+        maximumWidth: Math.min(480, overlayLayer.width - 40)
         // The toast is a map (title, detail, symbol) the linter cannot see into.
         title: overlayLayer.overlay.toast.title || "" // qmllint disable type
         detail: overlayLayer.overlay.toast.detail || "" // qmllint disable type
         symbol: overlayLayer.overlay.toast.symbol || "" // qmllint disable type
+        // Kept while it has the focus: Qt Quick refuses to take the focused item out of the tab chain.
+        activeFocusOnTab: visible || activeFocus
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: title
+        Accessible.description: detail
+        Accessible.focusable: true
+        Accessible.ignored: !visible
+        Accessible.onPressAction: overlayLayer.overlay.dismissToast()
+        Keys.onShortcutOverride: event => {
+            event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
+                && (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter);
+        }
+        Keys.onSpacePressed: toast.dismissFromKeys()
+        Keys.onReturnPressed: toast.dismissFromKeys()
+        Keys.onEnterPressed: toast.dismissFromKeys()
+        // The focus steps back to the stop before it rather than being lost with the card.
+        function dismissFromKeys() {
+            const before = toast.nextItemInFocusChain(false);
+            if (before && before !== toast)
+                before.forceActiveFocus(Qt.BacktabFocusReason);
+            overlayLayer.overlay.dismissToast();
+        }
+        KavloFocusRing {
+            cornerRadius: KavloTokens.radius.toolbar
+        }
         MouseArea {
             anchors.fill: parent
             onClicked: overlayLayer.overlay.dismissToast()

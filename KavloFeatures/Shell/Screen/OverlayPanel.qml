@@ -32,31 +32,9 @@ Loader {
     //! Escape while this overlay is the frontmost one.
     signal escapePressed()
 
-    // Where the focus was before the overlay opened; it goes back there when the overlay closes.
-    property Item returnFocusTo: null
-
-    function open() {
-        if (overlay.active)
-            return;
-        const focused = overlay.Window.activeFocusItem;
-        overlay.returnFocusTo = focused && focused !== overlay.Window.contentItem ? focused : null;
-        overlay.active = true;
-    }
-    function close() {
-        if (!overlay.active)
-            return;
-        overlay.active = false;
-        const target = overlay.returnFocusTo;
-        overlay.returnFocusTo = null;
-        // Not while another sheet lies over the page still (one opened from this overlay): the
-        // focus waits in that one.
-        if (target && target.visible && target.enabled && target.KavloModal.frontmost)
-            target.forceActiveFocus();
-    }
-    onShownChanged: shown ? open() : close()
-    Component.onCompleted: if (shown) open()
-
-    active: false
+    // The focus goes back where it was before the overlay opened: KavloModal returns it as the
+    // layer closes.
+    active: overlay.shown
     anchors.fill: parent
 
     sourceComponent: Item {

@@ -50,6 +50,11 @@ QString ShellRules::rowAccessibilityHint(const QString &title, bool isSelected) 
     return SidebarRowPresentation::accessibilityHint(title, isSelected);
 }
 
+QString ShellRules::rowAccessibilityDescription(const QString &value, const QString &hint) const
+{
+    return SidebarRowPresentation::accessibilityDescription(value, hint);
+}
+
 double ShellRules::rowWidth(const QVariantList &itemWidths, double spacing) const
 {
     return ShellGates::rowWidth(numbers(itemWidths), spacing);

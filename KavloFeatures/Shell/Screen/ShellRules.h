@@ -24,6 +24,7 @@ public:
     //! `badge` below 0 means no badge; an empty `subtitle` takes no part.
     Q_INVOKABLE QString rowAccessibilityValue(const QString &subtitle, double badge, bool isSelected) const;
     Q_INVOKABLE QString rowAccessibilityHint(const QString &title, bool isSelected) const;
+    Q_INVOKABLE QString rowAccessibilityDescription(const QString &value, const QString &hint) const;
     Q_INVOKABLE double rowWidth(const QVariantList &itemWidths, double spacing) const;
     Q_INVOKABLE int firstArrangementThatFits(const QVariantList &widths, double available) const;
 };

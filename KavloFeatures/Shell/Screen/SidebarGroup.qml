@@ -9,6 +9,8 @@ Column {
     property string title
     property var density: ShellRules.regularDensity()
     default property alias rows: rowsColumn.data
+    //! The rows shown (and any other item among them), top to bottom.
+    readonly property alias rowItems: rowsColumn.children
 
     spacing: density.groupSpacing
 

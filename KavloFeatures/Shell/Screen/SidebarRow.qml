@@ -5,6 +5,8 @@ import Kavlo.Shell
 // A selectable navigation row: symbol, title, optional subtitle and badge. Its look in each hover and
 // selection state, and its accessibility texts, come from the row presenter; hover and selection
 // changes animate over the design's fast duration. The background stays 4 points inside the row.
+// The keys work it as the pointer does: it takes the focus (while `isTabStop`, from Tab), shows the
+// focus ring, and Space or Return activate it.
 Item {
     id: row
 
@@ -17,16 +19,24 @@ Item {
     property bool isSelected: false
     // A disabled row is shown and cannot be activated.
     property bool isEnabled: true
+    //! Whether Tab stops here; a list of rows makes one of them its stop and moves with the arrows.
+    property bool isTabStop: true
     property var density: ShellRules.regularDensity()
 
     signal activated()
+
+    function activate() {
+        if (row.isEnabled)
+            row.activated();
+    }
 
     readonly property bool isHovered: hover.hovered
     readonly property var look: ShellRules.rowLook(isSelected, isHovered)
     readonly property var highlight: ShellRules.rowHighlight(look.highlightIntensity, KavloTheme.isDark)
     readonly property bool showsSubtitle: density.showsRowSubtitles && hasSubtitle
-    readonly property string accessibilityValue: ShellRules.rowAccessibilityValue(hasSubtitle ? subtitle : "", badge, isSelected)
-    readonly property string accessibilityHint: ShellRules.rowAccessibilityHint(title, isSelected)
+    readonly property string accessibilityValue: ShellRules.rowAccessibilityValue(
+        row.hasSubtitle ? row.subtitle : "", row.badge, row.isSelected)
+    readonly property string accessibilityHint: ShellRules.rowAccessibilityHint(row.title, row.isSelected)
 
     function namedColor(name) {
         if (name === "accent")
@@ -36,13 +46,27 @@ Item {
 
     implicitHeight: Math.max(density.rowFrameMinHeight, texts.implicitHeight + 2 * density.rowVerticalPadding)
     opacity: isEnabled ? 1 : 0.55
+    // Kept while it has the focus: Qt Quick refuses to take the focused item out of the tab chain.
+    activeFocusOnTab: (isTabStop && isEnabled) || activeFocus
 
+    // One element: its value (subtitle, unread count, selection) and hint are read after its title.
     Accessible.role: Accessible.Button
     Accessible.name: title
-    Accessible.description: accessibilityHint
+    Accessible.description: ShellRules.rowAccessibilityDescription(row.accessibilityValue, row.accessibilityHint)
     Accessible.selectable: true
     Accessible.selected: isSelected
-    Accessible.onPressAction: if (isEnabled) row.activated()
+    Accessible.focusable: true
+    Accessible.ignored: !row.visible
+    Accessible.onPressAction: row.activate()
+
+    // The row's keys come before any shortcut of the page.
+    Keys.onShortcutOverride: event => {
+        event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
+            && (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter);
+    }
+    Keys.onSpacePressed: row.activate()
+    Keys.onReturnPressed: row.activate()
+    Keys.onEnterPressed: row.activate()
 
     SystemPalette {
         id: platformPalette
@@ -123,7 +147,7 @@ Item {
             id: texts
             anchors.verticalCenter: parent.verticalCenter
             width: Math.max(0, content.width - row.density.rowIconWidth - content.spacing
-                - (badge.visible ? badge.width + content.spacing : 0))
+                - (badgeView.visible ? badgeView.width + content.spacing : 0))
             spacing: row.showsSubtitle ? 2 : 0
 
             KavloText {
@@ -148,7 +172,7 @@ Item {
     }
 
     Item {
-        id: badge
+        id: badgeView
         objectName: "rowBadge"
         visible: row.badge >= 0
         anchors.right: parent.right
@@ -191,6 +215,6 @@ Item {
         cursorShape: row.isEnabled ? Qt.PointingHandCursor : Qt.ArrowCursor
     }
     TapHandler {
-        onTapped: if (row.isEnabled) row.activated()
+        onTapped: row.activate()
     }
 }

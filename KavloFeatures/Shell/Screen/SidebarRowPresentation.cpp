@@ -76,6 +76,13 @@ QString accessibilityHint(const QString &title, bool isSelected)
     return QStringLiteral("Open ") + title + u'.';
 }
 
+QString accessibilityDescription(const QString &value, const QString &hint)
+{
+    if (value.isEmpty())
+        return hint;
+    return value + QStringLiteral(". ") + hint;
+}
+
 std::optional<qint64> unreadBadge(qint64 unreadCount)
 {
     if (unreadCount > 0)

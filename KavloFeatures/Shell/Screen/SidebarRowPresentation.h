@@ -48,6 +48,9 @@ namespace SidebarRowPresentation {
     const std::optional<QString> &subtitle, const std::optional<qint64> &badge, bool isSelected);
 //! "Current selection." or "Open <title>.".
 [[nodiscard]] QString accessibilityHint(const QString &title, bool isSelected);
+//! What a screen reader reads after the row's title and role: the value, then the hint. The
+//! platform's accessibility bus carries no text value for a button, so both go in its description.
+[[nodiscard]] QString accessibilityDescription(const QString &value, const QString &hint);
 
 //! A conversation's badge: its unread count, only when positive.
 [[nodiscard]] std::optional<qint64> unreadBadge(qint64 unreadCount);

@@ -6,6 +6,10 @@ import Kavlo.Shell
 // The left column of the workspace shell: header, workspace cluster (picker, name, counters), the
 // Overview, Channels and Direct Messages groups and the signed-in user, scrolling as one column when
 // it is taller than the panel. Every control calls one model operation through the shell model.
+//
+// The rows of all three groups are one tab stop: Tab reaches the row the keys were last on (at
+// first the selected one), Up and Down move through the rows, Home and End go to the first and last,
+// and Space or Return open the row.
 Item {
     id: sidebar
 
@@ -16,6 +20,49 @@ Item {
     readonly property var values: shell.sidebar
     readonly property bool regular: !shell.compactSidebarEnabled
     readonly property real panelHeight: Math.max(0, height - 24)
+
+    //! The rows shown, top to bottom.
+    function rowsInOrder() {
+        const rows = [];
+        // A list of items is no iterable to Qt 6.4's engine: walked by index.
+        for (const group of [overviewGroup, channelsGroup, directMessagesGroup]) {
+            const children = group.rowItems;
+            for (let i = 0; i < children.length; ++i) {
+                const child = children[i];
+                if (child instanceof SidebarRow && child.visible)
+                    rows.push(child);
+            }
+        }
+        return rows;
+    }
+    // The row the keys were last on; it stays the sidebar's tab stop after the focus leaves.
+    property SidebarRow keyRow: null
+    Connections {
+        target: sidebar.Window.window
+        function onActiveFocusItemChanged() {
+            const focused = sidebar.Window.activeFocusItem;
+            if (focused instanceof SidebarRow && sidebar.rowsInOrder().includes(focused))
+                sidebar.keyRow = focused as SidebarRow;
+        }
+    }
+    readonly property SidebarRow tabStopRow: {
+        const rows = sidebar.rowsInOrder().filter(row => row.isEnabled);
+        if (sidebar.keyRow && rows.includes(sidebar.keyRow))
+            return sidebar.keyRow;
+        return rows.find(row => row.isSelected) ?? rows[0] ?? null;
+    }
+    //! Moves the focus from the focused row to the one `delta` rows on (clamped at the ends), or to
+    //! the first or last row; true when a row had the focus.
+    function moveFocus(delta) {
+        const rows = sidebar.rowsInOrder().filter(row => row.isEnabled);
+        const at = rows.findIndex(row => row.activeFocus);
+        if (at < 0)
+            return false;
+        const next = rows[Math.max(0, Math.min(rows.length - 1, at + delta))];
+        if (next !== rows[at])
+            next.forceActiveFocus();
+        return true;
+    }
 
     KavloGlassSidebar {
         anchors.fill: parent
@@ -44,6 +91,14 @@ Item {
                 width: scroller.width
                 topPadding: sidebar.topInset
                 spacing: sidebar.density.sectionSpacing
+
+                // The arrows a focused row leaves to its list.
+                Keys.onUpPressed: event => { event.accepted = sidebar.moveFocus(-1); }
+                Keys.onDownPressed: event => { event.accepted = sidebar.moveFocus(1); }
+                Keys.onPressed: event => {
+                    if (event.key === Qt.Key_Home || event.key === Qt.Key_End)
+                        event.accepted = sidebar.moveFocus(event.key === Qt.Key_Home ? -Infinity : Infinity);
+                }
 
                 // Header: the profile avatar and the product name.
                 Row {
@@ -114,7 +169,7 @@ Item {
                                 width: parent.width
                                 text: sidebar.values.workspaceName
                                 textStyle: "headline"
-                                elide: Text.ElideRight
+                                wrapMode: Text.Wrap
                             }
                             KavloText {
                                 objectName: "workspaceTagline"
@@ -160,8 +215,10 @@ Item {
                     title: "Overview"
                     density: sidebar.density
                     SidebarRow {
+                        id: dashboardRow
                         objectName: "dashboardRow"
                         width: parent.width
+                        isTabStop: sidebar.tabStopRow === dashboardRow
                         density: sidebar.density
                         title: "Dashboard"
                         subtitle: "Workspace overview"
@@ -171,8 +228,10 @@ Item {
                         onActivated: sidebar.shell.navigateToDashboard()
                     }
                     SidebarRow {
+                        id: tasksRow
                         objectName: "tasksRow"
                         width: parent.width
+                        isTabStop: sidebar.tabStopRow === tasksRow
                         density: sidebar.density
                         title: "Tasks"
                         subtitle: sidebar.values.tasksSubtitle
@@ -190,8 +249,10 @@ Item {
                     title: "Channels"
                     density: sidebar.density
                     SidebarRow {
+                        id: newChannelRow
                         objectName: "newChannelRow"
                         width: parent.width
+                        isTabStop: sidebar.tabStopRow === newChannelRow
                         density: sidebar.density
                         title: "New channel"
                         subtitle: sidebar.values.newChannelSubtitle
@@ -203,8 +264,10 @@ Item {
                     Repeater {
                         model: sidebar.shell.channelRows
                         delegate: ConversationRowDelegate {
+                            id: channelRow
                             width: channelsGroup.width
                             density: sidebar.density
+                            isTabStop: sidebar.tabStopRow === channelRow
                             symbol: "number"
                             onActivatedConversation: (id) => sidebar.shell.selectConversation(id)
                         }
@@ -217,8 +280,10 @@ Item {
                     title: "Direct Messages"
                     density: sidebar.density
                     SidebarRow {
+                        id: newDirectMessageRow
                         objectName: "newDirectMessageRow"
                         width: parent.width
+                        isTabStop: sidebar.tabStopRow === newDirectMessageRow
                         density: sidebar.density
                         title: "New DM"
                         subtitle: "Start a 1:1 chat"
@@ -229,15 +294,19 @@ Item {
                     Repeater {
                         model: sidebar.shell.directMessageRows
                         delegate: ConversationRowDelegate {
+                            id: directMessageRow
                             width: directMessagesGroup.width
                             density: sidebar.density
+                            isTabStop: sidebar.tabStopRow === directMessageRow
                             symbol: "person.crop.circle"
                             onActivatedConversation: (id) => sidebar.shell.selectConversation(id)
                         }
                     }
                     SidebarRow {
+                        id: settingsRow
                         objectName: "settingsRow"
                         width: parent.width
+                        isTabStop: sidebar.tabStopRow === settingsRow
                         density: sidebar.density
                         title: "Settings"
                         subtitle: "Workspace and profile"
@@ -271,8 +340,10 @@ Item {
                     Row {
                         objectName: "currentUser"
                         visible: sidebar.values.hasCurrentUser
+                        width: parent.width
                         spacing: 10
                         KavloProfileAvatar {
+                            id: footerAvatar
                             anchors.verticalCenter: parent.verticalCenter
                             imageData: sidebar.values.userAvatarImageData
                             symbol: sidebar.values.userAvatarSymbol || "person.crop.circle"
@@ -280,18 +351,26 @@ Item {
                             size: sidebar.density.avatarSize
                             iconSize: sidebar.density.avatarIconSize
                         }
+                        // A long name or role wraps rather than running out of the column.
                         Column {
                             anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width - footerAvatar.width - parent.spacing
                             spacing: 2
                             KavloText {
+                                objectName: "userDisplayName"
+                                width: parent.width
                                 text: sidebar.values.userDisplayName || ""
                                 textStyle: "subheadline"
+                                wrapMode: Text.Wrap
                             }
                             KavloText {
+                                objectName: "userRoleTitle"
                                 visible: sidebar.regular
+                                width: parent.width
                                 text: sidebar.values.userRoleTitle || ""
                                 textStyle: "caption1"
                                 color: KavloTheme.textSecondary
+                                wrapMode: Text.Wrap
                             }
                         }
                     }

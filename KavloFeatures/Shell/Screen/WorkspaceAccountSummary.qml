@@ -2,7 +2,7 @@ import QtQuick
 import Kavlo.DesignSystem
 
 // Who is signed in at the setup gate: "PROFILE", a box with the name (and the e-mail when there is
-// one, selectable), and a hint underneath.
+// one, selectable), and a hint underneath. Long names and addresses wrap inside the box.
 Column {
     id: summary
 
@@ -37,6 +37,7 @@ Column {
                 width: parent.width
                 text: summary.name
                 textStyle: "bodyBold"
+                wrapMode: Text.Wrap
             }
             TextEdit {
                 objectName: "accountEmail"
@@ -48,6 +49,7 @@ Column {
                 font: KavloTokens.font("caption1")
                 color: KavloTheme.textSecondary
                 selectionColor: KavloTheme.accentSoftTint
+                wrapMode: TextEdit.WrapAnywhere
                 text: summary.email
             }
         }

@@ -200,7 +200,7 @@ Item {
 
     Shortcut {
         sequences: ["Return", "Enter"]
-        enabled: !!gate.setup && !gate.isBusy
+        enabled: gate.KavloModal.frontmost && !!gate.setup && !gate.isBusy
             && (gate.isJoin ? gate.setup.canJoinWorkspace : gate.setup.canCreateWorkspace)
         onActivated: gate.submit()
     }

@@ -29,7 +29,7 @@ FocusScope {
         contentWidth: width
         contentHeight: content.implicitHeight + 8
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded; Accessible.ignored: !visible }
 
         Column {
             id: content
@@ -78,6 +78,7 @@ FocusScope {
                         background: null
                         text: form.editor.detail || ""
                         Accessible.name: "Details"
+                        Accessible.ignored: !visible
                         onTextChanged: {
                             if (form.screenModel && text !== (form.editor.detail || ""))
                                 form.screenModel.setDraftDetail(text);

@@ -23,6 +23,7 @@ Column {
             width: 16
             height: 16
             running: parent.visible
+            Accessible.ignored: !visible
             anchors.verticalCenter: parent.verticalCenter
         }
         KavloText {

@@ -143,6 +143,7 @@ Item {
             height: visible ? banner.implicitHeight : 0
             Accessible.role: Accessible.Grouping
             Accessible.name: "Task live updates paused"
+            Accessible.ignored: !visible
 
             KavloGlassSurface {
                 anchors.fill: parent

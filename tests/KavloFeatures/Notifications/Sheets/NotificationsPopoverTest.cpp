@@ -1,5 +1,6 @@
 // The notifications popover over a fake of the window's overlay model.
 
+#include "tests/KavloFeatures/Notifications/Sheets/PopoverHost.h"
 #include "tests/KavloFeatures/Support/SheetTestSupport.h"
 #include "tests/support/KavloTest.h"
 
@@ -12,46 +13,17 @@ using namespace kavlo::sheettest;
 
 namespace {
 
-// The popover hangs under the bell at the top right of a window of the smallest size, bounded by
-// the window as the overlay layer bounds it.
-const QByteArray popoverQml = R"(
-import QtQuick
-import Kavlo.DesignSystem
-import Kavlo.Sheets
-Item {
-    id: host
-    required property int unreadCount
-    property bool paused: true
-    KavloSceneBackgroundView { anchors.fill: parent }
-    QtObject {
-        id: fake
-        objectName: "fakeOverlay"
-        property var unreadNotifications: {
-            const rows = [];
-            for (let i = 0; i < host.unreadCount; ++i)
-                rows.push({ id: "n" + i, title: "Ben mentioned you in #launch " + (i + 1),
-                            body: "Can you check the release notes before the review?" });
-            return rows;
-        }
-        property bool hasNotificationPause: host.paused
-        property string notificationPauseDetail: "The notification stream ended unexpectedly. Kavlo retries automatically in a few seconds, or you can retry now."
-        property string selectedWorkspaceName: "Acme"
-        property int markedAllRead: 0
-        property int retries: 0
-        property string opened
-        function markNotificationsRead() { markedAllRead += 1; }
-        function retryNotificationLiveUpdates() { retries += 1; }
-        function openNotification(id) { opened = id; }
+// Many unread rows, as a busy workspace has them.
+QVariantList unreadRows(int count)
+{
+    QVariantList rows;
+    for (int i = 0; i < count; ++i) {
+        rows.append(popovertest::notificationRow(QStringLiteral("n%1").arg(i),
+            QStringLiteral("Ben mentioned you in #launch %1").arg(i + 1),
+            QStringLiteral("Can you check the release notes before the review?")));
     }
-    NotificationsPopover {
-        anchors.right: parent.right
-        anchors.rightMargin: 16
-        y: 48
-        overlay: fake
-        maximumHeight: host.height - 48 - 16
-    }
+    return rows;
 }
-)";
 
 } // namespace
 
@@ -66,7 +38,7 @@ private slots:
     void manyUnreadKeepMarkAllReadInsideTheWindow()
     {
         SheetWindow w;
-        QVERIFY(w.load(popoverQml, { { QStringLiteral("unreadCount"), 200 } }));
+        QVERIFY(w.load(popovertest::popoverQml, { { QStringLiteral("rows"), unreadRows(200) } }));
         QQuickItem *markAll = w.item(QStringLiteral("markAllReadButton"));
         QVERIFY(isShown(markAll));
         const QPointF bottom = markAll->mapToScene(QPointF(0, markAll->height()));
@@ -88,7 +60,7 @@ private slots:
     void nothingUnreadShowsTheCaughtUpTextAndNoButton()
     {
         SheetWindow w;
-        QVERIFY(w.load(popoverQml, { { QStringLiteral("unreadCount"), 0 } }));
+        QVERIFY(w.load(popovertest::popoverQml, { { QStringLiteral("rows"), unreadRows(0) } }));
         QVERIFY(isShown(w.item(QStringLiteral("allCaughtUp"))));
         QVERIFY(!isShown(w.item(QStringLiteral("markAllReadButton"))));
         QVERIFY(!isShown(w.item(QStringLiteral("notificationRows"))));

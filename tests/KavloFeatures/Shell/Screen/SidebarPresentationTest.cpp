@@ -69,24 +69,29 @@ private slots:
         QTest::addColumn<bool>("selected");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("hint");
+        QTest::addColumn<QString>("description");
         const std::optional<QString> none;
         QTest::newRow("plain") << QStringLiteral("Dashboard") << none << std::optional<qint64>() << false << QString()
-                               << QStringLiteral("Open Dashboard.");
+                               << QStringLiteral("Open Dashboard.") << QStringLiteral("Open Dashboard.");
         QTest::newRow("subtitle") << QStringLiteral("Dashboard") << std::optional(QStringLiteral("Workspace overview"))
                                   << std::optional<qint64>() << false << QStringLiteral("Workspace overview")
-                                  << QStringLiteral("Open Dashboard.");
+                                  << QStringLiteral("Open Dashboard.")
+                                  << QStringLiteral("Workspace overview. Open Dashboard.");
         QTest::newRow("empty subtitle is left out")
             << QStringLiteral("Tasks") << std::optional(QString()) << std::optional<qint64>(2) << false
-            << QStringLiteral("2 unread") << QStringLiteral("Open Tasks.");
-        QTest::newRow("badge 0 is not read") << QStringLiteral("general") << none << std::optional<qint64>(0) << false
-                                             << QString() << QStringLiteral("Open general.");
+            << QStringLiteral("2 unread") << QStringLiteral("Open Tasks.") << QStringLiteral("2 unread. Open Tasks.");
+        QTest::newRow("badge 0 is not read")
+            << QStringLiteral("general") << none << std::optional<qint64>(0) << false << QString()
+            << QStringLiteral("Open general.") << QStringLiteral("Open general.");
         QTest::newRow("selected with badge")
             << QStringLiteral("design") << none << std::optional<qint64>(5) << true
-            << QStringLiteral("5 unread, Selected") << QStringLiteral("Current selection.");
+            << QStringLiteral("5 unread, Selected") << QStringLiteral("Current selection.")
+            << QStringLiteral("5 unread, Selected. Current selection.");
         QTest::newRow("all three") << QStringLiteral("Tasks") << std::optional(QStringLiteral("3 open items"))
                                    << std::optional<qint64>(3) << true
                                    << QStringLiteral("3 open items, 3 unread, Selected")
-                                   << QStringLiteral("Current selection.");
+                                   << QStringLiteral("Current selection.")
+                                   << QStringLiteral("3 open items, 3 unread, Selected. Current selection.");
     }
 
     void accessibilityTexts()
@@ -97,8 +102,10 @@ private slots:
         QFETCH(bool, selected);
         QFETCH(QString, value);
         QFETCH(QString, hint);
+        QFETCH(QString, description);
         QCOMPARE(SidebarRowPresentation::accessibilityValue(subtitle, badge, selected), value);
         QCOMPARE(SidebarRowPresentation::accessibilityHint(title, selected), hint);
+        QCOMPARE(SidebarRowPresentation::accessibilityDescription(value, hint), description);
     }
 
     void subtitlesAndBadges_data()

@@ -1,0 +1,63 @@
+#!/usr/bin/python3
+"""Prints what a screen reader meets in one process: the accessibility tree its windows publish on
+the AT-SPI bus, read back through pyatspi as an assistive technology reads it.
+
+    accessibility-tree.py PID
+
+One JSON object per line and per element, parents before their children:
+    {"path": "0.3.1", "role": "push button", "name": "Search", "description": "...",
+     "states": ["enabled", "focusable", ...], "children": 0}
+The path counts child indices from the application (its windows are "0", "1", ...).
+
+Exit status 0 with the tree, 3 while no application of that process is on the bus yet (the caller
+asks again), 2 on bad arguments.
+"""
+
+import json
+import sys
+
+import pyatspi
+
+
+def application_of(pid):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for index in range(desktop.childCount):
+        application = desktop.getChildAtIndex(index)
+        if application is not None and application.get_process_id() == pid:
+            return application
+    return None
+
+
+def walk(element, path, out):
+    states = sorted(pyatspi.stateToString(state) for state in element.getState().getStates())
+    count = element.childCount
+    out.write(json.dumps({
+        "path": path,
+        "role": element.getRoleName(),
+        "name": element.name or "",
+        "description": element.description or "",
+        "states": states,
+        "children": count,
+    }) + "\n")
+    for index in range(count):
+        child = element.getChildAtIndex(index)
+        if child is not None:
+            walk(child, f"{path}.{index}" if path else str(index), out)
+
+
+def main():
+    if len(sys.argv) != 2 or not sys.argv[1].isdigit():
+        print(__doc__, file=sys.stderr)
+        return 2
+    application = application_of(int(sys.argv[1]))
+    if application is None:
+        return 3
+    for index in range(application.childCount):
+        window = application.getChildAtIndex(index)
+        if window is not None:
+            walk(window, str(index), sys.stdout)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
