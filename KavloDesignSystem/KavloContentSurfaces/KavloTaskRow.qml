@@ -2,15 +2,20 @@ import QtQuick
 import QtQuick.Layouts
 import Kavlo.DesignSystem
 
-// A compact task row: title over a line of details, and a short note at the trailing edge.
+// A compact task row: title over a line of details, and a short note at the trailing edge. No text
+// is cut: each wraps onto as many lines as it needs, the note taking at most half the row.
 Item {
     id: row
 
     property string title
     property string meta
     property string trailing
-    //! The item whose keyboard focus the row's ring shows: the row, or the list entry that holds it.
+    //! The item whose keyboard focus the row's ring shows: the row, or the list that holds it.
     property Item focusTarget: row
+    //! In a list that takes the focus as one stop: whether this is the row the keys are on.
+    property bool isCurrent: true
+    //! The ring within the row's edge, for a list that clips its rows.
+    property bool ringInside: false
 
     implicitWidth: 360
     implicitHeight: layout.implicitHeight + 24
@@ -22,6 +27,9 @@ Item {
     }
     KavloFocusRing {
         target: row.focusTarget
+        current: row.isCurrent
+        revealItem: row
+        inside: row.ringInside
         cornerRadius: KavloTokens.radius.group
     }
     RowLayout {
@@ -33,15 +41,35 @@ Item {
         Column {
             Layout.alignment: Qt.AlignTop
             Layout.fillWidth: true
+            // All the width the note leaves, however long the title.
+            Layout.preferredWidth: 0
             spacing: 4
-            KavloText { width: parent.width; text: row.title; textStyle: "bodyBold"; elide: Text.ElideRight }
-            KavloText { width: parent.width; text: row.meta; textStyle: "caption1"; color: KavloTheme.textSecondary; elide: Text.ElideRight }
+            KavloText {
+                objectName: "taskRowTitle"
+                width: parent.width
+                text: row.title
+                textStyle: "bodyBold"
+                color: KavloTheme.textPrimary
+                wrapMode: Text.Wrap
+            }
+            KavloText {
+                objectName: "taskRowMeta"
+                width: parent.width
+                text: row.meta
+                textStyle: "caption1"
+                color: KavloTheme.textSecondary
+                wrapMode: Text.Wrap
+            }
         }
         KavloText {
+            objectName: "taskRowTrailing"
             Layout.alignment: Qt.AlignTop
+            Layout.preferredWidth: Math.min(implicitWidth, Math.max(0, (layout.width - 16) / 2))
             text: row.trailing
             textStyle: "caption1"
             color: KavloTheme.textTertiary
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignRight
         }
     }
 }

@@ -7,8 +7,10 @@ Item {
 
     property string title
     property string value
+    //! The widest the pill grows; a longer value wraps within it.
+    property real maximumWidth: Number.POSITIVE_INFINITY
 
-    implicitWidth: Math.max(label.implicitWidth, valueText.implicitWidth) + 24
+    implicitWidth: Math.min(maximumWidth, Math.max(label.implicitWidth, valueText.implicitWidth) + 24)
     implicitHeight: label.implicitHeight + valueText.implicitHeight + 3 + 16
 
     KavloGlassSurface {
@@ -29,8 +31,11 @@ Item {
         }
         KavloText {
             id: valueText
+            objectName: "onboardingPillValue"
+            width: Math.min(implicitWidth, pill.width - 24)
             text: pill.value
             textStyle: "bodyBold"
+            wrapMode: Text.Wrap
         }
     }
 }

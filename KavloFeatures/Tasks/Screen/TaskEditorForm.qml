@@ -29,7 +29,7 @@ FocusScope {
         contentWidth: width
         contentHeight: content.implicitHeight + 8
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: KavloScrollBar {}
 
         Column {
             id: content

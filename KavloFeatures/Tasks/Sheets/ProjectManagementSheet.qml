@@ -87,6 +87,8 @@ FocusScope {
         KavloText {
             objectName: "projectsWorkspaceName"
             visible: card.workspaceName !== ""
+            width: parent.width
+            wrapMode: Text.Wrap
             text: card.workspaceName
             textStyle: "callout"
             color: KavloTheme.textSecondary
@@ -103,9 +105,7 @@ FocusScope {
         contentHeight: content.height + 8
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        Controls.ScrollBar.vertical: Controls.ScrollBar {
-            policy: middle.contentHeight > middle.height ? Controls.ScrollBar.AlwaysOn : Controls.ScrollBar.AsNeeded
-        }
+        Controls.ScrollBar.vertical: KavloScrollBar {}
 
         Column {
             id: content
@@ -170,12 +170,15 @@ FocusScope {
                             color: KavloTheme.textTertiary
                         }
                         Column {
+                            width: emptyRow.parent.width - 16 - 16 - 8
                             spacing: 2
                             KavloText {
                                 text: "No projects yet"
                                 textStyle: "bodyBold"
                             }
                             KavloText {
+                                width: parent.width
+                                wrapMode: Text.Wrap
                                 text: "Create a project to organize task work for this workspace."
                                 textStyle: "caption1"
                                 color: KavloTheme.textSecondary

@@ -5,6 +5,8 @@
 #include "tests/KavloFeatures/Support/ScreenFakes.h"
 #include "tests/support/KavloTest.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QQmlEngine>
 #include <QSignalSpy>
@@ -46,6 +48,38 @@ OnboardingPreviewView {
     screenModel: model
 }
 )";
+
+QList<QQuickItem *> shownRings(QQuickItem *root)
+{
+    QList<QQuickItem *> shown;
+    if (!root || !root->isVisible())
+        return shown;
+    if (root->objectName() == u"focusRing"_s)
+        shown.append(root);
+    for (QQuickItem *child : root->childItems())
+        shown.append(shownRings(child));
+    return shown;
+}
+
+bool isWithin(const QQuickItem *item, const QQuickItem *ancestor)
+{
+    for (; item; item = item->parentItem()) {
+        if (item == ancestor)
+            return true;
+    }
+    return false;
+}
+
+// The names of the items that hold `item`, itself first.
+QStringList namesAround(const QQuickItem *item)
+{
+    QStringList names;
+    for (; item; item = item->parentItem()) {
+        if (!item->objectName().isEmpty())
+            names.append(item->objectName());
+    }
+    return names;
+}
 
 // The preview model, signed in as the demo member with Kavlo Studio open.
 struct SettingsFixture {
@@ -269,6 +303,116 @@ private slots:
         QVERIFY(screen.exposed);
         QCOMPARE(screen.find(u"settingsCards"_s)->property("columns").toInt(), columns);
         QVERIFY(screen.find(u"workspaceCard"_s)->height() >= 260);
+    }
+
+    // Tab goes round every control of the page, the gate and the onboarding preview: each stop shows
+    // one focus ring, the one of the control holding the keys, within the window; the read-only
+    // e-mail is one of the stops.
+    void tabReachesEveryControlWithItsRing_data()
+    {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QStringList>("stops");
+        QTest::newRow("settings low window")
+            << settingsScreen << QSize(1180, 760)
+            << QStringList { u"choosePhoto"_s, u"settingsFullName"_s, u"settingsHandle"_s, u"readOnlyValue"_s,
+                   u"workspaceAdmin"_s, u"switchCompactsidebar"_s };
+        QTest::newRow("profile gate") << profileGateQml << QSize(1180, 900)
+                                      << QStringList { u"readOnlyValue"_s, u"gateFullName"_s, u"gateHandle"_s };
+        QTest::newRow("onboarding preview")
+            << onboarding << QSize(1180, 760)
+            << QStringList { u"useCurrentWorkspace"_s, u"closeOnboarding"_s, u"onboardingWorkspaceName"_s,
+                   u"onboardingWorkspaceSlug"_s, u"createWorkspacePreview"_s };
+    }
+    void tabReachesEveryControlWithItsRing()
+    {
+        QFETCH(QByteArray, qml);
+        QFETCH(QSize, size);
+        QFETCH(QStringList, stops);
+        SettingsFixture fixture;
+        ScreenWindow screen(*engine, qml, fixture.state.get(), size, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+
+        QStringList reached;
+        QQuickItem *first = nullptr;
+        for (int press = 0; press < 60; ++press) {
+            QTest::keyClick(&screen.window, Qt::Key_Tab);
+            QQuickItem *focused = screen.window.activeFocusItem();
+            QVERIFY(focused);
+            if (focused == first)
+                break;
+            if (!first)
+                first = focused;
+            const QStringList names = namesAround(focused);
+            QTRY_COMPARE(shownRings(screen.root.get()).size(), 1);
+            QQuickItem *ring = shownRings(screen.root.get()).first();
+            auto *target = ring->property("target").value<QQuickItem *>();
+            QVERIFY2(isWithin(focused, target), qPrintable(names.join(u'/')));
+            // Scrolled into the window where the page scrolls.
+            QTRY_VERIFY2(QRectF(QPointF(0, 0), QSizeF(size))
+                             .contains(ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()))),
+                qPrintable(names.join(u'/')));
+            reached.append(names);
+        }
+        for (const QString &stop : stops)
+            QVERIFY2(reached.contains(stop), qPrintable(stop));
+    }
+
+    // The sign-in e-mail cannot be changed, yet the keys select and copy it.
+    void theKeysSelectAndCopyTheSignInEmail()
+    {
+        SettingsFixture fixture;
+        ScreenWindow screen(*engine, settingsScreen, fixture.state.get(), { 1180, 900 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        QQuickItem *value = screen.find(u"readOnlyValue"_s);
+        const QString email = value->property("text").toString();
+        QVERIFY(!email.isEmpty());
+        for (int press = 0; press < 20 && !value->hasActiveFocus(); ++press)
+            QTest::keyClick(&screen.window, Qt::Key_Tab);
+        QVERIFY(value->hasActiveFocus());
+        QTest::keyClick(&screen.window, Qt::Key_X);
+        QTest::keyClick(&screen.window, Qt::Key_Backspace);
+        QCOMPARE(value->property("text").toString(), email);
+        QTest::keyClick(&screen.window, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(value->property("selectedText").toString(), email);
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(&screen.window, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), email);
+    }
+
+    // Space and Return each flip the switch holding the keys once, and Return does not save.
+    void theKeysFlipASwitchOnce_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("space") << int(Qt::Key_Space);
+        QTest::newRow("return") << int(Qt::Key_Return);
+    }
+    void theKeysFlipASwitchOnce()
+    {
+        QFETCH(int, key);
+        SettingsFixture fixture;
+        ScreenWindow screen(*engine, settingsScreen, fixture.state.get(), { 1180, 900 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        // An unsaved edit, which the page's Return would save.
+        fixture.state->updateRoleTitle(u"Cartographer"_s);
+        QVERIFY(fixture.state->profile()[u"canSave"_s].toBool());
+        QQuickItem *toggle = screen.find(u"switchCompactsidebar"_s);
+        for (int press = 0; press < 30 && !toggle->hasActiveFocus(); ++press)
+            QTest::keyClick(&screen.window, Qt::Key_Tab);
+        QVERIFY(toggle->hasActiveFocus());
+        const bool initial = fixture.harness.model->compactSidebarEnabled();
+        QTest::keyClick(&screen.window, Qt::Key(key));
+        QCOMPARE(fixture.harness.model->compactSidebarEnabled(), !initial);
+        QTRY_COMPARE(toggle->property("checked").toBool(), !initial);
+        runPendingTurns();
+        QVERIFY(!fixture.state->profile()[u"isSaving"_s].toBool());
+        QVERIFY(fixture.state->profile()[u"canSave"_s].toBool());
     }
 
     void profileGate_data()

@@ -145,6 +145,27 @@ QString text(const QUuid &id)
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
+QList<QQuickItem *> shownRings(QQuickItem *root)
+{
+    QList<QQuickItem *> shown;
+    if (!root || !root->isVisible())
+        return shown;
+    if (root->objectName() == u"focusRing"_s)
+        shown.append(root);
+    for (QQuickItem *child : root->childItems())
+        shown.append(shownRings(child));
+    return shown;
+}
+
+bool isWithin(const QQuickItem *item, const QQuickItem *ancestor)
+{
+    for (; item; item = item->parentItem()) {
+        if (item == ancestor)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TasksScreenTest : public QObject {
@@ -316,6 +337,104 @@ TasksScreen {
         QVERIFY(inspector->width() <= 320);
         QCOMPARE(screen.find(u"inspectorTitle"_s)->property("text").toString(), u"Write release notes"_s);
         screen.grab(u"tasks-%1-%2"_s.arg(mode, theme));
+    }
+
+    // With the keys alone: Tab to the view switch, the arrows to a layout and Return or Space to
+    // choose it (once), Tab into the layout, the arrows to a task and Return to open it. At every stop
+    // one focus ring shows, on what holds the keys: the segment, then the row or card the arrows are on.
+    void theKeysSwitchTheViewAndOpenATask_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("switchKey");
+        QTest::addColumn<int>("chooseKey");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QList<int>>("moves");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("list") << u"board"_s << int(Qt::Key_Left) << int(Qt::Key_Return) << u"list"_s
+                              << u"tasksListLayout"_s << QList<int> { Qt::Key_Down, Qt::Key_Down, Qt::Key_Up }
+                              << u"row 1"_s;
+        // To Do holds the crash, In Progress the notes, Review the retro.
+        QTest::newRow("board") << u"list"_s << int(Qt::Key_Right) << int(Qt::Key_Space) << u"board"_s
+                               << u"tasksBoardLayout"_s << QList<int> { Qt::Key_Right, Qt::Key_Right }
+                               << u"Plan the retro"_s;
+        // March 9 holds the changelog; March 12 the notes, then the crash.
+        QTest::newRow("calendar") << u"board"_s << int(Qt::Key_Right) << int(Qt::Key_Return) << u"calendar"_s
+                                  << u"tasksCalendarLayout"_s << QList<int> { Qt::Key_Down, Qt::Key_Down }
+                                  << u"Fix the sign-in crash"_s;
+    }
+    void theKeysSwitchTheViewAndOpenATask()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, switchKey);
+        QFETCH(int, chooseKey);
+        QFETCH(QString, to);
+        QFETCH(QString, layout);
+        QFETCH(QList<int>, moves);
+        QFETCH(QString, opened);
+        ScreenFixture fixture;
+        fixture.state.setViewMode(from);
+        ScreenWindow screen(*engine, tasksScreen, &fixture.state, { 1180, 760 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+
+        // One ring, on the item holding the keys (or on a row or card within it).
+        const auto ringOnFocus = [&] {
+            const QList<QQuickItem *> rings = shownRings(screen.root.get());
+            return rings.size() == 1
+                && isWithin(screen.window.activeFocusItem(), rings.first()->property("target").value<QQuickItem *>());
+        };
+        const auto tabTo = [&](QQuickItem *target) {
+            for (int press = 0; press < 40 && !target->hasActiveFocus(); ++press) {
+                QTest::keyClick(&screen.window, Qt::Key_Tab);
+                if (!ringOnFocus())
+                    return false;
+            }
+            return target->hasActiveFocus();
+        };
+
+        QQuickItem *picker = screen.find(u"taskViewModePicker"_s);
+        QVERIFY(tabTo(picker));
+        QSignalSpy modes(&fixture.state, &TasksScreenModel::viewModeChanged);
+        QTest::keyClick(&screen.window, Qt::Key(switchKey));
+        QVERIFY(ringOnFocus());
+        QCOMPARE(fixture.state.viewMode(), from); // the arrows only move the keys
+        QTest::keyClick(&screen.window, Qt::Key(chooseKey));
+        QCOMPARE(fixture.state.viewMode(), to);
+        QCOMPARE(modes.size(), 1);
+        QTRY_VERIFY(screen.find(layout));
+        QVERIFY(ringOnFocus());
+
+        QQuickItem *tasks = screen.find(layout);
+        QVERIFY(tabTo(tasks));
+        QVERIFY(ringOnFocus());
+        // The row or card the ring is on lies within the layout's view, scrolled there when need be.
+        const auto ringInView = [&] {
+            const QList<QQuickItem *> rings = shownRings(screen.root.get());
+            if (rings.size() != 1)
+                return false;
+            const QQuickItem *ring = rings.first();
+            const QRectF shown = ring->mapRectToItem(tasks, QRectF(0, 0, ring->width(), ring->height()));
+            return shown.left() >= -1 && shown.top() >= -1 && shown.right() <= tasks->width() + 1
+                && shown.bottom() <= tasks->height() + 1;
+        };
+        QTRY_VERIFY(ringInView());
+        for (int move : moves) {
+            QTest::keyClick(&screen.window, Qt::Key(move));
+            QVERIFY(ringOnFocus());
+            QTRY_VERIFY(ringInView());
+        }
+        QTest::keyClick(&screen.window, Qt::Key_Return);
+        const QString expected = opened.startsWith(u"row "_s)
+            ? fixture.state.listRows()
+                  ->data(fixture.state.listRows()->index(opened.mid(4).toInt()), TaskLayoutRowModel::titleRole)
+                  .toString()
+            : opened;
+        QCOMPARE(fixture.state.selectedTask()[u"title"_s].toString(), expected);
+        QCOMPARE(fixture.state.viewMode(), to);
+        QCOMPARE(modes.size(), 1);
+        screen.grab(u"tasks-keys-%1"_s.arg(to));
     }
 
     void inspectorEditsInlineAndSaves()
