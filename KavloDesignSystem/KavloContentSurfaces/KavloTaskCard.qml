@@ -100,51 +100,60 @@ Item {
             implicitHeight: 1
             color: { KavloTheme.isDark; return KavloTheme.border("taskCard"); }
         }
-        // The assignee takes what the count and the due date leave, and wraps there.
-        RowLayout {
+        // The assignee at the leading edge, taking what the count and the due date leave it, and
+        // wrapping there; the due date wraps within half the row.
+        Item {
             id: metaRow
+            objectName: "taskCardMeta"
             Layout.fillWidth: true
-            spacing: 8
-            KavloIcon {
-                Layout.alignment: Qt.AlignTop
-                symbol: "person.crop.circle"
-                pointSize: 11
-                color: KavloTheme.textSecondary
-            }
-            KavloText {
-                objectName: "taskCardAssignee"
-                Layout.alignment: Qt.AlignTop
-                Layout.fillWidth: true
-                Layout.preferredWidth: 0
-                Layout.leftMargin: -4
-                text: card.assignee
-                textStyle: "caption1"
-                color: KavloTheme.textSecondary
-                wrapMode: Text.Wrap
-            }
-            Row {
-                objectName: "taskCardAttachments"
-                Layout.alignment: Qt.AlignTop
-                visible: card.attachmentCount >= 1
-                spacing: 4
-                KavloIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "paperclip"; pointSize: 11; color: KavloTheme.textSecondary }
-                KavloText { objectName: "taskCardAttachmentCount"; anchors.verticalCenter: parent.verticalCenter; text: String(card.attachmentCount); textStyle: "caption1"; color: KavloTheme.textSecondary }
-            }
-            Row {
-                objectName: "taskCardDue"
-                Layout.alignment: Qt.AlignTop
-                // A long date wraps within half the row.
-                Layout.preferredWidth: Math.min(implicitWidth, (metaRow.width - 8) / 2)
-                visible: card.hasDue
-                spacing: 4
-                KavloIcon { id: dueIcon; symbol: "calendar"; pointSize: 11; color: KavloTheme.textSecondary }
+            implicitHeight: Math.max(assigneeLabel.implicitHeight, extras.implicitHeight)
+
+            Item {
+                id: assigneeLabel
+                width: Math.max(0, metaRow.width - (extras.width > 0 ? extras.width + 8 : 0))
+                implicitHeight: Math.max(assigneeIcon.implicitHeight, assigneeText.implicitHeight)
+                KavloIcon {
+                    id: assigneeIcon
+                    y: Math.max(0, (KavloTokens.lineHeight("caption1") - height) / 2)
+                    symbol: "person.crop.circle"
+                    pointSize: 11
+                    color: KavloTheme.textSecondary
+                }
                 KavloText {
-                    objectName: "taskCardDueText"
-                    width: Math.min(implicitWidth, (metaRow.width - 8) / 2 - dueIcon.width - 4)
-                    text: card.hasDue ? card.dueText : ""
+                    id: assigneeText
+                    objectName: "taskCardAssignee"
+                    x: assigneeIcon.width + 4
+                    width: Math.max(0, assigneeLabel.width - x)
+                    text: card.assignee
                     textStyle: "caption1"
                     color: KavloTheme.textSecondary
                     wrapMode: Text.Wrap
+                }
+            }
+            Row {
+                id: extras
+                anchors.right: parent.right
+                spacing: 8
+                Row {
+                    objectName: "taskCardAttachments"
+                    visible: card.attachmentCount >= 1
+                    spacing: 4
+                    KavloIcon { y: Math.max(0, (KavloTokens.lineHeight("caption1") - height) / 2); symbol: "paperclip"; pointSize: 11; color: KavloTheme.textSecondary }
+                    KavloText { objectName: "taskCardAttachmentCount"; text: String(card.attachmentCount); textStyle: "caption1"; color: KavloTheme.textSecondary }
+                }
+                Row {
+                    objectName: "taskCardDue"
+                    visible: card.hasDue
+                    spacing: 4
+                    KavloIcon { id: dueIcon; y: Math.max(0, (KavloTokens.lineHeight("caption1") - height) / 2); symbol: "calendar"; pointSize: 11; color: KavloTheme.textSecondary }
+                    KavloText {
+                        objectName: "taskCardDueText"
+                        width: Math.min(implicitWidth, Math.max(0, metaRow.width / 2 - dueIcon.width - 4))
+                        text: card.hasDue ? card.dueText : ""
+                        textStyle: "caption1"
+                        color: KavloTheme.textSecondary
+                        wrapMode: Text.Wrap
+                    }
                 }
             }
         }

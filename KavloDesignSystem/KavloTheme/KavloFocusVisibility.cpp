@@ -198,16 +198,20 @@ void KavloFocusVisibility::reveal(QQuickItem *ring, QQuickItem *control) const
             continue;
         const Covered covered = coverOf(item);
         // Each axis in turn: scrolling one moves what is wanted in the scene.
+        // The area's offsets run from its origin less its leading margin to where its end, with the
+        // trailing margin, meets the viewport's end.
         const double contentHeight = item->property("contentHeight").toDouble();
-        if (contentHeight > item->height()) {
+        const double topMargin = item->property("topMargin").toDouble();
+        const double bottomMargin = item->property("bottomMargin").toDouble();
+        if (contentHeight + topMargin + bottomMargin > item->height()) {
             const QRectF within = content->mapRectFromScene(wanted());
             const double origin = item->property("originY").toDouble();
             const double offset = revealedOffset({ .offset = item->property("contentY").toDouble(),
                 .viewport = item->height(),
                 .coveredBefore = covered.top,
                 .coveredAfter = covered.bottom,
-                .minimum = origin,
-                .maximum = origin + contentHeight - item->height(),
+                .minimum = origin - topMargin,
+                .maximum = origin + contentHeight + bottomMargin - item->height(),
                 .start = within.top(),
                 .end = within.bottom(),
                 .marginBefore = labelRoom(),
@@ -215,15 +219,17 @@ void KavloFocusVisibility::reveal(QQuickItem *ring, QQuickItem *control) const
             item->setProperty("contentY", offset);
         }
         const double contentWidth = item->property("contentWidth").toDouble();
-        if (contentWidth > item->width()) {
+        const double leftMargin = item->property("leftMargin").toDouble();
+        const double rightMargin = item->property("rightMargin").toDouble();
+        if (contentWidth + leftMargin + rightMargin > item->width()) {
             const QRectF within = content->mapRectFromScene(wanted());
             const double origin = item->property("originX").toDouble();
             const double offset = revealedOffset({ .offset = item->property("contentX").toDouble(),
                 .viewport = item->width(),
                 .coveredBefore = covered.left,
                 .coveredAfter = covered.right,
-                .minimum = origin,
-                .maximum = origin + contentWidth - item->width(),
+                .minimum = origin - leftMargin,
+                .maximum = origin + contentWidth + rightMargin - item->width(),
                 .start = within.left(),
                 .end = within.right(),
                 .marginBefore = revealMargin,

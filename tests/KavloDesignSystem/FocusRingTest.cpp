@@ -78,7 +78,8 @@ QRectF sceneRect(const QQuickItem *item)
 
 // A form in a scrolling area, as the sheets lay one out: fields with their floating labels and help
 // lines, and a picker under a small label of its own. Above the area a heading, as the task editor
-// has; or, with `covered`, a header and a footer drawn over the area's top and bottom.
+// has; or, with `covered`, a header and a footer drawn over the area's top and bottom, with margins
+// that let the content's ends scroll out from under them.
 QByteArray scrollingForm(bool covered)
 {
     return QByteArray(R"(
@@ -91,7 +92,7 @@ Item {
         objectName: "area"
         x: 20; y: )") + (covered ? "8" : "48") + R"(; width: 380; height: )" + (covered ? "324" : "240") + R"(
         contentHeight: column.height + 8
-        clip: true
+)" + (covered ? "        topMargin: 48; bottomMargin: 48\n" : "") + R"(        clip: true
         Column {
             id: column
             x: 8; y: 4

@@ -97,14 +97,17 @@ KavloInspectorPanel {
                 required property var modelData
                 spacing: 6
                 width: parent ? parent.width : 0
+                // Beside the first line of a title that wraps.
                 KavloIcon {
-                    anchors.verticalCenter: parent.verticalCenter
+                    id: mark
+                    y: Math.max(0, (KavloTokens.lineHeight("caption1") - height) / 2)
                     symbol: entry.modelData.isDone ? "checkmark.circle.fill" : "circle"
-                    pointSize: 12
+                    pointSize: 11
                     color: entry.modelData.isDone ? KavloTheme.textSecondary : KavloTheme.textPrimary
                 }
                 KavloText {
-                    width: parent.width - 18
+                    objectName: "inspectorSubtaskTitle"
+                    width: parent.width - mark.width - parent.spacing
                     text: entry.modelData.title
                     textStyle: "caption1"
                     color: entry.modelData.isDone ? KavloTheme.textSecondary : KavloTheme.textPrimary

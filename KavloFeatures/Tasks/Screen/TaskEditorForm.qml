@@ -78,6 +78,17 @@ FocusScope {
                         background: null
                         text: form.editor.detail || ""
                         Accessible.name: "Details"
+                        // Tab moves on to the next field rather than typing a tab: the keys
+                        // must not be held in the details (the inspector's editor lies in no
+                        // overlay that would move them on).
+                        Keys.onTabPressed: event => {
+                            event.accepted = true;
+                            details.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason);
+                        }
+                        Keys.onBacktabPressed: event => {
+                            event.accepted = true;
+                            details.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason);
+                        }
                         onTextChanged: {
                             if (form.screenModel && text !== (form.editor.detail || ""))
                                 form.screenModel.setDraftDetail(text);

@@ -628,6 +628,51 @@ TasksScreen {
         screen.grab(u"task-editor-sheet-%1"_s.arg(theme));
     }
 
+    // In a low window the form scrolls under the heading: Tab down to its end and Shift+Tab back up,
+    // and each field the keys reach shows whole, its label too, below the heading and above the
+    // buttons.
+    void theKeysKeepEachFieldWithItsLabelInViewOfTheEditorSheet()
+    {
+        ScreenFixture fixture;
+        fixture.state.presentTaskEditorSheet(text(fixture.notesID));
+        fixture.tasks.settleSupplementalLoad();
+        ScreenWindow screen(*engine, editorSheetQml, &fixture.state, { 900, 560 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        QQuickItem *scroll = screen.find(u"taskEditorScroll"_s);
+        QQuickItem *title = screen.find(u"taskEditorTitle"_s);
+        QQuickItem *label = qobject_cast<QQuickItem *>(ScreenWindow::findIn(title, u"floatingLabel"_s));
+        QVERIFY(scroll && title && label);
+        QVERIFY(scroll->property("contentHeight").toReal() > scroll->height());
+        const QRectF seen = scroll->mapRectToScene(QRectF(0, 0, scroll->width(), scroll->height()));
+        const auto inView = [&](QQuickItem *item) {
+            const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            return rect.top() >= seen.top() - 0.5 && rect.bottom() <= seen.bottom() + 0.5;
+        };
+        // Down to the attachments' "Add file", the form scrolled to its end.
+        QQuickItem *addFile = screen.find(u"editorAddFile"_s);
+        for (int press = 0; press < 30 && !addFile->hasActiveFocus(); ++press)
+            QTest::keyClick(&screen.window, Qt::Key_Tab);
+        QVERIFY(addFile->hasActiveFocus());
+        // Tab moved through the details without typing into them.
+        QCOMPARE(fixture.tasks.controller.taskEditorDraft().detail, u"Collect the sign-offs and ship the notes."_s);
+        QTRY_VERIFY(inView(addFile));
+        QVERIFY(!inView(label));
+        for (int press = 0; press < 30 && !title->hasActiveFocus(); ++press) {
+            QTest::keyClick(&screen.window, Qt::Key_Backtab, Qt::ShiftModifier);
+            QQuickItem *focused = screen.window.activeFocusItem();
+            QVERIFY(focused);
+            if (isWithin(focused, scroll) && !title->hasActiveFocus())
+                QTRY_VERIFY2(inView(focused), qPrintable(focused->objectName()));
+        }
+        QVERIFY(title->hasActiveFocus());
+        QVERIFY(label->isVisible());
+        QTRY_VERIFY(inView(label));
+        QTRY_VERIFY(inView(title));
+        screen.grab(u"task-editor-sheet-keys-back-to-title"_s);
+    }
+
     void returnIsInertOnABlankTitleAndEscapeCancels()
     {
         ScreenFixture fixture;
