@@ -50,22 +50,26 @@ Item {
         width: card.width - 32
         spacing: 8
 
-        RowLayout {
+        // Status at the leading edge, priority at the trailing edge, each within half the row.
+        Item {
             id: topRow
             Layout.fillWidth: true
+            implicitHeight: Math.max(statusText.implicitHeight, priorityText.implicitHeight)
             KavloText {
+                id: statusText
                 objectName: "taskCardStatus"
-                Layout.preferredWidth: Math.min(implicitWidth, (topRow.width - topRow.spacing) / 2)
+                width: Math.min(implicitWidth, (card.width - 32 - 8) / 2)
                 text: card.status.toUpperCase()
                 textStyle: "caption1"
                 tracking: 0.2
                 color: KavloTheme.textTertiary
                 wrapMode: Text.Wrap
             }
-            Item { Layout.fillWidth: true }
             KavloText {
+                id: priorityText
                 objectName: "taskCardPriority"
-                Layout.preferredWidth: Math.min(implicitWidth, (topRow.width - topRow.spacing) / 2)
+                anchors.right: parent.right
+                width: Math.min(implicitWidth, (card.width - 32 - 8) / 2)
                 text: card.priority.toUpperCase()
                 textStyle: "caption1"
                 tracking: 0
@@ -101,7 +105,7 @@ Item {
             color: { KavloTheme.isDark; return KavloTheme.border("taskCard"); }
         }
         // The assignee at the leading edge, taking what the count and the due date leave it, and
-        // wrapping there; the due date wraps within half the row.
+        // wrapping there; the due date wraps within two fifths of the row.
         Item {
             id: metaRow
             objectName: "taskCardMeta"
@@ -148,7 +152,7 @@ Item {
                     KavloIcon { id: dueIcon; y: Math.max(0, (KavloTokens.lineHeight("caption1") - height) / 2); symbol: "calendar"; pointSize: 11; color: KavloTheme.textSecondary }
                     KavloText {
                         objectName: "taskCardDueText"
-                        width: Math.min(implicitWidth, Math.max(0, metaRow.width / 2 - dueIcon.width - 4))
+                        width: Math.min(implicitWidth, Math.max(0, (card.width - 32) * 0.4 - dueIcon.width - 4))
                         text: card.hasDue ? card.dueText : ""
                         textStyle: "caption1"
                         color: KavloTheme.textSecondary

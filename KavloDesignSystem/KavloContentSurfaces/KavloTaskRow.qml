@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Kavlo.DesignSystem
 
 // A compact task row: title over a line of details, and a short note at the trailing edge. No text
@@ -18,7 +17,7 @@ Item {
     property bool ringInside: false
 
     implicitWidth: 360
-    implicitHeight: layout.implicitHeight + 24
+    implicitHeight: Math.max(texts.implicitHeight, note.implicitHeight) + 24
 
     KavloGlassSurface {
         anchors.fill: parent
@@ -32,44 +31,41 @@ Item {
         inside: row.ringInside
         cornerRadius: KavloTokens.radius.group
     }
-    RowLayout {
-        id: layout
+    // The texts at the top leading edge, the note at the top trailing edge, 16 apart.
+    Column {
+        id: texts
         x: 12
         y: 12
-        width: row.width - 24
-        spacing: 16
-        Column {
-            Layout.alignment: Qt.AlignTop
-            Layout.fillWidth: true
-            // All the width the note leaves, however long the title.
-            Layout.preferredWidth: 0
-            spacing: 4
-            KavloText {
-                objectName: "taskRowTitle"
-                width: parent.width
-                text: row.title
-                textStyle: "bodyBold"
-                color: KavloTheme.textPrimary
-                wrapMode: Text.Wrap
-            }
-            KavloText {
-                objectName: "taskRowMeta"
-                width: parent.width
-                text: row.meta
-                textStyle: "caption1"
-                color: KavloTheme.textSecondary
-                wrapMode: Text.Wrap
-            }
+        width: Math.max(0, row.width - 24 - (note.width > 0 ? note.width + 16 : 0))
+        spacing: 4
+        KavloText {
+            objectName: "taskRowTitle"
+            width: parent.width
+            text: row.title
+            textStyle: "bodyBold"
+            color: KavloTheme.textPrimary
+            wrapMode: Text.Wrap
         }
         KavloText {
-            objectName: "taskRowTrailing"
-            Layout.alignment: Qt.AlignTop
-            Layout.preferredWidth: Math.min(implicitWidth, Math.max(0, (layout.width - 16) / 2))
-            text: row.trailing
+            objectName: "taskRowMeta"
+            width: parent.width
+            text: row.meta
             textStyle: "caption1"
-            color: KavloTheme.textTertiary
+            color: KavloTheme.textSecondary
             wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignRight
         }
+    }
+    KavloText {
+        id: note
+        objectName: "taskRowTrailing"
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        y: 12
+        width: Math.min(implicitWidth, Math.max(0, (row.width - 24 - 16) / 2))
+        text: row.trailing
+        textStyle: "caption1"
+        color: KavloTheme.textTertiary
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignRight
     }
 }

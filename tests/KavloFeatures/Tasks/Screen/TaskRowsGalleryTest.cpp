@@ -184,6 +184,28 @@ private slots:
             QVERIFY2(failure.isEmpty(), failure.constData());
         }
 
+        // The fields stand apart: nothing is drawn over anything else.
+        const auto rectOf = [](QQuickItem *surface, const QString &name) {
+            return sceneRect(qobject_cast<QQuickItem *>(ScreenWindow::findIn(surface, name)));
+        };
+        const auto drawnRectOf = [&](const Field &field) {
+            return field.expected.isEmpty() ? QRectF() : rectOf(field.surface, field.name);
+        };
+        for (qsizetype first = 0; first < fields.size(); ++first) {
+            for (qsizetype second = first + 1; second < fields.size(); ++second) {
+                const QRectF a = drawnRectOf(fields.at(first));
+                const QRectF b = drawnRectOf(fields.at(second));
+                QVERIFY2(a.isEmpty() || b.isEmpty() || !a.intersects(b),
+                    qPrintable(fields.at(first).name + u" over "_s + fields.at(second).name));
+            }
+        }
+        // Top to bottom: the card's status row, title, detail, then its meta row.
+        QVERIFY(rectOf(card, u"taskCardStatus"_s).bottom() <= rectOf(card, u"taskCardTitle"_s).top());
+        QVERIFY(rectOf(card, u"taskCardPriority"_s).bottom() <= rectOf(card, u"taskCardTitle"_s).top());
+        QVERIFY(rectOf(card, u"taskCardTitle"_s).bottom() <= rectOf(card, u"taskCardDetail"_s).top());
+        QVERIFY(rectOf(card, u"taskCardDetail"_s).bottom() < rectOf(card, u"taskCardMeta"_s).top());
+        QVERIFY(rectOf(row, u"taskRowTitle"_s).bottom() <= rectOf(row, u"taskRowMeta"_s).top());
+
         // Only the card's detail has a line limit: three lines.
         auto *cardDetail = qobject_cast<QQuickItem *>(ScreenWindow::findIn(card, u"taskCardDetail"_s));
         QVERIFY(cardDetail->property("lineCount").toInt() <= 3);
