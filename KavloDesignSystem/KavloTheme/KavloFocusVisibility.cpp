@@ -96,6 +96,47 @@ bool isScrollingArea(const QQuickItem *item)
     return item->inherits("QQuickFlickable");
 }
 
+// One axis of a scrolling area, by the names of its properties.
+struct AreaAxis {
+    const char *offset;
+    const char *contentLength;
+    const char *origin;
+    const char *leadingMargin;
+    const char *trailingMargin;
+};
+constexpr AreaAxis vertical { "contentY", "contentHeight", "originY", "topMargin", "bottomMargin" };
+constexpr AreaAxis horizontal { "contentX", "contentWidth", "originX", "leftMargin", "rightMargin" };
+
+struct Span {
+    double before = 0;
+    double after = 0;
+};
+
+// Scrolls `area` along one axis to show the stretch from `start` to `end` (in its content's
+// coordinates) with `room` around it, clear of what `covered` hides. The offsets run from the origin less the leading
+// margin to where the content's end, with the trailing margin, meets the viewport's end.
+void scrollAlong(
+    QQuickItem *area, const AreaAxis &axis, double viewport, Span covered, double start, double end, Span room)
+{
+    const double length = area->property(axis.contentLength).toDouble();
+    const double leading = area->property(axis.leadingMargin).toDouble();
+    const double trailing = area->property(axis.trailingMargin).toDouble();
+    if (length + leading + trailing <= viewport)
+        return;
+    const double origin = area->property(axis.origin).toDouble();
+    area->setProperty(axis.offset,
+        KavloFocusVisibility::revealedOffset({ .offset = area->property(axis.offset).toDouble(),
+            .viewport = viewport,
+            .coveredBefore = covered.before,
+            .coveredAfter = covered.after,
+            .minimum = origin - leading,
+            .maximum = origin + length + trailing - viewport,
+            .start = start,
+            .end = end,
+            .marginBefore = room.before,
+            .marginAfter = room.after }));
+}
+
 } // namespace
 
 KavloFocusVisibility *KavloFocusVisibility::instance()
@@ -148,8 +189,8 @@ bool KavloFocusVisibility::afterFocusChange(Qt::FocusReason reason, bool shownBe
 double KavloFocusVisibility::labelRoom()
 {
     // The label: a caption line as drawn, 4 points above its field.
-    const double line = std::max(lineHeight(KavloTextStyle::caption1),
-        QFontMetricsF(kavloFont(KavloTextStyle::caption1)).height());
+    const double line
+        = std::max(lineHeight(KavloTextStyle::caption1), QFontMetricsF(kavloFont(KavloTextStyle::caption1)).height());
     return revealMargin + std::ceil(line) + 4;
 }
 
@@ -197,45 +238,13 @@ void KavloFocusVisibility::reveal(QQuickItem *ring, QQuickItem *control) const
         if (!content)
             continue;
         const Covered covered = coverOf(item);
-        // Each axis in turn: scrolling one moves what is wanted in the scene.
-        // The area's offsets run from its origin less its leading margin to where its end, with the
-        // trailing margin, meets the viewport's end.
-        const double contentHeight = item->property("contentHeight").toDouble();
-        const double topMargin = item->property("topMargin").toDouble();
-        const double bottomMargin = item->property("bottomMargin").toDouble();
-        if (contentHeight + topMargin + bottomMargin > item->height()) {
-            const QRectF within = content->mapRectFromScene(wanted());
-            const double origin = item->property("originY").toDouble();
-            const double offset = revealedOffset({ .offset = item->property("contentY").toDouble(),
-                .viewport = item->height(),
-                .coveredBefore = covered.top,
-                .coveredAfter = covered.bottom,
-                .minimum = origin - topMargin,
-                .maximum = origin + contentHeight + bottomMargin - item->height(),
-                .start = within.top(),
-                .end = within.bottom(),
-                .marginBefore = labelRoom(),
-                .marginAfter = revealMargin });
-            item->setProperty("contentY", offset);
-        }
-        const double contentWidth = item->property("contentWidth").toDouble();
-        const double leftMargin = item->property("leftMargin").toDouble();
-        const double rightMargin = item->property("rightMargin").toDouble();
-        if (contentWidth + leftMargin + rightMargin > item->width()) {
-            const QRectF within = content->mapRectFromScene(wanted());
-            const double origin = item->property("originX").toDouble();
-            const double offset = revealedOffset({ .offset = item->property("contentX").toDouble(),
-                .viewport = item->width(),
-                .coveredBefore = covered.left,
-                .coveredAfter = covered.right,
-                .minimum = origin - leftMargin,
-                .maximum = origin + contentWidth + rightMargin - item->width(),
-                .start = within.left(),
-                .end = within.right(),
-                .marginBefore = revealMargin,
-                .marginAfter = revealMargin });
-            item->setProperty("contentX", offset);
-        }
+        // Each axis in turn, the stretch worked out anew: scrolling one moves what is wanted.
+        const QRectF down = content->mapRectFromScene(wanted());
+        scrollAlong(item, vertical, item->height(), { covered.top, covered.bottom }, down.top(), down.bottom(),
+            { labelRoom(), revealMargin });
+        const QRectF across = content->mapRectFromScene(wanted());
+        scrollAlong(item, horizontal, item->width(), { covered.left, covered.right }, across.left(), across.right(),
+            { revealMargin, revealMargin });
     }
 }
 

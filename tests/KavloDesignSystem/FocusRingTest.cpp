@@ -90,9 +90,11 @@ Item {
     KavloText { objectName: "heading"; x: 20; y: 8; text: "Edit Task"; textStyle: "title3" }
     Flickable {
         objectName: "area"
-        x: 20; y: )") + (covered ? "8" : "48") + R"(; width: 380; height: )" + (covered ? "324" : "240") + R"(
+        x: 20; y: )")
+        + (covered ? "8" : "48") + R"(; width: 380; height: )" + (covered ? "324" : "240") + R"(
         contentHeight: column.height + 8
-)" + (covered ? "        topMargin: 48; bottomMargin: 48\n" : "") + R"(        clip: true
+)" + (covered ? "        topMargin: 48; bottomMargin: 48\n" : "")
+        + R"(        clip: true
         Column {
             id: column
             x: 8; y: 4
@@ -121,10 +123,13 @@ Item {
             }
         }
     }
-)" + (covered ? R"(
+)"
+        + (covered ? R"(
     Rectangle { objectName: "header"; x: 10; y: 0; width: 400; height: 56; color: "#d0d6e0" }
     Rectangle { objectName: "footer"; x: 10; y: 284; width: 400; height: 56; color: "#d0d6e0" }
-)" : "") + R"(
+)"
+                   : "")
+        + R"(
 }
 )";
 }
@@ -289,13 +294,14 @@ Item {
             << with(130, 170, [](RevealAxis &axis) { axis.coveredBefore = 50; }) << 50.0;
         QTest::newRow("under a footer drawn over the bottom")
             << with(240, 280, [](RevealAxis &axis) { axis.coveredAfter = 40; }) << 128.0;
-        QTest::newRow("taller than what is seen: its top")
-            << with(400, 700, same) << 400.0;
+        QTest::newRow("taller than what is seen: its top") << with(400, 700, same) << 400.0;
         QTest::newRow("taller and filling the view: stays") << with(50, 400, same) << 100.0;
         QTest::newRow("never before the first offset") << with(10, 40, same) << 0.0;
         QTest::newRow("never past the last offset") << with(780, 800, same) << 600.0;
-        QTest::newRow("room shrinks alike where it does not all fit")
-            << with(300, 481, [](RevealAxis &axis) { axis.marginBefore = 20; axis.marginAfter = 20; }) << 290.5;
+        QTest::newRow("room shrinks alike where it does not all fit") << with(300, 481, [](RevealAxis &axis) {
+            axis.marginBefore = 20;
+            axis.marginAfter = 20;
+        }) << 290.5;
     }
     void revealedOffsetShowsTheStretchWithItsRoom()
     {

@@ -7,10 +7,11 @@ Item {
 
     property string title
     property string value
-    //! The widest the pill grows; a longer value wraps within it.
-    property real maximumWidth: Number.POSITIVE_INFINITY
+    //! The widest the pill grows (none when negative); a longer value wraps within it.
+    property real maximumWidth: -1
 
-    implicitWidth: Math.min(maximumWidth, Math.max(label.implicitWidth, valueText.implicitWidth) + 24)
+    readonly property real naturalWidth: Math.max(label.implicitWidth, valueText.implicitWidth) + 24
+    implicitWidth: maximumWidth < 0 ? naturalWidth : Math.min(maximumWidth, naturalWidth)
     implicitHeight: label.implicitHeight + valueText.implicitHeight + 3 + 16
 
     KavloGlassSurface {

@@ -32,7 +32,7 @@ Flickable {
     function laneCards(lane) {
         const item = laneRepeater.itemAt(lane);
         // The lanes are this file's delegates, which the linter of Qt 6.4 types as plain items.
-        return item ? item.cards : null; // qmllint disable missing-property
+        return item ? item.cards : null; // qmllint disable type
     }
     //! The nearest lane that holds cards from `lane` on in the direction `step` (+1 or -1), or -1.
     function laneWithCards(lane, step) {
@@ -62,7 +62,7 @@ Flickable {
     function selectCurrent() {
         const cards = board.laneCards(board.currentLane);
         if (cards && cards.currentItem)
-            board.taskSelected(cards.currentItem.taskId); // qmllint disable missing-property
+            board.taskSelected(cards.currentItem.taskId);
     }
     function countCards() {
         const counts = [];

@@ -15,9 +15,8 @@ ListView {
     //! The row the keys are on within the current day.
     property int currentRow: 0
 
-    // The groups are this file's delegates, which the linter of Qt 6.4 types as plain items.
     function rowCountOf(item) {
-        return item ? item.rows.length : 0; // qmllint disable missing-property
+        return item ? item.rows.length : 0;
     }
     function move(step) {
         const rows = calendar.rowCountOf(calendar.currentItem);
@@ -37,7 +36,8 @@ ListView {
         const item = calendar.currentItem;
         if (!item || calendar.currentRow >= calendar.rowCountOf(item))
             return;
-        calendar.taskSelected(item.rows[calendar.currentRow].taskId); // qmllint disable missing-property
+        // The groups are this file's delegates, which the linter of Qt 6.4 types as plain items.
+        calendar.taskSelected(item.rows[calendar.currentRow].taskId); // qmllint disable type
     }
 
     spacing: 16

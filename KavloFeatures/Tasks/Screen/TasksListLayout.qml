@@ -16,7 +16,7 @@ ListView {
     function selectCurrent() {
         // The rows are this file's delegates, which the linter of Qt 6.4 types as plain items.
         if (list.currentItem)
-            list.taskSelected(list.currentItem.taskId); // qmllint disable missing-property
+            list.taskSelected(list.currentItem.taskId); // qmllint disable type
     }
 
     spacing: 8

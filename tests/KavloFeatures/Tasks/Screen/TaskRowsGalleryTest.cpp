@@ -108,8 +108,8 @@ private slots:
                 << mode << u"Fix the sign-in crash"_s << u"Happens after a password reset."_s << u"In Progress"_s
                 << u"High"_s << u"Mar 12, 2026"_s << u"Ben Ito"_s << 1;
             QTest::addRow("long %s", qPrintable(mode))
-                << mode << longTitle << longDetail << u"In Progress"_s << u"Urgent"_s << u"Wednesday, September 30, 2026"_s
-                << u"Maximiliane Alexandra von Hohenberg-Castellanos"_s << 120;
+                << mode << longTitle << longDetail << u"In Progress"_s << u"Urgent"_s
+                << u"Wednesday, September 30, 2026"_s << u"Maximiliane Alexandra von Hohenberg-Castellanos"_s << 120;
             QTest::addRow("one long word %s", qPrintable(mode))
                 << mode << longWord << longWord << u"Review"_s << u"Low"_s << QString() << longWord << 0;
         }
@@ -145,8 +145,8 @@ private slots:
 
         // A field: its text as given, wrapped within its surface and never cut (unless it may be),
         // and drawn when there is any.
-        const auto checkField = [&](QQuickItem *surface, const QString &field, const QString &expected,
-                                    bool mayBeCut) -> QByteArray {
+        const auto checkField
+            = [&](QQuickItem *surface, const QString &field, const QString &expected, bool mayBeCut) -> QByteArray {
             auto *text = qobject_cast<QQuickItem *>(ScreenWindow::findIn(surface, field));
             if (!text)
                 return "no " + field.toUtf8();
