@@ -70,6 +70,8 @@ Item {
             }
             KavloFocusRing {
                 target: toggle
+                // The whole preference comes into view with its switch, its explanation too.
+                revealItem: row
                 cornerRadius: parent.height / 2
             }
         }

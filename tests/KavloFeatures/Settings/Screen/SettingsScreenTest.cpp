@@ -1,3 +1,4 @@
+#include "KavloCore/Domain/WorkspaceSetupDraft.h"
 #include "KavloDesignSystem/KavloFilePicker/FilePickerSeam.h"
 #include "KavloFeatures/Settings/Screen/KavloSettingsScreen.h"
 #include "KavloFeatures/Settings/Screen/SettingsScreenModel.h"
@@ -413,6 +414,100 @@ private slots:
         runPendingTurns();
         QVERIFY(!fixture.state->profile()[u"isSaving"_s].toBool());
         QVERIFY(fixture.state->profile()[u"canSave"_s].toBool());
+    }
+
+    // The onboarding step cards stand in one row where four fit, otherwise in one column.
+    void onboardingStepCardsStandInARowOrAColumn_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("inARow");
+        QTest::newRow("wide") << 1180 << true;
+        QTest::newRow("narrow") << 760 << false;
+    }
+    void onboardingStepCardsStandInARowOrAColumn()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, inARow);
+        SettingsFixture fixture;
+        ScreenWindow screen(*engine, onboarding, fixture.state.get(), { width, 900 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QList<QQuickItem *> cards;
+        const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            if (item->objectName() == u"onboardingStepCard"_s)
+                cards.append(item);
+            for (QQuickItem *child : item->childItems())
+                collect(child);
+        };
+        collect(screen.root.get());
+        QCOMPARE(cards.size(), 4);
+        for (qsizetype index = 1; index < cards.size(); ++index) {
+            const QRectF before = cards.at(index - 1)->mapRectToScene(QRectF(0, 0, cards.at(index - 1)->width(), 1));
+            const QRectF card = cards.at(index)->mapRectToScene(QRectF(0, 0, cards.at(index)->width(), 1));
+            if (inARow) {
+                QCOMPARE(card.top(), before.top());
+                QVERIFY(card.left() >= before.right() + 16);
+            } else {
+                QCOMPARE(card.left(), before.left());
+                QVERIFY(card.top() > before.top());
+            }
+            QVERIFY(cards.at(index)->height() >= 220);
+        }
+    }
+
+    // Where no line limit is set, a long workspace name wraps rather than being cut: in the
+    // workspace card, and in the onboarding preview's counter and first summary row.
+    void longNamesWrapRatherThanBeingCut()
+    {
+        const QString name = u"Northwind Cartography and Expedition Planning Collective"_s;
+        SettingsFixture fixture;
+        const Workspace created = fixture.harness.store->createWorkspace(WorkspaceSetupDraft(name, u"northwind"_s));
+        // Loaded with the workspace list again, then opened.
+        fixture.harness.bootstrap();
+        fixture.harness.model->switchWorkspace(created.id());
+        runPendingTurns();
+        QCOMPARE(fixture.state->onboarding()[u"workspaceName"_s].toString(), name);
+
+        const auto wrapsWithin = [](QQuickItem *text, QQuickItem *surface) {
+            const QRectF drawn = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+            return !text->property("truncated").toBool() && text->property("lineCount").toInt() > 1
+                && surface->mapRectToScene(QRectF(0, 0, surface->width(), surface->height())).contains(drawn);
+        };
+        {
+            ScreenWindow screen(*engine, settingsScreen, fixture.state.get(), { 1180, 1100 }, u"light"_s);
+            QVERIFY(screen.exposed);
+            QQuickItem *card = screen.find(u"workspaceCard"_s);
+            QQuickItem *value = nullptr;
+            const std::function<void(QQuickItem *)> find = [&](QQuickItem *item) {
+                if (item->objectName() == u"workspaceInfoValue"_s && item->property("text").toString() == name)
+                    value = item;
+                for (QQuickItem *child : item->childItems())
+                    find(child);
+            };
+            find(card);
+            QVERIFY(value);
+            QTRY_VERIFY(wrapsWithin(value, card));
+            screen.grab(u"settings-long-workspace-name"_s);
+        }
+        {
+            ScreenWindow screen(*engine, onboarding, fixture.state.get(), { 1180, 900 }, u"light"_s);
+            QVERIFY(screen.exposed);
+            auto *title = screen.find(u"summaryRowTitle"_s);
+            QVERIFY(title);
+            QCOMPARE(title->property("text").toString(), name);
+            // Longer still, as typed into the preview's own field.
+            const QString typed = name + u" of the Northern Coast Survey Office"_s;
+            screen.find(u"onboardingWorkspaceName"_s)->setProperty("text", typed);
+            QCOMPARE(title->property("text").toString(), typed);
+            // The detail cards stand side by side here, so the row is narrower than the name.
+            QTRY_VERIFY(wrapsWithin(title, title->parentItem()->parentItem()));
+            QQuickItem *pill = screen.find(u"onboardingWorkspacePill"_s);
+            auto *pillValue = qobject_cast<QQuickItem *>(ScreenWindow::findIn(pill, u"onboardingPillValue"_s));
+            QCOMPARE(pillValue->property("text").toString(), typed);
+            QVERIFY(!pillValue->property("truncated").toBool());
+            QVERIFY(pill->mapRectToScene(QRectF(0, 0, pill->width(), pill->height()))
+                        .contains(pillValue->mapRectToScene(QRectF(0, 0, pillValue->width(), pillValue->height()))));
+            screen.grab(u"onboarding-long-workspace-name"_s);
+        }
     }
 
     void profileGate_data()

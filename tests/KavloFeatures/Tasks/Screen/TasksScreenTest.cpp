@@ -437,6 +437,35 @@ TasksScreen {
         screen.grab(u"tasks-keys-%1"_s.arg(to));
     }
 
+    // The inspector's rows set no line limit: a long project or assignee name wraps at the trailing
+    // edge instead of being cut.
+    void inspectorRowsWrapLongValues()
+    {
+        ScreenFixture fixture;
+        const QString project = u"Northwind cartography and expedition planning for the spring launch"_s;
+        fixture.tasks.controller.installProjects({ fixture.tasks.makeProject(project, fixture.tasks.projectID) });
+        fixture.state.contextChanged();
+        ScreenWindow screen(*engine, tasksScreen, &fixture.state, { 1180, 760 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QQuickItem *inspector = screen.find(u"taskInspector"_s);
+        QQuickItem *value = nullptr;
+        const std::function<void(QQuickItem *)> find = [&](QQuickItem *item) {
+            if (item->objectName() == u"inspectorRowValue"_s && item->property("text").toString() == project)
+                value = item;
+            for (QQuickItem *child : item->childItems())
+                find(child);
+        };
+        find(inspector);
+        QVERIFY(value);
+        QVERIFY(!value->property("truncated").toBool());
+        QVERIFY(value->property("lineCount").toInt() > 1);
+        QQuickItem *row = value->parentItem();
+        const QRectF drawn = value->mapRectToScene(QRectF(0, 0, value->width(), value->height()));
+        QVERIFY(row->mapRectToScene(QRectF(0, 0, row->width(), row->height())).contains(drawn));
+        auto *title = qobject_cast<QQuickItem *>(ScreenWindow::findIn(row, u"inspectorRowTitle"_s));
+        QVERIFY(!title->mapRectToScene(QRectF(0, 0, title->width(), title->height())).intersects(drawn));
+    }
+
     void inspectorEditsInlineAndSaves()
     {
         ScreenFixture fixture;
