@@ -50,27 +50,6 @@ OnboardingPreviewView {
 }
 )";
 
-QList<QQuickItem *> shownRings(QQuickItem *root)
-{
-    QList<QQuickItem *> shown;
-    if (!root || !root->isVisible())
-        return shown;
-    if (root->objectName() == u"focusRing"_s)
-        shown.append(root);
-    for (QQuickItem *child : root->childItems())
-        shown.append(shownRings(child));
-    return shown;
-}
-
-bool isWithin(const QQuickItem *item, const QQuickItem *ancestor)
-{
-    for (; item; item = item->parentItem()) {
-        if (item == ancestor)
-            return true;
-    }
-    return false;
-}
-
 // The names of the items that hold `item`, itself first.
 QStringList namesAround(const QQuickItem *item)
 {
@@ -347,10 +326,10 @@ private slots:
             if (!first)
                 first = focused;
             const QStringList names = namesAround(focused);
-            QTRY_COMPARE(shownRings(screen.root.get()).size(), 1);
-            QQuickItem *ring = shownRings(screen.root.get()).first();
+            QTRY_COMPARE(ScreenWindow::shownRings(screen.root.get()).size(), 1);
+            QQuickItem *ring = ScreenWindow::shownRings(screen.root.get()).first();
             auto *target = ring->property("target").value<QQuickItem *>();
-            QVERIFY2(isWithin(focused, target), qPrintable(names.join(u'/')));
+            QVERIFY2(ScreenWindow::isWithin(focused, target), qPrintable(names.join(u'/')));
             // Scrolled into the window where the page scrolls.
             QTRY_VERIFY2(QRectF(QPointF(0, 0), QSizeF(size))
                              .contains(ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()))),

@@ -145,27 +145,6 @@ QString text(const QUuid &id)
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
-QList<QQuickItem *> shownRings(QQuickItem *root)
-{
-    QList<QQuickItem *> shown;
-    if (!root || !root->isVisible())
-        return shown;
-    if (root->objectName() == u"focusRing"_s)
-        shown.append(root);
-    for (QQuickItem *child : root->childItems())
-        shown.append(shownRings(child));
-    return shown;
-}
-
-bool isWithin(const QQuickItem *item, const QQuickItem *ancestor)
-{
-    for (; item; item = item->parentItem()) {
-        if (item == ancestor)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 class TasksScreenTest : public QObject {
@@ -381,9 +360,10 @@ TasksScreen {
 
         // One ring, on the item holding the keys (or on a row or card within it).
         const auto ringOnFocus = [&] {
-            const QList<QQuickItem *> rings = shownRings(screen.root.get());
+            const QList<QQuickItem *> rings = ScreenWindow::shownRings(screen.root.get());
             return rings.size() == 1
-                && isWithin(screen.window.activeFocusItem(), rings.first()->property("target").value<QQuickItem *>());
+                && ScreenWindow::isWithin(
+                    screen.window.activeFocusItem(), rings.first()->property("target").value<QQuickItem *>());
         };
         const auto tabTo = [&](QQuickItem *target) {
             for (int press = 0; press < 40 && !target->hasActiveFocus(); ++press) {
@@ -411,7 +391,7 @@ TasksScreen {
         QVERIFY(ringOnFocus());
         // The row or card the ring is on lies within the layout's view, scrolled there when need be.
         const auto ringInView = [&] {
-            const QList<QQuickItem *> rings = shownRings(screen.root.get());
+            const QList<QQuickItem *> rings = ScreenWindow::shownRings(screen.root.get());
             if (rings.size() != 1)
                 return false;
             const QQuickItem *ring = rings.first();
@@ -692,7 +672,7 @@ TasksScreen {
             QTest::keyClick(&screen.window, Qt::Key_Backtab, Qt::ShiftModifier);
             QQuickItem *focused = screen.window.activeFocusItem();
             QVERIFY(focused);
-            if (isWithin(focused, scroll) && !title->hasActiveFocus())
+            if (ScreenWindow::isWithin(focused, scroll) && !title->hasActiveFocus())
                 QTRY_VERIFY2(inView(focused), qPrintable(focused->objectName()));
         }
         QVERIFY(title->hasActiveFocus());
