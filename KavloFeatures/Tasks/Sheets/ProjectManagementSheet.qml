@@ -98,9 +98,12 @@ FocusScope {
     Flickable {
         id: middle
         objectName: "projectsScroll"
-        x: 16
+        // Reaching out to the left by a focus ring's width, so that the ring of a control at the
+        // leading edge is not clipped; the content itself stays aligned with the heading.
+        readonly property real ringRoom: KavloTokens.focusRingGap + KavloTokens.focusRingWidth
+        x: 16 - ringRoom
         y: header.y + header.height + 16
-        width: card.width - 32
+        width: card.width - 32 + ringRoom
         height: Math.max(0, footer.y - 16 - y)
         contentHeight: content.height + 8
         clip: true
@@ -109,8 +112,9 @@ FocusScope {
 
         Column {
             id: content
+            x: middle.ringRoom
             y: 4
-            width: middle.width - 12
+            width: middle.width - middle.ringRoom - 12
             spacing: 16
 
             Column {
@@ -301,6 +305,12 @@ FocusScope {
                             selectionColor: KavloTheme.accentSoftTint
                             font: KavloTokens.font("body")
                             selectByMouse: true
+                            // Tab moves on to the next control rather than typing a tab into the
+                            // summary, so the keys are not held here.
+                            Keys.onTabPressed: event => {
+                                event.accepted = true;
+                                summaryEditor.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason);
+                            }
                             text: view.draftSummary
                             onTextChanged: if (text !== view.draftSummary) view.draftSummary = text
                         }
