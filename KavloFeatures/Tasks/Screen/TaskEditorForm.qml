@@ -24,7 +24,11 @@ FocusScope {
     Flickable {
         id: scroller
         objectName: "taskEditorScroll"
+        // Reaching out to the left by a focus ring's width, so that the ring of a control at the
+        // leading edge is not clipped; the fields themselves stay at the form's edge.
+        readonly property real ringRoom: KavloTokens.focusRingGap + KavloTokens.focusRingWidth
         anchors.fill: parent
+        anchors.leftMargin: -ringRoom
         clip: true
         contentWidth: width
         contentHeight: content.implicitHeight + 8
@@ -33,8 +37,9 @@ FocusScope {
 
         Column {
             id: content
+            x: scroller.ringRoom
             y: 4
-            width: scroller.width - 12
+            width: scroller.width - scroller.ringRoom - 12
             spacing: 16
 
             KavloTextField {

@@ -672,8 +672,16 @@ TasksScreen {
             QTest::keyClick(&screen.window, Qt::Key_Backtab, Qt::ShiftModifier);
             QQuickItem *focused = screen.window.activeFocusItem();
             QVERIFY(focused);
-            if (ScreenWindow::isWithin(focused, scroll) && !title->hasActiveFocus())
+            if (ScreenWindow::isWithin(focused, scroll) && !title->hasActiveFocus()) {
                 QTRY_VERIFY2(inView(focused), qPrintable(focused->objectName()));
+                // Its ring too, not cut at the area's sides.
+                const QList<QQuickItem *> rings = ScreenWindow::shownRings(screen.root.get());
+                QCOMPARE(rings.size(), 1);
+                const QQuickItem *ring = rings.first();
+                QVERIFY2(seen.adjusted(-1, -1, 1, 1)
+                             .contains(ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()))),
+                    qPrintable(focused->objectName()));
+            }
         }
         QVERIFY(title->hasActiveFocus());
         QVERIFY(label->isVisible());
