@@ -4,7 +4,8 @@ import Kavlo.DesignSystem
 
 // A task as a card: status and priority in capitals, title, up to three lines of detail, and a meta
 // row with the assignee, the attachment count and the due date. Status and priority arrive as display
-// texts; the card picks no colour by them.
+// texts; the card picks no colour by them. Only the detail has a line limit; every other text wraps
+// within the card.
 Item {
     id: card
 
@@ -16,8 +17,12 @@ Item {
     property var dueText: undefined
     property string assignee
     property int attachmentCount: 0
-    //! The item whose keyboard focus the card's ring shows: the card, or the list entry that holds it.
+    //! The item whose keyboard focus the card's ring shows: the card, or the board that holds it.
     property Item focusTarget: card
+    //! On a board that takes the focus as one stop: whether this is the card the keys are on.
+    property bool isCurrent: true
+    //! The ring within the card's edge, for a lane that clips its cards.
+    property bool ringInside: false
 
     readonly property bool hasDue: dueText !== undefined && dueText !== null
 
@@ -32,6 +37,9 @@ Item {
 
     KavloFocusRing {
         target: card.focusTarget
+        current: card.isCurrent
+        revealItem: card
+        inside: card.ringInside
         cornerRadius: KavloTokens.radius.panel
     }
 
@@ -42,25 +50,36 @@ Item {
         width: card.width - 32
         spacing: 8
 
-        RowLayout {
+        // Status at the leading edge, priority at the trailing edge, each within half the row.
+        Item {
+            id: topRow
             Layout.fillWidth: true
+            implicitHeight: Math.max(statusText.implicitHeight, priorityText.implicitHeight)
             KavloText {
+                id: statusText
                 objectName: "taskCardStatus"
+                width: Math.min(implicitWidth, (card.width - 32 - 8) / 2)
                 text: card.status.toUpperCase()
                 textStyle: "caption1"
                 tracking: 0.2
                 color: KavloTheme.textTertiary
+                wrapMode: Text.Wrap
             }
-            Item { Layout.fillWidth: true }
             KavloText {
+                id: priorityText
                 objectName: "taskCardPriority"
+                anchors.right: parent.right
+                width: Math.min(implicitWidth, (card.width - 32 - 8) / 2)
                 text: card.priority.toUpperCase()
                 textStyle: "caption1"
                 tracking: 0
                 color: KavloTheme.textSecondary
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignRight
             }
         }
         KavloText {
+            objectName: "taskCardTitle"
             Layout.fillWidth: true
             text: card.title
             textStyle: "headline"
@@ -85,28 +104,61 @@ Item {
             implicitHeight: 1
             color: { KavloTheme.isDark; return KavloTheme.border("taskCard"); }
         }
-        RowLayout {
+        // The assignee at the leading edge, taking what the count and the due date leave it, and
+        // wrapping there; the due date wraps within two fifths of the row.
+        Item {
+            id: metaRow
+            objectName: "taskCardMeta"
             Layout.fillWidth: true
-            spacing: 8
-            Row {
-                spacing: 4
-                KavloIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "person.crop.circle"; pointSize: 11; color: KavloTheme.textSecondary }
-                KavloText { anchors.verticalCenter: parent.verticalCenter; text: card.assignee; textStyle: "caption1"; color: KavloTheme.textSecondary }
+            implicitHeight: Math.max(assigneeLabel.implicitHeight, extras.implicitHeight)
+
+            Item {
+                id: assigneeLabel
+                width: Math.max(0, metaRow.width - (extras.width > 0 ? extras.width + 8 : 0))
+                implicitHeight: Math.max(assigneeIcon.implicitHeight, assigneeText.implicitHeight)
+                KavloIcon {
+                    id: assigneeIcon
+                    y: Math.max(0, (KavloTokens.lineHeight("caption1") - height) / 2)
+                    symbol: "person.crop.circle"
+                    pointSize: 11
+                    color: KavloTheme.textSecondary
+                }
+                KavloText {
+                    id: assigneeText
+                    objectName: "taskCardAssignee"
+                    x: assigneeIcon.width + 4
+                    width: Math.max(0, assigneeLabel.width - x)
+                    text: card.assignee
+                    textStyle: "caption1"
+                    color: KavloTheme.textSecondary
+                    wrapMode: Text.Wrap
+                }
             }
-            Item { Layout.fillWidth: true }
             Row {
-                objectName: "taskCardAttachments"
-                visible: card.attachmentCount >= 1
-                spacing: 4
-                KavloIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "paperclip"; pointSize: 11; color: KavloTheme.textSecondary }
-                KavloText { anchors.verticalCenter: parent.verticalCenter; text: String(card.attachmentCount); textStyle: "caption1"; color: KavloTheme.textSecondary }
-            }
-            Row {
-                objectName: "taskCardDue"
-                visible: card.hasDue
-                spacing: 4
-                KavloIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "calendar"; pointSize: 11; color: KavloTheme.textSecondary }
-                KavloText { anchors.verticalCenter: parent.verticalCenter; text: card.hasDue ? card.dueText : ""; textStyle: "caption1"; color: KavloTheme.textSecondary }
+                id: extras
+                anchors.right: parent.right
+                spacing: 8
+                Row {
+                    objectName: "taskCardAttachments"
+                    visible: card.attachmentCount >= 1
+                    spacing: 4
+                    KavloIcon { y: Math.max(0, (KavloTokens.lineHeight("caption1") - height) / 2); symbol: "paperclip"; pointSize: 11; color: KavloTheme.textSecondary }
+                    KavloText { objectName: "taskCardAttachmentCount"; text: String(card.attachmentCount); textStyle: "caption1"; color: KavloTheme.textSecondary }
+                }
+                Row {
+                    objectName: "taskCardDue"
+                    visible: card.hasDue
+                    spacing: 4
+                    KavloIcon { id: dueIcon; y: Math.max(0, (KavloTokens.lineHeight("caption1") - height) / 2); symbol: "calendar"; pointSize: 11; color: KavloTheme.textSecondary }
+                    KavloText {
+                        objectName: "taskCardDueText"
+                        width: Math.min(implicitWidth, Math.max(0, (card.width - 32) * 0.4 - dueIcon.width - 4))
+                        text: card.hasDue ? card.dueText : ""
+                        textStyle: "caption1"
+                        color: KavloTheme.textSecondary
+                        wrapMode: Text.Wrap
+                    }
+                }
             }
         }
     }

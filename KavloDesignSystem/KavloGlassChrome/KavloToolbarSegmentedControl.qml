@@ -5,6 +5,8 @@ import Kavlo.DesignSystem
 // per option in a row that scrolls sideways when it does not fit. `selection` is the caller's value;
 // each click emits `activated(option)` (also for the segment already selected) and the caller writes
 // it into its state. Segments are told apart by position, so equal options are separate segments.
+// The keys reach the control as one tab stop, on the selected segment: Left and Right (Home, End)
+// move between the segments and Space or Return chooses the one they are on.
 Item {
     id: control
 
@@ -16,15 +18,54 @@ Item {
     property var label: function (option) { return String(option); }
     // The position of the segment under the pointer, or -1.
     property int hoveredOptionIndex: -1
+    //! The position of the segment the keys are on while the control holds the focus.
+    property int focusedOptionIndex: 0
 
     signal activated(var option)
 
     function segmentForeground(isSelected, isHovered) {
         return isSelected || isHovered ? KavloTheme.textPrimary : KavloTheme.textSecondary;
     }
+    function moveFocusedOption(to) {
+        const last = control.options.length - 1;
+        if (last < 0)
+            return false;
+        control.focusedOptionIndex = Math.max(0, Math.min(last, to));
+        return true;
+    }
+    function chooseFocusedOption() {
+        if (control.focusedOptionIndex < 0 || control.focusedOptionIndex >= control.options.length)
+            return;
+        control.activated(control.options[control.focusedOptionIndex]);
+    }
 
     implicitWidth: row.implicitWidth
     implicitHeight: Math.max(34, row.implicitHeight)
+
+    activeFocusOnTab: control.options.length > 0 || activeFocus
+    // The keys start on the selected segment, or on the first when none is.
+    onActiveFocusChanged: {
+        if (activeFocus)
+            control.focusedOptionIndex = Math.max(0, control.options.indexOf(control.selection));
+    }
+    Keys.onLeftPressed: event => { event.accepted = control.moveFocusedOption(control.focusedOptionIndex - 1); }
+    Keys.onRightPressed: event => { event.accepted = control.moveFocusedOption(control.focusedOptionIndex + 1); }
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Home)
+            event.accepted = control.moveFocusedOption(0);
+        else if (event.key === Qt.Key_End)
+            event.accepted = control.moveFocusedOption(control.options.length - 1);
+    }
+    Keys.onSpacePressed: control.chooseFocusedOption()
+    Keys.onReturnPressed: control.chooseFocusedOption()
+    Keys.onEnterPressed: control.chooseFocusedOption()
+    // Its keys come before a shortcut of the form or sheet it lies in (a sheet's Return).
+    Keys.onShortcutOverride: event => {
+        event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
+            && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space);
+    }
+    Accessible.role: Accessible.PageTabList
+    Accessible.name: control.title
 
     Row {
         id: row
@@ -128,6 +169,9 @@ Item {
                             minimumPixelSize: Math.floor(15 * 0.85)
                         }
                         KavloFocusRing {
+                            target: control
+                            current: control.focusedOptionIndex === segment.index
+                            revealItem: segment
                             cornerRadius: 12
                             // The strip clips the segments when they overflow it.
                             inside: strip.clip

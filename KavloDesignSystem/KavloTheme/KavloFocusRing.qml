@@ -6,8 +6,9 @@ import Kavlo.DesignSystem
 // move the keys started), never after a click. It fills its parent, the item whose shape it follows;
 // give that shape's corner radius and, where the shape lies inside the parent, its insets. By default
 // the ring stands a small gap outside the shape; `inside` draws it just within the shape instead, for
-// rows whose neighbours or clipping leave no room outside. A plain stroke, so it looks the same in the
-// software renderer and under OpenGL.
+// rows whose neighbours or clipping leave no room outside. A list that takes the focus as one tab
+// stop gives each row a ring with the list as `target`, and `current` true on the row the arrows are
+// on. A plain stroke, so it looks the same in the software renderer and under OpenGL.
 Rectangle {
     id: ring
 
@@ -20,28 +21,20 @@ Rectangle {
     property real verticalInset: 0
     //! Within the shape's edge rather than a gap outside it.
     property bool inside: false
+    //! Whether this is the row the focus is on, in a list whose focus the ring's target holds.
+    property bool current: true
+    //! What is scrolled into view with the ring: the whole control it marks (a field with its label
+    //! and help line). The target, unless that is a whole list.
+    property Item revealItem: target
     readonly property real outset: inside ? 0 : KavloTokens.focusRingGap + KavloTokens.focusRingWidth
-    readonly property bool shown: !!target && target.activeFocus && KavloFocusVisibility.fromKeyboard
+    readonly property bool shown: !!target && target.activeFocus && current && KavloFocusVisibility.fromKeyboard
 
-    // A control the keys reach below or above the fold of a scrolling area is scrolled into view, so
-    // the ring is seen; the pointer never scrolls anything this way, as a click shows no ring.
+    // A control the keys reach below or above the fold of a scrolling area, or beside it, is
+    // scrolled into view, clear of any header or footer drawn over the area, so the ring and the
+    // control's label are seen; the pointer never scrolls anything this way, as a click shows no ring.
     function reveal() {
-        if (!ring.shown)
-            return;
-        for (let item = ring.parent; item; item = item.parent) {
-            const area = item as Flickable;
-            if (!area || area.contentHeight <= area.height)
-                continue;
-            // In the content's own coordinates, where the visible part runs from contentY down.
-            const within = ring.mapToItem(area.contentItem, 0, 0, ring.width, ring.height);
-            const margin = 8;
-            const top = area.originY;
-            const bottom = area.originY + area.contentHeight - area.height;
-            if (within.y < area.contentY)
-                area.contentY = Math.max(top, within.y - margin);
-            else if (within.y + within.height > area.contentY + area.height)
-                area.contentY = Math.min(bottom, within.y + within.height - area.height + margin);
-        }
+        if (ring.shown)
+            KavloFocusVisibility.reveal(ring, ring.revealItem);
     }
     // The linter of Qt 6.4 types Qt.callLater as a plain value, not a method ("disable type").
     onShownChanged: if (shown) Qt.callLater(ring.reveal) // qmllint disable type

@@ -1,14 +1,37 @@
 #pragma once
 //! Whether the focus the window shows was put there by the keyboard, so that a control draws its focus
-//! ring after Tab and not after a click.
+//! ring after Tab and not after a click; and the scrolling that brings a control the keys reach into
+//! view.
 
+#include <QMetaType>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
 class QJSEngine;
+class QQuickItem;
 
 namespace kavlo {
+
+//! One axis of a scrolling area, and the stretch of its content to be seen along it, all in the
+//! content's coordinates (where the seen part starts at `offset`).
+struct RevealAxis {
+    //! The area's scroll offset (`contentY` or `contentX`) and the length of its viewport.
+    double offset = 0;
+    double viewport = 0;
+    //! How much of the viewport, from its start and from its end, lies under something drawn over
+    //! it (a header or a footer): content there is not seen.
+    double coveredBefore = 0;
+    double coveredAfter = 0;
+    //! The offsets the area can take.
+    double minimum = 0;
+    double maximum = 0;
+    //! The stretch to show, and the room to leave before and after it where there is room.
+    double start = 0;
+    double end = 0;
+    double marginBefore = 0;
+    double marginAfter = 0;
+};
 
 //! The singleton `KavloFocusVisibility`. A focus ring answers to `activeFocus && fromKeyboard`:
 //! Qt Quick items before 6.7 do not say why they got the focus, so this object reads the reason of
@@ -38,6 +61,18 @@ public:
     //! the user's last press was a key.
     [[nodiscard]] static bool afterFocusChange(Qt::FocusReason reason, bool shownBefore, bool lastPressWasKey);
 
+    //! Scrolls every scrolling area that holds `ring`, innermost first and along both axes, just far
+    //! enough that the ring and `control` (the whole control it marks: a field with its label above
+    //! and its help line below) are seen: not beyond the area's edges, nor under a header, footer or
+    //! side panel drawn over the area. Room is left above for the small label a field carries over
+    //! it. A control taller than what is seen shows its top.
+    Q_INVOKABLE void reveal(QQuickItem *ring, QQuickItem *control) const;
+    //! The offset that shows the axis's stretch (unchanged when it is seen already), kept within the
+    //! area's offsets.
+    [[nodiscard]] static double revealedOffset(const RevealAxis &axis);
+    //! The room `reveal` leaves above a control: its margin and a caption line of label over it.
+    [[nodiscard]] static double labelRoom();
+
 signals:
     void fromKeyboardChanged();
 
@@ -53,3 +88,5 @@ private:
 };
 
 } // namespace kavlo
+
+Q_DECLARE_METATYPE(kavlo::RevealAxis)

@@ -1,4 +1,5 @@
 #include "KavloDesignSystem/KavloTheme/KavloColor.h"
+#include "KavloDesignSystem/KavloTheme/KavloFocusVisibility.h"
 #include "KavloDesignSystem/KavloTheme/KavloSceneBackgroundView.h"
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
 #include "tests/KavloDesignSystem/QuickFixture.h"
@@ -68,6 +69,69 @@ bool tabTo(QuickFixture &fixture, QQuickItem *target)
     for (int press = 0; press < 16 && !target->hasActiveFocus(); ++press)
         QTest::keyClick(&fixture.window, Qt::Key_Tab);
     return target->hasActiveFocus();
+}
+
+QRectF sceneRect(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// A form in a scrolling area, as the sheets lay one out: fields with their floating labels and help
+// lines, and a picker under a small label of its own. Above the area a heading, as the task editor
+// has; or, with `covered`, a header and a footer drawn over the area's top and bottom, with margins
+// that let the content's ends scroll out from under them.
+QByteArray scrollingForm(bool covered)
+{
+    return QByteArray(R"(
+import QtQuick
+import Kavlo.DesignSystem
+Item {
+    width: 420; height: 340
+    KavloText { objectName: "heading"; x: 20; y: 8; text: "Edit Task"; textStyle: "title3" }
+    Flickable {
+        objectName: "area"
+        x: 20; y: )")
+        + (covered ? "8" : "48") + R"(; width: 380; height: )" + (covered ? "324" : "240") + R"(
+        contentHeight: column.height + 8
+)" + (covered ? "        topMargin: 48; bottomMargin: 48\n" : "")
+        + R"(        clip: true
+        Column {
+            id: column
+            x: 8; y: 4
+            width: 340
+            spacing: 16
+            Repeater {
+                model: 3
+                KavloTextField {
+                    required property int index
+                    objectName: "field" + index
+                    width: 340
+                    placeholder: "Title " + index
+                    text: "Filled in " + index
+                    helperText: "Shown to the team."
+                    activeFocusOnTab: true
+                }
+            }
+            Column {
+                spacing: 4
+                KavloText { objectName: "pickerLabel"; text: "PRIORITY"; textStyle: "caption1" }
+                KavloComboBox { objectName: "picker"; width: 200; model: ["Low", "High"] }
+            }
+            Repeater {
+                model: 3
+                KavloButton { required property int index; objectName: "action" + index; label: "Action " + index }
+            }
+        }
+    }
+)"
+        + (covered ? R"(
+    Rectangle { objectName: "header"; x: 10; y: 0; width: 400; height: 56; color: "#d0d6e0" }
+    Rectangle { objectName: "footer"; x: 10; y: 284; width: 400; height: 56; color: "#d0d6e0" }
+)"
+                   : "")
+        + R"(
+}
+)";
 }
 
 double contrast(const QColor &first, const QColor &second)
@@ -206,6 +270,135 @@ Item {
         QVERIFY(first->hasActiveFocus());
         QTRY_VERIFY(inView(first));
         QVERIFY(area->property("contentY").toReal() >= 0);
+    }
+
+    void revealedOffsetShowsTheStretchWithItsRoom_data()
+    {
+        QTest::addColumn<RevealAxis>("axis");
+        QTest::addColumn<double>("expected");
+        // A viewport of 200 over content whose offsets run from 0 to 600.
+        const RevealAxis view { .offset = 100, .viewport = 200, .maximum = 600, .marginBefore = 30, .marginAfter = 8 };
+        const auto with = [&](double start, double end, auto change) {
+            RevealAxis axis = view;
+            axis.start = start;
+            axis.end = end;
+            change(axis);
+            return axis;
+        };
+        const auto same = [](RevealAxis &) {};
+        QTest::newRow("seen with its room: stays") << with(140, 200, same) << 100.0;
+        QTest::newRow("below the fold: its end and room at the bottom") << with(320, 360, same) << 168.0;
+        QTest::newRow("above: its start and the room for a label at the top") << with(60, 90, same) << 30.0;
+        QTest::newRow("seen but its label is not: the label comes in") << with(110, 150, same) << 80.0;
+        QTest::newRow("under a header drawn over the top")
+            << with(130, 170, [](RevealAxis &axis) { axis.coveredBefore = 50; }) << 50.0;
+        QTest::newRow("under a footer drawn over the bottom")
+            << with(240, 280, [](RevealAxis &axis) { axis.coveredAfter = 40; }) << 128.0;
+        QTest::newRow("taller than what is seen: its top") << with(400, 700, same) << 400.0;
+        QTest::newRow("taller and filling the view: stays") << with(50, 400, same) << 100.0;
+        QTest::newRow("never before the first offset") << with(10, 40, same) << 0.0;
+        QTest::newRow("never past the last offset") << with(780, 800, same) << 600.0;
+        QTest::newRow("room shrinks alike where it does not all fit") << with(300, 481, [](RevealAxis &axis) {
+            axis.marginBefore = 20;
+            axis.marginAfter = 20;
+        }) << 290.5;
+    }
+    void revealedOffsetShowsTheStretchWithItsRoom()
+    {
+        QFETCH(RevealAxis, axis);
+        QFETCH(double, expected);
+        QCOMPARE(KavloFocusVisibility::revealedOffset(axis), expected);
+    }
+
+    // Tab down a scrolling form and Shift+Tab back up it: every control the keys reach is seen whole
+    // with the label it carries above it, clear of the heading above the area or of a header and a
+    // footer drawn over it.
+    void keysBringTheWholeControlIntoViewClearOfHeaders_data()
+    {
+        QTest::addColumn<bool>("covered");
+        QTest::newRow("heading above the area") << false;
+        QTest::newRow("header and footer over the area") << true;
+    }
+    void keysBringTheWholeControlIntoViewClearOfHeaders()
+    {
+        QFETCH(bool, covered);
+        QuickFixture fixture(scrollingForm(covered), QSize(420, 340));
+        QVERIFY(fixture.exposed);
+        auto *area = fixture.find(QStringLiteral("area"));
+        QVERIFY(area);
+        QRectF seen = sceneRect(area);
+        if (covered) {
+            seen.setTop(sceneRect(fixture.find(QStringLiteral("header"))).bottom());
+            seen.setBottom(sceneRect(fixture.find(QStringLiteral("footer"))).top());
+        }
+        // The control, with a label above it that is not its own where it has one.
+        struct Stop {
+            QString name;
+            QString label;
+        };
+        const QList<Stop> stops { { QStringLiteral("field0"), {} }, { QStringLiteral("field1"), {} },
+            { QStringLiteral("field2"), {} }, { QStringLiteral("picker"), QStringLiteral("pickerLabel") },
+            { QStringLiteral("action0"), {} }, { QStringLiteral("action1"), {} }, { QStringLiteral("action2"), {} } };
+        const auto wholeIsSeen = [&](const Stop &stop) {
+            QRectF whole = sceneRect(fixture.find(stop.name));
+            if (!stop.label.isEmpty())
+                whole = whole.united(sceneRect(fixture.find(stop.label)));
+            return whole.top() >= seen.top() - 0.5 && whole.bottom() <= seen.bottom() + 0.5;
+        };
+        for (const Stop &stop : stops) {
+            QVERIFY(tabTo(fixture, fixture.find(stop.name)));
+            QTRY_VERIFY2(wholeIsSeen(stop), qPrintable(stop.name));
+            QCOMPARE(shownRings(fixture.root.get()).size(), 1);
+        }
+        QVERIFY(area->property("contentY").toReal() > 0);
+        for (auto stop = stops.crbegin(); stop != stops.crend(); ++stop) {
+            QQuickItem *control = fixture.find(stop->name);
+            for (int press = 0; press < 16 && !control->hasActiveFocus(); ++press)
+                QTest::keyClick(&fixture.window, Qt::Key_Backtab, Qt::ShiftModifier);
+            QVERIFY(control->hasActiveFocus());
+            QTRY_VERIFY2(wholeIsSeen(*stop), qPrintable(stop->name));
+            QCOMPARE(shownRings(fixture.root.get()).size(), 1);
+        }
+    }
+
+    // A row wider than its area scrolls sideways to the control the keys reach.
+    void keysBringAControlBesideTheAreaIntoView()
+    {
+        QuickFixture fixture(R"(
+import QtQuick
+import Kavlo.DesignSystem
+Item {
+    width: 400; height: 120
+    Flickable {
+        objectName: "area"
+        x: 20; y: 20; width: 300; height: 80
+        contentWidth: row.width + 16
+        clip: true
+        Row {
+            id: row
+            x: 8; y: 20
+            spacing: 24
+            Repeater {
+                model: 6
+                KavloButton { required property int index; objectName: "action" + index; label: "Action " + index }
+            }
+        }
+    }
+}
+)",
+            QSize(400, 120));
+        QVERIFY(fixture.exposed);
+        auto *area = fixture.find(QStringLiteral("area"));
+        const auto inView = [&](QQuickItem *item) {
+            const QRectF rect = item->mapRectToItem(area, QRectF(0, 0, item->width(), item->height()));
+            return rect.left() >= 0 && rect.right() <= area->width();
+        };
+        for (int index = 0; index < 6; ++index) {
+            auto *action = fixture.find(QStringLiteral("action%1").arg(index));
+            QVERIFY(tabTo(fixture, action));
+            QTRY_VERIFY2(inView(action), qPrintable(QString::number(index)));
+        }
+        QVERIFY(area->property("contentX").toReal() > 0);
     }
 
     // Screenshots of each control with its ring in both modes, written beside the gallery's for

@@ -7,8 +7,11 @@ Item {
 
     property string title
     property string value
+    //! The widest the pill grows (none when negative); a longer value wraps within it.
+    property real maximumWidth: -1
 
-    implicitWidth: Math.max(label.implicitWidth, valueText.implicitWidth) + 24
+    readonly property real naturalWidth: Math.max(label.implicitWidth, valueText.implicitWidth) + 24
+    implicitWidth: maximumWidth < 0 ? naturalWidth : Math.min(maximumWidth, naturalWidth)
     implicitHeight: label.implicitHeight + valueText.implicitHeight + 3 + 16
 
     KavloGlassSurface {
@@ -29,8 +32,11 @@ Item {
         }
         KavloText {
             id: valueText
+            objectName: "onboardingPillValue"
+            width: Math.min(implicitWidth, pill.width - 24)
             text: pill.value
             textStyle: "bodyBold"
+            wrapMode: Text.Wrap
         }
     }
 }

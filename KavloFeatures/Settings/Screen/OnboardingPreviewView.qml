@@ -124,17 +124,23 @@ Item {
                             color: KavloTheme.textSecondary
                             wrapMode: Text.Wrap
                         }
+                        // A long workspace name wraps within the width the counters leave it.
                         Row {
+                            id: pills
                             spacing: 8
                             OnboardingPill {
+                                objectName: "onboardingWorkspacePill"
+                                maximumWidth: Math.max(80, heroTexts.width - membersPill.width - channelsPill.width - 2 * pills.spacing)
                                 title: "Workspace"
                                 value: preview.workspaceName
                             }
                             OnboardingPill {
+                                id: membersPill
                                 title: "Members"
                                 value: String(preview.live.memberCount || 0)
                             }
                             OnboardingPill {
+                                id: channelsPill
                                 title: "Channels"
                                 value: String(preview.live.channelCount || 0)
                             }
@@ -166,7 +172,7 @@ Item {
                                         width: parent.width
                                         text: entry2.modelData.displayName
                                         textStyle: "bodyBold"
-                                        elide: Text.ElideRight
+                                        wrapMode: Text.Wrap
                                     }
                                     KavloText {
                                         width: parent.width
@@ -183,11 +189,13 @@ Item {
                 }
             }
 
-            // Step cards: side by side when four of at least 220 fit, else two by two.
+            // Step cards: the four side by side when each can be at least 220 wide, else one below
+            // the other.
             Grid {
                 id: steps
+                objectName: "onboardingStepCards"
                 width: parent.width
-                columns: width >= 4 * 220 + 3 * 16 ? 4 : 2
+                columns: width >= 4 * 220 + 3 * 16 ? 4 : 1
                 columnSpacing: 16
                 rowSpacing: 16
                 readonly property real cardWidth: (width - (columns - 1) * 16) / columns
@@ -205,6 +213,7 @@ Item {
                     delegate: Item {
                         id: entry
                         required property var modelData
+                        objectName: "onboardingStepCard"
                         width: steps.cardWidth
                         height: Math.max(220, stepColumn.implicitHeight + 32)
                         KavloGlassSurface {

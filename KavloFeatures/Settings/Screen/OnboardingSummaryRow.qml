@@ -1,7 +1,8 @@
 import QtQuick
 import Kavlo.DesignSystem
 
-// A row of the onboarding "Starter Loop" card: title and detail, and a trailing pill.
+// A row of the onboarding "Starter Loop" card: title and detail, and a trailing pill. The texts wrap;
+// the pill takes at most a third of the row.
 Item {
     id: row
 
@@ -23,12 +24,14 @@ Item {
         width: row.width - 24 - trailingPill.width - 16
         spacing: 4
         KavloText {
+            objectName: "summaryRowTitle"
             width: parent.width
             text: row.title
             textStyle: "bodyBold"
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
         }
         KavloText {
+            objectName: "summaryRowDetail"
             width: parent.width
             text: row.detail
             textStyle: "caption1"
@@ -45,9 +48,12 @@ Item {
         horizontalPadding: 8
         verticalPadding: 4
         KavloText {
+            objectName: "summaryRowTrailing"
+            width: Math.min(implicitWidth, (row.width - 24) / 3)
             text: row.trailing
             textStyle: "caption1"
             color: KavloTheme.textSecondary
+            wrapMode: Text.Wrap
         }
     }
 }

@@ -2,7 +2,8 @@ import QtQuick
 import Kavlo.DesignSystem
 
 // A value that can be selected and copied but not changed: the label upper-cased, the value in a
-// glass box with its symbol, and a note under it.
+// glass box with its symbol, and a note under it. The keys reach the value as a tab stop, where
+// Shift and the arrows (or Ctrl+A) select and Ctrl+C copies.
 Column {
     id: field
 
@@ -37,6 +38,7 @@ Column {
             color: KavloTheme.textTertiary
         }
         TextEdit {
+            id: valueText
             objectName: "readOnlyValue"
             anchors.left: glyph.right
             anchors.leftMargin: 8
@@ -45,6 +47,11 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             readOnly: true
             selectByMouse: true
+            selectByKeyboard: true
+            activeFocusOnTab: true
+            Accessible.role: Accessible.EditableText
+            Accessible.name: field.title
+            Accessible.readOnly: true
             textFormat: TextEdit.PlainText
             font: KavloTokens.font("body")
             color: KavloTheme.textPrimary
@@ -52,6 +59,11 @@ Column {
             selectedTextColor: KavloTheme.selectionForeground
             text: field.value
             clip: true
+        }
+        KavloFocusRing {
+            target: valueText
+            revealItem: field
+            cornerRadius: 12
         }
     }
     KavloText {

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Kavlo.DesignSystem
 
 // A preference with its explanation and a switch; `toggled` reports a flip, and the caller writes
-// the model, whose value the switch then shows.
+// the model, whose value the switch then shows. The switch is a tab stop; Space or Return flips it.
 Item {
     id: row
 
@@ -23,6 +23,7 @@ Item {
             width: parent.width
             text: row.title
             textStyle: "bodyBold"
+            wrapMode: Text.Wrap
         }
         KavloText {
             width: parent.width
@@ -69,6 +70,8 @@ Item {
             }
             KavloFocusRing {
                 target: toggle
+                // The whole preference comes into view with its switch, its explanation too.
+                revealItem: row
                 cornerRadius: parent.height / 2
             }
         }
@@ -77,6 +80,19 @@ Item {
             row.toggled(checked);
             // The shown value is the model's: a refused write flips back.
             checked = Qt.binding(() => row.isOn);
+        }
+        // Return flips it as Space does, before the page's own Return (Save).
+        Keys.onReturnPressed: toggle.flip()
+        Keys.onEnterPressed: toggle.flip()
+        Keys.onShortcutOverride: event => {
+            event.accepted = toggle.enabled && (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
+                && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter);
+        }
+        function flip() {
+            if (!toggle.enabled)
+                return;
+            toggle.toggle();
+            toggle.toggled();
         }
     }
 }

@@ -257,9 +257,15 @@ Item {
                                     required property var modelData
                                     required property int index
                                     width: parent ? parent.width : 0
+                                    // The label at the leading edge, the value at the trailing
+                                    // edge; a long value (a workspace's name) wraps there.
                                     Item {
+                                        objectName: "workspaceInfoRow"
                                         width: parent.width
                                         height: Math.max(rowLabel.implicitHeight, rowValue.implicitHeight)
+                                        Accessible.role: Accessible.StaticText
+                                        Accessible.name: entry.modelData.label
+                                        Accessible.description: entry.modelData.value
                                         KavloText {
                                             id: rowLabel
                                             anchors.verticalCenter: parent.verticalCenter
@@ -269,13 +275,15 @@ Item {
                                         }
                                         KavloText {
                                             id: rowValue
+                                            objectName: "workspaceInfoValue"
                                             anchors.right: parent.right
                                             anchors.verticalCenter: parent.verticalCenter
                                             width: Math.min(implicitWidth, parent.width - rowLabel.implicitWidth - 12)
                                             horizontalAlignment: Text.AlignRight
                                             text: entry.modelData.value
                                             textStyle: "bodyBold"
-                                            elide: Text.ElideRight
+                                            color: KavloTheme.textPrimary
+                                            wrapMode: Text.Wrap
                                         }
                                     }
                                     Item {

@@ -47,25 +47,36 @@ KavloInspectorPanel {
         spacing: 4
         Repeater {
             model: inspector.task.rows || []
+            // The title at the leading edge, the value at the trailing edge; a long value wraps
+            // there rather than being cut.
             delegate: Item {
                 id: entry2
                 required property var modelData
+                objectName: "inspectorRow"
                 width: parent ? parent.width : 0
                 height: Math.max(rowTitle.implicitHeight, rowValue.implicitHeight)
+                Accessible.role: Accessible.StaticText
+                Accessible.name: entry2.modelData.title
+                Accessible.description: entry2.modelData.value
                 KavloText {
                     id: rowTitle
+                    objectName: "inspectorRowTitle"
+                    y: Math.max(0, (parent.height - implicitHeight) / 2)
                     text: entry2.modelData.title
                     textStyle: "caption1"
                     color: KavloTheme.textSecondary
                 }
                 KavloText {
                     id: rowValue
+                    objectName: "inspectorRowValue"
                     anchors.right: parent.right
+                    y: Math.max(0, (parent.height - implicitHeight) / 2)
                     width: Math.min(implicitWidth, parent.width - rowTitle.implicitWidth - 8)
                     horizontalAlignment: Text.AlignRight
                     text: entry2.modelData.value
                     textStyle: "caption1"
-                    elide: Text.ElideRight
+                    color: KavloTheme.textPrimary
+                    wrapMode: Text.Wrap
                 }
             }
         }
@@ -86,14 +97,17 @@ KavloInspectorPanel {
                 required property var modelData
                 spacing: 6
                 width: parent ? parent.width : 0
+                // Beside the first line of a title that wraps.
                 KavloIcon {
-                    anchors.verticalCenter: parent.verticalCenter
+                    id: mark
+                    y: Math.max(0, (KavloTokens.lineHeight("caption1") - height) / 2)
                     symbol: entry.modelData.isDone ? "checkmark.circle.fill" : "circle"
-                    pointSize: 12
+                    pointSize: 11
                     color: entry.modelData.isDone ? KavloTheme.textSecondary : KavloTheme.textPrimary
                 }
                 KavloText {
-                    width: parent.width - 18
+                    objectName: "inspectorSubtaskTitle"
+                    width: parent.width - mark.width - parent.spacing
                     text: entry.modelData.title
                     textStyle: "caption1"
                     color: entry.modelData.isDone ? KavloTheme.textSecondary : KavloTheme.textPrimary

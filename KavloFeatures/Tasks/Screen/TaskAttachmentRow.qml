@@ -4,7 +4,9 @@ import Kavlo.DesignSystem
 
 // One stored file of a task as a capsule: its symbol, name and detail, one line each. A click saves
 // a copy; with `showsMenu` a secondary click offers "Open" and "Download". A file that has not
-// finished syncing is drawn but cannot be clicked, and its menu items are disabled.
+// finished syncing is drawn but cannot be clicked, and its menu items are disabled. The keys reach
+// a file that can be fetched as a tab stop: Space or Return saves a copy, and the menu key (or
+// Shift+F10) opens the menu.
 Item {
     id: row
 
@@ -28,6 +30,30 @@ Item {
     Accessible.name: "Attachment " + row.title
     Accessible.description: row.hint
     Accessible.onPressAction: if (row.canOpen) row.download()
+
+    activeFocusOnTab: row.canOpen || activeFocus
+    function activate() {
+        if (row.canOpen)
+            row.download();
+    }
+    function openMenu() {
+        if (!row.showsMenu)
+            return false;
+        menu.popup(row, 8, row.height);
+        return true;
+    }
+    Keys.onSpacePressed: row.activate()
+    Keys.onReturnPressed: row.activate()
+    Keys.onEnterPressed: row.activate()
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)))
+            event.accepted = row.openMenu();
+    }
+    // Its keys come before a shortcut of the sheet or editor it lies in (the editor's Return).
+    Keys.onShortcutOverride: event => {
+        event.accepted = row.canOpen && (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
+            && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space);
+    }
 
     KavloGlassSurface {
         anchors.fill: parent
@@ -65,6 +91,9 @@ Item {
             color: KavloTheme.textTertiary
             elide: Text.ElideRight
         }
+    }
+    KavloFocusRing {
+        cornerRadius: row.height / 2
     }
     TapHandler {
         enabled: row.canOpen

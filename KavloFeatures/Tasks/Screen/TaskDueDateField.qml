@@ -6,7 +6,8 @@ import Kavlo.Model
 
 // The editor's due date: "Set due date" while there is none; otherwise the date as a button that
 // opens a month calendar (the day picked replaces the day and keeps the time) and an "xmark" button
-// that clears it.
+// that clears it. In the calendar the keys start on the due day: the arrows move a day or a week,
+// Page Up and Page Down a month, and Space or Return picks the day.
 Column {
     id: field
 
@@ -60,10 +61,34 @@ Column {
         // The month shown; starts at the due date's month each time it opens.
         property int shownYear: 2000
         property int shownMonth: 0
+        // The day the keys are on (a local date at noon, clear of daylight-saving shifts).
+        property date focusedDay: new Date(2000, 0, 1, 12)
         onAboutToShow: {
             const due = field.editor.dueDay || {};
-            shownYear = due.year || new Date().getFullYear();
-            shownMonth = (due.month || (new Date().getMonth() + 1)) - 1;
+            const today = new Date();
+            calendar.showDay(new Date(due.year || today.getFullYear(), (due.month || (today.getMonth() + 1)) - 1,
+                due.day || today.getDate(), 12));
+        }
+        onOpened: grid.forceActiveFocus()
+        function showDay(day) {
+            calendar.focusedDay = day;
+            calendar.shownYear = day.getFullYear();
+            calendar.shownMonth = day.getMonth();
+        }
+        function moveDays(days) {
+            const day = new Date(calendar.focusedDay);
+            day.setDate(day.getDate() + days);
+            calendar.showDay(day);
+        }
+        function moveMonths(months) {
+            const from = calendar.focusedDay;
+            const first = new Date(from.getFullYear(), from.getMonth() + months, 1, 12);
+            const last = new Date(first.getFullYear(), first.getMonth() + 1, 0, 12).getDate();
+            calendar.showDay(new Date(first.getFullYear(), first.getMonth(), Math.min(from.getDate(), last), 12));
+        }
+        function pick(day) {
+            field.screenModel.setDueDay(day.getFullYear(), day.getMonth() + 1, day.getDate());
+            calendar.close();
         }
         background: KavloGlassSurface {
             role: "overlay"
@@ -78,14 +103,7 @@ Column {
                     size: "small"
                     icon: "chevron.left"
                     accessibilityLabel: "Previous month"
-                    onAction: {
-                        if (calendar.shownMonth === 0) {
-                            calendar.shownMonth = 11;
-                            calendar.shownYear -= 1;
-                        } else {
-                            calendar.shownMonth -= 1;
-                        }
-                    }
+                    onAction: calendar.moveMonths(-1)
                 }
                 KavloText {
                     width: 7 * 32 - 2 * 36 - 8
@@ -99,14 +117,7 @@ Column {
                     size: "small"
                     icon: "chevron.right"
                     accessibilityLabel: "Next month"
-                    onAction: {
-                        if (calendar.shownMonth === 11) {
-                            calendar.shownMonth = 0;
-                            calendar.shownYear += 1;
-                        } else {
-                            calendar.shownMonth += 1;
-                        }
-                    }
+                    onAction: calendar.moveMonths(1)
                 }
             }
             DayOfWeekRow {
@@ -127,23 +138,62 @@ Column {
                 width: 7 * 32
                 month: calendar.shownMonth
                 year: calendar.shownYear
-                delegate: KavloText {
+                focus: true
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Table
+                Accessible.name: title
+                Keys.onLeftPressed: calendar.moveDays(-1)
+                Keys.onRightPressed: calendar.moveDays(1)
+                Keys.onUpPressed: calendar.moveDays(-7)
+                Keys.onDownPressed: calendar.moveDays(7)
+                Keys.onSpacePressed: calendar.pick(calendar.focusedDay)
+                Keys.onReturnPressed: calendar.pick(calendar.focusedDay)
+                Keys.onEnterPressed: calendar.pick(calendar.focusedDay)
+                Keys.onPressed: event => {
+                    if (event.key === Qt.Key_PageUp)
+                        calendar.moveMonths(-1);
+                    else if (event.key === Qt.Key_PageDown)
+                        calendar.moveMonths(1);
+                    else
+                        return;
+                    event.accepted = true;
+                }
+                // Its keys come before the editor's Return, which would save.
+                Keys.onShortcutOverride: event => {
+                    event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
+                        && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space);
+                }
+                delegate: Item {
+                    id: dayCell
                     required property var model
                     readonly property bool isDue: {
                         const due = field.editor.dueDay || {};
                         return model.year === due.year && model.month + 1 === due.month && model.day === due.day;
                     }
-                    text: model.day
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    textStyle: isDue ? "bodyBold" : "callout"
-                    color: isDue ? KavloTheme.accent
-                        : (model.month === grid.month ? KavloTheme.textPrimary : KavloTheme.textTertiary)
+                    readonly property bool isFocused: model.year === calendar.focusedDay.getFullYear()
+                        && model.month === calendar.focusedDay.getMonth() && model.day === calendar.focusedDay.getDate()
+                    implicitWidth: 32
+                    implicitHeight: 28
+                    Accessible.role: Accessible.Cell
+                    Accessible.name: String(model.day)
+                    Accessible.selected: isDue
+                    KavloText {
+                        anchors.fill: parent
+                        text: dayCell.model.day
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        textStyle: dayCell.isDue ? "bodyBold" : "callout"
+                        color: dayCell.isDue ? KavloTheme.accent
+                            : (dayCell.model.month === grid.month ? KavloTheme.textPrimary : KavloTheme.textTertiary)
+                    }
+                    KavloFocusRing {
+                        target: grid
+                        current: dayCell.isFocused
+                        inside: true
+                        cornerRadius: 8
+                    }
                 }
-                onClicked: date => {
-                    field.screenModel.setDueDay(date.getFullYear(), date.getMonth() + 1, date.getDate());
-                    calendar.close();
-                }
+                onClicked: date => calendar.pick(date)
             }
         }
     }

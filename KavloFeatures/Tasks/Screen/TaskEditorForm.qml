@@ -24,17 +24,22 @@ FocusScope {
     Flickable {
         id: scroller
         objectName: "taskEditorScroll"
+        // Reaching out to the left by a focus ring's width, so that the ring of a control at the
+        // leading edge is not clipped; the fields themselves stay at the form's edge.
+        readonly property real ringRoom: KavloTokens.focusRingGap + KavloTokens.focusRingWidth
         anchors.fill: parent
+        anchors.leftMargin: -ringRoom
         clip: true
         contentWidth: width
         contentHeight: content.implicitHeight + 8
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded; Accessible.ignored: !visible }
+        ScrollBar.vertical: KavloScrollBar {}
 
         Column {
             id: content
+            x: scroller.ringRoom
             y: 4
-            width: scroller.width - 12
+            width: scroller.width - scroller.ringRoom - 12
             spacing: 16
 
             KavloTextField {
@@ -79,6 +84,17 @@ FocusScope {
                         text: form.editor.detail || ""
                         Accessible.name: "Details"
                         Accessible.ignored: !visible
+                        // Tab moves on to the next field rather than typing a tab: the keys
+                        // must not be held in the details (the inspector's editor lies in no
+                        // overlay that would move them on).
+                        Keys.onTabPressed: event => {
+                            event.accepted = true;
+                            details.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason);
+                        }
+                        Keys.onBacktabPressed: event => {
+                            event.accepted = true;
+                            details.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason);
+                        }
                         onTextChanged: {
                             if (form.screenModel && text !== (form.editor.detail || ""))
                                 form.screenModel.setDraftDetail(text);

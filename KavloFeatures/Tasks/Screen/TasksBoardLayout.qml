@@ -6,7 +6,9 @@ import Kavlo.DesignSystem
 // 270 wide, 16 apart. The board scrolls sideways when the four lanes (1192) are wider than the
 // area, with a scroll bar that says so; each lane is its own lazy list that scrolls down through its
 // cards (with its own bar when they overflow), so only the cards in view exist however many tasks a
-// lane holds.
+// lane holds. The keys reach the board as one tab stop: Left and Right move between the lanes that
+// hold cards, Up and Down (Home, End) between a lane's cards, and Space or Return selects the card's
+// task.
 Flickable {
     id: board
 
@@ -20,6 +22,58 @@ Flickable {
     readonly property real laneWidth: 286
     readonly property real cardWidth: 270
     readonly property real laneSpacing: 16
+    //! The lane the keys are on; each lane's list keeps the card they are on within it.
+    property int currentLane: 0
+    //! How many cards each lane holds, in lane order.
+    property var laneCounts: []
+    readonly property bool hasCards: laneCounts.some(count => count > 0)
+
+    //! A lane's list of cards, or null.
+    function laneCards(lane) {
+        const item = laneRepeater.itemAt(lane);
+        // The lanes are this file's delegates, which the linter of Qt 6.4 types as plain items.
+        return item ? item.cards : null; // qmllint disable type
+    }
+    //! The nearest lane that holds cards from `lane` on in the direction `step` (+1 or -1), or -1.
+    function laneWithCards(lane, step) {
+        for (let candidate = lane; candidate >= 0 && candidate < board.laneCounts.length; candidate += step) {
+            if (board.laneCounts[candidate] > 0)
+                return candidate;
+        }
+        return -1;
+    }
+    function moveLane(step) {
+        const next = board.laneWithCards(board.currentLane + step, step);
+        if (next < 0)
+            return false;
+        board.currentLane = next;
+        return true;
+    }
+    function moveCard(to) {
+        const cards = board.laneCards(board.currentLane);
+        if (!cards || cards.count === 0)
+            return false;
+        const target = Math.max(0, Math.min(cards.count - 1, to));
+        if (target === cards.currentIndex)
+            return false;
+        cards.currentIndex = target;
+        return true;
+    }
+    function selectCurrent() {
+        const cards = board.laneCards(board.currentLane);
+        if (cards && cards.currentItem)
+            board.taskSelected(cards.currentItem.taskId);
+    }
+    function countCards() {
+        const counts = [];
+        for (let lane = 0; lane < laneRepeater.count; ++lane) {
+            const cards = board.laneCards(lane);
+            counts.push(cards ? cards.count : 0);
+        }
+        board.laneCounts = counts;
+        if (!board.activeFocus && counts[board.currentLane] === 0)
+            board.currentLane = Math.max(0, board.laneWithCards(0, 1));
+    }
 
     clip: true
     flickableDirection: Flickable.HorizontalFlick
@@ -30,19 +84,57 @@ Flickable {
     contentHeight: height
     ScrollBar.horizontal: KavloScrollBar {}
 
+    activeFocusOnTab: hasCards || activeFocus
+    // The keys start in the lane they were last in, or the first that holds cards.
+    onActiveFocusChanged: {
+        if (activeFocus && !(board.laneCounts[board.currentLane] > 0))
+            board.currentLane = Math.max(0, board.laneWithCards(0, 1));
+    }
+    Keys.onLeftPressed: event => { event.accepted = board.moveLane(-1); }
+    Keys.onRightPressed: event => { event.accepted = board.moveLane(1); }
+    Keys.onUpPressed: event => {
+        const cards = board.laneCards(board.currentLane);
+        event.accepted = !!cards && board.moveCard(cards.currentIndex - 1);
+    }
+    Keys.onDownPressed: event => {
+        const cards = board.laneCards(board.currentLane);
+        event.accepted = !!cards && board.moveCard(cards.currentIndex + 1);
+    }
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Home)
+            event.accepted = board.moveCard(0);
+        else if (event.key === Qt.Key_End)
+            event.accepted = board.moveCard(Number.MAX_SAFE_INTEGER);
+    }
+    Keys.onSpacePressed: board.selectCurrent()
+    Keys.onReturnPressed: board.selectCurrent()
+    Keys.onEnterPressed: board.selectCurrent()
+    // Its keys come before a window shortcut of the same keys.
+    Keys.onShortcutOverride: event => {
+        event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
+            && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space);
+    }
+    Accessible.role: Accessible.List
+    Accessible.name: "Board"
+
     Row {
         id: lanesRow
         height: board.height - 8
         spacing: board.laneSpacing
 
         Repeater {
+            id: laneRepeater
             model: board.lanes
+            onCountChanged: board.countCards()
 
             delegate: Item {
                 id: lane
 
                 required property var modelData
+                required property int index
                 readonly property int taskCount: cards.count
+                readonly property alias cards: cards
+                onTaskCountChanged: board.countCards()
 
                 objectName: "taskBoardLane"
                 width: board.laneWidth
@@ -50,10 +142,11 @@ Flickable {
 
                 KavloText {
                     id: laneTitle
+                    objectName: "taskBoardLaneTitle"
                     width: parent.width
                     text: lane.modelData.title
                     textStyle: "headline"
-                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
                 }
 
                 Item {
@@ -106,6 +199,7 @@ Flickable {
                     clip: true
                     reuseItems: true
                     boundsBehavior: Flickable.StopAtBounds
+                    highlightFollowsCurrentItem: false
                     ScrollBar.vertical: KavloScrollBar {}
 
                     delegate: Item {
@@ -119,6 +213,7 @@ Flickable {
                         required property var dueText
                         required property string assigneeName
                         required property int attachmentCount
+                        required property int index
 
                         objectName: "taskBoardCard"
                         width: board.cardWidth
@@ -130,7 +225,10 @@ Flickable {
 
                         KavloTaskCard {
                             id: card
-                            focusTarget: entry
+                            focusTarget: board
+                            isCurrent: lane.index === board.currentLane && entry.ListView.isCurrentItem
+                            // The lane clips its cards.
+                            ringInside: true
                             width: parent.width
                             height: parent.height
                             title: entry.title
@@ -142,7 +240,11 @@ Flickable {
                             attachmentCount: entry.attachmentCount
                         }
                         TapHandler {
-                            onTapped: board.taskSelected(entry.taskId)
+                            onTapped: {
+                                board.currentLane = lane.index;
+                                cards.currentIndex = entry.index;
+                                board.taskSelected(entry.taskId);
+                            }
                         }
                     }
                 }

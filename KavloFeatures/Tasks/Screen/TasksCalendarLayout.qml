@@ -3,25 +3,81 @@ import QtQuick.Controls
 import Kavlo.DesignSystem
 
 // The calendar layout of the tasks screen: one titled sheet per due day, earliest first, then the
-// undated tasks, over the calendar model's day groups. Only the groups in view are built.
+// undated tasks, over the calendar model's day groups. Only the groups in view are built. The keys
+// reach the calendar as one tab stop: Up and Down move from row to row across the days (Home and End
+// to the first and last task), and Space or Return selects the row's task.
 ListView {
     id: calendar
 
     //! The id of the tapped row's task.
     signal taskSelected(string taskId)
 
+    //! The row the keys are on within the current day.
+    property int currentRow: 0
+
+    function rowCountOf(item) {
+        return item ? item.rows.length : 0;
+    }
+    function move(step) {
+        const rows = calendar.rowCountOf(calendar.currentItem);
+        const next = calendar.currentRow + step;
+        if (next >= 0 && next < rows) {
+            calendar.currentRow = next;
+            return true;
+        }
+        const group = calendar.currentIndex + step;
+        if (group < 0 || group >= calendar.count)
+            return false;
+        calendar.currentIndex = group;
+        calendar.currentRow = step > 0 ? 0 : Math.max(0, calendar.rowCountOf(calendar.currentItem) - 1);
+        return true;
+    }
+    function selectCurrent() {
+        const item = calendar.currentItem;
+        if (!item || calendar.currentRow >= calendar.rowCountOf(item))
+            return;
+        // The groups are this file's delegates, which the linter of Qt 6.4 types as plain items.
+        calendar.taskSelected(item.rows[calendar.currentRow].taskId); // qmllint disable type
+    }
+
     spacing: 16
     clip: true
     reuseItems: true
     boundsBehavior: Flickable.StopAtBounds
+    highlightFollowsCurrentItem: false
+    activeFocusOnTab: count > 0 || activeFocus
     // Days below the fold stay in reach: the bar shows whenever they do not all fit.
     ScrollBar.vertical: KavloScrollBar {}
+    Accessible.role: Accessible.List
+    Accessible.name: "Calendar"
+
+    // A day that changes under the keys (a task moved away) keeps them on a row it still has.
+    onCurrentItemChanged: calendar.currentRow = Math.min(calendar.currentRow,
+        Math.max(0, calendar.rowCountOf(calendar.currentItem) - 1))
+    Keys.onUpPressed: event => { event.accepted = calendar.move(-1); }
+    Keys.onDownPressed: event => { event.accepted = calendar.move(1); }
+    Keys.onPressed: event => {
+        if (calendar.count === 0 || (event.key !== Qt.Key_Home && event.key !== Qt.Key_End))
+            return;
+        calendar.currentIndex = event.key === Qt.Key_Home ? 0 : calendar.count - 1;
+        calendar.currentRow = event.key === Qt.Key_Home ? 0 : Math.max(0, calendar.rowCountOf(calendar.currentItem) - 1);
+        event.accepted = true;
+    }
+    Keys.onSpacePressed: calendar.selectCurrent()
+    Keys.onReturnPressed: calendar.selectCurrent()
+    Keys.onEnterPressed: calendar.selectCurrent()
+    // Its keys come before a window shortcut of the same keys.
+    Keys.onShortcutOverride: event => {
+        event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
+            && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space);
+    }
 
     delegate: KavloGlassSheet {
         id: group
 
         required property string key
         required property var rows
+        required property int index
 
         objectName: "taskCalendarGroup"
         width: ListView.view ? ListView.view.width : 0
@@ -39,6 +95,7 @@ ListView {
                     id: entry
 
                     required property var modelData
+                    required property int index
 
                     objectName: "taskCalendarRow"
                     width: parent ? parent.width : 0
@@ -46,19 +103,24 @@ ListView {
 
                     Accessible.role: Accessible.Button
                     Accessible.name: entry.modelData.title
+                    Accessible.description: entry.modelData.trailing
                     Accessible.onPressAction: calendar.taskSelected(entry.modelData.taskId)
 
                     KavloTaskRow {
                         id: row
-                        focusTarget: entry
+                        focusTarget: calendar
+                        isCurrent: group.ListView.isCurrentItem && entry.index === calendar.currentRow
                         width: parent.width
-                        height: parent.height
                         title: entry.modelData.title
                         meta: entry.modelData.meta
                         trailing: entry.modelData.trailing
                     }
                     TapHandler {
-                        onTapped: calendar.taskSelected(entry.modelData.taskId)
+                        onTapped: {
+                            calendar.currentIndex = group.index;
+                            calendar.currentRow = entry.index;
+                            calendar.taskSelected(entry.modelData.taskId);
+                        }
                     }
                 }
             }

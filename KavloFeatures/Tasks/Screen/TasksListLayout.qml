@@ -5,19 +5,54 @@ import Kavlo.DesignSystem
 // The list layout of the tasks screen: one row per task, in the model's order, each row the tap
 // target that selects its task. Rows are made only while visible and reused while scrolling, so a
 // workspace of thousands of tasks scrolls without building them all; a changed task updates its
-// own row through the model's row change.
+// own row through the model's row change. The keys reach the list as one tab stop: Up and Down
+// (Home, End, Page Up, Page Down) move between the rows and Space or Return selects the row's task.
 ListView {
     id: list
 
     //! The id of the tapped task, as the model's "taskId" role gives it.
     signal taskSelected(string taskId)
 
+    function selectCurrent() {
+        // The rows are this file's delegates, which the linter of Qt 6.4 types as plain items.
+        if (list.currentItem)
+            list.taskSelected(list.currentItem.taskId); // qmllint disable type
+    }
+
     spacing: 8
     clip: true
     reuseItems: true
     boundsBehavior: Flickable.StopAtBounds
+    activeFocusOnTab: count > 0 || activeFocus
+    keyNavigationEnabled: true
+    keyNavigationWraps: false
+    highlightFollowsCurrentItem: false
     // Rows below the fold stay in reach: the bar shows whenever they do not all fit.
     ScrollBar.vertical: KavloScrollBar {}
+    Accessible.role: Accessible.List
+    Accessible.name: "Tasks"
+
+    Keys.onSpacePressed: list.selectCurrent()
+    Keys.onReturnPressed: list.selectCurrent()
+    Keys.onEnterPressed: list.selectCurrent()
+    Keys.onShortcutOverride: event => {
+        event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
+            && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space);
+    }
+    Keys.onPressed: event => {
+        const page = Math.max(1, Math.floor(list.height / 72));
+        if (event.key === Qt.Key_Home)
+            list.currentIndex = 0;
+        else if (event.key === Qt.Key_End)
+            list.currentIndex = list.count - 1;
+        else if (event.key === Qt.Key_PageDown)
+            list.currentIndex = Math.min(list.count - 1, list.currentIndex + page);
+        else if (event.key === Qt.Key_PageUp)
+            list.currentIndex = Math.max(0, list.currentIndex - page);
+        else
+            return;
+        event.accepted = true;
+    }
 
     delegate: Item {
         id: entry
@@ -26,6 +61,7 @@ ListView {
         required property string title
         required property string detail
         required property string statusTitle
+        required property int index
 
         objectName: "taskListRow"
         width: ListView.view ? ListView.view.width : 0
@@ -33,19 +69,25 @@ ListView {
 
         Accessible.role: Accessible.Button
         Accessible.name: entry.title
+        Accessible.description: entry.statusTitle
         Accessible.onPressAction: list.taskSelected(entry.taskId)
 
         KavloTaskRow {
             id: row
-            focusTarget: entry
+            focusTarget: list
+            isCurrent: entry.ListView.isCurrentItem
+            // The list clips its rows.
+            ringInside: true
             width: parent.width
-            height: parent.height
             title: entry.title
             meta: entry.detail
             trailing: entry.statusTitle
         }
         TapHandler {
-            onTapped: list.taskSelected(entry.taskId)
+            onTapped: {
+                list.currentIndex = entry.index;
+                list.taskSelected(entry.taskId);
+            }
         }
     }
 }

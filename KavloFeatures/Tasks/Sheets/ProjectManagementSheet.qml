@@ -87,6 +87,8 @@ FocusScope {
         KavloText {
             objectName: "projectsWorkspaceName"
             visible: card.workspaceName !== ""
+            width: parent.width
+            wrapMode: Text.Wrap
             text: card.workspaceName
             textStyle: "callout"
             color: KavloTheme.textSecondary
@@ -96,21 +98,23 @@ FocusScope {
     Flickable {
         id: middle
         objectName: "projectsScroll"
-        x: 16
+        // Reaching out to the left by a focus ring's width, so that the ring of a control at the
+        // leading edge is not clipped; the content itself stays aligned with the heading.
+        readonly property real ringRoom: KavloTokens.focusRingGap + KavloTokens.focusRingWidth
+        x: 16 - ringRoom
         y: header.y + header.height + 16
-        width: card.width - 32
+        width: card.width - 32 + ringRoom
         height: Math.max(0, footer.y - 16 - y)
         contentHeight: content.height + 8
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        Controls.ScrollBar.vertical: Controls.ScrollBar {
-            policy: middle.contentHeight > middle.height ? Controls.ScrollBar.AlwaysOn : Controls.ScrollBar.AsNeeded
-        }
+        Controls.ScrollBar.vertical: KavloScrollBar {}
 
         Column {
             id: content
+            x: middle.ringRoom
             y: 4
-            width: middle.width - 12
+            width: middle.width - middle.ringRoom - 12
             spacing: 16
 
             Column {
@@ -170,12 +174,15 @@ FocusScope {
                             color: KavloTheme.textTertiary
                         }
                         Column {
+                            width: emptyRow.parent.width - 16 - 16 - 8
                             spacing: 2
                             KavloText {
                                 text: "No projects yet"
                                 textStyle: "bodyBold"
                             }
                             KavloText {
+                                width: parent.width
+                                wrapMode: Text.Wrap
                                 text: "Create a project to organize task work for this workspace."
                                 textStyle: "caption1"
                                 color: KavloTheme.textSecondary
@@ -298,6 +305,12 @@ FocusScope {
                             selectionColor: KavloTheme.accentSoftTint
                             font: KavloTokens.font("body")
                             selectByMouse: true
+                            // Tab moves on to the next control rather than typing a tab into the
+                            // summary, so the keys are not held here.
+                            Keys.onTabPressed: event => {
+                                event.accepted = true;
+                                summaryEditor.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason);
+                            }
                             text: view.draftSummary
                             onTextChanged: if (text !== view.draftSummary) view.draftSummary = text
                         }

@@ -277,6 +277,27 @@ public:
         }
         return nullptr;
     }
+    //! The focus rings drawn at the moment, in and below `item`.
+    static QList<QQuickItem *> shownRings(QQuickItem *item)
+    {
+        QList<QQuickItem *> shown;
+        if (!item || !item->isVisible())
+            return shown;
+        if (item->objectName() == QLatin1String("focusRing"))
+            shown.append(item);
+        for (QQuickItem *child : item->childItems())
+            shown.append(shownRings(child));
+        return shown;
+    }
+    //! Whether `item` is `ancestor` or lies within it.
+    static bool isWithin(const QQuickItem *item, const QQuickItem *ancestor)
+    {
+        for (; item; item = item->parentItem()) {
+            if (item == ancestor)
+                return true;
+        }
+        return false;
+    }
     //! Saves the window into the build folder's screenshots directory and returns the path.
     QString grab(const QString &name)
     {

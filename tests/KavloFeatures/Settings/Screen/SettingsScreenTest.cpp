@@ -1,3 +1,4 @@
+#include "KavloCore/Domain/WorkspaceSetupDraft.h"
 #include "KavloDesignSystem/KavloFilePicker/FilePickerSeam.h"
 #include "KavloFeatures/Settings/Screen/KavloSettingsScreen.h"
 #include "KavloFeatures/Settings/Screen/SettingsScreenModel.h"
@@ -5,6 +6,8 @@
 #include "tests/KavloFeatures/Support/ScreenFakes.h"
 #include "tests/support/KavloTest.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QQmlEngine>
 #include <QSignalSpy>
@@ -46,6 +49,17 @@ OnboardingPreviewView {
     screenModel: model
 }
 )";
+
+// The names of the items that hold `item`, itself first.
+QStringList namesAround(const QQuickItem *item)
+{
+    QStringList names;
+    for (; item; item = item->parentItem()) {
+        if (!item->objectName().isEmpty())
+            names.append(item->objectName());
+    }
+    return names;
+}
 
 // The preview model, signed in as the demo member with Kavlo Studio open.
 struct SettingsFixture {
@@ -269,6 +283,210 @@ private slots:
         QVERIFY(screen.exposed);
         QCOMPARE(screen.find(u"settingsCards"_s)->property("columns").toInt(), columns);
         QVERIFY(screen.find(u"workspaceCard"_s)->height() >= 260);
+    }
+
+    // Tab goes round every control of the page, the gate and the onboarding preview: each stop shows
+    // one focus ring, the one of the control holding the keys, within the window; the read-only
+    // e-mail is one of the stops.
+    void tabReachesEveryControlWithItsRing_data()
+    {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QStringList>("stops");
+        QTest::newRow("settings low window")
+            << settingsScreen << QSize(1180, 760)
+            << QStringList { u"choosePhoto"_s, u"settingsFullName"_s, u"settingsHandle"_s, u"readOnlyValue"_s,
+                   u"workspaceAdmin"_s, u"switchCompactsidebar"_s };
+        QTest::newRow("profile gate") << profileGateQml << QSize(1180, 900)
+                                      << QStringList { u"readOnlyValue"_s, u"gateFullName"_s, u"gateHandle"_s };
+        QTest::newRow("onboarding preview")
+            << onboarding << QSize(1180, 760)
+            << QStringList { u"useCurrentWorkspace"_s, u"closeOnboarding"_s, u"onboardingWorkspaceName"_s,
+                   u"onboardingWorkspaceSlug"_s, u"createWorkspacePreview"_s };
+    }
+    void tabReachesEveryControlWithItsRing()
+    {
+        QFETCH(QByteArray, qml);
+        QFETCH(QSize, size);
+        QFETCH(QStringList, stops);
+        SettingsFixture fixture;
+        ScreenWindow screen(*engine, qml, fixture.state.get(), size, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+
+        QStringList reached;
+        QQuickItem *first = nullptr;
+        for (int press = 0; press < 60; ++press) {
+            QTest::keyClick(&screen.window, Qt::Key_Tab);
+            QQuickItem *focused = screen.window.activeFocusItem();
+            QVERIFY(focused);
+            if (focused == first)
+                break;
+            if (!first)
+                first = focused;
+            const QStringList names = namesAround(focused);
+            QTRY_COMPARE(ScreenWindow::shownRings(screen.root.get()).size(), 1);
+            QQuickItem *ring = ScreenWindow::shownRings(screen.root.get()).first();
+            auto *target = ring->property("target").value<QQuickItem *>();
+            QVERIFY2(ScreenWindow::isWithin(focused, target), qPrintable(names.join(u'/')));
+            // Scrolled into the window where the page scrolls.
+            QTRY_VERIFY2(QRectF(QPointF(0, 0), QSizeF(size))
+                             .contains(ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()))),
+                qPrintable(names.join(u'/')));
+            reached.append(names);
+        }
+        for (const QString &stop : stops)
+            QVERIFY2(reached.contains(stop), qPrintable(stop));
+    }
+
+    // The sign-in e-mail cannot be changed, yet the keys select and copy it.
+    void theKeysSelectAndCopyTheSignInEmail()
+    {
+        SettingsFixture fixture;
+        ScreenWindow screen(*engine, settingsScreen, fixture.state.get(), { 1180, 900 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        QQuickItem *value = screen.find(u"readOnlyValue"_s);
+        const QString email = value->property("text").toString();
+        QVERIFY(!email.isEmpty());
+        for (int press = 0; press < 20 && !value->hasActiveFocus(); ++press)
+            QTest::keyClick(&screen.window, Qt::Key_Tab);
+        QVERIFY(value->hasActiveFocus());
+        QTest::keyClick(&screen.window, Qt::Key_X);
+        QTest::keyClick(&screen.window, Qt::Key_Backspace);
+        QCOMPARE(value->property("text").toString(), email);
+        QTest::keyClick(&screen.window, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(value->property("selectedText").toString(), email);
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(&screen.window, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), email);
+    }
+
+    // Space and Return each flip the switch holding the keys once, and Return does not save.
+    void theKeysFlipASwitchOnce_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("space") << int(Qt::Key_Space);
+        QTest::newRow("return") << int(Qt::Key_Return);
+    }
+    void theKeysFlipASwitchOnce()
+    {
+        QFETCH(int, key);
+        SettingsFixture fixture;
+        ScreenWindow screen(*engine, settingsScreen, fixture.state.get(), { 1180, 900 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        // An unsaved edit, which the page's Return would save.
+        fixture.state->updateRoleTitle(u"Cartographer"_s);
+        QVERIFY(fixture.state->profile()[u"canSave"_s].toBool());
+        QQuickItem *toggle = screen.find(u"switchCompactsidebar"_s);
+        for (int press = 0; press < 30 && !toggle->hasActiveFocus(); ++press)
+            QTest::keyClick(&screen.window, Qt::Key_Tab);
+        QVERIFY(toggle->hasActiveFocus());
+        const bool initial = fixture.harness.model->compactSidebarEnabled();
+        QTest::keyClick(&screen.window, Qt::Key(key));
+        QCOMPARE(fixture.harness.model->compactSidebarEnabled(), !initial);
+        QTRY_COMPARE(toggle->property("checked").toBool(), !initial);
+        runPendingTurns();
+        QVERIFY(!fixture.state->profile()[u"isSaving"_s].toBool());
+        QVERIFY(fixture.state->profile()[u"canSave"_s].toBool());
+    }
+
+    // The onboarding step cards stand in one row where four fit, otherwise in one column.
+    void onboardingStepCardsStandInARowOrAColumn_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("inARow");
+        QTest::newRow("wide") << 1180 << true;
+        QTest::newRow("narrow") << 760 << false;
+    }
+    void onboardingStepCardsStandInARowOrAColumn()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, inARow);
+        SettingsFixture fixture;
+        ScreenWindow screen(*engine, onboarding, fixture.state.get(), { width, 900 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QList<QQuickItem *> cards;
+        const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            if (item->objectName() == u"onboardingStepCard"_s)
+                cards.append(item);
+            for (QQuickItem *child : item->childItems())
+                collect(child);
+        };
+        collect(screen.root.get());
+        QCOMPARE(cards.size(), 4);
+        for (qsizetype index = 1; index < cards.size(); ++index) {
+            const QRectF before = cards.at(index - 1)->mapRectToScene(QRectF(0, 0, cards.at(index - 1)->width(), 1));
+            const QRectF card = cards.at(index)->mapRectToScene(QRectF(0, 0, cards.at(index)->width(), 1));
+            if (inARow) {
+                QCOMPARE(card.top(), before.top());
+                QVERIFY(card.left() >= before.right() + 16);
+            } else {
+                QCOMPARE(card.left(), before.left());
+                QVERIFY(card.top() > before.top());
+            }
+            QVERIFY(cards.at(index)->height() >= 220);
+        }
+    }
+
+    // Where no line limit is set, a long workspace name wraps rather than being cut: in the
+    // workspace card, and in the onboarding preview's counter and first summary row.
+    void longNamesWrapRatherThanBeingCut()
+    {
+        const QString name = u"Northwind Cartography and Expedition Planning Collective"_s;
+        SettingsFixture fixture;
+        const Workspace created = fixture.harness.store->createWorkspace(WorkspaceSetupDraft(name, u"northwind"_s));
+        // Loaded with the workspace list again, then opened.
+        fixture.harness.bootstrap();
+        fixture.harness.model->switchWorkspace(created.id());
+        runPendingTurns();
+        QCOMPARE(fixture.state->onboarding()[u"workspaceName"_s].toString(), name);
+
+        const auto wrapsWithin = [](QQuickItem *text, QQuickItem *surface) {
+            const QRectF drawn = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+            return !text->property("truncated").toBool() && text->property("lineCount").toInt() > 1
+                && surface->mapRectToScene(QRectF(0, 0, surface->width(), surface->height())).contains(drawn);
+        };
+        {
+            ScreenWindow screen(*engine, settingsScreen, fixture.state.get(), { 1180, 1100 }, u"light"_s);
+            QVERIFY(screen.exposed);
+            QQuickItem *card = screen.find(u"workspaceCard"_s);
+            QQuickItem *value = nullptr;
+            const std::function<void(QQuickItem *)> find = [&](QQuickItem *item) {
+                if (item->objectName() == u"workspaceInfoValue"_s && item->property("text").toString() == name)
+                    value = item;
+                for (QQuickItem *child : item->childItems())
+                    find(child);
+            };
+            find(card);
+            QVERIFY(value);
+            QTRY_VERIFY(wrapsWithin(value, card));
+            screen.grab(u"settings-long-workspace-name"_s);
+        }
+        {
+            ScreenWindow screen(*engine, onboarding, fixture.state.get(), { 1180, 900 }, u"light"_s);
+            QVERIFY(screen.exposed);
+            auto *title = screen.find(u"summaryRowTitle"_s);
+            QVERIFY(title);
+            QCOMPARE(title->property("text").toString(), name);
+            // Longer still, as typed into the preview's own field.
+            const QString typed = name + u" of the Northern Coast Survey Office"_s;
+            screen.find(u"onboardingWorkspaceName"_s)->setProperty("text", typed);
+            QCOMPARE(title->property("text").toString(), typed);
+            // The detail cards stand side by side here, so the row is narrower than the name.
+            QTRY_VERIFY(wrapsWithin(title, title->parentItem()->parentItem()));
+            QQuickItem *pill = screen.find(u"onboardingWorkspacePill"_s);
+            auto *pillValue = qobject_cast<QQuickItem *>(ScreenWindow::findIn(pill, u"onboardingPillValue"_s));
+            QCOMPARE(pillValue->property("text").toString(), typed);
+            QVERIFY(!pillValue->property("truncated").toBool());
+            QVERIFY(pill->mapRectToScene(QRectF(0, 0, pill->width(), pill->height()))
+                        .contains(pillValue->mapRectToScene(QRectF(0, 0, pillValue->width(), pillValue->height()))));
+            screen.grab(u"onboarding-long-workspace-name"_s);
+        }
     }
 
     void profileGate_data()

@@ -318,6 +318,134 @@ TasksScreen {
         screen.grab(u"tasks-%1-%2"_s.arg(mode, theme));
     }
 
+    // With the keys alone: Tab to the view switch, the arrows to a layout and Return or Space to
+    // choose it (once), Tab into the layout, the arrows to a task and Return to open it. At every stop
+    // one focus ring shows, on what holds the keys: the segment, then the row or card the arrows are on.
+    void theKeysSwitchTheViewAndOpenATask_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("switchKey");
+        QTest::addColumn<int>("chooseKey");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QList<int>>("moves");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("list") << u"board"_s << int(Qt::Key_Left) << int(Qt::Key_Return) << u"list"_s
+                              << u"tasksListLayout"_s << QList<int> { Qt::Key_Down, Qt::Key_Down, Qt::Key_Up }
+                              << u"row 1"_s;
+        // To Do holds the crash, In Progress the notes, Review the retro.
+        QTest::newRow("board") << u"list"_s << int(Qt::Key_Right) << int(Qt::Key_Space) << u"board"_s
+                               << u"tasksBoardLayout"_s << QList<int> { Qt::Key_Right, Qt::Key_Right }
+                               << u"Plan the retro"_s;
+        // March 9 holds the changelog; March 12 the notes, then the crash.
+        QTest::newRow("calendar") << u"board"_s << int(Qt::Key_Right) << int(Qt::Key_Return) << u"calendar"_s
+                                  << u"tasksCalendarLayout"_s << QList<int> { Qt::Key_Down, Qt::Key_Down }
+                                  << u"Fix the sign-in crash"_s;
+    }
+    void theKeysSwitchTheViewAndOpenATask()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, switchKey);
+        QFETCH(int, chooseKey);
+        QFETCH(QString, to);
+        QFETCH(QString, layout);
+        QFETCH(QList<int>, moves);
+        QFETCH(QString, opened);
+        ScreenFixture fixture;
+        fixture.state.setViewMode(from);
+        ScreenWindow screen(*engine, tasksScreen, &fixture.state, { 1180, 760 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+
+        // One ring, on the item holding the keys (or on a row or card within it).
+        const auto ringOnFocus = [&] {
+            const QList<QQuickItem *> rings = ScreenWindow::shownRings(screen.root.get());
+            return rings.size() == 1
+                && ScreenWindow::isWithin(
+                    screen.window.activeFocusItem(), rings.first()->property("target").value<QQuickItem *>());
+        };
+        const auto tabTo = [&](QQuickItem *target) {
+            for (int press = 0; press < 40 && !target->hasActiveFocus(); ++press) {
+                QTest::keyClick(&screen.window, Qt::Key_Tab);
+                if (!ringOnFocus())
+                    return false;
+            }
+            return target->hasActiveFocus();
+        };
+
+        QQuickItem *picker = screen.find(u"taskViewModePicker"_s);
+        QVERIFY(tabTo(picker));
+        QSignalSpy modes(&fixture.state, &TasksScreenModel::viewModeChanged);
+        QTest::keyClick(&screen.window, Qt::Key(switchKey));
+        QVERIFY(ringOnFocus());
+        QCOMPARE(fixture.state.viewMode(), from); // the arrows only move the keys
+        QTest::keyClick(&screen.window, Qt::Key(chooseKey));
+        QCOMPARE(fixture.state.viewMode(), to);
+        QCOMPARE(modes.size(), 1);
+        QTRY_VERIFY(screen.find(layout));
+        QVERIFY(ringOnFocus());
+
+        QQuickItem *tasks = screen.find(layout);
+        QVERIFY(tabTo(tasks));
+        QVERIFY(ringOnFocus());
+        // The row or card the ring is on lies within the layout's view, scrolled there when need be.
+        const auto ringInView = [&] {
+            const QList<QQuickItem *> rings = ScreenWindow::shownRings(screen.root.get());
+            if (rings.size() != 1)
+                return false;
+            const QQuickItem *ring = rings.first();
+            const QRectF shown = ring->mapRectToItem(tasks, QRectF(0, 0, ring->width(), ring->height()));
+            return shown.left() >= -1 && shown.top() >= -1 && shown.right() <= tasks->width() + 1
+                && shown.bottom() <= tasks->height() + 1;
+        };
+        QTRY_VERIFY(ringInView());
+        for (int move : moves) {
+            QTest::keyClick(&screen.window, Qt::Key(move));
+            QVERIFY(ringOnFocus());
+            QTRY_VERIFY(ringInView());
+        }
+        QTest::keyClick(&screen.window, Qt::Key_Return);
+        const QString expected = opened.startsWith(u"row "_s)
+            ? fixture.state.listRows()
+                  ->data(fixture.state.listRows()->index(opened.mid(4).toInt()), TaskLayoutRowModel::titleRole)
+                  .toString()
+            : opened;
+        QCOMPARE(fixture.state.selectedTask()[u"title"_s].toString(), expected);
+        QCOMPARE(fixture.state.viewMode(), to);
+        QCOMPARE(modes.size(), 1);
+        screen.grab(u"tasks-keys-%1"_s.arg(to));
+    }
+
+    // The inspector's rows set no line limit: a long project or assignee name wraps at the trailing
+    // edge instead of being cut.
+    void inspectorRowsWrapLongValues()
+    {
+        ScreenFixture fixture;
+        const QString project = u"Northwind cartography and expedition planning for the spring launch"_s;
+        fixture.tasks.controller.installProjects({ fixture.tasks.makeProject(project, fixture.tasks.projectID) });
+        fixture.state.contextChanged();
+        ScreenWindow screen(*engine, tasksScreen, &fixture.state, { 1180, 760 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QQuickItem *inspector = screen.find(u"taskInspector"_s);
+        QQuickItem *value = nullptr;
+        const std::function<void(QQuickItem *)> find = [&](QQuickItem *item) {
+            if (item->objectName() == u"inspectorRowValue"_s && item->property("text").toString() == project)
+                value = item;
+            for (QQuickItem *child : item->childItems())
+                find(child);
+        };
+        find(inspector);
+        QVERIFY(value);
+        QVERIFY(!value->property("truncated").toBool());
+        QVERIFY(value->property("lineCount").toInt() > 1);
+        QQuickItem *row = value->parentItem();
+        const QRectF drawn = value->mapRectToScene(QRectF(0, 0, value->width(), value->height()));
+        QVERIFY(row->mapRectToScene(QRectF(0, 0, row->width(), row->height())).contains(drawn));
+        auto *title = qobject_cast<QQuickItem *>(ScreenWindow::findIn(row, u"inspectorRowTitle"_s));
+        QVERIFY(!title->mapRectToScene(QRectF(0, 0, title->width(), title->height())).intersects(drawn));
+    }
+
     void inspectorEditsInlineAndSaves()
     {
         ScreenFixture fixture;
@@ -507,6 +635,59 @@ TasksScreen {
         QVERIFY(screen.find(u"taskEditorDelete"_s)->isVisible());
         QVERIFY(screen.find(u"taskEditorAttachments"_s)->isVisible());
         screen.grab(u"task-editor-sheet-%1"_s.arg(theme));
+    }
+
+    // In a low window the form scrolls under the heading: Tab down to its end and Shift+Tab back up,
+    // and each field the keys reach shows whole, its label too, below the heading and above the
+    // buttons.
+    void theKeysKeepEachFieldWithItsLabelInViewOfTheEditorSheet()
+    {
+        ScreenFixture fixture;
+        fixture.state.presentTaskEditorSheet(text(fixture.notesID));
+        fixture.tasks.settleSupplementalLoad();
+        ScreenWindow screen(*engine, editorSheetQml, &fixture.state, { 900, 560 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        QQuickItem *scroll = screen.find(u"taskEditorScroll"_s);
+        QQuickItem *title = screen.find(u"taskEditorTitle"_s);
+        QQuickItem *label = qobject_cast<QQuickItem *>(ScreenWindow::findIn(title, u"floatingLabel"_s));
+        QVERIFY(scroll && title && label);
+        QVERIFY(scroll->property("contentHeight").toReal() > scroll->height());
+        const QRectF seen = scroll->mapRectToScene(QRectF(0, 0, scroll->width(), scroll->height()));
+        const auto inView = [&](QQuickItem *item) {
+            const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            return rect.top() >= seen.top() - 0.5 && rect.bottom() <= seen.bottom() + 0.5;
+        };
+        // Down to the attachments' "Add file", the form scrolled to its end.
+        QQuickItem *addFile = screen.find(u"editorAddFile"_s);
+        for (int press = 0; press < 30 && !addFile->hasActiveFocus(); ++press)
+            QTest::keyClick(&screen.window, Qt::Key_Tab);
+        QVERIFY(addFile->hasActiveFocus());
+        // Tab moved through the details without typing into them.
+        QCOMPARE(fixture.tasks.controller.taskEditorDraft().detail, u"Collect the sign-offs and ship the notes."_s);
+        QTRY_VERIFY(inView(addFile));
+        QVERIFY(!inView(label));
+        for (int press = 0; press < 30 && !title->hasActiveFocus(); ++press) {
+            QTest::keyClick(&screen.window, Qt::Key_Backtab, Qt::ShiftModifier);
+            QQuickItem *focused = screen.window.activeFocusItem();
+            QVERIFY(focused);
+            if (ScreenWindow::isWithin(focused, scroll) && !title->hasActiveFocus()) {
+                QTRY_VERIFY2(inView(focused), qPrintable(focused->objectName()));
+                // Its ring too, not cut at the area's sides.
+                const QList<QQuickItem *> rings = ScreenWindow::shownRings(screen.root.get());
+                QCOMPARE(rings.size(), 1);
+                const QQuickItem *ring = rings.first();
+                QVERIFY2(seen.adjusted(-1, -1, 1, 1)
+                             .contains(ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()))),
+                    qPrintable(focused->objectName()));
+            }
+        }
+        QVERIFY(title->hasActiveFocus());
+        QVERIFY(label->isVisible());
+        QTRY_VERIFY(inView(label));
+        QTRY_VERIFY(inView(title));
+        screen.grab(u"task-editor-sheet-keys-back-to-title"_s);
     }
 
     void returnIsInertOnABlankTitleAndEscapeCancels()

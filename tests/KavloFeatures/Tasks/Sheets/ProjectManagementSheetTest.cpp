@@ -164,6 +164,75 @@ private slots:
         QVERIFY(f.controller.isSavingProjectEditor());
     }
 
+    // In a low window the card's list and editor scroll under its heading. Tab through the card and
+    // Shift+Tab back: every control is reached, one focus ring shows on what holds the keys, and a
+    // control in the scrolling part is brought whole into the part that is seen.
+    void theKeysReachEveryControlAndKeepItInView_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("tab") << int(Qt::Key_Tab);
+        QTest::newRow("shift tab") << int(Qt::Key_Backtab);
+    }
+    void theKeysReachEveryControlAndKeepItInView()
+    {
+        QFETCH(int, key);
+        CardFixture f;
+        f.window.window.resize(1180, 440);
+        QVERIFY(f.open());
+        f.controller.beginEditingProject(f.projectID);
+        f.settleCatalogReloads();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window.window));
+        QQuickItem *scroll = f.window.item(QStringLiteral("projectsScroll"));
+        QVERIFY(scroll);
+        QVERIFY(scroll->property("contentHeight").toReal() > scroll->height());
+        const auto sceneRect
+            = [](const QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        const QRectF seen = sceneRect(scroll).adjusted(-1, -1, 1, 1);
+        const auto within = [](const QQuickItem *item, const QQuickItem *ancestor) {
+            for (; item; item = item->parentItem()) {
+                if (item == ancestor)
+                    return true;
+            }
+            return false;
+        };
+
+        // A list row draws its ring as a mark within itself.
+        const auto shownRings = [&] {
+            return findItems(f.window.rootItem(), QStringLiteral("focusRing"))
+                + findItems(f.window.rootItem(), QStringLiteral("rowFocusMark"));
+        };
+        QStringList reached;
+        QQuickItem *first = nullptr;
+        for (int press = 0; press < 40; ++press) {
+            QTest::keyClick(
+                &f.window.window, Qt::Key(key), key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            QQuickItem *focused = f.window.window.activeFocusItem();
+            QVERIFY(focused);
+            if (focused == first)
+                break;
+            if (!first)
+                first = focused;
+            QStringList names;
+            for (const QQuickItem *item = focused; item; item = item->parentItem())
+                names.append(item->objectName());
+            const QString where = names.join(u'/');
+            QTRY_VERIFY2(shownRings().size() == 1, qPrintable(where));
+            QQuickItem *ring = shownRings().first();
+            QVERIFY2(within(focused, ring->property("target").value<QQuickItem *>()), qPrintable(where));
+            if (within(focused, scroll))
+                QTRY_VERIFY2(seen.contains(sceneRect(ring)), qPrintable(where));
+            reached.append(names);
+        }
+        // The keys moved through the summary without typing into it.
+        QCOMPARE(f.controller.projectEditorDraft().summary,
+            QStringLiteral("Interviews and notes from the field.\nSecond line.\nThird line is cut."));
+        for (const QString &stop : { QStringLiteral("newProjectButton"), QStringLiteral("projectRow"),
+                 QStringLiteral("projectNameField"), QStringLiteral("projectSummaryEditor"),
+                 QStringLiteral("cancelProjectButton"), QStringLiteral("deleteProjectButton"),
+                 QStringLiteral("saveProjectButton"), QStringLiteral("doneButton") })
+            QVERIFY2(reached.contains(stop), qPrintable(stop));
+    }
+
     void screenshots()
     {
         CardFixture f;
