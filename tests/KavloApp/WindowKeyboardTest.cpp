@@ -6,6 +6,7 @@
 #include "tests/KavloApp/Support/RealWindow.h"
 #include "tests/support/KavloTest.h"
 
+#include <QAbstractItemModel>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QQuickItem>
@@ -314,6 +315,75 @@ void keysThatAct()
     QTest::newRow("Return") << int(Qt::Key_Return);
 }
 
+// Every focus ring drawn in `root` (a ring is known by its `shown`, whatever its name).
+QList<QQuickItem *> ringsShownIn(QQuickItem *root)
+{
+    QList<QQuickItem *> rings;
+    QList<QQuickItem *> pending { root };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (!item->isVisible())
+            continue;
+        if (QByteArray(item->metaObject()->className()).startsWith("KavloFocusRing") && item->property("shown").toBool()
+            && isShown(item))
+            rings.append(item);
+        pending.append(item->childItems());
+    }
+    return rings;
+}
+
+bool isWithin(const QQuickItem *item, const QQuickItem *ancestor)
+{
+    for (; item; item = item->parentItem()) {
+        if (item == ancestor)
+            return true;
+    }
+    return false;
+}
+
+// Whether a ring shows on what holds the keys: a focus ring whose control holds them, lies within
+// what does (a list's key row) or holds them for its list, or a sheet row's focus mark.
+bool ringOnFocus(RealWindow &w)
+{
+    QQuickItem *focused = w.window()->activeFocusItem();
+    if (!focused)
+        return false;
+    for (QQuickItem *ring : ringsShownIn(w.window()->contentItem())) {
+        const auto *target = ring->property("target").value<QQuickItem *>();
+        if (target && (isWithin(focused, target) || isWithin(target, focused)))
+            return true;
+    }
+    return isShown(findItem(focused, QStringLiteral("rowFocusMark")));
+}
+
+// The task of the card or row named `name` that a shown focus ring within `area` stands on, or
+// nothing while no ring shows there.
+QString taskUnderRing(QQuickItem *area, const QString &name)
+{
+    for (QQuickItem *ring : ringsShownIn(area)) {
+        for (QQuickItem *item = ring; item && item != area; item = item->parentItem()) {
+            if (item->objectName() != name)
+                continue;
+            const QString id = item->property("taskId").toString();
+            return id.isEmpty() ? item->property("modelData").toMap().value(QStringLiteral("taskId")).toString() : id;
+        }
+    }
+    return {};
+}
+
+QString rowText(QAbstractItemModel *rows, int row, const char *role)
+{
+    return rows->data(rows->index(row, 0), rows->roleNames().key(role)).toString();
+}
+
+int rowsWithText(QAbstractItemModel *rows, const char *role, const QString &text)
+{
+    int count = 0;
+    for (int row = 0; row < rows->rowCount(); ++row)
+        count += rowText(rows, row, role) == text ? 1 : 0;
+    return count;
+}
+
 } // namespace
 
 // The keyboard inside the overlays and sheets of the real window (OpenGL on the render thread, real
@@ -607,6 +677,151 @@ private slots:
         w.settle(1s);
         QTRY_COMPARE(w.model().selection(), SidebarSelection::conversation(firstChannel(w.model()).id()));
         QTRY_VERIFY(isShown(w.item(QStringLiteral("chatView"))));
+        QVERIFY(w.waitForFrame());
+    }
+
+    // From launch, with the keys alone and the ring on every stop: a channel opened from the sidebar,
+    // a message written and sent, its thread opened and answered, the tasks in Board and then in
+    // Calendar with a task opened from each, and a notification opened from the bell's popover.
+    void theMainScreensWithTheKeysAlone_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1400x900") << QSize(1400, 900);
+        QTest::newRow("1180x760") << QSize(1180, 760);
+    }
+    void theMainScreensWithTheKeysAlone()
+    {
+        QFETCH(QSize, size);
+        RealWindow w;
+        QVERIFY(w.load(size));
+        OverlayEscapeWatch watch(w.window());
+        KavloAppModel &model = w.model();
+        const auto focusedName = [&] {
+            QQuickItem *focused = w.window()->activeFocusItem();
+            return focused ? focused->objectName() : QString();
+        };
+        // Tab (or Shift+Tab) until `reached`, the ring on every stop on the way.
+        QStringList ringless;
+        const auto tabUntil = [&](const std::function<bool()> &reached, bool forward = true) {
+            for (int press = 0; press < 60 && !reached(); ++press) {
+                if (!w.key(Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier))
+                    return false;
+                if (!ringOnFocus(w))
+                    ringless.append(describe(w.window()->activeFocusItem()));
+            }
+            return reached();
+        };
+        const auto named = [&](const QString &name) { return [&, name] { return focusedName() == name; }; };
+        const auto within = [&](const QString &name) {
+            return [&, name] {
+                QQuickItem *area = w.item(name);
+                for (QQuickItem *it = w.window()->activeFocusItem(); area && it; it = it->parentItem()) {
+                    if (it == area)
+                        return true;
+                }
+                return false;
+            };
+        };
+
+        // The sidebar: its rows are one stop, the arrows walk them.
+        const Conversation channel = firstChannel(model);
+        const QString channelRow = QStringLiteral("conversationRow-") + channel.id().toString(QUuid::WithoutBraces);
+        QVERIFY(tabUntil(named(QStringLiteral("dashboardRow"))));
+        for (int press = 0; press < 20 && focusedName() != channelRow; ++press) {
+            QVERIFY(w.key(Qt::Key_Down));
+            QVERIFY2(ringOnFocus(w), qPrintable(focusedName()));
+        }
+        QCOMPARE(focusedName(), channelRow);
+        QVERIFY(w.key(Qt::Key_Return));
+        QTRY_COMPARE(model.selection(), SidebarSelection::conversation(channel.id()));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("chatView"))));
+
+        // The composer is a stop like any field; Ctrl+Return sends, and the message shows once.
+        auto *rows = model.property("timelineRows").value<QAbstractItemModel *>();
+        QVERIFY(rows);
+        QVERIFY(tabUntil(named(QStringLiteral("composerField"))));
+        const QString body = QStringLiteral("Written with the keys");
+        QVERIFY(w.type(body));
+        QVERIFY(w.key(Qt::Key_Return, Qt::ControlModifier));
+        QTRY_COMPARE(rowText(rows, 0, "bodyText"), body);
+        QCOMPARE(rowsWithText(rows, "bodyText", body), 1);
+        QTRY_VERIFY(model.chatComposer()->composerText().isEmpty());
+        w.shoot(QStringLiteral("keyboard-main-message-sent"));
+
+        // Back to the timeline, one stop; Return on its key row opens that message's thread, and the
+        // composer beside it answers there, not in the timeline.
+        QVERIFY(tabUntil(named(QStringLiteral("timelineKeys")), false));
+        QVERIFY(w.key(Qt::Key_Return));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("threadList"))));
+        auto *replies = model.property("threadRows").value<QAbstractItemModel *>();
+        QVERIFY(replies);
+        QVERIFY(tabUntil(named(QStringLiteral("composerField"))));
+        const QString reply = QStringLiteral("Answered with the keys");
+        QVERIFY(w.type(reply));
+        QVERIFY(w.key(Qt::Key_Return, Qt::ControlModifier));
+        QTRY_COMPARE(rowsWithText(replies, "bodyText", reply), 1);
+        QCOMPARE(rowsWithText(rows, "bodyText", reply), 0);
+        QVERIFY(w.waitForFrame());
+        w.shoot(QStringLiteral("keyboard-main-thread-reply"));
+
+        // The tasks: the view switch is a stop, the arrows pick a view and Return chooses it; the
+        // layout is a stop, and Return opens the task the ring is on.
+        QVERIFY(w.key(Qt::Key_2, Qt::ControlModifier));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("tasksView"))));
+        for (const auto &[view, moves, layout, card] :
+            { std::tuple {
+                  QStringLiteral("Board"), 1, QStringLiteral("tasksBoardLayout"), QStringLiteral("taskBoardCard") },
+                std::tuple { QStringLiteral("Calendar"), 2, QStringLiteral("tasksCalendarLayout"),
+                    QStringLiteral("taskCalendarRow") } }) {
+            const QByteArray where = view.toUtf8();
+            QVERIFY2(tabUntil(within(QStringLiteral("taskViewModePicker"))), where.constData());
+            // Whichever view is shown: Home goes to the first (List), the arrows on from there.
+            QVERIFY(w.key(Qt::Key_Home));
+            for (int step = 0; step < moves; ++step)
+                QVERIFY(w.key(Qt::Key_Right));
+            QVERIFY(ringOnFocus(w));
+            QVERIFY(w.key(Qt::Key_Return));
+            QTRY_VERIFY2(isShown(w.item(layout)), where.constData());
+            QVERIFY2(tabUntil(within(layout)), where.constData());
+            QString keyTask;
+            QTRY_VERIFY2(!(keyTask = taskUnderRing(w.item(layout), card)).isEmpty(), where.constData());
+            QVERIFY(w.waitForFrame());
+            w.shoot(QStringLiteral("keyboard-main-tasks-%1").arg(view.toLower()));
+            QVERIFY(w.key(Qt::Key_Return));
+            QTRY_COMPARE(model.tasksController()->selectedTaskID(), QUuid::fromString(keyTask));
+        }
+
+        // The bell, its popover, a notification: Return on its row closes the popover and opens
+        // where the notification points.
+        QVERIFY(tabUntil(named(QStringLiteral("toolbar-toggleNotifications"))));
+        QVERIFY(w.key(Qt::Key_Space));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("notificationsPopover"))));
+        QVERIFY(tabUntil(named(QStringLiteral("notificationRow"))));
+        const QString notificationID
+            = w.window()->activeFocusItem()->property("modelData").toMap().value(QStringLiteral("id")).toString();
+        QVERIFY(!notificationID.isEmpty());
+        QVERIFY(w.waitForFrame());
+        w.shoot(QStringLiteral("keyboard-main-notification-focused"));
+        QVERIFY(w.key(Qt::Key_Return));
+        QTRY_VERIFY(!model.isNotificationsPresented());
+        QTRY_VERIFY(!isShown(w.item(QStringLiteral("notificationsPopover"))));
+        const QList<NotificationItem> &notifications = model.notifications();
+        const auto notification = std::find_if(notifications.cbegin(), notifications.cend(),
+            [&](const NotificationItem &item) { return item.id() == QUuid::fromString(notificationID); });
+        QVERIFY(notification != notifications.cend());
+        const SearchResultDestination destination = notification->destination;
+        if (const std::optional<QUuid> conversation = destination.conversationID()) {
+            QTRY_COMPARE(model.selection(), SidebarSelection::conversation(*conversation));
+        } else if (const std::optional<QUuid> task = destination.taskID()) {
+            QTRY_COMPARE(model.selection(), SidebarSelection::tasks());
+            QTRY_COMPARE(model.tasksController()->selectedTaskID(), task);
+        } else {
+            QTRY_COMPARE(model.selection(),
+                destination.kind() == SearchResultDestination::Kind::settings ? SidebarSelection::settings()
+                                                                              : SidebarSelection::dashboard());
+        }
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
+        QVERIFY2(watch.violations().isEmpty(), qPrintable(watch.violations().join(QLatin1Char('\n'))));
         QVERIFY(w.waitForFrame());
     }
 
