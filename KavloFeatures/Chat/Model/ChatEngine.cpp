@@ -266,6 +266,8 @@ void ChatEngine::clearWorkspace()
     m_notificationSubscription->stop();
     dropPendingSends(m_pendingMessageSends.keys(), {});
     m_unclaimedOwnMessages.clear();
+    m_decorationRereadTries.clear();
+    m_scheduledDecorationRereads.clear();
     m_installedWorkspaceID.reset();
     m_conversations->replaceAll({});
     resetPerConversationState();

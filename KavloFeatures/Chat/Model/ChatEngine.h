@@ -337,6 +337,13 @@ private:
     //! does not offer Retry while an unclaimed message may still prove to be its copy (its
     //! attachments are still being read, or a running send may claim it).
     void claimStoredCopies(const QUuid &conversationID);
+    //! Reads an unclaimed own message again, after a wait that grows with each try, while a send
+    //! that ended without an answer may be it but its attachments or mentions could not be read.
+    //! Nothing else need ever bring them: the change stream reads again only what it reported
+    //! itself, so without this such a send would show as sending until the next reload.
+    void rereadUnknownDecorations(const QUuid &conversationID, const QUuid &messageID);
+    QCoro::Task<void> runDecorationReread(QUuid conversationID, QUuid messageID, std::chrono::microseconds wait,
+        quint64 generation, std::stop_token stop);
     //! The running send no longer shows `standIn`: the message stays as a row of its own, unclaimed.
     void releaseStandIn(const QUuid &localMessageID);
     //! Puts the send's optimistic row back into its timeline (and its open thread).
@@ -426,6 +433,10 @@ private:
         std::optional<QUuid> rootMessageID;
     };
     QHash<QUuid, UnclaimedMessage> m_unclaimedOwnMessages;
+    //! The unclaimed messages read again for their decorations: the tries made so far, and which
+    //! have a read waiting or running.
+    QHash<QUuid, int> m_decorationRereadTries;
+    QSet<QUuid> m_scheduledDecorationRereads;
     quint64 m_arrivalSequence = 0;
     //! The newest creation time of a stored message held so far (the backend's clock).
     std::optional<Timestamp> m_newestStoredMessageAt;

@@ -728,6 +728,7 @@ void ChatEngine::claimStoredCopies(const QUuid &conversationID)
             const CopyMatch match = storedCopyMatch(localID, candidate.message, candidate.arrivedAt);
             if (match == CopyMatch::perhaps) {
                 heldBack = true;
+                rereadUnknownDecorations(conversationID, candidate.id);
             } else if (match == CopyMatch::yes) {
                 for (const QUuid &running : std::as_const(m_runningSendIDs)) {
                     heldBack = heldBack
@@ -752,6 +753,54 @@ void ChatEngine::claimStoredCopies(const QUuid &conversationID)
         return held.value().conversationID == conversationID
             && (!awaited || !heldMessage(conversationID, held.key(), held.value().rootMessageID));
     });
+    m_decorationRereadTries.removeIf([&](const auto &tries) {
+        return !m_unclaimedOwnMessages.contains(tries.key()) && !m_scheduledDecorationRereads.contains(tries.key());
+    });
+}
+
+void ChatEngine::rereadUnknownDecorations(const QUuid &conversationID, const QUuid &messageID)
+{
+    if (m_scheduledDecorationRereads.contains(messageID))
+        return;
+    // 2 s, then twice as long each time, up to a minute between reads.
+    constexpr std::chrono::microseconds firstWait = std::chrono::seconds(2);
+    constexpr std::chrono::microseconds longestWait = std::chrono::minutes(1);
+    const int tries = m_decorationRereadTries.value(messageID);
+    const std::chrono::microseconds wait
+        = std::min<std::chrono::microseconds>(firstWait * (qint64(1) << std::min(tries, 5)), longestWait);
+    m_decorationRereadTries.insert(messageID, tries + 1);
+    m_scheduledDecorationRereads.insert(messageID);
+    const quint64 generation = m_workspaceGeneration;
+    m_tasks.start([this, conversationID, messageID, wait, generation](std::stop_token stop) {
+        return runDecorationReread(conversationID, messageID, wait, generation, std::move(stop));
+    });
+}
+
+QCoro::Task<void> ChatEngine::runDecorationReread(
+    QUuid conversationID, QUuid messageID, std::chrono::microseconds wait, quint64 generation, std::stop_token stop)
+{
+    const QPointer<ChatEngine> self(this);
+    co_await m_clock.sleep(wait, stop);
+    if (!self || m_workspaceGeneration != generation)
+        co_return;
+    std::optional<Message> read;
+    try {
+        read = co_await m_host.conversationRepository().message(conversationID, messageID);
+    } catch (const CancellationError &) {
+        throw;
+    } catch (...) {
+        // A failed read is tried again below, later, while the message may still be a send's.
+    }
+    if (!self || m_workspaceGeneration != generation)
+        co_return;
+    m_scheduledDecorationRereads.remove(messageID);
+    if (read && read->id() == messageID && read->decorationsKnown) {
+        insertLookedUpMessage(*read);
+        co_return;
+    }
+    // Still unknown: the matching decides again whether it is worth another read.
+    if (m_unclaimedOwnMessages.contains(messageID))
+        claimStoredCopies(conversationID);
 }
 
 void ChatEngine::releaseStandIn(const QUuid &localMessageID)

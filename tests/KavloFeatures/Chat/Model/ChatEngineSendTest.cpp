@@ -1035,6 +1035,96 @@ private slots:
         QCOMPARE(f.host.conversations.sendRequests.size(), 2);
     }
 
+    // A copy whose attachments could not be read, brought by a path the change stream never
+    // reports again: the engine reads it again itself, waiting longer after each failed read, until
+    // its attachments are known; then the send ends as its copy, or shows Retry when it is not.
+    void aCopyWhoseDecorationsStayUnknownIsReadAgain_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("isTheSendsCopy");
+        QTest::addColumn<bool>("firstReadFails");
+        for (const char *path : { "reload", "first page", "older page", "single read", "thread page" }) {
+            QTest::addRow("%s, the send's copy", path) << QString::fromUtf8(path) << true << false;
+            QTest::addRow("%s, another message", path) << QString::fromUtf8(path) << false << false;
+        }
+        QTest::newRow("first page, the send's copy, a read fails first")
+            << QStringLiteral("first page") << true << true;
+        QTest::newRow("thread page, another message, a read fails first")
+            << QStringLiteral("thread page") << false << true;
+    }
+    void aCopyWhoseDecorationsStayUnknownIsReadAgain()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, isTheSendsCopy);
+        QFETCH(bool, firstReadFails);
+        QTemporaryDir dir;
+        ChatEngineFixture f;
+        f.select(f.general);
+        const QUuid cid = f.general.id();
+        if (path == u"older page")
+            reinstall(f, { f.welcome }, true);
+        const bool inThread = path == u"thread page";
+        if (inThread) {
+            f.engine->openThread(f.welcome.id());
+            settle();
+        }
+        const QList<PendingComposerAttachmentDraft> files { stagedFileOfSize(dir, 0, QStringLiteral("a.txt"), 3) };
+        const auto local = f.engine->sendComposedMessage(QStringLiteral("report"), files, {});
+        settle();
+        const SendRequest request = f.host.conversations.sendRequests.at(0);
+        f.clock.advance(20s);
+        settle();
+
+        Message bare(QUuid::createUuid(), cid, request.authorID, request.draft.body, at(1000.5), 0, false, {},
+            std::nullopt, request.draft.replyToMessageID, {});
+        bare.decorationsKnown = false;
+        bring(f, path, cid, inThread ? QList<Message> { bare } : QList<Message> { f.welcome, bare });
+        settle();
+        QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::Kind::sending);
+        QVERIFY(f.host.conversations.messageReadRequests.isEmpty());
+
+        f.clock.advance(2s);
+        settle();
+        QCOMPARE(f.host.conversations.messageReadRequests, QList<QUuid> { bare.id() });
+        if (firstReadFails) {
+            f.host.conversations.messageReads.fail(std::make_exception_ptr(std::runtime_error("offline")));
+            settle();
+            QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::Kind::sending);
+            // The next read waits twice as long.
+            f.clock.advance(2s);
+            settle();
+            QCOMPARE(f.host.conversations.messageReadRequests.size(), 1);
+            f.clock.advance(2s);
+            settle();
+            QCOMPARE(f.host.conversations.messageReadRequests.size(), 2);
+        }
+        Message read = bare;
+        read.decorationsKnown = true;
+        read.attachments = isTheSendsCopy
+            ? request.draft.attachments
+            : QList<MessageAttachment> { MessageAttachment(QUuid::createUuid(), AttachmentKind::document,
+                QStringLiteral("b.txt"), QString(), 4, QStringLiteral("message-attachments"), QStringLiteral("b")) };
+        f.host.conversations.messageReads.open(read);
+        settle();
+
+        const MessageTimeline *timeline = inThread ? f.engine->threadMessages(f.welcome.id()) : f.engine->messages(cid);
+        QCOMPARE(*timeline->find(read.id()), read);
+        const qsizetype reads = f.host.conversations.messageReadRequests.size();
+        if (isTheSendsCopy) {
+            QVERIFY(!f.engine->messages(cid)->contains(*local));
+            QCOMPARE(stateOf(*f.engine, read.id()), MessageDeliveryState::Kind::delivered);
+            QCOMPARE(f.host.deletedFiles, files);
+            QVERIFY(f.engine->pendingMessageSends().isEmpty());
+        } else {
+            QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::Kind::failed);
+            QVERIFY(f.host.deletedFiles.isEmpty());
+        }
+        // Known now: nothing is read again.
+        f.clock.advance(5min);
+        settle();
+        QCOMPARE(f.host.conversations.messageReadRequests.size(), reads);
+    }
+
     // A message whose attachments and mentions cannot be read right now (a read failed, or a task's
     // source lookup that reads neither) keeps those it shows, on every path; its text does change.
     // Once read, they are what the backend holds.

@@ -195,6 +195,14 @@ public:
         pageRequests.append({ conversationID, rootMessageID, before, limit });
         return threadPages.wait();
     }
+    //! Single-message reads, by id, in the order asked.
+    Gate<std::optional<Message>> messageReads;
+    QList<QUuid> messageReadRequests;
+    QCoro::Task<std::optional<Message>> message(QUuid, QUuid id) override
+    {
+        messageReadRequests.append(id);
+        return messageReads.wait();
+    }
     QCoro::Task<Message> sendMessage(
         MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken) override
     {
