@@ -10,9 +10,15 @@
 #include "KavloData/Services/KavloServiceContainer.h"
 #include "KavloFeatures/AppModel/KavloAppModelTimings.h"
 #include "KavloFeatures/AppModel/KavloAppModelTypes.h"
-#include "KavloFeatures/AppModel/KavloAppPhase.h"
 #include "KavloFeatures/AppModel/SidebarSelection.h"
+#include "KavloFeatures/Chat/Model/ChatComposerSheet.h"
+#include "KavloFeatures/Chat/Model/ChatEngineErrors.h"
+#include "KavloFeatures/Chat/Model/ConversationPaginationState.h"
+#include "KavloFeatures/Chat/Model/LiveUpdatesStream.h"
+#include "KavloFeatures/Notifications/Model/PendingNotificationRoute.h"
+#include "KavloFeatures/Shared/KavloAppPhase.h"
 #include "KavloFeatures/Shared/ToastState.h"
+#include "KavloFeatures/Tasks/Model/TaskEditorErrors.h"
 
 #include <QByteArray>
 #include <QHash>
