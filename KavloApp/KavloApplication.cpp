@@ -40,7 +40,7 @@ bool loadMainWindow(QQmlApplicationEngine &engine, KavloAppModel *appModel, Wind
     initializeKavloShell(engine);
     // A child of the engine: it outlives the window, which the engine deletes first.
     auto *shell = new ShellModel(&engine);
-    shell->setModel(appModel);
+    shell->setContext(appModel ? appModel->shellContext() : nullptr);
     engine.setInitialProperties({ { QStringLiteral("shell"), QVariant::fromValue(shell) },
         { QStringLiteral("loadsContentAsynchronously"), contentLoading == WindowContentLoading::inBackground } });
     // Qt 6.4 has no loadFromModule(): load the module's file by its resource path.

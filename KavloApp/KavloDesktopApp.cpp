@@ -1,5 +1,6 @@
 #include "KavloApp/KavloDesktopApp.h"
 
+#include "KavloFeatures/AppModel/KavloAppModelShellContext.h"
 #include "KavloFeatures/Shell/Screen/ShellModel.h"
 
 #include <QGuiApplication>
@@ -26,7 +27,8 @@ KavloAppModel *FocusedValues::kavloAppModel()
 {
     QWindow *window = QGuiApplication::focusWindow();
     const auto *shell = window ? qobject_cast<ShellModel *>(window->property("shell").value<QObject *>()) : nullptr;
-    return shell ? shell->appModel() : nullptr;
+    const auto *context = shell ? qobject_cast<KavloAppModelShellContext *>(shell->context()) : nullptr;
+    return context ? &context->model() : nullptr;
 }
 
 } // namespace kavlo

@@ -6,6 +6,7 @@
 #include "KavloData/Services/MainBundle.h"
 #include "KavloFeatures/AppModel/KavloAppModelParts.h"
 #include "KavloFeatures/AppModel/KavloAppModelScreenContexts.h"
+#include "KavloFeatures/AppModel/KavloAppModelShellContext.h"
 #include "KavloFeatures/AppModel/KavloAppModelTasksScreenContext.h"
 #include "KavloFeatures/Tasks/View/TasksScreenSource.h"
 
@@ -137,6 +138,7 @@ KavloAppModel::~KavloAppModel()
     // The screens' contexts go before the parts they hand out; the view parts go before the engine
     // they read, in the reverse order of their making. A send the engine drops while it goes then
     // deletes its staged files itself.
+    m_shellContext.reset();
     m_settingsScreenContext.reset();
     m_tasksScreenSource.reset();
     m_tasksScreenContext.reset();
@@ -302,6 +304,9 @@ void KavloAppModel::connectScreenContexts()
     connect(this, &KavloAppModel::compactSidebarEnabledChanged, settings,
         &SettingsScreenContext::compactSidebarEnabledChanged);
     connect(this, &KavloAppModel::currentUserChanged, settings, &SettingsScreenContext::currentUserChanged);
+
+    // Last: the shell hands on the contexts above.
+    m_shellContext = std::make_unique<KavloAppModelShellContext>(*this);
 }
 
 const std::optional<ToastState> &KavloAppModel::toast() const noexcept

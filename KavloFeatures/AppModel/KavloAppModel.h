@@ -10,9 +10,15 @@
 #include "KavloData/Services/KavloServiceContainer.h"
 #include "KavloFeatures/AppModel/KavloAppModelTimings.h"
 #include "KavloFeatures/AppModel/KavloAppModelTypes.h"
-#include "KavloFeatures/AppModel/KavloAppPhase.h"
-#include "KavloFeatures/AppModel/SidebarSelection.h"
+#include "KavloFeatures/Chat/Model/ChatComposerSheet.h"
+#include "KavloFeatures/Chat/Model/ChatEngineErrors.h"
+#include "KavloFeatures/Chat/Model/ConversationPaginationState.h"
+#include "KavloFeatures/Chat/Model/LiveUpdatesStream.h"
+#include "KavloFeatures/Notifications/Model/PendingNotificationRoute.h"
+#include "KavloFeatures/Shared/KavloAppPhase.h"
+#include "KavloFeatures/Shared/SidebarSelection.h"
 #include "KavloFeatures/Shared/ToastState.h"
+#include "KavloFeatures/Tasks/Model/TaskEditorErrors.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -63,6 +69,7 @@ class ChatScreenContext;
 class ChatScreenState;
 class DashboardScreenContext;
 class SettingsScreenContext;
+class ShellContext;
 class TasksScreenContext;
 class TasksScreenSource;
 class ChatSheets;
@@ -112,7 +119,7 @@ struct WorkspaceSnapshot;
 // QML never sees this object. Each screen model is given the parts it reads and a context of its
 // own that the root implements (`chatScreenContext()`, `dashboardScreenContext()`,
 // `tasksScreenSource()`, `settingsScreenContext()`; the toast is `toasts()`); the program hands
-// the window a ShellModel over the root, which passes them on. Code and tests read a part's state
+// the window a ShellModel over the root's `shellContext()`, which passes them on. Code and tests read a part's state
 // on the part, under the design's names (`tasksController()->selectedTaskID()`).
 //
 // Observable properties notify only when the value changes, except `liveConfiguration`, which
@@ -283,6 +290,8 @@ public:
     }
     //! The window's toast, for the screens and sheets that show one.
     [[nodiscard]] ToastSink *toasts() const noexcept;
+    //! What the window's shell and overlay layer read and run.
+    [[nodiscard]] ShellContext *shellContext() const noexcept { return m_shellContext.get(); }
     //! The push token upload (the token received last and what the last upload covered).
     [[nodiscard]] const PushDeviceTokenSync &pushDeviceTokenSync() const noexcept { return *m_pushSync; }
     //! Push routes waiting for, or being applied to, a ready workspace.
@@ -624,6 +633,7 @@ private:
     std::unique_ptr<TasksScreenContext> m_tasksScreenContext;
     std::unique_ptr<TasksScreenSource> m_tasksScreenSource;
     std::unique_ptr<SettingsScreenContext> m_settingsScreenContext;
+    std::unique_ptr<ShellContext> m_shellContext;
     // Last: cancels every task the model started before the state they touch goes.
     TaskScope m_jobs;
 };

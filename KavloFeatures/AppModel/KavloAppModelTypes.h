@@ -1,17 +1,7 @@
 #pragma once
-//! The application model's own small types: the chat focus target of a deep link, a stored
-//! notification route and the editors' error texts.
+//! The application model's own small type: the chat focus target of a deep link.
 
-#include "KavloCore/Domain/SearchResultDestination.h"
-#include "KavloCore/Foundation/KavloError.h"
-#include "KavloFeatures/Chat/Model/ChatComposerSheet.h"
-#include "KavloFeatures/Chat/Model/ChatEngineErrors.h"
-#include "KavloFeatures/Chat/Model/ConversationPaginationState.h"
-#include "KavloFeatures/Chat/Model/LiveUpdatesStream.h"
-
-#include <QHashFunctions>
 #include <QMetaType>
-#include <QString>
 #include <QUuid>
 
 namespace kavlo {
@@ -55,67 +45,6 @@ private:
     QUuid m_messageID;
 };
 
-//! Where a received push notification leads, kept until it can be applied.
-struct PendingNotificationRoute {
-    QUuid workspaceID;
-    SearchResultDestination destination = SearchResultDestination::dashboard();
-
-    friend bool operator==(const PendingNotificationRoute &, const PendingNotificationRoute &) = default;
-};
-
-[[nodiscard]] inline size_t qHash(const PendingNotificationRoute &route, size_t seed = 0)
-{
-    return qHash(route.destination, ::qHash(route.workspaceID, seed));
-}
-
-//! Saving the task editor was refused before anything was sent.
-class TaskEditorMutationError final : public KavloError {
-public:
-    enum class Kind { titleRequired, projectRequired, taskNotFound };
-    [[nodiscard]] static TaskEditorMutationError titleRequired()
-    {
-        return TaskEditorMutationError(Kind::titleRequired);
-    }
-    [[nodiscard]] static TaskEditorMutationError projectRequired()
-    {
-        return TaskEditorMutationError(Kind::projectRequired);
-    }
-    [[nodiscard]] static TaskEditorMutationError taskNotFound() { return TaskEditorMutationError(Kind::taskNotFound); }
-    [[nodiscard]] Kind kind() const noexcept { return m_kind; }
-    friend bool operator==(const TaskEditorMutationError &a, const TaskEditorMutationError &b) noexcept
-    {
-        return a.m_kind == b.m_kind;
-    }
-
-private:
-    explicit TaskEditorMutationError(Kind kind);
-    Kind m_kind;
-};
-
-//! Editing or saving a project was refused before anything was sent.
-class ProjectEditorMutationError final : public KavloError {
-public:
-    enum class Kind { nameRequired, projectNotFound };
-    [[nodiscard]] static ProjectEditorMutationError nameRequired()
-    {
-        return ProjectEditorMutationError(Kind::nameRequired);
-    }
-    [[nodiscard]] static ProjectEditorMutationError projectNotFound()
-    {
-        return ProjectEditorMutationError(Kind::projectNotFound);
-    }
-    [[nodiscard]] Kind kind() const noexcept { return m_kind; }
-    friend bool operator==(const ProjectEditorMutationError &a, const ProjectEditorMutationError &b) noexcept
-    {
-        return a.m_kind == b.m_kind;
-    }
-
-private:
-    explicit ProjectEditorMutationError(Kind kind);
-    Kind m_kind;
-};
-
 } // namespace kavlo
 
 Q_DECLARE_METATYPE(kavlo::ChatDeepLinkFocusTarget)
-Q_DECLARE_METATYPE(kavlo::PendingNotificationRoute)

@@ -5,7 +5,7 @@
 #include "KavloCore/Domain/UserProfile.h"
 #include "KavloCore/Domain/Workspace.h"
 #include "KavloCore/Domain/WorkspaceMembership.h"
-#include "KavloFeatures/AppModel/KavloAppPhase.h"
+#include "KavloFeatures/Shared/KavloAppPhase.h"
 #include "KavloFeatures/Shared/ToastState.h"
 
 #include <QCoro/QCoroTask>

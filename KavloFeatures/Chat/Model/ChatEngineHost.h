@@ -7,8 +7,8 @@
 #include "KavloCore/Domain/SearchResultDestination.h"
 #include "KavloCore/Domain/TaskEvent.h"
 #include "KavloData/Services/KavloTelemetry.h"
-#include "KavloFeatures/AppModel/KavloAppPhase.h"
 #include "KavloFeatures/Chat/Model/PendingComposerAttachmentDraft.h"
+#include "KavloFeatures/Shared/KavloAppPhase.h"
 #include "KavloFeatures/Shared/ToastState.h"
 
 #include <QCoro/QCoroTask>

@@ -7,9 +7,9 @@
 #include "KavloCore/Domain/Message.h"
 #include "KavloCore/Domain/Task.h"
 #include "KavloCore/Domain/UserProfile.h"
-#include "KavloFeatures/AppModel/KavloAppPhase.h"
 #include "KavloFeatures/Chat/Model/ChatEngineHost.h"
 #include "KavloFeatures/Chat/View/ChatAttachmentDownloadsHost.h"
+#include "KavloFeatures/Shared/KavloAppPhase.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

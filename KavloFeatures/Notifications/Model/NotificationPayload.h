@@ -3,7 +3,7 @@
 //! to, and the link it carries when it names no route.
 
 #include "KavloCore/Domain/SearchResultDestination.h"
-#include "KavloFeatures/AppModel/KavloAppModelTypes.h"
+#include "KavloFeatures/Notifications/Model/PendingNotificationRoute.h"
 
 #include <QStringList>
 #include <QUrl>

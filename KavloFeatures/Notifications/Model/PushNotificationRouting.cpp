@@ -2,6 +2,7 @@
 
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloFeatures/Account/Model/AuthenticationLinks.h"
+#include "KavloFeatures/Chat/Model/ChatEngineErrors.h"
 #include "KavloFeatures/Notifications/Model/NotificationPayload.h"
 
 namespace kavlo {

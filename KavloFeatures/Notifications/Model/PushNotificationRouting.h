@@ -4,7 +4,7 @@
 #include "KavloCore/Async/TaskScope.h"
 #include "KavloCore/Domain/SearchResultDestination.h"
 #include "KavloData/Services/KavloTelemetry.h"
-#include "KavloFeatures/AppModel/KavloAppModelTypes.h"
+#include "KavloFeatures/Notifications/Model/PendingNotificationRoute.h"
 
 #include <QCoro/QCoroTask>
 #include <QUrl>

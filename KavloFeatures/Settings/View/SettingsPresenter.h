@@ -4,7 +4,7 @@
 
 #include "KavloCore/Domain/Workspace.h"
 #include "KavloCore/Domain/WorkspaceRole.h"
-#include "KavloFeatures/AppModel/KavloAppPhase.h"
+#include "KavloFeatures/Shared/KavloAppPhase.h"
 
 #include <QList>
 #include <QString>

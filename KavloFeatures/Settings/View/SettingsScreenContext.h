@@ -8,7 +8,7 @@
 #include "KavloCore/Domain/Workspace.h"
 #include "KavloCore/Domain/WorkspaceMembership.h"
 #include "KavloData/Services/KavloServiceMode.h"
-#include "KavloFeatures/AppModel/KavloAppPhase.h"
+#include "KavloFeatures/Shared/KavloAppPhase.h"
 
 #include <QByteArray>
 #include <QList>

@@ -4,7 +4,6 @@
 #include "KavloFeatures/Account/Model/ProfileDraftForm.h"
 #include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
 #include "KavloFeatures/Administration/Model/WorkspaceSetup.h"
-#include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "KavloFeatures/Chat/Model/ConversationListModel.h"
 #include "KavloFeatures/Chat/View/ChatChannelArchive.h"
@@ -13,6 +12,7 @@
 #include "KavloFeatures/Search/Model/SearchResultsModel.h"
 #include "KavloFeatures/Search/Model/WorkspaceSearch.h"
 #include "KavloFeatures/Shared/PropertyUpdate.h"
+#include "KavloFeatures/Shell/View/ShellContext.h"
 #include "KavloFeatures/Shell/View/ToolbarPresenter.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 
@@ -48,30 +48,32 @@ void OverlayModel::setShell(ShellModel *shell)
     disconnect(m_shellConnection);
     m_shell = shell;
     if (shell)
-        m_shellConnection = connect(shell, &ShellModel::modelChanged, this, [this] { setModel(m_shell->appModel()); });
-    setModel(shell ? shell->appModel() : nullptr);
+        m_shellConnection = connect(shell, &ShellModel::modelChanged, this, [this] { setContext(m_shell->context()); });
+    setContext(shell ? shell->context() : nullptr);
     emit shellChanged();
 }
 
-KavloAppModel *OverlayModel::model() const
+ShellContext *OverlayModel::context() const
 {
-    return m_model.data();
+    return m_context.data();
 }
 
-void OverlayModel::setModel(KavloAppModel *model)
+void OverlayModel::setContext(ShellContext *context)
 {
-    if (model == m_model)
+    if (context == m_context)
         return;
     for (const QMetaObject::Connection &connection : std::as_const(m_connections))
         disconnect(connection);
     m_connections.clear();
     m_navigation.cancel();
-    m_model = model;
-    if (model) {
-        // The overlays read the model, its search panel and the profile drafts (the user menu).
+    m_context = context;
+    if (context) {
+        // The overlays read the application model, its search panel and the profile drafts (the
+        // user menu).
+        m_connections.append(connect(context, &ShellContext::changed, this, &OverlayModel::refresh));
         const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("refresh()"));
-        for (QObject *source : { static_cast<QObject *>(model), static_cast<QObject *>(model->workspaceSearch()),
-                 static_cast<QObject *>(model->profileDraftForm()) }) {
+        for (QObject *source : { static_cast<QObject *>(context->parts().workspaceSearch),
+                 static_cast<QObject *>(context->parts().profileDraftForm) }) {
             const QMetaObject &meta = *source->metaObject();
             for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
                 const QMetaMethod method = meta.method(i);
@@ -79,13 +81,13 @@ void OverlayModel::setModel(KavloAppModel *model)
                     m_connections.append(connect(source, method, this, slot));
             }
         }
-        m_connections.append(connect(
-            model->workspaceSearch(), &WorkspaceSearch::searchQueryChanged, this, &OverlayModel::searchQueryChanged));
-        QAbstractItemModel *results = model->workspaceSearch()->searchResults();
+        m_connections.append(connect(context->parts().workspaceSearch, &WorkspaceSearch::searchQueryChanged, this,
+            &OverlayModel::searchQueryChanged));
+        QAbstractItemModel *results = context->parts().workspaceSearch->searchResults();
         m_connections.append(connect(results, &QAbstractItemModel::modelReset, this, &OverlayModel::refresh));
         m_connections.append(connect(results, &QAbstractItemModel::rowsInserted, this, &OverlayModel::refresh));
         m_connections.append(connect(results, &QAbstractItemModel::rowsRemoved, this, &OverlayModel::refresh));
-        m_connections.append(connect(model, &QObject::destroyed, this, &OverlayModel::refresh, Qt::QueuedConnection));
+        m_connections.append(connect(context, &QObject::destroyed, this, &OverlayModel::refresh, Qt::QueuedConnection));
     }
     emit modelChanged();
     refresh();
@@ -102,42 +104,42 @@ void OverlayModel::setApplicationStateSource(ApplicationStateSource *source)
 
 ChatSheets *OverlayModel::chatSheets() const
 {
-    return m_model ? m_model->chatSheets() : nullptr;
+    return m_context ? m_context->parts().chatSheets : nullptr;
 }
 
 ChatChannelArchive *OverlayModel::chatArchive() const
 {
-    return m_model ? m_model->chatArchive() : nullptr;
+    return m_context ? m_context->parts().chatArchive : nullptr;
 }
 
 TasksController *OverlayModel::tasksController() const
 {
-    return m_model ? m_model->tasksController() : nullptr;
+    return m_context ? m_context->parts().tasksController : nullptr;
 }
 
 WorkspaceSetup *OverlayModel::workspaceSetup() const
 {
-    return m_model ? m_model->workspaceSetup() : nullptr;
+    return m_context ? m_context->parts().workspaceSetup : nullptr;
 }
 
 WorkspaceAdministration *OverlayModel::workspaceAdministration() const
 {
-    return m_model ? m_model->workspaceAdministration() : nullptr;
+    return m_context ? m_context->parts().workspaceAdministration : nullptr;
 }
 
 SearchResultsModel *OverlayModel::searchResults() const
 {
-    return m_model ? m_model->workspaceSearch()->searchResults() : nullptr;
+    return m_context ? m_context->parts().workspaceSearch->searchResults() : nullptr;
 }
 
 ConversationListModel *OverlayModel::conversations() const
 {
-    return m_model ? m_model->conversations() : nullptr;
+    return m_context ? m_context->parts().conversations : nullptr;
 }
 
 void OverlayModel::refresh()
 {
-    const KavloAppModel *m = m_model;
+    const ShellContext *m = m_context;
     bool changed = false;
 
     QVariantList toolbar;
@@ -169,10 +171,10 @@ void OverlayModel::refresh()
     }
     changed |= storeIfChanged(m_toast, toast);
 
-    changed |= storeIfChanged(m_isSearchPresented, m && m->workspaceSearch()->isSearchPresented());
-    changed |= storeIfChanged(m_searchQuery, m ? m->workspaceSearch()->searchQuery() : QString());
+    changed |= storeIfChanged(m_isSearchPresented, m && m->parts().workspaceSearch->isSearchPresented());
+    changed |= storeIfChanged(m_searchQuery, m ? m->parts().workspaceSearch->searchQuery() : QString());
     changed |= storeIfChanged(
-        m_searchResultCount, m ? int(m_model->workspaceSearch()->searchResults()->results().size()) : 0);
+        m_searchResultCount, m ? int(m_context->parts().workspaceSearch->searchResults()->results().size()) : 0);
     changed |= storeIfChanged(m_isNotificationsPresented, m && m->isNotificationsPresented());
 
     QVariantList rows;
@@ -200,7 +202,7 @@ void OverlayModel::refresh()
 
     QVariantList candidates;
     if (m) {
-        for (const UserProfile &profile : m->chatScreen().directMessageCandidates()) {
+        for (const UserProfile &profile : m->parts().chatScreen->directMessageCandidates()) {
             candidates.append(QVariantMap {
                 { QStringLiteral("id"), uuidText(profile.id()) },
                 { QStringLiteral("displayName"), profile.displayName },
@@ -211,8 +213,8 @@ void OverlayModel::refresh()
     changed |= storeIfChanged(m_directMessageCandidates, candidates);
 
     QVariantMap setup {
-        { QStringLiteral("profileName"), m ? m->profileDraftForm()->profileDisplayName() : QString() },
-        { QStringLiteral("profileEmail"), m ? m->profileDraftForm()->profileEmail() : QString() },
+        { QStringLiteral("profileName"), m ? m->parts().profileDraftForm->profileDisplayName() : QString() },
+        { QStringLiteral("profileEmail"), m ? m->parts().profileDraftForm->profileEmail() : QString() },
         { QStringLiteral("accountEmail"), m && m->currentUser() ? m->currentUser()->email : QString() },
         { QStringLiteral("canSignOut"), m && m->canSignOut() },
         { QStringLiteral("canOpenPreview"), m && m->canSwitchToPreviewFallback() },
@@ -225,8 +227,8 @@ void OverlayModel::refresh()
 
 void OverlayModel::searchQueryChanged()
 {
-    if (m_model && m_model->workspaceSearch()->isSearchPresented())
-        m_model->workspaceSearch()->scheduleSearchRefresh();
+    if (m_context && m_context->parts().workspaceSearch->isSearchPresented())
+        m_context->parts().workspaceSearch->scheduleSearchRefresh();
 }
 
 void OverlayModel::applicationStateChanged(Qt::ApplicationState state)
@@ -234,58 +236,58 @@ void OverlayModel::applicationStateChanged(Qt::ApplicationState state)
     if (state != Qt::ApplicationActive)
         return;
     // The controller checks the phase, the capability and the selection itself.
-    if (m_model)
-        m_model->tasksController()->refreshProjectsForCurrentWorkspaceIfPossible(std::nullopt);
+    if (m_context)
+        m_context->parts().tasksController->refreshProjectsForCurrentWorkspaceIfPossible(std::nullopt);
 }
 
 void OverlayModel::setSearchQuery(const QString &query)
 {
-    if (m_model && m_model->workspaceSearch()->searchQuery() != query)
-        m_model->workspaceSearch()->setSearchQuery(query);
+    if (m_context && m_context->parts().workspaceSearch->searchQuery() != query)
+        m_context->parts().workspaceSearch->setSearchQuery(query);
 }
 
 void OverlayModel::setNotificationsPresented(bool presented)
 {
-    if (m_model)
-        m_model->setIsNotificationsPresented(presented);
+    if (m_context)
+        m_context->setIsNotificationsPresented(presented);
 }
 
 void OverlayModel::performToolbarAction(const QString &action)
 {
-    if (!m_model)
+    if (!m_context)
         return;
     if (action == u"presentSearch")
-        m_model->workspaceSearch()->presentSearch();
+        m_context->parts().workspaceSearch->presentSearch();
     else if (action == u"toggleNotifications")
-        m_model->setIsNotificationsPresented(!m_model->isNotificationsPresented());
+        m_context->setIsNotificationsPresented(!m_context->isNotificationsPresented());
 }
 
 void OverlayModel::dismissToast()
 {
-    if (m_model)
-        m_model->dismissToast();
+    if (m_context)
+        m_context->dismissToast();
 }
 
 void OverlayModel::dismissSearch()
 {
-    if (m_model)
-        m_model->workspaceSearch()->dismissSearch();
+    if (m_context)
+        m_context->parts().workspaceSearch->dismissSearch();
 }
 
 void OverlayModel::navigate(SearchResultDestination destination, QUuid workspaceID)
 {
-    QPointer<KavloAppModel> model = m_model;
-    m_navigation = TaskHandle::start([model, destination, workspaceID](std::stop_token) -> QCoro::Task<void> {
-        if (model)
-            co_await model->navigate(destination, workspaceID);
+    QPointer<ShellContext> context = m_context;
+    m_navigation = TaskHandle::start([context, destination, workspaceID](std::stop_token) -> QCoro::Task<void> {
+        if (context)
+            co_await context->navigate(destination, workspaceID);
     });
 }
 
 void OverlayModel::openSearchResult(int row)
 {
-    if (!m_model)
+    if (!m_context)
         return;
-    const QList<SearchResult> &results = m_model->workspaceSearch()->searchResults()->results();
+    const QList<SearchResult> &results = m_context->parts().workspaceSearch->searchResults()->results();
     if (row < 0 || row >= results.size())
         return;
     navigate(results.at(row).destination, results.at(row).workspaceID());
@@ -293,26 +295,26 @@ void OverlayModel::openSearchResult(int row)
 
 void OverlayModel::openNotification(const QString &notificationID)
 {
-    if (m_model)
-        m_model->openNotification(notificationID);
+    if (m_context)
+        m_context->openNotification(notificationID);
 }
 
 void OverlayModel::markNotificationsRead()
 {
-    if (m_model)
-        m_model->markNotificationsRead();
+    if (m_context)
+        m_context->markNotificationsRead();
 }
 
 void OverlayModel::retryNotificationLiveUpdates()
 {
-    if (m_model)
-        m_model->chat().retryNotificationLiveUpdates();
+    if (m_context)
+        m_context->parts().chat->retryNotificationLiveUpdates();
 }
 
 void OverlayModel::dismissProjectManagement()
 {
-    if (m_model)
-        m_model->tasksController()->dismissProjectManagementSheet();
+    if (m_context)
+        m_context->parts().tasksController->dismissProjectManagementSheet();
 }
 
 } // namespace kavlo

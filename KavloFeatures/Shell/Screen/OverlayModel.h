@@ -3,7 +3,6 @@
 //! notifications presentations, the setup gate's account values, and the parts the sheets bind to.
 
 #include "KavloCore/Async/TaskHandle.h"
-#include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/Shell/Screen/ApplicationStateSource.h"
 #include "KavloFeatures/Shell/Screen/ShellModel.h"
 
@@ -17,8 +16,14 @@ Q_MOC_INCLUDE("KavloFeatures/Search/Model/SearchResultsModel.h")
 
 namespace kavlo {
 
-class KavloAppModel;
+class ChatChannelArchive;
+class ChatSheets;
+class ConversationListModel;
 class SearchResultsModel;
+class ShellContext;
+class TasksController;
+class WorkspaceAdministration;
+class WorkspaceSetup;
 
 // Like ShellModel, this converts the model's values for QML and keeps no state of its own; every
 // control calls one model operation. It also owns the root view's two change handlers:
@@ -65,9 +70,9 @@ public:
     [[nodiscard]] ShellModel *shell() const { return m_shell.data(); }
     //! Shows the shell's application model, and the one it is given later.
     void setShell(ShellModel *shell);
-    [[nodiscard]] KavloAppModel *model() const;
-    //! Shows this application model (tests, and `setShell`).
-    void setModel(KavloAppModel *model);
+    [[nodiscard]] ShellContext *context() const;
+    //! Shows this context of the application model (tests, and `setShell`).
+    void setContext(ShellContext *context);
     //! Where application activation comes from; the running application unless a test gives one.
     void setApplicationStateSource(ApplicationStateSource *source);
 
@@ -122,7 +127,7 @@ private:
 
     QPointer<ShellModel> m_shell;
     QMetaObject::Connection m_shellConnection;
-    QPointer<KavloAppModel> m_model;
+    QPointer<ShellContext> m_context;
     QList<QMetaObject::Connection> m_connections;
     ApplicationStateSource m_systemApplicationState;
     QMetaObject::Connection m_applicationStateConnection;

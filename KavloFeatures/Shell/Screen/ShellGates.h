@@ -2,7 +2,7 @@
 //! Which view the window shows in each phase, and what the sign-in and failure gates show.
 
 #include "KavloFeatures/Account/Model/AuthenticationMode.h"
-#include "KavloFeatures/AppModel/KavloAppPhase.h"
+#include "KavloFeatures/Shared/KavloAppPhase.h"
 
 #include <QList>
 #include <QString>

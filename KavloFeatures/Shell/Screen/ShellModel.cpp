@@ -4,7 +4,6 @@
 #include "KavloCore/Domain/Task.h"
 #include "KavloFeatures/Account/Model/AuthenticationForm.h"
 #include "KavloFeatures/Administration/Model/WorkspacePermissionRules.h"
-#include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/Chat/Model/ConversationListModel.h"
 #include "KavloFeatures/Chat/View/ChatSheets.h"
 #include "KavloFeatures/Search/Model/WorkspaceSearch.h"
@@ -80,27 +79,27 @@ using Value = ShellModel::Value;
 // live configuration (sent on every container change); the gates' "can" rules read the service mode,
 // the live configuration and the form fields.
 struct SignalDependency {
-    void (KavloAppModel::*signal)();
+    void (ShellContext::*signal)();
     ShellModel::Values values;
 };
 
 const SignalDependency modelDependencies[] = {
-    { &KavloAppModel::appPhaseChanged, Value::appPhase | Value::rootContent | Value::menuEnabled },
-    { &KavloAppModel::serviceModeChanged, Value::authenticationGate | Value::failureGate | Value::menuEnabled },
-    { &KavloAppModel::liveConfigurationChanged, Value::authenticationGate | Value::failureGate | Value::menuEnabled },
-    { &KavloAppModel::bootstrapErrorMessageChanged, Value::failureGate },
-    { &KavloAppModel::currentUserChanged, Value::failureGate | Value::sidebar | Value::menuEnabled },
-    { &KavloAppModel::workspacesChanged, Value::rootContent | Value::workspaceItems | Value::sidebar },
-    { &KavloAppModel::membershipsChanged, Value::sidebar | Value::menuEnabled },
-    { &KavloAppModel::workspaceMembersChanged, Value::sidebar },
-    { &KavloAppModel::membersChanged, Value::sidebar },
-    { &KavloAppModel::projectsChanged, Value::menuEnabled },
-    { &KavloAppModel::tasksChanged, Value::sidebar },
-    { &KavloAppModel::selectedWorkspaceIDChanged,
+    { &ShellContext::appPhaseChanged, Value::appPhase | Value::rootContent | Value::menuEnabled },
+    { &ShellContext::serviceModeChanged, Value::authenticationGate | Value::failureGate | Value::menuEnabled },
+    { &ShellContext::liveConfigurationChanged, Value::authenticationGate | Value::failureGate | Value::menuEnabled },
+    { &ShellContext::bootstrapErrorMessageChanged, Value::failureGate },
+    { &ShellContext::currentUserChanged, Value::failureGate | Value::sidebar | Value::menuEnabled },
+    { &ShellContext::workspacesChanged, Value::rootContent | Value::workspaceItems | Value::sidebar },
+    { &ShellContext::membershipsChanged, Value::sidebar | Value::menuEnabled },
+    { &ShellContext::workspaceMembersChanged, Value::sidebar },
+    { &ShellContext::membersChanged, Value::sidebar },
+    { &ShellContext::projectsChanged, Value::menuEnabled },
+    { &ShellContext::tasksChanged, Value::sidebar },
+    { &ShellContext::selectedWorkspaceIDChanged,
         Value::rootContent | Value::workspaceItems | Value::sidebar | Value::menuEnabled },
-    { &KavloAppModel::selectionChanged, Value::selection | Value::sidebar },
-    { &KavloAppModel::compactSidebarEnabledChanged, Value::density },
-    { &KavloAppModel::isSigningOutChanged, Value::failureGate },
+    { &ShellContext::selectionChanged, Value::selection | Value::sidebar },
+    { &ShellContext::compactSidebarEnabledChanged, Value::density },
+    { &ShellContext::isSigningOutChanged, Value::failureGate },
 };
 
 // The sign-in gate reads the authentication form, which announces its own fields.
@@ -154,51 +153,51 @@ ShellModel::~ShellModel() { }
 
 ChatScreenContext *ShellModel::chatContext() const
 {
-    return m_model ? m_model->chatScreenContext() : nullptr;
+    return m_context ? m_context->parts().chatScreenContext : nullptr;
 }
 
 DashboardScreenContext *ShellModel::dashboardContext() const
 {
-    return m_model ? m_model->dashboardScreenContext() : nullptr;
+    return m_context ? m_context->parts().dashboardScreenContext : nullptr;
 }
 
 TasksScreenSource *ShellModel::tasksSource() const
 {
-    return m_model ? m_model->tasksScreenSource() : nullptr;
+    return m_context ? m_context->parts().tasksScreenSource : nullptr;
 }
 
 SettingsScreenContext *ShellModel::settingsContext() const
 {
-    return m_model ? m_model->settingsScreenContext() : nullptr;
+    return m_context ? m_context->parts().settingsScreenContext : nullptr;
 }
 
 ToastSink *ShellModel::toasts() const
 {
-    return m_model ? m_model->toasts() : nullptr;
+    return m_context ? m_context->parts().toasts : nullptr;
 }
 
-void ShellModel::setModel(KavloAppModel *model)
+void ShellModel::setContext(ShellContext *context)
 {
-    if (model == m_model)
+    if (context == m_context)
         return;
     for (const QMetaObject::Connection &connection : std::as_const(m_connections))
         disconnect(connection);
     m_connections.clear();
-    m_model = model;
-    if (model) {
-        // Each change the model announces recomputes the values that read it.
+    m_context = context;
+    if (context) {
+        // Each change the context announces recomputes the values that read it.
         for (const SignalDependency &dependency : modelDependencies) {
             m_connections.append(
-                connect(model, dependency.signal, this, [this, values = dependency.values] { recompute(values); }));
+                connect(context, dependency.signal, this, [this, values = dependency.values] { recompute(values); }));
         }
         for (const FormSignalDependency &dependency : authenticationFormDependencies) {
-            m_connections.append(connect(model->authenticationForm(), dependency.signal, this,
+            m_connections.append(connect(context->parts().authenticationForm, dependency.signal, this,
                 [this, values = dependency.values] { recompute(values); }));
         }
-        m_connections.append(connect(model->conversations(), &ConversationListModel::conversationsChanged, this,
+        m_connections.append(connect(context->parts().conversations, &ConversationListModel::conversationsChanged, this,
             [this] { recompute(conversationDependents); }));
         m_connections.append(connect(
-            model, &QObject::destroyed, this, [this] { recompute(allValues); }, Qt::QueuedConnection));
+            context, &QObject::destroyed, this, [this] { recompute(allValues); }, Qt::QueuedConnection));
     }
     emit modelChanged();
     recompute(allValues);
@@ -225,9 +224,9 @@ QVariantList ShellModel::menuCommands() const
 
 bool ShellModel::canCreateChannels() const
 {
-    if (!m_model)
+    if (!m_context)
         return false;
-    const auto membership = m_model->selectedMembership();
+    const auto membership = m_context->selectedMembership();
     return membership && WorkspacePermissionRules::isOwnerOrAdmin(membership->role);
 }
 
@@ -235,12 +234,14 @@ QString ShellModel::directMessageTitle(const Conversation &conversation) const
 {
     if (conversation.kind != ConversationKind::directMessage)
         return conversation.name;
-    const std::optional<QUuid> me = m_model->currentUser() ? std::optional(m_model->currentUser()->id()) : std::nullopt;
+    const std::optional<UserProfile> user = m_context->currentUser();
+    const std::optional<QUuid> me = user ? std::optional(user->id()) : std::nullopt;
+    const QHash<QUuid, UserProfile> members = m_context->membersByID();
     for (const QUuid &participant : conversation.participantIDs) {
         if (me && participant == *me)
             continue;
-        const auto member = m_model->membersByID().constFind(participant);
-        if (member != m_model->membersByID().cend()) {
+        const auto member = members.constFind(participant);
+        if (member != members.cend()) {
             const QString name = member->displayName.trimmed();
             if (!name.isEmpty())
                 return name;
@@ -253,47 +254,47 @@ QString ShellModel::directMessageTitle(const Conversation &conversation) const
 MenuCommandInputs ShellModel::menuCommandInputs() const
 {
     MenuCommandInputs in;
-    if (!m_model)
+    if (!m_context)
         return in;
     in.hasModel = true;
-    in.isWorkspaceReady = m_model->isWorkspaceReady();
-    if (const auto membership = m_model->selectedMembership())
+    in.isWorkspaceReady = m_context->isWorkspaceReady();
+    if (const auto membership = m_context->selectedMembership())
         in.selectedMembershipRole = membership->role;
-    in.supportsTaskMutation = m_model->supportsTaskMutation();
-    in.hasProjects = !m_model->projects().isEmpty();
-    in.supportsWorkspaceSearch = m_model->supportsWorkspaceSearch();
-    in.supportsNotifications = m_model->supportsNotifications();
+    in.supportsTaskMutation = m_context->supportsTaskMutation();
+    in.hasProjects = !m_context->projects().isEmpty();
+    in.supportsWorkspaceSearch = m_context->supportsWorkspaceSearch();
+    in.supportsNotifications = m_context->supportsNotifications();
     return in;
 }
 
 AuthenticationGateInputs ShellModel::authenticationGateInputs() const
 {
     AuthenticationGateInputs in;
-    if (!m_model)
+    if (!m_context)
         return in;
-    const KavloAppModel &m = *m_model;
-    in.authenticationMode = m.authenticationForm()->authenticationMode();
-    in.authConfirmationLink = m.authenticationForm()->authConfirmationLink();
-    in.authNoticeMessage = m.authenticationForm()->authNoticeMessage();
-    in.authErrorMessage = m.authenticationForm()->authErrorMessage();
-    in.isAuthenticating = m.authenticationForm()->isAuthenticating();
-    in.isCompletingAuthenticationLink = m.authenticationForm()->isCompletingAuthenticationLink();
-    in.isResendingSignUpConfirmation = m.authenticationForm()->isResendingSignUpConfirmation();
-    in.isAwaitingSignUpConfirmation = m.authenticationForm()->isAwaitingSignUpConfirmation();
+    const ShellContext &m = *m_context;
+    in.authenticationMode = m.parts().authenticationForm->authenticationMode();
+    in.authConfirmationLink = m.parts().authenticationForm->authConfirmationLink();
+    in.authNoticeMessage = m.parts().authenticationForm->authNoticeMessage();
+    in.authErrorMessage = m.parts().authenticationForm->authErrorMessage();
+    in.isAuthenticating = m.parts().authenticationForm->isAuthenticating();
+    in.isCompletingAuthenticationLink = m.parts().authenticationForm->isCompletingAuthenticationLink();
+    in.isResendingSignUpConfirmation = m.parts().authenticationForm->isResendingSignUpConfirmation();
+    in.isAwaitingSignUpConfirmation = m.parts().authenticationForm->isAwaitingSignUpConfirmation();
     in.minimumSignUpPasswordLength = AuthenticationForm::minimumSignUpPasswordLength;
     in.canSignInWithSupabase = m.canSignInWithSupabase();
     in.canSwitchToPreviewFallback = m.canSwitchToPreviewFallback();
-    in.canSubmitAuthCredentials = m.authenticationForm()->canSubmitAuthCredentials();
-    in.canSubmitSignUp = m.authenticationForm()->canSubmitSignUp();
-    in.canSubmitAuthConfirmationLink = m.authenticationForm()->canSubmitAuthConfirmationLink();
-    in.canResendSignUpConfirmation = m.authenticationForm()->canResendSignUpConfirmation();
-    in.isAuthenticationActionInProgress = m.authenticationForm()->isAuthenticationActionInProgress();
+    in.canSubmitAuthCredentials = m.parts().authenticationForm->canSubmitAuthCredentials();
+    in.canSubmitSignUp = m.parts().authenticationForm->canSubmitSignUp();
+    in.canSubmitAuthConfirmationLink = m.parts().authenticationForm->canSubmitAuthConfirmationLink();
+    in.canResendSignUpConfirmation = m.parts().authenticationForm->canResendSignUpConfirmation();
+    in.isAuthenticationActionInProgress = m.parts().authenticationForm->isAuthenticationActionInProgress();
     return in;
 }
 
 void ShellModel::recompute(Values values)
 {
-    const KavloAppModel *m = m_model.data();
+    const ShellContext *m = m_context.data();
 
     const auto selectedWorkspace = [m]() -> std::optional<Workspace> {
         if (!m || !m->selectedWorkspaceID())
@@ -338,13 +339,13 @@ void ShellModel::recompute(Values values)
         note(Value::selection, assign(m_selection, m ? selectionName(m->selection()) : QStringLiteral("dashboard")));
     if (values & Value::authenticationFields) {
         bool fieldsChanged = assign(m_authenticationMode,
-            m ? toRawValue(m->authenticationForm()->authenticationMode()) : QStringLiteral("signIn"));
-        fieldsChanged |= assign(m_authEmail, m ? m->authenticationForm()->authEmail() : QString());
-        fieldsChanged |= assign(m_authPassword, m ? m->authenticationForm()->authPassword() : QString());
+            m ? toRawValue(m->parts().authenticationForm->authenticationMode()) : QStringLiteral("signIn"));
+        fieldsChanged |= assign(m_authEmail, m ? m->parts().authenticationForm->authEmail() : QString());
+        fieldsChanged |= assign(m_authPassword, m ? m->parts().authenticationForm->authPassword() : QString());
+        fieldsChanged |= assign(
+            m_authPasswordConfirmation, m ? m->parts().authenticationForm->authPasswordConfirmation() : QString());
         fieldsChanged
-            |= assign(m_authPasswordConfirmation, m ? m->authenticationForm()->authPasswordConfirmation() : QString());
-        fieldsChanged
-            |= assign(m_authConfirmationLink, m ? m->authenticationForm()->authConfirmationLink() : QString());
+            |= assign(m_authConfirmationLink, m ? m->parts().authenticationForm->authConfirmationLink() : QString());
         note(Value::authenticationFields, fieldsChanged);
     }
     if (values & Value::menuEnabled) {
@@ -401,7 +402,7 @@ void ShellModel::recompute(Values values)
 
 bool ShellModel::recomputeSidebar(const std::optional<Workspace> &selectedWorkspace)
 {
-    const KavloAppModel *m = m_model.data();
+    const ShellContext *m = m_context.data();
     // Sidebar values and counters.
     QVariantMap sidebar;
     qint64 unread = 0;
@@ -411,7 +412,7 @@ bool ShellModel::recomputeSidebar(const std::optional<Workspace> &selectedWorksp
     QList<SidebarConversationRow> directRows;
     if (m) {
         const std::optional<QUuid> selectedConversation = m->selection().conversationID();
-        for (const Conversation &conversation : m->conversations()->conversations()) {
+        for (const Conversation &conversation : m->parts().conversations->conversations()) {
             unread += conversation.unreadCount;
             SidebarConversationRow row;
             row.id = conversation.id();
@@ -465,132 +466,132 @@ bool ShellModel::recomputeSidebar(const std::optional<Workspace> &selectedWorksp
 
 void ShellModel::setAuthEmail(const QString &value)
 {
-    if (m_model)
-        m_model->authenticationForm()->setAuthEmail(value);
+    if (m_context)
+        m_context->parts().authenticationForm->setAuthEmail(value);
 }
 
 void ShellModel::setAuthPassword(const QString &value)
 {
-    if (m_model)
-        m_model->authenticationForm()->setAuthPassword(value);
+    if (m_context)
+        m_context->parts().authenticationForm->setAuthPassword(value);
 }
 
 void ShellModel::setAuthPasswordConfirmation(const QString &value)
 {
-    if (m_model)
-        m_model->authenticationForm()->setAuthPasswordConfirmation(value);
+    if (m_context)
+        m_context->parts().authenticationForm->setAuthPasswordConfirmation(value);
 }
 
 void ShellModel::setAuthConfirmationLink(const QString &value)
 {
-    if (m_model)
-        m_model->authenticationForm()->setAuthConfirmationLink(value);
+    if (m_context)
+        m_context->parts().authenticationForm->setAuthConfirmationLink(value);
 }
 
 void ShellModel::chooseAuthenticationMode(const QString &mode)
 {
-    if (!m_model)
+    if (!m_context)
         return;
     if (const auto parsed = fromRawValue<AuthenticationMode>(mode))
-        m_model->authenticationForm()->updateAuthenticationMode(*parsed);
+        m_context->parts().authenticationForm->updateAuthenticationMode(*parsed);
 }
 
 void ShellModel::submitAuthentication()
 {
-    if (!m_model)
+    if (!m_context)
         return;
     // The mode at the moment of the click decides, and the button's own rule is checked again so the
     // Return key acts only while the button is enabled.
-    if (m_model->authenticationForm()->authenticationMode() == AuthenticationMode::signUp) {
-        if (m_model->authenticationForm()->canSubmitSignUp())
-            m_model->authenticationForm()->signUpWithEmailPassword();
-    } else if (m_model->authenticationForm()->canSubmitAuthCredentials()) {
-        m_model->authenticationForm()->signInWithEmailPassword();
+    if (m_context->parts().authenticationForm->authenticationMode() == AuthenticationMode::signUp) {
+        if (m_context->parts().authenticationForm->canSubmitSignUp())
+            m_context->parts().authenticationForm->signUpWithEmailPassword();
+    } else if (m_context->parts().authenticationForm->canSubmitAuthCredentials()) {
+        m_context->parts().authenticationForm->signInWithEmailPassword();
     }
 }
 
 void ShellModel::usePastedConfirmationLink()
 {
-    if (m_model && m_model->authenticationForm()->canSubmitAuthConfirmationLink())
-        m_model->completeAuthenticationFromPastedLink();
+    if (m_context && m_context->parts().authenticationForm->canSubmitAuthConfirmationLink())
+        m_context->completeAuthenticationFromPastedLink();
 }
 
 void ShellModel::resendConfirmation()
 {
-    if (m_model && m_model->authenticationForm()->canResendSignUpConfirmation())
-        m_model->authenticationForm()->resendSignUpConfirmationEmail();
+    if (m_context && m_context->parts().authenticationForm->canResendSignUpConfirmation())
+        m_context->parts().authenticationForm->resendSignUpConfirmationEmail();
 }
 
 void ShellModel::openPreviewData()
 {
-    if (m_model && m_model->canSwitchToPreviewFallback())
-        m_model->usePreviewFallback();
+    if (m_context && m_context->canSwitchToPreviewFallback())
+        m_context->usePreviewFallback();
 }
 
 void ShellModel::retryBootstrap()
 {
-    if (m_model)
-        m_model->retryBootstrap();
+    if (m_context)
+        m_context->retryBootstrap();
 }
 
 void ShellModel::signOut()
 {
-    if (m_model)
-        m_model->signOut();
+    if (m_context)
+        m_context->signOut();
 }
 
 void ShellModel::switchWorkspace(const QString &workspaceID)
 {
     const QUuid id = QUuid::fromString(workspaceID);
-    if (!m_model || id.isNull() || !m_model->isWorkspaceReady() || m_model->selectedWorkspaceID() == id)
+    if (!m_context || id.isNull() || !m_context->isWorkspaceReady() || m_context->selectedWorkspaceID() == id)
         return;
-    m_model->switchWorkspace(id);
+    m_context->switchWorkspace(id);
 }
 
 void ShellModel::navigateToDashboard()
 {
-    if (m_model)
-        m_model->navigateToDashboard();
+    if (m_context)
+        m_context->navigateToDashboard();
 }
 
 void ShellModel::navigateToTasks()
 {
-    if (m_model)
-        m_model->navigateToTasks();
+    if (m_context)
+        m_context->navigateToTasks();
 }
 
 void ShellModel::navigateToSettings()
 {
-    if (m_model)
-        m_model->navigateToSettings();
+    if (m_context)
+        m_context->navigateToSettings();
 }
 
 void ShellModel::presentNewChannelComposer()
 {
     // The composer operation checks only the phase; the row carries the owner-or-admin rule.
-    if (m_model && canCreateChannels())
-        m_model->chatSheets()->presentNewChannelComposer();
+    if (m_context && canCreateChannels())
+        m_context->parts().chatSheets->presentNewChannelComposer();
 }
 
 void ShellModel::presentNewDirectMessageComposer()
 {
-    if (m_model)
-        m_model->chatSheets()->presentNewDirectMessageComposer();
+    if (m_context)
+        m_context->parts().chatSheets->presentNewDirectMessageComposer();
 }
 
 void ShellModel::selectConversation(const QString &conversationID)
 {
     const QUuid id = QUuid::fromString(conversationID);
-    if (m_model && !id.isNull())
-        m_model->selectConversation(id);
+    if (m_context && !id.isNull())
+        m_context->selectConversation(id);
 }
 
 void ShellModel::performMenuCommand(const QString &commandID)
 {
     const auto command = MenuCommandRules::commandForID(commandID);
-    if (!m_model || !command)
+    if (!m_context || !command)
         return;
-    KavloAppModel &m = *m_model;
+    ShellContext &m = *m_context;
     switch (*command) {
     case MenuCommand::newChannel:
         m.triggerNewChannelShortcut();
@@ -602,7 +603,7 @@ void ShellModel::performMenuCommand(const QString &commandID)
         m.triggerNewTaskShortcut();
         break;
     case MenuCommand::openSearch:
-        m.workspaceSearch()->presentSearch();
+        m.parts().workspaceSearch->presentSearch();
         break;
     case MenuCommand::showDashboard:
         m.navigateToDashboard();

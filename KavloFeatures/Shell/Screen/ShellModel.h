@@ -4,7 +4,6 @@
 
 #include "KavloCore/Domain/Conversation.h"
 #include "KavloCore/Foundation/Timestamp.h"
-#include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/Chat/View/ChatScreenContext.h"
 #include "KavloFeatures/Dashboard/Model/DashboardScreenContext.h"
 #include "KavloFeatures/Settings/View/SettingsScreenContext.h"
@@ -12,6 +11,7 @@
 #include "KavloFeatures/Shell/Screen/MenuCommandRules.h"
 #include "KavloFeatures/Shell/Screen/ShellGates.h"
 #include "KavloFeatures/Shell/Screen/SidebarConversationRows.h"
+#include "KavloFeatures/Shell/View/ShellContext.h"
 #include "KavloFeatures/Tasks/View/TasksScreenSource.h"
 
 #include <QFlags>
@@ -25,8 +25,6 @@
 #include <functional>
 
 namespace kavlo {
-
-class KavloAppModel;
 
 // The model keeps the design's value types (optionals, UUIDs, lists of domain values); QML reads
 // strings, numbers and maps. This object converts once per change of the model and keeps no state of
@@ -94,9 +92,10 @@ public:
     explicit ShellModel(QObject *parent = nullptr);
     ~ShellModel() override;
 
-    //! The program gives the window's shell its application model; QML never sees the model.
-    [[nodiscard]] KavloAppModel *appModel() const { return m_model.data(); }
-    void setModel(KavloAppModel *model);
+    //! The program gives the window's shell the application model's context for it; QML never sees
+    //! the model.
+    [[nodiscard]] ShellContext *context() const { return m_context.data(); }
+    void setContext(ShellContext *context);
 
     // Null without a model.
     [[nodiscard]] ChatScreenContext *chatContext() const;
@@ -181,7 +180,7 @@ private:
     [[nodiscard]] bool canCreateChannels() const;
     [[nodiscard]] QString directMessageTitle(const Conversation &conversation) const;
 
-    QPointer<KavloAppModel> m_model;
+    QPointer<ShellContext> m_context;
     QList<QMetaObject::Connection> m_connections;
     std::function<Timestamp()> m_now;
     SidebarConversationRows m_channelRows;

@@ -3,7 +3,7 @@
 
 // The phase header uses ::qHash(int) without declaring it; this include declares it first.
 #include "KavloCore/Foundation/CanonicalText.h"
-#include "KavloFeatures/AppModel/KavloAppPhase.h"
+#include "KavloFeatures/Shared/KavloAppPhase.h"
 
 #include <QList>
 #include <QString>

@@ -6,48 +6,6 @@
 
 namespace kavlo {
 
-namespace {
-
-QString taskEditorMessage(TasksController::TaskEditorMutationError::Kind kind)
-{
-    using Kind = TasksController::TaskEditorMutationError::Kind;
-    switch (kind) {
-    case Kind::titleRequired:
-        return QStringLiteral("Enter a task title to continue.");
-    case Kind::projectRequired:
-        return QStringLiteral("Select a project to continue.");
-    case Kind::taskNotFound:
-        return QStringLiteral("Select a task to continue.");
-    }
-    return {};
-}
-
-QString projectEditorMessage(TasksController::ProjectEditorMutationError::Kind kind)
-{
-    using Kind = TasksController::ProjectEditorMutationError::Kind;
-    switch (kind) {
-    case Kind::nameRequired:
-        return QStringLiteral("Enter a project name to continue.");
-    case Kind::projectNotFound:
-        return QStringLiteral("Select a project to continue.");
-    }
-    return {};
-}
-
-} // namespace
-
-TasksController::TaskEditorMutationError::TaskEditorMutationError(Kind kind)
-    : KavloError(taskEditorMessage(kind))
-    , m_kind(kind)
-{
-}
-
-TasksController::ProjectEditorMutationError::ProjectEditorMutationError(Kind kind)
-    : KavloError(projectEditorMessage(kind))
-    , m_kind(kind)
-{
-}
-
 TasksController::TasksController(TasksHost &host, const Clock &clock, QObject *parent)
     : TasksController(host, clock, QLocale(), QTimeZone::systemTimeZone(), parent)
 {

@@ -14,6 +14,7 @@
 #include "KavloFeatures/Dashboard/Model/DashboardTaskViews.h"
 #include "KavloFeatures/Tasks/Model/ProjectListModel.h"
 #include "KavloFeatures/Tasks/Model/TaskDetailRowModels.h"
+#include "KavloFeatures/Tasks/Model/TaskEditorErrors.h"
 #include "KavloFeatures/Tasks/Model/TaskEditorTypes.h"
 #include "KavloFeatures/Tasks/Model/TaskListModel.h"
 #include "KavloFeatures/Tasks/Model/TaskRenderedRows.h"
@@ -78,28 +79,6 @@ class TasksController final : public QObject {
 public:
     //! The activity log asks for at most this many entries.
     static constexpr int taskActivityLimit = 50;
-
-    //! Saving or deleting a task was refused before anything was sent, or the edited task is gone.
-    class TaskEditorMutationError final : public KavloError {
-    public:
-        enum class Kind { titleRequired, projectRequired, taskNotFound };
-        explicit TaskEditorMutationError(Kind kind);
-        [[nodiscard]] Kind kind() const noexcept { return m_kind; }
-
-    private:
-        Kind m_kind;
-    };
-
-    //! Editing, saving or deleting a project was refused before anything was sent.
-    class ProjectEditorMutationError final : public KavloError {
-    public:
-        enum class Kind { nameRequired, projectNotFound };
-        explicit ProjectEditorMutationError(Kind kind);
-        [[nodiscard]] Kind kind() const noexcept { return m_kind; }
-
-    private:
-        Kind m_kind;
-    };
 
     TasksController(TasksHost &host, const Clock &clock, QObject *parent = nullptr);
     //! With the locale and time zone the activity times and the due-soon limit use.

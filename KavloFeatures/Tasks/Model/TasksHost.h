@@ -5,7 +5,7 @@
 #include "KavloCore/Domain/AttachmentKind.h"
 #include "KavloCore/Domain/UserProfile.h"
 #include "KavloCore/Domain/WorkspaceRole.h"
-#include "KavloFeatures/AppModel/KavloAppPhase.h"
+#include "KavloFeatures/Shared/KavloAppPhase.h"
 #include "KavloFeatures/Shared/ToastState.h"
 #include "KavloFeatures/Tasks/Model/TaskEditorTypes.h"
 

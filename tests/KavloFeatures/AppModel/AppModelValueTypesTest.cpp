@@ -1,6 +1,9 @@
 #include "KavloFeatures/AppModel/KavloAppModelTypes.h"
-#include "KavloFeatures/AppModel/SidebarSelection.h"
+#include "KavloFeatures/Chat/Model/ChatEngineErrors.h"
+#include "KavloFeatures/Chat/Model/LiveUpdatesStream.h"
+#include "KavloFeatures/Shared/SidebarSelection.h"
 #include "KavloFeatures/Shared/ToastState.h"
+#include "KavloFeatures/Tasks/Model/TaskEditorErrors.h"
 #include "tests/support/KavloTest.h"
 
 #include <QTest>

@@ -38,7 +38,7 @@ private slots:
         OverlayModel overlay;
         ApplicationStateSource source;
         overlay.setApplicationStateSource(&source);
-        overlay.setModel(&model);
+        overlay.setContext(model.shellContext());
 
         // A project made elsewhere reaches this window only through a reload.
         const auto made = test::run(harness.tasks->createProject(*model.selectedWorkspaceID(),

@@ -74,7 +74,7 @@ private slots:
         ShellModel shell;
         QAbstractItemModelTester channelsTester(shell.channelRows());
         QAbstractItemModelTester directTester(shell.directMessageRows());
-        shell.setModel(&model);
+        shell.setContext(model.shellContext());
         QCOMPARE(shell.appPhase(), QStringLiteral("bootstrapping"));
         QCOMPARE(shell.rootContent(), QStringLiteral("workspaceShell"));
         QCOMPARE(shell.menuEnabled().value(QStringLiteral("showDashboard")), QVariant(false));
@@ -127,7 +127,7 @@ private slots:
         ModelHarness harness;
         KavloAppModel &model = harness.make();
         ShellModel shell;
-        shell.setModel(&model);
+        shell.setContext(model.shellContext());
         QSignalSpy phase(&shell, &ShellModel::appPhaseChanged);
         QSignalSpy root(&shell, &ShellModel::rootContentChanged);
         QSignalSpy sidebar(&shell, &ShellModel::sidebarChanged);
@@ -225,7 +225,7 @@ private slots:
         const auto now = [clock = harness.clock] { return clock->now(); };
         ShellModel shell;
         shell.setNow(now);
-        shell.setModel(&model);
+        shell.setContext(model.shellContext());
         prepare(model);
 
         // One spy for each group's notification ("sidebarChanged" announces "sidebar").
@@ -255,7 +255,7 @@ private slots:
 
         ShellModel full;
         full.setNow(now);
-        full.setModel(&model);
+        full.setContext(model.shellContext());
         QCOMPARE(snapshot(shell), snapshot(full));
     }
 
@@ -264,7 +264,7 @@ private slots:
         ModelHarness harness;
         KavloAppModel &model = harness.make();
         ShellModel shell;
-        shell.setModel(&model);
+        shell.setContext(model.shellContext());
         harness.bootstrap();
         QAbstractItemModelTester tester(shell.channelRows());
         QSignalSpy changes(shell.channelRows(), &QAbstractItemModel::dataChanged);
@@ -306,7 +306,7 @@ private slots:
         ModelHarness harness;
         KavloAppModel &model = harness.make();
         ShellModel shell;
-        shell.setModel(&model);
+        shell.setContext(model.shellContext());
         harness.bootstrap();
         runPendingTurns();
         SidebarConversationRows &rows = isChannel ? *shell.channelRows() : *shell.directMessageRows();
@@ -336,7 +336,7 @@ private slots:
         ModelHarness harness;
         KavloAppModel &model = harness.make();
         ShellModel shell;
-        shell.setModel(&model);
+        shell.setContext(model.shellContext());
         harness.bootstrap();
 
         shell.switchWorkspace(Seed::orrinWorkspaceID.toString(QUuid::WithoutBraces));
@@ -366,7 +366,7 @@ private slots:
         harness.auth->restoreAnswer = [] { return AuthSession::signedOut(); };
         KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings(true));
         ShellModel shell;
-        shell.setModel(&model);
+        shell.setContext(model.shellContext());
         harness.bootstrap();
         QCOMPARE(shell.rootContent(), QStringLiteral("authenticationGate"));
 
@@ -389,7 +389,7 @@ private slots:
         harness.auth->restoreAnswer = [] { return AuthSession::signedOut(); };
         KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings(false));
         ShellModel shell;
-        shell.setModel(&model);
+        shell.setContext(model.shellContext());
         harness.bootstrap();
 
         QCOMPARE(shell.authenticationGate().value(QStringLiteral("primaryEnabled")), QVariant(false));

@@ -51,7 +51,7 @@ struct SidebarFixture {
         if (seed)
             seed(*harness.store);
         harness.bootstrap();
-        shell.setModel(harness.model.get());
+        shell.setContext(harness.model->shellContext());
         initializeKavloShell(window.engine);
     }
 

@@ -44,7 +44,7 @@ struct GateFixture {
         harness.workspaces->answerNoWorkspaces = true;
         harness.make();
         harness.bootstrap();
-        shell.setModel(harness.model.get());
+        shell.setContext(harness.model->shellContext());
         initializeKavloShell(window.engine);
         host.phase = KavloAppPhase::workspaceSetupRequired;
         host.user = profile(QUuid::createUuid(), QStringLiteral("Ada"));

@@ -1,4 +1,4 @@
-#include "KavloFeatures/AppModel/KavloAppModelTypes.h"
+#include "KavloFeatures/Tasks/Model/TaskEditorErrors.h"
 
 namespace kavlo {
 

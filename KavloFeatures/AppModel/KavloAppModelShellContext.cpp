@@ -1,0 +1,272 @@
+#include "KavloFeatures/AppModel/KavloAppModelShellContext.h"
+
+#include "KavloFeatures/AppModel/KavloAppModelParts.h"
+#include "KavloFeatures/Tasks/View/TasksScreenSource.h"
+
+#include <QMetaMethod>
+
+#include <utility>
+
+namespace kavlo {
+
+namespace {
+
+ShellParts shellParts(KavloAppModel &model)
+{
+    return ShellParts {
+        .authenticationForm = model.authenticationForm(),
+        .profileDraftForm = model.profileDraftForm(),
+        .workspaceSearch = model.workspaceSearch(),
+        .conversations = model.chat().conversations(),
+        .chat = &model.chat(),
+        .chatScreen = &model.chatScreen(),
+        .chatSheets = model.chatSheets(),
+        .chatArchive = model.chatArchive(),
+        .tasksController = model.tasksController(),
+        .workspaceSetup = model.workspaceSetup(),
+        .workspaceAdministration = model.workspaceAdministration(),
+        .chatScreenContext = model.chatScreenContext(),
+        .dashboardScreenContext = model.dashboardScreenContext(),
+        .tasksScreenSource = model.tasksScreenSource(),
+        .settingsScreenContext = model.settingsScreenContext(),
+        .toasts = model.toasts(),
+    };
+}
+
+} // namespace
+
+KavloAppModelShellContext::KavloAppModelShellContext(KavloAppModel &model)
+    : ShellContext(shellParts(model))
+    , m_model(model)
+{
+    // The notices the shell's values follow, one for one.
+    const std::pair<void (KavloAppModel::*)(), void (ShellContext::*)()> notices[] = {
+        { &KavloAppModel::appPhaseChanged, &ShellContext::appPhaseChanged },
+        { &KavloAppModel::serviceModeChanged, &ShellContext::serviceModeChanged },
+        { &KavloAppModel::liveConfigurationChanged, &ShellContext::liveConfigurationChanged },
+        { &KavloAppModel::bootstrapErrorMessageChanged, &ShellContext::bootstrapErrorMessageChanged },
+        { &KavloAppModel::currentUserChanged, &ShellContext::currentUserChanged },
+        { &KavloAppModel::workspacesChanged, &ShellContext::workspacesChanged },
+        { &KavloAppModel::membershipsChanged, &ShellContext::membershipsChanged },
+        { &KavloAppModel::workspaceMembersChanged, &ShellContext::workspaceMembersChanged },
+        { &KavloAppModel::membersChanged, &ShellContext::membersChanged },
+        { &KavloAppModel::projectsChanged, &ShellContext::projectsChanged },
+        { &KavloAppModel::tasksChanged, &ShellContext::tasksChanged },
+        { &KavloAppModel::selectedWorkspaceIDChanged, &ShellContext::selectedWorkspaceIDChanged },
+        { &KavloAppModel::selectionChanged, &ShellContext::selectionChanged },
+        { &KavloAppModel::compactSidebarEnabledChanged, &ShellContext::compactSidebarEnabledChanged },
+        { &KavloAppModel::isSigningOutChanged, &ShellContext::isSigningOutChanged },
+    };
+    for (const auto &[modelSignal, contextSignal] : notices)
+        connect(&model, modelSignal, this, contextSignal);
+    // The overlays read a little of everything: any notice of the model's own state refreshes them.
+    const QMetaMethod anyChange = QMetaMethod::fromSignal(&ShellContext::changed);
+    const QMetaObject &meta = KavloAppModel::staticMetaObject;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        const QMetaMethod method = meta.method(i);
+        if (method.methodType() == QMetaMethod::Signal && method.parameterCount() == 0)
+            connect(&model, method, this, anyChange);
+    }
+}
+
+KavloAppPhase KavloAppModelShellContext::appPhase() const
+{
+    return m_model.appPhase();
+}
+
+std::optional<QString> KavloAppModelShellContext::bootstrapErrorMessage() const
+{
+    return m_model.bootstrapErrorMessage();
+}
+
+QString KavloAppModelShellContext::serviceStatusSummary() const
+{
+    return m_model.serviceStatusSummary();
+}
+
+std::optional<UserProfile> KavloAppModelShellContext::currentUser() const
+{
+    return m_model.currentUser();
+}
+
+bool KavloAppModelShellContext::canSignOut() const
+{
+    return m_model.canSignOut();
+}
+
+bool KavloAppModelShellContext::canSignInWithSupabase() const
+{
+    return m_model.canSignInWithSupabase();
+}
+
+bool KavloAppModelShellContext::canSwitchToPreviewFallback() const
+{
+    return m_model.canSwitchToPreviewFallback();
+}
+
+bool KavloAppModelShellContext::supportsTaskMutation() const
+{
+    return m_model.supportsTaskMutation();
+}
+
+bool KavloAppModelShellContext::supportsWorkspaceSearch() const
+{
+    return m_model.supportsWorkspaceSearch();
+}
+
+bool KavloAppModelShellContext::supportsNotifications() const
+{
+    return m_model.supportsNotifications();
+}
+
+QList<Workspace> KavloAppModelShellContext::workspaces() const
+{
+    return m_model.workspaces();
+}
+
+std::optional<QUuid> KavloAppModelShellContext::selectedWorkspaceID() const
+{
+    return m_model.selectedWorkspaceID();
+}
+
+std::optional<WorkspaceMembership> KavloAppModelShellContext::selectedMembership() const
+{
+    return m_model.selectedMembership();
+}
+
+bool KavloAppModelShellContext::isWorkspaceReady() const
+{
+    return m_model.isWorkspaceReady();
+}
+
+QHash<QUuid, UserProfile> KavloAppModelShellContext::membersByID() const
+{
+    return m_model.membersByID();
+}
+
+QList<Task> KavloAppModelShellContext::tasks() const
+{
+    return m_model.tasks();
+}
+
+QList<Project> KavloAppModelShellContext::projects() const
+{
+    return m_model.projects();
+}
+
+SidebarSelection KavloAppModelShellContext::selection() const
+{
+    return m_model.selection();
+}
+
+bool KavloAppModelShellContext::compactSidebarEnabled() const
+{
+    return m_model.compactSidebarEnabled();
+}
+
+QList<NotificationItem> KavloAppModelShellContext::unreadNotifications() const
+{
+    return m_model.unreadNotifications();
+}
+
+bool KavloAppModelShellContext::isNotificationsPresented() const
+{
+    return m_model.isNotificationsPresented();
+}
+
+std::optional<QString> KavloAppModelShellContext::notificationLiveUpdatesPauseDetail() const
+{
+    return m_model.notificationLiveUpdatesPauseDetail();
+}
+
+std::optional<ToastState> KavloAppModelShellContext::toast() const
+{
+    return m_model.toast();
+}
+
+void KavloAppModelShellContext::completeAuthenticationFromPastedLink()
+{
+    m_model.completeAuthenticationFromPastedLink();
+}
+
+void KavloAppModelShellContext::usePreviewFallback()
+{
+    m_model.usePreviewFallback();
+}
+
+void KavloAppModelShellContext::retryBootstrap()
+{
+    m_model.retryBootstrap();
+}
+
+void KavloAppModelShellContext::signOut()
+{
+    m_model.signOut();
+}
+
+void KavloAppModelShellContext::switchWorkspace(const QUuid &workspaceID)
+{
+    m_model.switchWorkspace(workspaceID);
+}
+
+void KavloAppModelShellContext::navigateToDashboard()
+{
+    m_model.navigateToDashboard();
+}
+
+void KavloAppModelShellContext::navigateToTasks()
+{
+    m_model.navigateToTasks();
+}
+
+void KavloAppModelShellContext::navigateToSettings()
+{
+    m_model.navigateToSettings();
+}
+
+void KavloAppModelShellContext::selectConversation(const QUuid &conversationID)
+{
+    m_model.selectConversation(conversationID);
+}
+
+void KavloAppModelShellContext::triggerNewChannelShortcut()
+{
+    m_model.triggerNewChannelShortcut();
+}
+
+void KavloAppModelShellContext::triggerNewDirectMessageShortcut()
+{
+    m_model.triggerNewDirectMessageShortcut();
+}
+
+void KavloAppModelShellContext::triggerNewTaskShortcut()
+{
+    m_model.triggerNewTaskShortcut();
+}
+
+void KavloAppModelShellContext::markNotificationsRead()
+{
+    m_model.markNotificationsRead();
+}
+
+void KavloAppModelShellContext::setIsNotificationsPresented(bool presented)
+{
+    m_model.setIsNotificationsPresented(presented);
+}
+
+void KavloAppModelShellContext::dismissToast()
+{
+    m_model.dismissToast();
+}
+
+void KavloAppModelShellContext::openNotification(const QString &notificationID)
+{
+    m_model.openNotification(notificationID);
+}
+
+QCoro::Task<bool> KavloAppModelShellContext::navigate(SearchResultDestination destination, QUuid workspaceID)
+{
+    return m_model.navigate(std::move(destination), workspaceID);
+}
+
+} // namespace kavlo
