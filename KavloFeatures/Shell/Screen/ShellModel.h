@@ -3,7 +3,6 @@
 //! in forms QML reads, and the one model operation behind each of their controls.
 
 #include "KavloCore/Domain/Conversation.h"
-#include "KavloCore/Foundation/Timestamp.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/Chat/View/ChatScreenContext.h"
 #include "KavloFeatures/Dashboard/Model/DashboardScreenContext.h"
@@ -21,8 +20,6 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
-
-#include <functional>
 
 namespace kavlo {
 
@@ -105,9 +102,6 @@ public:
     [[nodiscard]] SettingsScreenContext *settingsContext() const;
     [[nodiscard]] ToastSink *toasts() const;
 
-    //! The time the due-soon counter measures from; the system time unless a test sets it.
-    void setNow(std::function<Timestamp()> now);
-
     [[nodiscard]] QString rootContent() const { return m_rootContent; }
     [[nodiscard]] QString appPhase() const { return m_appPhase; }
     [[nodiscard]] QVariantMap authenticationGate() const { return m_authenticationGate; }
@@ -183,7 +177,6 @@ private:
 
     QPointer<KavloAppModel> m_model;
     QList<QMetaObject::Connection> m_connections;
-    std::function<Timestamp()> m_now;
     SidebarConversationRows m_channelRows;
     SidebarConversationRows m_directMessageRows;
     QString m_rootContent;
