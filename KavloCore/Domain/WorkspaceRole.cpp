@@ -55,4 +55,9 @@ bool canArchiveWorkspace(WorkspaceRole role)
     return role == WorkspaceRole::owner;
 }
 
+bool isLastOwner(WorkspaceRole role, int ownerCount)
+{
+    return role == WorkspaceRole::owner && ownerCount < 2;
+}
+
 } // namespace kavlo

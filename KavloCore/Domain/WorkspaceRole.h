@@ -36,6 +36,10 @@ inline constexpr std::array<WorkspaceRole, 3> allCases<WorkspaceRole> = { Worksp
 [[nodiscard]] bool canManageMembers(WorkspaceRole role);
 //! Only owners archive a workspace.
 [[nodiscard]] bool canArchiveWorkspace(WorkspaceRole role);
+//! A workspace never loses its last owner: a member holding `role` is that last owner when they are
+//! an owner and the workspace counts fewer than two (`ownerCount`, them included). A last owner may
+//! not step down, be removed or leave.
+[[nodiscard]] bool isLastOwner(WorkspaceRole role, int ownerCount);
 
 inline size_t qHash(WorkspaceRole role, size_t seed = 0)
 {

@@ -1,9 +1,13 @@
 #include "KavloCore/Foundation/LocaleDateFormat.h"
 
+#include <map>
+#include <tuple>
+#include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
+#include <utility>
 
 namespace kavlo {
 
@@ -33,6 +37,20 @@ icu::Locale icuLocale(const QLocale &locale)
 UDate icuDate(Timestamp time)
 {
     return double(time.microsecondsSinceEpoch()) / 1000.0;
+}
+
+std::unique_ptr<icu::TimeZone> icuTimeZone(const QTimeZone &zone)
+{
+    return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(toICU(QString::fromUtf8(zone.id()))));
+}
+
+QString formatted(const icu::DateFormat *format, Timestamp time)
+{
+    if (!format)
+        return {};
+    icu::UnicodeString text;
+    format->format(icuDate(time), text);
+    return fromICU(text);
 }
 
 } // namespace
@@ -69,7 +87,7 @@ void LocaleDateFormat::build() const
     std::unique_ptr<icu::DateFormat> time(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, where));
     if (U_FAILURE(status) || !time)
         return;
-    const std::unique_ptr<icu::TimeZone> icuZone(icu::TimeZone::createTimeZone(toICU(QString::fromUtf8(m_zone.id()))));
+    const std::unique_ptr<icu::TimeZone> icuZone = icuTimeZone(m_zone);
     date->setTimeZone(*icuZone);
     time->setTimeZone(*icuZone);
     m_dateTimeGlue = fromICU(generator->getDateTimeFormat());
@@ -106,6 +124,39 @@ QString LocaleDateFormat::abbreviatedDateAndShortTime(Timestamp time) const
     QString text = m_dateTimeGlue;
     text.replace(QStringLiteral("{1}"), abbreviatedDate(time));
     return text.replace(QStringLiteral("{0}"), shortTime(time));
+}
+
+QString LocaleDateFormat::mediumDate(Timestamp time) const
+{
+    return formatted(styleFormat(icu::DateFormat::kMedium), time);
+}
+
+QString LocaleDateFormat::fullDate(Timestamp time) const
+{
+    return formatted(styleFormat(icu::DateFormat::kFull), time);
+}
+
+const icu::DateFormat *LocaleDateFormat::styleFormat(int style) const
+{
+    const bool full = style == icu::DateFormat::kFull;
+    bool &built = full ? m_fullBuilt : m_mediumBuilt;
+    std::unique_ptr<icu::DateFormat> &format = full ? m_full : m_medium;
+    if (!std::exchange(built, true)) {
+        format.reset(icu::DateFormat::createDateInstance(icu::DateFormat::EStyle(style), icuLocale(m_locale)));
+        if (format)
+            format->adoptTimeZone(icuTimeZone(m_zone).release());
+    }
+    return format.get();
+}
+
+const LocaleDateFormat &LocaleDateFormat::forThread(const QLocale &locale, const QTimeZone &zone)
+{
+    thread_local std::map<std::tuple<QString, QString, QByteArray>, std::unique_ptr<LocaleDateFormat>> formats;
+    auto key = std::make_tuple(locale.name(), locale.bcp47Name(), zone.id());
+    const auto found = formats.find(key);
+    if (found != formats.end())
+        return *found->second;
+    return *formats.emplace(std::move(key), std::make_unique<LocaleDateFormat>(locale, zone)).first->second;
 }
 
 } // namespace kavlo

@@ -70,7 +70,7 @@ qsizetype requireRoleChange(
     const WorkspaceRole current = memberships[target].role;
     switch (memberships[actor].role) {
     case WorkspaceRole::owner:
-        if (current == WorkspaceRole::owner && role != WorkspaceRole::owner && ownerCount(memberships, workspaceID) < 2)
+        if (role != WorkspaceRole::owner && isLastOwner(current, ownerCount(memberships, workspaceID)))
             throw WorkspaceSetupRepositoryError::lastOwnerRequired();
         break;
     case WorkspaceRole::admin:
@@ -95,7 +95,7 @@ qsizetype requireMemberRemoval(
 qsizetype requireLeave(const QList<WorkspaceMembership> &memberships, QUuid workspaceID, QUuid userID)
 {
     const qsizetype own = requireMembership(memberships, workspaceID, userID);
-    if (memberships[own].role == WorkspaceRole::owner && ownerCount(memberships, workspaceID) < 2)
+    if (isLastOwner(memberships[own].role, ownerCount(memberships, workspaceID)))
         throw WorkspaceSetupRepositoryError::lastOwnerRequired();
     return own;
 }

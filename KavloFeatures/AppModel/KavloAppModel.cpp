@@ -8,6 +8,7 @@
 #include "KavloFeatures/AppModel/KavloAppModelScreenContexts.h"
 #include "KavloFeatures/AppModel/KavloAppModelShellContext.h"
 #include "KavloFeatures/AppModel/KavloAppModelTasksScreenContext.h"
+#include "KavloFeatures/Shared/PropertyUpdate.h"
 #include "KavloFeatures/Tasks/View/TasksScreenSource.h"
 
 #include <QNetworkAccessManager>
@@ -284,7 +285,7 @@ void KavloAppModel::connectScreenContexts()
     connect(conversations, &QAbstractItemModel::modelReset, dashboard, &DashboardScreenContext::changed);
     connect(conversations, &QAbstractItemModel::dataChanged, dashboard, &DashboardScreenContext::changed);
 
-    m_tasksScreenContext = makeTasksScreenContext(*this);
+    m_tasksScreenContext = makeTasksScreenContext(*this, *m_clock);
     m_tasksScreenSource = std::make_unique<TasksScreenSource>(*m_tasksController, *m_tasksScreenContext);
     for (const auto signal :
         { &KavloAppModel::workspacesChanged, &KavloAppModel::selectedWorkspaceIDChanged, &KavloAppModel::membersChanged,
@@ -343,7 +344,7 @@ void KavloAppModel::triggerNewDirectMessageShortcut()
 
 void KavloAppModel::setAppPhase(KavloAppPhase value)
 {
-    if (!assignIfChanged(m_appPhase, value))
+    if (!storeIfChanged(m_appPhase, value))
         return;
     emit appPhaseChanged();
     m_workspaceAdministration->notifyPermissionInputsChanged();
@@ -351,25 +352,25 @@ void KavloAppModel::setAppPhase(KavloAppPhase value)
 
 void KavloAppModel::setServiceMode(KavloServiceMode value)
 {
-    if (assignIfChanged(m_serviceMode, value))
+    if (storeIfChanged(m_serviceMode, value))
         emit serviceModeChanged();
 }
 
 void KavloAppModel::setBootstrapErrorMessage(const std::optional<QString> &value)
 {
-    if (assignIfChanged(m_bootstrapErrorMessage, value))
+    if (storeIfChanged(m_bootstrapErrorMessage, value))
         emit bootstrapErrorMessageChanged();
 }
 
 void KavloAppModel::setIsBootstrapping(bool value)
 {
-    if (assignIfChanged(m_isBootstrapping, value))
+    if (storeIfChanged(m_isBootstrapping, value))
         emit isBootstrappingChanged();
 }
 
 void KavloAppModel::setCurrentUser(const std::optional<UserProfile> &value)
 {
-    if (!assignIfChanged(m_currentUser, value))
+    if (!storeIfChanged(m_currentUser, value))
         return;
     emit currentUserChanged();
     m_workspaceSetup->currentUserChanged();
@@ -378,7 +379,7 @@ void KavloAppModel::setCurrentUser(const std::optional<UserProfile> &value)
 
 void KavloAppModel::setWorkspaces(const QList<Workspace> &value)
 {
-    if (!assignIfChanged(m_workspaces, value))
+    if (!storeIfChanged(m_workspaces, value))
         return;
     emit workspacesChanged();
     m_workspaceAdministration->notifyPermissionInputsChanged();
@@ -386,7 +387,7 @@ void KavloAppModel::setWorkspaces(const QList<Workspace> &value)
 
 void KavloAppModel::setMemberships(const QList<WorkspaceMembership> &value)
 {
-    if (!assignIfChanged(m_memberships, value))
+    if (!storeIfChanged(m_memberships, value))
         return;
     emit membershipsChanged();
     m_workspaceAdministration->notifyPermissionInputsChanged();
@@ -433,7 +434,7 @@ void KavloAppModel::openNotification(const QString &notificationID)
 
 void KavloAppModel::setSelectedWorkspaceID(const std::optional<QUuid> &value)
 {
-    if (!assignIfChanged(m_selectedWorkspaceID, value))
+    if (!storeIfChanged(m_selectedWorkspaceID, value))
         return;
     emit selectedWorkspaceIDChanged();
     m_workspaceAdministration->notifyPermissionInputsChanged();
@@ -441,43 +442,43 @@ void KavloAppModel::setSelectedWorkspaceID(const std::optional<QUuid> &value)
 
 void KavloAppModel::setSelection(const SidebarSelection &value)
 {
-    if (assignIfChanged(m_selection, value))
+    if (storeIfChanged(m_selection, value))
         emit selectionChanged();
 }
 
 void KavloAppModel::setIsNotificationsPresented(bool value)
 {
-    if (assignIfChanged(m_isNotificationsPresented, value))
+    if (storeIfChanged(m_isNotificationsPresented, value))
         emit isNotificationsPresentedChanged();
 }
 
 void KavloAppModel::setCompactSidebarEnabled(bool value)
 {
-    if (assignIfChanged(m_compactSidebarEnabled, value))
+    if (storeIfChanged(m_compactSidebarEnabled, value))
         emit compactSidebarEnabledChanged();
 }
 
 void KavloAppModel::setIsSigningOut(bool value)
 {
-    if (assignIfChanged(m_isSigningOut, value))
+    if (storeIfChanged(m_isSigningOut, value))
         emit isSigningOutChanged();
 }
 
 void KavloAppModel::setChatLiveUpdatesPauseDetail(const std::optional<QString> &value)
 {
-    if (assignIfChanged(m_chatLiveUpdatesPauseDetail, value))
+    if (storeIfChanged(m_chatLiveUpdatesPauseDetail, value))
         emit chatLiveUpdatesPauseDetailChanged();
 }
 
 void KavloAppModel::setTaskLiveUpdatesPauseDetail(const std::optional<QString> &value)
 {
-    if (assignIfChanged(m_taskLiveUpdatesPauseDetail, value))
+    if (storeIfChanged(m_taskLiveUpdatesPauseDetail, value))
         emit taskLiveUpdatesPauseDetailChanged();
 }
 
 void KavloAppModel::setNotificationLiveUpdatesPauseDetail(const std::optional<QString> &value)
 {
-    if (assignIfChanged(m_notificationLiveUpdatesPauseDetail, value))
+    if (storeIfChanged(m_notificationLiveUpdatesPauseDetail, value))
         emit notificationLiveUpdatesPauseDetailChanged();
 }
 
@@ -490,14 +491,14 @@ void KavloAppModel::setLiveConfiguration(const std::optional<KavloLiveConfigurat
 
 void KavloAppModel::setPushNotificationsEnabled(bool value)
 {
-    if (assignIfChanged(m_pushNotificationsEnabled, value))
+    if (storeIfChanged(m_pushNotificationsEnabled, value))
         emit pushNotificationsEnabledChanged();
     m_pushSync->schedulePushDeviceTokenSyncIfNeeded(false);
 }
 
 void KavloAppModel::setPendingChatDeepLinkFocusTarget(std::optional<ChatDeepLinkFocusTarget> target)
 {
-    if (assignIfChanged(m_pendingChatDeepLinkFocusTarget, target))
+    if (storeIfChanged(m_pendingChatDeepLinkFocusTarget, target))
         emit pendingChatDeepLinkFocusTargetChanged();
 }
 

@@ -501,20 +501,6 @@ private:
     void setPendingChatDeepLinkFocusTarget(std::optional<ChatDeepLinkFocusTarget> target);
     void connectTaskAndAdministrationParts();
 
-    //! Whether assigning `next` over `stored` changes anything observers can see (optional values:
-    //! both absent are equal, one absent differs, else the values compare).
-    template <typename T> static bool shouldNotifyObservers(const T &stored, const T &next)
-    {
-        return !(stored == next);
-    }
-    template <typename T> static bool assignIfChanged(T &member, const T &value)
-    {
-        if (!shouldNotifyObservers(member, value))
-            return false;
-        member = value;
-        return true;
-    }
-
     // Telemetry, with ids as lower-case UUID text.
     void identify(const std::optional<QUuid> &userID, const std::optional<QUuid> &workspaceID);
     void track(const QString &event, const QMap<QString, QString> &properties = {});

@@ -4,7 +4,7 @@
 
 #include "KavloFeatures/AppModel/KavloAppModelTasksScreenContext.h"
 
-#include "KavloCore/Async/SystemClock.h"
+#include "KavloCore/Async/Clock.h"
 #include "KavloFeatures/Administration/Model/WorkspacePermissionRules.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
@@ -64,8 +64,9 @@ private:
 
 class KavloAppModelTasksScreenContext final : public TasksScreenContext {
 public:
-    explicit KavloAppModelTasksScreenContext(KavloAppModel &model)
+    KavloAppModelTasksScreenContext(KavloAppModel &model, const Clock &clock)
         : m_model(model)
+        , m_clock(clock)
     {
     }
 
@@ -104,14 +105,15 @@ public:
 
 private:
     KavloAppModel &m_model;
-    SystemClock m_clock;
+    //! The model's, like every other part's: a test's ManualClock reaches "Set due date" too.
+    const Clock &m_clock;
 };
 
 } // namespace
 
-std::unique_ptr<TasksScreenContext> makeTasksScreenContext(KavloAppModel &model)
+std::unique_ptr<TasksScreenContext> makeTasksScreenContext(KavloAppModel &model, const Clock &clock)
 {
-    return std::make_unique<KavloAppModelTasksScreenContext>(model);
+    return std::make_unique<KavloAppModelTasksScreenContext>(model, clock);
 }
 
 } // namespace kavlo

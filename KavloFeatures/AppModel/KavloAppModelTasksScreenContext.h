@@ -7,9 +7,11 @@
 
 namespace kavlo {
 
+class Clock;
 class KavloAppModel;
 
-//! The context the window's tasks screen models are given over `model` (see the .cpp).
-[[nodiscard]] std::unique_ptr<TasksScreenContext> makeTasksScreenContext(KavloAppModel &model);
+//! The context the window's tasks screen models are given over `model` (see the .cpp); its `now()`
+//! reads `clock`, the model's own.
+[[nodiscard]] std::unique_ptr<TasksScreenContext> makeTasksScreenContext(KavloAppModel &model, const Clock &clock);
 
 } // namespace kavlo

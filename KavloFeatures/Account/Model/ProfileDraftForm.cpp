@@ -2,6 +2,7 @@
 
 #include "KavloCore/Async/GuardedMutation.h"
 #include "KavloCore/Services/ProfileRepository.h"
+#include "KavloFeatures/Shared/PropertyUpdate.h"
 
 namespace kavlo {
 
@@ -12,66 +13,42 @@ ProfileDraftForm::ProfileDraftForm(QObject *parent)
 
 void ProfileDraftForm::setProfileDisplayName(const QString &value)
 {
-    if (m_profileDisplayName == value)
-        return;
-    m_profileDisplayName = value;
-    emit profileDisplayNameChanged();
+    updateProperty(*this, m_profileDisplayName, value, &ProfileDraftForm::profileDisplayNameChanged);
 }
 
 void ProfileDraftForm::setProfileHandle(const QString &value)
 {
-    if (m_profileHandle == value)
-        return;
-    m_profileHandle = value;
-    emit profileHandleChanged();
+    updateProperty(*this, m_profileHandle, value, &ProfileDraftForm::profileHandleChanged);
 }
 
 void ProfileDraftForm::setProfileRoleTitle(const QString &value)
 {
-    if (m_profileRoleTitle == value)
-        return;
-    m_profileRoleTitle = value;
-    emit profileRoleTitleChanged();
+    updateProperty(*this, m_profileRoleTitle, value, &ProfileDraftForm::profileRoleTitleChanged);
 }
 
 void ProfileDraftForm::setProfileStatusLine(const QString &value)
 {
-    if (m_profileStatusLine == value)
-        return;
-    m_profileStatusLine = value;
-    emit profileStatusLineChanged();
+    updateProperty(*this, m_profileStatusLine, value, &ProfileDraftForm::profileStatusLineChanged);
 }
 
 void ProfileDraftForm::setProfileEmail(const QString &value)
 {
-    if (m_profileEmail == value)
-        return;
-    m_profileEmail = value;
-    emit profileEmailChanged();
+    updateProperty(*this, m_profileEmail, value, &ProfileDraftForm::profileEmailChanged);
 }
 
 void ProfileDraftForm::setProfileAvatarImageData(const std::optional<QByteArray> &value)
 {
-    if (m_profileAvatarImageData == value)
-        return;
-    m_profileAvatarImageData = value;
-    emit profileAvatarImageDataChanged();
+    updateProperty(*this, m_profileAvatarImageData, value, &ProfileDraftForm::profileAvatarImageDataChanged);
 }
 
 void ProfileDraftForm::setProfileSaveErrorMessage(const std::optional<QString> &value)
 {
-    if (m_profileSaveErrorMessage == value)
-        return;
-    m_profileSaveErrorMessage = value;
-    emit profileSaveErrorMessageChanged();
+    updateProperty(*this, m_profileSaveErrorMessage, value, &ProfileDraftForm::profileSaveErrorMessageChanged);
 }
 
 void ProfileDraftForm::setIsSavingProfile(bool value)
 {
-    if (m_isSavingProfile == value)
-        return;
-    m_isSavingProfile = value;
-    emit isSavingProfileChanged();
+    updateProperty(*this, m_isSavingProfile, value, &ProfileDraftForm::isSavingProfileChanged);
 }
 
 AccountFormRules::ProfileDrafts ProfileDraftForm::drafts() const

@@ -19,7 +19,7 @@ QList<WorkspaceRole> roleOptions(std::optional<WorkspaceRole> viewerRole, Worksp
         return {};
     switch (*viewerRole) {
     case WorkspaceRole::owner:
-        if (targetRole == WorkspaceRole::owner && ownerCount < 2)
+        if (isLastOwner(targetRole, ownerCount))
             return { WorkspaceRole::owner };
         return everyRole;
     case WorkspaceRole::admin:
@@ -44,7 +44,7 @@ bool canRemoveMember(std::optional<WorkspaceRole> viewerRole, WorkspaceRole targ
         return false;
     switch (*viewerRole) {
     case WorkspaceRole::owner:
-        return targetRole != WorkspaceRole::owner || ownerCount > 1;
+        return !isLastOwner(targetRole, ownerCount);
     case WorkspaceRole::admin:
         return targetRole == WorkspaceRole::member;
     case WorkspaceRole::member:

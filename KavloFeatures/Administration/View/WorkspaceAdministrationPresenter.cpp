@@ -1,18 +1,10 @@
 #include "KavloFeatures/Administration/View/WorkspaceAdministrationPresenter.h"
 
+#include "KavloFeatures/Administration/Model/WorkspacePermissionRules.h"
+
 #include <algorithm>
 
 namespace kavlo::WorkspaceAdministrationPresenter {
-
-namespace {
-
-qsizetype ownerCount(const QList<WorkspaceMember> &members)
-{
-    return std::count_if(members.cbegin(), members.cend(),
-        [](const WorkspaceMember &entry) { return entry.role == WorkspaceRole::owner; });
-}
-
-} // namespace
 
 std::optional<QString> normalizedInviteValue(const std::optional<QString> &value)
 {
@@ -40,58 +32,20 @@ WorkspaceRole currentRole(const WorkspaceMember &member, const QList<WorkspaceMe
     return found != members.cend() ? found->role : member.role;
 }
 
-QList<WorkspaceRole> roleOptions(const std::optional<WorkspaceRole> &viewerRole, const WorkspaceMember &member,
-    const QList<WorkspaceMember> &members)
-{
-    if (!viewerRole)
-        return {};
-    const WorkspaceRole role = currentRole(member, members);
-    switch (*viewerRole) {
-    case WorkspaceRole::owner: {
-        // The last owner cannot step down: the workspace would be left without one.
-        if (role == WorkspaceRole::owner && ownerCount(members) < 2)
-            return { WorkspaceRole::owner };
-        return { WorkspaceRole::owner, WorkspaceRole::admin, WorkspaceRole::member };
-    }
-    case WorkspaceRole::admin:
-        if (role == WorkspaceRole::member)
-            return { WorkspaceRole::member };
-        return {};
-    case WorkspaceRole::member:
-        break;
-    }
-    return {};
-}
-
 MemberRoleControl memberRoleControl(const std::optional<WorkspaceRole> &viewerRole, const WorkspaceMember &member,
     const QList<WorkspaceMember> &members)
 {
     MemberRoleControl control;
     control.title = title(currentRole(member, members));
     control.accessibilityLabel = QStringLiteral("Role for ") + member.profile.displayName;
-    const QList<WorkspaceRole> options = roleOptions(viewerRole, member, members);
+    // The rule reads the role the list holds, which may be newer than the row's copy.
+    const QList<WorkspaceRole> options = WorkspacePermissionRules::roleOptions(
+        viewerRole, currentRole(member, members), WorkspacePermissionRules::ownerCount(members));
     if (viewerRole && canManageMembers(*viewerRole) && options.size() >= 2) {
         control.isPicker = true;
         control.options = options;
     }
     return control;
-}
-
-bool canRemoveMember(const std::optional<WorkspaceRole> &viewerRole, const WorkspaceMember &member,
-    const QList<WorkspaceMember> &members)
-{
-    if (!viewerRole)
-        return false;
-    const WorkspaceRole role = currentRole(member, members);
-    switch (*viewerRole) {
-    case WorkspaceRole::owner:
-        return role != WorkspaceRole::owner || ownerCount(members) > 1;
-    case WorkspaceRole::admin:
-        return role == WorkspaceRole::member;
-    case WorkspaceRole::member:
-        break;
-    }
-    return false;
 }
 
 std::optional<WorkspaceRole> roleChangeRequest(

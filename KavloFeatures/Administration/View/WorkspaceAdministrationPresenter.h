@@ -37,21 +37,11 @@ namespace WorkspaceAdministrationPresenter {
 //! role carried by the row's own copy.
 [[nodiscard]] WorkspaceRole currentRole(const WorkspaceMember &member, const QList<WorkspaceMember> &members);
 
-//! The roles `viewerRole` may give `member`: an owner gives any role, except that a sole owner
-//! (fewer than two owners in `members`) can only stay owner; an admin may only keep a member a
-//! member; a member or a viewer without membership gives none.
-[[nodiscard]] QList<WorkspaceRole> roleOptions(const std::optional<WorkspaceRole> &viewerRole,
-    const WorkspaceMember &member, const QList<WorkspaceMember> &members);
-
-//! A picker for owner and admin viewers when there are at least two roles to choose from; the
-//! fixed role title otherwise.
+//! A picker over the roles `viewerRole` may give `member` (`WorkspacePermissionRules::roleOptions`,
+//! read with the member's role and the owners in `members`) for owner and admin viewers when there
+//! are at least two to choose from; the fixed role title otherwise.
 [[nodiscard]] MemberRoleControl memberRoleControl(const std::optional<WorkspaceRole> &viewerRole,
     const WorkspaceMember &member, const QList<WorkspaceMember> &members);
-
-//! Whether a row offers Remove: an owner removes anyone but an owner, and an owner too while there
-//! are at least two; an admin removes members only; a member or a viewer without membership never.
-[[nodiscard]] bool canRemoveMember(const std::optional<WorkspaceRole> &viewerRole, const WorkspaceMember &member,
-    const QList<WorkspaceMember> &members);
 
 //! The role change to ask the model for when the picker is set to `chosen`; none when the member
 //! already has that role.

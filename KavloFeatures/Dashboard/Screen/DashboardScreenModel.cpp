@@ -8,7 +8,6 @@
 #include "KavloFeatures/Tasks/Model/TaskRules.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 
-#include <QDateTime>
 #include <QLocale>
 
 #include <algorithm>
@@ -26,8 +25,7 @@ std::optional<QUuid> idFromText(const QString &text)
 
 } // namespace
 
-DashboardInputs dashboardInputs(
-    const DashboardScreenContext &context, Timestamp now, const QTimeZone &timeZone, const DashboardDateTexts &dates)
+DashboardInputs dashboardInputs(const DashboardScreenContext &context, const DashboardDateTexts &dates)
 {
     const DashboardScreenParts &parts = context.parts();
     DashboardInputs inputs;
@@ -66,7 +64,8 @@ DashboardInputs dashboardInputs(
         [](const Task &a, const Task &b) { return *a.dueDate < *b.dueDate; });
     if (parts.tasks)
         inputs.projects = parts.tasks->projects();
-    inputs.dueSoonTaskCount = TaskRules::dueSoonTaskCount(inputs.tasks, now, timeZone);
+    // The task side's count, so the tile and the sidebar's counter never disagree.
+    inputs.dueSoonTaskCount = parts.tasks ? parts.tasks->dueSoonTaskCount() : 0;
     for (const NotificationItem &notification : context.notifications()) {
         if (notification.isUnread)
             inputs.unreadNotifications.append(notification);
@@ -87,7 +86,6 @@ DashboardInputs dashboardInputs(
 
 DashboardScreenModel::DashboardScreenModel(QObject *parent)
     : QObject(parent)
-    , m_now([] { return Timestamp::fromDateTime(QDateTime::currentDateTimeUtc()); })
 {
     refresh();
 }
@@ -114,12 +112,6 @@ void DashboardScreenModel::setContext(DashboardScreenContext *context)
     emit contextChanged();
 }
 
-void DashboardScreenModel::setNow(std::function<Timestamp()> now)
-{
-    m_now = std::move(now);
-    refresh();
-}
-
 void DashboardScreenModel::scheduleRefresh()
 {
     if (std::exchange(m_refreshScheduled, true))
@@ -133,7 +125,7 @@ void DashboardScreenModel::refresh()
     QVariantMap next;
     if (m_context) {
         const QTimeZone timeZone = QTimeZone::systemTimeZone();
-        next = dashboardSnapshot(dashboardInputs(*m_context, m_now(), timeZone, dateTexts(QLocale(), timeZone)));
+        next = dashboardSnapshot(dashboardInputs(*m_context, dateTexts(QLocale(), timeZone)));
         refreshMembersIfWorkspaceChanged();
     } else {
         next = dashboardSnapshot(DashboardInputs {});

@@ -2,7 +2,6 @@
 //! The dashboard's view of its context: the values gathered into the snapshot QML reads, and the
 //! one operation behind each control.
 
-#include "KavloCore/Foundation/Timestamp.h"
 #include "KavloFeatures/Dashboard/Model/DashboardScreenContext.h"
 #include "KavloFeatures/Dashboard/Screen/DashboardSnapshot.h"
 #include "KavloFeatures/Dashboard/View/DashboardDateTexts.h"
@@ -13,15 +12,13 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
 #include <memory>
 
 namespace kavlo {
 
-//! The dashboard's inputs read from its context; `now` measures "due soon" in `timeZone`, and `dates`
-//! writes the due dates and activity times (it must outlive the inputs).
-[[nodiscard]] DashboardInputs dashboardInputs(
-    const DashboardScreenContext &context, Timestamp now, const QTimeZone &timeZone, const DashboardDateTexts &dates);
+//! The dashboard's inputs read from its context; `dates` writes the due dates and activity times (it
+//! must outlive the inputs).
+[[nodiscard]] DashboardInputs dashboardInputs(const DashboardScreenContext &context, const DashboardDateTexts &dates);
 
 // Derives the snapshot once per event-loop turn after the context reports a change, and announces
 // it only when it differs. Opening a notification runs in a task this object owns, so it outlives
@@ -43,8 +40,6 @@ public:
     void setContext(DashboardScreenContext *context);
     [[nodiscard]] bool isReady() const { return !m_context.isNull(); }
     [[nodiscard]] QVariantMap snapshot() const { return m_snapshot; }
-    //! The time the due-soon tile measures from; the system time unless a test sets it.
-    void setNow(std::function<Timestamp()> now);
 
     Q_INVOKABLE void openTasks();
     Q_INVOKABLE void openChatFromDashboard();
@@ -68,7 +63,6 @@ private:
 
     QPointer<DashboardScreenContext> m_context;
     QList<QMetaObject::Connection> m_connections;
-    std::function<Timestamp()> m_now;
     QVariantMap m_snapshot;
     std::unique_ptr<DashboardDateTexts> m_dateTexts;
     bool m_refreshScheduled = false;

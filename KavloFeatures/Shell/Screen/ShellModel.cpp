@@ -7,10 +7,11 @@
 #include "KavloFeatures/Chat/Model/ConversationListModel.h"
 #include "KavloFeatures/Chat/View/ChatSheets.h"
 #include "KavloFeatures/Search/Model/WorkspaceSearch.h"
+#include "KavloFeatures/Shared/PropertyUpdate.h"
 #include "KavloFeatures/Shell/Screen/SidebarDensity.h"
 #include "KavloFeatures/Shell/Screen/SidebarRowPresentation.h"
+#include "KavloFeatures/Tasks/Model/TasksController.h"
 
-#include <QDateTime>
 #include <QMetaMethod>
 
 #include <utility>
@@ -56,19 +57,6 @@ QString selectionName(const SidebarSelection &selection)
         return QStringLiteral("settings");
     }
     return QString();
-}
-
-Timestamp systemNow()
-{
-    return Timestamp::fromMicrosecondsSinceEpoch(QDateTime::currentMSecsSinceEpoch() * 1000);
-}
-
-template <typename T> bool assign(T &member, const T &value)
-{
-    if (member == value)
-        return false;
-    member = value;
-    return true;
 }
 
 using Value = ShellModel::Value;
@@ -144,7 +132,6 @@ ShellModel::Values ShellModel::valuesFollowing(const QMetaMethod &modelSignal)
 
 ShellModel::ShellModel(QObject *parent)
     : QObject(parent)
-    , m_now(systemNow)
 {
     recompute(allValues);
 }
@@ -201,12 +188,6 @@ void ShellModel::setContext(ShellContext *context)
     }
     emit modelChanged();
     recompute(allValues);
-}
-
-void ShellModel::setNow(std::function<Timestamp()> now)
-{
-    m_now = now ? std::move(now) : std::function<Timestamp()>(systemNow);
-    recompute(Value::sidebar);
 }
 
 QVariantList ShellModel::menuCommands() const
@@ -313,39 +294,41 @@ void ShellModel::recompute(Values values)
     };
 
     if (values & Value::appPhase)
-        note(Value::appPhase, assign(m_appPhase, phaseName(m ? m->appPhase() : KavloAppPhase::bootstrapping)));
+        note(Value::appPhase, storeIfChanged(m_appPhase, phaseName(m ? m->appPhase() : KavloAppPhase::bootstrapping)));
     if (values & Value::rootContent) {
         const KavloAppPhase phase = m ? m->appPhase() : KavloAppPhase::bootstrapping;
         note(Value::rootContent,
-            assign(m_rootContent, toRawValue(ShellGates::rootContent(phase, selectedWorkspace().has_value()))));
+            storeIfChanged(m_rootContent, toRawValue(ShellGates::rootContent(phase, selectedWorkspace().has_value()))));
     }
     if (values & Value::authenticationGate) {
         note(Value::authenticationGate,
-            assign(m_authenticationGate, ShellGates::authenticationGate(authenticationGateInputs()).toVariantMap()));
+            storeIfChanged(
+                m_authenticationGate, ShellGates::authenticationGate(authenticationGateInputs()).toVariantMap()));
     }
     if (values & Value::failureGate) {
         const FailureGateInputs inputs = m ? FailureGateInputs { m->bootstrapErrorMessage(), m->serviceStatusSummary(),
             m->canSignOut(), m->canSwitchToPreviewFallback() }
                                            : FailureGateInputs {};
-        note(Value::failureGate, assign(m_failureGate, ShellGates::failureGate(inputs).toVariantMap()));
+        note(Value::failureGate, storeIfChanged(m_failureGate, ShellGates::failureGate(inputs).toVariantMap()));
     }
     if (values & Value::density) {
         const bool compact = m && m->compactSidebarEnabled();
-        bool densityChanged = assign(m_compactSidebarEnabled, compact);
-        densityChanged |= assign(m_density, SidebarDensity::forCompactSetting(compact).toVariantMap());
+        bool densityChanged = storeIfChanged(m_compactSidebarEnabled, compact);
+        densityChanged |= storeIfChanged(m_density, SidebarDensity::forCompactSetting(compact).toVariantMap());
         note(Value::density, densityChanged);
     }
     if (values & Value::selection)
-        note(Value::selection, assign(m_selection, m ? selectionName(m->selection()) : QStringLiteral("dashboard")));
+        note(Value::selection,
+            storeIfChanged(m_selection, m ? selectionName(m->selection()) : QStringLiteral("dashboard")));
     if (values & Value::authenticationFields) {
-        bool fieldsChanged = assign(m_authenticationMode,
+        bool fieldsChanged = storeIfChanged(m_authenticationMode,
             m ? toRawValue(m->parts().authenticationForm->authenticationMode()) : QStringLiteral("signIn"));
-        fieldsChanged |= assign(m_authEmail, m ? m->parts().authenticationForm->authEmail() : QString());
-        fieldsChanged |= assign(m_authPassword, m ? m->parts().authenticationForm->authPassword() : QString());
-        fieldsChanged |= assign(
+        fieldsChanged |= storeIfChanged(m_authEmail, m ? m->parts().authenticationForm->authEmail() : QString());
+        fieldsChanged |= storeIfChanged(m_authPassword, m ? m->parts().authenticationForm->authPassword() : QString());
+        fieldsChanged |= storeIfChanged(
             m_authPasswordConfirmation, m ? m->parts().authenticationForm->authPasswordConfirmation() : QString());
-        fieldsChanged
-            |= assign(m_authConfirmationLink, m ? m->parts().authenticationForm->authConfirmationLink() : QString());
+        fieldsChanged |= storeIfChanged(
+            m_authConfirmationLink, m ? m->parts().authenticationForm->authConfirmationLink() : QString());
         note(Value::authenticationFields, fieldsChanged);
     }
     if (values & Value::menuEnabled) {
@@ -353,7 +336,7 @@ void ShellModel::recompute(Values values)
         const MenuCommandInputs menuInputs = menuCommandInputs();
         for (const MenuCommandInfo &info : MenuCommandRules::commands())
             menu.insert(info.id, MenuCommandRules::isEnabled(info.command, menuInputs));
-        note(Value::menuEnabled, assign(m_menuEnabled, menu));
+        note(Value::menuEnabled, storeIfChanged(m_menuEnabled, menu));
     }
     if (values & Value::workspaceItems) {
         // The workspace picker: its items, and the shown choice (the selected workspace, else the first).
@@ -372,8 +355,8 @@ void ShellModel::recompute(Values values)
             if (pickerIndex < 0 && !m->selectedWorkspaceID() && !items.isEmpty())
                 pickerIndex = 0;
         }
-        bool itemsChanged = assign(m_workspaceItems, items);
-        itemsChanged |= assign(m_workspacePickerIndex, pickerIndex);
+        bool itemsChanged = storeIfChanged(m_workspaceItems, items);
+        itemsChanged |= storeIfChanged(m_workspacePickerIndex, pickerIndex);
         note(Value::workspaceItems, itemsChanged);
     }
     if (values & Value::sidebar)
@@ -421,19 +404,12 @@ bool ShellModel::recomputeSidebar(const std::optional<Workspace> &selectedWorksp
             row.isSelected = selectedConversation && *selectedConversation == conversation.id();
             (conversation.kind == ConversationKind::channel ? channelRows : directRows).append(row);
         }
-        // Due soon: at or before now plus two calendar days, overdue included.
-        const Timestamp now = m_now();
-        const QDateTime limitTime = now.toDateTime().toLocalTime().addDays(2);
-        const Timestamp limit = limitTime.isValid() ? Timestamp::fromMicrosecondsSinceEpoch(
-                                    limitTime.toMSecsSinceEpoch() * 1000 + now.microsecondsSinceEpoch() % 1000)
-                                                    : now;
         for (const Task &task : m->tasks()) {
-            if (task.status == TaskStatus::done)
-                continue;
-            ++openTasks;
-            if (task.dueDate && *task.dueDate <= limit)
-                ++dueSoon;
+            if (task.status != TaskStatus::done)
+                ++openTasks;
         }
+        // The task side's count: the model's clock and the zone the task screens write dates in.
+        dueSoon = m->parts().tasksController->dueSoonTaskCount();
         const auto &user = m->currentUser();
         sidebar.insert(QStringLiteral("hasCurrentUser"), user.has_value());
         sidebar.insert(QStringLiteral("userDisplayName"), user ? user->displayName : QString());
@@ -457,7 +433,7 @@ bool ShellModel::recomputeSidebar(const std::optional<Workspace> &selectedWorksp
     const bool mayCreateChannels = canCreateChannels();
     sidebar.insert(QStringLiteral("canCreateChannels"), mayCreateChannels);
     sidebar.insert(QStringLiteral("newChannelSubtitle"), SidebarRowPresentation::newChannelSubtitle(mayCreateChannels));
-    const bool sidebarChanged = assign(m_sidebar, sidebar);
+    const bool sidebarChanged = storeIfChanged(m_sidebar, sidebar);
 
     m_channelRows.replace(channelRows);
     m_directMessageRows.replace(directRows);

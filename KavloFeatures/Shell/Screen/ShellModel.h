@@ -22,8 +22,6 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
-
 namespace kavlo {
 
 // The model keeps the design's value types (optionals, UUIDs, lists of domain values); QML reads
@@ -104,9 +102,6 @@ public:
     [[nodiscard]] SettingsScreenContext *settingsContext() const;
     [[nodiscard]] ToastSink *toasts() const;
 
-    //! The time the due-soon counter measures from; the system time unless a test sets it.
-    void setNow(std::function<Timestamp()> now);
-
     [[nodiscard]] QString rootContent() const { return m_rootContent; }
     [[nodiscard]] QString appPhase() const { return m_appPhase; }
     [[nodiscard]] QVariantMap authenticationGate() const { return m_authenticationGate; }
@@ -182,7 +177,6 @@ private:
 
     QPointer<ShellContext> m_context;
     QList<QMetaObject::Connection> m_connections;
-    std::function<Timestamp()> m_now;
     SidebarConversationRows m_channelRows;
     SidebarConversationRows m_directMessageRows;
     QString m_rootContent;

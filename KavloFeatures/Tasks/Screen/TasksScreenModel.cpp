@@ -1,6 +1,7 @@
 #include "KavloFeatures/Tasks/Screen/TasksScreenModel.h"
 
 #include "KavloCore/Foundation/Uuid.h"
+#include "KavloFeatures/Shared/PropertyUpdate.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "KavloFeatures/Tasks/View/TaskDateText.h"
 
@@ -79,14 +80,6 @@ template <typename E> std::optional<E> caseAt(int row)
     if (row < 0 || row >= int(allCases<E>.size()))
         return std::nullopt;
     return allCases<E>[size_t(row)];
-}
-
-template <typename T> bool assignIfChanged(T &member, const T &value)
-{
-    if (member == value)
-        return false;
-    member = value;
-    return true;
 }
 
 } // namespace
@@ -243,21 +236,21 @@ void TasksScreenModel::refreshScreen()
     }
     // Every value is stored before any is announced, so a handler of one reads the others current.
     QList<void (TasksScreenModel::*)()> changed;
-    if (assignIfChanged(m_headerTitle, headerTitle))
+    if (storeIfChanged(m_headerTitle, headerTitle))
         changed.append(&TasksScreenModel::headerTitleChanged);
-    if (assignIfChanged(m_hasTasks, hasTasks))
+    if (storeIfChanged(m_hasTasks, hasTasks))
         changed.append(&TasksScreenModel::hasTasksChanged);
-    if (assignIfChanged(m_supportsTaskMutation, mutation))
+    if (storeIfChanged(m_supportsTaskMutation, mutation))
         changed.append(&TasksScreenModel::supportsTaskMutationChanged);
-    if (assignIfChanged(m_emptyState, emptyState))
+    if (storeIfChanged(m_emptyState, emptyState))
         changed.append(&TasksScreenModel::emptyStateChanged);
-    if (assignIfChanged(m_newTaskAction, newTaskAction))
+    if (storeIfChanged(m_newTaskAction, newTaskAction))
         changed.append(&TasksScreenModel::newTaskActionChanged);
-    if (assignIfChanged(m_canManageProjects, canManageProjects))
+    if (storeIfChanged(m_canManageProjects, canManageProjects))
         changed.append(&TasksScreenModel::canManageProjectsChanged);
-    if (assignIfChanged(m_isLiveUpdatesPaused, pause.has_value()))
+    if (storeIfChanged(m_isLiveUpdatesPaused, pause.has_value()))
         changed.append(&TasksScreenModel::isLiveUpdatesPausedChanged);
-    if (assignIfChanged(m_liveUpdatesPauseDetail, pause.value_or(QString())))
+    if (storeIfChanged(m_liveUpdatesPauseDetail, pause.value_or(QString())))
         changed.append(&TasksScreenModel::liveUpdatesPauseDetailChanged);
     for (const auto signal : std::as_const(changed))
         emit(this->*signal)();
@@ -290,8 +283,8 @@ void TasksScreenModel::refreshSelectedTask()
         editing = TaskInspectorPresenter::isEditingCurrentTask(
             m_tasks->isInspectorTaskEditorPresented(), context ? context->editedID() : std::nullopt, task->id());
     }
-    const bool taskChanged = assignIfChanged(m_selectedTask, map);
-    const bool editingChanged = assignIfChanged(m_isEditingSelectedTask, editing);
+    const bool taskChanged = storeIfChanged(m_selectedTask, map);
+    const bool editingChanged = storeIfChanged(m_isEditingSelectedTask, editing);
     if (taskChanged)
         emit selectedTaskChanged();
     if (editingChanged)
@@ -301,7 +294,7 @@ void TasksScreenModel::refreshSelectedTask()
 void TasksScreenModel::refreshSupplemental()
 {
     if (!isReady()) {
-        if (assignIfChanged(m_supplemental, QVariantMap()))
+        if (storeIfChanged(m_supplemental, QVariantMap()))
             emit supplementalChanged();
         return;
     }
@@ -318,14 +311,14 @@ void TasksScreenModel::refreshSupplemental()
                 TaskInspectorPresenter::sectionState(m_tasks->isLoadingSelectedTaskActivity(), hasActivity)) },
         { QStringLiteral("activityError"), m_tasks->selectedTaskActivityErrorMessageText() },
     };
-    if (assignIfChanged(m_supplemental, map))
+    if (storeIfChanged(m_supplemental, map))
         emit supplementalChanged();
 }
 
 void TasksScreenModel::refreshEditor()
 {
     if (!isReady()) {
-        if (assignIfChanged(m_editor, QVariantMap()))
+        if (storeIfChanged(m_editor, QVariantMap()))
             emit editorChanged();
         return;
     }
@@ -371,7 +364,7 @@ void TasksScreenModel::refreshEditor()
         { QStringLiteral("canSave"), m_tasks->canSaveTaskEditorChanges() },
         { QStringLiteral("canDeleteEditingTask"), editingTask && m_tasks->canDeleteTask(*editingTask) },
     };
-    if (assignIfChanged(m_editor, map))
+    if (storeIfChanged(m_editor, map))
         emit editorChanged();
 }
 

@@ -1,50 +1,24 @@
 #include "KavloFeatures/Tasks/View/TaskDateText.h"
 
-#include <QDateTime>
+#include "KavloCore/Foundation/LocaleDateFormat.h"
 
-#include <map>
-#include <memory>
-#include <tuple>
-#include <unicode/datefmt.h>
-#include <unicode/locid.h>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
+#include <QDateTime>
 
 namespace kavlo {
 
 namespace {
 
-// Making an ICU date format loads locale and zone data and costs far more than formatting with
-// it; a calendar of thousands of tasks formats one date per row, so formats are kept per style,
-// locale and zone (a handful in practice) for the thread that made them.
-const icu::DateFormat *cachedFormat(icu::DateFormat::EStyle style, const QTimeZone &zone, const QLocale &locale)
+// A calendar of thousands of tasks formats one date per row: the formats are the thread's, kept per
+// locale and zone.
+QString formatted(bool full, Timestamp moment, const QTimeZone &zone, const QLocale &locale)
 {
-    thread_local std::map<std::tuple<int, QString, QByteArray>, std::unique_ptr<icu::DateFormat>> formats;
-    const QByteArray zoneID = zone.id();
-    auto key = std::make_tuple(int(style), locale.name(), zoneID);
-    const auto found = formats.find(key);
-    if (found != formats.end())
-        return found->second.get();
-    const icu::Locale icuLocale(locale.name().toUtf8().constData());
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(style, icuLocale));
-    if (format) {
-        format->adoptTimeZone(
-            icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(icu::StringPiece(zoneID.constData()))));
-    }
-    return formats.emplace(std::move(key), std::move(format)).first->second.get();
-}
-
-QString formatted(
-    icu::DateFormat::EStyle style, qint64 millisecondsSinceEpoch, const QTimeZone &zone, const QLocale &locale)
-{
-    const icu::DateFormat *format = cachedFormat(style, zone, locale);
-    if (!format) // ICU without data for the locale: Qt's own long or short form still reads well
-        return QDateTime::fromMSecsSinceEpoch(millisecondsSinceEpoch, zone)
-            .date()
-            .toString(locale.dateFormat(style == icu::DateFormat::kFull ? QLocale::LongFormat : QLocale::ShortFormat));
-    icu::UnicodeString text;
-    format->format(UDate(millisecondsSinceEpoch), text);
-    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
+    const LocaleDateFormat &format = LocaleDateFormat::forThread(locale, zone);
+    QString text = full ? format.fullDate(moment) : format.mediumDate(moment);
+    if (text.isEmpty()) // ICU without data for the locale: Qt's own long or short form still reads well
+        text = QDateTime::fromMSecsSinceEpoch(moment.microsecondsSinceEpoch() / 1000, zone)
+                   .date()
+                   .toString(locale.dateFormat(full ? QLocale::LongFormat : QLocale::ShortFormat));
+    return text;
 }
 
 QDateTime inZone(Timestamp moment, const QTimeZone &zone)
@@ -56,13 +30,14 @@ QDateTime inZone(Timestamp moment, const QTimeZone &zone)
 
 QString TaskDateText::abbreviatedDate(Timestamp moment, const QTimeZone &zone, const QLocale &locale)
 {
-    return formatted(icu::DateFormat::kMedium, moment.microsecondsSinceEpoch() / 1000, zone, locale);
+    return formatted(false, moment, zone, locale);
 }
 
 QString TaskDateText::fullDate(QDate day, const QTimeZone &zone, const QLocale &locale)
 {
     // Noon always exists, whatever a daylight-saving change does to the day's start.
-    return formatted(icu::DateFormat::kFull, QDateTime(day, QTime(12, 0), zone).toMSecsSinceEpoch(), zone, locale);
+    return formatted(true,
+        Timestamp::fromMillisecondsSinceEpoch(QDateTime(day, QTime(12, 0), zone).toMSecsSinceEpoch()), zone, locale);
 }
 
 QDate TaskDateText::localDay(Timestamp moment, const QTimeZone &zone)

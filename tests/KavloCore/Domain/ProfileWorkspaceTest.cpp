@@ -97,6 +97,29 @@ private Q_SLOTS:
         QCOMPARE(dumped(encodeValue(role)), dumped(Json(raw.toStdString())));
     }
 
+    // The one rule the sheet's role picker and Remove button, the model's checks and the stores'
+    // refusals all ask. A count that missed the member themself (zero owners) still protects them.
+    void theLastOwnerStays_data()
+    {
+        QTest::addColumn<WorkspaceRole>("role");
+        QTest::addColumn<int>("owners");
+        QTest::addColumn<bool>("lastOwner");
+        QTest::newRow("the only owner") << WorkspaceRole::owner << 1 << true;
+        QTest::newRow("an owner nobody counted") << WorkspaceRole::owner << 0 << true;
+        QTest::newRow("one of two owners") << WorkspaceRole::owner << 2 << false;
+        QTest::newRow("one of three owners") << WorkspaceRole::owner << 3 << false;
+        QTest::newRow("an admin beside one owner") << WorkspaceRole::admin << 1 << false;
+        QTest::newRow("an admin where no owner is counted") << WorkspaceRole::admin << 0 << false;
+        QTest::newRow("a member beside one owner") << WorkspaceRole::member << 1 << false;
+    }
+    void theLastOwnerStays()
+    {
+        QFETCH(WorkspaceRole, role);
+        QFETCH(int, owners);
+        QFETCH(bool, lastOwner);
+        QCOMPARE(isLastOwner(role, owners), lastOwner);
+    }
+
     void rolesAreListedOwnerFirst()
     {
         // Member lists rank by this order.

@@ -1,5 +1,6 @@
 #include "KavloFeatures/Administration/View/WorkspaceAdministrationPresenter.h"
 
+#include "KavloFeatures/Administration/Model/WorkspacePermissionRules.h"
 #include "tests/support/KavloTest.h"
 
 #include <QStringList>
@@ -186,7 +187,10 @@ private slots:
         QFETCH(bool, removable);
 
         const QList<WorkspaceMember> list = membersWithRoles(members);
-        QCOMPARE(WorkspaceAdministrationPresenter::canRemoveMember(roleNamed(viewer), list[row], list), removable);
+        // The sheet's Remove reads the rule with the owners its member list holds.
+        QCOMPARE(WorkspacePermissionRules::canRemoveMember(
+                     roleNamed(viewer), list[row].role, WorkspacePermissionRules::ownerCount(list)),
+            removable);
     }
 
     void roleReadsTheModelListBeforeTheRowCopy_data()

@@ -4,11 +4,13 @@
 
 #include <QAbstractItemModelTester>
 #include <QTest>
+#include <QTimeZone>
 
 namespace DashboardTaskListsSuite {
 
 using namespace kavlo;
 using namespace kavlo::tasktest;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -39,6 +41,13 @@ QStringList titles(const QAbstractItemModel *model)
     for (int row = 0; row < model->rowCount(); ++row)
         list.append(model->index(row, 0).data(Qt::DisplayRole).toString());
     return list;
+}
+
+//! `local` (ISO, no offset) as a wall-clock time in `zone`.
+Timestamp localTime(const QString &local, const QTimeZone &zone)
+{
+    const QDateTime parsed = QDateTime::fromString(local, Qt::ISODate);
+    return Timestamp::fromDateTime(QDateTime(parsed.date(), parsed.time(), zone));
 }
 
 Timestamp hoursFrom(const Timestamp &start, qint64 hours)
@@ -103,6 +112,58 @@ private slots:
         f.controller.upsertTaskLocally(done);
         QCOMPARE(f.controller.upcomingTasksModel()->rowCount(), 3);
         QCOMPARE(f.controller.openTaskCount(), 4);
+    }
+
+    // The sidebar's counter, the dashboard's tile and the task side all read this count. It runs
+    // on the model's clock, in the zone the task screens write dates in: two calendar days on from
+    // local midnight end at local midnight, whatever the offset from UTC and across a change of the
+    // clocks, where two days are 47 or 49 hours rather than 48.
+    void dueSoonAcrossLocalMidnight_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("now"); // wall-clock times in the zone
+        QTest::addColumn<QString>("due");
+        QTest::addColumn<bool>("dueSoon");
+
+        QTest::newRow("UTC+14, a second before midnight")
+            << "Pacific/Kiritimati"_ba << u"2026-12-15T00:00:00"_s << u"2026-12-16T23:59:59"_s << true;
+        QTest::newRow("UTC+14, at midnight")
+            << "Pacific/Kiritimati"_ba << u"2026-12-15T00:00:00"_s << u"2026-12-17T00:00:00"_s << true;
+        QTest::newRow("UTC+14, a second after midnight")
+            << "Pacific/Kiritimati"_ba << u"2026-12-15T00:00:00"_s << u"2026-12-17T00:00:01"_s << false;
+        QTest::newRow("UTC-11, a second before midnight")
+            << "Pacific/Pago_Pago"_ba << u"2026-12-15T00:00:00"_s << u"2026-12-16T23:59:59"_s << true;
+        QTest::newRow("UTC-11, a second after midnight")
+            << "Pacific/Pago_Pago"_ba << u"2026-12-15T00:00:00"_s << u"2026-12-17T00:00:01"_s << false;
+        // Auckland's clocks go forward on 27 September 2026 (UTC+12 to +13): two days are 47 hours.
+        QTest::newRow("clocks forward, a second before midnight")
+            << "Pacific/Auckland"_ba << u"2026-09-26T00:00:00"_s << u"2026-09-27T23:59:59"_s << true;
+        QTest::newRow("clocks forward, a second after midnight, within 48 hours")
+            << "Pacific/Auckland"_ba << u"2026-09-26T00:00:00"_s << u"2026-09-28T00:00:01"_s << false;
+        // They go back on 5 April 2026 (UTC+13 to +12): two days are 49 hours.
+        QTest::newRow("clocks back, a second before midnight, past 48 hours")
+            << "Pacific/Auckland"_ba << u"2026-04-04T00:00:00"_s << u"2026-04-05T23:59:59"_s << true;
+        QTest::newRow("clocks back, a second after midnight")
+            << "Pacific/Auckland"_ba << u"2026-04-04T00:00:00"_s << u"2026-04-06T00:00:01"_s << false;
+        QTest::newRow("overdue since the day before")
+            << "Pacific/Auckland"_ba << u"2026-04-04T00:00:00"_s << u"2026-04-03T23:59:59"_s << true;
+    }
+
+    void dueSoonAcrossLocalMidnight()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, now);
+        QFETCH(QString, due);
+        QFETCH(bool, dueSoon);
+        const QTimeZone timeZone(zone);
+        QVERIFY2(timeZone.isValid(), zone.constData());
+
+        TaskFixture f;
+        ManualClock clock(localTime(now, timeZone));
+        TasksController controller { f.host, clock, QLocale(QLocale::English, QLocale::UnitedStates), timeZone };
+        controller.installTasks({ f.makeTask(u"due"_s, localTime(due, timeZone), TaskStatus::review),
+            f.makeTask(u"done"_s, localTime(due, timeZone), TaskStatus::done), f.makeTask(u"undated"_s) });
+        QCOMPARE(controller.dueSoonTaskCount(), dueSoon ? 1 : 0);
     }
 
     void allDoneNeedsTasks()

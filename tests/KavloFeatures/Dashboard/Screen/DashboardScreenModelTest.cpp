@@ -40,7 +40,6 @@ private slots:
         QCOMPARE(model.appPhase(), KavloAppPhase::ready);
 
         DashboardScreenModel dashboard;
-        dashboard.setNow([] { return Timestamp::fromMillisecondsSinceEpoch(0); });
         dashboard.setContext(model.dashboardScreenContext());
         QVERIFY(dashboard.isReady());
         const QVariantMap snapshot = dashboard.snapshot();

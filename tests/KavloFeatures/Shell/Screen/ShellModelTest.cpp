@@ -1,5 +1,7 @@
 #include "KavloFeatures/Shell/Screen/ShellModel.h"
 
+#include "KavloFeatures/Dashboard/Screen/DashboardScreenModel.h"
+#include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/support/KavloTest.h"
 
@@ -67,6 +69,36 @@ class ShellModelTest final : public QObject {
     Q_OBJECT
 
 private slots:
+    // The sidebar's "Due" counter and the dashboard's tile are the task side's count, on the
+    // model's clock: a week on, by the model's time, more of the workspace's tasks are due.
+    void theDueCountersFollowTheModelsClock()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        QCOMPARE(model.appPhase(), KavloAppPhase::ready);
+        const auto counters = [&model] {
+            ShellModel shell;
+            shell.setContext(model.shellContext());
+            DashboardScreenModel dashboard;
+            dashboard.setContext(model.dashboardScreenContext());
+            QString tile;
+            for (const QVariant &metric : dashboard.snapshot().value(QStringLiteral("metrics")).toList()) {
+                if (metric.toMap().value(QStringLiteral("title")) == QStringLiteral("Due Soon"))
+                    tile = metric.toMap().value(QStringLiteral("value")).toString();
+            }
+            return QStringList { shell.sidebar().value(QStringLiteral("dueSoonTaskCount")).toString(), tile };
+        };
+        const TasksController &tasks = *model.tasksController();
+        const int before = tasks.dueSoonTaskCount();
+        QCOMPARE(counters(), QStringList(2, QString::number(before)));
+
+        harness.clock->advance(std::chrono::days(7));
+        const int after = tasks.dueSoonTaskCount();
+        QVERIFY2(after > before, qPrintable(QStringLiteral("%1 then %2").arg(before).arg(after)));
+        QCOMPARE(counters(), QStringList(2, QString::number(after)));
+    }
+
     void followsTheModelIntoTheWorkspace()
     {
         ModelHarness harness;
@@ -222,9 +254,7 @@ private slots:
             = live ? harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings(true)) : harness.make();
         harness.bootstrap();
         QCOMPARE(model.appPhase(), KavloAppPhase::ready);
-        const auto now = [clock = harness.clock] { return clock->now(); };
         ShellModel shell;
-        shell.setNow(now);
         shell.setContext(model.shellContext());
         prepare(model);
 
@@ -254,7 +284,6 @@ private slots:
         QCOMPARE(heard, announced);
 
         ShellModel full;
-        full.setNow(now);
         full.setContext(model.shellContext());
         QCOMPARE(snapshot(shell), snapshot(full));
     }
