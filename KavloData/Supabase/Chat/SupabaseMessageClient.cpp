@@ -302,11 +302,26 @@ QCoro::Task<std::optional<Timestamp>> SupabaseMessageClient::latestMessageCreate
     co_return rows.first().createdAt;
 }
 
+namespace {
+
+// The latest of the rows' times, none for no rows: a read over many conversations answers the
+// newest of each piece of them.
+template <typename Row> std::optional<Timestamp> newestOf(const QList<Row> &rows, Timestamp Row::*time)
+{
+    std::optional<Timestamp> newest;
+    for (const Row &row : rows) {
+        if (!newest || row.*time > *newest)
+            newest = row.*time;
+    }
+    return newest;
+}
+
+} // namespace
+
 QCoro::Task<std::optional<Timestamp>> SupabaseMessageClient::latestMessageCreatedAt(
     QList<QUuid> conversationIDs, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = m_core;
-    // The newest of each piece's newest.
     const auto callFor = [](const QList<QUuid> &chunk) {
         return messagesRead({ item(QStringLiteral("select"), QStringLiteral("created_at")),
             item(QStringLiteral("conversation_id"), inFilter(chunk)), item(QStringLiteral("order"), newestFirst),
@@ -314,19 +329,13 @@ QCoro::Task<std::optional<Timestamp>> SupabaseMessageClient::latestMessageCreate
     };
     const QList<MessageTimestampRow> rows
         = co_await decodedInIDChunks<MessageTimestampRow>(self, std::move(conversationIDs), callFor, stopToken);
-    std::optional<Timestamp> newest;
-    for (const MessageTimestampRow &row : rows) {
-        if (!newest || row.createdAt > *newest)
-            newest = row.createdAt;
-    }
-    co_return newest;
+    co_return newestOf(rows, &MessageTimestampRow::createdAt);
 }
 
 QCoro::Task<std::optional<Timestamp>> SupabaseMessageClient::latestMessageUpdatedAt(
     QList<QUuid> conversationIDs, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = m_core;
-    // The newest of each piece's newest.
     const auto callFor = [](const QList<QUuid> &chunk) {
         return messagesRead({ item(QStringLiteral("select"), QStringLiteral("updated_at")),
             item(QStringLiteral("conversation_id"), inFilter(chunk)),
@@ -335,12 +344,7 @@ QCoro::Task<std::optional<Timestamp>> SupabaseMessageClient::latestMessageUpdate
     };
     const QList<MessageUpdateTimestampRow> rows
         = co_await decodedInIDChunks<MessageUpdateTimestampRow>(self, std::move(conversationIDs), callFor, stopToken);
-    std::optional<Timestamp> newest;
-    for (const MessageUpdateTimestampRow &row : rows) {
-        if (!newest || row.updatedAt > *newest)
-            newest = row.updatedAt;
-    }
-    co_return newest;
+    co_return newestOf(rows, &MessageUpdateTimestampRow::updatedAt);
 }
 
 namespace {
