@@ -46,20 +46,6 @@ namespace kavlo {
 
 namespace {
 
-//! Every realtime transport of the backend services sends a heartbeat this often.
-constexpr quint64 realtimeHeartbeatIntervalSeconds = 25;
-
-// One new transport for one repository alone, opened by nothing until the repository asks for a
-// workspace's stream; every stream of that repository then runs on it. Each repository has its
-// own transport over its own tables, so a workspace in use has up to three realtime connections.
-std::function<AsyncStream<SupabaseConversationRealtimeStreamEvent>(QUuid)> realtimeEventStream(
-    const std::shared_ptr<SupabaseLiveClient> &client, QStringList tables, const std::shared_ptr<Clock> &clock)
-{
-    const std::shared_ptr<SupabaseRealtimeWebSocketTransport> transport = SupabaseRealtimeWebSocketTransport::create(
-        client, std::move(tables), realtimeHeartbeatIntervalSeconds, clock);
-    return [transport](QUuid workspaceID) { return transport->events(workspaceID); };
-}
-
 KavloServiceContainer backendServices(
     const KavloLiveConfiguration &configuration, KavloLiveServiceDependencies dependencies)
 {
@@ -78,7 +64,8 @@ KavloServiceContainer backendServices(
     const std::shared_ptr<SupabaseWorkspaceClient> workspaceCalls = SupabaseWorkspaceClient::create(client);
 
     auto conversations = std::make_shared<SupabaseConversationRepository>(SupabaseChatClient::create(client),
-        realtimeEventStream(client, SupabaseRealtimeSubscriptionTableSet::conversation(), clock),
+        SupabaseRealtimeWebSocketTransport::eventStream(
+            client, SupabaseRealtimeSubscriptionTableSet::conversation(), clock),
         ConversationFallbackPollingPolicy { .initialIntervalSeconds = 10,
             .maxIntervalSeconds = 60,
             .multiplier = 2,
@@ -86,10 +73,12 @@ KavloServiceContainer backendServices(
             .skipConnectedReconciliationWhenApplicationInactive = true },
         clock, std::move(dependencies.isApplicationActive));
     auto tasks = std::make_shared<SupabaseTaskRepository>(SupabaseTaskClient::create(client),
-        realtimeEventStream(client, SupabaseRealtimeSubscriptionTableSet::tasks(), clock),
+        SupabaseRealtimeWebSocketTransport::eventStream(client, SupabaseRealtimeSubscriptionTableSet::tasks(), clock),
         TaskFallbackPollingPolicy { .initialIntervalSeconds = 15, .maxIntervalSeconds = 60, .multiplier = 2 }, clock);
     auto notifications = std::make_shared<SupabaseNotificationRepository>(SupabaseNotificationClient::create(client),
-        realtimeEventStream(client, SupabaseRealtimeSubscriptionTableSet::notifications(), clock), clock);
+        SupabaseRealtimeWebSocketTransport::eventStream(
+            client, SupabaseRealtimeSubscriptionTableSet::notifications(), clock),
+        clock);
 
     KavloTelemetryDependencies telemetryDependencies;
     telemetryDependencies.analyticsSession = std::move(dependencies.analyticsSession);

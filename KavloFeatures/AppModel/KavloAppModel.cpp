@@ -73,9 +73,7 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
       }))
     , m_chatHost(std::make_unique<KavloAppModelChatHost>(*this))
     , m_chat(std::make_unique<ChatEngine>(*m_chatHost, *m_clock,
-          ChatEngineDurations { timings.typingIndicatorTTL, timings.messageSendTimeout,
-              timings.conversationEventsResubscribeDelay, timings.taskEventsResubscribeDelay,
-              timings.notificationEventsResubscribeDelay }))
+          ChatEngineDurations { timings.typingIndicatorTTL, timings.messageSendTimeout, timings.resubscribeDelays }))
     , m_tasksHost(std::make_unique<KavloAppModelTasksHost>(*this))
     , m_adminHost(std::make_unique<KavloAppModelAdminHost>(*this))
     , m_workspaceAdministration(std::make_unique<WorkspaceAdministration>(*m_adminHost))

@@ -1,6 +1,8 @@
 #pragma once
 //! The application model's durations, passed as one value.
 
+#include "KavloFeatures/Shared/LiveUpdatesResubscribeDelays.h"
+
 #include <chrono>
 
 namespace kavlo {
@@ -19,9 +21,7 @@ struct KavloAppModelTimings {
     //! Longest wait for one message send.
     std::chrono::microseconds messageSendTimeout = std::chrono::seconds(20);
     //! Waits before a dropped change stream is opened again.
-    std::chrono::microseconds conversationEventsResubscribeDelay = std::chrono::seconds(2);
-    std::chrono::microseconds taskEventsResubscribeDelay = std::chrono::seconds(2);
-    std::chrono::microseconds notificationEventsResubscribeDelay = std::chrono::seconds(2);
+    LiveUpdatesResubscribeDelays resubscribeDelays;
 
     friend bool operator==(const KavloAppModelTimings &, const KavloAppModelTimings &) = default;
 };

@@ -1,5 +1,5 @@
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
-#include "tests/KavloDesignSystem/QuickFixture.h"
+#include "tests/KavloDesignSystem/Support/QuickFixture.h"
 #include "tests/support/FrameWaits.h"
 #include "tests/support/KavloTest.h"
 

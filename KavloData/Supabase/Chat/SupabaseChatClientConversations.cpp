@@ -5,6 +5,7 @@
 #include "KavloData/Supabase/Chat/SupabaseChatClient.h"
 #include "KavloData/Supabase/Client/DataCallConventions.h"
 #include "KavloData/Supabase/Client/SupabaseDataCall.h"
+#include "KavloData/Supabase/Support/IDChunkedReads.h"
 
 namespace kavlo {
 
@@ -131,33 +132,27 @@ QCoro::Task<QList<ConversationMembershipRow>> SupabaseChatClient::conversationMe
     QList<QUuid> conversationIDs, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = m_core;
-    QList<ConversationMembershipRow> rows;
-    const QList<QList<QUuid>> chunks = chunkedIDs(uniqued(conversationIDs));
-    for (const QList<QUuid> &chunk : chunks) {
-        SupabaseDataCall call { QStringLiteral("rest/v1/conversation_memberships"), QStringLiteral("GET"),
+    const auto callFor = [](const QList<QUuid> &chunk) {
+        return SupabaseDataCall { QStringLiteral("rest/v1/conversation_memberships"), QStringLiteral("GET"),
             { { QStringLiteral("select"), QStringLiteral("*") },
                 { QStringLiteral("conversation_id"), inFilter(chunk) } },
             std::nullopt, {} };
-        rows.append(
-            co_await SupabaseDataCall::decoded<QList<ConversationMembershipRow>>(self, std::move(call), stopToken));
-    }
-    co_return rows;
+    };
+    co_return co_await decodedInIDChunks<ConversationMembershipRow>(
+        self, std::move(conversationIDs), callFor, stopToken);
 }
 
 QCoro::Task<QList<ConversationReadRow>> SupabaseChatClient::conversationReadRows(
     QList<QUuid> conversationIDs, QUuid userID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = m_core;
-    QList<ConversationReadRow> rows;
-    const QList<QList<QUuid>> chunks = chunkedIDs(uniqued(conversationIDs));
-    for (const QList<QUuid> &chunk : chunks) {
-        SupabaseDataCall call { QStringLiteral("rest/v1/conversation_reads"), QStringLiteral("GET"),
+    const auto callFor = [userID](const QList<QUuid> &chunk) {
+        return SupabaseDataCall { QStringLiteral("rest/v1/conversation_reads"), QStringLiteral("GET"),
             { { QStringLiteral("select"), QStringLiteral("*") }, { QStringLiteral("conversation_id"), inFilter(chunk) },
                 { QStringLiteral("user_id"), eq(userID) } },
             std::nullopt, {} };
-        rows.append(co_await SupabaseDataCall::decoded<QList<ConversationReadRow>>(self, std::move(call), stopToken));
-    }
-    co_return rows;
+    };
+    co_return co_await decodedInIDChunks<ConversationReadRow>(self, std::move(conversationIDs), callFor, stopToken);
 }
 
 } // namespace kavlo

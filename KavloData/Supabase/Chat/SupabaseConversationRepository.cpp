@@ -73,10 +73,8 @@ SupabaseConversationRepository::SupabaseConversationRepository(std::shared_ptr<S
           isApplicationActive ? std::move(isApplicationActive) : ApplicationActivePredicate([] { return true; }))
 {
     if (!m_realtimeEventStream) {
-        // One transport, shared by every stream this repository (or a copy of its function) opens.
-        const auto transport = SupabaseRealtimeWebSocketTransport::create(
-            m_client ? m_client->core() : nullptr, SupabaseRealtimeSubscriptionTableSet::conversation(), 25, m_clock);
-        m_realtimeEventStream = [transport](QUuid workspaceID) { return transport->events(workspaceID); };
+        m_realtimeEventStream = SupabaseRealtimeWebSocketTransport::eventStream(
+            m_client ? m_client->core() : nullptr, SupabaseRealtimeSubscriptionTableSet::conversation(), m_clock);
     }
 }
 

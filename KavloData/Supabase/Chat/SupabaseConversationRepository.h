@@ -53,7 +53,7 @@ public:
     static constexpr qint64 typingStateTTLSeconds = 6;
 
     //! Without a stream function the repository makes one realtime transport for the conversation
-    //! tables (heartbeat 25 s, on `clock`) that every stream of it shares. Without a clock it uses
+    //! tables (the default heartbeat, on `clock`) that every stream of it shares. Without a clock it uses
     //! the system clock; without an activity predicate the application always counts as active.
     SupabaseConversationRepository(std::shared_ptr<SupabaseChatClient> client,
         RealtimeEventStream realtimeEventStream = nullptr, ConversationFallbackPollingPolicy fallbackPollingPolicy = {},

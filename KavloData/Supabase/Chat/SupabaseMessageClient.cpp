@@ -8,6 +8,7 @@
 #include "KavloData/Supabase/Chat/SupabaseCatchUpReads.h"
 #include "KavloData/Supabase/Client/DataCallConventions.h"
 #include "KavloData/Supabase/Client/SupabaseDataCall.h"
+#include "KavloData/Supabase/Support/IDChunkedReads.h"
 #include "KavloData/Supabase/Wire/WireTimestamp.h"
 
 #include <QSet>
@@ -240,20 +241,14 @@ QCoro::Task<QList<Row>> pagedSinceInConversations(std::shared_ptr<SupabaseLiveCl
     QList<QUuid> conversationIDs, QString column, Timestamp from, Timestamp (*timeOf)(const Row &),
     std::stop_token stopToken)
 {
-    const QList<QUuid> ids = uniqued(conversationIDs);
-    QList<Row> rows;
-    const QList<QList<QUuid>> chunks = chunkedIDs(ids);
-    for (const QList<QUuid> &chunk : chunks) {
+    const auto readChunk = [client, path, column, from, timeOf, stopToken](const QList<QUuid> &chunk) {
         SupabaseLiveClient::QueryItems filters { item(QStringLiteral("select"), QStringLiteral("*")),
             item(QStringLiteral("conversation_id"), inFilter(chunk)) };
-        rows.append(co_await pagedSince<Row>(client, path, std::move(filters), column, from, timeOf, stopToken));
-    }
-    if (chunks.size() > 1) {
-        std::stable_sort(rows.begin(), rows.end(), [timeOf](const Row &a, const Row &b) {
-            return timeOf(a) != timeOf(b) ? timeOf(a) < timeOf(b) : a.id < b.id;
-        });
-    }
-    co_return rows;
+        return pagedSince<Row>(client, path, std::move(filters), column, from, timeOf, stopToken);
+    };
+    const auto mergeOrder
+        = [timeOf](const Row &a, const Row &b) { return timeOf(a) != timeOf(b) ? timeOf(a) < timeOf(b) : a.id < b.id; };
+    co_return co_await readInIDChunks<Row>(std::move(conversationIDs), readChunk, mergeOrder);
 }
 
 } // namespace
@@ -285,14 +280,11 @@ QCoro::Task<QList<MessageAttachmentRow>> messageAttachmentRowsCreatedAtOrAfter(
 QCoro::Task<QList<MessageRow>> messageRowsWithIDs(
     std::shared_ptr<SupabaseLiveClient> self, QList<QUuid> messageIDs, std::stop_token stopToken)
 {
-    QList<MessageRow> rows;
-    const QList<QList<QUuid>> chunks = chunkedIDs(uniqued(messageIDs));
-    for (const QList<QUuid> &chunk : chunks) {
-        SupabaseDataCall call = messagesRead({ item(QStringLiteral("select"), QStringLiteral("*")),
+    const auto callFor = [](const QList<QUuid> &chunk) {
+        return messagesRead({ item(QStringLiteral("select"), QStringLiteral("*")),
             item(QStringLiteral("id"), inFilter(chunk)), item(QStringLiteral("order"), QStringLiteral("id.asc")) });
-        rows.append(co_await SupabaseDataCall::decoded<QList<MessageRow>>(self, std::move(call), stopToken));
-    }
-    co_return rows;
+    };
+    co_return co_await decodedInIDChunks<MessageRow>(self, std::move(messageIDs), callFor, stopToken);
 }
 
 QCoro::Task<std::optional<Timestamp>> SupabaseMessageClient::latestMessageCreatedAt(
@@ -310,41 +302,49 @@ QCoro::Task<std::optional<Timestamp>> SupabaseMessageClient::latestMessageCreate
     co_return rows.first().createdAt;
 }
 
+namespace {
+
+// The latest of the rows' times, none for no rows: a read over many conversations answers the
+// newest of each piece of them.
+template <typename Row> std::optional<Timestamp> newestOf(const QList<Row> &rows, Timestamp Row::*time)
+{
+    std::optional<Timestamp> newest;
+    for (const Row &row : rows) {
+        if (!newest || row.*time > *newest)
+            newest = row.*time;
+    }
+    return newest;
+}
+
+} // namespace
+
 QCoro::Task<std::optional<Timestamp>> SupabaseMessageClient::latestMessageCreatedAt(
     QList<QUuid> conversationIDs, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = m_core;
-    std::optional<Timestamp> newest;
-    const QList<QList<QUuid>> chunks = chunkedIDs(uniqued(conversationIDs));
-    for (const QList<QUuid> &chunk : chunks) {
-        SupabaseDataCall call = messagesRead({ item(QStringLiteral("select"), QStringLiteral("created_at")),
+    const auto callFor = [](const QList<QUuid> &chunk) {
+        return messagesRead({ item(QStringLiteral("select"), QStringLiteral("created_at")),
             item(QStringLiteral("conversation_id"), inFilter(chunk)), item(QStringLiteral("order"), newestFirst),
             item(QStringLiteral("limit"), QStringLiteral("1")) });
-        const QList<MessageTimestampRow> rows
-            = co_await SupabaseDataCall::decoded<QList<MessageTimestampRow>>(self, std::move(call), stopToken);
-        if (!rows.isEmpty() && (!newest || rows.first().createdAt > *newest))
-            newest = rows.first().createdAt;
-    }
-    co_return newest;
+    };
+    const QList<MessageTimestampRow> rows
+        = co_await decodedInIDChunks<MessageTimestampRow>(self, std::move(conversationIDs), callFor, stopToken);
+    co_return newestOf(rows, &MessageTimestampRow::createdAt);
 }
 
 QCoro::Task<std::optional<Timestamp>> SupabaseMessageClient::latestMessageUpdatedAt(
     QList<QUuid> conversationIDs, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = m_core;
-    std::optional<Timestamp> newest;
-    const QList<QList<QUuid>> chunks = chunkedIDs(uniqued(conversationIDs));
-    for (const QList<QUuid> &chunk : chunks) {
-        SupabaseDataCall call = messagesRead({ item(QStringLiteral("select"), QStringLiteral("updated_at")),
+    const auto callFor = [](const QList<QUuid> &chunk) {
+        return messagesRead({ item(QStringLiteral("select"), QStringLiteral("updated_at")),
             item(QStringLiteral("conversation_id"), inFilter(chunk)),
             item(QStringLiteral("order"), QStringLiteral("updated_at.desc,id.desc")),
             item(QStringLiteral("limit"), QStringLiteral("1")) });
-        const QList<MessageUpdateTimestampRow> rows
-            = co_await SupabaseDataCall::decoded<QList<MessageUpdateTimestampRow>>(self, std::move(call), stopToken);
-        if (!rows.isEmpty() && (!newest || rows.first().updatedAt > *newest))
-            newest = rows.first().updatedAt;
-    }
-    co_return newest;
+    };
+    const QList<MessageUpdateTimestampRow> rows
+        = co_await decodedInIDChunks<MessageUpdateTimestampRow>(self, std::move(conversationIDs), callFor, stopToken);
+    co_return newestOf(rows, &MessageUpdateTimestampRow::updatedAt);
 }
 
 namespace {
@@ -352,19 +352,18 @@ namespace {
 QCoro::Task<QList<QUuid>> messageIDsAt(std::shared_ptr<SupabaseLiveClient> client, QList<QUuid> conversationIDs,
     QString column, Timestamp time, std::stop_token stopToken)
 {
-    QList<QUuid> messageIDs;
-    const QList<QList<QUuid>> chunks = chunkedIDs(uniqued(conversationIDs));
-    for (const QList<QUuid> &chunk : chunks) {
-        SupabaseDataCall call = messagesRead({ item(QStringLiteral("select"), QStringLiteral("id")),
+    const auto callFor = [column, time](const QList<QUuid> &chunk) {
+        return messagesRead({ item(QStringLiteral("select"), QStringLiteral("id")),
             item(QStringLiteral("conversation_id"), inFilter(chunk)), item(column, timestampFilter(u"eq.", time)),
             item(QStringLiteral("order"), QStringLiteral("id.asc")) });
-        const QList<IdentifierRow> rows
-            = co_await SupabaseDataCall::decoded<QList<IdentifierRow>>(client, std::move(call), stopToken);
-        for (const IdentifierRow &row : rows)
-            messageIDs.append(row.id);
-    }
-    if (chunks.size() > 1)
-        std::sort(messageIDs.begin(), messageIDs.end());
+    };
+    const auto byID = [](const IdentifierRow &a, const IdentifierRow &b) { return a.id < b.id; };
+    const QList<IdentifierRow> rows = co_await decodedInIDChunks<IdentifierRow>(
+        std::move(client), std::move(conversationIDs), callFor, stopToken, byID);
+    QList<QUuid> messageIDs;
+    messageIDs.reserve(rows.size());
+    for (const IdentifierRow &row : rows)
+        messageIDs.append(row.id);
     co_return messageIDs;
 }
 
@@ -388,16 +387,13 @@ QCoro::Task<QList<MessageMentionRow>> SupabaseMessageClient::messageMentionRows(
     QList<QUuid> messageIDs, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = m_core;
-    QList<MessageMentionRow> rows;
-    const QList<QList<QUuid>> chunks = chunkedIDs(uniqued(messageIDs));
-    for (const QList<QUuid> &chunk : chunks) {
-        SupabaseDataCall call { QStringLiteral("rest/v1/message_mentions"), QStringLiteral("GET"),
+    const auto callFor = [](const QList<QUuid> &chunk) {
+        return SupabaseDataCall { QStringLiteral("rest/v1/message_mentions"), QStringLiteral("GET"),
             { item(QStringLiteral("select"), QStringLiteral("*")),
                 item(QStringLiteral("message_id"), inFilter(chunk)) },
             std::nullopt, {} };
-        rows.append(co_await SupabaseDataCall::decoded<QList<MessageMentionRow>>(self, std::move(call), stopToken));
-    }
-    co_return rows;
+    };
+    co_return co_await decodedInIDChunks<MessageMentionRow>(self, std::move(messageIDs), callFor, stopToken);
 }
 
 QCoro::Task<QList<MessageMentionRow>> SupabaseMessageClient::messageMentionRowsBestEffort(
@@ -415,21 +411,17 @@ QCoro::Task<QList<MessageAttachmentRow>> SupabaseMessageClient::messageAttachmen
     QList<QUuid> messageIDs, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseLiveClient> self = m_core;
-    QList<MessageAttachmentRow> rows;
-    const QList<QList<QUuid>> chunks = chunkedIDs(uniqued(messageIDs));
-    for (const QList<QUuid> &chunk : chunks) {
-        SupabaseDataCall call { QStringLiteral("rest/v1/message_attachments"), QStringLiteral("GET"),
+    const auto callFor = [](const QList<QUuid> &chunk) {
+        return SupabaseDataCall { QStringLiteral("rest/v1/message_attachments"), QStringLiteral("GET"),
             { item(QStringLiteral("select"), QStringLiteral("*")), item(QStringLiteral("message_id"), inFilter(chunk)),
                 item(QStringLiteral("order"), QStringLiteral("created_at.asc,id.asc")) },
             std::nullopt, {} };
-        rows.append(co_await SupabaseDataCall::decoded<QList<MessageAttachmentRow>>(self, std::move(call), stopToken));
-    }
-    if (chunks.size() > 1) {
-        std::stable_sort(rows.begin(), rows.end(), [](const MessageAttachmentRow &a, const MessageAttachmentRow &b) {
-            return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.id < b.id;
-        });
-    }
-    co_return rows;
+    };
+    const auto mergeOrder = [](const MessageAttachmentRow &a, const MessageAttachmentRow &b) {
+        return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.id < b.id;
+    };
+    co_return co_await decodedInIDChunks<MessageAttachmentRow>(
+        self, std::move(messageIDs), callFor, stopToken, mergeOrder);
 }
 
 QCoro::Task<QList<MessageAttachmentRow>> SupabaseMessageClient::messageAttachmentRowsBestEffort(

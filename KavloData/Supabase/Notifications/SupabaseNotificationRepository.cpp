@@ -101,11 +101,8 @@ SupabaseNotificationRepository::SupabaseNotificationRepository(std::shared_ptr<S
     , m_realtimeEventStream(std::move(realtimeEventStream))
 {
     if (!m_realtimeEventStream) {
-        // One transport for every stream of this repository; each stream opens its own connection.
-        const std::shared_ptr<SupabaseRealtimeWebSocketTransport> transport
-            = SupabaseRealtimeWebSocketTransport::create(m_client ? m_client->core() : nullptr,
-                SupabaseRealtimeSubscriptionTableSet::notifications(), 25, std::move(clock));
-        m_realtimeEventStream = [transport](QUuid workspaceID) { return transport->events(workspaceID); };
+        m_realtimeEventStream = SupabaseRealtimeWebSocketTransport::eventStream(m_client ? m_client->core() : nullptr,
+            SupabaseRealtimeSubscriptionTableSet::notifications(), std::move(clock));
     }
 }
 

@@ -38,7 +38,7 @@ public:
     using RealtimeEventStream = std::function<AsyncStream<SupabaseConversationRealtimeStreamEvent>(QUuid)>;
 
     //! Without `realtimeEventStream` the repository opens its own realtime transport over the
-    //! notification table (heartbeat 25 s) on the same client, timed by `clock` (the system clock
+    //! notification table (the default heartbeat) on the same client, timed by `clock` (the system clock
     //! when none is given).
     explicit SupabaseNotificationRepository(std::shared_ptr<SupabaseNotificationClient> client,
         RealtimeEventStream realtimeEventStream = {}, std::shared_ptr<Clock> clock = nullptr);

@@ -150,6 +150,14 @@ std::shared_ptr<SupabaseRealtimeWebSocketTransport> SupabaseRealtimeWebSocketTra
         std::move(client), std::move(subscribedTables), heartbeatIntervalSeconds, std::move(clock), std::move(jitter)));
 }
 
+SupabaseRealtimeWebSocketTransport::EventStream SupabaseRealtimeWebSocketTransport::eventStream(
+    std::shared_ptr<SupabaseLiveClient> client, QStringList subscribedTables, std::shared_ptr<Clock> clock)
+{
+    const std::shared_ptr<SupabaseRealtimeWebSocketTransport> transport
+        = create(std::move(client), std::move(subscribedTables), defaultHeartbeatIntervalSeconds, std::move(clock));
+    return [transport](QUuid workspaceID) { return transport->events(workspaceID); };
+}
+
 AsyncStream<SupabaseConversationRealtimeStreamEvent> SupabaseRealtimeWebSocketTransport::events(QUuid workspaceID)
 {
     auto made = AsyncStream<SupabaseConversationRealtimeStreamEvent>::makeStream();

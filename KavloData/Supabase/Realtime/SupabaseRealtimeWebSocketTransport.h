@@ -68,13 +68,26 @@ public:
     static constexpr std::chrono::seconds handshakeTimeout { 60 };
     static constexpr std::chrono::seconds maxBackoff { 30 };
     static constexpr std::chrono::nanoseconds maxJitter { 400'000'000 };
+    //! How often every transport of the backend services sends a heartbeat.
+    static constexpr quint64 defaultHeartbeatIntervalSeconds = 25;
+
+    //! Opens the realtime feed of one workspace.
+    using EventStream = std::function<AsyncStream<SupabaseConversationRealtimeStreamEvent>(QUuid)>;
 
     //! A transport for `client` that joins `subscribedTables` (in that order) on every connection.
     //! Opens nothing until `events` is called. Without a clock it uses the system clock; without a
     //! jitter source, a uniform draw from 0 to `maxJitter` inclusive.
     [[nodiscard]] static std::shared_ptr<SupabaseRealtimeWebSocketTransport> create(
-        std::shared_ptr<SupabaseLiveClient> client, QStringList subscribedTables, quint64 heartbeatIntervalSeconds = 25,
-        std::shared_ptr<Clock> clock = nullptr, JitterSource jitter = nullptr);
+        std::shared_ptr<SupabaseLiveClient> client, QStringList subscribedTables,
+        quint64 heartbeatIntervalSeconds = defaultHeartbeatIntervalSeconds, std::shared_ptr<Clock> clock = nullptr,
+        JitterSource jitter = nullptr);
+    //! The feed a repository opens its streams with: one new transport over `subscribedTables`
+    //! with the default heartbeat, opened by nothing until a workspace's stream is asked for; every
+    //! stream of that function (and of its copies) then runs on it, each with its own connection.
+    //! Each repository has its own transport over its own tables, so a workspace in use has up to
+    //! three realtime connections.
+    [[nodiscard]] static EventStream eventStream(std::shared_ptr<SupabaseLiveClient> client,
+        QStringList subscribedTables, std::shared_ptr<Clock> clock = nullptr);
     ~SupabaseRealtimeWebSocketTransport();
 
     SupabaseRealtimeWebSocketTransport(const SupabaseRealtimeWebSocketTransport &) = delete;

@@ -11,6 +11,7 @@
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Supabase/Client/DataCallConventions.h"
 #include "KavloData/Supabase/Client/SupabaseDataCall.h"
+#include "KavloData/Supabase/Support/IDChunkedReads.h"
 
 #include <algorithm>
 #include <utility>
@@ -108,17 +109,14 @@ QCoro::Task<QList<TaskSubtaskRow>> SupabaseTaskClient::taskSubtaskRows(QList<QUu
     // A workspace's whole task list asks for the subtasks of every task: a bounded number of ids
     // per request. The repository groups the rows by task and sorts each group itself.
     const std::shared_ptr<SupabaseLiveClient> self = m_core;
-    QList<TaskSubtaskRow> rows;
-    const QList<QList<QUuid>> chunks = chunkedIDs(uniqued(taskIDs));
-    for (const QList<QUuid> &chunk : chunks) {
-        SupabaseDataCall call = read(QStringLiteral("task_subtasks"),
+    const auto callFor = [](const QList<QUuid> &chunk) {
+        return read(QStringLiteral("task_subtasks"),
             { selectAll, item(QStringLiteral("task_id"), inFilter(chunk)),
                 item(QStringLiteral("order"), QStringLiteral("position.asc")),
                 item(QStringLiteral("order"), QStringLiteral("created_at.asc")),
                 item(QStringLiteral("order"), QStringLiteral("id.asc")) });
-        rows.append(co_await SupabaseDataCall::decoded<QList<TaskSubtaskRow>>(self, std::move(call), stopToken));
-    }
-    co_return rows;
+    };
+    co_return co_await decodedInIDChunks<TaskSubtaskRow>(self, std::move(taskIDs), callFor, stopToken);
 }
 
 QCoro::Task<QList<TaskAttachmentRow>> SupabaseTaskClient::taskAttachmentRows(

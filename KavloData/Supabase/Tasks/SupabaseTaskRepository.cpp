@@ -31,11 +31,8 @@ SupabaseTaskRepository::SupabaseTaskRepository(std::shared_ptr<SupabaseTaskClien
     , m_clock(clock ? std::move(clock) : std::make_shared<SystemClock>())
 {
     if (!m_realtimeEventStream) {
-        // One transport for every stream of this repository; each stream opens its own connection.
-        const std::shared_ptr<SupabaseRealtimeWebSocketTransport> transport
-            = SupabaseRealtimeWebSocketTransport::create(
-                m_client ? m_client->core() : nullptr, SupabaseRealtimeSubscriptionTableSet::tasks(), 25, m_clock);
-        m_realtimeEventStream = [transport](QUuid workspaceID) { return transport->events(workspaceID); };
+        m_realtimeEventStream = SupabaseRealtimeWebSocketTransport::eventStream(
+            m_client ? m_client->core() : nullptr, SupabaseRealtimeSubscriptionTableSet::tasks(), m_clock);
     }
 }
 

@@ -50,7 +50,7 @@ public:
     static constexpr std::chrono::milliseconds refreshWindow { 120 };
 
     //! Without `realtimeEventStream` the repository opens its own realtime transport over the
-    //! task tables (heartbeat 25 s) on the same client. Timers run on `clock` (the system clock
+    //! task tables (the default heartbeat) on the same client. Timers run on `clock` (the system clock
     //! when none is given).
     SupabaseTaskRepository(std::shared_ptr<SupabaseTaskClient> client, RealtimeEventStream realtimeEventStream,
         TaskFallbackPollingPolicy fallbackPollingPolicy, std::shared_ptr<Clock> clock = nullptr);

@@ -16,7 +16,7 @@ ChatEngine::ChatEngine(ChatEngineHost &host, Clock &clock, ChatEngineDurations d
 {
     using ChatHooks = LiveUpdatesSubscription<ConversationEvent>::Hooks;
     m_chatSubscription = std::make_unique<LiveUpdatesSubscription<ConversationEvent>>(LiveUpdatesStream::chat, host,
-        clock, durations.conversationEventsResubscribeDelay, QStringLiteral("Live updates paused"),
+        clock, durations.resubscribeDelays.conversationEvents, QStringLiteral("Live updates paused"),
         QStringLiteral("bolt.horizontal.circle"),
         ChatHooks {
             [this](
@@ -28,7 +28,7 @@ ChatEngine::ChatEngine(ChatEngineHost &host, Clock &clock, ChatEngineDurations d
         });
     using TaskHooks = LiveUpdatesSubscription<TaskEvent>::Hooks;
     m_taskSubscription = std::make_unique<LiveUpdatesSubscription<TaskEvent>>(LiveUpdatesStream::tasks, host, clock,
-        durations.taskEventsResubscribeDelay, QStringLiteral("Task live updates paused"), QStringLiteral("checklist"),
+        durations.resubscribeDelays.taskEvents, QStringLiteral("Task live updates paused"), QStringLiteral("checklist"),
         TaskHooks {
             [this](const QUuid &workspaceID) { return m_host.taskRepository().taskEvents(workspaceID); },
             [this](TaskEvent event) { m_host.applyTaskEvent(event); },
@@ -38,7 +38,7 @@ ChatEngine::ChatEngine(ChatEngineHost &host, Clock &clock, ChatEngineDurations d
         });
     using NotificationHooks = LiveUpdatesSubscription<NotificationEvent>::Hooks;
     m_notificationSubscription = std::make_unique<LiveUpdatesSubscription<NotificationEvent>>(
-        LiveUpdatesStream::notifications, host, clock, durations.notificationEventsResubscribeDelay,
+        LiveUpdatesStream::notifications, host, clock, durations.resubscribeDelays.notificationEvents,
         QStringLiteral("Notification live updates paused"), QStringLiteral("bell"),
         NotificationHooks {
             [this](

@@ -20,6 +20,7 @@
 #include "KavloFeatures/Chat/Model/LiveUpdatesSubscription.h"
 #include "KavloFeatures/Chat/Model/MessageTimeline.h"
 #include "KavloFeatures/Chat/Model/PendingMessageSend.h"
+#include "KavloFeatures/Shared/LiveUpdatesResubscribeDelays.h"
 
 #include <QHash>
 #include <QObject>
@@ -36,9 +37,7 @@ namespace kavlo {
 struct ChatEngineDurations {
     std::chrono::microseconds typingIndicatorTTL = std::chrono::seconds(6);
     std::chrono::microseconds messageSendTimeout = std::chrono::seconds(20);
-    std::chrono::microseconds conversationEventsResubscribeDelay = std::chrono::seconds(2);
-    std::chrono::microseconds taskEventsResubscribeDelay = std::chrono::seconds(2);
-    std::chrono::microseconds notificationEventsResubscribeDelay = std::chrono::seconds(2);
+    LiveUpdatesResubscribeDelays resubscribeDelays;
 };
 
 //! What a workspace snapshot brings to the chat side.

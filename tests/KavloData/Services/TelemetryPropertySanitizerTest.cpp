@@ -6,6 +6,7 @@
 #include "KavloData/Services/KavloErrorIdentity.h"
 #include "KavloData/Supabase/Client/SupabaseLiveError.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/RecordingTelemetry.h"
 
 #include <QTest>
 
@@ -31,36 +32,7 @@ struct StrangeFailure final : std::runtime_error {
 
 namespace TelemetryPropertySanitizerSuite {
 
-namespace {
-
-// Records every call as one line, into a log shared by several providers, to show their order.
-class RecordingTelemetry final : public KavloTelemetry {
-public:
-    RecordingTelemetry(QString name, std::shared_ptr<QStringList> log)
-        : m_name(std::move(name))
-        , m_log(std::move(log))
-    {
-    }
-    void identify(std::optional<QUuid> userID, std::optional<QUuid> workspaceID) override
-    {
-        m_log->append(m_name + QStringLiteral(" identify ") + userID.value_or(QUuid()).toString(QUuid::WithoutBraces)
-            + u' ' + workspaceID.value_or(QUuid()).toString(QUuid::WithoutBraces));
-    }
-    void track(const QString &event, const Properties &properties) override
-    {
-        m_log->append(m_name + QStringLiteral(" track ") + event + u' ' + properties.value(QStringLiteral("k")));
-    }
-    void capture(const std::exception &error, const QString &context, const Properties &) override
-    {
-        m_log->append(m_name + QStringLiteral(" capture ") + QString::fromUtf8(error.what()) + u' ' + context);
-    }
-
-private:
-    QString m_name;
-    std::shared_ptr<QStringList> m_log;
-};
-
-} // namespace
+using kavlo::test::RecordingTelemetry;
 
 class TelemetryPropertySanitizerTest final : public QObject {
     Q_OBJECT
@@ -179,15 +151,14 @@ private Q_SLOTS:
         composite.identify(user, std::nullopt);
         composite.track(QStringLiteral("Opened"), { { QStringLiteral("k"), QStringLiteral("v") } });
         composite.capture(std::runtime_error("boom"), QStringLiteral("ctx"), {});
-        const QString none = QUuid().toString(QUuid::WithoutBraces);
         QCOMPARE(*log,
             QStringList({
-                QStringLiteral("analytics identify a1b2c3d4-0000-4000-8000-000000000001 ") + none,
-                QStringLiteral("crash identify a1b2c3d4-0000-4000-8000-000000000001 ") + none,
-                QStringLiteral("analytics track Opened v"),
-                QStringLiteral("crash track Opened v"),
-                QStringLiteral("analytics capture boom ctx"),
-                QStringLiteral("crash capture boom ctx"),
+                QStringLiteral("analytics identify {a1b2c3d4-0000-4000-8000-000000000001}"),
+                QStringLiteral("crash identify {a1b2c3d4-0000-4000-8000-000000000001}"),
+                QStringLiteral("analytics track Opened k=v"),
+                QStringLiteral("crash track Opened k=v"),
+                QStringLiteral("analytics capture ctx: boom"),
+                QStringLiteral("crash capture ctx: boom"),
             }));
     }
 };

@@ -19,7 +19,7 @@ public:
     {
     }
 
-    HeldCalls holds;
+    HeldCalls<> holds;
     //! When set, restoreSession() answers this instead of the wrapped service.
     std::function<AuthSession()> restoreAnswer;
     //! When set, signUp() answers this.

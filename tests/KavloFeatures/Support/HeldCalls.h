@@ -1,6 +1,7 @@
 #pragma once
-//! Holding chosen service calls until the test lets them go on: the calls named in `held` wait at
-//! a gate, then run the wrapped service (or fail with the error the test gives).
+//! Calls held at gates until the test lets them go on: a fake holds a call and awaits its answer,
+//! and the test gives it a value or an error at the moment it wants to check. A fake either holds
+//! every call of a kind (`hold`) or only the operations the test names in `held` (`pass`).
 
 #include "tests/KavloFeatures/Support/Gate.h"
 
@@ -10,41 +11,61 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 namespace kavlo::test {
 
-class HeldCalls final {
+// A gate under the names the tests use: `answer` opens it with a value, the gate's own `fail`
+// with an error. The awaiting coroutine resumes inline, inside `answer` or `fail`, so the test sees
+// the effects as soon as the call returns.
+template <typename T> class HeldAnswer final : public Gate<T> {
+public:
+    void answer(T value) { this->open(std::move(value)); }
+    [[nodiscard]] bool isAnswered() const noexcept { return this->isOpen(); }
+};
+
+//! The held calls of one answer type, oldest first, answered or not.
+template <typename T = Done> class HeldCalls final {
 public:
     struct Call {
         QString operation;
-        std::shared_ptr<Gate<Done>> gate;
+        std::shared_ptr<HeldAnswer<T>> gate;
     };
 
-    //! Operations whose next calls wait (until removed again).
+    //! Operations whose next calls `pass` holds (until removed again).
     QSet<QString> held;
-    //! Every call of a held operation, oldest first, opened or not.
+    //! Every held call, oldest first, answered or not.
     QList<Call> calls;
+
+    //! A new held call of `operation` (none: the only kind this list holds).
+    std::shared_ptr<HeldAnswer<T>> hold(QString operation = {})
+    {
+        auto gate = std::make_shared<HeldAnswer<T>>();
+        calls.append({ std::move(operation), gate });
+        return gate;
+    }
 
     //! Waits at a new gate when `operation` is held; returns at once otherwise.
     QCoro::Task<void> pass(QString operation)
     {
         if (!held.contains(operation))
             co_return;
-        auto gate = std::make_shared<Gate<Done>>();
-        calls.append({ operation, gate });
+        const std::shared_ptr<HeldAnswer<T>> gate = hold(std::move(operation));
         co_await gate->wait();
     }
 
-    //! The oldest held call of `operation` not yet let go; null when there is none.
-    [[nodiscard]] std::shared_ptr<Gate<Done>> next(const QString &operation) const
+    //! The oldest call of `operation` not yet answered; null when there is none (a test that
+    //! expects one fails loudly on it).
+    [[nodiscard]] std::shared_ptr<HeldAnswer<T>> next(const QString &operation = {}) const
     {
         for (const Call &call : calls) {
-            if (call.operation == operation && !call.gate->isOpen())
+            if (call.operation == operation && !call.gate->isAnswered())
                 return call.gate;
         }
         return nullptr;
     }
 
+    //! How many calls of `operation` were held, answered or not.
     [[nodiscard]] int count(const QString &operation) const
     {
         int total = 0;
@@ -52,6 +73,16 @@ public:
             total += call.operation == operation ? 1 : 0;
         return total;
     }
+    //! How many held calls wait for their answers.
+    [[nodiscard]] int waiting() const
+    {
+        int count = 0;
+        for (const Call &call : calls)
+            count += call.gate->isAnswered() ? 0 : 1;
+        return count;
+    }
+    //! How many calls were held in all.
+    [[nodiscard]] int total() const { return int(calls.size()); }
 };
 
 } // namespace kavlo::test

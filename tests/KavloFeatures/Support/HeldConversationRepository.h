@@ -16,7 +16,7 @@ class HeldConversationRepository final : public ForwardingConversationRepository
 public:
     using ForwardingConversationRepository::ForwardingConversationRepository;
 
-    HeldCalls holds;
+    HeldCalls<> holds;
     //! The conversation of every page request, held or not, in the order asked.
     QList<QUuid> pageRequests;
 

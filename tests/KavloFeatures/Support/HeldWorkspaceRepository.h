@@ -17,7 +17,7 @@ public:
     {
     }
 
-    HeldCalls holds;
+    HeldCalls<> holds;
     //! When set, workspaces() answers the empty list (a user without a workspace).
     bool answerNoWorkspaces = false;
     int joinCalls = 0;

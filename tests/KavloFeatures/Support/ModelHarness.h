@@ -21,6 +21,7 @@
 #include "tests/KavloFeatures/Support/EventTurns.h"
 #include "tests/KavloFeatures/Support/HeldAuthService.h"
 #include "tests/KavloFeatures/Support/HeldWorkspaceRepository.h"
+#include "tests/support/RecordingTelemetry.h"
 
 #include <QList>
 #include <QStringList>
@@ -30,42 +31,6 @@
 namespace kavlo::test {
 
 using Seed = MockDemoData::Seed;
-
-//! Every telemetry call, as "track name k=v,..." / "capture context: description" lines.
-class RecordingTelemetry final : public KavloTelemetry {
-public:
-    void identify(std::optional<QUuid> userID, std::optional<QUuid>) override
-    {
-        lines.append(QStringLiteral("identify ") + (userID ? userID->toString() : QStringLiteral("none")));
-    }
-    void track(const QString &event, const KavloTelemetryProperties &properties) override
-    {
-        events.append(event);
-        lines.append(QStringLiteral("track ") + event + u' ' + joined(properties));
-        lastProperties.insert(event, properties);
-    }
-    void capture(
-        const std::exception &error, const QString &context, const KavloTelemetryProperties &properties) override
-    {
-        captures.append(context);
-        lines.append(QStringLiteral("capture ") + context + QStringLiteral(": ") + QString::fromUtf8(error.what()));
-        lastProperties.insert(context, properties);
-    }
-
-    QStringList lines;
-    QStringList events;
-    QStringList captures;
-    QHash<QString, KavloTelemetryProperties> lastProperties;
-
-private:
-    static QString joined(const KavloTelemetryProperties &properties)
-    {
-        QStringList pairs;
-        for (auto it = properties.cbegin(); it != properties.cend(); ++it)
-            pairs.append(it.key() + u'=' + it.value());
-        return pairs.join(u',');
-    }
-};
 
 //! A live configuration with a configured backend (which these tests never reach).
 inline KavloLiveConfiguration configuredLiveSettings(bool allowsPreviewFallback = false)

@@ -1,5 +1,5 @@
 #pragma once
-//! Held fakes of the workspace and conversation repositories and a plain fake of the model the
+//! Hand-answered fakes of the workspace and conversation repositories and a plain fake of the model the
 //! administration parts live in.
 
 #include "KavloCore/Foundation/KavloError.h"
@@ -36,8 +36,9 @@ public:
     return Workspace(id, name, name.toLower(), {}, {});
 }
 
-// Every call is recorded and held until the test answers it.
-class HeldWorkspaceRepository final : public WorkspaceRepository {
+// Every call is recorded and held until the test answers it by hand (unlike the features' shared
+// HeldWorkspaceRepository, which holds only the calls a test names and forwards the rest).
+class HandAnsweredWorkspaceRepository final : public WorkspaceRepository {
 public:
     QCoro::Task<QList<Workspace>> workspaces(QUuid) override { co_return co_await workspaceLists.hold()->wait(); }
     QCoro::Task<QList<WorkspaceMembership>> memberships(QUuid) override
@@ -103,7 +104,8 @@ public:
     QStringList joinTokens;
 };
 
-class HeldConversationRepository final : public test::IdleConversationRepository {
+// Only the archived channels, each request held until the test answers it by hand.
+class HandAnsweredConversationRepository final : public test::IdleConversationRepository {
 public:
     QCoro::Task<QList<Conversation>> archivedChannels(QUuid workspaceID) override
     {
@@ -176,8 +178,10 @@ public:
     QList<Workspace> workspaceList;
     QList<WorkspaceMembership> membershipList;
     std::optional<QString> scheme = QStringLiteral("com.tovhal.kavlo");
-    std::shared_ptr<HeldWorkspaceRepository> workspaceRepo = std::make_shared<HeldWorkspaceRepository>();
-    std::shared_ptr<HeldConversationRepository> conversationRepo = std::make_shared<HeldConversationRepository>();
+    std::shared_ptr<HandAnsweredWorkspaceRepository> workspaceRepo
+        = std::make_shared<HandAnsweredWorkspaceRepository>();
+    std::shared_ptr<HandAnsweredConversationRepository> conversationRepo
+        = std::make_shared<HandAnsweredConversationRepository>();
     bool taskMutation = true;
     std::optional<QString> bootstrapError;
     std::optional<ToastState> currentToast;

@@ -1,6 +1,7 @@
 #include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
 #include "KavloFeatures/Administration/Sheets/AdministrationSheetModel.h"
 #include "tests/KavloFeatures/Administration/Model/AdminFakes.h"
+#include "tests/KavloFeatures/Support/FakeClipboard.h"
 #include "tests/KavloFeatures/Support/SheetTestSupport.h"
 #include "tests/support/KavloTest.h"
 
@@ -13,6 +14,7 @@ namespace AdministrationSheetSuite {
 using namespace kavlo;
 using namespace kavlo::admintest;
 using namespace kavlo::sheettest;
+using kavlo::test::FakeClipboard;
 
 namespace {
 
@@ -22,22 +24,6 @@ import Kavlo.Sheets
 InviteManagementView {
 }
 )";
-
-// A clipboard that keeps what it is given, or refuses every write.
-class FakeClipboard final : public ClipboardSeam {
-public:
-    void setText(const QString &text) override
-    {
-        ++writes;
-        if (!refuses)
-            content = text;
-    }
-    QString text() const override { return content; }
-
-    QString content;
-    bool refuses = false;
-    int writes = 0;
-};
 
 struct AdminSheet {
     explicit AdminSheet(std::optional<WorkspaceRole> role)

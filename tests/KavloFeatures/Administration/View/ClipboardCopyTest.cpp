@@ -1,5 +1,6 @@
 #include "KavloFeatures/Administration/View/ClipboardCopy.h"
 
+#include "tests/KavloFeatures/Support/FakeClipboard.h"
 #include "tests/support/KavloTest.h"
 
 #include <QTest>
@@ -8,34 +9,7 @@ namespace ClipboardCopySuite {
 
 using namespace kavlo;
 using namespace std::chrono_literals;
-
-namespace {
-
-// A clipboard that either takes every write or refuses them all and keeps what it held.
-class FakeClipboard final : public ClipboardSeam {
-public:
-    FakeClipboard(QString content, bool refusesWrites)
-        : m_content(std::move(content))
-        , m_refusesWrites(refusesWrites)
-    {
-    }
-
-    void setText(const QString &text) override
-    {
-        m_wasWritten = true;
-        if (!m_refusesWrites)
-            m_content = text;
-    }
-    [[nodiscard]] QString text() const override { return m_content; }
-    [[nodiscard]] bool wasWritten() const { return m_wasWritten; }
-
-private:
-    QString m_content;
-    bool m_refusesWrites;
-    bool m_wasWritten = false;
-};
-
-} // namespace
+using kavlo::test::FakeClipboard;
 
 class ClipboardCopyTest final : public QObject {
     Q_OBJECT

@@ -16,6 +16,7 @@
 #include "KavloData/Supabase/Notifications/LiveNotificationControls.h"
 #include "KavloFeatures/Chat/Model/ChatEngineHost.h"
 #include "tests/support/IdleServices.h"
+#include "tests/support/RecordingTelemetry.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -71,7 +72,7 @@ inline void settle()
         QCoreApplication::processEvents();
 }
 
-// The model tests have fakes of the same names (Gate, RecordingTelemetry, ...); this namespace keeps
+// The model tests have fakes of the same names (Gate, ...); this namespace keeps
 // the two sets apart in the one test binary, where same-named classes would silently clash, and in
 // a unity batch, where they would not compile. The chat suites say `using namespace chat`.
 namespace chat {
@@ -292,34 +293,8 @@ public:
     }
 };
 
-struct Tracked {
-    QString event;
-    KavloTelemetryProperties properties;
-};
-
-struct Captured {
-    QString description;
-    QString context;
-    KavloTelemetryProperties properties;
-};
-
-class RecordingTelemetry final : public KavloTelemetry {
-public:
-    QList<Tracked> tracked;
-    QList<Captured> captured;
-
-    void identify(std::optional<QUuid>, std::optional<QUuid>) override { }
-    void track(const QString &event, const KavloTelemetryProperties &properties) override
-    {
-        tracked.append({ event, properties });
-    }
-    void capture(
-        const std::exception &error, const QString &context, const KavloTelemetryProperties &properties) override
-    {
-        const auto *kavloError = dynamic_cast<const KavloError *>(&error);
-        captured.append({ kavloError ? kavloError->description() : QString(), context, properties });
-    }
-};
+using Tracked = RecordingTelemetry::Tracked;
+using Captured = RecordingTelemetry::Captured;
 
 class FakeChatHost final : public ChatEngineHost {
 public:

@@ -1,6 +1,6 @@
 #include "KavloFeatures/Tasks/Screen/KavloTasksScreen.h"
 #include "KavloFeatures/Tasks/View/TaskLayoutRowModel.h"
-#include "tests/KavloDesignSystem/QuickFixture.h"
+#include "tests/KavloDesignSystem/Support/QuickFixture.h"
 #include "tests/support/KavloTest.h"
 
 #include <QSignalSpy>

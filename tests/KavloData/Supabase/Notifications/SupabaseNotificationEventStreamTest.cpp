@@ -1,0 +1,214 @@
+// The live notification stream over an in-memory realtime feed: which row changes become events
+// (the workspace and the signed-in user, both record forms, undecodable records dropped), that an
+// outage ends nothing, and how the stream ends with its user read or its feed.
+
+#include "KavloData/Supabase/Client/SupabaseLiveError.h"
+#include "KavloData/Supabase/Notifications/SupabaseNotificationRepository.h"
+#include "tests/KavloData/Supabase/Realtime/RealtimeFeedDouble.h"
+#include "tests/support/KavloTest.h"
+#include "tests/support/WorkspaceDataCallRows.h"
+
+#include <QTest>
+
+namespace SupabaseNotificationEventStreamSuite {
+
+using namespace kavlo;
+using namespace kavlo::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using RealtimeEvent = SupabaseConversationRealtimeStreamEvent;
+using EventType = SupabaseRealtimePostgresChangeEventType;
+
+constexpr int signedInUser = 4;
+
+//! The auth user answer for `testID(signedInUser)`.
+QByteArray authUserJSON()
+{
+    return jsonBytes({ { "id", rowID(signedInUser) }, { "email", "ada@example.com" },
+        { "email_confirmed_at", "2024-01-01T00:00:00Z" } });
+}
+
+nlohmann::json notificationJSON(int id, int workspace = 1, int user = signedInUser, bool isRead = false)
+{
+    return { { "id", rowID(id) }, { "workspace_id", rowID(workspace) }, { "user_id", rowID(user) },
+        { "type", "mention" }, { "title", "Mentioned" }, { "body", "in #general" }, { "is_read", isRead },
+        { "created_at", "2024-03-05T14:07:09Z" } };
+}
+
+//! "+61 unread", "+61 read" or "-61".
+QString summary(const NotificationEvent &event)
+{
+    if (const std::optional<QUuid> removed = event.notificationID())
+        return u"-%1"_s.arg(uppercaseUUIDString(*removed).right(12).toInt());
+    const NotificationItem item = *event.notification();
+    return u"+%1 %2"_s.arg(uppercaseUUIDString(item.id()).right(12).toInt())
+        .arg(item.isUnread ? u"unread"_s : u"read"_s);
+}
+
+QStringList summaries(const QList<NotificationEvent> &events)
+{
+    QStringList result;
+    for (const NotificationEvent &event : events)
+        result.append(summary(event));
+    return result;
+}
+
+} // namespace
+
+class SupabaseNotificationEventStreamTest final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rowChanges_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<EventType>("type");
+        QTest::addColumn<QByteArray>("newRecord");
+        QTest::addColumn<QByteArray>("oldRecord");
+        QTest::addColumn<QString>("expected");
+        const QByteArray none;
+        const QByteArray own = jsonBytes(notificationJSON(61));
+        const QByteArray ownRead = jsonBytes(notificationJSON(61, 1, signedInUser, true));
+        const QByteArray otherUser = jsonBytes(notificationJSON(62, 1, 5));
+        const QByteArray otherWorkspace = jsonBytes(notificationJSON(63, 2));
+        const QByteArray deleted
+            = jsonBytes({ { "id", rowID(61) }, { "workspace_id", rowID(1) }, { "user_id", rowID(signedInUser) } });
+        nlohmann::json unknownTypeRow = notificationJSON(64);
+        unknownTypeRow["type"] = "reminder";
+        const QByteArray unknownType = jsonBytes(unknownTypeRow);
+        nlohmann::json taskWithoutIDRow = notificationJSON(65);
+        taskWithoutIDRow["destination_kind"] = "task";
+        const QByteArray taskWithoutID = jsonBytes(taskWithoutIDRow);
+        const QByteArray broken = R"({"id":"nope"})";
+        const QString nothing;
+
+        QTest::newRow("insert") << u"notifications"_s << EventType::insert << own << none << u"+61 unread"_s;
+        QTest::newRow("marked read") << u"notifications"_s << EventType::update << ownRead << own << u"+61 read"_s;
+        QTest::newRow("update read from the old record")
+            << u"notifications"_s << EventType::update << broken << own << u"+61 unread"_s;
+        QTest::newRow("another user of the workspace")
+            << u"notifications"_s << EventType::insert << otherUser << none << nothing;
+        QTest::newRow("another workspace")
+            << u"notifications"_s << EventType::insert << otherWorkspace << none << nothing;
+        QTest::newRow("unknown type") << u"notifications"_s << EventType::insert << unknownType << none << nothing;
+        QTest::newRow("task destination without id")
+            << u"notifications"_s << EventType::insert << taskWithoutID << none << nothing;
+        QTest::newRow("record that does not decode")
+            << u"notifications"_s << EventType::insert << broken << none << nothing;
+        QTest::newRow("no record at all") << u"notifications"_s << EventType::update << none << none << nothing;
+        QTest::newRow("delete") << u"notifications"_s << EventType::del << none << deleted << u"-61"_s;
+        QTest::newRow("delete without old record, new one carries the keys")
+            << u"notifications"_s << EventType::del << deleted << none << u"-61"_s;
+        QTest::newRow("delete of another user's notification")
+            << u"notifications"_s << EventType::del << none << otherUser << nothing;
+        QTest::newRow("another table") << u"tasks"_s << EventType::insert << own << none << nothing;
+    }
+
+    void rowChanges()
+    {
+        QFETCH(QString, table);
+        QFETCH(EventType, type);
+        QFETCH(QByteArray, newRecord);
+        QFETCH(QByteArray, oldRecord);
+        QFETCH(QString, expected);
+        const SupabaseRealtimePostgresChange change = publicTableChange(table, type, newRecord, oldRecord);
+
+        const std::optional<NotificationEvent> event
+            = SupabaseNotificationRepository::notificationEvent(change, testID(1), testID(signedInUser));
+
+        QCOMPARE(event ? summary(*event) : QString(), expected);
+    }
+
+    void outageEndsNothingAndOnlyOwnChangesArrive()
+    {
+        ChatDataCallFixture fixture;
+        auto &user = fixture.backend.on("GET", "/auth/v1/user").reply(ScriptedResponse::json(200, authUserJSON()));
+        const auto feed = std::make_shared<RealtimeFeedDouble>();
+        SupabaseNotificationRepository repository(fixture.notifications, feed->opener());
+        StreamConsumer<NotificationEvent> consumer(repository.notificationEvents(testID(1)));
+        QVERIFY(eventually([&] { return feed->openCount() == 1; }));
+        QCOMPARE(user.requestCount(), 1);
+        QCOMPARE(feed->workspaces, QList<QUuid> { testID(1) });
+
+        feed->send(RealtimeEvent::connected());
+        feed->change(u"notifications"_s, EventType::insert, notificationJSON(61));
+        feed->send(RealtimeEvent::disconnected(u"Realtime websocket connection closed."_s));
+        feed->change(u"notifications"_s, EventType::insert, notificationJSON(62, 1, 5));
+        feed->send(RealtimeEvent::connected());
+        // Repeated changes are repeated events: the stream keeps no memory.
+        feed->change(u"notifications"_s, EventType::update, notificationJSON(61, 1, signedInUser, true));
+        feed->change(u"notifications"_s, EventType::update, notificationJSON(61, 1, signedInUser, true));
+        feed->change(u"notifications"_s, EventType::del, nullptr, notificationJSON(66));
+
+        QVERIFY(eventually([&] { return consumer.record->elements.size() == 4; }));
+        settle();
+        QCOMPARE(summaries(consumer.record->elements),
+            (QStringList { u"+61 unread"_s, u"+61 read"_s, u"+61 read"_s, u"-66"_s }));
+        QVERIFY(!consumer.record->ended);
+        QCOMPARE(feed->openCount(), 1);
+    }
+
+    void unreadableUserEndsTheStreamUnopened()
+    {
+        ChatDataCallFixture fixture;
+        fixture.backend.on("GET", "/auth/v1/user").reply(500, R"({"message":"auth down"})");
+        const auto feed = std::make_shared<RealtimeFeedDouble>();
+        SupabaseNotificationRepository repository(fixture.notifications, feed->opener());
+
+        StreamConsumer<NotificationEvent> consumer(repository.notificationEvents(testID(1)));
+
+        QVERIFY(eventually([&] { return consumer.record->ended; }));
+        QCOMPARE(consumer.record->errorText(), u"auth down"_s);
+        QCOMPARE(feed->openCount(), 0);
+    }
+
+    void theFeedsEndIsTheStreamsEnd_data()
+    {
+        QTest::addColumn<bool>("failing");
+        QTest::newRow("feed fails") << true;
+        QTest::newRow("feed ends") << false;
+    }
+
+    void theFeedsEndIsTheStreamsEnd()
+    {
+        QFETCH(bool, failing);
+        ChatDataCallFixture fixture;
+        fixture.backend.on("GET", "/auth/v1/user").reply(ScriptedResponse::json(200, authUserJSON()));
+        const auto feed = std::make_shared<RealtimeFeedDouble>();
+        SupabaseNotificationRepository repository(fixture.notifications, feed->opener());
+        StreamConsumer<NotificationEvent> consumer(repository.notificationEvents(testID(1)));
+        QVERIFY(eventually([&] { return feed->openCount() == 1; }));
+
+        feed->change(u"notifications"_s, EventType::insert, notificationJSON(61));
+        if (failing)
+            feed->fail(std::make_exception_ptr(SupabaseLiveError::invalidResponse()));
+        else
+            feed->end();
+
+        QVERIFY(eventually([&] { return consumer.record->ended; }));
+        QCOMPARE(summaries(consumer.record->elements), QStringList { u"+61 unread"_s });
+        QCOMPARE(consumer.record->errorText(), failing ? u"The server returned an invalid response."_s : QString());
+    }
+
+    void stoppingTheConsumerClosesTheFeed()
+    {
+        ChatDataCallFixture fixture;
+        fixture.backend.on("GET", "/auth/v1/user").reply(ScriptedResponse::json(200, authUserJSON()));
+        const auto feed = std::make_shared<RealtimeFeedDouble>();
+        SupabaseNotificationRepository repository(fixture.notifications, feed->opener());
+        auto consumer = std::make_unique<StreamConsumer<NotificationEvent>>(repository.notificationEvents(testID(1)));
+        QVERIFY(eventually([&] { return feed->openCount() == 1; }));
+
+        consumer.reset();
+        settle();
+
+        QVERIFY(feed->isClosed());
+    }
+};
+
+KAVLO_TEST(SupabaseNotificationEventStreamTest)
+
+} // namespace SupabaseNotificationEventStreamSuite
+#include "SupabaseNotificationEventStreamTest.moc"

@@ -1,0 +1,226 @@
+#include "tests/KavloDesignSystem/Support/QuickFixture.h"
+#include "tests/support/FrameWaits.h"
+#include "tests/support/KavloTest.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+#include <algorithm>
+
+namespace ContainersSuite {
+
+using namespace kavlo;
+using kavlo::test::QuickFixture;
+
+namespace {
+
+QByteArray snippet(const QByteArray &body)
+{
+    return "import QtQuick\nimport Kavlo.DesignSystem\n" + body;
+}
+
+//! Every item named `name` in the visual tree under `root` (a Repeater's items have no QObject parent).
+QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (root->objectName() == name)
+        found.append(root);
+    const QList<QQuickItem *> children = root->childItems();
+    for (QQuickItem *child : children)
+        found.append(itemsNamed(child, name));
+    return found;
+}
+
+} // namespace
+
+class ContainersTest final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML"))); }
+
+    void toolbarShowsOnlyTheTextsItHasEyebrowInCapitals()
+    {
+        QuickFixture fixture(snippet(R"(
+Column {
+    KavloGlassToolbar { objectName: "bare"; width: 600; title: "design-review" }
+    KavloGlassToolbar { objectName: "full"; width: 600; eyebrow: "Kavlo studio"; title: "design-review"; subtitle: "Topic" }
+}
+)"));
+        auto *bare = fixture.find(QStringLiteral("bare"));
+        auto *full = fixture.find(QStringLiteral("full"));
+        QVERIFY(!bare->findChild<QQuickItem *>(QStringLiteral("toolbarEyebrow"))->isVisible());
+        QVERIFY(!bare->findChild<QQuickItem *>(QStringLiteral("toolbarSubtitle"))->isVisible());
+        QVERIFY(full->height() > bare->height());
+        QCOMPARE(full->findChild<QQuickItem *>(QStringLiteral("toolbarEyebrow"))->property("text").toString(),
+            QStringLiteral("KAVLO STUDIO"));
+    }
+
+    // However long its texts, the bar keeps every action inside itself: the texts give way and end
+    // in an ellipsis, at least 16 points short of the actions. Texts that fit are shown whole.
+    void longTextsGiveWayToTheActions_data()
+    {
+        QTest::addColumn<bool>("grouped");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<bool>("elided"); // the title, and the subtitle when it is longer than 40
+
+        const QString longTitle
+            = QStringLiteral("quarterly planning and roadmap review for the whole product organisation");
+        const QString longTopic = QStringLiteral(
+            "Where every team brings its plans for the coming quarter and the roadmap gets its final word");
+        QTest::newRow("grouped actions, long title") << true << longTitle << QStringLiteral("Topic") << true;
+        QTest::newRow("grouped actions, long title and subtitle") << true << longTitle << longTopic << true;
+        QTest::newRow("plain actions, long title") << false << longTitle << QString() << true;
+        QTest::newRow("grouped actions, short title") << true << QStringLiteral("design") << QString() << false;
+        // A subtitle wider than the title by a fraction of a point still fits whole.
+        QTest::newRow("grouped actions, short title and subtitle")
+            << true << QStringLiteral("engineering") << QStringLiteral("Auth, shell, and beta readiness.") << false;
+        QTest::newRow("plain actions, short title and subtitle")
+            << false << QStringLiteral("engineering") << QStringLiteral("Auth, shell, and beta readiness.") << false;
+    }
+    void longTextsGiveWayToTheActions()
+    {
+        QFETCH(bool, grouped);
+        QFETCH(QString, title);
+        QFETCH(QString, subtitle);
+        QFETCH(bool, elided);
+
+        const QString qml = QStringLiteral(R"(
+KavloGlassToolbar {
+    objectName: "bar"
+    width: 560
+    eyebrow: "Channel"
+    title: "%1"
+    subtitle: "%2"
+    groupsActions: %3
+    Row {
+        spacing: 4
+        Repeater {
+            model: ["pencil", "magnifyingglass", "paperclip", "sidebar.right"]
+            delegate: KavloButton { required property string modelData; objectName: "action"; variant: "icon"; size: "small"; icon: modelData }
+        }
+    }
+}
+)")
+                                .arg(title, subtitle, grouped ? QStringLiteral("true") : QStringLiteral("false"));
+        QuickFixture fixture(snippet(qml.toUtf8()));
+        QVERIFY(fixture.exposed);
+        QVERIFY(kavlo::test::waitForFrame(&fixture.window));
+        auto *bar = fixture.find(QStringLiteral("bar"));
+
+        const QRectF barArea = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+        qreal actionsLeft = barArea.right();
+        const QList<QQuickItem *> actions = itemsNamed(bar, QStringLiteral("action"));
+        QCOMPARE(actions.size(), 4);
+        for (QQuickItem *item : actions) {
+            const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            QVERIFY2(barArea.contains(area), qPrintable(QStringLiteral("an action at x %1").arg(area.x())));
+            actionsLeft = std::min(actionsLeft, area.left());
+        }
+        for (const QString &name : { QStringLiteral("toolbarTitle"), QStringLiteral("toolbarSubtitle") }) {
+            auto *text = fixture.find(name);
+            if (!text->isVisible())
+                continue;
+            const QRectF area = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+            QVERIFY2(area.right() <= actionsLeft - 16, qPrintable(name));
+            const bool isLong = name == QLatin1String("toolbarTitle") || subtitle.size() > 40;
+            QCOMPARE(text->property("truncated").toBool(), elided && isLong);
+        }
+    }
+
+    void inspectorNeverGrowsPast320AndScrollsItsContent()
+    {
+        QuickFixture fixture(snippet(R"(
+KavloInspectorPanel {
+    objectName: "panel"
+    width: 500; height: 200
+    Rectangle { width: 100; height: 600; color: "transparent" }
+}
+)"));
+        auto *frame = fixture.find(QStringLiteral("inspectorFrame"));
+        auto *scroll = fixture.find(QStringLiteral("inspectorScroll"));
+        QCOMPARE(frame->width(), 320.0);
+        QCOMPARE(scroll->width(), 320.0);
+        QVERIFY(scroll->property("contentHeight").toDouble() > scroll->height());
+        QCOMPARE(scroll->property("clip").toBool(), true);
+    }
+
+    void skeletonBarsAlternateTheirRoles_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QStringList>("roles");
+        QTest::newRow("one tall bar") << 1 << QStringList { QStringLiteral("elevated") };
+        QTest::newRow("three") << 3
+                               << QStringList { QStringLiteral("elevated"), QStringLiteral("chrome"),
+                                      QStringLiteral("elevated") };
+        QTest::newRow("none") << 0 << QStringList {};
+        QTest::newRow("negative") << -2 << QStringList {};
+    }
+    void skeletonBarsAlternateTheirRoles()
+    {
+        QFETCH(int, rows);
+        QFETCH(QStringList, roles);
+        QuickFixture fixture(snippet("KavloSkeleton { width: 600; rows: " + QByteArray::number(rows) + " }"));
+        QStringList found;
+        for (int index = 0; index < 6; ++index) {
+            if (auto *bar = fixture.find(QStringLiteral("skeletonBar%1").arg(index)))
+                found.append(bar->property("role").toString());
+        }
+        QCOMPARE(found, roles);
+        if (rows >= 2) {
+            QCOMPARE(fixture.find(QStringLiteral("skeletonBar0"))->height(), 54.0);
+            QCOMPARE(fixture.find(QStringLiteral("skeletonBar0"))->width(), 600.0 - 32);
+            QCOMPARE(fixture.find(QStringLiteral("skeletonBar1"))->width(), 460.0);
+            QCOMPARE(fixture.find(QStringLiteral("skeletonBar1"))->height(), 18.0);
+        }
+    }
+
+    void emptyStateOffersItsButtonOnlyWithTitleAndAction_data()
+    {
+        QTest::addColumn<QByteArray>("properties");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("both") << QByteArray(R"(actionTitle: "New channel"; hasAction: true)") << true;
+        QTest::newRow("title only") << QByteArray(R"(actionTitle: "New channel")") << false;
+        QTest::newRow("action only") << QByteArray("hasAction: true") << false;
+    }
+    void emptyStateOffersItsButtonOnlyWithTitleAndAction()
+    {
+        QFETCH(QByteArray, properties);
+        QFETCH(bool, shown);
+        QuickFixture fixture(snippet(
+            R"(KavloEmptyState { width: 800; height: 500; symbol: "bubble.left.and.bubble.right"; title: "Nothing here"; detail: "A long explanation that goes on and on so that it has to wrap at the width of the detail rather than the width of the state."; )"
+            + properties + " }"));
+        QCOMPARE(fixture.find(QStringLiteral("emptyStateButton"))->isVisible(), shown);
+        QVERIFY(fixture.find(QStringLiteral("emptyStateDetail"))->width() <= 320.0);
+    }
+
+    void taskCardMetaRowShowsWhatTheTaskHas()
+    {
+        QuickFixture fixture(snippet(R"(
+Column {
+    KavloTaskCard { objectName: "plain"; width: 320; title: "T"; detail: "D"; status: "to do"; priority: "High"; assignee: "Unassigned"; attachmentCount: 0 }
+    KavloTaskCard { objectName: "full"; width: 320; title: "T"; detail: "D"; status: "In Progress"; priority: "urgent"; assignee: "Pelan"; attachmentCount: 3; dueText: "Dec 14" }
+}
+)"));
+        auto *plain = fixture.find(QStringLiteral("plain"));
+        auto *full = fixture.find(QStringLiteral("full"));
+        QVERIFY(!plain->findChild<QQuickItem *>(QStringLiteral("taskCardAttachments"))->isVisible());
+        QVERIFY(!plain->findChild<QQuickItem *>(QStringLiteral("taskCardDue"))->isVisible());
+        QCOMPARE(plain->findChild<QQuickItem *>(QStringLiteral("taskCardStatus"))->property("text").toString(),
+            QStringLiteral("TO DO"));
+        QCOMPARE(full->findChild<QQuickItem *>(QStringLiteral("taskCardPriority"))->property("text").toString(),
+            QStringLiteral("URGENT"));
+        auto *attachments = full->findChild<QQuickItem *>(QStringLiteral("taskCardAttachments"));
+        auto *due = full->findChild<QQuickItem *>(QStringLiteral("taskCardDue"));
+        QVERIFY(attachments->isVisible() && due->isVisible());
+        QVERIFY(attachments->x() < due->x());
+        QCOMPARE(
+            full->findChild<QQuickItem *>(QStringLiteral("taskCardDetail"))->property("maximumLineCount").toInt(), 3);
+    }
+};
+
+KAVLO_TEST(ContainersTest)
+
+} // namespace ContainersSuite
+#include "ContainersTest.moc"

@@ -1,0 +1,594 @@
+#include "tests/KavloDesignSystem/Support/QuickFixture.h"
+#include "tests/support/KavloTest.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTest>
+#include <QWheelEvent>
+#include <QtTest/qtestkeyboard.h>
+
+namespace LayerFocusSuite {
+
+using kavlo::test::QuickFixture;
+
+namespace {
+
+// A page with a field and a button that count what reaches them, and over it a layer (shown while
+// `layerShown`) with two fields, a button between them, a Return shortcut of its own, and a control
+// that opens a popup of its own taking the focus (as a date field's calendar does).
+const QByteArray scene = R"(
+import QtQuick
+import QtQuick.Controls.Basic as Controls
+import Kavlo.DesignSystem
+Item {
+    width: 640; height: 480
+    property bool layerShown: false
+    property int pagePresses: 0
+    property int layerPresses: 0
+    property int layerSaves: 0
+    KavloTextField { objectName: "pageField"; x: 10; y: 10; width: 200 }
+    KavloButton { objectName: "pageButton"; x: 10; y: 80; label: "Page"; onAction: parent.pagePresses += 1 }
+    Item {
+        id: layer
+        objectName: "layer"
+        anchors.fill: parent
+        visible: parent.layerShown
+        KavloModal.layer: visible
+        KavloTextField { objectName: "first"; x: 300; y: 10; width: 200 }
+        KavloButton { objectName: "middle"; x: 300; y: 80; label: "Middle"; onAction: layer.parent.layerPresses += 1 }
+        KavloTextField { objectName: "last"; x: 300; y: 140; width: 200 }
+        KavloButton { objectName: "opener"; x: 300; y: 210; label: "Pick"; onAction: picker.open() }
+        Controls.Popup {
+            id: picker
+            objectName: "picker"
+            y: 250
+            focus: true
+            contentItem: TextInput { objectName: "pickerInput"; width: 120; height: 24; focus: true }
+        }
+        Shortcut {
+            enabled: layer.KavloModal.frontmost
+            sequences: ["Return"]
+            onActivated: layer.parent.layerSaves += 1
+        }
+    }
+}
+)";
+
+// The text input inside the design system's field named `field`.
+QQuickItem *input(QuickFixture &fixture, const QString &field)
+{
+    return qobject_cast<QQuickItem *>(QuickFixture::findIn(fixture.find(field), QStringLiteral("fieldInput")));
+}
+
+// Shows the layer; it counts as open from the next turn on, as after any change of the scene.
+void showLayer(QuickFixture &fixture)
+{
+    fixture.root->setProperty("layerShown", true);
+    QCoreApplication::processEvents();
+}
+
+// A page of controls that each act differently on a key (a picker opens its list on the release of
+// Space, a design-system button acts on every press, auto-repeats included, a platform button on the
+// release that follows a press, a text input types), and over it a layer of either kind, an item or
+// a popup, whose button closes it on its press and which Escape closes.
+const QByteArray pageUnderALayer = R"(
+import QtQuick
+import QtQuick.Controls.Basic as Controls
+import Kavlo.DesignSystem
+Item {
+    id: page
+    width: 640; height: 480
+    property bool layerShown: false
+    property bool popupLayer: false
+    property int buttonActions: 0
+    property int controlClicks: 0
+    property bool useNamedReturn: false
+    Column {
+        x: 10; y: 10; spacing: 8
+        Controls.ComboBox { objectName: "picker"; width: 160; model: ["One", "Two"] }
+        KavloButton { objectName: "button"; label: "Page"; onAction: page.buttonActions += 1 }
+        Controls.Button {
+            objectName: "control"; text: "Control"; focusPolicy: Qt.StrongFocus
+            onClicked: page.controlClicks += 1
+        }
+        TextInput { objectName: "input"; width: 160; height: 24; activeFocusOnTab: true }
+        Row {
+            objectName: "group"
+            spacing: 8
+            KavloButton { objectName: "opener"; label: "Opener" }
+            KavloButton { id: named; objectName: "named"; label: "Named" }
+        }
+    }
+    Item {
+        id: itemLayer
+        objectName: "itemLayer"
+        anchors.fill: parent
+        visible: page.layerShown && !page.popupLayer
+        KavloModal.layer: visible
+        KavloModal.returnFocusTo: page.useNamedReturn ? named : null
+        KavloButton { objectName: "closeInItem"; x: 300; y: 10; label: "Cancel"; onAction: page.layerShown = false }
+        Shortcut {
+            enabled: itemLayer.KavloModal.frontmost
+            sequences: [StandardKey.Cancel]
+            onActivated: page.layerShown = false
+        }
+    }
+    onLayerShownChanged: if (popupLayer) layerShown ? popup.open() : popup.close()
+    Controls.Popup {
+        id: popup
+        x: 300; y: 200
+        modal: true
+        focus: true
+        closePolicy: Controls.Popup.CloseOnEscape
+        contentItem: Column {
+            objectName: "popupContent"
+            KavloModal.layer: popup.visible
+            KavloModal.returnFocusTo: page.useNamedReturn ? named : null
+            KavloButton { objectName: "closeInPopup"; label: "Done"; onAction: popup.close() }
+        }
+        onClosed: page.layerShown = false
+    }
+}
+)";
+
+// A press of `key` with `repeats` auto-repeats and its release, as the platform sends a held key.
+void holdKey(QWindow *window, Qt::Key key, int repeats, Qt::KeyboardModifiers modifiers = {})
+{
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ")
+        : key == Qt::Key_Escape               ? QStringLiteral("\x1b")
+                                              : QStringLiteral("\r");
+    // The event loop turns between the events, as it does between a held key's repeats.
+    const auto send = [&](QEvent::Type type, bool autoRepeat) {
+        qt_handleKeyEvent(window, type, key, modifiers, text, autoRepeat);
+        QCoreApplication::processEvents();
+    };
+    send(QEvent::KeyPress, false);
+    for (int repeat = 0; repeat < repeats; ++repeat) {
+        send(QEvent::KeyRelease, true);
+        send(QEvent::KeyPress, true);
+    }
+    send(QEvent::KeyRelease, false);
+}
+
+} // namespace
+
+// While a layer is open, the keys stay in it: Tab and Shift+Tab cycle through its stops only (text
+// fields among them), a key pressed with the focus left outside goes into it, a control's own popup
+// keeps its keys, a focused button takes Return before the layer's shortcut, and the page's command
+// keys wait. A key that closes a layer acts once, and the focus goes back where it was.
+class LayerFocusTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML|activeFocusOnTab")));
+    }
+
+    void tabAndShiftTabCycleInsideTheLayer_data()
+    {
+        QTest::addColumn<bool>("forward");
+        QTest::newRow("Tab") << true;
+        QTest::newRow("Shift+Tab") << false;
+    }
+    void tabAndShiftTabCycleInsideTheLayer()
+    {
+        QFETCH(bool, forward);
+        QuickFixture fixture(scene);
+        QVERIFY(fixture.exposed);
+        fixture.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+        input(fixture, QStringLiteral("pageField"))->forceActiveFocus();
+        showLayer(fixture);
+
+        const QList<QQuickItem *> order { input(fixture, QStringLiteral("first")),
+            fixture.find(QStringLiteral("middle")), input(fixture, QStringLiteral("last")),
+            fixture.find(QStringLiteral("opener")) };
+        // From the page, the first key lands on the layer's first (or, backwards, last) stop; then
+        // round and round, two cycles.
+        int at = forward ? 0 : int(order.size()) - 1;
+        for (int press = 0; press < 2 * int(order.size()) + 1; ++press) {
+            QTest::keyClick(&fixture.window, Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+            QQuickItem *focused = fixture.window.activeFocusItem();
+            QVERIFY2(focused == order.at(at), qPrintable(focused ? focused->objectName() : QStringLiteral("nothing")));
+            at = (at + (forward ? 1 : int(order.size()) - 1)) % int(order.size());
+        }
+        QCOMPARE(fixture.root->property("pagePresses").toInt(), 0);
+
+        // Closed, the page's own order is back: the page's field and button are stops again.
+        fixture.root->setProperty("layerShown", false);
+        QCoreApplication::processEvents();
+        input(fixture, QStringLiteral("pageField"))->forceActiveFocus();
+        QTest::keyClick(&fixture.window, Qt::Key_Tab);
+        QCOMPARE(fixture.window.activeFocusItem(), fixture.find(QStringLiteral("pageButton")));
+    }
+
+    // The focus was on the page's button when the layer opened: Space and typing go into the layer.
+    void aKeyWithTheFocusOutsideGoesIntoTheLayer()
+    {
+        QuickFixture fixture(scene);
+        QVERIFY(fixture.exposed);
+        fixture.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+        fixture.find(QStringLiteral("pageButton"))->forceActiveFocus();
+        showLayer(fixture);
+        QTest::keyClick(&fixture.window, Qt::Key_Space);
+        for (const char c : { 'a', 'b' })
+            QTest::keyClick(&fixture.window, c);
+        QCOMPARE(fixture.root->property("pagePresses").toInt(), 0);
+        QCOMPARE(input(fixture, QStringLiteral("first"))->property("text").toString(), QStringLiteral(" ab"));
+    }
+
+    // A popup a control inside the layer opened keeps its keys: they are not pulled back.
+    void aPopupOpenedInsideTheLayerKeepsItsKeys()
+    {
+        QuickFixture fixture(scene);
+        QVERIFY(fixture.exposed);
+        fixture.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+        showLayer(fixture);
+        fixture.find(QStringLiteral("opener"))->forceActiveFocus();
+        QTest::keyClick(&fixture.window, Qt::Key_Space);
+        QQuickItem *pickerInput = nullptr;
+        QTRY_VERIFY((pickerInput = qobject_cast<QQuickItem *>(
+                         QuickFixture::findIn(fixture.window.contentItem(), QStringLiteral("pickerInput"))))
+            && pickerInput->hasActiveFocus());
+        for (const char c : { 'm', 'a', 'y' })
+            QTest::keyClick(&fixture.window, c);
+        QCOMPARE(pickerInput->property("text").toString(), QStringLiteral("may"));
+        QVERIFY(input(fixture, QStringLiteral("first"))->property("text").toString().isEmpty());
+    }
+
+    // Return on a focused button is the button's, not the layer's Return shortcut; on a field it is
+    // the layer's.
+    void returnOnAFocusedButtonIsTheButtons()
+    {
+        QuickFixture fixture(scene);
+        QVERIFY(fixture.exposed);
+        fixture.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+        showLayer(fixture);
+        fixture.find(QStringLiteral("middle"))->forceActiveFocus();
+        QTest::keyClick(&fixture.window, Qt::Key_Return);
+        QCOMPARE(fixture.root->property("layerPresses").toInt(), 1);
+        QCOMPARE(fixture.root->property("layerSaves").toInt(), 0);
+        input(fixture, QStringLiteral("first"))->forceActiveFocus();
+        QTest::keyClick(&fixture.window, Qt::Key_Return);
+        QCOMPARE(fixture.root->property("layerPresses").toInt(), 1);
+        QCOMPARE(fixture.root->property("layerSaves").toInt(), 1);
+    }
+
+    // A press on a layer reaches nothing beneath it, whatever lies there: a mouse area, a tap handler
+    // (watching the point, or taking it for itself), a text input or edit and its focus, a control, a
+    // flickable. The layer holds only a row with a tap handler, which accepts the press without
+    // taking it, so nothing in the layer keeps the point from the items beneath; the row's tap still
+    // runs. A press beside the row, on the layer's empty part, reaches nothing beneath either, and a
+    // turn of the wheel over the layer scrolls nothing beneath.
+    void aPressOnALayerReachesNothingBeneath_data()
+    {
+        QTest::addColumn<QByteArray>("beneath");
+        QTest::addColumn<bool>("wheel");
+        const QByteArray fill = "objectName: \"beneath\"; anchors.fill: parent; ";
+        QTest::newRow("mouse area") << "MouseArea { " + fill + "onPressed: page.reached += 1 }" << false;
+        QTest::newRow("tap handler") << "Item { " + fill
+                + "TapHandler { onPressedChanged: page.reached += 1; onTapped: page.reached += 1 } }"
+                                     << false;
+        QTest::newRow("tap handler taking the point") << "Item { " + fill
+                + "TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onPressedChanged: page.reached "
+                  "+= 1 } }" << false;
+        QTest::newRow("text input") << "TextInput { " + fill
+                + "text: \"beneath\"; onActiveFocusChanged: page.reached += 1 }"
+                                    << false;
+        QTest::newRow("text edit") << "TextEdit { " + fill
+                + "text: \"beneath\"; onActiveFocusChanged: page.reached += 1 }"
+                                   << false;
+        QTest::newRow("control") << "Controls.Button { " + fill
+                + "focusPolicy: Qt.StrongFocus; onPressedChanged: page.reached += 1; onActiveFocusChanged: "
+                  "page.reached += 1 }"
+                                 << false;
+        QTest::newRow("design system field") << QByteArray(
+            "KavloTextField { objectName: \"beneath\"; y: 76; width: 560; onIsFocusedChanged: page.reached += 1 }")
+                                             << false;
+        QTest::newRow("flickable") << "Flickable { " + fill
+                + "contentHeight: 4000; onContentYChanged: page.reached += 1; onMovementStarted: page.reached += 1 }"
+                                   << true;
+    }
+    void aPressOnALayerReachesNothingBeneath()
+    {
+        QFETCH(QByteArray, beneath);
+        QFETCH(bool, wheel);
+        QuickFixture fixture(R"(
+import QtQuick
+import QtQuick.Controls.Basic as Controls
+import Kavlo.DesignSystem
+Item {
+    id: page
+    width: 640; height: 480
+    property int reached: 0
+    property int rowTaps: 0
+    Item {
+        x: 40; y: 100; width: 560; height: 200
+        )" + beneath
+            + R"(
+    }
+    Item {
+        objectName: "layer"
+        anchors.fill: parent
+        KavloModal.layer: true
+        Item {
+            objectName: "row"
+            x: 40; y: 180; width: 560; height: 40
+            TapHandler { onTapped: page.rowTaps += 1 }
+        }
+    }
+}
+)");
+        QVERIFY(fixture.exposed);
+        fixture.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+        QCoreApplication::processEvents();
+        QQuickItem *row = fixture.find(QStringLiteral("row"));
+        const QPoint onRow = fixture.centreOf(row);
+        if (wheel) {
+            // A turn of the wheel over the row, as the platform sends it.
+            QWheelEvent turn(QPointF(onRow), fixture.window.mapToGlobal(QPointF(onRow)), QPoint(), QPoint(0, -360),
+                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&fixture.window, &turn);
+        } else {
+            QTest::mouseClick(&fixture.window, Qt::LeftButton, {}, onRow);
+            QCOMPARE(fixture.root->property("rowTaps").toInt(), 1);
+            // Beside the row, on the layer's empty part, over the same item beneath.
+            QTest::mouseClick(&fixture.window, Qt::LeftButton, {}, onRow + QPoint(0, 60));
+            QTest::mouseDClick(&fixture.window, Qt::LeftButton, {}, onRow + QPoint(0, 60));
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(fixture.root->property("reached").toInt(), 0);
+        QQuickItem *item = fixture.find(QStringLiteral("beneath"));
+        QVERIFY(item);
+        QQuickItem *focused = fixture.window.activeFocusItem();
+        QVERIFY(!focused || (focused != item && !item->isAncestorOf(focused)));
+    }
+
+    // A key that closes a layer acts once: held down (auto-repeats) or not, neither its repeats nor
+    // its release reach the control the focus goes back to, whatever that control does with a key,
+    // and the focus is back on it afterwards.
+    void aKeyThatClosesALayerActsOnce_data()
+    {
+        QTest::addColumn<bool>("popupLayer");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("repeats");
+        for (const bool popupLayer : { false, true }) {
+            for (const char *control : { "picker", "button", "control", "input" }) {
+                for (const auto &[key, keyName] :
+                    { std::pair(Qt::Key_Space, "Space"), std::pair(Qt::Key_Return, "Return"),
+                        std::pair(Qt::Key_Enter, "Enter"), std::pair(Qt::Key_Escape, "Escape") }) {
+                    for (const int repeats : { 0, 3 }) {
+                        QTest::addRow("%s layer, %s, %s%s", popupLayer ? "popup" : "item", control, keyName,
+                            repeats ? " held" : "")
+                            << popupLayer << QString::fromLatin1(control) << int(key) << repeats;
+                    }
+                }
+            }
+        }
+    }
+    void aKeyThatClosesALayerActsOnce()
+    {
+        QFETCH(bool, popupLayer);
+        QFETCH(QString, control);
+        QFETCH(int, key);
+        QFETCH(int, repeats);
+        QuickFixture fixture(pageUnderALayer);
+        QVERIFY(fixture.exposed);
+        fixture.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+        fixture.root->setProperty("popupLayer", popupLayer);
+        QQuickItem *pageControl = fixture.find(control);
+        pageControl->forceActiveFocus(Qt::TabFocusReason);
+        showLayer(fixture);
+        QQuickItem *close = nullptr;
+        QTRY_VERIFY((close = qobject_cast<QQuickItem *>(QuickFixture::findIn(fixture.window.contentItem(),
+                         popupLayer ? QStringLiteral("closeInPopup") : QStringLiteral("closeInItem"))))
+            && close->isVisible());
+        close->forceActiveFocus(Qt::TabFocusReason);
+
+        holdKey(&fixture.window, Qt::Key(key), repeats);
+        QTRY_VERIFY(!fixture.root->property("layerShown").toBool());
+        QTRY_COMPARE(fixture.window.activeFocusItem(), pageControl);
+        // A barrier: a later key reaches the page control, so anything held back earlier would have
+        // arrived by now.
+        QTest::keyClick(&fixture.window, Qt::Key_Shift);
+        QCoreApplication::processEvents();
+        QCOMPARE(fixture.root->property("buttonActions").toInt(), 0);
+        QCOMPARE(fixture.root->property("controlClicks").toInt(), 0);
+        QVERIFY(!fixture.find(QStringLiteral("picker"))
+                     ->property("popup")
+                     .value<QObject *>()
+                     ->property("visible")
+                     .toBool());
+        QCOMPARE(fixture.find(QStringLiteral("input"))->property("text").toString(), QString());
+    }
+
+    // The page's own keys are untouched: with no layer, Space acts on a picker on its release and on
+    // a design-system button on each press, as before.
+    void withoutALayerTheKeysActAsBefore()
+    {
+        QuickFixture fixture(pageUnderALayer);
+        QVERIFY(fixture.exposed);
+        fixture.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+        fixture.find(QStringLiteral("button"))->forceActiveFocus(Qt::TabFocusReason);
+        holdKey(&fixture.window, Qt::Key_Space, 2);
+        QCOMPARE(fixture.root->property("buttonActions").toInt(), 3);
+        fixture.find(QStringLiteral("control"))->forceActiveFocus(Qt::TabFocusReason);
+        holdKey(&fixture.window, Qt::Key_Space, 0);
+        QCOMPARE(fixture.root->property("controlClicks").toInt(), 1);
+        QQuickItem *picker = fixture.find(QStringLiteral("picker"));
+        picker->forceActiveFocus(Qt::TabFocusReason);
+        holdKey(&fixture.window, Qt::Key_Space, 0);
+        QTRY_VERIFY(picker->property("popup").value<QObject *>()->property("visible").toBool());
+    }
+
+    // Closed, a layer gives the focus back: to the control named to take it, else to the control
+    // that had it when the layer opened, else (that control gone from the screen) to the first stop
+    // of the nearest part of the page that held it.
+    void focusGoesBackWhenTheLayerCloses_data()
+    {
+        QTest::addColumn<bool>("popupLayer");
+        QTest::addColumn<bool>("useNamedReturn");
+        QTest::addColumn<bool>("hideOpener");
+        QTest::addColumn<QString>("focusAfter");
+        for (const bool popupLayer : { false, true }) {
+            const char *kind = popupLayer ? "popup" : "item";
+            QTest::addRow("%s layer: the opener", kind) << popupLayer << false << false << QStringLiteral("opener");
+            QTest::addRow("%s layer: the control named", kind)
+                << popupLayer << true << false << QStringLiteral("named");
+            QTest::addRow("%s layer: the opener hidden meanwhile", kind)
+                << popupLayer << false << true << QStringLiteral("named");
+        }
+    }
+    void focusGoesBackWhenTheLayerCloses()
+    {
+        QFETCH(bool, popupLayer);
+        QFETCH(bool, useNamedReturn);
+        QFETCH(bool, hideOpener);
+        QFETCH(QString, focusAfter);
+        QuickFixture fixture(pageUnderALayer);
+        QVERIFY(fixture.exposed);
+        fixture.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+        fixture.root->setProperty("popupLayer", popupLayer);
+        fixture.root->setProperty("useNamedReturn", useNamedReturn);
+        QQuickItem *opener = fixture.find(QStringLiteral("opener"));
+        opener->forceActiveFocus(Qt::TabFocusReason);
+        showLayer(fixture);
+        // The focus moves into the layer, as a sheet's first field takes it.
+        QTest::keyClick(&fixture.window, Qt::Key_Tab);
+        QVERIFY(!opener->hasActiveFocus());
+        if (hideOpener)
+            opener->setVisible(false);
+        QTest::keyClick(&fixture.window, Qt::Key_Escape);
+        QTRY_VERIFY(!fixture.root->property("layerShown").toBool());
+        QTRY_COMPARE(fixture.window.activeFocusItem(), fixture.find(focusAfter));
+    }
+
+    // The page's command keys wait with the commands while a layer is up: they reach no field in the
+    // layer, which would type the letter (Alt+F) or edit with the chord (Ctrl+K); other keys still
+    // type, and with the layer closed the command takes its key again.
+    void commandKeysWaitUnderALayer_data()
+    {
+        QTest::addColumn<bool>("popupLayer");
+        QTest::newRow("item layer") << false;
+        QTest::newRow("popup layer") << true;
+    }
+    void commandKeysWaitUnderALayer()
+    {
+        QFETCH(bool, popupLayer);
+        QuickFixture fixture(R"(
+import QtQuick
+import QtQuick.Controls.Basic as Controls
+import Kavlo.DesignSystem
+Item {
+    id: page
+    width: 640; height: 480
+    property bool layerShown: true
+    property bool popupLayer: false
+    property int searches: 0
+    property int keysInLayer: 0
+    Item {
+        id: commands
+        KavloModal.commandKeys: ["Ctrl+K", "Alt+F"]
+        Shortcut { sequences: ["Ctrl+K"]; enabled: commands.KavloModal.frontmost; onActivated: page.searches += 1 }
+    }
+    Component {
+        id: field
+        TextInput {
+            objectName: "layerInput"
+            width: 200; height: 24
+            text: "abc"
+            focus: true
+            // The keys themselves, not the modifiers held with them.
+            Keys.onPressed: event => {
+                if (event.key !== Qt.Key_Alt && event.key !== Qt.Key_Control)
+                    page.keysInLayer += 1;
+            }
+        }
+    }
+    Item {
+        objectName: "itemLayer"
+        anchors.fill: parent
+        visible: page.layerShown && !page.popupLayer
+        KavloModal.layer: visible
+        Loader { sourceComponent: page.popupLayer ? null : field; focus: true }
+    }
+    Controls.Popup {
+        id: popup
+        visible: page.layerShown && page.popupLayer
+        modal: true
+        focus: true
+        contentItem: Loader {
+            KavloModal.layer: popup.visible
+            sourceComponent: page.popupLayer ? field : null
+            focus: true
+        }
+    }
+}
+)");
+        QVERIFY(fixture.exposed);
+        fixture.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+        fixture.root->setProperty("popupLayer", popupLayer);
+        QQuickItem *input = nullptr;
+        QTRY_VERIFY((input = qobject_cast<QQuickItem *>(
+                         QuickFixture::findIn(fixture.window.contentItem(), QStringLiteral("layerInput"))))
+            && input->isVisible());
+        input->forceActiveFocus();
+        QCoreApplication::processEvents();
+        input->setProperty("cursorPosition", 1);
+        QTest::keyClick(&fixture.window, Qt::Key_F, Qt::AltModifier);
+        QTest::keyClick(&fixture.window, Qt::Key_K, Qt::ControlModifier);
+        QCOMPARE(input->property("text").toString(), QStringLiteral("abc"));
+        QCOMPARE(fixture.root->property("keysInLayer").toInt(), 0);
+        QCOMPARE(fixture.root->property("searches").toInt(), 0);
+        QTest::keyClick(&fixture.window, Qt::Key_X);
+        QCOMPARE(input->property("text").toString(), QStringLiteral("axbc"));
+
+        fixture.root->setProperty("layerShown", false);
+        QCoreApplication::processEvents();
+        QTest::keyClick(&fixture.window, Qt::Key_K, Qt::ControlModifier);
+        QCOMPARE(fixture.root->property("searches").toInt(), 1);
+    }
+
+    // A button that turns busy from its own Space stays focused without a warning, and is no stop
+    // once the focus has left it.
+    void aButtonThatTurnsBusyUnderTheFocusKeepsItQuietly()
+    {
+        QuickFixture fixture(R"(
+import QtQuick
+import Kavlo.DesignSystem
+Column {
+    KavloButton { objectName: "busy"; label: "Create"; onAction: isLoading = true }
+    KavloButton { objectName: "other"; label: "Cancel" }
+}
+)");
+        QVERIFY(fixture.exposed);
+        fixture.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+        QQuickItem *busy = fixture.find(QStringLiteral("busy"));
+        busy->forceActiveFocus();
+        QTest::keyClick(&fixture.window, Qt::Key_Space);
+        QVERIFY(busy->property("isLoading").toBool());
+        QVERIFY(busy->hasActiveFocus());
+        QTest::keyClick(&fixture.window, Qt::Key_Tab);
+        QCOMPARE(fixture.window.activeFocusItem(), fixture.find(QStringLiteral("other")));
+        QTest::keyClick(&fixture.window, Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY(!busy->hasActiveFocus());
+        QCOMPARE(fixture.window.activeFocusItem(), fixture.find(QStringLiteral("other")));
+    }
+};
+
+KAVLO_TEST(LayerFocusTest)
+
+} // namespace LayerFocusSuite
+#include "LayerFocusTest.moc"
