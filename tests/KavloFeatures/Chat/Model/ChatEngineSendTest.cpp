@@ -336,6 +336,40 @@ QStringList sortedIDs(const QList<PendingComposerAttachmentDraft> &files)
     return ids;
 }
 
+//! A send with a file whose attempt timed out, in the general channel of `f`: in the welcome
+//! message's thread for the "thread page" path, with an older page to load for the "older page"
+//! path. `bare` is its copy as it comes while its attachments cannot be read.
+struct TimedOutFileSend {
+    std::optional<QUuid> local;
+    SendRequest request;
+    QList<PendingComposerAttachmentDraft> files;
+    bool inThread = false;
+    Message bare;
+};
+
+TimedOutFileSend timedOutFileSend(ChatEngineFixture &f, const QTemporaryDir &dir, const QString &path)
+{
+    f.select(f.general);
+    if (path == u"older page")
+        reinstall(f, { f.welcome }, true);
+    // The thread page is the first page of the thread the reply is sent in.
+    const bool inThread = path == u"thread page";
+    if (inThread) {
+        f.engine->openThread(f.welcome.id());
+        settle();
+    }
+    const QList<PendingComposerAttachmentDraft> files { stagedFileOfSize(dir, 0, QStringLiteral("a.txt"), 3) };
+    const std::optional<QUuid> local = f.engine->sendComposedMessage(QStringLiteral("report"), files, {});
+    settle();
+    const SendRequest request = f.host.conversations.sendRequests.at(0);
+    f.clock.advance(20s);
+    settle();
+    Message bare(QUuid::createUuid(), f.general.id(), request.authorID, request.draft.body, at(1000.5), 0, false, {},
+        std::nullopt, request.draft.replyToMessageID, {});
+    bare.decorationsKnown = false;
+    return TimedOutFileSend { local, request, files, inThread, std::move(bare) };
+}
+
 } // namespace
 
 class ChatEngineSendTest final : public QObject {
@@ -974,28 +1008,11 @@ private slots:
         QFETCH(bool, readByInsert);
         QTemporaryDir dir;
         ChatEngineFixture f;
-        f.select(f.general);
         const QUuid cid = f.general.id();
-        if (path == u"older page")
-            reinstall(f, { f.welcome }, true);
-        // The thread page is the first page of the thread the reply is sent in.
-        const bool inThread = path == u"thread page";
-        if (inThread) {
-            f.engine->openThread(f.welcome.id());
-            settle();
-        }
-        const QList<PendingComposerAttachmentDraft> files { stagedFileOfSize(dir, 0, QStringLiteral("a.txt"), 3) };
-        const auto local = f.engine->sendComposedMessage(QStringLiteral("report"), files, {});
-        settle();
-        const SendRequest request = f.host.conversations.sendRequests.at(0);
-        f.clock.advance(20s);
-        settle();
+        const auto [local, request, files, inThread, bare] = timedOutFileSend(f, dir, path);
         QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::Kind::failed);
 
         // The copy, as it comes while its attachments cannot be read.
-        Message bare(QUuid::createUuid(), cid, request.authorID, request.draft.body, at(1000.5), 0, false, {},
-            std::nullopt, request.draft.replyToMessageID, {});
-        bare.decorationsKnown = false;
         if (path == u"stream")
             f.apply({ ConversationEvent::messageCreated(bare) });
         else
@@ -1059,25 +1076,9 @@ private slots:
         QFETCH(bool, firstReadFails);
         QTemporaryDir dir;
         ChatEngineFixture f;
-        f.select(f.general);
         const QUuid cid = f.general.id();
-        if (path == u"older page")
-            reinstall(f, { f.welcome }, true);
-        const bool inThread = path == u"thread page";
-        if (inThread) {
-            f.engine->openThread(f.welcome.id());
-            settle();
-        }
-        const QList<PendingComposerAttachmentDraft> files { stagedFileOfSize(dir, 0, QStringLiteral("a.txt"), 3) };
-        const auto local = f.engine->sendComposedMessage(QStringLiteral("report"), files, {});
-        settle();
-        const SendRequest request = f.host.conversations.sendRequests.at(0);
-        f.clock.advance(20s);
-        settle();
+        const auto [local, request, files, inThread, bare] = timedOutFileSend(f, dir, path);
 
-        Message bare(QUuid::createUuid(), cid, request.authorID, request.draft.body, at(1000.5), 0, false, {},
-            std::nullopt, request.draft.replyToMessageID, {});
-        bare.decorationsKnown = false;
         bring(f, path, cid, inThread ? QList<Message> { bare } : QList<Message> { f.welcome, bare });
         settle();
         QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::Kind::sending);
