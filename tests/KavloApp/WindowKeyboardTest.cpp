@@ -334,11 +334,7 @@ QList<QQuickItem *> ringsShownIn(QQuickItem *root)
 
 bool isWithin(const QQuickItem *item, const QQuickItem *ancestor)
 {
-    for (; item; item = item->parentItem()) {
-        if (item == ancestor)
-            return true;
-    }
-    return false;
+    return item && ancestor && (item == ancestor || ancestor->isAncestorOf(item));
 }
 
 // Whether a ring shows on what holds the keys: a focus ring whose control holds them, lies within
@@ -713,14 +709,7 @@ private slots:
         };
         const auto named = [&](const QString &name) { return [&, name] { return focusedName() == name; }; };
         const auto within = [&](const QString &name) {
-            return [&, name] {
-                QQuickItem *area = w.item(name);
-                for (QQuickItem *it = w.window()->activeFocusItem(); area && it; it = it->parentItem()) {
-                    if (it == area)
-                        return true;
-                }
-                return false;
-            };
+            return [&, name] { return isWithin(w.window()->activeFocusItem(), w.item(name)); };
         };
 
         // The sidebar: its rows are one stop, the arrows walk them.
