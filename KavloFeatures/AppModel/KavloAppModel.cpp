@@ -6,6 +6,7 @@
 #include "KavloData/Services/MainBundle.h"
 #include "KavloFeatures/AppModel/KavloAppModelParts.h"
 #include "KavloFeatures/AppModel/KavloAppModelScreenContexts.h"
+#include "KavloFeatures/AppModel/KavloAppModelSettingsContext.h"
 #include "KavloFeatures/AppModel/KavloAppModelShellContext.h"
 #include "KavloFeatures/AppModel/KavloAppModelTasksScreenContext.h"
 #include "KavloFeatures/Shared/PropertyUpdate.h"
@@ -41,7 +42,21 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
           [this](const QString &event) { track(event); },
           [this](const std::exception_ptr &error, const QString &context) { capture(error, context); },
       }))
-    , m_profileForm(std::make_unique<ProfileDraftForm>())
+    , m_profileForm(std::make_unique<ProfileDraftForm>(ProfileDraftForm::Host {
+          [this] { return m_services.profileRepository(); },
+          [this] {
+              setBootstrapErrorMessage(std::nullopt);
+              setToast(std::nullopt);
+          },
+          [this](UserProfile saved) {
+              // The saved profile shows at once; the bootstrap then settles the phase it allows.
+              setSignedInUser(saved);
+              return bootstrap();
+          },
+          [this](TaskHandle::Body body) { startTask(std::move(body)); },
+          [this] { return m_workspaceSetup->workspaceSetupName(); },
+          [this](const QString &name) { m_workspaceSetup->updateWorkspaceSetupName(name); },
+      }))
     , m_toasts(std::make_unique<ToastPresenter>(*m_clock, timings.toastDismissDelay))
     , m_search(std::make_unique<WorkspaceSearch>(*m_clock,
           WorkspaceSearch::Host {
@@ -291,18 +306,9 @@ void KavloAppModel::connectScreenContexts()
             &KavloAppModel::currentUserChanged, &KavloAppModel::taskLiveUpdatesPauseDetailChanged })
         connect(this, signal, m_tasksScreenSource.get(), &TasksScreenSource::contextChanged);
 
-    m_settingsScreenContext = std::make_unique<KavloAppModelSettingsContext>(*this);
-    SettingsScreenContext *settings = m_settingsScreenContext.get();
-    for (const auto signal : { &KavloAppModel::isSigningOutChanged, &KavloAppModel::appPhaseChanged,
-             &KavloAppModel::serviceModeChanged, &KavloAppModel::liveConfigurationChanged,
-             &KavloAppModel::workspacesChanged, &KavloAppModel::selectedWorkspaceIDChanged,
-             &KavloAppModel::membershipsChanged, &KavloAppModel::membersChanged, &KavloAppModel::projectsChanged,
-             &KavloAppModel::pushNotificationsEnabledChanged })
-        connect(this, signal, settings, &SettingsScreenContext::changed);
-    connect(conversations, &ConversationListModel::conversationsChanged, settings, &SettingsScreenContext::changed);
-    connect(this, &KavloAppModel::compactSidebarEnabledChanged, settings,
-        &SettingsScreenContext::compactSidebarEnabledChanged);
-    connect(this, &KavloAppModel::currentUserChanged, settings, &SettingsScreenContext::currentUserChanged);
+    m_settingsScreenContext = std::make_unique<KavloAppModelSettingsContext>(*this,
+        SettingsScreenParts {
+            m_profileForm.get(), m_chat->conversations(), m_workspaceAdministration.get(), m_tasksController.get() });
 
     // Last: the shell hands on the contexts above.
     m_shellContext = std::make_unique<KavloAppModelShellContext>(*this);
@@ -370,6 +376,7 @@ void KavloAppModel::setCurrentUser(const std::optional<UserProfile> &value)
 {
     if (!storeIfChanged(m_currentUser, value))
         return;
+    m_profileForm->setCurrentUser(m_currentUser);
     emit currentUserChanged();
     m_workspaceSetup->currentUserChanged();
     m_workspaceAdministration->notifyPermissionInputsChanged();

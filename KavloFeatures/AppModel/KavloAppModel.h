@@ -258,8 +258,7 @@ public:
     // The parts (owned by the model, alive as long as it is).
     //! The sign-in gate's fields, lines and busy flags, its rules, and sign-in, sign-up and resend.
     [[nodiscard]] AuthenticationForm *authenticationForm() const noexcept { return m_authForm.get(); }
-    //! The profile forms' drafts, their error line and the saving flag (changed through the
-    //! model's profile operations below).
+    //! The profile forms' drafts, their error line, the saving flag, their edits and the save.
     [[nodiscard]] ProfileDraftForm *profileDraftForm() const noexcept { return m_profileForm.get(); }
     //! The search panel: query, results, presenting, the debounced refresh.
     [[nodiscard]] WorkspaceSearch *workspaceSearch() const noexcept { return m_search.get(); }
@@ -373,22 +372,8 @@ public:
     // Sign-out.
     void signOut();
 
-    // Profile editing.
-    [[nodiscard]] std::optional<QString> validateProfileDraft() const;
-    [[nodiscard]] bool canSubmitProfile() const;
-    [[nodiscard]] bool hasUnsavedProfileChanges() const;
-    void updateProfileDisplayName(const QString &displayName);
-    void updateProfileHandle(const QString &handle);
-    void updateProfileRoleTitle(const QString &roleTitle);
-    void updateProfileStatusLine(const QString &statusLine);
-    void updateProfileAvatarImageData(std::optional<QByteArray> imageData);
-    void rejectProfileAvatarImage(const QString &message);
-    void resetProfileDrafts();
-    void syncProfileDraftsFromCurrentUser();
-    void saveProfile();
+    //! The setup form's first workspace name for a new user.
     [[nodiscard]] static QString suggestedWorkspaceSetupName(const QString &displayName, const QString &email);
-    [[nodiscard]] static QString suggestedProfileHandle(
-        const QString &displayName, const QString &email, const std::optional<QUuid> &fallbackID);
 
     // Confirmation links and incoming URLs.
     void handleIncomingURL(const QUrl &url);

@@ -4,7 +4,6 @@
 
 #include "KavloFeatures/Chat/View/ChatScreenContext.h"
 #include "KavloFeatures/Dashboard/Model/DashboardScreenContext.h"
-#include "KavloFeatures/Settings/View/SettingsScreenContext.h"
 
 namespace kavlo {
 
@@ -51,50 +50,6 @@ public:
     void openTaskSource(const QUuid &taskID) override;
     void selectConversation(const QUuid &conversationID) override;
     void openNotification(const QUuid &notificationID) override;
-
-private:
-    KavloAppModel &m_model;
-};
-
-// The settings page's and profile gate's context: the session, the open workspace, the profile
-// operations (which move the setup form's name along) and the window's settings.
-class KavloAppModelSettingsContext final : public SettingsScreenContext {
-    Q_OBJECT
-
-public:
-    explicit KavloAppModelSettingsContext(KavloAppModel &model);
-
-    [[nodiscard]] ProfileDraftForm *profileDraftForm() const override;
-    [[nodiscard]] ConversationListModel *conversations() const override;
-    [[nodiscard]] KavloAppPhase appPhase() const override;
-    [[nodiscard]] KavloServiceMode serviceMode() const override;
-    [[nodiscard]] std::optional<UserProfile> currentUser() const override;
-    [[nodiscard]] QList<Workspace> workspaces() const override;
-    [[nodiscard]] std::optional<QUuid> selectedWorkspaceID() const override;
-    [[nodiscard]] std::optional<WorkspaceMembership> selectedMembership() const override;
-    [[nodiscard]] QList<UserProfile> members() const override;
-    [[nodiscard]] QList<Project> projects() const override;
-    [[nodiscard]] bool isSigningOut() const override;
-    [[nodiscard]] bool canSubmitProfile() const override;
-    [[nodiscard]] bool hasUnsavedProfileChanges() const override;
-    [[nodiscard]] bool canSignOut() const override;
-    [[nodiscard]] bool canSwitchToPreviewFallback() const override;
-    [[nodiscard]] bool supportsNotifications() const override;
-    [[nodiscard]] bool canManagePushNotifications() const override;
-    [[nodiscard]] bool pushNotificationsEnabled() const override;
-    [[nodiscard]] bool compactSidebarEnabled() const override;
-    void setCompactSidebarEnabled(bool enabled) override;
-    void setPushNotificationsEnabled(bool enabled) override;
-    void resetProfileDrafts() override;
-    void updateProfileDisplayName(const QString &displayName) override;
-    void updateProfileHandle(const QString &handle) override;
-    void updateProfileRoleTitle(const QString &roleTitle) override;
-    void updateProfileStatusLine(const QString &statusLine) override;
-    void updateProfileAvatarImageData(std::optional<QByteArray> imageData) override;
-    void rejectProfileAvatarImage(const QString &message) override;
-    void saveProfile() override;
-    void signOut() override;
-    void usePreviewFallback() override;
 
 private:
     KavloAppModel &m_model;

@@ -1,10 +1,9 @@
-// The session side of the model: bootstrap and the phase machine, sign-out and profile editing
-// (sign-in, sign-up and the confirmation resend are the authentication form's, the profile save the
+// The session side of the model: bootstrap and the phase machine, and sign-out (sign-in, sign-up
+// and the confirmation resend are the authentication form's, profile editing and its save the
 // profile draft form's).
 
 #include "KavloCore/Async/GuardedMutation.h"
 #include "KavloCore/Foundation/Uuid.h"
-#include "KavloCore/Input/UserProfileHandleFormatter.h"
 #include "KavloCore/Services/AuthServiceError.h"
 #include "KavloFeatures/Account/Model/AccountFormRules.h"
 #include "KavloFeatures/Account/Model/AuthenticationLinks.h"
@@ -245,113 +244,11 @@ void KavloAppModel::returnToSignIn()
         QStringLiteral("rectangle.portrait.and.arrow.right"), ToastDismissBehavior::after(3s));
 }
 
-// MARK: Profile editing
-
-std::optional<QString> KavloAppModel::validateProfileDraft() const
-{
-    return m_profileForm->validate();
-}
-
-bool KavloAppModel::canSubmitProfile() const
-{
-    return m_currentUser && !validateProfileDraft() && !m_profileForm->isSavingProfile();
-}
-
-bool KavloAppModel::hasUnsavedProfileChanges() const
-{
-    return m_currentUser && m_profileForm->hasUnsavedChanges(*m_currentUser);
-}
+// MARK: Suggestions
 
 QString KavloAppModel::suggestedWorkspaceSetupName(const QString &displayName, const QString &email)
 {
     return AccountFormRules::suggestedWorkspaceSetupName(displayName, email);
-}
-
-QString KavloAppModel::suggestedProfileHandle(
-    const QString &displayName, const QString &email, const std::optional<QUuid> &fallbackID)
-{
-    return AccountFormRules::suggestedProfileHandle(displayName, email, fallbackID);
-}
-
-void KavloAppModel::updateProfileDisplayName(const QString &displayName)
-{
-    const std::optional<QUuid> userID = m_currentUser ? std::optional(m_currentUser->id()) : std::nullopt;
-    const QString previousHandle
-        = suggestedProfileHandle(m_profileForm->profileDisplayName(), m_profileForm->profileEmail(), userID);
-    const QString previousSetupName
-        = suggestedWorkspaceSetupName(m_profileForm->profileDisplayName(), m_profileForm->profileEmail());
-    m_profileForm->setProfileDisplayName(displayName);
-    m_profileForm->setProfileSaveErrorMessage(std::nullopt);
-    const QString nextHandle = suggestedProfileHandle(displayName, m_profileForm->profileEmail(), userID);
-    if (m_profileForm->profileHandle().trimmed().isEmpty()
-        || UserProfileHandleFormatter::normalize(m_profileForm->profileHandle()) == previousHandle)
-        m_profileForm->setProfileHandle(nextHandle);
-    const QString nextSetupName = suggestedWorkspaceSetupName(displayName, m_profileForm->profileEmail());
-    const QString &setupName = m_workspaceSetup->workspaceSetupName();
-    if (setupName.trimmed().isEmpty() || setupName == previousSetupName)
-        m_workspaceSetup->updateWorkspaceSetupName(nextSetupName);
-}
-
-void KavloAppModel::updateProfileHandle(const QString &handle)
-{
-    m_profileForm->setProfileHandle(handle);
-    m_profileForm->setProfileSaveErrorMessage(std::nullopt);
-}
-
-void KavloAppModel::updateProfileRoleTitle(const QString &roleTitle)
-{
-    m_profileForm->setProfileRoleTitle(roleTitle);
-    m_profileForm->setProfileSaveErrorMessage(std::nullopt);
-}
-
-void KavloAppModel::updateProfileStatusLine(const QString &statusLine)
-{
-    m_profileForm->setProfileStatusLine(statusLine);
-    m_profileForm->setProfileSaveErrorMessage(std::nullopt);
-}
-
-void KavloAppModel::updateProfileAvatarImageData(std::optional<QByteArray> imageData)
-{
-    m_profileForm->setProfileAvatarImageData(imageData);
-    m_profileForm->setProfileSaveErrorMessage(std::nullopt);
-}
-
-void KavloAppModel::rejectProfileAvatarImage(const QString &message)
-{
-    m_profileForm->setProfileSaveErrorMessage(message);
-}
-
-void KavloAppModel::resetProfileDrafts()
-{
-    m_profileForm->setProfileSaveErrorMessage(std::nullopt);
-    syncProfileDraftsFromCurrentUser();
-}
-
-void KavloAppModel::syncProfileDraftsFromCurrentUser()
-{
-    if (m_currentUser)
-        m_profileForm->fill(*m_currentUser);
-    else
-        m_profileForm->clear();
-}
-
-void KavloAppModel::saveProfile()
-{
-    if (!m_currentUser)
-        return;
-    QPointer<KavloAppModel> self(this);
-    const bool started
-        = m_profileForm->save(m_jobs, m_services.profileRepository(), [self](UserProfile saved) -> QCoro::Task<void> {
-              if (!self)
-                  co_return;
-              // The saved profile shows at once; the bootstrap then settles the phase it allows.
-              self->setSignedInUser(saved);
-              co_await self->bootstrap();
-          });
-    if (!started)
-        return;
-    setBootstrapErrorMessage(std::nullopt);
-    setToast(std::nullopt);
 }
 
 } // namespace kavlo

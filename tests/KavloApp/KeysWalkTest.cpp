@@ -46,7 +46,7 @@ private slots:
         w.click(name);
         QTest::keyClick(w.window, Qt::Key_End);
         w.type(QStringLiteral("xy"));
-        QVERIFY(w.model->hasUnsavedProfileChanges());
+        QVERIFY(w.model->profileDraftForm()->hasUnsavedChanges());
         const QString edited = w.model->profileDraftForm()->profileDisplayName();
 
         // The button lies below the fold of the page: scroll it into view.
@@ -62,13 +62,13 @@ private slots:
         w.key(Qt::Key_Escape);
         QTRY_VERIFY(!w.item(QStringLiteral("inviteManagementView")));
         QCOMPARE(w.model->profileDraftForm()->profileDisplayName(), edited);
-        QVERIFY(w.model->hasUnsavedProfileChanges());
+        QVERIFY(w.model->profileDraftForm()->hasUnsavedChanges());
 
         // The name field has the focus again: typing goes on where it stopped.
         w.type(QStringLiteral("z"));
         QCOMPARE(w.model->profileDraftForm()->profileDisplayName(), edited + QStringLiteral("z"));
         w.key(Qt::Key_Escape);
-        QVERIFY(!w.model->hasUnsavedProfileChanges());
+        QVERIFY(!w.model->profileDraftForm()->hasUnsavedChanges());
     }
 
     // Settings, an edited name, the search over it: Return belongs to the search, not to Save.
@@ -82,7 +82,7 @@ private slots:
         w.click(w.field(QStringLiteral("settingsFullName")));
         QTest::keyClick(w.window, Qt::Key_End);
         w.type(QStringLiteral("xy"));
-        QVERIFY(w.model->hasUnsavedProfileChanges());
+        QVERIFY(w.model->profileDraftForm()->hasUnsavedChanges());
 
         w.key(Qt::Key_K, Qt::ControlModifier);
         QVERIFY(w.model->workspaceSearch()->isSearchPresented());
@@ -90,7 +90,7 @@ private slots:
         w.harness.clock->advance(1s);
         w.settle();
         QCOMPARE(w.model->currentUser()->displayName, saved);
-        QVERIFY(w.model->hasUnsavedProfileChanges());
+        QVERIFY(w.model->profileDraftForm()->hasUnsavedChanges());
     }
 
     // New Task, a title, the search over the sheet: Escape closes the search only, and the title

@@ -4,9 +4,11 @@
 #include "KavloCore/Domain/Project.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloFeatures/Account/Model/ProfileDraftForm.h"
+#include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
 #include "KavloFeatures/Chat/Model/ConversationListModel.h"
 #include "KavloFeatures/Settings/Model/ProfileAvatarImport.h"
 #include "KavloFeatures/Settings/View/SettingsPresenter.h"
+#include "KavloFeatures/Tasks/Model/TasksController.h"
 
 #include <utility>
 
@@ -22,10 +24,10 @@ QVariantList infoRows(const QList<SettingsInfoRow> &rows)
     return list;
 }
 
-qsizetype channelCount(const SettingsScreenContext &model)
+qsizetype channelCount(const ConversationListModel &conversations)
 {
     qsizetype count = 0;
-    for (const Conversation &conversation : model.conversations()->conversations()) {
+    for (const Conversation &conversation : conversations.conversations()) {
         if (conversation.kind == ConversationKind::channel)
             ++count;
     }
@@ -59,6 +61,7 @@ void SettingsScreenModel::setContext(SettingsScreenContext *context)
     m_isShown = false;
     m_shownUserID.clear();
     if (context) {
+        const SettingsScreenParts &parts = context->parts();
         m_connections.append(connect(
             context, &SettingsScreenContext::presentedSheetChanged, this, &SettingsScreenModel::presentedSheetChanged));
         for (const auto signal :
@@ -66,19 +69,23 @@ void SettingsScreenModel::setContext(SettingsScreenContext *context)
                 &ProfileDraftForm::profileRoleTitleChanged, &ProfileDraftForm::profileStatusLineChanged,
                 &ProfileDraftForm::profileEmailChanged, &ProfileDraftForm::profileAvatarImageDataChanged,
                 &ProfileDraftForm::profileSaveErrorMessageChanged, &ProfileDraftForm::isSavingProfileChanged })
-            m_connections.append(connect(context->profileDraftForm(), signal, this, &SettingsScreenModel::refresh));
-        m_connections.append(connect(context, &SettingsScreenContext::changed, this, &SettingsScreenModel::refresh));
-        m_connections.append(connect(context, &SettingsScreenContext::compactSidebarEnabledChanged, this,
-            &SettingsScreenModel::compactSidebarEnabledChanged));
+            m_connections.append(connect(parts.profileForm, signal, this, &SettingsScreenModel::refresh));
         m_connections.append(connect(
-            context, &SettingsScreenContext::currentUserChanged, this, &SettingsScreenModel::currentUserChanged));
+            parts.conversations, &ConversationListModel::conversationsChanged, this, &SettingsScreenModel::refresh));
+        m_connections.append(connect(parts.administration, &WorkspaceAdministration::memberDirectoryChanged, this,
+            &SettingsScreenModel::refresh));
+        m_connections.append(
+            connect(parts.tasks, &TasksController::projectsChanged, this, &SettingsScreenModel::refresh));
+        m_connections.append(
+            connect(context, &SettingsScreenContext::changed, this, &SettingsScreenModel::contextValuesChanged));
         m_shownUserID = context->currentUser() ? uppercaseUUIDString(context->currentUser()->id()) : QString();
     }
+    m_compactSidebarEnabled = compactSidebarEnabled();
     refresh();
     emit contextChanged();
     if (presentedSheet() != sheetBefore)
         emit presentedSheetChanged();
-    if (compactSidebarEnabled() != compactBefore)
+    if (m_compactSidebarEnabled != compactBefore)
         emit compactSidebarEnabledChanged();
 }
 
@@ -89,33 +96,34 @@ void SettingsScreenModel::refresh()
         return;
     }
     const SettingsScreenContext &model = *m_model;
+    const ProfileDraftForm &form = *model.parts().profileForm;
+    const QList<UserProfile> &members = model.parts().administration->members();
+    const QList<Project> &projects = model.parts().tasks->projects();
     const std::optional<UserProfile> user = model.currentUser();
     const std::optional<QUuid> userID = user ? std::optional<QUuid>(user->id()) : std::nullopt;
-    const std::optional<QByteArray> &picture = model.profileDraftForm()->profileAvatarImageData();
+    const std::optional<QByteArray> &picture = form.profileAvatarImageData();
     const bool hasPicture = picture.has_value();
     const QVariantMap profile {
-        { QStringLiteral("displayName"), model.profileDraftForm()->profileDisplayName() },
-        { QStringLiteral("handle"), model.profileDraftForm()->profileHandle() },
-        { QStringLiteral("roleTitle"), model.profileDraftForm()->profileRoleTitle() },
-        { QStringLiteral("statusLine"), model.profileDraftForm()->profileStatusLine() },
-        { QStringLiteral("email"), model.profileDraftForm()->profileEmail() },
+        { QStringLiteral("displayName"), form.profileDisplayName() },
+        { QStringLiteral("handle"), form.profileHandle() },
+        { QStringLiteral("roleTitle"), form.profileRoleTitle() },
+        { QStringLiteral("statusLine"), form.profileStatusLine() },
+        { QStringLiteral("email"), form.profileEmail() },
         { QStringLiteral("avatarImageData"), hasPicture ? QVariant(*picture) : QVariant() },
         { QStringLiteral("hasAvatar"), hasPicture },
         { QStringLiteral("avatarCaption"), SettingsPresenter::avatarCaption(hasPicture) },
         { QStringLiteral("avatarButtonTitle"), SettingsPresenter::avatarButtonTitle(hasPicture) },
         { QStringLiteral("handleHelperText"),
-            SettingsPresenter::handleHelperText(model.profileDraftForm()->profileDisplayName(),
-                model.profileDraftForm()->profileHandle(), model.profileDraftForm()->profileEmail(), userID) },
-        { QStringLiteral("saveError"), model.profileDraftForm()->profileSaveErrorMessage().value_or(QString()) },
-        { QStringLiteral("hasSaveError"), model.profileDraftForm()->profileSaveErrorMessage().has_value() },
-        { QStringLiteral("isSaving"), model.profileDraftForm()->isSavingProfile() },
+            SettingsPresenter::handleHelperText(
+                form.profileDisplayName(), form.profileHandle(), form.profileEmail(), userID) },
+        { QStringLiteral("saveError"), form.profileSaveErrorMessage().value_or(QString()) },
+        { QStringLiteral("hasSaveError"), form.profileSaveErrorMessage().has_value() },
+        { QStringLiteral("isSaving"), form.isSavingProfile() },
         { QStringLiteral("isSigningOut"), model.isSigningOut() },
-        { QStringLiteral("canSubmit"), model.canSubmitProfile() },
-        { QStringLiteral("canSave"),
-            SettingsPresenter::canSaveProfile(model.canSubmitProfile(), model.hasUnsavedProfileChanges()) },
+        { QStringLiteral("canSubmit"), form.canSubmit() },
+        { QStringLiteral("canSave"), SettingsPresenter::canSaveProfile(form.canSubmit(), form.hasUnsavedChanges()) },
         { QStringLiteral("canCancel"),
-            SettingsPresenter::canCancelProfileEdit(
-                model.hasUnsavedProfileChanges(), model.profileDraftForm()->isSavingProfile()) },
+            SettingsPresenter::canCancelProfileEdit(form.hasUnsavedChanges(), form.isSavingProfile()) },
         { QStringLiteral("canSignOut"), model.canSignOut() },
         { QStringLiteral("canSwitchToPreviewFallback"), model.canSwitchToPreviewFallback() },
     };
@@ -125,14 +133,14 @@ void SettingsScreenModel::refresh()
         if (model.selectedWorkspaceID() && workspace.id() == *model.selectedWorkspaceID())
             selected = workspace;
     }
-    const std::optional<WorkspaceMembership> membership = model.selectedMembership();
+    const std::optional<WorkspaceMembership> membership = model.parts().administration->selectedMembership();
     const std::optional<WorkspaceRole> role
         = membership ? std::optional<WorkspaceRole>(membership->role) : std::nullopt;
     const SettingsPresenter::ActionState admin = SettingsPresenter::workspaceAdminAction(selected.has_value());
-    const qsizetype channels = channelCount(model);
+    const qsizetype channels = channelCount(*model.parts().conversations);
     const QVariantMap workspace {
         { QStringLiteral("rows"),
-            infoRows(SettingsPresenter::workspaceRows(selected, role, model.members().size(), channels)) },
+            infoRows(SettingsPresenter::workspaceRows(selected, role, members.size(), channels)) },
         { QStringLiteral("showsAdminNotice"), SettingsPresenter::showsAdminNotice(selected.has_value(), role) },
         { QStringLiteral("adminEnabled"), admin.isEnabled },
         { QStringLiteral("adminHelp"), admin.help },
@@ -149,7 +157,7 @@ void SettingsScreenModel::refresh()
     };
 
     QVariantList firstMembers;
-    for (const UserProfile &member : model.members().mid(0, 3))
+    for (const UserProfile &member : members.mid(0, 3))
         firstMembers.append(QVariantMap {
             { QStringLiteral("id"), uppercaseUUIDString(member.id()) },
             { QStringLiteral("displayName"), member.displayName },
@@ -162,15 +170,15 @@ void SettingsScreenModel::refresh()
         { QStringLiteral("hasSelectedWorkspace"), selected.has_value() },
         { QStringLiteral("workspaceName"), selected ? selected->name : QString() },
         { QStringLiteral("workspaceSlug"), selected ? selected->slug : QString() },
-        { QStringLiteral("memberCount"), int(model.members().size()) },
+        { QStringLiteral("memberCount"), int(members.size()) },
         { QStringLiteral("channelCount"), int(channels) },
         { QStringLiteral("workspaceCount"), int(model.workspaces().size()) },
         { QStringLiteral("firstMembers"), firstMembers },
-        { QStringLiteral("hasProject"), !model.projects().isEmpty() },
+        { QStringLiteral("hasProject"), !projects.isEmpty() },
     };
-    if (!model.projects().isEmpty()) {
-        onboarding.insert(QStringLiteral("projectName"), model.projects().first().name);
-        onboarding.insert(QStringLiteral("projectSummary"), model.projects().first().summary);
+    if (!projects.isEmpty()) {
+        onboarding.insert(QStringLiteral("projectName"), projects.first().name);
+        onboarding.insert(QStringLiteral("projectSummary"), projects.first().summary);
     }
 
     publish(profile, workspace, notifications, onboarding);
@@ -194,7 +202,7 @@ void SettingsScreenModel::publish(const QVariantMap &profile, const QVariantMap 
         emit onboardingChanged();
 }
 
-void SettingsScreenModel::currentUserChanged()
+void SettingsScreenModel::contextValuesChanged()
 {
     if (!m_model)
         return;
@@ -203,9 +211,12 @@ void SettingsScreenModel::currentUserChanged()
     if (userID != m_shownUserID) {
         m_shownUserID = userID;
         if (m_isShown)
-            m_model->resetProfileDrafts();
+            m_model->parts().profileForm->resetDrafts();
     }
     refresh();
+    const bool compact = m_model->compactSidebarEnabled();
+    if (std::exchange(m_compactSidebarEnabled, compact) != compact)
+        emit compactSidebarEnabledChanged();
 }
 
 bool SettingsScreenModel::compactSidebarEnabled() const
@@ -234,7 +245,7 @@ void SettingsScreenModel::appeared()
 {
     m_isShown = true;
     if (m_model)
-        m_model->resetProfileDrafts();
+        m_model->parts().profileForm->resetDrafts();
 }
 
 void SettingsScreenModel::disappeared()
@@ -242,80 +253,85 @@ void SettingsScreenModel::disappeared()
     m_isShown = false;
     // The page's sheets leave with it.
     setPresentedSheet(QString());
-    if (m_model && SettingsPresenter::resetsDraftsOnLeave(m_model->profileDraftForm()->isSavingProfile()))
-        m_model->resetProfileDrafts();
+    if (m_model && SettingsPresenter::resetsDraftsOnLeave(m_model->parts().profileForm->isSavingProfile()))
+        m_model->parts().profileForm->resetDrafts();
+}
+
+ProfileDraftForm *SettingsScreenModel::profileForm() const
+{
+    return m_model ? m_model->parts().profileForm : nullptr;
 }
 
 void SettingsScreenModel::updateDisplayName(const QString &text)
 {
-    if (m_model && text != m_model->profileDraftForm()->profileDisplayName())
-        m_model->updateProfileDisplayName(text);
+    if (ProfileDraftForm *form = profileForm(); form && text != form->profileDisplayName())
+        form->updateDisplayName(text);
 }
 
 void SettingsScreenModel::updateHandle(const QString &text)
 {
-    if (m_model && text != m_model->profileDraftForm()->profileHandle())
-        m_model->updateProfileHandle(text);
+    if (ProfileDraftForm *form = profileForm(); form && text != form->profileHandle())
+        form->updateHandle(text);
 }
 
 void SettingsScreenModel::updateRoleTitle(const QString &text)
 {
-    if (m_model && text != m_model->profileDraftForm()->profileRoleTitle())
-        m_model->updateProfileRoleTitle(text);
+    if (ProfileDraftForm *form = profileForm(); form && text != form->profileRoleTitle())
+        form->updateRoleTitle(text);
 }
 
 void SettingsScreenModel::updateStatusLine(const QString &text)
 {
-    if (m_model && text != m_model->profileDraftForm()->profileStatusLine())
-        m_model->updateProfileStatusLine(text);
+    if (ProfileDraftForm *form = profileForm(); form && text != form->profileStatusLine())
+        form->updateStatusLine(text);
 }
 
 void SettingsScreenModel::removePhoto()
 {
-    if (m_model)
-        m_model->updateProfileAvatarImageData(std::nullopt);
+    if (ProfileDraftForm *form = profileForm())
+        form->updateAvatarImageData(std::nullopt);
 }
 
 void SettingsScreenModel::importPhoto(const QList<QUrl> &urls)
 {
-    if (!m_model)
+    QPointer<ProfileDraftForm> form = profileForm();
+    if (!form)
         return;
-    QPointer<SettingsScreenContext> model = m_model;
     ProfileAvatarImport::handleProfileImageImport(
         ProfileImagePickResult { urls, std::nullopt },
-        [model](QByteArray bytes) {
-            if (model)
-                model->updateProfileAvatarImageData(std::move(bytes));
+        [form](QByteArray bytes) {
+            if (form)
+                form->updateAvatarImageData(std::move(bytes));
         },
-        [model](QString message) {
-            if (model)
-                model->rejectProfileAvatarImage(message);
+        [form](QString message) {
+            if (form)
+                form->rejectAvatarImage(message);
         });
 }
 
 void SettingsScreenModel::reportPhotoPickerFailure(const QString &description)
 {
-    if (m_model)
-        m_model->rejectProfileAvatarImage(description);
+    if (ProfileDraftForm *form = profileForm())
+        form->rejectAvatarImage(description);
 }
 
 void SettingsScreenModel::saveProfile()
 {
     // Return reaches here too; it does nothing while Save is disabled.
-    if (m_model && m_profile.value(QStringLiteral("canSave")).toBool())
-        m_model->saveProfile();
+    if (ProfileDraftForm *form = profileForm(); form && m_profile.value(QStringLiteral("canSave")).toBool())
+        form->save();
 }
 
 void SettingsScreenModel::submitProfile()
 {
-    if (m_model && m_model->canSubmitProfile())
-        m_model->saveProfile();
+    if (ProfileDraftForm *form = profileForm(); form && form->canSubmit())
+        form->save();
 }
 
 void SettingsScreenModel::cancelProfileEdits()
 {
-    if (m_model)
-        m_model->resetProfileDrafts();
+    if (ProfileDraftForm *form = profileForm())
+        form->resetDrafts();
 }
 
 void SettingsScreenModel::signOut()

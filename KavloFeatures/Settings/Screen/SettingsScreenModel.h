@@ -17,12 +17,13 @@
 
 namespace kavlo {
 
-// Given a context, converts on each change of it and keeps only presentation state of
+// Given a context, converts on each change of it or its parts and keeps only presentation state of
 // the settings page: the sheet it shows ("" for none, "onboardingPreview" or "inviteManagement") and
 // whether it is on screen (for the draft resets on appear, on a new user and on leaving). Each of the
 // page's maps is announced by its own signal, only when it differs. The rules come from
-// SettingsPresenter and the context; the picture import is ProfileAvatarImport. Without a context the
-// maps are empty, `isReady` is false and every operation does nothing.
+// SettingsPresenter, the profile form and the context; the picture import is ProfileAvatarImport; the
+// profile edits and the save are the profile form's. Without a context the maps are empty, `isReady`
+// is false and every operation does nothing.
 //
 // The workspace administration sheet is not the settings page's to draw: the page sets
 // `presentedSheet` to "inviteManagement", and the window's overlay layer shows the sheet while it is
@@ -99,7 +100,9 @@ private:
     void refresh();
     void publish(const QVariantMap &profile, const QVariantMap &workspace, const QVariantMap &notifications,
         const QVariantMap &onboarding);
-    void currentUserChanged();
+    //! The context's own notice: a new user while the page is shown starts the drafts again.
+    void contextValuesChanged();
+    [[nodiscard]] ProfileDraftForm *profileForm() const;
 
     QPointer<SettingsScreenContext> m_model;
     QList<QMetaObject::Connection> m_connections;
@@ -109,6 +112,8 @@ private:
     QVariantMap m_onboarding;
     bool m_isShown = false;
     QString m_shownUserID;
+    //! The compact sidebar setting last announced.
+    bool m_compactSidebarEnabled = false;
 };
 
 } // namespace kavlo

@@ -1,16 +1,14 @@
 #pragma once
-//! What the settings page's and the profile gate's screen model is given: the profile drafts, what
-//! they show of the session and the open workspace, the operations behind their controls, and the
-//! sheet the page presents.
+//! What the settings page's and the profile gate's screen model is given: the parts it reads (the
+//! profile drafts with their edits and save among them), what it shows of the session and the open
+//! workspace beyond them, the operations behind the rest of their controls, and the sheet the page
+//! presents.
 
-#include "KavloCore/Domain/Project.h"
 #include "KavloCore/Domain/UserProfile.h"
 #include "KavloCore/Domain/Workspace.h"
-#include "KavloCore/Domain/WorkspaceMembership.h"
 #include "KavloData/Services/KavloServiceMode.h"
 #include "KavloFeatures/Shared/KavloAppPhase.h"
 
-#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -22,31 +20,40 @@ namespace kavlo {
 
 class ConversationListModel;
 class ProfileDraftForm;
+class TasksController;
+class WorkspaceAdministration;
+
+//! The parts the settings page and the profile gate read and change directly: the profile drafts,
+//! the conversation list (the channel count), the member directory and the open workspace's
+//! membership, and the projects. Each reports its own changes.
+struct SettingsScreenParts {
+    ProfileDraftForm *profileForm = nullptr;
+    ConversationListModel *conversations = nullptr;
+    WorkspaceAdministration *administration = nullptr;
+    TasksController *tasks = nullptr;
+};
 
 // The application model makes one for the window; QML hands it to each settings screen model
-// (`SettingsScreenModel.context`). The presented sheet is kept here, so the page and the window's
-// overlay read the same one. Every call comes from the main thread.
+// (`SettingsScreenModel.context`), and tests fake it. The presented sheet is kept here, so the page
+// and the window's overlay read the same one. Every call comes from the main thread.
 class SettingsScreenContext : public QObject {
     Q_OBJECT
 
 public:
-    using QObject::QObject;
+    explicit SettingsScreenContext(SettingsScreenParts parts, QObject *parent = nullptr)
+        : QObject(parent)
+        , m_parts(parts)
+    {
+    }
 
-    //! The drafts the page and the gate edit, their error line and the saving flag.
-    [[nodiscard]] virtual ProfileDraftForm *profileDraftForm() const = 0;
-    [[nodiscard]] virtual ConversationListModel *conversations() const = 0;
+    [[nodiscard]] const SettingsScreenParts &parts() const noexcept { return m_parts; }
 
     [[nodiscard]] virtual KavloAppPhase appPhase() const = 0;
     [[nodiscard]] virtual KavloServiceMode serviceMode() const = 0;
     [[nodiscard]] virtual std::optional<UserProfile> currentUser() const = 0;
     [[nodiscard]] virtual QList<Workspace> workspaces() const = 0;
     [[nodiscard]] virtual std::optional<QUuid> selectedWorkspaceID() const = 0;
-    [[nodiscard]] virtual std::optional<WorkspaceMembership> selectedMembership() const = 0;
-    [[nodiscard]] virtual QList<UserProfile> members() const = 0;
-    [[nodiscard]] virtual QList<Project> projects() const = 0;
     [[nodiscard]] virtual bool isSigningOut() const = 0;
-    [[nodiscard]] virtual bool canSubmitProfile() const = 0;
-    [[nodiscard]] virtual bool hasUnsavedProfileChanges() const = 0;
     [[nodiscard]] virtual bool canSignOut() const = 0;
     [[nodiscard]] virtual bool canSwitchToPreviewFallback() const = 0;
     [[nodiscard]] virtual bool supportsNotifications() const = 0;
@@ -56,16 +63,6 @@ public:
 
     virtual void setCompactSidebarEnabled(bool enabled) = 0;
     virtual void setPushNotificationsEnabled(bool enabled) = 0;
-    //! The drafts again from the stored profile, without the error line.
-    virtual void resetProfileDrafts() = 0;
-    //! Moves the handle and the setup form's workspace name along while they follow the name.
-    virtual void updateProfileDisplayName(const QString &displayName) = 0;
-    virtual void updateProfileHandle(const QString &handle) = 0;
-    virtual void updateProfileRoleTitle(const QString &roleTitle) = 0;
-    virtual void updateProfileStatusLine(const QString &statusLine) = 0;
-    virtual void updateProfileAvatarImageData(std::optional<QByteArray> imageData) = 0;
-    virtual void rejectProfileAvatarImage(const QString &message) = 0;
-    virtual void saveProfile() = 0;
     virtual void signOut() = 0;
     virtual void usePreviewFallback() = 0;
 
@@ -80,14 +77,13 @@ public:
     }
 
 signals:
-    //! Something the page shows changed: the session, the workspace, its members, channels or
-    //! projects, the mode, phase or push setting.
+    //! Something the page shows changed that the parts do not report: the signed-in user, the
+    //! workspaces, the selection or the memberships, the mode, phase, sign-out or a window setting.
     void changed();
-    void currentUserChanged();
-    void compactSidebarEnabledChanged();
     void presentedSheetChanged();
 
 private:
+    SettingsScreenParts m_parts;
     QString m_presentedSheet;
 };
 

@@ -340,13 +340,13 @@ private slots:
         user.handle = QString();
         harness.auth->restoreAnswer = [user] { return AuthSession::authenticated(user); };
         harness.bootstrap();
-        model.updateProfileDisplayName(QStringLiteral("Ada Lovelace"));
+        model.profileDraftForm()->updateDisplayName(QStringLiteral("Ada Lovelace"));
         QCOMPARE(model.profileDraftForm()->profileHandle(), QStringLiteral("@ada-lovelace"));
         QCOMPARE(model.workspaceSetup()->workspaceSetupName(), QStringLiteral("Ada Lovelace's Workspace"));
-        model.updateProfileDisplayName(QStringLiteral("Ada King"));
+        model.profileDraftForm()->updateDisplayName(QStringLiteral("Ada King"));
         QCOMPARE(model.profileDraftForm()->profileHandle(), QStringLiteral("@ada-king"));
-        model.updateProfileHandle(QStringLiteral("countess"));
-        model.updateProfileDisplayName(QStringLiteral("Augusta Ada King"));
+        model.profileDraftForm()->updateHandle(QStringLiteral("countess"));
+        model.profileDraftForm()->updateDisplayName(QStringLiteral("Augusta Ada King"));
         QCOMPARE(model.profileDraftForm()->profileHandle(), QStringLiteral("countess"));
     }
 
@@ -359,23 +359,25 @@ private slots:
         harness.auth->restoreAnswer = [user] { return AuthSession::authenticated(user); };
         harness.bootstrap();
         QCOMPARE(model.appPhase(), KavloAppPhase::profileCompletionRequired);
-        model.updateProfileDisplayName(QStringLiteral("   "));
-        model.saveProfile();
+        model.profileDraftForm()->updateDisplayName(QStringLiteral("   "));
+        model.profileDraftForm()->save();
         QCOMPARE(model.profileDraftForm()->profileSaveErrorMessage(),
             std::optional(QStringLiteral("Enter your full name.")));
         QVERIFY(!model.profileDraftForm()->isSavingProfile());
 
-        model.updateProfileDisplayName(QStringLiteral("Pelan Tovhal"));
-        model.updateProfileRoleTitle(QStringLiteral(" Product lead "));
+        model.profileDraftForm()->updateDisplayName(QStringLiteral("Pelan Tovhal"));
+        model.profileDraftForm()->updateRoleTitle(QStringLiteral(" Product lead "));
         harness.auth->restoreAnswer = nullptr;
-        model.saveProfile();
+        model.toasts()->setToast(ToastState::persistent(QStringLiteral("Unable to sign out"), QString(), QString()));
+        model.profileDraftForm()->save();
         QVERIFY(model.profileDraftForm()->isSavingProfile());
+        QCOMPARE(model.toast(), std::nullopt); // a save that starts takes the last failure's toast away
         runPendingTurns();
         QCOMPARE(model.appPhase(), KavloAppPhase::ready);
         QVERIFY(!model.profileDraftForm()->isSavingProfile());
         QCOMPARE(model.currentUser()->roleTitle, QStringLiteral("Product lead"));
         QCOMPARE(model.profileDraftForm()->profileRoleTitle(), QStringLiteral("Product lead"));
-        QVERIFY(!model.hasUnsavedProfileChanges());
+        QVERIFY(!model.profileDraftForm()->hasUnsavedChanges());
     }
 
     void thePreviewFallbackReplacesTheContainer()
