@@ -1,7 +1,10 @@
 #include "KavloCore/Domain/WorkspaceSetupDraft.h"
 #include "KavloDesignSystem/KavloFilePicker/FilePickerSeam.h"
+#include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
+#include "KavloFeatures/Chat/Model/ConversationListModel.h"
 #include "KavloFeatures/Settings/Screen/KavloSettingsScreen.h"
 #include "KavloFeatures/Settings/Screen/SettingsScreenModel.h"
+#include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/KavloFeatures/Support/ScreenFakes.h"
 #include "tests/support/KavloTest.h"
@@ -13,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace SettingsScreenSuite {
 
@@ -163,6 +168,31 @@ private slots:
         QCOMPARE(fixture.state->profile()[u"canCancel"_s].toBool(), true);
         fixture.state->disappeared();
         QCOMPARE(fixture.harness.model->profileDraftForm()->profileDisplayName(), saved);
+    }
+
+    // The page follows its parts on their own notices, with no word from the model: a channel gone
+    // from the list, a smaller member directory and no projects show at once.
+    void thePageFollowsItsParts()
+    {
+        SettingsFixture fixture;
+        const SettingsScreenParts &parts = fixture.harness.model->settingsScreenContext()->parts();
+        const QVariantMap before = fixture.state->onboarding();
+        QVERIFY(before[u"hasProject"_s].toBool());
+        QVERIFY(before[u"memberCount"_s].toInt() > 1);
+        const auto channel
+            = std::find_if(parts.conversations->conversations().cbegin(), parts.conversations->conversations().cend(),
+                [](const Conversation &conversation) { return conversation.kind == ConversationKind::channel; });
+        QVERIFY(channel != parts.conversations->conversations().cend());
+
+        parts.conversations->remove(channel->id());
+        parts.conversations->publish();
+        QCOMPARE(fixture.state->onboarding()[u"channelCount"_s].toInt(), before[u"channelCount"_s].toInt() - 1);
+        const UserProfile first = parts.administration->members().first();
+        parts.administration->setMemberDirectory({}, { first });
+        QCOMPARE(fixture.state->onboarding()[u"memberCount"_s].toInt(), 1);
+        QCOMPARE(fixture.state->onboarding()[u"firstMembers"_s].toList().size(), 1);
+        parts.tasks->installProjects({});
+        QVERIFY(!fixture.state->onboarding()[u"hasProject"_s].toBool());
     }
 
     void aNewNameAndAPhotoFromThePickerAreSaved_data()
