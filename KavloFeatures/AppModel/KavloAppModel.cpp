@@ -2,8 +2,8 @@
 
 #include "KavloCore/Foundation/KavloError.h"
 #include "KavloCore/Foundation/Uuid.h"
-#include "KavloData/Services/KavloTelemetry.h"
-#include "KavloData/Services/MainBundle.h"
+#include "KavloData/Configuration/MainBundle.h"
+#include "KavloData/Telemetry/KavloTelemetry.h"
 #include "KavloFeatures/AppModel/KavloAppModelParts.h"
 #include "KavloFeatures/AppModel/KavloAppModelScreenContexts.h"
 #include "KavloFeatures/AppModel/KavloAppModelShellContext.h"

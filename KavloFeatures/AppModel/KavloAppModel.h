@@ -7,7 +7,7 @@
 #include "KavloCore/Domain/UserProfile.h"
 #include "KavloCore/Domain/Workspace.h"
 #include "KavloCore/Domain/WorkspaceMembership.h"
-#include "KavloData/Services/KavloServiceContainer.h"
+#include "KavloData/Assembly/KavloServiceContainer.h"
 #include "KavloFeatures/AppModel/KavloAppModelTimings.h"
 #include "KavloFeatures/AppModel/KavloAppModelTypes.h"
 #include "KavloFeatures/Chat/Model/ChatComposerSheet.h"

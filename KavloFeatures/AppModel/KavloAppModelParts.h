@@ -19,7 +19,7 @@
 #include "KavloCore/Services/TaskRepository.h"
 #include "KavloCore/Services/UploadService.h"
 #include "KavloCore/Services/WorkspaceRepository.h"
-#include "KavloData/Services/KavloTelemetry.h"
+#include "KavloData/Telemetry/KavloTelemetry.h"
 #include "KavloFeatures/Account/Model/AuthenticationForm.h"
 #include "KavloFeatures/Account/Model/ProfileDraftForm.h"
 #include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"

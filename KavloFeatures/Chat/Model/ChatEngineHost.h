@@ -6,7 +6,7 @@
 #include "KavloCore/Domain/NotificationItem.h"
 #include "KavloCore/Domain/SearchResultDestination.h"
 #include "KavloCore/Domain/TaskEvent.h"
-#include "KavloData/Services/KavloTelemetry.h"
+#include "KavloData/Telemetry/KavloTelemetry.h"
 #include "KavloFeatures/Chat/Model/PendingComposerAttachmentDraft.h"
 #include "KavloFeatures/Shared/KavloAppPhase.h"
 #include "KavloFeatures/Shared/ToastState.h"

@@ -7,7 +7,7 @@
 #include "KavloCore/Async/Clock.h"
 #include "KavloCore/Async/TaskHandle.h"
 #include "KavloCore/Foundation/Uuid.h"
-#include "KavloData/Services/KavloErrorIdentity.h"
+#include "KavloData/Telemetry/KavloErrorIdentity.h"
 #include "KavloFeatures/Chat/Model/ChatEngineErrors.h"
 #include "KavloFeatures/Chat/Model/ChatEngineHost.h"
 #include "KavloFeatures/Chat/Model/ChatFailureClassifier.h"

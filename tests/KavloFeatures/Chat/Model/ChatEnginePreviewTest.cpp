@@ -1,5 +1,5 @@
+#include "KavloData/Assembly/KavloServiceContainer.h"
 #include "KavloData/Mock/MockDemoData.h"
-#include "KavloData/Services/KavloServiceContainer.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "tests/KavloFeatures/Chat/Model/ChatTestSupport.h"
 #include "tests/support/KavloTest.h"
