@@ -2,8 +2,8 @@
 
 #include "KavloCore/Foundation/KavloError.h"
 #include "KavloCore/Foundation/Uuid.h"
-#include "KavloData/Services/KavloTelemetry.h"
-#include "KavloData/Services/MainBundle.h"
+#include "KavloData/Configuration/MainBundle.h"
+#include "KavloData/Telemetry/KavloTelemetry.h"
 #include "KavloFeatures/AppModel/KavloAppModelParts.h"
 #include "KavloFeatures/AppModel/KavloAppModelScreenContexts.h"
 #include "KavloFeatures/AppModel/KavloAppModelSettingsContext.h"
@@ -88,13 +88,39 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
       }))
     , m_chatHost(std::make_unique<KavloAppModelChatHost>(*this))
     , m_chat(std::make_unique<ChatEngine>(*m_chatHost, *m_clock,
-          ChatEngineDurations { timings.typingIndicatorTTL, timings.messageSendTimeout, timings.resubscribeDelays }))
+          ChatEngineDurations {
+              timings.typingIndicatorTTL, timings.messageSendTimeout, timings.resubscribeDelays.conversationEvents }))
     , m_tasksHost(std::make_unique<KavloAppModelTasksHost>(*this))
     , m_adminHost(std::make_unique<KavloAppModelAdminHost>(*this))
     , m_workspaceAdministration(std::make_unique<WorkspaceAdministration>(*m_adminHost))
     , m_workspaceSetup(std::make_unique<WorkspaceSetup>(*m_adminHost))
     , m_tasksController(std::make_unique<TasksController>(*m_tasksHost, *m_clock))
 {
+    m_taskLiveUpdates = makeTaskLiveUpdates(
+        *m_chatHost, *m_clock, timings.resubscribeDelays.taskEvents,
+        [this](const QUuid &workspaceID) { return m_services.taskRepository()->taskEvents(workspaceID); },
+        [this](TaskEvent event) { applyTaskEvent(event); },
+        [this] { setTaskLiveUpdatesPauseDetail(m_taskLiveUpdates->pauseDetail()); });
+    m_notificationLiveUpdates = makeNotificationLiveUpdates(
+        *m_chatHost, *m_clock, timings.resubscribeDelays.notificationEvents,
+        [this](
+            const QUuid &workspaceID) { return m_services.notificationRepository()->notificationEvents(workspaceID); },
+        [this](NotificationEvent event) { applyNotificationEvent(event); },
+        [this] { setNotificationLiveUpdatesPauseDetail(m_notificationLiveUpdates->pauseDetail()); },
+        [this] { return supportsNotifications(); });
+    m_notificationReadMarks = std::make_unique<NotificationReadMarks>(NotificationReadMarks::Host {
+        [this] { return appPhase(); },
+        [this] { return m_selectedWorkspaceID; },
+        [this] { return supportsNotifications(); },
+        [this]() -> NotificationRepository & { return *m_services.notificationRepository(); },
+        [this] { return dynamic_cast<LiveNotificationControls *>(m_services.notificationRepository().get()); },
+        [this](QList<NotificationItem> notifications) {
+            // A reload of the open workspace's list: the rows that changed, not a reset.
+            m_notifications->replace(std::move(notifications));
+            emit notificationsChanged();
+        },
+        [this](ToastState toast) { setToast(std::move(toast)); },
+    });
     connectTaskAndAdministrationParts();
     m_attachmentNetwork = std::make_shared<QNetworkAccessManager>();
     m_chatViewHost = std::make_unique<KavloAppModelChatViewHost>(*this);
@@ -117,20 +143,8 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
         &KavloAppModel::conversationListChanged);
     connect(m_chat.get(), &ChatEngine::activeThreadRootMessageIDChanged, this,
         &KavloAppModel::activeThreadRootMessageIDChanged);
-    connect(m_chat.get(), &ChatEngine::liveUpdatesPauseDetailChanged, this, [this](LiveUpdatesStream stream) {
-        const std::optional<QString> detail = m_chat->liveUpdatesPauseDetail(stream);
-        switch (stream) {
-        case LiveUpdatesStream::chat:
-            setChatLiveUpdatesPauseDetail(detail);
-            break;
-        case LiveUpdatesStream::tasks:
-            setTaskLiveUpdatesPauseDetail(detail);
-            break;
-        case LiveUpdatesStream::notifications:
-            setNotificationLiveUpdatesPauseDetail(detail);
-            break;
-        }
-    });
+    connect(m_chat.get(), &ChatEngine::liveUpdatesPauseDetailChanged, this,
+        [this] { setChatLiveUpdatesPauseDetail(m_chat->liveUpdatesPauseDetail()); });
     m_unreadNotifications->setSourceModel(m_notifications.get());
     connectScreenContexts();
     if (autoBootstrap) {
@@ -259,7 +273,7 @@ int KavloAppModel::unreadNotificationCount() const
 
 void KavloAppModel::markNotificationsRead()
 {
-    m_chat->markNotificationsRead();
+    m_notificationReadMarks->markAllRead();
 }
 
 ToastSink *KavloAppModel::toasts() const noexcept
@@ -622,9 +636,9 @@ void KavloAppModel::usePreviewFallback()
 
 void KavloAppModel::applyServiceContainer(KavloServiceContainer services)
 {
-    // Chat work already running keeps reading the services it started with; once none runs, the
-    // containers replaced before can go.
-    if (!m_chat->hasRunningTasks())
+    // Chat work and notification marks already running keep reading the services they started
+    // with; once none runs, the containers replaced before can go.
+    if (!m_chat->hasRunningTasks() && !m_notificationReadMarks->hasRunningTasks())
         m_retiredServices.clear();
     m_retiredServices.append(std::exchange(m_services, std::move(services)));
     m_telemetry = m_services.telemetry();

@@ -7,7 +7,7 @@
 #include "KavloCore/Domain/UserProfile.h"
 #include "KavloCore/Domain/Workspace.h"
 #include "KavloCore/Domain/WorkspaceMembership.h"
-#include "KavloData/Services/KavloServiceContainer.h"
+#include "KavloData/Assembly/KavloServiceContainer.h"
 #include "KavloFeatures/AppModel/KavloAppModelTimings.h"
 #include "KavloFeatures/AppModel/KavloAppModelTypes.h"
 #include "KavloFeatures/Chat/Model/ChatComposerSheet.h"
@@ -62,6 +62,7 @@ class ChatAttachmentDownloads;
 class ChatChannelArchive;
 class ChatComposerState;
 class ChatEngine;
+template <typename Event> class LiveUpdatesSubscription;
 class ChatEngineHost;
 class ChatMessageRowListModel;
 class ChatScreenCommands;
@@ -85,6 +86,7 @@ struct MessagePage;
 class NotificationEvent;
 class NotificationItem;
 class NotificationListModel;
+class NotificationReadMarks;
 class ProfileDraftForm;
 class Project;
 class PushDeviceTokenSync;
@@ -254,6 +256,12 @@ public:
     //! The chat side: timelines, threads, sends, read state and the change streams.
     [[nodiscard]] ChatEngine &chat() noexcept { return *m_chat; }
     [[nodiscard]] const ChatEngine &chat() const noexcept { return *m_chat; }
+    [[nodiscard]] LiveUpdatesSubscription<TaskEvent> &taskLiveUpdates() noexcept { return *m_taskLiveUpdates; }
+    [[nodiscard]] LiveUpdatesSubscription<NotificationEvent> &notificationLiveUpdates() noexcept
+    {
+        return *m_notificationLiveUpdates;
+    }
+    [[nodiscard]] NotificationReadMarks &notificationReadMarks() noexcept { return *m_notificationReadMarks; }
 
     // The parts (owned by the model, alive as long as it is).
     //! The sign-in gate's fields, lines and busy flags, its rules, and sign-in, sign-up and resend.
@@ -578,6 +586,9 @@ private:
     QList<KavloServiceContainer> m_retiredServices;
     std::unique_ptr<ChatEngineHost> m_chatHost;
     std::unique_ptr<ChatEngine> m_chat;
+    std::unique_ptr<LiveUpdatesSubscription<TaskEvent>> m_taskLiveUpdates;
+    std::unique_ptr<LiveUpdatesSubscription<NotificationEvent>> m_notificationLiveUpdates;
+    std::unique_ptr<NotificationReadMarks> m_notificationReadMarks;
     // ---- Tasks, setup and administration: after everything their hosts read, so they go first.
     std::unique_ptr<TasksHost> m_tasksHost;
     std::unique_ptr<WorkspaceAdminHost> m_adminHost;

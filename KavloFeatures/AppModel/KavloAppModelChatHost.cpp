@@ -1,6 +1,5 @@
 #include "KavloFeatures/AppModel/KavloAppModelChatHost.h"
 
-#include "KavloData/Supabase/Notifications/LiveNotificationControls.h"
 #include "KavloFeatures/AppModel/KavloAppModelParts.h"
 
 namespace kavlo {
@@ -42,26 +41,6 @@ UploadService &KavloAppModelChatHost::uploadService()
     return *m_model.m_services.uploadService();
 }
 
-TaskRepository &KavloAppModelChatHost::taskRepository()
-{
-    return *m_model.m_services.taskRepository();
-}
-
-NotificationRepository &KavloAppModelChatHost::notificationRepository()
-{
-    return *m_model.m_services.notificationRepository();
-}
-
-bool KavloAppModelChatHost::supportsNotifications() const
-{
-    return m_model.supportsNotifications();
-}
-
-LiveNotificationControls *KavloAppModelChatHost::liveNotificationControls()
-{
-    return dynamic_cast<LiveNotificationControls *>(m_model.m_services.notificationRepository().get());
-}
-
 KavloTelemetry &KavloAppModelChatHost::telemetry()
 {
     return *m_model.m_telemetry;
@@ -90,21 +69,10 @@ void KavloAppModelChatHost::markNotificationsReadLocally(
         emit m_model.notificationsChanged();
 }
 
-void KavloAppModelChatHost::replaceNotifications(QList<NotificationItem> notifications)
+QCoro::Task<void> KavloAppModelChatHost::syncNotificationReadState(
+    SearchResultDestination destination, QUuid workspaceID, bool shouldShowToast)
 {
-    // A reload of the open workspace's list: the rows that changed, not a reset.
-    m_model.m_notifications->replace(std::move(notifications));
-    emit m_model.notificationsChanged();
-}
-
-void KavloAppModelChatHost::applyTaskEvent(const TaskEvent &event)
-{
-    m_model.applyTaskEvent(event);
-}
-
-void KavloAppModelChatHost::applyNotificationEvent(const NotificationEvent &event)
-{
-    m_model.applyNotificationEvent(event);
+    return m_model.m_notificationReadMarks->syncReadState(std::move(destination), workspaceID, shouldShowToast);
 }
 
 QList<PendingComposerAttachmentDraft> KavloAppModelChatHost::discardComposerState(const QUuid &conversationID)

@@ -8,8 +8,8 @@ namespace kavlo {
 class KavloAppModel;
 
 // Answers the engine's questions from the model's session, selection and current container, and
-// passes the engine's requests (toasts, reloads, notification marks, task and notification events,
-// composer clean-up) to the model.
+// passes the engine's requests (toasts, reloads, notification marks, composer clean-up) to the
+// model.
 class KavloAppModelChatHost final : public ChatEngineHost {
 public:
     explicit KavloAppModelChatHost(KavloAppModel &model)
@@ -25,10 +25,6 @@ public:
 
     [[nodiscard]] ConversationRepository &conversationRepository() override;
     [[nodiscard]] UploadService &uploadService() override;
-    [[nodiscard]] TaskRepository &taskRepository() override;
-    [[nodiscard]] NotificationRepository &notificationRepository() override;
-    [[nodiscard]] bool supportsNotifications() const override;
-    [[nodiscard]] LiveNotificationControls *liveNotificationControls() override;
     [[nodiscard]] KavloTelemetry &telemetry() override;
 
     void showToast(const ToastState &toast) override;
@@ -37,9 +33,8 @@ public:
     [[nodiscard]] bool hasUnreadNotification(
         const SearchResultDestination &destination, const QUuid &workspaceID) const override;
     void markNotificationsReadLocally(const SearchResultDestination &destination, const QUuid &workspaceID) override;
-    void replaceNotifications(QList<NotificationItem> notifications) override;
-    void applyTaskEvent(const TaskEvent &event) override;
-    void applyNotificationEvent(const NotificationEvent &event) override;
+    QCoro::Task<void> syncNotificationReadState(
+        SearchResultDestination destination, QUuid workspaceID, bool shouldShowToast) override;
     QList<PendingComposerAttachmentDraft> discardComposerState(const QUuid &conversationID) override;
     void deleteStagedFiles(const QList<PendingComposerAttachmentDraft> &drafts) override;
 

@@ -1,7 +1,7 @@
 // The program's one model, over the container its settings choose.
 
 #include "KavloCore/Async/SystemClock.h"
-#include "KavloData/Services/ProcessInfo.h"
+#include "KavloData/Configuration/ProcessInfo.h"
 #include "KavloFeatures/AppModel/KavloAppModelParts.h"
 
 #include <QNetworkAccessManager>

@@ -249,6 +249,11 @@ void KavloAppModelShellContext::markNotificationsRead()
     m_model.markNotificationsRead();
 }
 
+void KavloAppModelShellContext::retryNotificationLiveUpdates()
+{
+    m_model.notificationLiveUpdates().retryOpenWorkspace();
+}
+
 void KavloAppModelShellContext::setIsNotificationsPresented(bool presented)
 {
     m_model.setIsNotificationsPresented(presented);

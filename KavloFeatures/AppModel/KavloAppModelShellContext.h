@@ -53,6 +53,7 @@ public:
     void triggerNewDirectMessageShortcut() override;
     void triggerNewTaskShortcut() override;
     void markNotificationsRead() override;
+    void retryNotificationLiveUpdates() override;
     void setIsNotificationsPresented(bool presented) override;
     void dismissToast() override;
     void openNotification(const QString &notificationID) override;

@@ -10,6 +10,7 @@
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "KavloFeatures/Chat/View/ChatAttachmentDownloads.h"
 #include "KavloFeatures/Shared/ToastSink.h"
+#include "KavloFeatures/Tasks/Model/TaskLiveUpdates.h"
 #include "KavloFeatures/Tasks/View/TaskAttachmentTransfers.h"
 
 #include <QNetworkAccessManager>
@@ -91,7 +92,7 @@ public:
     QList<UserProfile> members() const override { return m_model.members(); }
     MembersByID membersByID() const override { return m_model.membersByID(); }
     Timestamp now() const override { return m_clock.now(); }
-    void retryTaskLiveUpdates() override { m_model.chat().retryTaskLiveUpdates(); }
+    void retryTaskLiveUpdates() override { m_model.taskLiveUpdates().retryOpenWorkspace(); }
     void openTaskSource(const QUuid &taskID) override { m_model.openTaskSource(taskID); }
     void showToast(const ToastState &toast) override { m_model.toasts()->setToast(toast); }
     void downloadAttachment(const TaskAttachment &attachment) override

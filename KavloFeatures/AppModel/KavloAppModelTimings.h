@@ -1,6 +1,7 @@
 #pragma once
 //! The application model's durations, passed as one value.
 
+#include "KavloFeatures/Chat/Model/ChatEngineDurations.h"
 #include "KavloFeatures/Shared/LiveUpdatesResubscribeDelays.h"
 
 #include <chrono>
@@ -13,13 +14,13 @@ struct KavloAppModelTimings {
     //! How long an `appDefault` toast stays.
     std::chrono::microseconds toastDismissDelay = std::chrono::seconds(4);
     //! Lifetime of another person's typing indicator.
-    std::chrono::microseconds typingIndicatorTTL = std::chrono::seconds(6);
+    std::chrono::microseconds typingIndicatorTTL = ChatEngineDurations {}.typingIndicatorTTL;
     //! Interval of the own typing heartbeat.
     std::chrono::microseconds typingHeartbeatInterval = std::chrono::seconds(2);
     //! Own typing ends after this long without input.
     std::chrono::microseconds typingInactivityTimeout = std::chrono::seconds(3);
     //! Longest wait for one message send.
-    std::chrono::microseconds messageSendTimeout = std::chrono::seconds(20);
+    std::chrono::microseconds messageSendTimeout = ChatEngineDurations {}.messageSendTimeout;
     //! Waits before a dropped change stream is opened again.
     LiveUpdatesResubscribeDelays resubscribeDelays;
 

@@ -318,6 +318,8 @@ void KavloAppModel::apply(const WorkspaceSnapshot &snapshot)
     // of the open workspace it keeps the sends still running or failed.
     m_chat->installWorkspace(ChatWorkspaceSnapshot { snapshot.workspaceID, snapshot.conversations,
         snapshot.messagesByConversation, snapshot.paginationByConversation });
+    m_taskLiveUpdates->reset();
+    m_notificationLiveUpdates->reset();
     // Each list resets once. Installing the tasks repairs the task selection (a listed task stays,
     // else the first) and reloads its attachments and activity; the editors close.
     m_tasksController->installProjects(snapshot.projects);
@@ -353,6 +355,8 @@ void KavloAppModel::clearWorkspaceCollections()
     setMemberships({});
     m_workspaceAdministration->setMemberDirectory({}, {});
     m_chat->clearWorkspace();
+    m_taskLiveUpdates->reset();
+    m_notificationLiveUpdates->reset();
     chatViewWorkspaceCleared();
     // Lists, selection, the selected task's details and both editors; then the admin sheet.
     m_tasksController->clearWorkspaceCollections();
@@ -444,11 +448,15 @@ void KavloAppModel::markAllConversationRenderStateDirty()
 void KavloAppModel::startLiveUpdateStreams(const QUuid &workspaceID)
 {
     m_chat->startLiveUpdates(workspaceID);
+    m_taskLiveUpdates->start(workspaceID);
+    m_notificationLiveUpdates->start(workspaceID);
 }
 
 void KavloAppModel::stopLiveUpdateStreams()
 {
     m_chat->stopLiveUpdates();
+    m_taskLiveUpdates->stop();
+    m_notificationLiveUpdates->stop();
 }
 
 bool KavloAppModel::isConversationListed(const QUuid &conversationID) const

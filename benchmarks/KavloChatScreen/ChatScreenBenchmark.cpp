@@ -87,8 +87,6 @@ public:
     std::optional<QUuid> selected;
     std::function<void()> selectionChanged;
     ServerConversations conversations;
-    test::IdleTaskRepository taskRepository_;
-    test::IdleNotificationRepository notifications;
     test::IdleUploadService uploads;
     NoOpKavloTelemetry noTelemetry;
 
@@ -99,18 +97,12 @@ public:
     void selectDashboard() override { select(std::nullopt); }
     ConversationRepository &conversationRepository() override { return conversations; }
     UploadService &uploadService() override { return uploads; }
-    TaskRepository &taskRepository() override { return taskRepository_; }
-    NotificationRepository &notificationRepository() override { return notifications; }
-    bool supportsNotifications() const override { return false; }
-    LiveNotificationControls *liveNotificationControls() override { return nullptr; }
     KavloTelemetry &telemetry() override { return noTelemetry; }
     void showToast(const ToastState &) override { }
     QCoro::Task<bool> reloadWorkspace(std::optional<QUuid>) override { co_return false; }
     bool hasUnreadNotification(const SearchResultDestination &, const QUuid &) const override { return false; }
     void markNotificationsReadLocally(const SearchResultDestination &, const QUuid &) override { }
-    void replaceNotifications(QList<NotificationItem>) override { }
-    void applyTaskEvent(const TaskEvent &) override { }
-    void applyNotificationEvent(const NotificationEvent &) override { }
+    QCoro::Task<void> syncNotificationReadState(SearchResultDestination, QUuid, bool) override { co_return; }
     QList<PendingComposerAttachmentDraft> discardComposerState(const QUuid &) override { return {}; }
 
     // ChatViewHost

@@ -68,8 +68,6 @@ public:
     QUuid workspace = QUuid::createUuid();
     QUuid user = QUuid::createUuid();
     ImmediateConversations conversations;
-    test::IdleTaskRepository tasks;
-    test::IdleNotificationRepository notifications;
     test::IdleUploadService uploads;
     NoOpKavloTelemetry noTelemetry;
 
@@ -80,18 +78,12 @@ public:
     void selectDashboard() override { }
     ConversationRepository &conversationRepository() override { return conversations; }
     UploadService &uploadService() override { return uploads; }
-    TaskRepository &taskRepository() override { return tasks; }
-    NotificationRepository &notificationRepository() override { return notifications; }
-    bool supportsNotifications() const override { return false; }
-    LiveNotificationControls *liveNotificationControls() override { return nullptr; }
     KavloTelemetry &telemetry() override { return noTelemetry; }
     void showToast(const ToastState &) override { }
     QCoro::Task<bool> reloadWorkspace(std::optional<QUuid>) override { co_return false; }
     bool hasUnreadNotification(const SearchResultDestination &, const QUuid &) const override { return false; }
     void markNotificationsReadLocally(const SearchResultDestination &, const QUuid &) override { }
-    void replaceNotifications(QList<NotificationItem>) override { }
-    void applyTaskEvent(const TaskEvent &) override { }
-    void applyNotificationEvent(const NotificationEvent &) override { }
+    QCoro::Task<void> syncNotificationReadState(SearchResultDestination, QUuid, bool) override { co_return; }
     QList<PendingComposerAttachmentDraft> discardComposerState(const QUuid &) override { return {}; }
 };
 

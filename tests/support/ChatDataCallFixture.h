@@ -4,7 +4,7 @@
 
 #include "KavloCore/Async/ManualClock.h"
 #include "KavloCore/Foundation/Uuid.h"
-#include "KavloData/Services/KavloLiveConfiguration.h"
+#include "KavloData/Configuration/KavloLiveConfiguration.h"
 #include "KavloData/Supabase/Chat/SupabaseChatClient.h"
 #include "KavloData/Supabase/Chat/SupabaseMessageClient.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"

@@ -2,7 +2,7 @@
 //! A telemetry that records every call, for tests that check what was tracked or captured.
 
 #include "KavloCore/Foundation/KavloError.h"
-#include "KavloData/Services/KavloTelemetry.h"
+#include "KavloData/Telemetry/KavloTelemetry.h"
 
 #include <QHash>
 #include <QList>

@@ -2,7 +2,7 @@
 //! A session store for tests: the real `KeychainSupabaseSessionStore` over a temporary settings
 //! file and the in-memory secret store, both kept here for inspection.
 
-#include "KavloData/Services/KavloLiveConfiguration.h"
+#include "KavloData/Configuration/KavloLiveConfiguration.h"
 #include "KavloData/Supabase/Session/KeychainSupabaseSessionStore.h"
 #include "tests/support/InMemoryKeychainSessionSecurity.h"
 

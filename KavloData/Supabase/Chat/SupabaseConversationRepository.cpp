@@ -63,7 +63,7 @@ ConversationLookups makeLookups(const QList<MembershipRow> &memberships,
 } // namespace
 
 SupabaseConversationRepository::SupabaseConversationRepository(std::shared_ptr<SupabaseChatClient> client,
-    RealtimeEventStream realtimeEventStream, ConversationFallbackPollingPolicy fallbackPollingPolicy,
+    SupabaseRealtimeEventStream realtimeEventStream, ConversationFallbackPollingPolicy fallbackPollingPolicy,
     std::shared_ptr<Clock> clock, ApplicationActivePredicate isApplicationActive)
     : m_client(std::move(client))
     , m_realtimeEventStream(std::move(realtimeEventStream))

@@ -44,7 +44,6 @@ struct ResolvedConversationSnapshot {
 // stream copies what it needs, so it may outlive the repository.
 class SupabaseConversationRepository final : public ConversationRepository {
 public:
-    using RealtimeEventStream = std::function<AsyncStream<SupabaseConversationRealtimeStreamEvent>(QUuid)>;
     using ApplicationActivePredicate = std::function<bool()>;
     using EventContinuation = AsyncStream<ConversationEvent>::Continuation;
 
@@ -56,8 +55,9 @@ public:
     //! tables (the default heartbeat, on `clock`) that every stream of it shares. Without a clock it uses
     //! the system clock; without an activity predicate the application always counts as active.
     SupabaseConversationRepository(std::shared_ptr<SupabaseChatClient> client,
-        RealtimeEventStream realtimeEventStream = nullptr, ConversationFallbackPollingPolicy fallbackPollingPolicy = {},
-        std::shared_ptr<Clock> clock = nullptr, ApplicationActivePredicate isApplicationActive = nullptr);
+        SupabaseRealtimeEventStream realtimeEventStream = nullptr,
+        ConversationFallbackPollingPolicy fallbackPollingPolicy = {}, std::shared_ptr<Clock> clock = nullptr,
+        ApplicationActivePredicate isApplicationActive = nullptr);
     ~SupabaseConversationRepository() override;
 
     [[nodiscard]] const ConversationFallbackPollingPolicy &fallbackPollingPolicy() const noexcept
@@ -167,7 +167,7 @@ public:
     //! What one stream works with: a copy of the repository's settings.
     struct StreamContext {
         std::shared_ptr<SupabaseChatClient> client;
-        RealtimeEventStream realtimeEventStream;
+        SupabaseRealtimeEventStream realtimeEventStream;
         ConversationFallbackPollingPolicy policy;
         std::shared_ptr<Clock> clock;
         ApplicationActivePredicate isApplicationActive;
@@ -180,7 +180,7 @@ private:
         QUuid conversationID, std::optional<QUuid> parentMessageID, std::optional<Timestamp> before, int limit);
 
     std::shared_ptr<SupabaseChatClient> m_client;
-    RealtimeEventStream m_realtimeEventStream;
+    SupabaseRealtimeEventStream m_realtimeEventStream;
     ConversationFallbackPollingPolicy m_fallbackPollingPolicy;
     std::shared_ptr<Clock> m_clock;
     ApplicationActivePredicate m_isApplicationActive;

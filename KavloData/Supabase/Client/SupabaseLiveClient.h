@@ -10,7 +10,7 @@
 #include "KavloCore/Async/SharedTask.h"
 #include "KavloCore/Services/AuthSession.h"
 #include "KavloCore/Services/SignUpResult.h"
-#include "KavloData/Services/KavloLiveConfiguration.h"
+#include "KavloData/Configuration/KavloLiveConfiguration.h"
 #include "KavloData/Supabase/Client/SupabaseLiveError.h"
 #include "KavloData/Supabase/Client/SupabaseRealtimeConnectionContext.h"
 #include "KavloData/Supabase/Session/SupabaseSessionStore.h"

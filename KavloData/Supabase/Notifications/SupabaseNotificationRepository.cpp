@@ -47,7 +47,7 @@ void finishWith(const NotificationContinuation &continuation, const std::excepti
 }
 
 QCoro::Task<void> runNotificationEventProducer(std::shared_ptr<SupabaseNotificationClient> client,
-    SupabaseNotificationRepository::RealtimeEventStream open, QUuid workspaceID, NotificationContinuation continuation,
+    SupabaseRealtimeEventStream open, QUuid workspaceID, NotificationContinuation continuation,
     std::stop_token stopToken)
 {
     std::optional<QUuid> userID;
@@ -96,7 +96,7 @@ QCoro::Task<void> runNotificationEventProducer(std::shared_ptr<SupabaseNotificat
 } // namespace
 
 SupabaseNotificationRepository::SupabaseNotificationRepository(std::shared_ptr<SupabaseNotificationClient> client,
-    RealtimeEventStream realtimeEventStream, std::shared_ptr<Clock> clock)
+    SupabaseRealtimeEventStream realtimeEventStream, std::shared_ptr<Clock> clock)
     : m_client(std::move(client))
     , m_realtimeEventStream(std::move(realtimeEventStream))
 {

@@ -34,14 +34,11 @@ public:
     //! The number of notifications the list asks for.
     static constexpr qint64 listLimit = 200;
 
-    //! Opens the realtime feed of one workspace.
-    using RealtimeEventStream = std::function<AsyncStream<SupabaseConversationRealtimeStreamEvent>(QUuid)>;
-
     //! Without `realtimeEventStream` the repository opens its own realtime transport over the
     //! notification table (the default heartbeat) on the same client, timed by `clock` (the system clock
     //! when none is given).
     explicit SupabaseNotificationRepository(std::shared_ptr<SupabaseNotificationClient> client,
-        RealtimeEventStream realtimeEventStream = {}, std::shared_ptr<Clock> clock = nullptr);
+        SupabaseRealtimeEventStream realtimeEventStream = {}, std::shared_ptr<Clock> clock = nullptr);
     ~SupabaseNotificationRepository() override;
 
     [[nodiscard]] const std::shared_ptr<SupabaseNotificationClient> &client() const noexcept { return m_client; }
@@ -66,7 +63,7 @@ public:
 
 private:
     std::shared_ptr<SupabaseNotificationClient> m_client;
-    RealtimeEventStream m_realtimeEventStream;
+    SupabaseRealtimeEventStream m_realtimeEventStream;
 };
 
 } // namespace kavlo

@@ -1,10 +1,13 @@
 #pragma once
 //! The element of every realtime transport stream: joined, lost, or one row change.
 
+#include "KavloCore/Async/AsyncStream.h"
 #include "KavloData/Supabase/Realtime/SupabaseRealtimePostgresChange.h"
 
 #include <QString>
+#include <QUuid>
 
+#include <functional>
 #include <optional>
 
 namespace kavlo {
@@ -45,5 +48,9 @@ private:
     std::optional<QString> m_reason;
     std::optional<SupabaseRealtimePostgresChange> m_change;
 };
+
+//! Opens the realtime feed of one workspace: what each live repository is given
+//! (`SupabaseRealtimeWebSocketTransport::eventStream` in the program, a scripted feed in tests).
+using SupabaseRealtimeEventStream = std::function<AsyncStream<SupabaseConversationRealtimeStreamEvent>(QUuid)>;
 
 } // namespace kavlo

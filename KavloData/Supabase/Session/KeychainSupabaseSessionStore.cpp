@@ -2,7 +2,7 @@
 
 #include "KavloCore/Foundation/DecodingError.h"
 #include "KavloCore/Foundation/JsonCoding.h"
-#include "KavloData/Services/MainBundle.h"
+#include "KavloData/Configuration/MainBundle.h"
 #include "KavloData/Supabase/Session/QtKeychainSessionSecurity.h"
 #include "KavloData/Supabase/Session/SupabaseSessionStoreError.h"
 

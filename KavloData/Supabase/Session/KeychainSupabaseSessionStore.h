@@ -2,7 +2,7 @@
 //! The session store of the live client: the tokens in one secret-store item, the namespace
 //! counter and the pending confirmation challenge in the application settings.
 
-#include "KavloData/Services/KavloLiveConfiguration.h"
+#include "KavloData/Configuration/KavloLiveConfiguration.h"
 #include "KavloData/Supabase/Session/KeychainSessionSecurity.h"
 #include "KavloData/Supabase/Session/SupabaseSessionStore.h"
 

@@ -1,6 +1,6 @@
 #include "KavloData/Supabase/Session/SupabaseConfirmationLinks.h"
 
-#include "KavloData/Services/MainBundle.h"
+#include "KavloData/Configuration/MainBundle.h"
 #include "KavloData/Supabase/Session/SupabaseAuthCallbackPayload.h"
 #include "KavloData/Supabase/Support/URLAuthority.h"
 

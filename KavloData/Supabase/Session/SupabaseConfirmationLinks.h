@@ -2,7 +2,7 @@
 //! Which kind of link a sign-in confirmation link is: one on the application's URL scheme, one on
 //! the configured redirect URL, or the backend's own verification link.
 
-#include "KavloData/Services/KavloLiveConfiguration.h"
+#include "KavloData/Configuration/KavloLiveConfiguration.h"
 
 #include <QString>
 #include <QUrl>

@@ -42,7 +42,7 @@ using ControlContinuation = AsyncStream<TaskRealtimeControlEvent>::Continuation;
 // may go while its streams run.
 struct TaskStreamInputs {
     std::shared_ptr<SupabaseTaskClient> client;
-    SupabaseTaskRepository::RealtimeEventStream realtimeEventStream;
+    SupabaseRealtimeEventStream realtimeEventStream;
     TaskFallbackPollingPolicy policy;
     std::shared_ptr<Clock> clock;
 };
@@ -70,8 +70,8 @@ QString describe(const std::exception_ptr &error)
 
 // Reads the realtime feed and posts each element; a failure of the feed becomes one
 // `disconnected`, after which fallback polling carries the stream.
-QCoro::Task<void> forwardRealtimeEvents(SupabaseTaskRepository::RealtimeEventStream open, QUuid workspaceID,
-    ControlContinuation control, std::stop_token stopToken)
+QCoro::Task<void> forwardRealtimeEvents(
+    SupabaseRealtimeEventStream open, QUuid workspaceID, ControlContinuation control, std::stop_token stopToken)
 {
     AsyncStream<RealtimeEvent> feed = open(workspaceID);
     for (;;) {

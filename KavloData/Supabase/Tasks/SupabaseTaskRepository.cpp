@@ -23,7 +23,7 @@ using detail::trimmedOr;
 // cannot take the client with it.
 
 SupabaseTaskRepository::SupabaseTaskRepository(std::shared_ptr<SupabaseTaskClient> client,
-    RealtimeEventStream realtimeEventStream, TaskFallbackPollingPolicy fallbackPollingPolicy,
+    SupabaseRealtimeEventStream realtimeEventStream, TaskFallbackPollingPolicy fallbackPollingPolicy,
     std::shared_ptr<Clock> clock)
     : m_client(std::move(client))
     , m_realtimeEventStream(std::move(realtimeEventStream))

@@ -42,8 +42,6 @@ class SupabaseTaskClient;
 // into it.
 class SupabaseTaskRepository final : public TaskRepository {
 public:
-    //! Opens the realtime feed of one workspace.
-    using RealtimeEventStream = std::function<AsyncStream<SupabaseConversationRealtimeStreamEvent>(QUuid)>;
     using TaskEventContinuation = AsyncStream<TaskEvent>::Continuation;
 
     //! How long changed tasks wait to be re-read together, from the first change of a batch.
@@ -52,7 +50,7 @@ public:
     //! Without `realtimeEventStream` the repository opens its own realtime transport over the
     //! task tables (the default heartbeat) on the same client. Timers run on `clock` (the system clock
     //! when none is given).
-    SupabaseTaskRepository(std::shared_ptr<SupabaseTaskClient> client, RealtimeEventStream realtimeEventStream,
+    SupabaseTaskRepository(std::shared_ptr<SupabaseTaskClient> client, SupabaseRealtimeEventStream realtimeEventStream,
         TaskFallbackPollingPolicy fallbackPollingPolicy, std::shared_ptr<Clock> clock = nullptr);
     ~SupabaseTaskRepository() override;
 
@@ -121,7 +119,7 @@ public:
 
 private:
     std::shared_ptr<SupabaseTaskClient> m_client;
-    RealtimeEventStream m_realtimeEventStream;
+    SupabaseRealtimeEventStream m_realtimeEventStream;
     TaskFallbackPollingPolicy m_policy;
     std::shared_ptr<Clock> m_clock;
 };

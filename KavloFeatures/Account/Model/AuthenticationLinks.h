@@ -2,7 +2,7 @@
 //! How the model tells the links it is handed apart: sign-in callbacks, confirmation links with
 //! tokens, and invite links.
 
-#include "KavloData/Services/KavloLiveConfiguration.h"
+#include "KavloData/Configuration/KavloLiveConfiguration.h"
 
 #include <QList>
 #include <QMap>

@@ -1,8 +1,6 @@
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 
 #include "KavloCore/Services/ConversationRepository.h"
-#include "KavloCore/Services/NotificationRepository.h"
-#include "KavloCore/Services/TaskRepository.h"
 
 namespace kavlo {
 
@@ -15,39 +13,19 @@ ChatEngine::ChatEngine(ChatEngineHost &host, Clock &clock, ChatEngineDurations d
     , m_batcher(clock, [this](QList<ConversationEvent> batch) { applyConversationEvents(batch); })
 {
     using ChatHooks = LiveUpdatesSubscription<ConversationEvent>::Hooks;
-    m_chatSubscription = std::make_unique<LiveUpdatesSubscription<ConversationEvent>>(LiveUpdatesStream::chat, host,
-        clock, durations.resubscribeDelays.conversationEvents, QStringLiteral("Live updates paused"),
-        QStringLiteral("bolt.horizontal.circle"),
-        ChatHooks {
-            [this](
-                const QUuid &workspaceID) { return m_host.conversationRepository().conversationEvents(workspaceID); },
-            [this](ConversationEvent event) { m_batcher.enqueueConversationEvent(std::move(event)); },
-            [this] { m_batcher.clear(); },
-            [this] { m_batcher.flushPendingConversationEvents(); },
-            [this] { emit liveUpdatesPauseDetailChanged(LiveUpdatesStream::chat); },
-        });
-    using TaskHooks = LiveUpdatesSubscription<TaskEvent>::Hooks;
-    m_taskSubscription = std::make_unique<LiveUpdatesSubscription<TaskEvent>>(LiveUpdatesStream::tasks, host, clock,
-        durations.resubscribeDelays.taskEvents, QStringLiteral("Task live updates paused"), QStringLiteral("checklist"),
-        TaskHooks {
-            [this](const QUuid &workspaceID) { return m_host.taskRepository().taskEvents(workspaceID); },
-            [this](TaskEvent event) { m_host.applyTaskEvent(event); },
-            {},
-            {},
-            [this] { emit liveUpdatesPauseDetailChanged(LiveUpdatesStream::tasks); },
-        });
-    using NotificationHooks = LiveUpdatesSubscription<NotificationEvent>::Hooks;
-    m_notificationSubscription = std::make_unique<LiveUpdatesSubscription<NotificationEvent>>(
-        LiveUpdatesStream::notifications, host, clock, durations.resubscribeDelays.notificationEvents,
-        QStringLiteral("Notification live updates paused"), QStringLiteral("bell"),
-        NotificationHooks {
-            [this](
-                const QUuid &workspaceID) { return m_host.notificationRepository().notificationEvents(workspaceID); },
-            [this](NotificationEvent event) { m_host.applyNotificationEvent(event); },
-            {},
-            {},
-            [this] { emit liveUpdatesPauseDetailChanged(LiveUpdatesStream::notifications); },
-        });
+    m_chatSubscription
+        = std::make_unique<LiveUpdatesSubscription<ConversationEvent>>(LiveUpdatesStream::chat, host, clock,
+            durations.resubscribeDelay, QStringLiteral("Live updates paused"), QStringLiteral("bolt.horizontal.circle"),
+            ChatHooks {
+                [this](const QUuid &workspaceID) {
+                    return m_host.conversationRepository().conversationEvents(workspaceID);
+                },
+                [this](ConversationEvent event) { m_batcher.enqueueConversationEvent(std::move(event)); },
+                [this] { m_batcher.clear(); },
+                [this] { m_batcher.flushPendingConversationEvents(); },
+                [this] { emit liveUpdatesPauseDetailChanged(); },
+                {},
+            });
 }
 
 ChatEngine::~ChatEngine()
@@ -56,8 +34,6 @@ ChatEngine::~ChatEngine()
     for (const TaskHandle &task : std::as_const(m_typingExpiryTaskByConversation))
         task.cancel();
     m_chatSubscription->stop();
-    m_taskSubscription->stop();
-    m_notificationSubscription->stop();
     m_batcher.clear();
 }
 
@@ -248,7 +224,8 @@ void ChatEngine::installWorkspace(ChatWorkspaceSnapshot snapshot)
     }
     for (const Conversation &conversation : std::as_const(snapshot.conversations))
         m_authoritativeUnreadCoverageByConversation.insert(conversation.id(), conversation.lastActivityAt);
-    clearLiveUpdatesPauseDetails();
+    // The paused banner goes: a new workspace starts with live updates running.
+    m_chatSubscription->setPauseDetail(std::nullopt);
     // The kept sends meet what the snapshot brought: a stored copy among it, or an unclaimed
     // message that can now be told apart.
     QSet<QUuid> awaiting;
@@ -262,8 +239,6 @@ void ChatEngine::clearWorkspace()
 {
     const ChangeScope scope(*this);
     m_chatSubscription->stop();
-    m_taskSubscription->stop();
-    m_notificationSubscription->stop();
     dropPendingSends(m_pendingMessageSends.keys(), {});
     m_unclaimedOwnMessages.clear();
     m_decorationRereadTries.clear();
@@ -278,7 +253,7 @@ void ChatEngine::clearWorkspace()
         m_messageDeliveryStates.clear();
         m_deliveryStatesChanged = true;
     }
-    clearLiveUpdatesPauseDetails();
+    m_chatSubscription->setPauseDetail(std::nullopt);
 }
 
 void ChatEngine::resetPerConversationState()
@@ -320,18 +295,9 @@ void ChatEngine::resetPerConversationState()
     m_renderInvalidated = true;
 }
 
-void ChatEngine::clearLiveUpdatesPauseDetails()
-{
-    m_chatSubscription->setPauseDetail(std::nullopt);
-    m_taskSubscription->setPauseDetail(std::nullopt);
-    m_notificationSubscription->setPauseDetail(std::nullopt);
-}
-
 void ChatEngine::stopLiveUpdates()
 {
     m_chatSubscription->stop();
-    m_taskSubscription->stop();
-    m_notificationSubscription->stop();
     m_batcher.clear();
 }
 
@@ -346,60 +312,17 @@ void ChatEngine::markAllConversationRenderStateDirty()
 
 void ChatEngine::startLiveUpdates(const QUuid &workspaceID)
 {
-    startConversationEventsSubscription(workspaceID);
-    startTaskEventsSubscription(workspaceID);
-    startNotificationEventsSubscription(workspaceID);
-}
-
-void ChatEngine::startConversationEventsSubscription(const QUuid &workspaceID)
-{
     m_chatSubscription->start(workspaceID);
 }
 
-void ChatEngine::startTaskEventsSubscription(const QUuid &workspaceID)
+const std::optional<QString> &ChatEngine::liveUpdatesPauseDetail() const
 {
-    m_taskSubscription->start(workspaceID);
+    return m_chatSubscription->pauseDetail();
 }
 
-void ChatEngine::startNotificationEventsSubscription(const QUuid &workspaceID)
+void ChatEngine::retryChatLiveUpdates()
 {
-    if (m_host.supportsNotifications())
-        m_notificationSubscription->start(workspaceID);
-}
-
-std::optional<QString> ChatEngine::liveUpdatesPauseDetail(LiveUpdatesStream stream) const
-{
-    switch (stream) {
-    case LiveUpdatesStream::chat:
-        return m_chatSubscription->pauseDetail();
-    case LiveUpdatesStream::tasks:
-        return m_taskSubscription->pauseDetail();
-    case LiveUpdatesStream::notifications:
-        return m_notificationSubscription->pauseDetail();
-    }
-    Q_UNREACHABLE();
-    return std::nullopt;
-}
-
-void ChatEngine::retryLiveUpdates(LiveUpdatesStream stream)
-{
-    if (m_host.appPhase() != KavloAppPhase::ready)
-        return;
-    const auto workspaceID = m_host.selectedWorkspaceID();
-    if (!workspaceID)
-        return;
-    switch (stream) {
-    case LiveUpdatesStream::chat:
-        m_chatSubscription->retry(*workspaceID);
-        return;
-    case LiveUpdatesStream::tasks:
-        m_taskSubscription->retry(*workspaceID);
-        return;
-    case LiveUpdatesStream::notifications:
-        if (m_host.supportsNotifications())
-            m_notificationSubscription->retry(*workspaceID);
-        return;
-    }
+    m_chatSubscription->retryOpenWorkspace();
 }
 
 // Conversations ----------------------------------------------------------------------------------

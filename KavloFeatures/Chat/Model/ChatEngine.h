@@ -10,8 +10,7 @@
 #include "KavloCore/Domain/Message.h"
 #include "KavloCore/Domain/MessageDeliveryState.h"
 #include "KavloCore/Domain/MessagePage.h"
-#include "KavloCore/Domain/NotificationEvent.h"
-#include "KavloCore/Domain/TaskEvent.h"
+#include "KavloFeatures/Chat/Model/ChatEngineDurations.h"
 #include "KavloFeatures/Chat/Model/ChatEngineHost.h"
 #include "KavloFeatures/Chat/Model/ConversationEventBatcher.h"
 #include "KavloFeatures/Chat/Model/ConversationListModel.h"
@@ -20,7 +19,6 @@
 #include "KavloFeatures/Chat/Model/LiveUpdatesSubscription.h"
 #include "KavloFeatures/Chat/Model/MessageTimeline.h"
 #include "KavloFeatures/Chat/Model/PendingMessageSend.h"
-#include "KavloFeatures/Shared/LiveUpdatesResubscribeDelays.h"
 
 #include <QHash>
 #include <QObject>
@@ -32,13 +30,6 @@
 #include <optional>
 
 namespace kavlo {
-
-//! The durations the model is built with.
-struct ChatEngineDurations {
-    std::chrono::microseconds typingIndicatorTTL = std::chrono::seconds(6);
-    std::chrono::microseconds messageSendTimeout = std::chrono::seconds(20);
-    LiveUpdatesResubscribeDelays resubscribeDelays;
-};
 
 //! What a workspace snapshot brings to the chat side.
 struct ChatWorkspaceSnapshot {
@@ -69,17 +60,12 @@ public:
     //! still running or failed, with their rows and delivery states, in conversations the snapshot
     //! still lists.
     void installWorkspace(ChatWorkspaceSnapshot snapshot);
-    //! Empties every per-workspace state and stops the streams.
+    //! Empties every per-workspace state and stops the conversation stream.
     void clearWorkspace();
-    //! Starts the chat, task and notification streams of the workspace, in that order.
+    //! (Re)starts the workspace's conversation stream, dropping the events queued by the last one.
     void startLiveUpdates(const QUuid &workspaceID);
-    //! Stops the three streams and drops the chat events not yet applied.
+    //! Stops the conversation stream and drops the events not yet applied.
     void stopLiveUpdates();
-    //! (Re)starts one consumer; starting the chat stream drops the events queued by the last one.
-    void startConversationEventsSubscription(const QUuid &workspaceID);
-    void startTaskEventsSubscription(const QUuid &workspaceID);
-    //! Does nothing when the container does not support notifications.
-    void startNotificationEventsSubscription(const QUuid &workspaceID);
 
     // Conversations.
     [[nodiscard]] ConversationListModel *conversations() const noexcept { return m_conversations; }
@@ -160,7 +146,6 @@ public:
     void syncConversationReadState(const QUuid &conversationID, bool shouldShowToast);
     [[nodiscard]] bool shouldIgnoreStaleReadStateUpdate(const Conversation &conversation, qint64 incomingUnreadCount,
         std::optional<Timestamp> incomingLastReadAt) const;
-    void markNotificationsRead();
     [[nodiscard]] const QSet<QUuid> &readStateSyncSuppressedConversationIDs() const noexcept
     {
         return m_readStateSyncSuppressedConversationIDs;
@@ -170,13 +155,10 @@ public:
     void refreshConversationAccessIfNeeded(const QUuid &conversationID);
     void handleConversationAccessDenied(const QUuid &conversationID, bool shouldShowToast);
 
-    // Live updates.
-    [[nodiscard]] std::optional<QString> liveUpdatesPauseDetail(LiveUpdatesStream stream) const;
-    void retryLiveUpdates(LiveUpdatesStream stream);
-    //! The Retry actions of the paused banners.
-    void retryChatLiveUpdates() { retryLiveUpdates(LiveUpdatesStream::chat); }
-    void retryTaskLiveUpdates() { retryLiveUpdates(LiveUpdatesStream::tasks); }
-    void retryNotificationLiveUpdates() { retryLiveUpdates(LiveUpdatesStream::notifications); }
+    // Live updates of the conversation stream.
+    [[nodiscard]] const std::optional<QString> &liveUpdatesPauseDetail() const;
+    //! The Retry action of the paused banner.
+    void retryChatLiveUpdates();
 
     // Render invalidation: ids whose rendered rows are stale.
     [[nodiscard]] const QSet<QUuid> &dirtyConversationRenderConversationIDs() const noexcept
@@ -202,7 +184,7 @@ signals:
     void unreadThreadRepliesChanged(const QUuid &conversationID);
     void messageDeliveryStatesChanged();
     void typingExpirationsChanged(const QUuid &conversationID);
-    void liveUpdatesPauseDetailChanged(LiveUpdatesStream stream);
+    void liveUpdatesPauseDetailChanged();
     void renderStateInvalidated();
 
 private:
@@ -231,8 +213,6 @@ private:
     //! noting what views held, and moves the workspace generation on. Timelines, sends and delivery
     //! states are the caller's: installing keeps some of them, clearing drops them all.
     void resetPerConversationState();
-    //! The paused banners go: a new workspace (or none) starts with live updates running.
-    void clearLiveUpdatesPauseDetails();
 
     // Marks (collected for the end of the change scope).
     void markConversationDirty(const QUuid &conversationID);
@@ -360,10 +340,7 @@ private:
     QCoro::Task<void> runReadStateSync(QUuid conversationID, QUuid userID, bool shouldShowToast);
     void handleConversationReadStateFailure(
         const std::exception_ptr &error, const QUuid &conversationID, bool shouldShowToast);
-    QCoro::Task<void> syncNotificationReadState(
-        SearchResultDestination destination, QUuid workspaceID, bool shouldShowToast);
     [[nodiscard]] std::optional<QUuid> workspaceID(const QUuid &conversationID) const;
-    QCoro::Task<void> runMarkNotificationsRead(QUuid workspaceID);
     QCoro::Task<void> runAccessRefresh(QUuid workspaceID, QUuid conversationID, quint64 generation);
     QCoro::Task<void> runAccessRecoveryReload(QUuid conversationID);
 
@@ -441,7 +418,6 @@ private:
     std::optional<Timestamp> m_newestStoredMessageAt;
 
     QSet<QUuid> m_inFlightReadStateSyncConversationIDs;
-    QSet<QString> m_inFlightNotificationReadStateSyncKeys;
     QSet<QUuid> m_readStateSyncSuppressedConversationIDs;
     QSet<QUuid> m_inFlightConversationAccessRefreshIDs;
     QSet<QUuid> m_accessRecoveryConversationIDs;
@@ -463,8 +439,6 @@ private:
 
     ConversationEventBatcher m_batcher;
     std::unique_ptr<LiveUpdatesSubscription<ConversationEvent>> m_chatSubscription;
-    std::unique_ptr<LiveUpdatesSubscription<TaskEvent>> m_taskSubscription;
-    std::unique_ptr<LiveUpdatesSubscription<NotificationEvent>> m_notificationSubscription;
     // Last: its destructor cancels the tasks while everything above still exists.
     TaskScope m_tasks;
 };

@@ -2,14 +2,10 @@
 //! What the chat engine needs from the rest of the application model, in one small interface the
 //! model implements (and tests fake).
 
-#include "KavloCore/Domain/NotificationEvent.h"
-#include "KavloCore/Domain/NotificationItem.h"
 #include "KavloCore/Domain/SearchResultDestination.h"
-#include "KavloCore/Domain/TaskEvent.h"
-#include "KavloData/Services/KavloTelemetry.h"
+#include "KavloData/Telemetry/KavloTelemetry.h"
 #include "KavloFeatures/Chat/Model/PendingComposerAttachmentDraft.h"
-#include "KavloFeatures/Shared/KavloAppPhase.h"
-#include "KavloFeatures/Shared/ToastState.h"
+#include "KavloFeatures/Shared/LiveUpdatesHost.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -24,40 +20,27 @@
 namespace kavlo {
 
 class ConversationRepository;
-class LiveNotificationControls;
-class NotificationRepository;
-class TaskRepository;
 class UploadService;
 
 // Every call comes from the main thread. Repositories are read when an operation starts, so an
-// operation keeps using the container that was current when it began.
-class ChatEngineHost {
+// operation keeps using the container that was current when it began. The phase, the open
+// workspace, the telemetry and the toast come from `LiveUpdatesHost`, which the chat stream uses.
+class ChatEngineHost : public LiveUpdatesHost {
 public:
     ChatEngineHost() = default;
-    virtual ~ChatEngineHost() = default;
+    ~ChatEngineHost() override = default;
     Q_DISABLE_COPY_MOVE(ChatEngineHost)
 
     // Session and selection.
-    [[nodiscard]] virtual KavloAppPhase appPhase() const = 0;
-    [[nodiscard]] virtual std::optional<QUuid> selectedWorkspaceID() const = 0;
     [[nodiscard]] virtual std::optional<QUuid> currentUserID() const = 0;
     //! The conversation of the sidebar selection, when the selection is one.
     [[nodiscard]] virtual std::optional<QUuid> selectedConversationID() const = 0;
     //! The selected conversation went away: select the dashboard.
     virtual void selectDashboard() = 0;
 
-    // The services of the current container (never null; the live notification controls are null
-    // unless the notification repository is the live backend's).
+    // The services of the current container (never null).
     [[nodiscard]] virtual ConversationRepository &conversationRepository() = 0;
     [[nodiscard]] virtual UploadService &uploadService() = 0;
-    [[nodiscard]] virtual TaskRepository &taskRepository() = 0;
-    [[nodiscard]] virtual NotificationRepository &notificationRepository() = 0;
-    [[nodiscard]] virtual bool supportsNotifications() const = 0;
-    [[nodiscard]] virtual LiveNotificationControls *liveNotificationControls() = 0;
-    [[nodiscard]] virtual KavloTelemetry &telemetry() = 0;
-
-    // Feedback.
-    virtual void showToast(const ToastState &toast) = 0;
 
     // The rest of the model.
     //! Reloads a workspace without committing the selection and without deferring (an empty id
@@ -66,10 +49,11 @@ public:
     [[nodiscard]] virtual bool hasUnreadNotification(
         const SearchResultDestination &destination, const QUuid &workspaceID) const = 0;
     virtual void markNotificationsReadLocally(const SearchResultDestination &destination, const QUuid &workspaceID) = 0;
-    //! Installs a freshly fetched notification list (the model sorts it).
-    virtual void replaceNotifications(QList<NotificationItem> notifications) = 0;
-    virtual void applyTaskEvent(const TaskEvent &event) = 0;
-    virtual void applyNotificationEvent(const NotificationEvent &event) = 0;
+    //! Tells the backend that the destination's notifications are read (the notification read
+    //! marks); awaited before the conversation's read mark counts as done.
+    virtual QCoro::Task<void> syncNotificationReadState(
+        SearchResultDestination destination, QUuid workspaceID, bool shouldShowToast)
+        = 0;
     //! A conversation was removed: end the user's own typing there, drop its composer text and
     //! return its staged files (the engine deletes them with the sends' files).
     virtual QList<PendingComposerAttachmentDraft> discardComposerState(const QUuid &conversationID) = 0;

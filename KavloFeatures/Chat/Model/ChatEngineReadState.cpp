@@ -1,9 +1,7 @@
-// Read state of conversations and their notifications, and recovery when access to a
-// conversation is lost.
+// Read state of conversations (with the notifications of a conversation read), and recovery when
+// access to a conversation is lost.
 
 #include "KavloCore/Services/ConversationRepository.h"
-#include "KavloCore/Services/NotificationRepository.h"
-#include "KavloData/Supabase/Notifications/LiveNotificationControls.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "KavloFeatures/Chat/Model/ChatFailureClassifier.h"
 
@@ -59,7 +57,7 @@ QCoro::Task<void> ChatEngine::runReadStateSync(QUuid conversationID, QUuid userI
         const bool hadUnread = m_host.hasUnreadNotification(destination, *workspace);
         m_host.markNotificationsReadLocally(destination, *workspace);
         if (hadUnread) {
-            co_await syncNotificationReadState(destination, *workspace, shouldShowToast);
+            co_await m_host.syncNotificationReadState(destination, *workspace, shouldShowToast);
             if (!self)
                 co_return;
         }
@@ -103,72 +101,10 @@ bool ChatEngine::shouldIgnoreStaleReadStateUpdate(
     return *incomingLastReadAt < newest;
 }
 
-QCoro::Task<void> ChatEngine::syncNotificationReadState(
-    SearchResultDestination destination, QUuid workspaceID, bool shouldShowToast)
-{
-    if (!m_host.supportsNotifications())
-        co_return;
-    LiveNotificationControls *marker = m_host.liveNotificationControls();
-    if (!marker)
-        co_return;
-    const QString key = notificationReadStateSyncKey(destination, workspaceID);
-    if (m_inFlightNotificationReadStateSyncKeys.contains(key))
-        co_return;
-    m_inFlightNotificationReadStateSyncKeys.insert(key);
-    const QPointer<ChatEngine> self(this);
-    std::exception_ptr failure;
-    try {
-        co_await marker->markRead(workspaceID, destination);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure && shouldShowToast && !isCancellation(failure)) {
-        m_host.showToast(ToastState::after(QStringLiteral("Notification update failed"), errorDescription(failure),
-            QStringLiteral("bell"), std::chrono::seconds(8)));
-    }
-    m_inFlightNotificationReadStateSyncKeys.remove(key);
-}
-
 std::optional<QUuid> ChatEngine::workspaceID(const QUuid &conversationID) const
 {
     const Conversation *listed = m_conversations->find(conversationID);
     return listed ? std::optional<QUuid>(listed->workspaceID()) : std::nullopt;
-}
-
-void ChatEngine::markNotificationsRead()
-{
-    if (m_host.appPhase() != KavloAppPhase::ready || !m_host.supportsNotifications())
-        return;
-    const auto workspace = m_host.selectedWorkspaceID();
-    if (!workspace)
-        return;
-    const QUuid workspaceID = *workspace;
-    m_tasks.start([this, workspaceID](std::stop_token) { return runMarkNotificationsRead(workspaceID); });
-}
-
-QCoro::Task<void> ChatEngine::runMarkNotificationsRead(QUuid workspaceID)
-{
-    const QPointer<ChatEngine> self(this);
-    NotificationRepository &repository = m_host.notificationRepository();
-    std::exception_ptr failure;
-    try {
-        co_await repository.markAllRead(workspaceID);
-        if (!self || m_host.selectedWorkspaceID() != workspaceID)
-            co_return;
-        QList<NotificationItem> fetched = co_await repository.notifications(workspaceID);
-        if (!self || m_host.selectedWorkspaceID() != workspaceID)
-            co_return;
-        m_host.replaceNotifications(std::move(fetched));
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || m_host.selectedWorkspaceID() != workspaceID || isCancellation(failure))
-        co_return;
-    m_host.showToast(ToastState::after(QStringLiteral("Notification update failed"), errorDescription(failure),
-        QStringLiteral("bell"), std::chrono::seconds(8)));
 }
 
 // Access recovery ----------------------------------------------------------------------------------

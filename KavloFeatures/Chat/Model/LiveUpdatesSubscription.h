@@ -7,11 +7,12 @@
 #include "KavloCore/Async/Clock.h"
 #include "KavloCore/Async/TaskHandle.h"
 #include "KavloCore/Foundation/Uuid.h"
-#include "KavloData/Services/KavloErrorIdentity.h"
+#include "KavloData/Telemetry/KavloErrorIdentity.h"
 #include "KavloFeatures/Chat/Model/ChatEngineErrors.h"
-#include "KavloFeatures/Chat/Model/ChatEngineHost.h"
+#include "KavloFeatures/Chat/Model/ChatEngineHost.h" // captureError
 #include "KavloFeatures/Chat/Model/ChatFailureClassifier.h"
 #include "KavloFeatures/Chat/Model/LiveUpdatesStream.h"
+#include "KavloFeatures/Shared/LiveUpdatesHost.h"
 
 #include <QPointer>
 
@@ -38,9 +39,12 @@ public:
         std::function<void()> onFinished;
         //! The pause detail changed value.
         std::function<void()> onPauseDetailChanged;
+        //! Whether the backend offers the stream at all (empty: always); while it does not, `start`
+        //! and `retry` do nothing.
+        std::function<bool()> isAvailable;
     };
 
-    LiveUpdatesSubscription(LiveUpdatesStream stream, ChatEngineHost &host, Clock &clock,
+    LiveUpdatesSubscription(LiveUpdatesStream stream, LiveUpdatesHost &host, Clock &clock,
         std::chrono::microseconds resubscribeDelay, QString toastTitle, QString toastSymbol, Hooks hooks)
         : m_stream(stream)
         , m_host(host)
@@ -61,13 +65,8 @@ public:
     //! (Re)starts the consumer for `workspaceID`, cancelling a pending resubscription.
     void start(const QUuid &workspaceID)
     {
-        std::exchange(m_resubscribeTask, {}).cancel();
-        m_consumerTask.cancel();
-        if (m_hooks.onStart)
-            m_hooks.onStart();
-        m_consumerTask = TaskHandle::start([this, workspaceID](std::stop_token stop) -> QCoro::Task<void> {
-            return consume(this, workspaceID, std::move(stop));
-        });
+        if (isAvailable())
+            begin(workspaceID);
     }
 
     //! Cancels the consumer and any pending resubscription.
@@ -80,8 +79,26 @@ public:
     //! The banner's Retry: reports the manual retry and starts at once.
     void retry(const QUuid &workspaceID)
     {
+        if (!isAvailable())
+            return;
         m_host.telemetry().track(QStringLiteral("realtime_stream_manual_retry"), baseProperties(workspaceID));
-        start(workspaceID);
+        begin(workspaceID);
+    }
+
+    //! Retry for the open workspace; nothing outside the ready phase or without a workspace.
+    void retryOpenWorkspace()
+    {
+        if (m_host.appPhase() != KavloAppPhase::ready)
+            return;
+        if (const std::optional<QUuid> workspaceID = m_host.selectedWorkspaceID())
+            retry(*workspaceID);
+    }
+
+    //! Stops and forgets the pause: a new workspace (or none) starts with live updates running.
+    void reset()
+    {
+        stop();
+        setPauseDetail(std::nullopt);
     }
 
     void setPauseDetail(std::optional<QString> detail)
@@ -91,6 +108,20 @@ public:
         m_pauseDetail = std::move(detail);
         if (m_hooks.onPauseDetailChanged)
             m_hooks.onPauseDetailChanged();
+    }
+
+private:
+    [[nodiscard]] bool isAvailable() const { return !m_hooks.isAvailable || m_hooks.isAvailable(); }
+
+    void begin(const QUuid &workspaceID)
+    {
+        std::exchange(m_resubscribeTask, {}).cancel();
+        m_consumerTask.cancel();
+        if (m_hooks.onStart)
+            m_hooks.onStart();
+        m_consumerTask = TaskHandle::start([this, workspaceID](std::stop_token stop) -> QCoro::Task<void> {
+            return consume(this, workspaceID, std::move(stop));
+        });
     }
 
     void scheduleResubscribe(const QUuid &workspaceID, const std::exception_ptr &error, bool shouldNotifyUser)
@@ -134,7 +165,6 @@ public:
         m_host.telemetry().track(QStringLiteral("realtime_fallback_stopped"), baseProperties(workspaceID));
     }
 
-private:
     [[nodiscard]] KavloTelemetryProperties baseProperties(const QUuid &workspaceID) const
     {
         return { { QStringLiteral("stream"), toRawValue(m_stream) },
@@ -190,11 +220,11 @@ private:
             co_return;
         self->m_host.telemetry().track(
             QStringLiteral("realtime_stream_resubscribe_attempt"), self->baseProperties(workspaceID));
-        self->start(workspaceID);
+        self->begin(workspaceID);
     }
 
     LiveUpdatesStream m_stream;
-    ChatEngineHost &m_host;
+    LiveUpdatesHost &m_host;
     Clock &m_clock;
     std::chrono::microseconds m_resubscribeDelay;
     QString m_toastTitle;

@@ -187,7 +187,7 @@ ChatScreenModel::State ChatScreenModel::derive() const
     state.canCreateTaskFromMessage = commands.canCreateTaskFromMessage();
     // The header's edit rule only asks whether the user manages the workspace.
     state.membershipRole = commands.isWorkspaceManager() ? QStringLiteral("admin") : QStringLiteral("member");
-    if (const auto pause = m_parts.engine->liveUpdatesPauseDetail(LiveUpdatesStream::chat))
+    if (const auto pause = m_parts.engine->liveUpdatesPauseDetail())
         state.pauseDetail = *pause;
     if (!conversation)
         return state;

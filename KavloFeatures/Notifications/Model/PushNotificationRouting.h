@@ -3,7 +3,7 @@
 
 #include "KavloCore/Async/TaskScope.h"
 #include "KavloCore/Domain/SearchResultDestination.h"
-#include "KavloData/Services/KavloTelemetry.h"
+#include "KavloData/Telemetry/KavloTelemetry.h"
 #include "KavloFeatures/Notifications/Model/PendingNotificationRoute.h"
 
 #include <QCoro/QCoroTask>

@@ -6,7 +6,7 @@
 
 #include "KavloCore/Domain/UserProfile.h"
 #include "KavloCore/Domain/Workspace.h"
-#include "KavloData/Services/KavloServiceMode.h"
+#include "KavloData/Configuration/KavloServiceMode.h"
 #include "KavloFeatures/Shared/KavloAppPhase.h"
 
 #include <QList>

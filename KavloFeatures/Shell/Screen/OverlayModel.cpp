@@ -308,7 +308,7 @@ void OverlayModel::markNotificationsRead()
 void OverlayModel::retryNotificationLiveUpdates()
 {
     if (m_context)
-        m_context->parts().chat->retryNotificationLiveUpdates();
+        m_context->retryNotificationLiveUpdates();
 }
 
 void OverlayModel::dismissProjectManagement()

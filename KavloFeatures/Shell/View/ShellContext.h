@@ -120,6 +120,7 @@ public:
     virtual void triggerNewDirectMessageShortcut() = 0;
     virtual void triggerNewTaskShortcut() = 0;
     virtual void markNotificationsRead() = 0;
+    virtual void retryNotificationLiveUpdates() = 0;
     virtual void setIsNotificationsPresented(bool presented) = 0;
     virtual void dismissToast() = 0;
     //! Goes to the notification's destination; an id that names none is ignored.

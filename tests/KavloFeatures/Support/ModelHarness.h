@@ -3,6 +3,7 @@
 //! the workspace repository wrapped so a test can hold their calls, and telemetry recorded.
 
 #include "KavloCore/Async/ManualClock.h"
+#include "KavloData/Assembly/KavloServiceContainer.h"
 #include "KavloData/Mock/KavloMockStore.h"
 #include "KavloData/Mock/MockAuthService.h"
 #include "KavloData/Mock/MockConversationRepository.h"
@@ -13,8 +14,7 @@
 #include "KavloData/Mock/MockTaskRepository.h"
 #include "KavloData/Mock/MockUploadService.h"
 #include "KavloData/Mock/MockWorkspaceRepository.h"
-#include "KavloData/Services/KavloServiceContainer.h"
-#include "KavloData/Services/KavloTelemetry.h"
+#include "KavloData/Telemetry/KavloTelemetry.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
 // Model tests read every part of the model.
 #include "KavloFeatures/AppModel/KavloAppModelParts.h"

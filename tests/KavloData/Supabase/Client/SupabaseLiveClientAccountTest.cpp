@@ -1,5 +1,5 @@
 #include "KavloCore/Services/AuthServiceError.h"
-#include "KavloData/Services/MainBundle.h"
+#include "KavloData/Configuration/MainBundle.h"
 #include "KavloData/Supabase/Client/NetworkTransportError.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 #include "KavloData/Supabase/Session/SupabaseSessionStoreError.h"

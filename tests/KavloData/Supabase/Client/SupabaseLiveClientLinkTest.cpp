@@ -1,4 +1,4 @@
-#include "KavloData/Services/MainBundle.h"
+#include "KavloData/Configuration/MainBundle.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
 #include "tests/KavloData/Supabase/Client/LiveClientFixture.h"
 #include "tests/support/KavloTest.h"

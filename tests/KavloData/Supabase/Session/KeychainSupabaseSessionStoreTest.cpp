@@ -1,7 +1,7 @@
 #include "KavloData/Supabase/Session/KeychainSupabaseSessionStore.h"
 
 #include "KavloCore/Foundation/DecodingError.h"
-#include "KavloData/Services/MainBundle.h"
+#include "KavloData/Configuration/MainBundle.h"
 #include "KavloData/Supabase/Session/SupabaseSessionStoreError.h"
 #include "tests/support/KavloTest.h"
 #include "tests/support/SessionStoreFixture.h"

@@ -1,5 +1,5 @@
+#include "KavloData/Assembly/KavloServiceContainer.h"
 #include "KavloData/Mock/MockDemoData.h"
-#include "KavloData/Services/KavloServiceContainer.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "tests/KavloFeatures/Chat/Model/ChatTestSupport.h"
 #include "tests/support/KavloTest.h"
@@ -37,18 +37,12 @@ public:
     void selectDashboard() override { selected.reset(); }
     ConversationRepository &conversationRepository() override { return *services.conversationRepository(); }
     UploadService &uploadService() override { return *services.uploadService(); }
-    TaskRepository &taskRepository() override { return *services.taskRepository(); }
-    NotificationRepository &notificationRepository() override { return *services.notificationRepository(); }
-    bool supportsNotifications() const override { return services.capabilities().supportsNotifications; }
-    LiveNotificationControls *liveNotificationControls() override { return nullptr; }
     KavloTelemetry &telemetry() override { return *services.telemetry(); }
     void showToast(const ToastState &toast) override { toasts.append(toast); }
     QCoro::Task<bool> reloadWorkspace(std::optional<QUuid>) override { co_return false; }
     bool hasUnreadNotification(const SearchResultDestination &, const QUuid &) const override { return false; }
     void markNotificationsReadLocally(const SearchResultDestination &, const QUuid &) override { }
-    void replaceNotifications(QList<NotificationItem>) override { }
-    void applyTaskEvent(const TaskEvent &) override { }
-    void applyNotificationEvent(const NotificationEvent &) override { }
+    QCoro::Task<void> syncNotificationReadState(SearchResultDestination, QUuid, bool) override { co_return; }
     QList<PendingComposerAttachmentDraft> discardComposerState(const QUuid &) override { return {}; }
     void deleteStagedFiles(const QList<PendingComposerAttachmentDraft> &) override { }
 };

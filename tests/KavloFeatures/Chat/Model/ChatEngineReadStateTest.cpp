@@ -111,34 +111,6 @@ private slots:
         QCOMPARE(f.listed(f.random.id()).id(), f.random.id());
     }
 
-    void markAllReadReplacesTheList()
-    {
-        ChatEngineFixture f;
-        f.engine->markNotificationsRead();
-        settle();
-        f.host.notificationRepository_.markAll.open({});
-        settle();
-        f.host.notificationRepository_.lists.open({});
-        settle();
-        QCOMPARE(f.host.replacedNotifications.size(), 1);
-
-        // The re-fetch answers after a switch: the list is left alone and no toast is shown.
-        f.engine->markNotificationsRead();
-        settle();
-        f.host.notificationRepository_.markAll.open({});
-        settle();
-        f.host.workspaceID = QUuid::createUuid();
-        f.host.notificationRepository_.lists.fail(backendError(QStringLiteral("Offline.")));
-        settle();
-        QCOMPARE(f.host.replacedNotifications.size(), 1);
-        QVERIFY(f.host.toasts.isEmpty());
-
-        f.host.notificationsSupported = false;
-        f.engine->markNotificationsRead();
-        settle();
-        QCOMPARE(f.host.notificationRepository_.markAll.waiting(), 0);
-    }
-
     // Access recovery.
     void aRecheckRemovesAnUnlistedConversationQuietly()
     {

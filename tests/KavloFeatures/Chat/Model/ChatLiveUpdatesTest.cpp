@@ -26,8 +26,7 @@ private slots:
         for (int round = 0; round < 2; ++round) {
             f.host.conversations.eventStreams.last().finish(backendError(QStringLiteral(" Socket closed.\n")));
             settle();
-            QCOMPARE(f.engine->liveUpdatesPauseDetail(LiveUpdatesStream::chat),
-                std::optional<QString>(QStringLiteral("Socket closed.")));
+            QCOMPARE(f.engine->liveUpdatesPauseDetail(), std::optional<QString>(QStringLiteral("Socket closed.")));
             QCOMPARE(f.host.toasts.last(),
                 (ToastState::after(QStringLiteral("Live updates paused"),
                     QStringLiteral(" Socket closed.\n Reconnecting..."), QStringLiteral("bolt.horizontal.circle"),
@@ -37,7 +36,7 @@ private slots:
                 QStringLiteral("kavlo::test::backenderror_0"));
             f.clock.advance(2s);
             settle();
-            QVERIFY(!f.engine->liveUpdatesPauseDetail(LiveUpdatesStream::chat));
+            QVERIFY(!f.engine->liveUpdatesPauseDetail());
         }
         QCOMPARE(f.host.conversations.eventStreams.size(), 3);
         const QStringList round { QStringLiteral("realtime_stream_disconnected"),
@@ -57,15 +56,15 @@ private slots:
         f.engine->startLiveUpdates(f.workspace);
         settle();
         QVERIFY(f.host.conversations.eventStreams.isEmpty());
-        QCOMPARE(f.engine->liveUpdatesPauseDetail(LiveUpdatesStream::chat),
-            std::optional<QString>(QStringLiteral("Realtime is unreachable.")));
+        QCOMPARE(
+            f.engine->liveUpdatesPauseDetail(), std::optional<QString>(QStringLiteral("Realtime is unreachable.")));
         QCOMPARE(f.host.toasts.size(), 1);
         QCOMPARE(f.host.toasts.last().title, QStringLiteral("Live updates paused"));
         QCOMPARE(f.host.captured.last().context, QStringLiteral("realtime_chat_stream_disconnected"));
         f.clock.advance(2s);
         settle();
         QCOMPARE(f.host.conversations.eventStreams.size(), 1);
-        QVERIFY(!f.engine->liveUpdatesPauseDetail(LiveUpdatesStream::chat));
+        QVERIFY(!f.engine->liveUpdatesPauseDetail());
     }
 
     void aFinishedStreamFlushesAndResubscribesQuietly()
@@ -78,7 +77,7 @@ private slots:
         settle();
         QCOMPARE(f.listed(f.random.id()).unreadCount, 1); // applied without waiting for the window
         QVERIFY(f.host.toasts.isEmpty());
-        QVERIFY(!f.engine->liveUpdatesPauseDetail(LiveUpdatesStream::chat));
+        QVERIFY(!f.engine->liveUpdatesPauseDetail());
         f.clock.advance(2s);
         settle();
         QCOMPARE(f.host.trackedEvents(), QStringList { QStringLiteral("realtime_stream_resubscribe_attempt") });
@@ -112,7 +111,7 @@ private slots:
         f.host.conversations.eventStreams.last().finish(backendError(QStringLiteral("Socket closed.")));
         settle();
         f.host.tracked.clear();
-        f.engine->retryLiveUpdates(LiveUpdatesStream::chat);
+        f.engine->retryChatLiveUpdates();
         settle();
         QCOMPARE(f.host.conversations.eventStreams.size(), 2);
         f.clock.advance(2s);
@@ -123,7 +122,7 @@ private slots:
         QCOMPARE(f.host.conversations.eventStreams.size(), 2);
 
         f.host.phase = KavloAppPhase::bootstrapping;
-        f.engine->retryLiveUpdates(LiveUpdatesStream::chat);
+        f.engine->retryChatLiveUpdates();
         settle();
         QCOMPARE(f.host.conversations.eventStreams.size(), 2);
     }
@@ -153,34 +152,6 @@ private slots:
         QCOMPARE(g.host.conversations.eventStreams.size(), 1);
     }
 
-    void taskAndNotificationEventsGoStraightToTheModel()
-    {
-        ChatEngineFixture f;
-        f.host.notificationsSupported = false;
-        f.engine->startLiveUpdates(f.workspace);
-        settle();
-        QCOMPARE(f.host.tasks.eventStreams.size(), 1);
-        QVERIFY(f.host.notificationRepository_.eventStreams.isEmpty());
-        f.host.tasks.eventStreams.last().yield(TaskEvent::taskRemoved(QUuid::createUuid()));
-        settle();
-        QCOMPARE(f.host.taskEvents.size(), 1);
-        f.host.tasks.eventStreams.last().finish(backendError(QString()));
-        settle();
-        QCOMPARE(f.engine->liveUpdatesPauseDetail(LiveUpdatesStream::tasks),
-            std::optional<QString>(QStringLiteral("Connection interrupted.")));
-        QCOMPARE(f.host.toasts.last().title, QStringLiteral("Task live updates paused"));
-
-        // Installing a workspace empties the pause, so the next consumer reports no resubscription.
-        ChatWorkspaceSnapshot snapshot;
-        snapshot.workspaceID = f.workspace;
-        f.engine->installWorkspace(snapshot);
-        QVERIFY(!f.engine->liveUpdatesPauseDetail(LiveUpdatesStream::tasks));
-        f.host.tracked.clear();
-        f.engine->startLiveUpdates(f.workspace);
-        settle();
-        QVERIFY(f.host.tracked.isEmpty());
-    }
-
     void clearingStopsEverything()
     {
         ChatEngineFixture f;
@@ -189,7 +160,6 @@ private slots:
         f.engine->clearWorkspace();
         settle();
         QVERIFY(f.host.conversations.eventStreams.last().isTerminated());
-        QVERIFY(f.host.tasks.eventStreams.last().isTerminated());
         QCOMPARE(f.engine->conversations()->rowCount(), 0);
     }
 };

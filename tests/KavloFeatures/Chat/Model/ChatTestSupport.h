@@ -1,6 +1,7 @@
 #pragma once
-//! Fakes for the chat engine's tests: gated repositories that answer when a test says so, fake
-//! change streams, and a host that records what the engine asked of the model.
+//! Fakes for the chat engine's tests and those of the task and notification streams and read
+//! marks: gated repositories that answer when a test says so, fake change streams, and a host that
+//! records what the engine asked of the model.
 
 #include "KavloCore/Async/AsyncStream.h"
 #include "KavloCore/Async/CancellationError.h"
@@ -15,6 +16,7 @@
 #include "KavloData/Supabase/Client/SupabaseLiveError.h"
 #include "KavloData/Supabase/Notifications/LiveNotificationControls.h"
 #include "KavloFeatures/Chat/Model/ChatEngineHost.h"
+#include "KavloFeatures/Notifications/Model/NotificationReadMarks.h"
 #include "tests/support/IdleServices.h"
 #include "tests/support/RecordingTelemetry.h"
 
@@ -326,6 +328,18 @@ public:
     QList<QUuid> discardedComposers;
     QList<PendingComposerAttachmentDraft> deletedFiles;
 
+    //! The notification read marks over this host's fakes, which the engine's conversation marks
+    //! go through as they go through the model's.
+    NotificationReadMarks readMarks { NotificationReadMarks::Host {
+        [this] { return phase; },
+        [this] { return workspaceID; },
+        [this] { return notificationsSupported; },
+        [this]() -> NotificationRepository & { return notificationRepository_; },
+        [this]() -> LiveNotificationControls * { return liveNotifications ? &marker : nullptr; },
+        [this](QList<NotificationItem> items) { replacedNotifications.append(items); },
+        [this](ToastState toast) { toasts.append(toast); },
+    } };
+
     KavloAppPhase appPhase() const override { return phase; }
     std::optional<QUuid> selectedWorkspaceID() const override { return workspaceID; }
     std::optional<QUuid> currentUserID() const override { return userID; }
@@ -333,10 +347,6 @@ public:
     void selectDashboard() override { selectedConversation.reset(); }
     ConversationRepository &conversationRepository() override { return conversations; }
     UploadService &uploadService() override { return uploads; }
-    TaskRepository &taskRepository() override { return tasks; }
-    NotificationRepository &notificationRepository() override { return notificationRepository_; }
-    bool supportsNotifications() const override { return notificationsSupported; }
-    LiveNotificationControls *liveNotificationControls() override { return liveNotifications ? &marker : nullptr; }
     KavloTelemetry &telemetry() override { return recorder; }
     void showToast(const ToastState &toast) override { toasts.append(toast); }
     QCoro::Task<bool> reloadWorkspace(std::optional<QUuid> id) override
@@ -353,9 +363,11 @@ public:
         locallyMarkedRead.append(destination);
         unreadDestinations.removeAll(destination);
     }
-    void replaceNotifications(QList<NotificationItem> items) override { replacedNotifications.append(items); }
-    void applyTaskEvent(const TaskEvent &event) override { taskEvents.append(event); }
-    void applyNotificationEvent(const NotificationEvent &event) override { notificationEvents.append(event); }
+    QCoro::Task<void> syncNotificationReadState(
+        SearchResultDestination destination, QUuid workspace, bool shouldShowToast) override
+    {
+        return readMarks.syncReadState(std::move(destination), workspace, shouldShowToast);
+    }
     QList<PendingComposerAttachmentDraft> discardComposerState(const QUuid &conversationID) override
     {
         discardedComposers.append(conversationID);
