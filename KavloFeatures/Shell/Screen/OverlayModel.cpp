@@ -16,8 +16,6 @@
 #include "KavloFeatures/Shell/View/ToolbarPresenter.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 
-#include <QMetaMethod>
-
 namespace kavlo {
 
 namespace {
@@ -68,19 +66,16 @@ void OverlayModel::setContext(ShellContext *context)
     m_navigation.cancel();
     m_context = context;
     if (context) {
-        // The overlays read the application model, its search panel and the profile drafts (the
-        // user menu).
+        // The overlays read the application model, its search panel and the profile drafts' name
+        // and address (the setup gate's account box).
         m_connections.append(connect(context, &ShellContext::changed, this, &OverlayModel::refresh));
-        const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("refresh()"));
-        for (QObject *source : { static_cast<QObject *>(context->parts().workspaceSearch),
-                 static_cast<QObject *>(context->parts().profileDraftForm) }) {
-            const QMetaObject &meta = *source->metaObject();
-            for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
-                const QMetaMethod method = meta.method(i);
-                if (method.methodType() == QMetaMethod::Signal && method.parameterCount() == 0)
-                    m_connections.append(connect(source, method, this, slot));
-            }
-        }
+        WorkspaceSearch *search = context->parts().workspaceSearch;
+        for (const auto signal : { &WorkspaceSearch::searchQueryChanged, &WorkspaceSearch::isSearchPresentedChanged })
+            m_connections.append(connect(search, signal, this, &OverlayModel::refresh));
+        ProfileDraftForm *drafts = context->parts().profileDraftForm;
+        for (const auto signal :
+            { &ProfileDraftForm::profileDisplayNameChanged, &ProfileDraftForm::profileEmailChanged })
+            m_connections.append(connect(drafts, signal, this, &OverlayModel::refresh));
         m_connections.append(connect(context->parts().workspaceSearch, &WorkspaceSearch::searchQueryChanged, this,
             &OverlayModel::searchQueryChanged));
         QAbstractItemModel *results = context->parts().workspaceSearch->searchResults();

@@ -121,7 +121,7 @@ signals:
     void stateChanged();
 
 private:
-    Q_SLOT void refresh();
+    void refresh();
     void searchQueryChanged();
     void navigate(SearchResultDestination destination, QUuid workspaceID);
 

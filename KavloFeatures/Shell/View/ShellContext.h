@@ -144,7 +144,8 @@ signals:
     void selectionChanged();
     void compactSidebarEnabledChanged();
     void isSigningOutChanged();
-    //! After any change of the application model's own state (the notices above included).
+    //! Something the overlays show changed that the parts do not report: the phase, the services,
+    //! the notifications and their pause, the toast, the workspaces, the user or the members.
     void changed();
 
 private:
