@@ -9,7 +9,6 @@
 #include "KavloFeatures/AppModel/KavloAppModelShellContext.h"
 #include "KavloFeatures/AppModel/KavloAppModelTasksScreenContext.h"
 #include "KavloFeatures/Shared/PropertyUpdate.h"
-#include "KavloFeatures/Tasks/View/TasksScreenSource.h"
 
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -139,7 +138,6 @@ KavloAppModel::~KavloAppModel()
     // deletes its staged files itself.
     m_shellContext.reset();
     m_settingsScreenContext.reset();
-    m_tasksScreenSource.reset();
     m_tasksScreenContext.reset();
     m_dashboardScreenContext.reset();
     m_chatScreenContext.reset();
@@ -284,12 +282,6 @@ void KavloAppModel::connectScreenContexts()
     connect(conversations, &QAbstractItemModel::dataChanged, dashboard, &DashboardScreenContext::changed);
 
     m_tasksScreenContext = makeTasksScreenContext(*this, *m_clock);
-    m_tasksScreenSource = std::make_unique<TasksScreenSource>(*m_tasksController, *m_tasksScreenContext);
-    for (const auto signal :
-        { &KavloAppModel::workspacesChanged, &KavloAppModel::selectedWorkspaceIDChanged, &KavloAppModel::membersChanged,
-            &KavloAppModel::membershipsChanged, &KavloAppModel::appPhaseChanged, &KavloAppModel::serviceModeChanged,
-            &KavloAppModel::currentUserChanged, &KavloAppModel::taskLiveUpdatesPauseDetailChanged })
-        connect(this, signal, m_tasksScreenSource.get(), &TasksScreenSource::contextChanged);
 
     m_settingsScreenContext = std::make_unique<KavloAppModelSettingsContext>(*this);
     SettingsScreenContext *settings = m_settingsScreenContext.get();

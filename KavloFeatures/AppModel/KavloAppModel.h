@@ -71,7 +71,6 @@ class DashboardScreenContext;
 class SettingsScreenContext;
 class ShellContext;
 class TasksScreenContext;
-class TasksScreenSource;
 class ChatSheets;
 class ChatTimelineRenderer;
 class Clock;
@@ -118,7 +117,7 @@ struct WorkspaceSnapshot;
 //
 // QML never sees this object. Each screen model is given the parts it reads and a context of its
 // own that the root implements (`chatScreenContext()`, `dashboardScreenContext()`,
-// `tasksScreenSource()`, `settingsScreenContext()`; the toast is `toasts()`); the program hands
+// `tasksScreenContext()`, `settingsScreenContext()`; the toast is `toasts()`); the program hands
 // the window a ShellModel over the root's `shellContext()`, which passes them on. Code and tests read a part's state
 // on the part, under the design's names (`tasksController()->selectedTaskID()`).
 //
@@ -283,7 +282,7 @@ public:
     {
         return m_dashboardScreenContext.get();
     }
-    [[nodiscard]] TasksScreenSource *tasksScreenSource() const noexcept { return m_tasksScreenSource.get(); }
+    [[nodiscard]] TasksScreenContext *tasksScreenContext() const noexcept { return m_tasksScreenContext.get(); }
     [[nodiscard]] SettingsScreenContext *settingsScreenContext() const noexcept
     {
         return m_settingsScreenContext.get();
@@ -617,7 +616,6 @@ private:
     std::unique_ptr<ChatScreenContext> m_chatScreenContext;
     std::unique_ptr<DashboardScreenContext> m_dashboardScreenContext;
     std::unique_ptr<TasksScreenContext> m_tasksScreenContext;
-    std::unique_ptr<TasksScreenSource> m_tasksScreenSource;
     std::unique_ptr<SettingsScreenContext> m_settingsScreenContext;
     std::unique_ptr<ShellContext> m_shellContext;
     // Last: cancels every task the model started before the state they touch goes.

@@ -1,7 +1,7 @@
 #include "KavloFeatures/AppModel/KavloAppModelShellContext.h"
 
 #include "KavloFeatures/AppModel/KavloAppModelParts.h"
-#include "KavloFeatures/Tasks/View/TasksScreenSource.h"
+#include "KavloFeatures/Tasks/View/TasksScreenContext.h"
 
 #include <utility>
 
@@ -25,7 +25,7 @@ ShellParts shellParts(KavloAppModel &model)
         .workspaceAdministration = model.workspaceAdministration(),
         .chatScreenContext = model.chatScreenContext(),
         .dashboardScreenContext = model.dashboardScreenContext(),
-        .tasksScreenSource = model.tasksScreenSource(),
+        .tasksScreenContext = model.tasksScreenContext(),
         .settingsScreenContext = model.settingsScreenContext(),
         .toasts = model.toasts(),
     };

@@ -12,7 +12,7 @@
 #include "KavloFeatures/Settings/View/SettingsScreenContext.h"
 #include "KavloFeatures/Shared/ToastSink.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
-#include "KavloFeatures/Tasks/View/TasksScreenSource.h"
+#include "KavloFeatures/Tasks/View/TasksScreenContext.h"
 
 #include <QAbstractItemModel>
 #include <QObject>
@@ -39,11 +39,11 @@ struct DashboardScreenContextForeign {
     QML_UNCREATABLE("The application model makes the dashboard's context.")
 };
 
-struct TasksScreenSourceForeign {
+struct TasksScreenContextForeign {
     Q_GADGET
-    QML_FOREIGN(kavlo::TasksScreenSource)
-    QML_NAMED_ELEMENT(TasksScreenSource)
-    QML_UNCREATABLE("The application model makes the tasks screens' source.")
+    QML_FOREIGN(kavlo::TasksScreenContext)
+    QML_NAMED_ELEMENT(TasksScreenContext)
+    QML_UNCREATABLE("The application model makes the tasks screens' context.")
 };
 
 struct SettingsScreenContextForeign {

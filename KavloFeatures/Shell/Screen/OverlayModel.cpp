@@ -72,6 +72,10 @@ void OverlayModel::setContext(ShellContext *context)
         WorkspaceSearch *search = context->parts().workspaceSearch;
         for (const auto signal : { &WorkspaceSearch::searchQueryChanged, &WorkspaceSearch::isSearchPresentedChanged })
             m_connections.append(connect(search, signal, this, &OverlayModel::refresh));
+        TasksController *tasks = context->parts().tasksController;
+        for (const auto signal :
+            { &TasksController::taskEditorStateChanged, &TasksController::projectEditorStateChanged })
+            m_connections.append(connect(tasks, signal, this, &OverlayModel::refresh));
         ProfileDraftForm *drafts = context->parts().profileDraftForm;
         for (const auto signal :
             { &ProfileDraftForm::profileDisplayNameChanged, &ProfileDraftForm::profileEmailChanged })
@@ -215,6 +219,10 @@ void OverlayModel::refresh()
         { QStringLiteral("canOpenPreview"), m && m->canSwitchToPreviewFallback() },
     };
     changed |= storeIfChanged(m_setupGate, setup);
+
+    const TasksController *tasks = m ? m->parts().tasksController : nullptr;
+    changed |= storeIfChanged(m_isTaskEditorPresented, tasks && tasks->isTaskEditorSheetPresented());
+    changed |= storeIfChanged(m_isProjectManagementPresented, tasks && tasks->isProjectManagementSheetPresented());
 
     if (changed)
         emit stateChanged();

@@ -55,6 +55,9 @@ class OverlayModel : public QObject {
     //! The setup gate's account box and ways out: profileName, profileEmail, accountEmail (the
     //! signed-in user's), canSignOut, canOpenPreview.
     Q_PROPERTY(QVariantMap setupGate READ setupGate NOTIFY stateChanged)
+    //! The task side presents its editor sheet, or the project management card.
+    Q_PROPERTY(bool isTaskEditorPresented READ isTaskEditorPresented NOTIFY stateChanged)
+    Q_PROPERTY(bool isProjectManagementPresented READ isProjectManagementPresented NOTIFY stateChanged)
     // The model's parts the sheets bind to; null until the model offers them.
     Q_PROPERTY(kavlo::TasksController *tasksController READ tasksController NOTIFY modelChanged)
     Q_PROPERTY(kavlo::WorkspaceSetup *workspaceSetup READ workspaceSetup NOTIFY modelChanged)
@@ -93,6 +96,8 @@ public:
     [[nodiscard]] QString currentUserID() const { return m_currentUserID; }
     [[nodiscard]] QVariantList directMessageCandidates() const { return m_directMessageCandidates; }
     [[nodiscard]] QVariantMap setupGate() const { return m_setupGate; }
+    [[nodiscard]] bool isTaskEditorPresented() const { return m_isTaskEditorPresented; }
+    [[nodiscard]] bool isProjectManagementPresented() const { return m_isProjectManagementPresented; }
     [[nodiscard]] TasksController *tasksController() const;
     [[nodiscard]] WorkspaceSetup *workspaceSetup() const;
     [[nodiscard]] WorkspaceAdministration *workspaceAdministration() const;
@@ -145,6 +150,8 @@ private:
     QString m_currentUserID;
     QVariantList m_directMessageCandidates;
     QVariantMap m_setupGate;
+    bool m_isTaskEditorPresented = false;
+    bool m_isProjectManagementPresented = false;
 };
 
 } // namespace kavlo

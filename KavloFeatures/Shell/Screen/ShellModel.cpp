@@ -148,9 +148,9 @@ DashboardScreenContext *ShellModel::dashboardContext() const
     return m_context ? m_context->parts().dashboardScreenContext : nullptr;
 }
 
-TasksScreenSource *ShellModel::tasksSource() const
+TasksScreenContext *ShellModel::tasksContext() const
 {
-    return m_context ? m_context->parts().tasksScreenSource : nullptr;
+    return m_context ? m_context->parts().tasksScreenContext : nullptr;
 }
 
 SettingsScreenContext *ShellModel::settingsContext() const

@@ -12,7 +12,7 @@
 #include "KavloFeatures/Shell/Screen/ShellGates.h"
 #include "KavloFeatures/Shell/Screen/SidebarConversationRows.h"
 #include "KavloFeatures/Shell/View/ShellContext.h"
-#include "KavloFeatures/Tasks/View/TasksScreenSource.h"
+#include "KavloFeatures/Tasks/View/TasksScreenContext.h"
 
 #include <QFlags>
 #include <QMetaMethod>
@@ -41,7 +41,7 @@ class ShellModel : public QObject {
     // screen and the toast.
     Q_PROPERTY(kavlo::ChatScreenContext *chatContext READ chatContext NOTIFY modelChanged)
     Q_PROPERTY(kavlo::DashboardScreenContext *dashboardContext READ dashboardContext NOTIFY modelChanged)
-    Q_PROPERTY(kavlo::TasksScreenSource *tasksSource READ tasksSource NOTIFY modelChanged)
+    Q_PROPERTY(kavlo::TasksScreenContext *tasksContext READ tasksContext NOTIFY modelChanged)
     Q_PROPERTY(kavlo::SettingsScreenContext *settingsContext READ settingsContext NOTIFY modelChanged)
     Q_PROPERTY(kavlo::ToastSink *toasts READ toasts NOTIFY modelChanged)
     Q_PROPERTY(QString rootContent READ rootContent NOTIFY rootContentChanged)
@@ -98,7 +98,7 @@ public:
     // Null without a model.
     [[nodiscard]] ChatScreenContext *chatContext() const;
     [[nodiscard]] DashboardScreenContext *dashboardContext() const;
-    [[nodiscard]] TasksScreenSource *tasksSource() const;
+    [[nodiscard]] TasksScreenContext *tasksContext() const;
     [[nodiscard]] SettingsScreenContext *settingsContext() const;
     [[nodiscard]] ToastSink *toasts() const;
 

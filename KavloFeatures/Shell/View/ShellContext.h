@@ -36,7 +36,7 @@ class DashboardScreenContext;
 class ProfileDraftForm;
 class SettingsScreenContext;
 class TasksController;
-class TasksScreenSource;
+class TasksScreenContext;
 class ToastSink;
 class WorkspaceAdministration;
 class WorkspaceSearch;
@@ -57,7 +57,7 @@ struct ShellParts {
     WorkspaceAdministration *workspaceAdministration = nullptr;
     ChatScreenContext *chatScreenContext = nullptr;
     DashboardScreenContext *dashboardScreenContext = nullptr;
-    TasksScreenSource *tasksScreenSource = nullptr;
+    TasksScreenContext *tasksScreenContext = nullptr;
     SettingsScreenContext *settingsScreenContext = nullptr;
     ToastSink *toasts = nullptr;
 };
