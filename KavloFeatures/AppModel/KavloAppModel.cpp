@@ -4,6 +4,8 @@
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Services/KavloTelemetry.h"
 #include "KavloData/Services/MainBundle.h"
+#include "KavloFeatures/Administration/View/WorkspaceSetupContext.h"
+#include "KavloFeatures/AppModel/KavloAppModelAdministrationContext.h"
 #include "KavloFeatures/AppModel/KavloAppModelParts.h"
 #include "KavloFeatures/AppModel/KavloAppModelScreenContexts.h"
 #include "KavloFeatures/AppModel/KavloAppModelShellContext.h"
@@ -137,11 +139,12 @@ KavloAppModel::~KavloAppModel()
     // they read, in the reverse order of their making. A send the engine drops while it goes then
     // deletes its staged files itself.
     m_shellContext.reset();
+    m_workspaceSetupContext.reset();
+    m_administrationContext.reset();
     m_settingsScreenContext.reset();
     m_tasksScreenContext.reset();
     m_dashboardScreenContext.reset();
     m_chatScreenContext.reset();
-    m_chatScreenCommands.reset();
     m_chatArchive.reset();
     m_chatDownloads.reset();
     m_chatSheets.reset();
@@ -252,17 +255,7 @@ ToastSink *KavloAppModel::toasts() const noexcept
 
 void KavloAppModel::connectScreenContexts()
 {
-    m_chatScreenCommands = std::make_unique<KavloAppModelChatCommands>(*this);
-    m_chatScreenContext = std::make_unique<ChatScreenContext>(ChatScreenParts { m_chat.get(), m_chatScreen.get(),
-        m_chatComposer.get(), m_chatTimeline.get(), m_timelineRows.get(), m_threadRows.get(), m_chatDownloads.get(),
-        m_chatSheets.get(), m_chatScreenCommands.get() });
-    // What the chat screen shows of the model beyond its parts: the selection and what the rows
-    // show of members and tasks, the role, a focus target, the stream's pause, mode and phase.
-    for (const auto signal : { &KavloAppModel::selectionChanged, &KavloAppModel::membersChanged,
-             &KavloAppModel::tasksChanged, &KavloAppModel::membershipsChanged, &KavloAppModel::projectsChanged,
-             &KavloAppModel::pendingChatDeepLinkFocusTargetChanged, &KavloAppModel::chatLiveUpdatesPauseDetailChanged,
-             &KavloAppModel::serviceModeChanged, &KavloAppModel::appPhaseChanged, &KavloAppModel::composerTextChanged })
-        connect(this, signal, m_chatScreenContext.get(), &ChatScreenContext::changed);
+    m_chatScreenContext = std::make_unique<KavloAppModelChatContext>(*this);
 
     m_dashboardScreenContext = std::make_unique<KavloAppModelDashboardContext>(*this,
         DashboardScreenParts {
@@ -295,6 +288,9 @@ void KavloAppModel::connectScreenContexts()
     connect(this, &KavloAppModel::compactSidebarEnabledChanged, settings,
         &SettingsScreenContext::compactSidebarEnabledChanged);
     connect(this, &KavloAppModel::currentUserChanged, settings, &SettingsScreenContext::currentUserChanged);
+
+    m_administrationContext = std::make_unique<KavloAppModelAdministrationContext>(*this);
+    m_workspaceSetupContext = std::make_unique<WorkspaceSetupContext>(WorkspaceSetupParts { m_workspaceSetup.get() });
 
     // Last: the shell hands on the contexts above.
     m_shellContext = std::make_unique<KavloAppModelShellContext>(*this);

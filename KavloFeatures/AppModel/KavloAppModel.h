@@ -64,13 +64,14 @@ class ChatComposerState;
 class ChatEngine;
 class ChatEngineHost;
 class ChatMessageRowListModel;
-class ChatScreenCommands;
 class ChatScreenContext;
 class ChatScreenState;
 class DashboardScreenContext;
 class SettingsScreenContext;
 class ShellContext;
 class TasksScreenContext;
+class WorkspaceAdministrationContext;
+class WorkspaceSetupContext;
 class ChatSheets;
 class ChatTimelineRenderer;
 class Clock;
@@ -286,6 +287,14 @@ public:
     [[nodiscard]] SettingsScreenContext *settingsScreenContext() const noexcept
     {
         return m_settingsScreenContext.get();
+    }
+    [[nodiscard]] WorkspaceAdministrationContext *administrationContext() const noexcept
+    {
+        return m_administrationContext.get();
+    }
+    [[nodiscard]] WorkspaceSetupContext *workspaceSetupContext() const noexcept
+    {
+        return m_workspaceSetupContext.get();
     }
     //! The window's toast, for the screens and sheets that show one.
     [[nodiscard]] ToastSink *toasts() const noexcept;
@@ -612,11 +621,12 @@ private:
     std::unique_ptr<ChatAttachmentDownloads> m_chatDownloads;
     std::unique_ptr<ChatChannelArchive> m_chatArchive;
     // The screens' contexts, over all of the above (so they go first).
-    std::unique_ptr<ChatScreenCommands> m_chatScreenCommands;
     std::unique_ptr<ChatScreenContext> m_chatScreenContext;
     std::unique_ptr<DashboardScreenContext> m_dashboardScreenContext;
     std::unique_ptr<TasksScreenContext> m_tasksScreenContext;
     std::unique_ptr<SettingsScreenContext> m_settingsScreenContext;
+    std::unique_ptr<WorkspaceAdministrationContext> m_administrationContext;
+    std::unique_ptr<WorkspaceSetupContext> m_workspaceSetupContext;
     std::unique_ptr<ShellContext> m_shellContext;
     // Last: cancels every task the model started before the state they touch goes.
     TaskScope m_jobs;

@@ -26,6 +26,8 @@ ShellParts shellParts(KavloAppModel &model)
         .chatScreenContext = model.chatScreenContext(),
         .dashboardScreenContext = model.dashboardScreenContext(),
         .tasksScreenContext = model.tasksScreenContext(),
+        .administrationContext = model.administrationContext(),
+        .workspaceSetupContext = model.workspaceSetupContext(),
         .settingsScreenContext = model.settingsScreenContext(),
         .toasts = model.toasts(),
     };

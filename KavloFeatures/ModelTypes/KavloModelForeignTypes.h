@@ -4,6 +4,8 @@
 
 #include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
 #include "KavloFeatures/Administration/Model/WorkspaceSetup.h"
+#include "KavloFeatures/Administration/View/WorkspaceAdministrationContext.h"
+#include "KavloFeatures/Administration/View/WorkspaceSetupContext.h"
 #include "KavloFeatures/Chat/View/ChatChannelArchive.h"
 #include "KavloFeatures/Chat/View/ChatMessageRowListModel.h"
 #include "KavloFeatures/Chat/View/ChatScreenContext.h"
@@ -44,6 +46,20 @@ struct TasksScreenContextForeign {
     QML_FOREIGN(kavlo::TasksScreenContext)
     QML_NAMED_ELEMENT(TasksScreenContext)
     QML_UNCREATABLE("The application model makes the tasks screens' context.")
+};
+
+struct WorkspaceAdministrationContextForeign {
+    Q_GADGET
+    QML_FOREIGN(kavlo::WorkspaceAdministrationContext)
+    QML_NAMED_ELEMENT(WorkspaceAdministrationContext)
+    QML_UNCREATABLE("The application model makes the administration sheet's context.")
+};
+
+struct WorkspaceSetupContextForeign {
+    Q_GADGET
+    QML_FOREIGN(kavlo::WorkspaceSetupContext)
+    QML_NAMED_ELEMENT(WorkspaceSetupContext)
+    QML_UNCREATABLE("The application model makes the setup gate's context.")
 };
 
 struct SettingsScreenContextForeign {

@@ -116,18 +116,14 @@ Item {
     OverlayPanel {
         id: administrationOverlay
         objectName: "administrationOverlay"
-        shown: overlayLayer.isAdministrationPresented && !!overlayLayer.overlay.workspaceAdministration
+        shown: overlayLayer.isAdministrationPresented && !!overlayLayer.shell.administrationContext
         contentTop: overlayLayer.contentTop
         minimumPanelHeight: 700
         onEscapePressed: overlayLayer.dismissAdministration()
         panelSource: "qrc:/qt/qml/Kavlo/Sheets/InviteManagementView.qml"
         panelProperties: ({
             implicitWidth: 980,
-            administration: Qt.binding(() => overlayLayer.overlay.workspaceAdministration),
-            channelArchive: Qt.binding(() => overlayLayer.overlay.chatArchive),
-            conversations: Qt.binding(() => overlayLayer.overlay.conversations),
-            toastTarget: Qt.binding(() => overlayLayer.shell.toasts),
-            currentUserID: Qt.binding(() => overlayLayer.overlay.currentUserID)
+            context: Qt.binding(() => overlayLayer.shell.administrationContext)
         })
         onPanelItemChanged: if (panelItem) panelItem.dismissed.connect(overlayLayer.dismissAdministration) // qmllint disable type
         onBackdropTapped: overlayLayer.dismissAdministration()
@@ -188,7 +184,7 @@ Item {
     ChatComposerSheetModel {
         id: composer
         objectName: "chatComposerSheetModel"
-        sheets: overlayLayer.overlay.chatSheets
+        context: overlayLayer.shell.chatContext
     }
     Popup {
         id: composerPopup

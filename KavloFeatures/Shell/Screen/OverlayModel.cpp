@@ -2,13 +2,8 @@
 
 #include "KavloCore/Domain/NotificationItem.h"
 #include "KavloFeatures/Account/Model/ProfileDraftForm.h"
-#include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
-#include "KavloFeatures/Administration/Model/WorkspaceSetup.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
-#include "KavloFeatures/Chat/Model/ConversationListModel.h"
-#include "KavloFeatures/Chat/View/ChatChannelArchive.h"
 #include "KavloFeatures/Chat/View/ChatScreenState.h"
-#include "KavloFeatures/Chat/View/ChatSheets.h"
 #include "KavloFeatures/Search/Model/SearchResultsModel.h"
 #include "KavloFeatures/Search/Model/WorkspaceSearch.h"
 #include "KavloFeatures/Shared/PropertyUpdate.h"
@@ -101,39 +96,9 @@ void OverlayModel::setApplicationStateSource(ApplicationStateSource *source)
         source, &ApplicationStateSource::applicationStateChanged, this, &OverlayModel::applicationStateChanged);
 }
 
-ChatSheets *OverlayModel::chatSheets() const
-{
-    return m_context ? m_context->parts().chatSheets : nullptr;
-}
-
-ChatChannelArchive *OverlayModel::chatArchive() const
-{
-    return m_context ? m_context->parts().chatArchive : nullptr;
-}
-
-TasksController *OverlayModel::tasksController() const
-{
-    return m_context ? m_context->parts().tasksController : nullptr;
-}
-
-WorkspaceSetup *OverlayModel::workspaceSetup() const
-{
-    return m_context ? m_context->parts().workspaceSetup : nullptr;
-}
-
-WorkspaceAdministration *OverlayModel::workspaceAdministration() const
-{
-    return m_context ? m_context->parts().workspaceAdministration : nullptr;
-}
-
 SearchResultsModel *OverlayModel::searchResults() const
 {
     return m_context ? m_context->parts().workspaceSearch->searchResults() : nullptr;
-}
-
-ConversationListModel *OverlayModel::conversations() const
-{
-    return m_context ? m_context->parts().conversations : nullptr;
 }
 
 void OverlayModel::refresh()

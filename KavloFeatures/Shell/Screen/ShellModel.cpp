@@ -153,6 +153,16 @@ TasksScreenContext *ShellModel::tasksContext() const
     return m_context ? m_context->parts().tasksScreenContext : nullptr;
 }
 
+WorkspaceAdministrationContext *ShellModel::administrationContext() const
+{
+    return m_context ? m_context->parts().administrationContext : nullptr;
+}
+
+WorkspaceSetupContext *ShellModel::workspaceSetupContext() const
+{
+    return m_context ? m_context->parts().workspaceSetupContext : nullptr;
+}
+
 SettingsScreenContext *ShellModel::settingsContext() const
 {
     return m_context ? m_context->parts().settingsScreenContext : nullptr;

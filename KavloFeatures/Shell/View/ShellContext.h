@@ -39,10 +39,12 @@ class TasksController;
 class TasksScreenContext;
 class ToastSink;
 class WorkspaceAdministration;
+class WorkspaceAdministrationContext;
 class WorkspaceSearch;
 class WorkspaceSetup;
+class WorkspaceSetupContext;
 
-//! The parts the shell reads or hands on, and the screens' contexts it gives the screen models.
+//! The parts the shell reads, and the screens' and sheets' contexts it hands on.
 struct ShellParts {
     AuthenticationForm *authenticationForm = nullptr;
     ProfileDraftForm *profileDraftForm = nullptr;
@@ -58,6 +60,8 @@ struct ShellParts {
     ChatScreenContext *chatScreenContext = nullptr;
     DashboardScreenContext *dashboardScreenContext = nullptr;
     TasksScreenContext *tasksScreenContext = nullptr;
+    WorkspaceAdministrationContext *administrationContext = nullptr;
+    WorkspaceSetupContext *workspaceSetupContext = nullptr;
     SettingsScreenContext *settingsScreenContext = nullptr;
     ToastSink *toasts = nullptr;
 };
