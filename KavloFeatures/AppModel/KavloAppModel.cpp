@@ -4,13 +4,14 @@
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Configuration/MainBundle.h"
 #include "KavloData/Telemetry/KavloTelemetry.h"
+#include "KavloFeatures/Administration/View/WorkspaceSetupContext.h"
+#include "KavloFeatures/AppModel/KavloAppModelAdministrationContext.h"
 #include "KavloFeatures/AppModel/KavloAppModelParts.h"
 #include "KavloFeatures/AppModel/KavloAppModelScreenContexts.h"
 #include "KavloFeatures/AppModel/KavloAppModelSettingsContext.h"
 #include "KavloFeatures/AppModel/KavloAppModelShellContext.h"
 #include "KavloFeatures/AppModel/KavloAppModelTasksScreenContext.h"
 #include "KavloFeatures/Shared/PropertyUpdate.h"
-#include "KavloFeatures/Tasks/View/TasksScreenSource.h"
 
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -167,12 +168,12 @@ KavloAppModel::~KavloAppModel()
     // they read, in the reverse order of their making. A send the engine drops while it goes then
     // deletes its staged files itself.
     m_shellContext.reset();
+    m_workspaceSetupContext.reset();
+    m_administrationContext.reset();
     m_settingsScreenContext.reset();
-    m_tasksScreenSource.reset();
     m_tasksScreenContext.reset();
     m_dashboardScreenContext.reset();
     m_chatScreenContext.reset();
-    m_chatScreenCommands.reset();
     m_chatArchive.reset();
     m_chatDownloads.reset();
     m_chatSheets.reset();
@@ -283,17 +284,7 @@ ToastSink *KavloAppModel::toasts() const noexcept
 
 void KavloAppModel::connectScreenContexts()
 {
-    m_chatScreenCommands = std::make_unique<KavloAppModelChatCommands>(*this);
-    m_chatScreenContext = std::make_unique<ChatScreenContext>(ChatScreenParts { m_chat.get(), m_chatScreen.get(),
-        m_chatComposer.get(), m_chatTimeline.get(), m_timelineRows.get(), m_threadRows.get(), m_chatDownloads.get(),
-        m_chatSheets.get(), m_chatScreenCommands.get() });
-    // What the chat screen shows of the model beyond its parts: the selection and what the rows
-    // show of members and tasks, the role, a focus target, the stream's pause, mode and phase.
-    for (const auto signal : { &KavloAppModel::selectionChanged, &KavloAppModel::membersChanged,
-             &KavloAppModel::tasksChanged, &KavloAppModel::membershipsChanged, &KavloAppModel::projectsChanged,
-             &KavloAppModel::pendingChatDeepLinkFocusTargetChanged, &KavloAppModel::chatLiveUpdatesPauseDetailChanged,
-             &KavloAppModel::serviceModeChanged, &KavloAppModel::appPhaseChanged, &KavloAppModel::composerTextChanged })
-        connect(this, signal, m_chatScreenContext.get(), &ChatScreenContext::changed);
+    m_chatScreenContext = std::make_unique<KavloAppModelChatContext>(*this);
 
     m_dashboardScreenContext = std::make_unique<KavloAppModelDashboardContext>(*this,
         DashboardScreenParts {
@@ -313,16 +304,13 @@ void KavloAppModel::connectScreenContexts()
     connect(conversations, &QAbstractItemModel::dataChanged, dashboard, &DashboardScreenContext::changed);
 
     m_tasksScreenContext = makeTasksScreenContext(*this, *m_clock);
-    m_tasksScreenSource = std::make_unique<TasksScreenSource>(*m_tasksController, *m_tasksScreenContext);
-    for (const auto signal :
-        { &KavloAppModel::workspacesChanged, &KavloAppModel::selectedWorkspaceIDChanged, &KavloAppModel::membersChanged,
-            &KavloAppModel::membershipsChanged, &KavloAppModel::appPhaseChanged, &KavloAppModel::serviceModeChanged,
-            &KavloAppModel::currentUserChanged, &KavloAppModel::taskLiveUpdatesPauseDetailChanged })
-        connect(this, signal, m_tasksScreenSource.get(), &TasksScreenSource::contextChanged);
 
     m_settingsScreenContext = std::make_unique<KavloAppModelSettingsContext>(*this,
         SettingsScreenParts {
             m_profileForm.get(), m_chat->conversations(), m_workspaceAdministration.get(), m_tasksController.get() });
+
+    m_administrationContext = std::make_unique<KavloAppModelAdministrationContext>(*this);
+    m_workspaceSetupContext = std::make_unique<WorkspaceSetupContext>(WorkspaceSetupParts { m_workspaceSetup.get() });
 
     // Last: the shell hands on the contexts above.
     m_shellContext = std::make_unique<KavloAppModelShellContext>(*this);

@@ -65,14 +65,14 @@ class ChatEngine;
 template <typename Event> class LiveUpdatesSubscription;
 class ChatEngineHost;
 class ChatMessageRowListModel;
-class ChatScreenCommands;
 class ChatScreenContext;
 class ChatScreenState;
 class DashboardScreenContext;
 class SettingsScreenContext;
 class ShellContext;
 class TasksScreenContext;
-class TasksScreenSource;
+class WorkspaceAdministrationContext;
+class WorkspaceSetupContext;
 class ChatSheets;
 class ChatTimelineRenderer;
 class Clock;
@@ -120,7 +120,7 @@ struct WorkspaceSnapshot;
 //
 // QML never sees this object. Each screen model is given the parts it reads and a context of its
 // own that the root implements (`chatScreenContext()`, `dashboardScreenContext()`,
-// `tasksScreenSource()`, `settingsScreenContext()`; the toast is `toasts()`); the program hands
+// `tasksScreenContext()`, `settingsScreenContext()`; the toast is `toasts()`); the program hands
 // the window a ShellModel over the root's `shellContext()`, which passes them on. Code and tests read a part's state
 // on the part, under the design's names (`tasksController()->selectedTaskID()`).
 //
@@ -290,10 +290,18 @@ public:
     {
         return m_dashboardScreenContext.get();
     }
-    [[nodiscard]] TasksScreenSource *tasksScreenSource() const noexcept { return m_tasksScreenSource.get(); }
+    [[nodiscard]] TasksScreenContext *tasksScreenContext() const noexcept { return m_tasksScreenContext.get(); }
     [[nodiscard]] SettingsScreenContext *settingsScreenContext() const noexcept
     {
         return m_settingsScreenContext.get();
+    }
+    [[nodiscard]] WorkspaceAdministrationContext *administrationContext() const noexcept
+    {
+        return m_administrationContext.get();
+    }
+    [[nodiscard]] WorkspaceSetupContext *workspaceSetupContext() const noexcept
+    {
+        return m_workspaceSetupContext.get();
     }
     //! The window's toast, for the screens and sheets that show one.
     [[nodiscard]] ToastSink *toasts() const noexcept;
@@ -609,12 +617,12 @@ private:
     std::unique_ptr<ChatAttachmentDownloads> m_chatDownloads;
     std::unique_ptr<ChatChannelArchive> m_chatArchive;
     // The screens' contexts, over all of the above (so they go first).
-    std::unique_ptr<ChatScreenCommands> m_chatScreenCommands;
     std::unique_ptr<ChatScreenContext> m_chatScreenContext;
     std::unique_ptr<DashboardScreenContext> m_dashboardScreenContext;
     std::unique_ptr<TasksScreenContext> m_tasksScreenContext;
-    std::unique_ptr<TasksScreenSource> m_tasksScreenSource;
     std::unique_ptr<SettingsScreenContext> m_settingsScreenContext;
+    std::unique_ptr<WorkspaceAdministrationContext> m_administrationContext;
+    std::unique_ptr<WorkspaceSetupContext> m_workspaceSetupContext;
     std::unique_ptr<ShellContext> m_shellContext;
     // Last: cancels every task the model started before the state they touch goes.
     TaskScope m_jobs;

@@ -13,48 +13,68 @@ namespace kavlo {
 
 // MARK: Chat
 
-bool KavloAppModelChatCommands::isWorkspaceManager() const
+KavloAppModelChatContext::KavloAppModelChatContext(KavloAppModel &model)
+    : ChatScreenContext(ChatScreenParts { .engine = &model.chat(),
+        .screenState = &model.chatScreen(),
+        .composer = model.chatComposer(),
+        .renderer = model.chatTimeline(),
+        .timelineRows = model.timelineRows(),
+        .threadRows = model.threadRows(),
+        .downloads = model.chatDownloads(),
+        .sheets = model.chatSheets() })
+    , m_model(model)
+{
+    // What the chat screen shows of the model beyond its parts: the selection and what the rows
+    // show of members and tasks, the role, a focus target, the stream's pause, mode and phase.
+    for (const auto signal : { &KavloAppModel::selectionChanged, &KavloAppModel::membersChanged,
+             &KavloAppModel::tasksChanged, &KavloAppModel::membershipsChanged, &KavloAppModel::projectsChanged,
+             &KavloAppModel::pendingChatDeepLinkFocusTargetChanged, &KavloAppModel::chatLiveUpdatesPauseDetailChanged,
+             &KavloAppModel::serviceModeChanged, &KavloAppModel::appPhaseChanged, &KavloAppModel::composerTextChanged })
+        connect(&model, signal, this, &ChatScreenContext::changed);
+}
+
+bool KavloAppModelChatContext::isWorkspaceManager() const
 {
     const std::optional<WorkspaceMembership> membership = m_model.selectedMembership();
     return membership && WorkspacePermissionRules::isOwnerOrAdmin(membership->role);
 }
 
-QString KavloAppModelChatCommands::displayName(const Conversation &conversation) const
+QString KavloAppModelChatContext::displayName(const Conversation &conversation) const
 {
     return m_model.displayName(conversation);
 }
 
-void KavloAppModelChatCommands::showToast(const ToastState &toast)
+void KavloAppModelChatContext::showToast(const ToastState &toast)
 {
     m_model.toasts()->setToast(toast);
 }
 
-bool KavloAppModelChatCommands::supportsWorkspaceSearch() const
+bool KavloAppModelChatContext::supportsWorkspaceSearch() const
 {
     return m_model.supportsWorkspaceSearch();
 }
 
-bool KavloAppModelChatCommands::canCreateTaskFromMessage() const
+bool KavloAppModelChatContext::canCreateTaskFromMessage() const
 {
     return m_model.canCreateTaskFromMessage();
 }
 
-void KavloAppModelChatCommands::presentSearch()
+void KavloAppModelChatContext::presentSearch()
 {
     m_model.workspaceSearch()->presentSearch();
 }
 
-void KavloAppModelChatCommands::selectTask(const QUuid &taskID)
+void KavloAppModelChatContext::selectTask(const QUuid &taskID)
 {
     m_model.tasksController()->selectTask(taskID);
 }
 
-void KavloAppModelChatCommands::presentTaskEditorFromMessage(const QUuid &messageID)
+void KavloAppModelChatContext::presentTaskEditorFromMessage(const QUuid &messageID)
 {
     m_model.tasksController()->presentTaskEditorFromMessage(messageID);
 }
 
-void KavloAppModelChatCommands::openURL(const QUrl &url)
+void KavloAppModelChatContext::openURL(const QUrl &url)
 {
     QDesktopServices::openUrl(url);
 }

@@ -9,14 +9,13 @@ namespace kavlo {
 
 class KavloAppModel;
 
-// The chat screen's commands: the role rule, names and toasts of the open workspace, the search
-// panel, the task side, and the desktop's handler for links.
-class KavloAppModelChatCommands final : public ChatScreenCommands {
+// The chat screen's context: the chat view parts, the role rule, names and toasts of the open
+// workspace, the search panel, the task side, and the desktop's handler for links.
+class KavloAppModelChatContext final : public ChatScreenContext {
+    Q_OBJECT
+
 public:
-    explicit KavloAppModelChatCommands(KavloAppModel &model)
-        : m_model(model)
-    {
-    }
+    explicit KavloAppModelChatContext(KavloAppModel &model);
 
     [[nodiscard]] bool isWorkspaceManager() const override;
     [[nodiscard]] QString displayName(const Conversation &conversation) const override;

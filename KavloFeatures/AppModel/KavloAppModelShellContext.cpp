@@ -1,9 +1,7 @@
 #include "KavloFeatures/AppModel/KavloAppModelShellContext.h"
 
 #include "KavloFeatures/AppModel/KavloAppModelParts.h"
-#include "KavloFeatures/Tasks/View/TasksScreenSource.h"
-
-#include <QMetaMethod>
+#include "KavloFeatures/Tasks/View/TasksScreenContext.h"
 
 #include <utility>
 
@@ -27,7 +25,9 @@ ShellParts shellParts(KavloAppModel &model)
         .workspaceAdministration = model.workspaceAdministration(),
         .chatScreenContext = model.chatScreenContext(),
         .dashboardScreenContext = model.dashboardScreenContext(),
-        .tasksScreenSource = model.tasksScreenSource(),
+        .tasksScreenContext = model.tasksScreenContext(),
+        .administrationContext = model.administrationContext(),
+        .workspaceSetupContext = model.workspaceSetupContext(),
         .settingsScreenContext = model.settingsScreenContext(),
         .toasts = model.toasts(),
     };
@@ -59,14 +59,16 @@ KavloAppModelShellContext::KavloAppModelShellContext(KavloAppModel &model)
     };
     for (const auto &[modelSignal, contextSignal] : notices)
         connect(&model, modelSignal, this, contextSignal);
-    // The overlays read a little of everything: any notice of the model's own state refreshes them.
-    const QMetaMethod anyChange = QMetaMethod::fromSignal(&ShellContext::changed);
-    const QMetaObject &meta = KavloAppModel::staticMetaObject;
-    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
-        const QMetaMethod method = meta.method(i);
-        if (method.methodType() == QMetaMethod::Signal && method.parameterCount() == 0)
-            connect(&model, method, this, anyChange);
-    }
+    // What the overlays show beyond the parts: the toolbar (phase, capabilities, unread), the toast,
+    // the notifications popover and its pause, the workspace name, the user, the direct-message
+    // candidates (members) and the setup gate's ways out.
+    for (const auto signal :
+        { &KavloAppModel::appPhaseChanged, &KavloAppModel::serviceModeChanged, &KavloAppModel::liveConfigurationChanged,
+            &KavloAppModel::notificationsChanged, &KavloAppModel::isNotificationsPresentedChanged,
+            &KavloAppModel::notificationLiveUpdatesPauseDetailChanged, &KavloAppModel::toastChanged,
+            &KavloAppModel::workspacesChanged, &KavloAppModel::selectedWorkspaceIDChanged,
+            &KavloAppModel::currentUserChanged, &KavloAppModel::membersChanged, &KavloAppModel::isSigningOutChanged })
+        connect(&model, signal, this, &ShellContext::changed);
 }
 
 KavloAppPhase KavloAppModelShellContext::appPhase() const

@@ -5,7 +5,7 @@
 #include "KavloFeatures/AppModel/KavloAppModelTasksScreenContext.h"
 
 #include "KavloCore/Async/Clock.h"
-#include "KavloFeatures/Administration/Model/WorkspacePermissionRules.h"
+#include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "KavloFeatures/Chat/View/ChatAttachmentDownloads.h"
@@ -66,9 +66,20 @@ private:
 class KavloAppModelTasksScreenContext final : public TasksScreenContext {
 public:
     KavloAppModelTasksScreenContext(KavloAppModel &model, const Clock &clock)
-        : m_model(model)
+        : TasksScreenContext(TasksScreenParts { model.tasksController() })
+        , m_model(model)
         , m_clock(clock)
     {
+        // What the values below read: the workspace, its members, the role, phase and services,
+        // the user and the task stream's pause.
+        for (const auto signal : { &KavloAppModel::workspacesChanged, &KavloAppModel::selectedWorkspaceIDChanged,
+                 &KavloAppModel::membersChanged, &KavloAppModel::membershipsChanged, &KavloAppModel::appPhaseChanged,
+                 &KavloAppModel::serviceModeChanged, &KavloAppModel::currentUserChanged,
+                 &KavloAppModel::taskLiveUpdatesPauseDetailChanged })
+            connect(&model, signal, this, &TasksScreenContext::changed);
+        // The project rule is administration's, which announces its own changes.
+        connect(model.workspaceAdministration(), &WorkspaceAdministration::permissionsChanged, this,
+            &TasksScreenContext::changed);
     }
 
     std::optional<Workspace> selectedWorkspace() const override
@@ -82,13 +93,7 @@ public:
     }
     std::optional<QString> taskLiveUpdatesPauseDetail() const override { return m_model.taskLiveUpdatesPauseDetail(); }
     bool supportsTaskMutation() const override { return m_model.supportsTaskMutation(); }
-    bool canManageProjects() const override
-    {
-        const std::optional<WorkspaceMembership> membership = m_model.selectedMembership();
-        return m_model.appPhase() == KavloAppPhase::ready && m_model.supportsTaskMutation()
-            && m_model.selectedWorkspaceID() && membership
-            && WorkspacePermissionRules::isOwnerOrAdmin(membership->role);
-    }
+    bool canManageProjects() const override { return m_model.workspaceAdministration()->canManageProjects(); }
     QList<UserProfile> members() const override { return m_model.members(); }
     MembersByID membersByID() const override { return m_model.membersByID(); }
     Timestamp now() const override { return m_clock.now(); }

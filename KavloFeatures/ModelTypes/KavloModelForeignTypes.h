@@ -4,6 +4,8 @@
 
 #include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
 #include "KavloFeatures/Administration/Model/WorkspaceSetup.h"
+#include "KavloFeatures/Administration/View/WorkspaceAdministrationContext.h"
+#include "KavloFeatures/Administration/View/WorkspaceSetupContext.h"
 #include "KavloFeatures/Chat/View/ChatChannelArchive.h"
 #include "KavloFeatures/Chat/View/ChatMessageRowListModel.h"
 #include "KavloFeatures/Chat/View/ChatScreenContext.h"
@@ -12,7 +14,7 @@
 #include "KavloFeatures/Settings/View/SettingsScreenContext.h"
 #include "KavloFeatures/Shared/ToastSink.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
-#include "KavloFeatures/Tasks/View/TasksScreenSource.h"
+#include "KavloFeatures/Tasks/View/TasksScreenContext.h"
 
 #include <QAbstractItemModel>
 #include <QObject>
@@ -39,11 +41,25 @@ struct DashboardScreenContextForeign {
     QML_UNCREATABLE("The application model makes the dashboard's context.")
 };
 
-struct TasksScreenSourceForeign {
+struct TasksScreenContextForeign {
     Q_GADGET
-    QML_FOREIGN(kavlo::TasksScreenSource)
-    QML_NAMED_ELEMENT(TasksScreenSource)
-    QML_UNCREATABLE("The application model makes the tasks screens' source.")
+    QML_FOREIGN(kavlo::TasksScreenContext)
+    QML_NAMED_ELEMENT(TasksScreenContext)
+    QML_UNCREATABLE("The application model makes the tasks screens' context.")
+};
+
+struct WorkspaceAdministrationContextForeign {
+    Q_GADGET
+    QML_FOREIGN(kavlo::WorkspaceAdministrationContext)
+    QML_NAMED_ELEMENT(WorkspaceAdministrationContext)
+    QML_UNCREATABLE("The application model makes the administration sheet's context.")
+};
+
+struct WorkspaceSetupContextForeign {
+    Q_GADGET
+    QML_FOREIGN(kavlo::WorkspaceSetupContext)
+    QML_NAMED_ELEMENT(WorkspaceSetupContext)
+    QML_UNCREATABLE("The application model makes the setup gate's context.")
 };
 
 struct SettingsScreenContextForeign {

@@ -125,8 +125,10 @@ private:
     }
 };
 
-class Commands final : public ChatScreenCommands {
+class Context final : public ChatScreenContext {
 public:
+    using ChatScreenContext::ChatScreenContext;
+
     bool isWorkspaceManager() const override { return true; }
     QString displayName(const Conversation &conversation) const override { return conversation.name; }
     void showToast(const ToastState &) override { }
@@ -183,7 +185,12 @@ struct Screen {
     ChatMessageRowListModel timelineRows { engine, host, renderer,
         ChatMessageRowListModel::Source::selectedConversation };
     ChatMessageRowListModel threadRows { engine, host, renderer, ChatMessageRowListModel::Source::openThread };
-    Commands commands;
+    Context context { ChatScreenParts { .engine = &engine,
+        .screenState = &screenState,
+        .composer = &composer,
+        .renderer = &renderer,
+        .timelineRows = &timelineRows,
+        .threadRows = &threadRows } };
     ChatScreenModel screen;
     QQmlEngine qml;
     QQuickWindow window;
@@ -212,15 +219,7 @@ struct Screen {
         paging.oldestLoadedAt = at(serverHistory - held);
         snapshot.paginationByConversation.insert(conversation.id(), paging);
         engine.installWorkspace(snapshot);
-        ChatScreenParts parts;
-        parts.engine = &engine;
-        parts.screenState = &screenState;
-        parts.composer = &composer;
-        parts.renderer = &renderer;
-        parts.timelineRows = &timelineRows;
-        parts.threadRows = &threadRows;
-        parts.commands = &commands;
-        screen.setParts(parts);
+        screen.setContext(&context);
 
         initializeKavloChat(qml);
         QQmlComponent component(&qml);

@@ -36,61 +36,14 @@ AdministrationSheetModel::AdministrationSheetModel(QObject *parent)
 
 AdministrationSheetModel::~AdministrationSheetModel() = default;
 
+WorkspaceAdministrationContext *AdministrationSheetModel::context() const
+{
+    return m_context.data();
+}
+
 WorkspaceAdministration *AdministrationSheetModel::administration() const
 {
     return m_administration.data();
-}
-
-void AdministrationSheetModel::setAdministration(WorkspaceAdministration *administration)
-{
-    if (administration == m_administration)
-        return;
-    m_administration = administration;
-    reconnect();
-}
-
-ChatChannelArchive *AdministrationSheetModel::channelArchive() const
-{
-    return m_channelArchive.data();
-}
-
-void AdministrationSheetModel::setChannelArchive(ChatChannelArchive *archive)
-{
-    if (archive == m_channelArchive)
-        return;
-    m_channelArchive = archive;
-    emit sourcesChanged();
-}
-
-ConversationListModel *AdministrationSheetModel::conversations() const
-{
-    return m_conversations.data();
-}
-
-void AdministrationSheetModel::setConversations(ConversationListModel *conversations)
-{
-    if (conversations == m_conversations)
-        return;
-    m_conversations = conversations;
-    reconnect();
-}
-
-ToastSink *AdministrationSheetModel::toastTarget() const
-{
-    return m_toastTarget.data();
-}
-
-void AdministrationSheetModel::setToastTarget(ToastSink *target)
-{
-    if (target == m_toastTarget)
-        return;
-    m_toastTarget = target;
-    emit sourcesChanged();
-}
-
-void AdministrationSheetModel::setToastSink(std::function<void(const ToastState &)> sink)
-{
-    m_toastSink = std::move(sink);
 }
 
 void AdministrationSheetModel::setClipboard(ClipboardSeam *clipboard)
@@ -98,19 +51,21 @@ void AdministrationSheetModel::setClipboard(ClipboardSeam *clipboard)
     m_clipboard = clipboard ? clipboard : &m_systemClipboard;
 }
 
-void AdministrationSheetModel::setCurrentUserID(const QString &id)
+void AdministrationSheetModel::setContext(WorkspaceAdministrationContext *context)
 {
-    if (m_currentUserID == id)
+    if (context == m_context)
         return;
-    m_currentUserID = id;
-    refresh();
-}
-
-void AdministrationSheetModel::reconnect()
-{
     for (const QMetaObject::Connection &connection : std::as_const(m_connections))
         disconnect(connection);
     m_connections.clear();
+    m_context = context;
+    const WorkspaceAdministrationParts parts = context ? context->parts() : WorkspaceAdministrationParts {};
+    m_administration = parts.administration;
+    m_channelArchive = parts.channelArchive;
+    m_conversations = parts.conversations;
+    if (context)
+        m_connections.append(
+            connect(context, &WorkspaceAdministrationContext::changed, this, &AdministrationSheetModel::refresh));
     if (WorkspaceAdministration *admin = m_administration) {
         for (auto signal : { &WorkspaceAdministration::memberDirectoryChanged,
                  &WorkspaceAdministration::selectedWorkspaceInviteTokenChanged,
@@ -152,6 +107,8 @@ void AdministrationSheetModel::refresh()
 {
     bool changed = false;
     const WorkspaceAdministration *admin = m_administration;
+    const std::optional<QUuid> user = m_context ? m_context->currentUserID() : std::nullopt;
+    changed |= storeIfChanged(m_currentUserID, user ? uuidText(*user) : QString());
     const std::optional<Workspace> workspace = admin ? admin->selectedWorkspace() : std::nullopt;
     const std::optional<WorkspaceRole> role = admin ? admin->viewerRole() : std::nullopt;
     changed |= storeIfChanged(m_workspaceTitle, workspace ? workspace->name : QStringLiteral("Workspace"));
@@ -266,10 +223,8 @@ void AdministrationSheetModel::mutationStateChanged()
 
 void AdministrationSheetModel::showToast(const ToastState &toast)
 {
-    if (ToastSink *target = m_toastTarget)
-        target->setToast(toast);
-    else if (m_toastSink)
-        m_toastSink(toast);
+    if (m_context)
+        m_context->showToast(toast);
 }
 
 void AdministrationSheetModel::copyInviteLink()

@@ -4,7 +4,7 @@
 
 #include "KavloFeatures/Administration/Sheets/SystemClipboard.h"
 #include "KavloFeatures/Administration/View/ClipboardCopy.h"
-#include "KavloFeatures/Shared/ToastSink.h"
+#include "KavloFeatures/Administration/View/WorkspaceAdministrationContext.h"
 
 #include <QObject>
 #include <QPointer>
@@ -31,19 +31,14 @@ class ConversationListModel;
 class AdministrationSheetModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    //! The model's `WorkspaceAdministration`.
-    Q_PROPERTY(kavlo::WorkspaceAdministration *administration READ administration WRITE setAdministration NOTIFY
-            sourcesChanged)
-    //! The model's `ChatChannelArchive`: the channel Archive and Restore buttons.
-    Q_PROPERTY(
-        kavlo::ChatChannelArchive *channelArchive READ channelArchive WRITE setChannelArchive NOTIFY sourcesChanged)
-    //! The model's conversations, of which the channels are listed as active.
-    Q_PROPERTY(
-        kavlo::ConversationListModel *conversations READ conversations WRITE setConversations NOTIFY sourcesChanged)
-    //! The window's toast: the copy toasts are shown through it.
-    Q_PROPERTY(kavlo::ToastSink *toastTarget READ toastTarget WRITE setToastTarget NOTIFY sourcesChanged)
-    //! The signed-in user, whose row is marked "You".
-    Q_PROPERTY(QString currentUserID READ currentUserID WRITE setCurrentUserID NOTIFY stateChanged)
+    //! The sheet's context: administration, the channel archive (the channel Archive and Restore
+    //! buttons), the conversations (whose channels are listed as active), the signed-in user (whose
+    //! row is marked "You") and the window's toast (the copy toasts).
+    Q_PROPERTY(kavlo::WorkspaceAdministrationContext *context READ context WRITE setContext NOTIFY sourcesChanged)
+    //! The context's administration, whose values and flags the sheet's controls show.
+    Q_PROPERTY(kavlo::WorkspaceAdministration *administration READ administration NOTIFY sourcesChanged)
+    //! The signed-in user's id, lower-case; empty while signed out.
+    Q_PROPERTY(QString currentUserID READ currentUserID NOTIFY stateChanged)
     Q_PROPERTY(QString workspaceTitle READ workspaceTitle NOTIFY stateChanged)
     //! "owner", "admin", "member", or empty without a membership.
     Q_PROPERTY(QString viewerRole READ viewerRole NOTIFY stateChanged)
@@ -60,21 +55,13 @@ public:
     explicit AdministrationSheetModel(QObject *parent = nullptr);
     ~AdministrationSheetModel() override;
 
+    [[nodiscard]] WorkspaceAdministrationContext *context() const;
+    void setContext(WorkspaceAdministrationContext *context);
     [[nodiscard]] WorkspaceAdministration *administration() const;
-    void setAdministration(WorkspaceAdministration *administration);
-    [[nodiscard]] ChatChannelArchive *channelArchive() const;
-    void setChannelArchive(ChatChannelArchive *archive);
-    [[nodiscard]] ConversationListModel *conversations() const;
-    void setConversations(ConversationListModel *conversations);
-    [[nodiscard]] ToastSink *toastTarget() const;
-    void setToastTarget(ToastSink *target);
-    //! Where the copy toasts go without a toast target (tests).
-    void setToastSink(std::function<void(const ToastState &)> sink);
     //! The clipboard the copy actions write; the system clipboard unless a test gives another.
     void setClipboard(ClipboardSeam *clipboard);
 
     [[nodiscard]] QString currentUserID() const { return m_currentUserID; }
-    void setCurrentUserID(const QString &id);
     [[nodiscard]] QString workspaceTitle() const { return m_workspaceTitle; }
     [[nodiscard]] QString viewerRole() const { return m_viewerRole; }
     [[nodiscard]] bool isManager() const { return m_viewerRole == u"owner" || m_viewerRole == u"admin"; }
@@ -106,16 +93,14 @@ signals:
 
 private:
     Q_SLOT void refresh();
-    void reconnect();
     void showToast(const ToastState &toast);
     void selectionMayHaveChanged();
     void mutationStateChanged();
 
+    QPointer<WorkspaceAdministrationContext> m_context;
     QPointer<WorkspaceAdministration> m_administration;
     QPointer<ChatChannelArchive> m_channelArchive;
     QPointer<ConversationListModel> m_conversations;
-    QPointer<ToastSink> m_toastTarget;
-    std::function<void(const ToastState &)> m_toastSink;
     SystemClipboard m_systemClipboard;
     ClipboardSeam *m_clipboard = &m_systemClipboard;
     QList<QMetaObject::Connection> m_connections;

@@ -11,14 +11,9 @@ import Kavlo.Model
 FocusScope {
     id: sheet
 
-    required property WorkspaceAdministration administration
-    //! Channel Archive and Restore.
-    property ChatChannelArchive channelArchive: null
-    //! The active channels: the model's conversation list.
-    property QtObject conversations: null
-    //! The window's toast, where the copy toasts are shown.
-    property ToastSink toastTarget: null
-    property string currentUserID
+    //! Administration, the channel archive, the conversations, the user and the window's toast.
+    required property WorkspaceAdministrationContext context
+    readonly property WorkspaceAdministration administration: view.administration
 
     //! Close or Escape.
     signal dismissed()
@@ -38,12 +33,7 @@ FocusScope {
     AdministrationSheetModel {
         id: view
         objectName: "administrationSheetModel"
-        administration: sheet.administration
-        channelArchive: sheet.channelArchive
-        // The conversation list is a final list model, which Qt 6.4 cannot describe to the linter.
-        conversations: sheet.conversations // qmllint disable type
-        toastTarget: sheet.toastTarget
-        currentUserID: sheet.currentUserID
+        context: sheet.context
     }
     Component.onCompleted: view.refreshOnAppearance()
 

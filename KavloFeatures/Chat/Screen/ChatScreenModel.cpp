@@ -70,7 +70,7 @@ void ChatScreenModel::setParts(const ChatScreenParts &parts)
     m_tasks.cancelAll();
     m_parts = parts;
     m_ready = parts.engine && parts.screenState && parts.composer && parts.renderer && parts.timelineRows
-        && parts.threadRows && parts.commands;
+        && parts.threadRows && m_context;
     m_timelineRows = m_ready ? parts.timelineRows : nullptr;
     m_threadRows = m_ready ? parts.threadRows : nullptr;
     if (m_ready)
@@ -181,7 +181,7 @@ ChatScreenModel::State ChatScreenModel::derive() const
     if (!m_ready)
         return state;
     ChatScreenState &screen = *m_parts.screenState;
-    ChatScreenCommands &commands = *m_parts.commands;
+    ChatScreenContext &commands = *m_context;
     const std::optional<Conversation> conversation = screen.selectedConversation();
     state.supportsWorkspaceSearch = commands.supportsWorkspaceSearch();
     state.canCreateTaskFromMessage = commands.canCreateTaskFromMessage();
@@ -322,8 +322,8 @@ void ChatScreenModel::recordChatListRenderPass()
 
 void ChatScreenModel::presentSearch()
 {
-    if (m_parts.commands)
-        m_parts.commands->presentSearch();
+    if (m_ready)
+        m_context->presentSearch();
 }
 
 void ChatScreenModel::presentEditChannelComposer(const QString &channelID)
@@ -334,14 +334,14 @@ void ChatScreenModel::presentEditChannelComposer(const QString &channelID)
 
 void ChatScreenModel::selectTask(const QString &taskID)
 {
-    if (const auto id = idFromText(taskID); id && m_parts.commands)
-        m_parts.commands->selectTask(*id);
+    if (const auto id = idFromText(taskID); id && m_ready)
+        m_context->selectTask(*id);
 }
 
 void ChatScreenModel::presentTaskEditorFromMessage(const QString &messageID)
 {
-    if (const auto id = idFromText(messageID); id && m_parts.commands && m_state.canCreateTaskFromMessage)
-        m_parts.commands->presentTaskEditorFromMessage(*id);
+    if (const auto id = idFromText(messageID); id && m_ready && m_state.canCreateTaskFromMessage)
+        m_context->presentTaskEditorFromMessage(*id);
 }
 
 void ChatScreenModel::performRowMenuEntry(const QString &kind, const QString &messageID)
@@ -434,15 +434,15 @@ void ChatScreenModel::openAttachment(const QString &attachmentID)
         const std::optional<QUrl> link = co_await downloads->downloadURL(attachment);
         if (stop.stop_requested() || !link)
             co_return;
-        if (m_parts.commands)
-            m_parts.commands->openURL(*link);
+        if (m_context)
+            m_context->openURL(*link);
     });
 }
 
 void ChatScreenModel::showToast(const QString &title, const QString &detail, const QString &symbol, int seconds)
 {
     if (m_ready)
-        m_parts.commands->showToast(ToastState::after(title, detail, symbol, std::chrono::seconds(seconds)));
+        m_context->showToast(ToastState::after(title, detail, symbol, std::chrono::seconds(seconds)));
 }
 
 QString ChatScreenModel::pendingChatMessageFocus(const QString &conversationID, const QString &rootMessageID) const

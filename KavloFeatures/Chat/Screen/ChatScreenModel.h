@@ -37,7 +37,8 @@ namespace kavlo {
 class ChatScreenModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    //! The chat parts and commands the application model gives the window's chat screen.
+    //! The chat parts, and what the screen reads and runs beyond them, that the application model
+    //! gives the window's chat screen.
     Q_PROPERTY(kavlo::ChatScreenContext *context READ context WRITE setContext NOTIFY contextChanged)
     Q_PROPERTY(bool isReady READ isReady NOTIFY partsChanged)
     Q_PROPERTY(QVariant selectedConversation READ selectedConversation NOTIFY selectedConversationChanged)
@@ -77,8 +78,6 @@ public:
     [[nodiscard]] ChatScreenContext *context() const;
     //! Presents the context's parts and follows its changes; without one the screen model is not ready.
     void setContext(ChatScreenContext *context);
-    //! Presents these parts (tests, and `setContext`).
-    void setParts(const ChatScreenParts &parts);
     [[nodiscard]] bool isReady() const { return m_ready; }
 
     [[nodiscard]] QVariant selectedConversation() const { return m_state.selectedConversation; }
@@ -165,6 +164,8 @@ signals:
     void pendingChatMessageFocusChanged();
 
 private:
+    //! Presents the context's parts (`setContext`).
+    void setParts(const ChatScreenParts &parts);
     struct State {
         QVariant selectedConversation;
         QString conversationID;

@@ -1,5 +1,6 @@
 #include "KavloFeatures/Chat/Sheets/ChatComposerSheetModel.h"
 
+#include "KavloFeatures/Chat/View/ChatScreenContext.h"
 #include "KavloFeatures/Chat/View/ChatSheets.h"
 
 namespace kavlo {
@@ -23,20 +24,21 @@ ChatComposerSheetModel::ChatComposerSheetModel(QObject *parent)
 {
 }
 
-ChatSheets *ChatComposerSheetModel::sheets() const
+ChatScreenContext *ChatComposerSheetModel::context() const
 {
-    return m_sheets.data();
+    return m_context.data();
 }
 
-void ChatComposerSheetModel::setSheets(ChatSheets *sheets)
+void ChatComposerSheetModel::setContext(ChatScreenContext *context)
 {
-    if (sheets == m_sheets)
+    if (context == m_context)
         return;
     disconnect(m_connection);
-    m_sheets = sheets;
-    if (sheets)
+    m_context = context;
+    m_sheets = context ? context->parts().sheets : nullptr;
+    if (ChatSheets *sheets = m_sheets)
         m_connection = connect(sheets, &ChatSheets::changed, this, &ChatComposerSheetModel::changed);
-    emit sheetsChanged();
+    emit contextChanged();
     emit changed();
 }
 

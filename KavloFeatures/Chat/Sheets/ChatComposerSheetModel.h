@@ -8,6 +8,7 @@
 
 namespace kavlo {
 
+class ChatScreenContext;
 class ChatSheets;
 
 // The new-channel and edit-channel sheets share one layout; `channel…` reads the fields of the sheet
@@ -17,8 +18,9 @@ class ChatSheets;
 class ChatComposerSheetModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    //! The model's `ChatSheets`; null shows no sheet.
-    Q_PROPERTY(kavlo::ChatSheets *sheets READ sheets WRITE setSheets NOTIFY sheetsChanged)
+    //! The chat screen's context, whose sheet state this shows; null (or one without sheets) shows
+    //! no sheet.
+    Q_PROPERTY(kavlo::ChatScreenContext *context READ context WRITE setContext NOTIFY contextChanged)
     //! "newChannel", "editChannel", "newDirectMessage", or empty while no sheet is presented.
     Q_PROPERTY(QString presentedKind READ presentedKind NOTIFY changed)
     //! Tells two presentations apart (editing channel A, then B, are two sheets).
@@ -38,8 +40,8 @@ class ChatComposerSheetModel : public QObject {
 public:
     explicit ChatComposerSheetModel(QObject *parent = nullptr);
 
-    [[nodiscard]] ChatSheets *sheets() const;
-    void setSheets(ChatSheets *sheets);
+    [[nodiscard]] ChatScreenContext *context() const;
+    void setContext(ChatScreenContext *context);
 
     [[nodiscard]] QString presentedKind() const;
     [[nodiscard]] QString presentedID() const;
@@ -68,12 +70,13 @@ public:
     Q_INVOKABLE void dismiss();
 
 signals:
-    void sheetsChanged();
+    void contextChanged();
     void changed();
 
 private:
     [[nodiscard]] bool isEditing() const;
 
+    QPointer<ChatScreenContext> m_context;
     QPointer<ChatSheets> m_sheets;
     QMetaObject::Connection m_connection;
 };

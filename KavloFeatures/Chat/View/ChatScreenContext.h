@@ -1,5 +1,5 @@
 #pragma once
-//! What the chat screen's model is given: the chat view parts, the commands it runs beyond them,
+//! What the chat screen's model is given: the chat view parts, what it reads and runs beyond them,
 //! and the notice of changes the parts do not report.
 
 #include "KavloCore/Domain/Conversation.h"
@@ -20,15 +20,34 @@ class ChatScreenState;
 class ChatSheets;
 class ChatTimelineRenderer;
 
-// What the chat screen needs besides the chat parts: the role rule, names, toasts, the search and
-// task sides, and handing a link to the system. The application model answers in the window; tests
+//! The chat view parts one screen model presents; all but the downloads and the sheets are needed.
+struct ChatScreenParts {
+    ChatEngine *engine = nullptr;
+    ChatScreenState *screenState = nullptr;
+    ChatComposerState *composer = nullptr;
+    ChatTimelineRenderer *renderer = nullptr;
+    ChatMessageRowListModel *timelineRows = nullptr;
+    ChatMessageRowListModel *threadRows = nullptr;
+    ChatAttachmentDownloads *downloads = nullptr;
+    ChatSheets *sheets = nullptr;
+};
+
+// The application model makes one for the window's chat screen; QML hands it to the screen model
+// (`ChatScreenModel.context`) and to the channel and direct-message sheets' model. The parts are
+// fixed for its life. Beyond them the screen needs the role rule, names, toasts, the search and task
+// sides, and handing a link to the system: the application model answers in the window; tests
 // record the calls.
-class ChatScreenCommands {
+class ChatScreenContext : public QObject {
+    Q_OBJECT
+
 public:
-    ChatScreenCommands() = default;
-    ChatScreenCommands(const ChatScreenCommands &) = delete;
-    ChatScreenCommands &operator=(const ChatScreenCommands &) = delete;
-    virtual ~ChatScreenCommands() = default;
+    explicit ChatScreenContext(ChatScreenParts parts, QObject *parent = nullptr)
+        : QObject(parent)
+        , m_parts(parts)
+    {
+    }
+
+    [[nodiscard]] const ChatScreenParts &parts() const noexcept { return m_parts; }
 
     //! The owner or admin rule of the selected workspace's membership.
     [[nodiscard]] virtual bool isWorkspaceManager() const = 0;
@@ -42,34 +61,6 @@ public:
     virtual void presentTaskEditorFromMessage(const QUuid &messageID) = 0;
     //! Hands a link (an attachment's signed address) to the system to open.
     virtual void openURL(const QUrl &url) = 0;
-};
-
-//! The chat view parts one screen model presents; all but the downloads and the sheets are needed.
-struct ChatScreenParts {
-    ChatEngine *engine = nullptr;
-    ChatScreenState *screenState = nullptr;
-    ChatComposerState *composer = nullptr;
-    ChatTimelineRenderer *renderer = nullptr;
-    ChatMessageRowListModel *timelineRows = nullptr;
-    ChatMessageRowListModel *threadRows = nullptr;
-    ChatAttachmentDownloads *downloads = nullptr;
-    ChatSheets *sheets = nullptr;
-    ChatScreenCommands *commands = nullptr;
-};
-
-// The application model makes one for the window's chat screen; QML hands it to the screen model
-// (`ChatScreenModel.context`). The parts are fixed for its life.
-class ChatScreenContext : public QObject {
-    Q_OBJECT
-
-public:
-    explicit ChatScreenContext(ChatScreenParts parts, QObject *parent = nullptr)
-        : QObject(parent)
-        , m_parts(parts)
-    {
-    }
-
-    [[nodiscard]] const ChatScreenParts &parts() const noexcept { return m_parts; }
 
 signals:
     //! Something the screen shows changed that the parts do not report: the selection, members,

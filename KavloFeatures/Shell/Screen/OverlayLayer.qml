@@ -30,13 +30,12 @@ Item {
             overlayLayer.settingsModel.dismissSheet();
     }
 
-    readonly property TasksController tasks: overlay.tasksController
 
     // The task screens' editor sheet, over a screen model of the same task side the tasks screen
     // shows. The model (which lays out the tasks screen's rows, lanes and calendar too, dates and
     // all) is made when the sheet is first presented, not at start; it reads everything from the
     // model's task side.
-    readonly property bool isTaskEditorPresented: !!tasks && tasks.isTaskEditorSheetPresented
+    readonly property bool isTaskEditorPresented: overlay.isTaskEditorPresented
     property TasksScreenModel taskScreen: null
     function makeTaskScreen() {
         if (isTaskEditorPresented && !taskScreen)
@@ -46,7 +45,7 @@ Item {
     Component {
         id: taskScreenComponent
         TasksScreenModel {
-            source: overlayLayer.shell.tasksSource
+            context: overlayLayer.shell.tasksContext
         }
     }
     OverlayPanel {
@@ -63,14 +62,13 @@ Item {
     OverlayPanel {
         id: projectManagementOverlay
         objectName: "projectManagementOverlay"
-        shown: !!overlayLayer.tasks && overlayLayer.tasks.isProjectManagementSheetPresented
+        shown: overlayLayer.overlay.isProjectManagementPresented
         contentTop: overlayLayer.contentTop
         panelSource: "qrc:/qt/qml/Kavlo/Sheets/ProjectManagementSheet.qml"
         panelProperties: ({
             // Clamped between 480 and 640 points: the window is always wide enough for 640.
             implicitWidth: 640,
-            controller: Qt.binding(() => overlayLayer.tasks),
-            administration: Qt.binding(() => overlayLayer.overlay.workspaceAdministration),
+            context: Qt.binding(() => overlayLayer.shell.tasksContext),
             workspaceName: Qt.binding(() => overlayLayer.overlay.selectedWorkspaceName)
         })
         onBackdropTapped: overlayLayer.overlay.dismissProjectManagement()
@@ -118,18 +116,14 @@ Item {
     OverlayPanel {
         id: administrationOverlay
         objectName: "administrationOverlay"
-        shown: overlayLayer.isAdministrationPresented && !!overlayLayer.overlay.workspaceAdministration
+        shown: overlayLayer.isAdministrationPresented && !!overlayLayer.shell.administrationContext
         contentTop: overlayLayer.contentTop
         minimumPanelHeight: 700
         onEscapePressed: overlayLayer.dismissAdministration()
         panelSource: "qrc:/qt/qml/Kavlo/Sheets/InviteManagementView.qml"
         panelProperties: ({
             implicitWidth: 980,
-            administration: Qt.binding(() => overlayLayer.overlay.workspaceAdministration),
-            channelArchive: Qt.binding(() => overlayLayer.overlay.chatArchive),
-            conversations: Qt.binding(() => overlayLayer.overlay.conversations),
-            toastTarget: Qt.binding(() => overlayLayer.shell.toasts),
-            currentUserID: Qt.binding(() => overlayLayer.overlay.currentUserID)
+            context: Qt.binding(() => overlayLayer.shell.administrationContext)
         })
         onPanelItemChanged: if (panelItem) panelItem.dismissed.connect(overlayLayer.dismissAdministration) // qmllint disable type
         onBackdropTapped: overlayLayer.dismissAdministration()
@@ -190,7 +184,7 @@ Item {
     ChatComposerSheetModel {
         id: composer
         objectName: "chatComposerSheetModel"
-        sheets: overlayLayer.overlay.chatSheets
+        context: overlayLayer.shell.chatContext
     }
     Popup {
         id: composerPopup

@@ -2,21 +2,14 @@
 
 #include "KavloCore/Domain/NotificationItem.h"
 #include "KavloFeatures/Account/Model/ProfileDraftForm.h"
-#include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
-#include "KavloFeatures/Administration/Model/WorkspaceSetup.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
-#include "KavloFeatures/Chat/Model/ConversationListModel.h"
-#include "KavloFeatures/Chat/View/ChatChannelArchive.h"
 #include "KavloFeatures/Chat/View/ChatScreenState.h"
-#include "KavloFeatures/Chat/View/ChatSheets.h"
 #include "KavloFeatures/Search/Model/SearchResultsModel.h"
 #include "KavloFeatures/Search/Model/WorkspaceSearch.h"
 #include "KavloFeatures/Shared/PropertyUpdate.h"
 #include "KavloFeatures/Shell/View/ShellContext.h"
 #include "KavloFeatures/Shell/View/ToolbarPresenter.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
-
-#include <QMetaMethod>
 
 namespace kavlo {
 
@@ -68,19 +61,20 @@ void OverlayModel::setContext(ShellContext *context)
     m_navigation.cancel();
     m_context = context;
     if (context) {
-        // The overlays read the application model, its search panel and the profile drafts (the
-        // user menu).
+        // The overlays read the application model, its search panel and the profile drafts' name
+        // and address (the setup gate's account box).
         m_connections.append(connect(context, &ShellContext::changed, this, &OverlayModel::refresh));
-        const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("refresh()"));
-        for (QObject *source : { static_cast<QObject *>(context->parts().workspaceSearch),
-                 static_cast<QObject *>(context->parts().profileDraftForm) }) {
-            const QMetaObject &meta = *source->metaObject();
-            for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
-                const QMetaMethod method = meta.method(i);
-                if (method.methodType() == QMetaMethod::Signal && method.parameterCount() == 0)
-                    m_connections.append(connect(source, method, this, slot));
-            }
-        }
+        WorkspaceSearch *search = context->parts().workspaceSearch;
+        for (const auto signal : { &WorkspaceSearch::searchQueryChanged, &WorkspaceSearch::isSearchPresentedChanged })
+            m_connections.append(connect(search, signal, this, &OverlayModel::refresh));
+        TasksController *tasks = context->parts().tasksController;
+        for (const auto signal :
+            { &TasksController::taskEditorStateChanged, &TasksController::projectEditorStateChanged })
+            m_connections.append(connect(tasks, signal, this, &OverlayModel::refresh));
+        ProfileDraftForm *drafts = context->parts().profileDraftForm;
+        for (const auto signal :
+            { &ProfileDraftForm::profileDisplayNameChanged, &ProfileDraftForm::profileEmailChanged })
+            m_connections.append(connect(drafts, signal, this, &OverlayModel::refresh));
         m_connections.append(connect(context->parts().workspaceSearch, &WorkspaceSearch::searchQueryChanged, this,
             &OverlayModel::searchQueryChanged));
         QAbstractItemModel *results = context->parts().workspaceSearch->searchResults();
@@ -102,39 +96,9 @@ void OverlayModel::setApplicationStateSource(ApplicationStateSource *source)
         source, &ApplicationStateSource::applicationStateChanged, this, &OverlayModel::applicationStateChanged);
 }
 
-ChatSheets *OverlayModel::chatSheets() const
-{
-    return m_context ? m_context->parts().chatSheets : nullptr;
-}
-
-ChatChannelArchive *OverlayModel::chatArchive() const
-{
-    return m_context ? m_context->parts().chatArchive : nullptr;
-}
-
-TasksController *OverlayModel::tasksController() const
-{
-    return m_context ? m_context->parts().tasksController : nullptr;
-}
-
-WorkspaceSetup *OverlayModel::workspaceSetup() const
-{
-    return m_context ? m_context->parts().workspaceSetup : nullptr;
-}
-
-WorkspaceAdministration *OverlayModel::workspaceAdministration() const
-{
-    return m_context ? m_context->parts().workspaceAdministration : nullptr;
-}
-
 SearchResultsModel *OverlayModel::searchResults() const
 {
     return m_context ? m_context->parts().workspaceSearch->searchResults() : nullptr;
-}
-
-ConversationListModel *OverlayModel::conversations() const
-{
-    return m_context ? m_context->parts().conversations : nullptr;
 }
 
 void OverlayModel::refresh()
@@ -220,6 +184,10 @@ void OverlayModel::refresh()
         { QStringLiteral("canOpenPreview"), m && m->canSwitchToPreviewFallback() },
     };
     changed |= storeIfChanged(m_setupGate, setup);
+
+    const TasksController *tasks = m ? m->parts().tasksController : nullptr;
+    changed |= storeIfChanged(m_isTaskEditorPresented, tasks && tasks->isTaskEditorSheetPresented());
+    changed |= storeIfChanged(m_isProjectManagementPresented, tasks && tasks->isProjectManagementSheetPresented());
 
     if (changed)
         emit stateChanged();

@@ -1,6 +1,7 @@
 #pragma once
 //! The window-wide layers' view of the application model: the toolbar, the toast, the search and
-//! notifications presentations, the setup gate's account values, and the parts the sheets bind to.
+//! notifications presentations, the setup gate's account values, and which task sheets are shown.
+//! The sheets themselves take their contexts from the shell.
 
 #include "KavloCore/Async/TaskHandle.h"
 #include "KavloFeatures/Shell/Screen/ApplicationStateSource.h"
@@ -16,14 +17,8 @@ Q_MOC_INCLUDE("KavloFeatures/Search/Model/SearchResultsModel.h")
 
 namespace kavlo {
 
-class ChatChannelArchive;
-class ChatSheets;
-class ConversationListModel;
 class SearchResultsModel;
 class ShellContext;
-class TasksController;
-class WorkspaceAdministration;
-class WorkspaceSetup;
 
 // Like ShellModel, this converts the model's values for QML and keeps no state of its own; every
 // control calls one model operation. It also owns the root view's two change handlers:
@@ -55,13 +50,9 @@ class OverlayModel : public QObject {
     //! The setup gate's account box and ways out: profileName, profileEmail, accountEmail (the
     //! signed-in user's), canSignOut, canOpenPreview.
     Q_PROPERTY(QVariantMap setupGate READ setupGate NOTIFY stateChanged)
-    // The model's parts the sheets bind to; null until the model offers them.
-    Q_PROPERTY(kavlo::TasksController *tasksController READ tasksController NOTIFY modelChanged)
-    Q_PROPERTY(kavlo::WorkspaceSetup *workspaceSetup READ workspaceSetup NOTIFY modelChanged)
-    Q_PROPERTY(kavlo::WorkspaceAdministration *workspaceAdministration READ workspaceAdministration NOTIFY modelChanged)
-    Q_PROPERTY(kavlo::ChatSheets *chatSheets READ chatSheets NOTIFY modelChanged)
-    Q_PROPERTY(kavlo::ChatChannelArchive *chatArchive READ chatArchive NOTIFY modelChanged)
-    Q_PROPERTY(kavlo::ConversationListModel *conversations READ conversations NOTIFY modelChanged)
+    //! The task side presents its editor sheet, or the project management card.
+    Q_PROPERTY(bool isTaskEditorPresented READ isTaskEditorPresented NOTIFY stateChanged)
+    Q_PROPERTY(bool isProjectManagementPresented READ isProjectManagementPresented NOTIFY stateChanged)
 
 public:
     explicit OverlayModel(QObject *parent = nullptr);
@@ -93,12 +84,8 @@ public:
     [[nodiscard]] QString currentUserID() const { return m_currentUserID; }
     [[nodiscard]] QVariantList directMessageCandidates() const { return m_directMessageCandidates; }
     [[nodiscard]] QVariantMap setupGate() const { return m_setupGate; }
-    [[nodiscard]] TasksController *tasksController() const;
-    [[nodiscard]] WorkspaceSetup *workspaceSetup() const;
-    [[nodiscard]] WorkspaceAdministration *workspaceAdministration() const;
-    [[nodiscard]] ChatSheets *chatSheets() const;
-    [[nodiscard]] ChatChannelArchive *chatArchive() const;
-    [[nodiscard]] ConversationListModel *conversations() const;
+    [[nodiscard]] bool isTaskEditorPresented() const { return m_isTaskEditorPresented; }
+    [[nodiscard]] bool isProjectManagementPresented() const { return m_isProjectManagementPresented; }
 
     //! A toolbar button by its action: "presentSearch" or "toggleNotifications".
     Q_INVOKABLE void performToolbarAction(const QString &action);
@@ -121,7 +108,7 @@ signals:
     void stateChanged();
 
 private:
-    Q_SLOT void refresh();
+    void refresh();
     void searchQueryChanged();
     void navigate(SearchResultDestination destination, QUuid workspaceID);
 
@@ -145,6 +132,8 @@ private:
     QString m_currentUserID;
     QVariantList m_directMessageCandidates;
     QVariantMap m_setupGate;
+    bool m_isTaskEditorPresented = false;
+    bool m_isProjectManagementPresented = false;
 };
 
 } // namespace kavlo

@@ -148,9 +148,19 @@ DashboardScreenContext *ShellModel::dashboardContext() const
     return m_context ? m_context->parts().dashboardScreenContext : nullptr;
 }
 
-TasksScreenSource *ShellModel::tasksSource() const
+TasksScreenContext *ShellModel::tasksContext() const
 {
-    return m_context ? m_context->parts().tasksScreenSource : nullptr;
+    return m_context ? m_context->parts().tasksScreenContext : nullptr;
+}
+
+WorkspaceAdministrationContext *ShellModel::administrationContext() const
+{
+    return m_context ? m_context->parts().administrationContext : nullptr;
+}
+
+WorkspaceSetupContext *ShellModel::workspaceSetupContext() const
+{
+    return m_context ? m_context->parts().workspaceSetupContext : nullptr;
 }
 
 SettingsScreenContext *ShellModel::settingsContext() const

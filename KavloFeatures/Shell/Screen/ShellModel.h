@@ -4,6 +4,8 @@
 
 #include "KavloCore/Domain/Conversation.h"
 #include "KavloCore/Foundation/Timestamp.h"
+#include "KavloFeatures/Administration/View/WorkspaceAdministrationContext.h"
+#include "KavloFeatures/Administration/View/WorkspaceSetupContext.h"
 #include "KavloFeatures/Chat/View/ChatScreenContext.h"
 #include "KavloFeatures/Dashboard/Model/DashboardScreenContext.h"
 #include "KavloFeatures/Settings/View/SettingsScreenContext.h"
@@ -12,7 +14,7 @@
 #include "KavloFeatures/Shell/Screen/ShellGates.h"
 #include "KavloFeatures/Shell/Screen/SidebarConversationRows.h"
 #include "KavloFeatures/Shell/View/ShellContext.h"
-#include "KavloFeatures/Tasks/View/TasksScreenSource.h"
+#include "KavloFeatures/Tasks/View/TasksScreenContext.h"
 
 #include <QFlags>
 #include <QMetaMethod>
@@ -38,11 +40,14 @@ class ShellModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     // What the screen models and sheets are given, from the application model: a context per
-    // screen and the toast.
+    // screen or family of sheets, and the toast.
     Q_PROPERTY(kavlo::ChatScreenContext *chatContext READ chatContext NOTIFY modelChanged)
     Q_PROPERTY(kavlo::DashboardScreenContext *dashboardContext READ dashboardContext NOTIFY modelChanged)
-    Q_PROPERTY(kavlo::TasksScreenSource *tasksSource READ tasksSource NOTIFY modelChanged)
+    Q_PROPERTY(kavlo::TasksScreenContext *tasksContext READ tasksContext NOTIFY modelChanged)
     Q_PROPERTY(kavlo::SettingsScreenContext *settingsContext READ settingsContext NOTIFY modelChanged)
+    Q_PROPERTY(
+        kavlo::WorkspaceAdministrationContext *administrationContext READ administrationContext NOTIFY modelChanged)
+    Q_PROPERTY(kavlo::WorkspaceSetupContext *workspaceSetupContext READ workspaceSetupContext NOTIFY modelChanged)
     Q_PROPERTY(kavlo::ToastSink *toasts READ toasts NOTIFY modelChanged)
     Q_PROPERTY(QString rootContent READ rootContent NOTIFY rootContentChanged)
     Q_PROPERTY(QString appPhase READ appPhase NOTIFY appPhaseChanged)
@@ -98,8 +103,10 @@ public:
     // Null without a model.
     [[nodiscard]] ChatScreenContext *chatContext() const;
     [[nodiscard]] DashboardScreenContext *dashboardContext() const;
-    [[nodiscard]] TasksScreenSource *tasksSource() const;
+    [[nodiscard]] TasksScreenContext *tasksContext() const;
     [[nodiscard]] SettingsScreenContext *settingsContext() const;
+    [[nodiscard]] WorkspaceAdministrationContext *administrationContext() const;
+    [[nodiscard]] WorkspaceSetupContext *workspaceSetupContext() const;
     [[nodiscard]] ToastSink *toasts() const;
 
     [[nodiscard]] QString rootContent() const { return m_rootContent; }

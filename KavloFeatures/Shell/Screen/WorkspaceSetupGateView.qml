@@ -13,7 +13,7 @@ Item {
     required property ShellModel shell
     required property OverlayModel overlay
     //! Null shows the card without forms.
-    property WorkspaceSetup setup: overlay.workspaceSetup
+    property WorkspaceSetup setup: shell.workspaceSetupContext ? shell.workspaceSetupContext.setup : null
 
     readonly property var account: overlay.setupGate
     readonly property bool isJoin: setup ? setup.workspaceSetupMode === "join" : false

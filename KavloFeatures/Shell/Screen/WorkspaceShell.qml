@@ -83,7 +83,7 @@ Item {
             anchors.fill: parent
             active: currentScreen.screenKind === "tasks"
             Component.onCompleted: setSource("qrc:/qt/qml/Kavlo/Tasks/TasksScreen.qml",
-                { objectName: "tasksScreen", source: shellView.shell.tasksSource })
+                { objectName: "tasksScreen", context: shellView.shell.tasksContext })
         }
         Loader {
             id: settingsScreenLoader

@@ -36,13 +36,15 @@ class DashboardScreenContext;
 class ProfileDraftForm;
 class SettingsScreenContext;
 class TasksController;
-class TasksScreenSource;
+class TasksScreenContext;
 class ToastSink;
 class WorkspaceAdministration;
+class WorkspaceAdministrationContext;
 class WorkspaceSearch;
 class WorkspaceSetup;
+class WorkspaceSetupContext;
 
-//! The parts the shell reads or hands on, and the screens' contexts it gives the screen models.
+//! The parts the shell reads, and the screens' and sheets' contexts it hands on.
 struct ShellParts {
     AuthenticationForm *authenticationForm = nullptr;
     ProfileDraftForm *profileDraftForm = nullptr;
@@ -57,7 +59,9 @@ struct ShellParts {
     WorkspaceAdministration *workspaceAdministration = nullptr;
     ChatScreenContext *chatScreenContext = nullptr;
     DashboardScreenContext *dashboardScreenContext = nullptr;
-    TasksScreenSource *tasksScreenSource = nullptr;
+    TasksScreenContext *tasksScreenContext = nullptr;
+    WorkspaceAdministrationContext *administrationContext = nullptr;
+    WorkspaceSetupContext *workspaceSetupContext = nullptr;
     SettingsScreenContext *settingsScreenContext = nullptr;
     ToastSink *toasts = nullptr;
 };
@@ -145,7 +149,8 @@ signals:
     void selectionChanged();
     void compactSidebarEnabledChanged();
     void isSigningOutChanged();
-    //! After any change of the application model's own state (the notices above included).
+    //! Something the overlays show changed that the parts do not report: the phase, the services,
+    //! the notifications and their pause, the toast, the workspaces, the user or the members.
     void changed();
 
 private:

@@ -3,16 +3,16 @@ import Kavlo.DesignSystem
 import Kavlo.Tasks
 import Kavlo.Model
 
-// The tasks screen as the window's detail area shows it: the screen over the task side its source
+// The tasks screen as the window's detail area shows it: the screen over the task side its context
 // gives. Until there is one, the design's empty state stands in its place.
 Item {
     id: screen
 
-    required property TasksScreenSource source
+    required property TasksScreenContext context
 
     TasksScreenModel {
         id: tasks
-        source: screen.source
+        context: screen.context
     }
     Loader {
         anchors.fill: parent

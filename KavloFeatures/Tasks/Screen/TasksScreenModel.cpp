@@ -109,31 +109,12 @@ TasksScreenModel::~TasksScreenModel()
     // reach it meanwhile.
     for (const QMetaObject::Connection &connection : std::as_const(m_partConnections))
         disconnect(connection);
-    for (const QMetaObject::Connection &connection : std::as_const(m_sourceConnections))
-        disconnect(connection);
     m_context = nullptr;
 }
 
-TasksScreenSource *TasksScreenModel::source() const
+TasksScreenContext *TasksScreenModel::context() const
 {
-    return m_source.data();
-}
-
-void TasksScreenModel::setSource(TasksScreenSource *source)
-{
-    if (source == m_source)
-        return;
-    for (const QMetaObject::Connection &connection : std::as_const(m_sourceConnections))
-        disconnect(connection);
-    m_sourceConnections.clear();
-    setParts(nullptr, nullptr);
-    m_source = source;
-    if (source) {
-        setParts(&source->tasks(), &source->context());
-        m_sourceConnections.append(
-            connect(source, &TasksScreenSource::contextChanged, this, &TasksScreenModel::contextChanged));
-    }
-    emit sourceChanged();
+    return m_context.data();
 }
 
 bool TasksScreenModel::isReady() const
@@ -141,13 +122,12 @@ bool TasksScreenModel::isReady() const
     return m_tasks && m_context;
 }
 
-void TasksScreenModel::setParts(TasksController *tasks, TasksScreenContext *context)
+void TasksScreenModel::setContext(TasksScreenContext *context)
 {
-    if (!tasks || !context) {
-        tasks = nullptr;
+    TasksController *tasks = context ? context->parts().tasks : nullptr;
+    if (!tasks)
         context = nullptr;
-    }
-    if (tasks == m_tasks && context == m_context)
+    if (context == m_context)
         return;
     for (const QMetaObject::Connection &connection : std::as_const(m_partConnections))
         disconnect(connection);
@@ -157,6 +137,7 @@ void TasksScreenModel::setParts(TasksController *tasks, TasksScreenContext *cont
     m_context = context;
     if (tasks) {
         m_partConnections = {
+            connect(context, &TasksScreenContext::changed, this, &TasksScreenModel::contextValuesChanged),
             connect(tasks, &TasksController::tasksChanged, this, &TasksScreenModel::tasksChanged),
             connect(tasks, &TasksController::projectsChanged, this, &TasksScreenModel::tasksChanged),
             connect(tasks, &TasksController::taskViewModeChanged, this, &TasksScreenModel::viewModeChanged),
@@ -184,14 +165,15 @@ void TasksScreenModel::setParts(TasksController *tasks, TasksScreenContext *cont
                 connect(rows, &QAbstractItemModel::modelReset, this, &TasksScreenModel::refreshSupplemental));
         }
     }
-    contextChanged();
+    contextValuesChanged();
     refreshSupplemental();
     emit partsChanged();
+    emit contextChanged();
     if (viewMode() != viewModeBefore)
         emit viewModeChanged();
 }
 
-void TasksScreenModel::contextChanged()
+void TasksScreenModel::contextValuesChanged()
 {
     const MembersByID members = m_context ? m_context->membersByID() : MembersByID();
     m_listRows.setPresentation(members, m_zone, m_locale);

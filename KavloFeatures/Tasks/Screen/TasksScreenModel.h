@@ -5,7 +5,6 @@
 #include "KavloFeatures/Tasks/View/TaskCalendarModel.h"
 #include "KavloFeatures/Tasks/View/TaskLayoutRowModel.h"
 #include "KavloFeatures/Tasks/View/TasksScreenContext.h"
-#include "KavloFeatures/Tasks/View/TasksScreenSource.h"
 
 #include <QAbstractItemModel>
 #include <QList>
@@ -26,9 +25,9 @@ namespace kavlo {
 
 class TasksController;
 
-// Given a source, presents its task side with its context (the application model's, in the
-// window); tests give it a task side and a context of their own (`setParts`). Without a task
-// side `isReady` is false, the lists are empty and every operation does nothing: the screens show
+// Given a context, presents its task side with what the context reads beyond it (the application
+// model's context in the window; tests give a fake of their own). Without a task side `isReady` is
+// false, the lists are empty and every operation does nothing: the screens show
 // nothing of their own.
 //
 // The task side keeps the design's value types; the screens read strings, numbers, maps and list
@@ -46,7 +45,7 @@ class TasksController;
 class TasksScreenModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(kavlo::TasksScreenSource *source READ source WRITE setSource NOTIFY sourceChanged)
+    Q_PROPERTY(kavlo::TasksScreenContext *context READ context WRITE setContext NOTIFY contextChanged)
     //! A task side is presented: the lists below belong to it.
     Q_PROPERTY(bool isReady READ isReady NOTIFY partsChanged)
     Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY headerTitleChanged)
@@ -80,16 +79,11 @@ public:
     TasksScreenModel(QLocale locale, QTimeZone zone, QObject *parent = nullptr);
     ~TasksScreenModel() override;
 
-    [[nodiscard]] TasksScreenSource *source() const;
-    //! Presents the source's task side and context and follows the context's changes; without
-    //! one, nothing.
-    void setSource(TasksScreenSource *source);
-    //! Presents this task side with this context (tests, and `setSource`); both or neither.
-    void setParts(TasksController *tasks, TasksScreenContext *context);
+    [[nodiscard]] TasksScreenContext *context() const;
+    //! Presents the context's task side and follows the context's changes; without one (or one
+    //! without a task side), nothing.
+    void setContext(TasksScreenContext *context);
     [[nodiscard]] bool isReady() const;
-
-    //! The context's values changed (workspace, members, capabilities, pause): work them out again.
-    void contextChanged();
 
     [[nodiscard]] QString headerTitle() const { return m_headerTitle; }
     [[nodiscard]] bool hasTasks() const { return m_hasTasks; }
@@ -158,7 +152,7 @@ public:
     Q_INVOKABLE void importEditorAttachments(const QList<QUrl> &urls);
 
 signals:
-    void sourceChanged();
+    void contextChanged();
     //! The task side was set or cleared: readiness and the task side's own lists.
     void partsChanged();
     void headerTitleChanged();
@@ -176,6 +170,8 @@ signals:
     void editorChanged();
 
 private:
+    //! The context's values changed (workspace, members, capabilities, pause): work them out again.
+    void contextValuesChanged();
     void tasksChanged();
     void refreshScreen();
     void refreshSelectedTask();
@@ -185,10 +181,8 @@ private:
 
     QLocale m_locale;
     QTimeZone m_zone;
-    QPointer<TasksScreenSource> m_source;
-    QList<QMetaObject::Connection> m_sourceConnections;
     QPointer<TasksController> m_tasks;
-    TasksScreenContext *m_context = nullptr;
+    QPointer<TasksScreenContext> m_context;
     QList<QMetaObject::Connection> m_partConnections;
 
     TaskLayoutRowModel m_listRows;

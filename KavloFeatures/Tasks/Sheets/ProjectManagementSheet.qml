@@ -11,10 +11,11 @@ import Kavlo.Model
 FocusScope {
     id: card
 
-    required property TasksController controller
-    //! "New Project" follows its rule.
-    required property WorkspaceAdministration administration
+    //! The tasks screens' context: the task side whose projects the card shows, and the rule that
+    //! enables "New Project".
+    required property TasksScreenContext context
     property string workspaceName
+    readonly property TasksController controller: view.controller
 
     objectName: "projectManagementSheet"
     focus: true
@@ -23,8 +24,7 @@ FocusScope {
 
     ProjectManagementSheetModel {
         id: view
-        controller: card.controller
-        administration: card.administration
+        context: card.context
     }
 
     readonly property bool isSaving: card.controller ? card.controller.isSavingProjectEditor : false

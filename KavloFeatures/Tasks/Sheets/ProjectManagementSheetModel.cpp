@@ -1,9 +1,9 @@
 #include "KavloFeatures/Tasks/Sheets/ProjectManagementSheetModel.h"
 
-#include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
 #include "KavloFeatures/Shared/PropertyUpdate.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "KavloFeatures/Tasks/View/ProjectRowsPresenter.h"
+#include "KavloFeatures/Tasks/View/TasksScreenContext.h"
 
 namespace kavlo {
 
@@ -12,54 +12,43 @@ ProjectManagementSheetModel::ProjectManagementSheetModel(QObject *parent)
 {
 }
 
+TasksScreenContext *ProjectManagementSheetModel::context() const
+{
+    return m_context.data();
+}
+
 TasksController *ProjectManagementSheetModel::controller() const
 {
     return m_controller.data();
 }
 
-void ProjectManagementSheetModel::setController(TasksController *controller)
+void ProjectManagementSheetModel::setContext(TasksScreenContext *context)
 {
-    if (controller == m_controller)
+    if (context == m_context)
         return;
-    m_controller = controller;
-    reconnect();
-}
-
-WorkspaceAdministration *ProjectManagementSheetModel::administration() const
-{
-    return m_administration.data();
-}
-
-void ProjectManagementSheetModel::setAdministration(WorkspaceAdministration *administration)
-{
-    if (administration == m_administration)
-        return;
-    m_administration = administration;
-    reconnect();
-}
-
-void ProjectManagementSheetModel::reconnect()
-{
     for (const QMetaObject::Connection &connection : std::as_const(m_connections))
         disconnect(connection);
     m_connections.clear();
-    if (TasksController *controller = m_controller) {
-        for (auto signal : { &TasksController::tasksChanged, &TasksController::projectsChanged,
-                 &TasksController::projectEditorStateChanged, &TasksController::projectEditorDraftChanged })
-            m_connections.append(connect(controller, signal, this, &ProjectManagementSheetModel::refresh));
+    m_context = context;
+    m_controller = context ? context->parts().tasks : nullptr;
+    if (context) {
+        // The project rule is the context's; the rows and the editor are the task side's.
+        m_connections.append(
+            connect(context, &TasksScreenContext::changed, this, &ProjectManagementSheetModel::refresh));
+        if (TasksController *controller = m_controller) {
+            for (auto signal : { &TasksController::tasksChanged, &TasksController::projectsChanged,
+                     &TasksController::projectEditorStateChanged, &TasksController::projectEditorDraftChanged })
+                m_connections.append(connect(controller, signal, this, &ProjectManagementSheetModel::refresh));
+        }
     }
-    if (WorkspaceAdministration *administration = m_administration) {
-        m_connections.append(connect(
-            administration, &WorkspaceAdministration::permissionsChanged, this, &ProjectManagementSheetModel::refresh));
-    }
-    emit sourcesChanged();
+    emit contextChanged();
     refresh();
 }
 
 void ProjectManagementSheetModel::refresh()
 {
     bool changed = false;
-    const TasksController *controller = m_controller;
+    const TasksController *controller = this->controller();
     const std::optional<ProjectEditorContext> context
         = controller ? controller->projectEditorContext() : std::optional<ProjectEditorContext>();
     const std::optional<QUuid> editingID = context ? context->editedID() : std::nullopt;
@@ -77,7 +66,7 @@ void ProjectManagementSheetModel::refresh()
         }
     }
     changed |= storeIfChanged(m_rows, rows);
-    changed |= storeIfChanged(m_canManageProjects, m_administration && m_administration->canManageProjects());
+    changed |= storeIfChanged(m_canManageProjects, m_context && m_context->canManageProjects());
     changed |= storeIfChanged(m_hasEditor, context.has_value());
     changed |= storeIfChanged(m_isEditingExisting, editingID.has_value());
     changed |= storeIfChanged(m_draftName, controller ? controller->projectEditorDraft().name : QString());

@@ -10,7 +10,7 @@
 namespace kavlo {
 
 class TasksController;
-class WorkspaceAdministration;
+class TasksScreenContext;
 
 // The rows are rebuilt once per change of the tasks, the projects or the editor, counting the tasks
 // in one pass (not one scan of the task list per row).
@@ -18,11 +18,10 @@ class WorkspaceAdministration;
 class ProjectManagementSheetModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    //! The model's `TasksController`.
-    Q_PROPERTY(kavlo::TasksController *controller READ controller WRITE setController NOTIFY sourcesChanged)
-    //! The model's `WorkspaceAdministration`, whose rule enables "New Project".
-    Q_PROPERTY(kavlo::WorkspaceAdministration *administration READ administration WRITE setAdministration NOTIFY
-            sourcesChanged)
+    //! The tasks screens' context: its task side, and the rule that enables "New Project".
+    Q_PROPERTY(kavlo::TasksScreenContext *context READ context WRITE setContext NOTIFY contextChanged)
+    //! The context's task side, whose editor the card's controls run; null without a context.
+    Q_PROPERTY(kavlo::TasksController *controller READ controller NOTIFY contextChanged)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY stateChanged)
     Q_PROPERTY(bool canManageProjects READ canManageProjects NOTIFY stateChanged)
     //! The editor is open (creating or editing).
@@ -34,10 +33,9 @@ class ProjectManagementSheetModel : public QObject {
 public:
     explicit ProjectManagementSheetModel(QObject *parent = nullptr);
 
+    [[nodiscard]] TasksScreenContext *context() const;
+    void setContext(TasksScreenContext *context);
     [[nodiscard]] TasksController *controller() const;
-    void setController(TasksController *controller);
-    [[nodiscard]] WorkspaceAdministration *administration() const;
-    void setAdministration(WorkspaceAdministration *administration);
 
     [[nodiscard]] QVariantList rows() const { return m_rows; }
     [[nodiscard]] bool canManageProjects() const { return m_canManageProjects; }
@@ -53,15 +51,14 @@ public:
     Q_INVOKABLE void deleteEditedProject();
 
 signals:
-    void sourcesChanged();
+    void contextChanged();
     void stateChanged();
 
 private:
     Q_SLOT void refresh();
-    void reconnect();
 
+    QPointer<TasksScreenContext> m_context;
     QPointer<TasksController> m_controller;
-    QPointer<WorkspaceAdministration> m_administration;
     QList<QMetaObject::Connection> m_connections;
     QVariantList m_rows;
     bool m_canManageProjects = false;

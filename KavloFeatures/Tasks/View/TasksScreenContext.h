@@ -1,7 +1,8 @@
 #pragma once
-//! What the tasks screen, its inspector and its editor read and call beyond the model's task side:
-//! the open workspace, its members, the task stream's pause, the source jump, toasts and the
-//! attachment transfers. The application model implements it; tests fake it.
+//! What the tasks screen, its inspector, its editor and the project management card are given: the
+//! task side, what they read and call beyond it (the open workspace, its members, the task stream's
+//! pause, the source jump, toasts and the attachment transfers), and the notice that any of that
+//! changed. The application model implements it; tests fake it.
 
 #include "KavloCore/Domain/TaskAttachment.h"
 #include "KavloCore/Domain/UserProfile.h"
@@ -11,6 +12,7 @@
 #include "KavloFeatures/Tasks/View/TasksScreenPresenter.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QUuid>
 
@@ -18,13 +20,29 @@
 
 namespace kavlo {
 
-// Every call comes from the main thread. The attachment transfers are started here and run in the
-// model, so a download or an open goes on when the inspector that started it is gone.
-class TasksScreenContext {
+class TasksController;
+
+//! The part the tasks screens present.
+struct TasksScreenParts {
+    TasksController *tasks = nullptr;
+};
+
+// The application model makes one for the window; QML hands it to each tasks screen model
+// (`TasksScreenModel.context`): the tasks screen's and the task editor sheet's, and to the project
+// management card's model. Every call comes from the main thread. The attachment transfers are
+// started here and run in the model, so a download or an open goes on when the inspector that
+// started it is gone.
+class TasksScreenContext : public QObject {
+    Q_OBJECT
+
 public:
-    TasksScreenContext() = default;
-    virtual ~TasksScreenContext() = default;
-    Q_DISABLE_COPY_MOVE(TasksScreenContext)
+    explicit TasksScreenContext(TasksScreenParts parts, QObject *parent = nullptr)
+        : QObject(parent)
+        , m_parts(parts)
+    {
+    }
+
+    [[nodiscard]] const TasksScreenParts &parts() const noexcept { return m_parts; }
 
     [[nodiscard]] virtual std::optional<Workspace> selectedWorkspace() const = 0;
     //! Set while the task change stream is paused, with the detail to show.
@@ -44,6 +62,13 @@ public:
     virtual void downloadAttachment(const TaskAttachment &attachment) = 0;
     //! Fetches the signed link and opens it with the desktop's handler; a failure is the model's toast.
     virtual void openAttachment(const TaskAttachment &attachment) = 0;
+
+signals:
+    //! The values above changed: the workspace, members, capabilities or the stream's pause.
+    void changed();
+
+private:
+    TasksScreenParts m_parts;
 };
 
 } // namespace kavlo

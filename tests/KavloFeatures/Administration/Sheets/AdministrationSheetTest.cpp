@@ -25,6 +25,19 @@ InviteManagementView {
 }
 )";
 
+// The sheet's context over the fixture's administration alone: the signed-in user and the toasts
+// are plain.
+class FakeAdministrationContext final : public WorkspaceAdministrationContext {
+public:
+    using WorkspaceAdministrationContext::WorkspaceAdministrationContext;
+
+    std::optional<QUuid> currentUserID() const override { return userID; }
+    void showToast(const ToastState &toast) override { toasts.append(toast); }
+
+    std::optional<QUuid> userID;
+    QList<ToastState> toasts;
+};
+
 struct AdminSheet {
     explicit AdminSheet(std::optional<WorkspaceRole> role)
     {
@@ -33,19 +46,17 @@ struct AdminSheet {
         host.signIn(userID, QStringLiteral("Ada"), role);
         const WorkspaceMember viewer(profile(userID, QStringLiteral("Ada")), role.value_or(WorkspaceRole::member));
         admin.setMemberDirectory({ viewer, bo }, {});
+        context.userID = userID;
     }
 
     bool open()
     {
-        if (!window.load(sheetQml,
-                { { QStringLiteral("administration"), QVariant::fromValue<QObject *>(&admin) },
-                    { QStringLiteral("currentUserID"), userID.toString(QUuid::WithoutBraces) } }))
+        if (!window.load(sheetQml, { { QStringLiteral("context"), QVariant::fromValue<QObject *>(&context) } }))
             return false;
         view = window.rootItem()->findChild<AdministrationSheetModel *>(QStringLiteral("administrationSheetModel"));
         if (!view)
             return false;
         view->setClipboard(&clipboard);
-        view->setToastSink([this](const ToastState &toast) { toasts.append(toast); });
         return true;
     }
 
@@ -65,8 +76,9 @@ struct AdminSheet {
     WorkspaceMember bo { profile(QUuid::createUuid(), QStringLiteral("Bo")), WorkspaceRole::member };
     FakeAdminHost host;
     WorkspaceAdministration admin { host };
+    FakeAdministrationContext context { WorkspaceAdministrationParts { .administration = &admin } };
     FakeClipboard clipboard;
-    QList<ToastState> toasts;
+    QList<ToastState> &toasts = context.toasts;
     SheetWindow window;
     AdministrationSheetModel *view = nullptr;
 };

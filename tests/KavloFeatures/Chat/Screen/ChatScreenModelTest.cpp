@@ -36,29 +36,6 @@ ChatView {
 }
 )";
 
-class RecordingCommands final : public ChatScreenCommands {
-public:
-    bool manager = true;
-    bool search = true;
-    bool createTask = false;
-    QStringList calls;
-    QList<QUrl> opened;
-    QList<ToastState> toasts;
-
-    bool isWorkspaceManager() const override { return manager; }
-    QString displayName(const Conversation &conversation) const override { return u"DM "_s + conversation.name; }
-    void showToast(const ToastState &toast) override { toasts.append(toast); }
-    bool supportsWorkspaceSearch() const override { return search; }
-    bool canCreateTaskFromMessage() const override { return createTask; }
-    void presentSearch() override { calls.append(u"presentSearch"_s); }
-    void selectTask(const QUuid &id) override { calls.append(u"selectTask "_s + uppercaseUUIDString(id)); }
-    void presentTaskEditorFromMessage(const QUuid &id) override
-    {
-        calls.append(u"taskFromMessage "_s + uppercaseUUIDString(id));
-    }
-    void openURL(const QUrl &url) override { opened.append(url); }
-};
-
 QList<Message> pageAt(const QUuid &conversationID, int from, int count)
 {
     QList<Message> page;
@@ -73,15 +50,7 @@ struct ScreenFixture : ChatViewFixture {
         : ChatViewFixture(page)
     {
         composer.setBackgroundRunner([](std::function<void()> job) { job(); });
-        ChatScreenParts parts;
-        parts.engine = engine.get();
-        parts.screenState = &screenState;
-        parts.composer = &composer;
-        parts.renderer = &renderer;
-        parts.timelineRows = &timelineRows;
-        parts.threadRows = &threadRows;
-        parts.commands = &commands;
-        screen.setParts(parts);
+        screen.setContext(&context);
         settle();
     }
 
@@ -90,7 +59,12 @@ struct ScreenFixture : ChatViewFixture {
     ChatMessageRowListModel timelineRows { *engine, view, renderer,
         ChatMessageRowListModel::Source::selectedConversation };
     ChatMessageRowListModel threadRows { *engine, view, renderer, ChatMessageRowListModel::Source::openThread };
-    RecordingCommands commands;
+    RecordingChatContext context { ChatScreenParts { .engine = engine.get(),
+        .screenState = &screenState,
+        .composer = &composer,
+        .renderer = &renderer,
+        .timelineRows = &timelineRows,
+        .threadRows = &threadRows } };
     ChatScreenModel screen;
 
     [[nodiscard]] QAbstractItemModel *rows() const { return qobject_cast<QAbstractItemModel *>(screen.timelineRows()); }
@@ -277,11 +251,11 @@ private slots:
 
         // Creating a task from a message follows the model's rule.
         f.screen.presentTaskEditorFromMessage(uppercaseUUIDString(root.id()));
-        QVERIFY(f.commands.calls.isEmpty());
-        f.commands.createTask = true;
+        QVERIFY(f.context.calls.isEmpty());
+        f.context.createTask = true;
         f.screen.refresh();
         f.screen.presentTaskEditorFromMessage(uppercaseUUIDString(root.id()));
-        QCOMPARE(f.commands.calls, QStringList { u"taskFromMessage "_s + uppercaseUUIDString(root.id()) });
+        QCOMPARE(f.context.calls, QStringList { u"taskFromMessage "_s + uppercaseUUIDString(root.id()) });
     }
 
     // A message menu's entry runs by its kind; a kind the screen does not know runs nothing (it must
@@ -304,7 +278,7 @@ private slots:
         ScreenFixture f(pageAt(QUuid(), 0, 0));
         const Message root = message(f.general.id(), 10);
         f.apply({ ConversationEvent::messageCreated(root) });
-        f.commands.createTask = true;
+        f.context.createTask = true;
         f.screen.refresh();
         settle();
 
@@ -317,7 +291,7 @@ private slots:
             settle();
         }
         QCOMPARE(f.screen.activeThreadRootMessageID(), opensThread ? uppercaseUUIDString(root.id()) : QString());
-        QCOMPARE(f.commands.calls,
+        QCOMPARE(f.context.calls,
             createsTask ? QStringList { u"taskFromMessage "_s + uppercaseUUIDString(root.id()) } : QStringList());
     }
 

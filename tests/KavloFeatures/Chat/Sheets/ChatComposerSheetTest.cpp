@@ -22,12 +22,12 @@ import Kavlo.DesignSystem
 import Kavlo.Sheets
 Item {
     id: host
-    required property var sheets
+    required property var context
     required property var candidates
     property string kind: "newChannel"
     KavloSceneBackgroundView { anchors.fill: parent }
     Rectangle { anchors.fill: parent; color: KavloTheme.backdropScrim }
-    ChatComposerSheetModel { id: composer; objectName: "composer"; sheets: host.sheets }
+    ChatComposerSheetModel { id: composer; objectName: "composer"; context: host.context }
     Loader {
         objectName: "sheetLoader"
         anchors.centerIn: parent
@@ -60,6 +60,7 @@ Item {
 
 struct SheetsFixture : test::chat::ChatViewFixture {
     ChatSheets sheets { *engine, view };
+    test::chat::RecordingChatContext context { ChatScreenParts { .engine = engine.get(), .sheets = &sheets } };
     SheetWindow window;
     ChatComposerSheetModel *composer = nullptr;
 
@@ -80,7 +81,7 @@ struct SheetsFixture : test::chat::ChatViewFixture {
     bool open(const QString &kind, int candidateCount)
     {
         if (!window.load(hostQml,
-                { { QStringLiteral("sheets"), QVariant::fromValue<QObject *>(&sheets) },
+                { { QStringLiteral("context"), QVariant::fromValue<QObject *>(&context) },
                     { QStringLiteral("candidates"), candidates(candidateCount) }, { QStringLiteral("kind"), kind } }))
             return false;
         composer = window.rootItem()->findChild<ChatComposerSheetModel *>(QStringLiteral("composer"));

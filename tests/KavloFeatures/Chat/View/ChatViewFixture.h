@@ -1,10 +1,14 @@
 #pragma once
 //! A chat engine with one workspace, the fake rest of the model, and the renderer in UTC.
 
+#include "KavloCore/Foundation/Uuid.h"
+#include "KavloFeatures/Chat/View/ChatScreenContext.h"
 #include "KavloFeatures/Chat/View/ChatTimelineRenderer.h"
 #include "tests/KavloFeatures/Chat/View/ChatViewTestSupport.h"
 
+#include <QStringList>
 #include <QTest>
+#include <QUrl>
 
 #include <memory>
 
@@ -48,6 +52,36 @@ struct ChatViewFixture {
     }
 
     void apply(const QList<ConversationEvent> &events) { engine->applyConversationEvents(events); }
+};
+
+// The chat screen's context over given parts: what it reads are plain fields, and each command is
+// recorded.
+class RecordingChatContext final : public ChatScreenContext {
+public:
+    using ChatScreenContext::ChatScreenContext;
+
+    bool manager = true;
+    bool search = true;
+    bool createTask = false;
+    QStringList calls;
+    QList<QUrl> opened;
+    QList<ToastState> toasts;
+
+    bool isWorkspaceManager() const override { return manager; }
+    QString displayName(const Conversation &conversation) const override
+    {
+        return QStringLiteral("DM ") + conversation.name;
+    }
+    void showToast(const ToastState &toast) override { toasts.append(toast); }
+    bool supportsWorkspaceSearch() const override { return search; }
+    bool canCreateTaskFromMessage() const override { return createTask; }
+    void presentSearch() override { calls.append(QStringLiteral("presentSearch")); }
+    void selectTask(const QUuid &id) override { calls.append(QStringLiteral("selectTask ") + uppercaseUUIDString(id)); }
+    void presentTaskEditorFromMessage(const QUuid &id) override
+    {
+        calls.append(QStringLiteral("taskFromMessage ") + uppercaseUUIDString(id));
+    }
+    void openURL(const QUrl &url) override { opened.append(url); }
 };
 
 } // namespace kavlo::test::chat

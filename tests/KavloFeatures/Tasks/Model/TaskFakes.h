@@ -7,6 +7,7 @@
 #include "KavloCore/Services/UploadService.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "KavloFeatures/Tasks/Model/TasksHost.h"
+#include "KavloFeatures/Tasks/View/TasksScreenContext.h"
 #include "tests/KavloFeatures/Administration/Model/AdminFakes.h"
 #include "tests/support/IdleServices.h"
 
@@ -251,6 +252,48 @@ public:
 
 private:
     QTemporaryDir m_folder;
+};
+
+// The tasks screens' context over a task side: what it reads are plain fields, and each command is
+// recorded.
+class FakeTasksScreenContext final : public TasksScreenContext {
+public:
+    FakeTasksScreenContext(TasksController &tasks, Timestamp now)
+        : TasksScreenContext(TasksScreenParts { &tasks })
+        , fixedNow(now)
+    {
+    }
+
+    std::optional<Workspace> selectedWorkspace() const override { return workspace; }
+    std::optional<QString> taskLiveUpdatesPauseDetail() const override { return pauseDetail; }
+    bool supportsTaskMutation() const override { return mutation; }
+    bool canManageProjects() const override { return manageProjects; }
+    QList<UserProfile> members() const override { return memberList; }
+    MembersByID membersByID() const override
+    {
+        MembersByID byID;
+        for (const UserProfile &member : memberList)
+            byID.insert(member.id(), member);
+        return byID;
+    }
+    Timestamp now() const override { return fixedNow; }
+    void retryTaskLiveUpdates() override { ++retries; }
+    void openTaskSource(const QUuid &taskID) override { openedSources.append(taskID); }
+    void showToast(const ToastState &toast) override { toasts.append(toast); }
+    void downloadAttachment(const TaskAttachment &attachment) override { downloads.append(attachment.id()); }
+    void openAttachment(const TaskAttachment &attachment) override { opens.append(attachment.id()); }
+
+    Timestamp fixedNow;
+    std::optional<Workspace> workspace;
+    std::optional<QString> pauseDetail;
+    bool mutation = true;
+    bool manageProjects = true;
+    QList<UserProfile> memberList;
+    int retries = 0;
+    QList<QUuid> openedSources;
+    QList<ToastState> toasts;
+    QList<QUuid> downloads;
+    QList<QUuid> opens;
 };
 
 } // namespace kavlo::tasktest

@@ -45,44 +45,11 @@ Item {
 // 2026-03-10 14:30 UTC.
 const Timestamp fixedNow = Timestamp::fromMicrosecondsSinceEpoch(1'773'153'000'000'000);
 
-class FakeTasksScreenContext final : public TasksScreenContext {
-public:
-    std::optional<Workspace> selectedWorkspace() const override { return workspace; }
-    std::optional<QString> taskLiveUpdatesPauseDetail() const override { return pauseDetail; }
-    bool supportsTaskMutation() const override { return mutation; }
-    bool canManageProjects() const override { return manageProjects; }
-    QList<UserProfile> members() const override { return memberList; }
-    MembersByID membersByID() const override
-    {
-        MembersByID byID;
-        for (const UserProfile &member : memberList)
-            byID.insert(member.id(), member);
-        return byID;
-    }
-    Timestamp now() const override { return fixedNow; }
-    void retryTaskLiveUpdates() override { ++retries; }
-    void openTaskSource(const QUuid &taskID) override { openedSources.append(taskID); }
-    void showToast(const ToastState &toast) override { toasts.append(toast); }
-    void downloadAttachment(const TaskAttachment &attachment) override { downloads.append(attachment.id()); }
-    void openAttachment(const TaskAttachment &attachment) override { opens.append(attachment.id()); }
-
-    std::optional<Workspace> workspace;
-    std::optional<QString> pauseDetail;
-    bool mutation = true;
-    bool manageProjects = true;
-    QList<UserProfile> memberList;
-    int retries = 0;
-    QList<QUuid> openedSources;
-    QList<ToastState> toasts;
-    QList<QUuid> downloads;
-    QList<QUuid> opens;
-};
-
 // A workspace with two projects, members and tasks in every lane, one of them selected.
 struct ScreenFixture {
     ScreenFixture()
     {
-        state.setParts(&tasks.controller, &context);
+        state.setContext(&context);
         context.workspace = Workspace(
             tasks.workspaceID, u"Northwind"_s, u"northwind"_s, u"Design and launch"_s, u"Ship the beta by Friday"_s);
         context.memberList
@@ -127,7 +94,7 @@ struct ScreenFixture {
                 entries->answer(activity);
             runPendingTurns();
         }
-        state.contextChanged();
+        emit context.changed();
     }
 
     QUuid storedFileID;
@@ -136,7 +103,7 @@ struct ScreenFixture {
     QUuid notesID;
     QUuid crashID;
     TaskFixture tasks;
-    FakeTasksScreenContext context;
+    tasktest::FakeTasksScreenContext context { tasks.controller, fixedNow };
     TasksScreenModel state { QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc() };
 };
 
@@ -170,7 +137,7 @@ import QtQuick
 import Kavlo.Tasks
 TasksScreen {
     required property var model
-    source: model
+    context: model
 }
 )";
         QQmlComponent probe(engine.get());
@@ -206,7 +173,7 @@ TasksScreen {
         QSignalSpy detail(&fixture.state, &TasksScreenModel::liveUpdatesPauseDetailChanged);
         QSignalSpy newTask(&fixture.state, &TasksScreenModel::newTaskActionChanged);
         fixture.context.pauseDetail = u"Task updates are paused."_s;
-        fixture.state.contextChanged();
+        emit fixture.context.changed();
         QCOMPARE(paused.size(), 1);
         QCOMPARE(detail.size(), 1);
         QCOMPARE(fixture.state.liveUpdatesPauseDetail(), u"Task updates are paused."_s);
@@ -216,7 +183,7 @@ TasksScreen {
 
         QSignalSpy parts(&fixture.state, &TasksScreenModel::partsChanged);
         const std::optional<QUuid> selected = fixture.tasks.controller.selectedTaskID();
-        fixture.state.setParts(nullptr, nullptr);
+        fixture.state.setContext(nullptr);
         QCOMPARE(parts.size(), 1);
         QVERIFY(!fixture.state.isReady());
         QCOMPARE(fixture.state.listRows()->rowCount(), 0);
@@ -236,7 +203,7 @@ TasksScreen {
         QCOMPARE(fixture.state.newTaskAction()[u"isEnabled"_s].toBool(), true);
         fixture.context.mutation = false;
         fixture.context.workspace.reset();
-        fixture.state.contextChanged();
+        emit fixture.context.changed();
         QCOMPARE(fixture.state.headerTitle(), u"Tasks"_s);
         // With projects, a read-only backend still reads "Create a new task" but cannot create one.
         QCOMPARE(fixture.state.newTaskAction()[u"isEnabled"_s].toBool(), false);
@@ -424,7 +391,7 @@ TasksScreen {
         ScreenFixture fixture;
         const QString project = u"Northwind cartography and expedition planning for the spring launch"_s;
         fixture.tasks.controller.installProjects({ fixture.tasks.makeProject(project, fixture.tasks.projectID) });
-        fixture.state.contextChanged();
+        emit fixture.context.changed();
         ScreenWindow screen(*engine, tasksScreen, &fixture.state, { 1180, 760 }, u"light"_s);
         QVERIFY(screen.exposed);
         QQuickItem *inspector = screen.find(u"taskInspector"_s);

@@ -1,7 +1,5 @@
 // The project management card over the model's task side.
 
-#include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
-#include "tests/KavloFeatures/Administration/Model/AdminFakes.h"
 #include "tests/KavloFeatures/Support/SheetTestSupport.h"
 #include "tests/KavloFeatures/Tasks/Model/TaskFakes.h"
 #include "tests/support/KavloTest.h"
@@ -22,7 +20,7 @@ import Kavlo.Sheets
 Item {
     id: host
     required property var controller
-    required property var administration
+    required property var context
     KavloSceneBackgroundView { anchors.fill: parent }
     Rectangle { anchors.fill: parent; color: KavloTheme.backdropScrim }
     Loader {
@@ -37,8 +35,7 @@ Item {
                 height: parent.height
                 anchors.horizontalCenter: parent.horizontalCenter
                 focus: true
-                controller: host.controller
-                administration: host.administration
+                context: host.context
                 workspaceName: "Acme"
             }
         }
@@ -50,9 +47,6 @@ Item {
 struct CardFixture : tasktest::TaskFixture {
     CardFixture()
     {
-        adminHost.selectedWorkspace = workspaceID;
-        adminHost.signIn(userID, QStringLiteral("Ada"), WorkspaceRole::owner);
-        admin.notifyPermissionInputsChanged();
         const Project launch = makeProject(QStringLiteral("Launch"));
         Project research = makeProject(QStringLiteral("Research"), projectID);
         research.summary = QStringLiteral("Interviews and notes from the field.\nSecond line.\nThird line is cut.");
@@ -68,11 +62,11 @@ struct CardFixture : tasktest::TaskFixture {
     {
         return window.load(cardQml,
             { { QStringLiteral("controller"), QVariant::fromValue<QObject *>(&controller) },
-                { QStringLiteral("administration"), QVariant::fromValue<QObject *>(&admin) } });
+                { QStringLiteral("context"), QVariant::fromValue<QObject *>(&context) } });
     }
 
-    admintest::FakeAdminHost adminHost;
-    WorkspaceAdministration admin { adminHost };
+    // An owner's: "New Project" is enabled.
+    tasktest::FakeTasksScreenContext context { controller, Timestamp() };
     SheetWindow window;
 };
 

@@ -1,0 +1,129 @@
+// The overlay layer follows what it shows of the application model, and nothing else.
+
+#include "KavloFeatures/Shell/Screen/OverlayModel.h"
+
+#include "KavloFeatures/Chat/Model/ChatEngine.h"
+#include "KavloFeatures/Chat/Model/ConversationListModel.h"
+#include "KavloFeatures/Chat/View/ChatComposerState.h"
+#include "KavloFeatures/Search/Model/WorkspaceSearch.h"
+#include "KavloFeatures/Shared/ToastSink.h"
+#include "KavloFeatures/Shell/View/ShellContext.h"
+#include "KavloFeatures/Tasks/Model/TasksController.h"
+#include "tests/KavloFeatures/Support/ModelHarness.h"
+#include "tests/support/CoroutineRun.h"
+#include "tests/support/KavloTest.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace OverlayModelSuite {
+
+using namespace kavlo;
+
+namespace {
+
+enum class Change { toast, notificationsPresented, searchPresented, searchResults };
+
+struct OverlayFixture {
+    OverlayFixture()
+        : model(harness.make())
+    {
+        harness.bootstrap();
+        overlay.setContext(model.shellContext());
+    }
+
+    test::ModelHarness harness;
+    KavloAppModel &model;
+    OverlayModel overlay;
+};
+
+} // namespace
+
+class OverlayModelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aChangeTheOverlayShowsRefreshesIt_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("toast") << int(Change::toast);
+        QTest::newRow("notifications presented") << int(Change::notificationsPresented);
+        QTest::newRow("search presented") << int(Change::searchPresented);
+        QTest::newRow("search results") << int(Change::searchResults);
+    }
+
+    void aChangeTheOverlayShowsRefreshesIt()
+    {
+        QFETCH(int, change);
+        OverlayFixture f;
+        QCOMPARE(f.model.appPhase(), KavloAppPhase::ready);
+        QSignalSpy refreshed(&f.overlay, &OverlayModel::stateChanged);
+        switch (Change(change)) {
+        case Change::toast:
+            QVERIFY(!f.overlay.hasToast());
+            f.model.toasts()->setToast(ToastState::persistent(
+                QStringLiteral("Saved"), QStringLiteral("All good"), QStringLiteral("checkmark")));
+            QVERIFY(f.overlay.hasToast());
+            QCOMPARE(f.overlay.toast().value(QStringLiteral("title")).toString(), QStringLiteral("Saved"));
+            break;
+        case Change::notificationsPresented:
+            QVERIFY(!f.overlay.isNotificationsPresented());
+            f.model.setIsNotificationsPresented(true);
+            QVERIFY(f.overlay.isNotificationsPresented());
+            break;
+        case Change::searchPresented:
+            QVERIFY(!f.overlay.isSearchPresented());
+            f.model.workspaceSearch()->setIsSearchPresented(true);
+            QVERIFY(f.overlay.isSearchPresented());
+            break;
+        case Change::searchResults:
+            // Opening the panel searches at once (the recent results), then a query no message
+            // matches, after the typing pause.
+            f.overlay.performToolbarAction(QStringLiteral("presentSearch"));
+            QTRY_VERIFY(f.model.workspaceSearch()->searchResults()->rowCount() > 0);
+            QCOMPARE(f.overlay.searchResultCount(), f.model.workspaceSearch()->searchResults()->rowCount());
+            f.overlay.setSearchQuery(QStringLiteral("qqqq-no-such-words"));
+            f.harness.clock->advance(WorkspaceSearch::debounceDelay);
+            QTRY_COMPARE(f.model.workspaceSearch()->searchResults()->rowCount(), 0);
+            QCOMPARE(f.overlay.searchResultCount(), 0);
+            break;
+        }
+        QVERIFY(!refreshed.isEmpty());
+    }
+
+    // The overlay once refreshed on every notice of the model; it shows neither the composer's draft
+    // nor the selected task.
+    void aChangeTheOverlayDoesNotShowLeavesItAlone_data()
+    {
+        QTest::addColumn<QByteArray>("notice");
+        QTest::newRow("composer draft") << QByteArray("composerTextChanged()");
+        QTest::newRow("selected task") << QByteArray("selectedTaskIDChanged()");
+    }
+
+    void aChangeTheOverlayDoesNotShowLeavesItAlone()
+    {
+        QFETCH(QByteArray, notice);
+        OverlayFixture f;
+        const QList<Conversation> &conversations = f.model.chat().conversations()->conversations();
+        QVERIFY(!conversations.isEmpty());
+        f.model.selectConversation(conversations.constFirst().id());
+        QSignalSpy announced(&f.model, QByteArray(QByteArray::number(QSIGNAL_CODE) + notice).constData());
+        QVERIFY(announced.isValid());
+        QSignalSpy refreshed(f.model.shellContext(), &ShellContext::changed);
+        if (notice.startsWith("composer")) {
+            f.model.chatComposer()->setComposerText(QStringLiteral("A draft"));
+        } else {
+            QVERIFY(!f.model.tasksController()->tasks().isEmpty());
+            f.model.tasksController()->selectTask(f.model.tasksController()->tasks().constLast().id());
+        }
+        QVERIFY(!announced.isEmpty());
+        // A change it shows, after it, is the barrier: exactly that one refreshes.
+        f.model.setIsNotificationsPresented(true);
+        QCOMPARE(refreshed.count(), 1);
+    }
+};
+
+KAVLO_TEST(OverlayModelTest)
+
+} // namespace OverlayModelSuite
+#include "OverlayModelTest.moc"
