@@ -1,7 +1,7 @@
 #include "KavloFeatures/AppModel/KavloAppModelScreenContexts.h"
 
 #include "KavloFeatures/Administration/Model/WorkspacePermissionRules.h"
-#include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/AppModel/KavloAppModelParts.h"
 #include "KavloFeatures/Chat/Model/ConversationListModel.h"
 #include "KavloFeatures/Search/Model/WorkspaceSearch.h"
 #include "KavloFeatures/Shared/ToastSink.h"
@@ -15,13 +15,15 @@ namespace kavlo {
 
 bool KavloAppModelChatCommands::isWorkspaceManager() const
 {
-    const std::optional<WorkspaceMembership> membership = m_model.selectedMembership();
+    const std::optional<WorkspaceMembership> membership = m_model.workspaceAdministration()->selectedMembership();
     return membership && WorkspacePermissionRules::isOwnerOrAdmin(membership->role);
 }
 
 QString KavloAppModelChatCommands::displayName(const Conversation &conversation) const
 {
-    return m_model.displayName(conversation);
+    const std::optional<UserProfile> &user = m_model.currentUser();
+    return conversationDisplayName(conversation, user ? std::optional(user->id()) : std::nullopt,
+        m_model.workspaceAdministration()->membersByID());
 }
 
 void KavloAppModelChatCommands::showToast(const ToastState &toast)
@@ -85,13 +87,13 @@ std::optional<Workspace> KavloAppModelDashboardContext::selectedWorkspace() cons
 
 std::optional<WorkspaceRole> KavloAppModelDashboardContext::selectedMembershipRole() const
 {
-    const std::optional<WorkspaceMembership> membership = m_model.selectedMembership();
+    const std::optional<WorkspaceMembership> membership = m_model.workspaceAdministration()->selectedMembership();
     return membership ? std::optional(membership->role) : std::nullopt;
 }
 
 QList<NotificationItem> KavloAppModelDashboardContext::notifications() const
 {
-    return m_model.notifications();
+    return m_model.notificationList()->values();
 }
 
 bool KavloAppModelDashboardContext::canOpenChatFromDashboard() const
@@ -111,7 +113,7 @@ void KavloAppModelDashboardContext::openChatFromDashboard()
 
 void KavloAppModelDashboardContext::openTaskSource(const QUuid &taskID)
 {
-    m_model.openTaskSource(taskID);
+    m_model.taskSourceOpener()->open(taskID);
 }
 
 void KavloAppModelDashboardContext::selectConversation(const QUuid &conversationID)
@@ -121,7 +123,7 @@ void KavloAppModelDashboardContext::selectConversation(const QUuid &conversation
 
 void KavloAppModelDashboardContext::openNotification(const QUuid &notificationID)
 {
-    for (const NotificationItem &notification : m_model.notifications()) {
+    for (const NotificationItem &notification : m_model.notificationList()->values()) {
         if (notification.id() != notificationID)
             continue;
         m_model.open(notification);
@@ -143,7 +145,7 @@ ProfileDraftForm *KavloAppModelSettingsContext::profileDraftForm() const
 
 ConversationListModel *KavloAppModelSettingsContext::conversations() const
 {
-    return m_model.conversations();
+    return m_model.chat().conversations();
 }
 
 KavloAppPhase KavloAppModelSettingsContext::appPhase() const
@@ -173,17 +175,17 @@ std::optional<QUuid> KavloAppModelSettingsContext::selectedWorkspaceID() const
 
 std::optional<WorkspaceMembership> KavloAppModelSettingsContext::selectedMembership() const
 {
-    return m_model.selectedMembership();
+    return m_model.workspaceAdministration()->selectedMembership();
 }
 
 QList<UserProfile> KavloAppModelSettingsContext::members() const
 {
-    return m_model.members();
+    return m_model.workspaceAdministration()->members();
 }
 
 QList<Project> KavloAppModelSettingsContext::projects() const
 {
-    return m_model.projects();
+    return m_model.tasksController()->projects();
 }
 
 bool KavloAppModelSettingsContext::isSigningOut() const

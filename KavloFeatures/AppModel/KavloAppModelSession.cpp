@@ -33,7 +33,7 @@ QCoro::Task<void> KavloAppModel::bootstrap()
     m_workspaceSetup->resetWorkspaceSetupState(false);
     m_profileForm->setIsSavingProfile(false);
     m_profileForm->setProfileSaveErrorMessage(std::nullopt);
-    setToast(std::nullopt);
+    m_toasts->setToast(std::nullopt);
     dismissTransientChrome();
 
     const auto failRun = [self, token](std::exception_ptr error) {
@@ -351,7 +351,7 @@ void KavloAppModel::saveProfile()
     if (!started)
         return;
     setBootstrapErrorMessage(std::nullopt);
-    setToast(std::nullopt);
+    m_toasts->setToast(std::nullopt);
 }
 
 } // namespace kavlo
