@@ -104,16 +104,17 @@ struct WorkspaceSnapshot;
 
 // The root makes the parts and hands each one what it reads of the others (through the
 // KavloAppModel*Host adapters), and keeps only what spans them. The parts: the toast
-// (ToastPresenter), the sign-in form and its flows (AuthenticationForm), the profile drafts and
+// (ToastPresenter), the sign-in form, its flows and links (AuthenticationForm), the profile drafts and
 // their save (ProfileDraftForm), the tasks and projects (TasksController), the setup gate's form
 // (WorkspaceSetup), the member directory and workspace administration (WorkspaceAdministration),
 // the search panel (WorkspaceSearch), the push token upload (PushDeviceTokenSync) and push routing
 // (PushNotificationRouting). The chat engine (ChatEngine) keeps the timelines; the chat screens'
 // side is its own parts: the composer (ChatComposerState), the rendered rows (ChatTimelineRenderer and
 // two ChatMessageRowListModels), the channel and direct-message sheets (ChatSheets), attachment
-// downloads (ChatAttachmentDownloads) and channel archiving (ChatChannelArchive). The phase
-// machine, the session, workspace loading and navigation, which write across the parts, are the
-// root's own, one source file per concern (KavloAppModel*.cpp).
+// downloads (ChatAttachmentDownloads), channel archiving (ChatChannelArchive) and opening a task's
+// source message (TaskSourceOpener). The phase machine, the session, installing a workspace's
+// snapshot (fetched by WorkspaceSnapshotLoader) and navigation, which write across the parts, are
+// the root's own, one source file per concern (KavloAppModel*.cpp).
 //
 // QML never sees this object. Each screen model is given the parts it reads and a context of its
 // own that the root implements (`chatScreenContext()`, `dashboardScreenContext()`,
