@@ -2,6 +2,8 @@
 
 #include "KavloApp/PushRelay.h"
 #include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/Notifications/Model/PushDeviceTokenSync.h"
+#include "KavloFeatures/Notifications/Model/PushNotificationRouting.h"
 
 namespace kavlo {
 
@@ -38,15 +40,20 @@ void WindowEventRouter::handleNotification(const QString &name, const QVariant &
     const QMetaType type = object.metaType();
     if (name == PushRelay::kavloDidRegisterRemoteNotificationsDeviceToken()) {
         if (type == QMetaType::fromType<QByteArray>())
-            m_model->handleRegisteredRemoteNotificationDeviceToken(object.toByteArray());
+            m_model->pushDeviceTokenSync().handleRegisteredRemoteNotificationDeviceToken(object.toByteArray());
     } else if (name == PushRelay::kavloDidFailRemoteNotificationsRegistration()) {
         if (type == QMetaType::fromType<std::exception_ptr>())
             m_model->handleRemoteNotificationRegistrationFailure(object.value<std::exception_ptr>());
     } else if (name == PushRelay::kavloDidReceiveRemoteNotificationPayload()) {
-        if (type == QMetaType::fromType<QVariantHash>())
-            m_model->handleIncomingRemoteNotificationPayload(object.toHash());
-        else if (type == QMetaType::fromType<QVariantMap>())
-            m_model->handleIncomingRemoteNotificationPayload(object.toMap());
+        if (type == QMetaType::fromType<QVariantHash>()) {
+            // The same keys as a map: a hash and a map of one payload route alike.
+            const QVariantHash payload = object.toHash();
+            QVariantMap map;
+            for (auto it = payload.cbegin(); it != payload.cend(); ++it)
+                map.insert(it.key(), it.value());
+            m_model->notificationRouting().handleIncomingRemoteNotificationPayload(map);
+        } else if (type == QMetaType::fromType<QVariantMap>())
+            m_model->notificationRouting().handleIncomingRemoteNotificationPayload(object.toMap());
     }
 }
 

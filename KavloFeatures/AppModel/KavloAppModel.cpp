@@ -36,12 +36,15 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
           [this] { return m_services.authService(); },
           [this] {
               setBootstrapErrorMessage(std::nullopt);
-              setToast(std::nullopt);
+              m_toasts->setToast(std::nullopt);
           },
           [this] { return bootstrap(); },
           [this](TaskHandle::Body body) { startTask(std::move(body)); },
-          [this](const QString &event) { track(event); },
-          [this](const std::exception_ptr &error, const QString &context) { capture(error, context); },
+          [this](const QString &event, const KavloTelemetryProperties &properties) { track(event, properties); },
+          [this](const std::exception_ptr &error, const QString &context, const KavloTelemetryProperties &properties) {
+              capture(error, context, properties);
+          },
+          [this] { return m_liveConfiguration; },
       }))
     , m_profileForm(std::make_unique<ProfileDraftForm>(ProfileDraftForm::Host {
           [this] { return m_services.profileRepository(); },
@@ -65,7 +68,7 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
               [this] { return supportsWorkspaceSearch(); },
               [this] { return m_selectedWorkspaceID; },
               [this] { return m_services.searchRepository(); },
-              [this](ToastState toast) { setToast(std::move(toast)); },
+              [this](ToastState toast) { m_toasts->setToast(std::move(toast)); },
           }))
     , m_pushSync(std::make_unique<PushDeviceTokenSync>(PushDeviceTokenSync::Host {
           [this] { return m_serviceMode == KavloServiceMode::liveScaffold; },
@@ -74,7 +77,7 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
           [this] { return m_pushNotificationsEnabled; },
           [this] { return std::dynamic_pointer_cast<LiveNotificationControls>(m_services.notificationRepository()); },
           [] { return MainBundle::identifier(); },
-          [this](ToastState toast) { setToast(std::move(toast)); },
+          [this](ToastState toast) { m_toasts->setToast(std::move(toast)); },
       }))
     , m_routing(std::make_unique<PushNotificationRouting>(PushNotificationRouting::Host {
           [this] { return isWorkspaceReady(); },
@@ -123,6 +126,20 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
         [this](ToastState toast) { setToast(std::move(toast)); },
     });
     connectTaskAndAdministrationParts();
+    m_taskSources = std::make_unique<TaskSourceOpener>(*m_chat,
+        TaskSourceOpener::Host {
+            [this] { return isWorkspaceReady(); },
+            [this](const QUuid &taskID) { return m_tasksController->task(taskID); },
+            [this] { return m_selectedWorkspaceID; },
+            [this] { return m_services.conversationRepository(); },
+            [this](QUuid conversationID, QUuid workspaceID) {
+                return navigateToConversationPreservingPendingFocus(conversationID, workspaceID);
+            },
+            [this](std::optional<ChatDeepLinkFocusTarget> target) {
+                setPendingChatDeepLinkFocusTarget(std::move(target));
+            },
+            [this](ToastState toast) { m_toasts->setToast(std::move(toast)); },
+        });
     m_attachmentNetwork = std::make_shared<QNetworkAccessManager>();
     m_chatViewHost = std::make_unique<KavloAppModelChatViewHost>(*this);
     m_chatComposer = std::make_unique<ChatComposerState>(*m_chat, *m_chatViewHost, *m_clock,
@@ -162,7 +179,7 @@ KavloAppModel::~KavloAppModel()
     // Tasks first: their unwinding may still read the state below.
     m_jobs.cancelAll();
     m_deferredWorkspaceHydrationTask.cancel();
-    m_openTaskSourceTask.cancel();
+    m_taskSources->invalidate();
     stopLiveUpdateStreams();
     // The screens' contexts go before the parts they hand out; the view parts go before the engine
     // they read, in the reverse order of their making. A send the engine drops while it goes then
@@ -200,86 +217,9 @@ void KavloAppModel::connectTaskAndAdministrationParts()
     });
 }
 
-// MARK: Parts read through the facade
-
-const QList<WorkspaceMember> &KavloAppModel::workspaceMembers() const noexcept
-{
-    return m_workspaceAdministration->workspaceMembers();
-}
-
-const QList<UserProfile> &KavloAppModel::members() const noexcept
-{
-    return m_workspaceAdministration->members();
-}
-
-const QHash<QUuid, UserProfile> &KavloAppModel::membersByID() const noexcept
-{
-    return m_workspaceAdministration->membersByID();
-}
-
-std::optional<WorkspaceMembership> KavloAppModel::selectedMembership() const
-{
-    return m_workspaceAdministration->selectedMembership();
-}
-
-void KavloAppModel::switchWorkspace(const QUuid &workspaceID)
-{
-    m_workspaceAdministration->switchWorkspace(workspaceID);
-}
-
-void KavloAppModel::switchWorkspace(const QString &workspaceID)
-{
-    m_workspaceAdministration->switchWorkspace(workspaceID);
-}
-
-ConversationListModel *KavloAppModel::conversations() const noexcept
-{
-    return m_chat->conversations();
-}
-
-const QList<Project> &KavloAppModel::projects() const noexcept
-{
-    return m_tasksController->projects();
-}
-
-const QList<Task> &KavloAppModel::tasks() const noexcept
-{
-    return m_tasksController->tasks();
-}
-
-void KavloAppModel::triggerNewTaskShortcut()
-{
-    m_tasksController->triggerNewTaskShortcut();
-}
-
-const QList<NotificationItem> &KavloAppModel::notifications() const noexcept
-{
-    return m_notifications->values();
-}
-
-QAbstractItemModel *KavloAppModel::notificationsModel() noexcept
-{
-    return m_notifications.get();
-}
-
-QAbstractItemModel *KavloAppModel::unreadNotificationsModel() noexcept
-{
-    return m_unreadNotifications.get();
-}
-
-int KavloAppModel::unreadNotificationCount() const
-{
-    return m_notifications->unreadCount();
-}
-
 void KavloAppModel::markNotificationsRead()
 {
     m_notificationReadMarks->markAllRead();
-}
-
-ToastSink *KavloAppModel::toasts() const noexcept
-{
-    return m_toasts.get();
 }
 
 void KavloAppModel::connectScreenContexts()
@@ -314,36 +254,6 @@ void KavloAppModel::connectScreenContexts()
 
     // Last: the shell hands on the contexts above.
     m_shellContext = std::make_unique<KavloAppModelShellContext>(*this);
-}
-
-const std::optional<ToastState> &KavloAppModel::toast() const noexcept
-{
-    return m_toasts->toast();
-}
-
-void KavloAppModel::setToast(std::optional<ToastState> toast)
-{
-    m_toasts->setToast(std::move(toast));
-}
-
-void KavloAppModel::dismissToast()
-{
-    m_toasts->dismissToast();
-}
-
-QList<Message> KavloAppModel::messages(const QUuid &conversationID) const
-{
-    return m_chat->messagesByConversation(conversationID);
-}
-
-void KavloAppModel::triggerNewChannelShortcut()
-{
-    m_chatSheets->triggerNewChannelShortcut();
-}
-
-void KavloAppModel::triggerNewDirectMessageShortcut()
-{
-    m_chatSheets->triggerNewDirectMessageShortcut();
 }
 
 // MARK: Properties
@@ -404,16 +314,6 @@ void KavloAppModel::installNotifications(const QList<NotificationItem> &notifica
 {
     m_notifications->install(notifications);
     emit notificationsChanged();
-}
-
-QList<NotificationItem> KavloAppModel::unreadNotifications() const
-{
-    QList<NotificationItem> unread;
-    for (const NotificationItem &notification : m_notifications->values()) {
-        if (notification.isUnread)
-            unread.append(notification);
-    }
-    return unread;
 }
 
 void KavloAppModel::open(const NotificationItem &notification)
@@ -555,7 +455,7 @@ QString KavloAppModel::describe(const std::exception_ptr &error)
 void KavloAppModel::showToast(
     const QString &title, const QString &detail, const QString &symbol, ToastDismissBehavior dismissBehavior)
 {
-    setToast(ToastState { title, detail, symbol, dismissBehavior });
+    m_toasts->setToast(ToastState { title, detail, symbol, dismissBehavior });
 }
 
 // MARK: Service mode, capabilities and preview fallback
@@ -605,7 +505,8 @@ bool KavloAppModel::canManagePushNotifications() const
 
 bool KavloAppModel::canCreateTaskFromMessage() const
 {
-    return isWorkspaceReady() && supportsTaskMutation() && m_selectedWorkspaceID && !projects().isEmpty();
+    return isWorkspaceReady() && supportsTaskMutation() && m_selectedWorkspaceID
+        && !m_tasksController->projects().isEmpty();
 }
 
 QString KavloAppModel::serviceStatusSummary() const
@@ -640,7 +541,7 @@ void KavloAppModel::applyServiceContainer(KavloServiceContainer services)
     m_authForm->setAuthConfirmationLink(QString());
     dismissTransientChrome();
     clearWorkspaceData(true);
-    setToast(std::nullopt);
+    m_toasts->setToast(std::nullopt);
     QPointer<KavloAppModel> self(this);
     startTask([self](std::stop_token) -> QCoro::Task<void> {
         if (self)

@@ -4,21 +4,20 @@
 
 #include "KavloCore/Async/TaskHandle.h"
 #include "KavloCore/Async/TaskScope.h"
+#include "KavloCore/Domain/SearchResultDestination.h"
 #include "KavloCore/Domain/UserProfile.h"
 #include "KavloCore/Domain/Workspace.h"
 #include "KavloCore/Domain/WorkspaceMembership.h"
 #include "KavloData/Assembly/KavloServiceContainer.h"
 #include "KavloFeatures/AppModel/KavloAppModelTimings.h"
-#include "KavloFeatures/AppModel/KavloAppModelTypes.h"
 #include "KavloFeatures/Chat/Model/ChatComposerSheet.h"
-#include "KavloFeatures/Chat/Model/ChatEngineErrors.h"
+#include "KavloFeatures/Chat/Model/ChatDeepLinkFocusTarget.h"
 #include "KavloFeatures/Chat/Model/ConversationPaginationState.h"
 #include "KavloFeatures/Chat/Model/LiveUpdatesStream.h"
-#include "KavloFeatures/Notifications/Model/PendingNotificationRoute.h"
 #include "KavloFeatures/Shared/KavloAppPhase.h"
 #include "KavloFeatures/Shared/SidebarSelection.h"
+#include "KavloFeatures/Shared/ToastPresenter.h"
 #include "KavloFeatures/Shared/ToastState.h"
-#include "KavloFeatures/Tasks/Model/TaskEditorErrors.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -53,7 +52,8 @@ Q_MOC_INCLUDE("KavloFeatures/Chat/View/ChatAttachmentDownloads.h")
 Q_MOC_INCLUDE("KavloFeatures/Chat/View/ChatChannelArchive.h")
 Q_MOC_INCLUDE("KavloFeatures/Chat/View/ChatTimelineRenderer.h")
 Q_MOC_INCLUDE("KavloFeatures/Chat/View/ChatMessageRowListModel.h")
-Q_MOC_INCLUDE(<QAbstractItemModel>)
+Q_MOC_INCLUDE("KavloFeatures/Notifications/Model/NotificationListModel.h")
+Q_MOC_INCLUDE("KavloFeatures/Dashboard/Model/DashboardTaskViews.h")
 
 namespace kavlo {
 
@@ -95,8 +95,7 @@ class Task;
 class TaskEvent;
 class TasksController;
 class TasksHost;
-class ToastPresenter;
-class ToastSink;
+class TaskSourceOpener;
 class UnreadNotificationsModel;
 class WorkspaceAdminHost;
 class WorkspaceAdministration;
@@ -107,26 +106,27 @@ struct WorkspaceSnapshot;
 
 // The root makes the parts and hands each one what it reads of the others (through the
 // KavloAppModel*Host adapters), and keeps only what spans them. The parts: the toast
-// (ToastPresenter), the sign-in form and its flows (AuthenticationForm), the profile drafts and
+// (ToastPresenter), the sign-in form, its flows and links (AuthenticationForm), the profile drafts and
 // their save (ProfileDraftForm), the tasks and projects (TasksController), the setup gate's form
 // (WorkspaceSetup), the member directory and workspace administration (WorkspaceAdministration),
 // the search panel (WorkspaceSearch), the push token upload (PushDeviceTokenSync) and push routing
 // (PushNotificationRouting). The chat engine (ChatEngine) keeps the timelines; the chat screens'
 // side is its own parts: the composer (ChatComposerState), the rendered rows (ChatTimelineRenderer and
 // two ChatMessageRowListModels), the channel and direct-message sheets (ChatSheets), attachment
-// downloads (ChatAttachmentDownloads) and channel archiving (ChatChannelArchive). The phase
-// machine, the session, workspace loading and navigation, which write across the parts, are the
-// root's own, one source file per concern (KavloAppModel*.cpp).
+// downloads (ChatAttachmentDownloads), channel archiving (ChatChannelArchive) and opening a task's
+// source message (TaskSourceOpener). The phase machine, the session, installing a workspace's
+// snapshot (fetched by WorkspaceSnapshotLoader) and navigation, which write across the parts, are
+// the root's own, one source file per concern (KavloAppModel*.cpp).
 //
 // QML never sees this object. Each screen model is given the parts it reads and a context of its
 // own that the root implements (`chatScreenContext()`, `dashboardScreenContext()`,
 // `tasksScreenContext()`, `settingsScreenContext()`; the toast is `toasts()`); the program hands
-// the window a ShellModel over the root's `shellContext()`, which passes them on. Code and tests read a part's state
-// on the part, under the design's names (`tasksController()->selectedTaskID()`).
+// the window a ShellModel over the root's `shellContext()`, which passes them on. Code and tests
+// read and run a part on the part (`tasksController()->selectedTaskID()`, `chat().conversations()`).
 //
 // Observable properties notify only when the value changes, except `liveConfiguration`, which
 // notifies on every assignment. Assigning `pushNotificationsEnabled` runs its follow-up on every
-// assignment, as `setToast` does.
+// assignment.
 //
 // Long work is cut off by generation counters: a bootstrap run, a workspace load, a search and a
 // request to open a task's source keep the counter value they set and drop their result when it
@@ -143,9 +143,8 @@ class KavloAppModel final : public QObject {
     Q_PROPERTY(std::optional<UserProfile> currentUser READ currentUser NOTIFY currentUserChanged)
     Q_PROPERTY(QList<Workspace> workspaces READ workspaces NOTIFY workspacesChanged)
     Q_PROPERTY(QList<WorkspaceMembership> memberships READ memberships NOTIFY membershipsChanged)
-    Q_PROPERTY(QAbstractItemModel *notifications READ notificationsModel CONSTANT)
-    Q_PROPERTY(QAbstractItemModel *unreadNotifications READ unreadNotificationsModel CONSTANT)
-    Q_PROPERTY(int unreadNotificationCount READ unreadNotificationCount NOTIFY notificationsChanged)
+    Q_PROPERTY(kavlo::NotificationListModel *notifications READ notificationList CONSTANT)
+    Q_PROPERTY(kavlo::UnreadNotificationsModel *unreadNotifications READ unreadNotificationList CONSTANT)
     Q_PROPERTY(std::optional<QUuid> selectedWorkspaceID READ selectedWorkspaceID WRITE setSelectedWorkspaceID NOTIFY
             selectedWorkspaceIDChanged)
     Q_PROPERTY(SidebarSelection selection READ selection WRITE setSelection NOTIFY selectionChanged)
@@ -180,15 +179,6 @@ class KavloAppModel final : public QObject {
     Q_PROPERTY(kavlo::ChatMessageRowListModel *threadRows READ threadRows CONSTANT)
 
 public:
-    using ChatDeepLinkFocusTarget = kavlo::ChatDeepLinkFocusTarget;
-    using PendingNotificationRoute = kavlo::PendingNotificationRoute;
-    using LiveUpdatesStream = kavlo::LiveUpdatesStream;
-    using NotificationRouteParseError = kavlo::NotificationRouteParseError;
-    using LiveUpdatesStreamEndedError = kavlo::LiveUpdatesStreamEndedError;
-    using MessageSendTimeoutError = kavlo::MessageSendTimeoutError;
-    using TaskEditorMutationError = kavlo::TaskEditorMutationError;
-    using ProjectEditorMutationError = kavlo::ProjectEditorMutationError;
-
     //! `timings` holds every duration of the model. `clock` times the toasts, the search debounce
     //! and every other wait of the model (a SystemClock in the program, a ManualClock in tests).
     KavloAppModel(KavloServiceContainer services, bool autoBootstrap, const KavloAppModelTimings &timings,
@@ -215,18 +205,13 @@ public:
     [[nodiscard]] const std::optional<UserProfile> &currentUser() const noexcept { return m_currentUser; }
     [[nodiscard]] const QList<Workspace> &workspaces() const noexcept { return m_workspaces; }
     [[nodiscard]] const QList<WorkspaceMembership> &memberships() const noexcept { return m_memberships; }
-    [[nodiscard]] const QList<WorkspaceMember> &workspaceMembers() const noexcept;
-    [[nodiscard]] const QList<UserProfile> &members() const noexcept;
-    [[nodiscard]] ConversationListModel *conversations() const noexcept;
-    [[nodiscard]] const QList<Project> &projects() const noexcept;
-    [[nodiscard]] const QList<Task> &tasks() const noexcept;
     //! The open workspace's notifications, unread first, then newest first.
-    [[nodiscard]] const QList<NotificationItem> &notifications() const noexcept;
-    [[nodiscard]] QAbstractItemModel *notificationsModel() noexcept;
-    //! The unread rows of `notifications`, in its order (a view, not a copy).
-    [[nodiscard]] QAbstractItemModel *unreadNotificationsModel() noexcept;
-    [[nodiscard]] QList<NotificationItem> unreadNotifications() const;
-    [[nodiscard]] int unreadNotificationCount() const;
+    [[nodiscard]] NotificationListModel *notificationList() const noexcept { return m_notifications.get(); }
+    //! The unread rows of `notificationList`, in its order (a view, not a copy).
+    [[nodiscard]] UnreadNotificationsModel *unreadNotificationList() const noexcept
+    {
+        return m_unreadNotifications.get();
+    }
     [[nodiscard]] const std::optional<QUuid> &selectedWorkspaceID() const noexcept { return m_selectedWorkspaceID; }
     [[nodiscard]] const SidebarSelection &selection() const noexcept { return m_selection; }
     [[nodiscard]] bool isNotificationsPresented() const noexcept { return m_isNotificationsPresented; }
@@ -245,14 +230,10 @@ public:
     {
         return m_notificationLiveUpdatesPauseDetail;
     }
-    [[nodiscard]] const std::optional<ToastState> &toast() const noexcept;
-    void setToast(std::optional<ToastState> toast);
     [[nodiscard]] const std::optional<ChatDeepLinkFocusTarget> &pendingChatDeepLinkFocusTarget() const noexcept
     {
         return m_pendingChatDeepLinkFocusTarget;
     }
-    //! The loaded timeline of a conversation, oldest first (empty when nothing is loaded).
-    [[nodiscard]] QList<Message> messages(const QUuid &conversationID) const;
     //! The chat side: timelines, threads, sends, read state and the change streams.
     [[nodiscard]] ChatEngine &chat() noexcept { return *m_chat; }
     [[nodiscard]] const ChatEngine &chat() const noexcept { return *m_chat; }
@@ -282,6 +263,8 @@ public:
     //! Attachment downloads go through `network` (the program's shared manager) from now on;
     //! called before the first download. By default the model uses a manager of its own.
     void setAttachmentNetwork(std::shared_ptr<QNetworkAccessManager> network);
+    //! Opens the message a task was made from.
+    [[nodiscard]] TaskSourceOpener *taskSourceOpener() const noexcept { return m_taskSources.get(); }
     //! The chat screen's derived state (channel lists, paging, typing line, focus, related task).
     [[nodiscard]] ChatScreenState &chatScreen() const noexcept { return *m_chatScreen; }
     // What the window's screen models are given: the parts each reads and a context over the rest.
@@ -304,18 +287,13 @@ public:
         return m_workspaceSetupContext.get();
     }
     //! The window's toast, for the screens and sheets that show one.
-    [[nodiscard]] ToastSink *toasts() const noexcept;
+    [[nodiscard]] ToastPresenter *toasts() const noexcept { return m_toasts.get(); }
     //! What the window's shell and overlay layer read and run.
     [[nodiscard]] ShellContext *shellContext() const noexcept { return m_shellContext.get(); }
     //! The push token upload (the token received last and what the last upload covered).
-    [[nodiscard]] const PushDeviceTokenSync &pushDeviceTokenSync() const noexcept { return *m_pushSync; }
+    [[nodiscard]] PushDeviceTokenSync &pushDeviceTokenSync() const noexcept { return *m_pushSync; }
     //! Push routes waiting for, or being applied to, a ready workspace.
-    [[nodiscard]] const PushNotificationRouting &notificationRouting() const noexcept { return *m_routing; }
-    //! The name the app shows for a conversation: a channel's stored name, a direct message's first
-    //! named other participant, else its trimmed name, else "Direct message".
-    [[nodiscard]] QString displayName(const Conversation &conversation) const;
-    //! The task a message links to (when it is loaded), else the task made from the message.
-    [[nodiscard]] std::optional<Task> linkedTask(const Message &message) const;
+    [[nodiscard]] PushNotificationRouting &notificationRouting() const noexcept { return *m_routing; }
 
     void setSelectedWorkspaceID(const std::optional<QUuid> &value);
     void setSelection(const SidebarSelection &value);
@@ -333,20 +311,12 @@ public:
     {
         return m_workspaceAdministration.get();
     }
-    //! In phase ready: opens another workspace (a failed load is reported by the load itself).
-    void switchWorkspace(const QUuid &workspaceID);
-    void switchWorkspace(const QString &workspaceID);
     // ---- end of tasks, setup and administration
 
     // What neighbouring parts read.
     [[nodiscard]] const KavloServiceContainer &services() const noexcept { return m_services; }
-    [[nodiscard]] const QHash<QUuid, UserProfile> &membersByID() const noexcept;
     //! The durations the model was made with.
     [[nodiscard]] const KavloAppModelTimings &timings() const noexcept { return m_timings; }
-    static constexpr std::chrono::milliseconds conversationEventBatchDelay { 80 };
-    static constexpr int messagePageSize = 30;
-    static constexpr int taskActivityFeedLimit = 50;
-    static constexpr int workspaceSnapshotMessageLoadConcurrency = 6;
 
     // Bootstrap and the phase machine.
     //! Restores the session and settles the phase; never throws.
@@ -361,15 +331,7 @@ public:
     void dismissTransientChrome();
     [[nodiscard]] std::optional<QUuid> resolvedSelectedWorkspaceID(const QList<Workspace> &workspaces) const;
     void seedWorkspaceSetupDefaultsIfNeeded(const UserProfile &user);
-    QCoro::Task<WorkspaceSnapshot> workspacePrimarySnapshot(QUuid workspaceID);
-    QCoro::Task<WorkspaceSnapshot> workspaceSnapshot(QUuid workspaceID);
     void apply(const WorkspaceSnapshot &snapshot);
-    //! The first page of each conversation, a few requests at a time; fails as a whole on the first
-    //! failed request, once the requests still running have ended.
-    static QCoro::Task<QHash<QUuid, MessagePage>> initialConversationMessagePages(QList<Conversation> conversations,
-        std::shared_ptr<ConversationRepository> repository, int pageSize, std::stop_token stopToken = {});
-    [[nodiscard]] static QHash<QUuid, ConversationPaginationState> conversationPaginationMap(
-        const QHash<QUuid, MessagePage> &pages);
     //! Completes a fast first install: the lists and first pages it left out, each on its own,
     //! written only while that load is still the current one.
     QCoro::Task<void> hydrateDeferredWorkspaceDataIfNeeded(
@@ -382,9 +344,6 @@ public:
     void mergeConversationPageMap(const QHash<QUuid, MessagePage> &pages);
     void clearWorkspaceCollections();
 
-    // Toasts.
-    void dismissToast();
-
     // Sign-out.
     void signOut();
 
@@ -392,15 +351,12 @@ public:
     [[nodiscard]] static QString suggestedWorkspaceSetupName(const QString &displayName, const QString &email);
 
     // Confirmation links and incoming URLs.
+    //! Sign-in links go to the sign-in form; an invite link is saved and joined when the phase allows.
     void handleIncomingURL(const QUrl &url);
-    void completeAuthenticationFromPastedLink();
 
     // Push registration and notification routing.
-    void handleRegisteredRemoteNotificationDeviceToken(const QByteArray &deviceToken);
     //! `error` is the registration's failure; its description is shown.
     void handleRemoteNotificationRegistrationFailure(const std::exception_ptr &error);
-    void handleIncomingRemoteNotificationPayload(const QVariantMap &payload);
-    void handleIncomingRemoteNotificationPayload(const QVariantHash &payload);
     //! In phase ready with notifications supported and a workspace open: marks every notification of
     //! the workspace read on the backend, then reloads the list (a failure shows a toast).
     void markNotificationsRead();
@@ -433,24 +389,6 @@ public:
     QCoro::Task<bool> navigate(SearchResultDestination destination, QUuid workspaceID);
     void route(const SearchResultDestination &destination);
     QCoro::Task<bool> navigateToConversationPreservingPendingFocus(QUuid conversationID, QUuid workspaceID);
-
-    // Opening a task's source message.
-    void openTaskSource(const QUuid &taskID);
-    QCoro::Task<std::optional<Message>> resolveTaskSourceMessage(QUuid messageID, QUuid conversationID);
-    void upsertTaskSourceLookupMessage(const Message &message, const QUuid &conversationID);
-    QCoro::Task<void> preloadTaskSourceThreadFocusMessage(QUuid conversationID, QUuid rootMessageID, QUuid messageID);
-    void applyTaskSourceConversationFallbackToast();
-
-    // Seams of the task and workspace parts that this side needs.
-    [[nodiscard]] std::optional<WorkspaceMembership> selectedMembership() const;
-
-    // Seams of the chat engine that this side needs.
-    //! The "New channel" command: the new-channel sheet, for owners and admins in the ready phase.
-    void triggerNewChannelShortcut();
-    //! The "New direct message" command: the direct-message sheet in the ready phase.
-    void triggerNewDirectMessageShortcut();
-    //! In phase ready with task mutation supported: the tasks screen with a new-task editor.
-    void triggerNewTaskShortcut();
 
 signals:
     void appPhaseChanged();
@@ -523,18 +461,11 @@ private:
     // By value: callers hand in ids read from the model's own conversation list, which selecting
     // republishes (the read state changes), so a reference would dangle part-way through.
     void selectConversation(QUuid conversationID, bool clearPendingChatDeepLinkFocus);
-    void invalidateOpenTaskSourceRequest();
     [[nodiscard]] std::optional<ChatComposerSheet> preferredDashboardChatComposerSheet() const;
-    QCoro::Task<void> openTaskSource(Task task, int requestGeneration, std::stop_token stopToken);
 
-    void handleAuthenticationCodeCallback(const QUrl &url);
-    void completeAuthentication(const QUrl &url);
     void applyServiceContainer(KavloServiceContainer services);
 
     // Chat engine seams (see the .cpp).
-    void hydrateConversationMessagesIfNeeded(const QUuid &conversationID);
-    void markConversationReadLocally(const QUuid &conversationID);
-    void syncConversationReadState(const QUuid &conversationID, bool shouldShowToast);
     void markAllConversationRenderStateDirty();
     void startLiveUpdateStreams(const QUuid &workspaceID);
     void stopLiveUpdateStreams();
@@ -559,10 +490,7 @@ private:
     std::shared_ptr<Clock> m_clock;
     int m_bootstrapGeneration = 0;
     int m_reloadGeneration = 0;
-    int m_openTaskSourceRequestGeneration = 0;
     TaskHandle m_deferredWorkspaceHydrationTask;
-    TaskHandle m_openTaskSourceTask;
-    std::optional<QUuid> m_openTaskSourceTaskID;
     std::optional<ChatDeepLinkFocusTarget> m_pendingChatDeepLinkFocusTarget;
     KavloAppModelTimings m_timings;
     KavloAppPhase m_appPhase = KavloAppPhase::bootstrapping;
@@ -597,6 +525,7 @@ private:
     std::unique_ptr<LiveUpdatesSubscription<TaskEvent>> m_taskLiveUpdates;
     std::unique_ptr<LiveUpdatesSubscription<NotificationEvent>> m_notificationLiveUpdates;
     std::unique_ptr<NotificationReadMarks> m_notificationReadMarks;
+    std::unique_ptr<TaskSourceOpener> m_taskSources;
     // ---- Tasks, setup and administration: after everything their hosts read, so they go first.
     std::unique_ptr<TasksHost> m_tasksHost;
     std::unique_ptr<WorkspaceAdminHost> m_adminHost;

@@ -82,7 +82,7 @@ void KavloAppModelAdminHost::setBootstrapErrorMessage(std::optional<QString> mes
 
 void KavloAppModelAdminHost::showToast(std::optional<ToastState> toast)
 {
-    m_model.setToast(std::move(toast));
+    m_model.toasts()->setToast(std::move(toast));
 }
 
 QCoro::Task<bool> KavloAppModelAdminHost::loadWorkspace(

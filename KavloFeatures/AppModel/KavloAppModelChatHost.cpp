@@ -48,7 +48,7 @@ KavloTelemetry &KavloAppModelChatHost::telemetry()
 
 void KavloAppModelChatHost::showToast(const ToastState &toast)
 {
-    m_model.setToast(toast);
+    m_model.toasts()->setToast(toast);
 }
 
 QCoro::Task<bool> KavloAppModelChatHost::reloadWorkspace(std::optional<QUuid> workspaceID)

@@ -64,28 +64,4 @@ void KavloAppModel::setAttachmentNetwork(std::shared_ptr<QNetworkAccessManager> 
     m_chatDownloads->setNetwork(*m_attachmentNetwork);
 }
 
-QString KavloAppModel::displayName(const Conversation &conversation) const
-{
-    if (conversation.kind != ConversationKind::directMessage)
-        return conversation.name;
-    const std::optional<QUuid> me = m_currentUser ? std::optional(m_currentUser->id()) : std::nullopt;
-    for (const QUuid &participant : conversation.participantIDs) {
-        if (me && participant == *me)
-            continue;
-        const auto member = membersByID().constFind(participant);
-        if (member == membersByID().cend())
-            continue;
-        const QString name = member->displayName.trimmed();
-        if (!name.isEmpty())
-            return name;
-    }
-    const QString name = conversation.name.trimmed();
-    return name.isEmpty() ? QStringLiteral("Direct message") : name;
-}
-
-std::optional<Task> KavloAppModel::linkedTask(const Message &message) const
-{
-    return m_chatViewHost->linkedTask(message);
-}
-
 } // namespace kavlo

@@ -44,18 +44,18 @@ void KavloAppModelChatViewHost::selectDashboard()
 
 QList<UserProfile> KavloAppModelChatViewHost::members() const
 {
-    return m_model.members();
+    return m_model.workspaceAdministration()->members();
 }
 
 std::optional<UserProfile> KavloAppModelChatViewHost::memberProfile(const QUuid &userID) const
 {
-    const auto profile = m_model.membersByID().constFind(userID);
-    return profile == m_model.membersByID().cend() ? std::nullopt : std::optional(*profile);
+    const auto profile = m_model.workspaceAdministration()->membersByID().constFind(userID);
+    return profile == m_model.workspaceAdministration()->membersByID().cend() ? std::nullopt : std::optional(*profile);
 }
 
 std::optional<Task> KavloAppModelChatViewHost::linkedTask(const Message &message) const
 {
-    const QList<Task> &tasks = m_model.tasks();
+    const QList<Task> &tasks = m_model.tasksController()->tasks();
     if (m_taskBySourceMessageIDIsStale) {
         m_taskBySourceMessageID.clear();
         m_taskIndexByID.clear();
@@ -80,7 +80,7 @@ LinkedTaskTitleChanges KavloAppModelChatViewHost::takeLinkedTaskTitleChanges()
 {
     QHash<QUuid, QString> byTaskID;
     QHash<QUuid, QString> bySourceMessageID;
-    for (const Task &task : m_model.tasks()) {
+    for (const Task &task : m_model.tasksController()->tasks()) {
         byTaskID.insert(task.id(), task.title);
         if (task.sourceMessageID && !bySourceMessageID.contains(*task.sourceMessageID))
             bySourceMessageID.insert(*task.sourceMessageID, task.title);
@@ -114,17 +114,19 @@ std::optional<QString> KavloAppModelChatViewHost::linkedTaskTitle(const Message 
 
 QList<Task> KavloAppModelChatViewHost::tasks() const
 {
-    return m_model.tasks();
+    return m_model.tasksController()->tasks();
 }
 
 QString KavloAppModelChatViewHost::displayName(const Conversation &conversation) const
 {
-    return m_model.displayName(conversation);
+    const std::optional<UserProfile> &user = m_model.currentUser();
+    return conversationDisplayName(conversation, user ? std::optional(user->id()) : std::nullopt,
+        m_model.workspaceAdministration()->membersByID());
 }
 
 bool KavloAppModelChatViewHost::isWorkspaceManager() const
 {
-    const std::optional<WorkspaceMembership> membership = m_model.selectedMembership();
+    const std::optional<WorkspaceMembership> membership = m_model.workspaceAdministration()->selectedMembership();
     return WorkspacePermissionRules::isOwnerOrAdmin(
         membership ? std::optional(membership->role) : std::optional<WorkspaceRole>());
 }
@@ -156,7 +158,7 @@ UploadService &KavloAppModelChatViewHost::uploadService()
 
 void KavloAppModelChatViewHost::showToast(const ToastState &toast)
 {
-    m_model.setToast(toast);
+    m_model.toasts()->setToast(toast);
 }
 
 QCoro::Task<bool> KavloAppModelChatViewHost::loadWorkspace(

@@ -1,7 +1,7 @@
 #include "KavloFeatures/AppModel/KavloAppModelScreenContexts.h"
 
 #include "KavloFeatures/Administration/Model/WorkspacePermissionRules.h"
-#include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/AppModel/KavloAppModelParts.h"
 #include "KavloFeatures/Chat/Model/ConversationListModel.h"
 #include "KavloFeatures/Search/Model/WorkspaceSearch.h"
 #include "KavloFeatures/Shared/ToastSink.h"
@@ -35,13 +35,15 @@ KavloAppModelChatContext::KavloAppModelChatContext(KavloAppModel &model)
 
 bool KavloAppModelChatContext::isWorkspaceManager() const
 {
-    const std::optional<WorkspaceMembership> membership = m_model.selectedMembership();
+    const std::optional<WorkspaceMembership> membership = m_model.workspaceAdministration()->selectedMembership();
     return membership && WorkspacePermissionRules::isOwnerOrAdmin(membership->role);
 }
 
 QString KavloAppModelChatContext::displayName(const Conversation &conversation) const
 {
-    return m_model.displayName(conversation);
+    const std::optional<UserProfile> &user = m_model.currentUser();
+    return conversationDisplayName(conversation, user ? std::optional(user->id()) : std::nullopt,
+        m_model.workspaceAdministration()->membersByID());
 }
 
 void KavloAppModelChatContext::showToast(const ToastState &toast)
@@ -105,13 +107,13 @@ std::optional<Workspace> KavloAppModelDashboardContext::selectedWorkspace() cons
 
 std::optional<WorkspaceRole> KavloAppModelDashboardContext::selectedMembershipRole() const
 {
-    const std::optional<WorkspaceMembership> membership = m_model.selectedMembership();
+    const std::optional<WorkspaceMembership> membership = m_model.workspaceAdministration()->selectedMembership();
     return membership ? std::optional(membership->role) : std::nullopt;
 }
 
 QList<NotificationItem> KavloAppModelDashboardContext::notifications() const
 {
-    return m_model.notifications();
+    return m_model.notificationList()->values();
 }
 
 bool KavloAppModelDashboardContext::canOpenChatFromDashboard() const
@@ -131,7 +133,7 @@ void KavloAppModelDashboardContext::openChatFromDashboard()
 
 void KavloAppModelDashboardContext::openTaskSource(const QUuid &taskID)
 {
-    m_model.openTaskSource(taskID);
+    m_model.taskSourceOpener()->open(taskID);
 }
 
 void KavloAppModelDashboardContext::selectConversation(const QUuid &conversationID)
@@ -141,7 +143,7 @@ void KavloAppModelDashboardContext::selectConversation(const QUuid &conversation
 
 void KavloAppModelDashboardContext::openNotification(const QUuid &notificationID)
 {
-    for (const NotificationItem &notification : m_model.notifications()) {
+    for (const NotificationItem &notification : m_model.notificationList()->values()) {
         if (notification.id() != notificationID)
             continue;
         m_model.open(notification);

@@ -32,7 +32,7 @@ QCoro::Task<void> KavloAppModel::bootstrap()
     m_workspaceSetup->resetWorkspaceSetupState(false);
     m_profileForm->setIsSavingProfile(false);
     m_profileForm->setProfileSaveErrorMessage(std::nullopt);
-    setToast(std::nullopt);
+    m_toasts->setToast(std::nullopt);
     dismissTransientChrome();
 
     const auto failRun = [self, token](std::exception_ptr error) {

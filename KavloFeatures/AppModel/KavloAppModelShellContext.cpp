@@ -133,7 +133,7 @@ std::optional<QUuid> KavloAppModelShellContext::selectedWorkspaceID() const
 
 std::optional<WorkspaceMembership> KavloAppModelShellContext::selectedMembership() const
 {
-    return m_model.selectedMembership();
+    return m_model.workspaceAdministration()->selectedMembership();
 }
 
 bool KavloAppModelShellContext::isWorkspaceReady() const
@@ -143,17 +143,17 @@ bool KavloAppModelShellContext::isWorkspaceReady() const
 
 QHash<QUuid, UserProfile> KavloAppModelShellContext::membersByID() const
 {
-    return m_model.membersByID();
+    return m_model.workspaceAdministration()->membersByID();
 }
 
 QList<Task> KavloAppModelShellContext::tasks() const
 {
-    return m_model.tasks();
+    return m_model.tasksController()->tasks();
 }
 
 QList<Project> KavloAppModelShellContext::projects() const
 {
-    return m_model.projects();
+    return m_model.tasksController()->projects();
 }
 
 SidebarSelection KavloAppModelShellContext::selection() const
@@ -168,7 +168,7 @@ bool KavloAppModelShellContext::compactSidebarEnabled() const
 
 QList<NotificationItem> KavloAppModelShellContext::unreadNotifications() const
 {
-    return m_model.unreadNotifications();
+    return m_model.notificationList()->unreadValues();
 }
 
 bool KavloAppModelShellContext::isNotificationsPresented() const
@@ -183,12 +183,12 @@ std::optional<QString> KavloAppModelShellContext::notificationLiveUpdatesPauseDe
 
 std::optional<ToastState> KavloAppModelShellContext::toast() const
 {
-    return m_model.toast();
+    return m_model.toasts()->toast();
 }
 
 void KavloAppModelShellContext::completeAuthenticationFromPastedLink()
 {
-    m_model.completeAuthenticationFromPastedLink();
+    m_model.authenticationForm()->completeAuthenticationFromPastedLink();
 }
 
 void KavloAppModelShellContext::usePreviewFallback()
@@ -208,7 +208,7 @@ void KavloAppModelShellContext::signOut()
 
 void KavloAppModelShellContext::switchWorkspace(const QUuid &workspaceID)
 {
-    m_model.switchWorkspace(workspaceID);
+    m_model.workspaceAdministration()->switchWorkspace(workspaceID);
 }
 
 void KavloAppModelShellContext::navigateToDashboard()
@@ -233,17 +233,17 @@ void KavloAppModelShellContext::selectConversation(const QUuid &conversationID)
 
 void KavloAppModelShellContext::triggerNewChannelShortcut()
 {
-    m_model.triggerNewChannelShortcut();
+    m_model.chatSheets()->triggerNewChannelShortcut();
 }
 
 void KavloAppModelShellContext::triggerNewDirectMessageShortcut()
 {
-    m_model.triggerNewDirectMessageShortcut();
+    m_model.chatSheets()->triggerNewDirectMessageShortcut();
 }
 
 void KavloAppModelShellContext::triggerNewTaskShortcut()
 {
-    m_model.triggerNewTaskShortcut();
+    m_model.tasksController()->triggerNewTaskShortcut();
 }
 
 void KavloAppModelShellContext::markNotificationsRead()
@@ -263,7 +263,7 @@ void KavloAppModelShellContext::setIsNotificationsPresented(bool presented)
 
 void KavloAppModelShellContext::dismissToast()
 {
-    m_model.dismissToast();
+    m_model.toasts()->dismissToast();
 }
 
 void KavloAppModelShellContext::openNotification(const QString &notificationID)

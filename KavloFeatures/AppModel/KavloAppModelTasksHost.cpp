@@ -76,7 +76,7 @@ std::optional<MessageSourceContext> KavloAppModelTasksHost::messageSourceContext
             }
         }
     }
-    for (const Conversation &conversation : m_model.conversations()->conversations()) {
+    for (const Conversation &conversation : m_model.chat().conversations()->conversations()) {
         if (auto found = inTimeline(conversation.id()))
             return found;
     }
@@ -85,7 +85,7 @@ std::optional<MessageSourceContext> KavloAppModelTasksHost::messageSourceContext
 
 std::optional<QString> KavloAppModelTasksHost::memberDisplayName(const QUuid &userID) const
 {
-    const QHash<QUuid, UserProfile> &members = m_model.membersByID();
+    const QHash<QUuid, UserProfile> &members = m_model.workspaceAdministration()->membersByID();
     const auto found = members.constFind(userID);
     if (found == members.cend())
         return std::nullopt;
@@ -150,7 +150,7 @@ void KavloAppModelTasksHost::deleteStagedTaskFiles(QList<StagedTaskFile> files)
 
 void KavloAppModelTasksHost::showToast(ToastState toast)
 {
-    m_model.setToast(std::move(toast));
+    m_model.toasts()->setToast(std::move(toast));
 }
 
 void KavloAppModelTasksHost::captureError(

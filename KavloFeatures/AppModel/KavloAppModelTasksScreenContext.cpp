@@ -6,7 +6,7 @@
 
 #include "KavloCore/Async/Clock.h"
 #include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
-#include "KavloFeatures/AppModel/KavloAppModel.h"
+#include "KavloFeatures/AppModel/KavloAppModelParts.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "KavloFeatures/Chat/View/ChatAttachmentDownloads.h"
 #include "KavloFeatures/Shared/ToastSink.h"
@@ -94,11 +94,11 @@ public:
     std::optional<QString> taskLiveUpdatesPauseDetail() const override { return m_model.taskLiveUpdatesPauseDetail(); }
     bool supportsTaskMutation() const override { return m_model.supportsTaskMutation(); }
     bool canManageProjects() const override { return m_model.workspaceAdministration()->canManageProjects(); }
-    QList<UserProfile> members() const override { return m_model.members(); }
-    MembersByID membersByID() const override { return m_model.membersByID(); }
+    QList<UserProfile> members() const override { return m_model.workspaceAdministration()->members(); }
+    MembersByID membersByID() const override { return m_model.workspaceAdministration()->membersByID(); }
     Timestamp now() const override { return m_clock.now(); }
     void retryTaskLiveUpdates() override { m_model.taskLiveUpdates().retryOpenWorkspace(); }
-    void openTaskSource(const QUuid &taskID) override { m_model.openTaskSource(taskID); }
+    void openTaskSource(const QUuid &taskID) override { m_model.taskSourceOpener()->open(taskID); }
     void showToast(const ToastState &toast) override { m_model.toasts()->setToast(toast); }
     void downloadAttachment(const TaskAttachment &attachment) override
     {

@@ -2,7 +2,6 @@
 // that loading and the session need.
 
 #include "KavloCore/Async/CancellationError.h"
-#include "KavloCore/Async/TaskGroup.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloFeatures/AppModel/KavloAppModelChatHost.h"
 #include "KavloFeatures/AppModel/KavloAppModelParts.h"
@@ -45,10 +44,17 @@ QCoro::Task<bool> KavloAppModel::loadWorkspace(
     std::optional<WorkspaceSnapshot> snapshot;
     std::exception_ptr failure;
     try {
-        if (deferHeavyHydration)
-            snapshot = co_await workspacePrimarySnapshot(id);
-        else
-            snapshot = co_await workspaceSnapshot(id);
+        // Started in a statement of its own, then awaited (no temporaries in the awaiting statement).
+        // The conversation on screen is the selection as it is once the list is known.
+        const auto shownConversation = [self]() -> std::optional<QUuid> {
+            if (!self)
+                throw CancellationError();
+            return self->m_selection.conversationID();
+        };
+        QCoro::Task<WorkspaceSnapshot> loading = deferHeavyHydration
+            ? WorkspaceSnapshotLoader::primarySnapshot(m_services, id, shownConversation)
+            : WorkspaceSnapshotLoader::fullSnapshot(m_services, id);
+        snapshot = co_await std::move(loading);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -77,150 +83,6 @@ QCoro::Task<bool> KavloAppModel::loadWorkspace(
     co_return true;
 }
 
-namespace {
-
-// The fetched pages' messages by conversation, as a snapshot carries them.
-QHash<QUuid, QList<Message>> messagesOf(const QHash<QUuid, MessagePage> &pages)
-{
-    QHash<QUuid, QList<Message>> messages;
-    for (auto it = pages.cbegin(); it != pages.cend(); ++it)
-        messages.insert(it.key(), it.value().messages);
-    return messages;
-}
-
-} // namespace
-
-QCoro::Task<QHash<QUuid, MessagePage>> KavloAppModel::initialConversationMessagePages(QList<Conversation> conversations,
-    std::shared_ptr<ConversationRepository> repository, int pageSize, std::stop_token stopToken)
-{
-    // A workspace with hundreds of conversations must not open hundreds of requests at once: a
-    // few run side by side, and each answer starts the next request in list order. One failure
-    // fails the whole map; the requests still running are stopped and waited for first.
-    std::vector<TaskGroupChild<MessagePage>> loads;
-    loads.reserve(size_t(conversations.size()));
-    for (const Conversation &conversation : std::as_const(conversations)) {
-        const QUuid id = conversation.id();
-        loads.push_back([repository, id, pageSize](
-                            std::stop_token) { return repository->messagesPage(id, std::nullopt, pageSize); });
-    }
-    QCoro::Task<std::vector<MessagePage>> group
-        = runTaskGroup<MessagePage>(workspaceSnapshotMessageLoadConcurrency, std::move(loads), std::move(stopToken));
-    const std::vector<MessagePage> pages = co_await std::move(group);
-    QHash<QUuid, MessagePage> pagesByConversation;
-    for (qsizetype i = 0; i < conversations.size(); ++i)
-        pagesByConversation.insert(conversations.at(i).id(), pages.at(size_t(i)));
-    co_return QHash<QUuid, MessagePage>(pagesByConversation);
-}
-
-QHash<QUuid, ConversationPaginationState> KavloAppModel::conversationPaginationMap(
-    const QHash<QUuid, MessagePage> &pages)
-{
-    QHash<QUuid, ConversationPaginationState> states;
-    for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
-        ConversationPaginationState state;
-        state.hasOlderMessages = it.value().hasMore;
-        // The next older page starts before the oldest top-level message, as everywhere in the
-        // chat; the page's own cursor is not needed.
-        for (const Message &message : it.value().messages) {
-            if (!message.parentMessageID && (!state.oldestLoadedAt || message.createdAt < *state.oldestLoadedAt))
-                state.oldestLoadedAt = message.createdAt;
-        }
-        states.insert(it.key(), state);
-    }
-    return states;
-}
-
-// Both loaders build the snapshot aside and touch no model state: the install is one step of its
-// own. Their fetches run as one group, so the first failure stops the others (no page request
-// starts after it), waits for those already running, and is then the loader's error.
-
-QCoro::Task<WorkspaceSnapshot> KavloAppModel::workspacePrimarySnapshot(QUuid workspaceID)
-{
-    const QPointer<KavloAppModel> self(this);
-    const KavloServiceContainer services = m_services;
-    const auto snapshot = std::make_shared<WorkspaceSnapshot>();
-    snapshot->workspaceID = workspaceID;
-    std::vector<TaskGroupChild<void>> fetches;
-    fetches.push_back([services, workspaceID, snapshot](std::stop_token) -> QCoro::Task<void> {
-        snapshot->workspaceMembers = co_await services.workspaceRepository()->workspaceMembers(workspaceID);
-    });
-    fetches.push_back([services, workspaceID, snapshot, self](std::stop_token stop) -> QCoro::Task<void> {
-        snapshot->conversations = co_await services.conversationRepository()->conversations(workspaceID);
-        if (!self)
-            throw CancellationError();
-        // Only the conversation on screen gets its first page now (the selection as it is once the
-        // list is known); the others follow in the background.
-        QList<Conversation> shown;
-        if (const auto selected = self->m_selection.conversationID()) {
-            for (const Conversation &conversation : std::as_const(snapshot->conversations)) {
-                if (conversation.id() == *selected) {
-                    shown.append(conversation);
-                    break;
-                }
-            }
-        }
-        QCoro::Task<QHash<QUuid, MessagePage>> loading
-            = initialConversationMessagePages(shown, services.conversationRepository(), messagePageSize, stop);
-        const QHash<QUuid, MessagePage> pages = co_await std::move(loading);
-        snapshot->messagesByConversation = messagesOf(pages);
-        snapshot->paginationByConversation = conversationPaginationMap(pages);
-    });
-    QCoro::Task<void> all = runTaskGroup<void>(fetches.size(), std::move(fetches));
-    co_await std::move(all);
-    co_return WorkspaceSnapshot(*snapshot);
-}
-
-QCoro::Task<WorkspaceSnapshot> KavloAppModel::workspaceSnapshot(QUuid workspaceID)
-{
-    const KavloServiceContainer services = m_services;
-    const auto snapshot = std::make_shared<WorkspaceSnapshot>();
-    snapshot->workspaceID = workspaceID;
-    std::vector<TaskGroupChild<void>> fetches;
-    fetches.push_back([services, workspaceID, snapshot](std::stop_token) -> QCoro::Task<void> {
-        snapshot->workspaceMembers = co_await services.workspaceRepository()->workspaceMembers(workspaceID);
-    });
-    fetches.push_back([services, workspaceID, snapshot](std::stop_token stop) -> QCoro::Task<void> {
-        snapshot->conversations = co_await services.conversationRepository()->conversations(workspaceID);
-        // The pages start as soon as the conversations are known, while the other lists load.
-        QCoro::Task<QHash<QUuid, MessagePage>> loading = initialConversationMessagePages(
-            snapshot->conversations, services.conversationRepository(), messagePageSize, stop);
-        const QHash<QUuid, MessagePage> pages = co_await std::move(loading);
-        snapshot->messagesByConversation = messagesOf(pages);
-        snapshot->paginationByConversation = conversationPaginationMap(pages);
-    });
-    fetches.push_back([services, workspaceID, snapshot](std::stop_token) -> QCoro::Task<void> {
-        snapshot->projects = co_await services.taskRepository()->projects(workspaceID);
-    });
-    fetches.push_back([services, workspaceID, snapshot](std::stop_token) -> QCoro::Task<void> {
-        snapshot->tasks = co_await services.taskRepository()->tasks(workspaceID);
-    });
-    fetches.push_back([services, workspaceID, snapshot](std::stop_token) -> QCoro::Task<void> {
-        snapshot->notifications = co_await services.notificationRepository()->notifications(workspaceID);
-    });
-    fetches.push_back([services, workspaceID, snapshot](std::stop_token) -> QCoro::Task<void> {
-        snapshot->searchResults = co_await services.searchRepository()->recent(workspaceID);
-    });
-    QCoro::Task<void> all = runTaskGroup<void>(fetches.size(), std::move(fetches));
-    co_await std::move(all);
-    co_return WorkspaceSnapshot(*snapshot);
-}
-
-namespace {
-
-// One fetch of the deferred hydration: its value, or nothing when it failed. Failures stay quiet:
-// what did not arrive stays as the first install left it.
-template <typename T> QCoro::Task<std::optional<T>> outcomeOf(QCoro::Task<T> fetch)
-{
-    std::optional<T> value;
-    try {
-        value.emplace(co_await std::move(fetch));
-    } catch (...) {
-    }
-    co_return std::optional<T>(std::move(value));
-}
-
-} // namespace
-
 QCoro::Task<void> KavloAppModel::hydrateDeferredWorkspaceDataIfNeeded(
     QUuid workspaceID, int expectedReloadGeneration, std::stop_token stopToken)
 {
@@ -234,39 +96,27 @@ QCoro::Task<void> KavloAppModel::hydrateDeferredWorkspaceDataIfNeeded(
         if (conversation.id() != selected && !m_chat->isFirstPageLoaded(conversation.id()))
             deferred.append(conversation);
     }
-    // Five fetches side by side, each succeeding or failing on its own.
-    QCoro::Task<std::optional<QList<Project>>> projectsFetch
-        = outcomeOf(services.taskRepository()->projects(workspaceID));
-    QCoro::Task<std::optional<QList<Task>>> tasksFetch = outcomeOf(services.taskRepository()->tasks(workspaceID));
-    QCoro::Task<std::optional<QList<NotificationItem>>> notificationsFetch
-        = outcomeOf(services.notificationRepository()->notifications(workspaceID));
-    QCoro::Task<std::optional<QList<SearchResult>>> recentFetch
-        = outcomeOf(services.searchRepository()->recent(workspaceID));
-    QCoro::Task<std::optional<QHash<QUuid, MessagePage>>> pagesFetch = outcomeOf(
-        initialConversationMessagePages(deferred, services.conversationRepository(), messagePageSize, stopToken));
-    const std::optional<QList<Project>> projects = co_await std::move(projectsFetch);
-    const std::optional<QList<Task>> tasks = co_await std::move(tasksFetch);
-    const std::optional<QList<NotificationItem>> notifications = co_await std::move(notificationsFetch);
-    const std::optional<QList<SearchResult>> recent = co_await std::move(recentFetch);
-    const std::optional<QHash<QUuid, MessagePage>> pages = co_await std::move(pagesFetch);
+    QCoro::Task<DeferredWorkspaceData> fetch
+        = WorkspaceSnapshotLoader::deferredData(services, workspaceID, deferred, stopToken);
+    const DeferredWorkspaceData data = co_await std::move(fetch);
 
     // Installed only while this load is still the current one, with no wait from here on.
     if (!self || stopToken.stop_requested() || self->m_reloadGeneration != expectedReloadGeneration
         || self->m_selectedWorkspaceID != workspaceID)
         co_return;
-    if (pages)
-        self->mergeConversationPageMap(*pages);
+    if (data.pages)
+        self->mergeConversationPageMap(*data.pages);
     else
         self->preloadConversationPagesInBackground(deferred, expectedReloadGeneration, workspaceID);
-    if (projects)
-        self->m_tasksController->installProjects(*projects);
+    if (data.projects)
+        self->m_tasksController->installProjects(*data.projects);
     // Installing repairs the task selection and reloads the selected task's details.
-    if (tasks)
-        self->m_tasksController->installTasks(*tasks);
-    if (notifications)
-        self->installNotifications(*notifications);
-    if (recent)
-        self->m_search->searchResults()->replace(*recent);
+    if (data.tasks)
+        self->m_tasksController->installTasks(*data.tasks);
+    if (data.notifications)
+        self->installNotifications(*data.notifications);
+    if (data.recentSearchResults)
+        self->m_search->searchResults()->replace(*data.recentSearchResults);
 }
 
 void KavloAppModel::preloadConversationPagesInBackground(
@@ -275,18 +125,18 @@ void KavloAppModel::preloadConversationPagesInBackground(
     // One more try for the pages the hydration could not load, on its own; it ends quietly when it
     // fails too, and its pages are dropped when another load or workspace came meanwhile.
     const QPointer<KavloAppModel> self(this);
-    m_jobs.start(
-        [self, conversations, expectedReloadGeneration, workspaceID](std::stop_token stop) -> QCoro::Task<void> {
-            if (!self)
-                co_return;
-            QCoro::Task<std::optional<QHash<QUuid, MessagePage>>> loading = outcomeOf(initialConversationMessagePages(
-                conversations, self->m_services.conversationRepository(), messagePageSize, stop));
-            const std::optional<QHash<QUuid, MessagePage>> pages = co_await std::move(loading);
-            if (!pages || !self || stop.stop_requested() || self->m_reloadGeneration != expectedReloadGeneration
-                || self->m_selectedWorkspaceID != workspaceID)
-                co_return;
-            self->mergeConversationPageMap(*pages);
-        });
+    m_jobs.start([self, conversations, expectedReloadGeneration, workspaceID](
+                     std::stop_token stop) -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        QCoro::Task<std::optional<QHash<QUuid, MessagePage>>> loading = WorkspaceSnapshotLoader::firstPagesIfAvailable(
+            self->m_services.conversationRepository(), conversations, stop);
+        const std::optional<QHash<QUuid, MessagePage>> pages = co_await std::move(loading);
+        if (!pages || !self || stop.stop_requested() || self->m_reloadGeneration != expectedReloadGeneration
+            || self->m_selectedWorkspaceID != workspaceID)
+            co_return;
+        self->mergeConversationPageMap(*pages);
+    });
 }
 
 void KavloAppModel::mergeConversationPageMap(const QHash<QUuid, MessagePage> &pages)
@@ -350,7 +200,7 @@ void KavloAppModel::clearWorkspaceCollections()
     m_deferredWorkspaceHydrationTask = {};
     stopLiveUpdateStreams();
     m_pushSync->cancel();
-    invalidateOpenTaskSourceRequest();
+    m_taskSources->invalidate();
     setWorkspaces({});
     setMemberships({});
     m_workspaceAdministration->setMemberDirectory({}, {});
@@ -421,21 +271,6 @@ void KavloAppModel::seedWorkspaceSetupDefaultsIfNeeded(const UserProfile &user)
 // The chat engine keeps the conversations' timelines, threads, others' typing, read state and the
 // three change streams; the chat view parts keep the drafts, own typing, rendered rows and sheets.
 
-void KavloAppModel::hydrateConversationMessagesIfNeeded(const QUuid &conversationID)
-{
-    m_chat->hydrateConversationMessagesIfNeeded(conversationID);
-}
-
-void KavloAppModel::markConversationReadLocally(const QUuid &conversationID)
-{
-    m_chat->markConversationReadLocally(conversationID);
-}
-
-void KavloAppModel::syncConversationReadState(const QUuid &conversationID, bool shouldShowToast)
-{
-    m_chat->syncConversationReadState(conversationID, shouldShowToast);
-}
-
 void KavloAppModel::markAllConversationRenderStateDirty()
 {
     // Member names, avatars, the signed-in user or linked tasks changed: every cached row of every
@@ -478,7 +313,7 @@ void KavloAppModel::applyTaskEvent(const TaskEvent &event)
         m_tasksController->upsertTaskLocally(task);
         // A task filed under a project this list has never seen (made on another device): the
         // catalog is reloaded so the task's project can be shown and chosen.
-        const QList<Project> &known = projects();
+        const QList<Project> &known = m_tasksController->projects();
         if (std::none_of(known.cbegin(), known.cend(), [&](const Project &p) { return p.id() == task.projectID; }))
             m_tasksController->refreshProjectsForCurrentWorkspaceIfPossible(task.projectID);
         // The open task changed elsewhere: its attachments and activity may have too. The panel

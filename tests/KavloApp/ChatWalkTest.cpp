@@ -50,7 +50,7 @@ private slots:
         harness.bootstrap();
         AppWindow main;
         QVERIFY(main.open(model));
-        const Conversation conversation = model.conversations()->conversations().constFirst();
+        const Conversation conversation = model.chat().conversations()->conversations().constFirst();
         main.click(main.item(QStringLiteral("conversationRow-") + conversation.id().toString(QUuid::WithoutBraces)));
         main.settle();
         QVERIFY2(main.item(QStringLiteral("chatView")), "the chat screen is not shown for the selected conversation");
@@ -93,11 +93,11 @@ private slots:
         AppWindow main;
         QVERIFY(main.open(model));
         const Conversation channel = [&] {
-            for (const Conversation &conversation : model.conversations()->conversations()) {
+            for (const Conversation &conversation : model.chat().conversations()->conversations()) {
                 if (conversation.kind == ConversationKind::channel)
                     return conversation;
             }
-            return model.conversations()->conversations().constFirst();
+            return model.chat().conversations()->conversations().constFirst();
         }();
         main.click(main.item(QStringLiteral("conversationRow-") + channel.id().toString(QUuid::WithoutBraces)));
         main.settle();
@@ -107,9 +107,10 @@ private slots:
         QVERIFY(rows);
 
         // "hello @" and a member's handle: the row shows at once, with the handle as a mention.
-        const auto member = std::find_if(model.members().cbegin(), model.members().cend(),
+        const auto member = std::find_if(model.workspaceAdministration()->members().cbegin(),
+            model.workspaceAdministration()->members().cend(),
             [&](const UserProfile &profile) { return profile.id() != model.currentUser()->id(); });
-        QVERIFY(member != model.members().cend());
+        QVERIFY(member != model.workspaceAdministration()->members().cend());
         // Handles are stored with or without their "@".
         QString handle = member->handle;
         if (handle.startsWith(u'@'))

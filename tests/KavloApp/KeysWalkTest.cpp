@@ -17,7 +17,7 @@ namespace {
 
 QString firstChannelID(KavloAppModel &model)
 {
-    for (const Conversation &conversation : model.conversations()->conversations()) {
+    for (const Conversation &conversation : model.chat().conversations()->conversations()) {
         if (conversation.kind == ConversationKind::channel)
             return conversation.id().toString(QUuid::WithoutBraces);
     }
@@ -143,7 +143,7 @@ private slots:
         } else if (overlay == QLatin1String("projectManagementSheet")) {
             w.model->tasksController()->presentProjectManagementSheet();
         } else if (overlay == QLatin1String("channelSheet")) {
-            w.model->triggerNewChannelShortcut();
+            w.model->chatSheets()->triggerNewChannelShortcut();
         } else {
             const QString channel = firstChannelID(*w.model);
             QVERIFY(!channel.isEmpty());

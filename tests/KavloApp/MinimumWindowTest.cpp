@@ -183,7 +183,7 @@ private slots:
         } else if (screen == QLatin1String("channel")) {
             // A copy of the id: selecting republishes the list the conversation lives in.
             QUuid channel;
-            for (const Conversation &conversation : w.model->conversations()->conversations()) {
+            for (const Conversation &conversation : w.model->chat().conversations()->conversations()) {
                 if (conversation.kind == ConversationKind::channel) {
                     channel = conversation.id();
                     break;

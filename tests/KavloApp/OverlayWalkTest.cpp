@@ -104,7 +104,7 @@ private slots:
         QVERIFY(w.load());
         const auto unread = [&] {
             int count = 0;
-            for (const NotificationItem &item : w.model->notifications())
+            for (const NotificationItem &item : w.model->notificationList()->values())
                 count += item.isUnread ? 1 : 0;
             return count;
         };
@@ -125,7 +125,7 @@ private slots:
     {
         ReadyWindow w;
         QVERIFY(w.load());
-        w.model->setToast(
+        w.model->toasts()->setToast(
             ToastState { QStringLiteral("Channel archived"), QStringLiteral("#launch moved to archived channels."),
                 QStringLiteral("archivebox"), ToastDismissBehavior::persistent() });
         runPendingTurns();
@@ -133,7 +133,7 @@ private slots:
         QVERIFY(isShown(toast));
         w.grab(QStringLiteral("overlay-toast"));
         w.click(toast);
-        QVERIFY(!w.model->toast());
+        QVERIFY(!w.model->toasts()->toast());
     }
 
     void theProjectOverlayCreatesAProjectAndDismissesOnTheScrim()

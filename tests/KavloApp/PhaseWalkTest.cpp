@@ -138,11 +138,11 @@ private slots:
         QCOMPARE(model.selection(), SidebarSelection::tasks());
         QVERIFY(isShown(main.item(QStringLiteral("tasksScreen"))));
         const Conversation channel = [&] {
-            for (const Conversation &conversation : model.conversations()->conversations()) {
+            for (const Conversation &conversation : model.chat().conversations()->conversations()) {
                 if (conversation.kind == ConversationKind::channel)
                     return conversation;
             }
-            return model.conversations()->conversations().constFirst();
+            return model.chat().conversations()->conversations().constFirst();
         }();
         main.click(QStringLiteral("conversationRow-") + channel.id().toString(QUuid::WithoutBraces));
         QCOMPARE(model.selection(), SidebarSelection::conversation(channel.id()));

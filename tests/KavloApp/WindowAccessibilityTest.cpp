@@ -106,7 +106,7 @@ QStringList hiddenButAnnounced(QQuickWindow *window)
 
 QString firstChannelName(KavloAppModel &model, qint64 *unread)
 {
-    for (const Conversation &conversation : model.conversations()->conversations()) {
+    for (const Conversation &conversation : model.chat().conversations()->conversations()) {
         if (conversation.kind == ConversationKind::channel) {
             *unread = conversation.unreadCount;
             return conversation.name;
@@ -137,7 +137,7 @@ bool show(RealWindow &w, const QString &state)
     else if (state == QLatin1String("settings"))
         model.navigateToSettings();
     else if (state == QLatin1String("chat"))
-        model.selectConversation(model.conversations()->conversations().constFirst().id());
+        model.selectConversation(model.chat().conversations()->conversations().constFirst().id());
     w.settle(1s);
     if (state == QLatin1String("search") || state == QLatin1String("notifications"))
         return waitUntil([&] { return frontOverlay(w.window()) != nullptr; }) && w.waitForFrame();

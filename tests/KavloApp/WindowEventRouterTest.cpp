@@ -74,7 +74,7 @@ private slots:
         ModelHarness harness;
         KavloAppModel &model = harness.make();
         harness.bootstrap();
-        model.setToast(std::nullopt);
+        model.toasts()->setToast(std::nullopt);
         PushRelay relay;
         WindowEventRouter router(model, relay);
 
@@ -82,7 +82,8 @@ private slots:
         runPendingTurns();
         QCOMPARE(model.pushDeviceTokenSync().latestPushDeviceTokenHex(),
             effect == tokenStored ? std::optional(QStringLiteral("0aff")) : std::nullopt);
-        QCOMPARE(model.toast().has_value() && model.toast()->title == QStringLiteral("Push registration failed"),
+        QCOMPARE(model.toasts()->toast().has_value()
+                && model.toasts()->toast()->title == QStringLiteral("Push registration failed"),
             effect == failureToast);
         QCOMPARE(model.selection() == SidebarSelection::settings(), effect == routedToSettings);
     }

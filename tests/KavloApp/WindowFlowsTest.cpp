@@ -26,11 +26,11 @@ bool hasTaskTitled(TasksController *tasks, const QString &title)
 
 Conversation firstChannel(KavloAppModel &model)
 {
-    for (const Conversation &conversation : model.conversations()->conversations()) {
+    for (const Conversation &conversation : model.chat().conversations()->conversations()) {
         if (conversation.kind == ConversationKind::channel)
             return conversation;
     }
-    return model.conversations()->conversations().constFirst();
+    return model.chat().conversations()->conversations().constFirst();
 }
 
 QString rowName(const Conversation &conversation)

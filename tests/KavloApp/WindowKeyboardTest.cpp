@@ -27,11 +27,11 @@ namespace {
 
 Conversation firstChannel(KavloAppModel &model)
 {
-    for (const Conversation &conversation : model.conversations()->conversations()) {
+    for (const Conversation &conversation : model.chat().conversations()->conversations()) {
         if (conversation.kind == ConversationKind::channel)
             return conversation;
     }
-    return model.conversations()->conversations().constFirst();
+    return model.chat().conversations()->conversations().constFirst();
 }
 
 // What the page beneath an overlay shows and holds: the screen, the selected task and every task's
@@ -794,7 +794,7 @@ private slots:
         QVERIFY(w.key(Qt::Key_Return));
         QTRY_VERIFY(!model.isNotificationsPresented());
         QTRY_VERIFY(!isShown(w.item(QStringLiteral("notificationsPopover"))));
-        const QList<NotificationItem> &notifications = model.notifications();
+        const QList<NotificationItem> &notifications = model.notificationList()->values();
         const auto notification = std::find_if(notifications.cbegin(), notifications.cend(),
             [&](const NotificationItem &item) { return item.id() == QUuid::fromString(notificationID); });
         QVERIFY(notification != notifications.cend());
@@ -821,7 +821,7 @@ private slots:
     {
         RealWindow w;
         QVERIFY(w.load(QSize(1180, 760)));
-        w.model().setToast(ToastState::persistent(QStringLiteral("Notification update failed"),
+        w.model().toasts()->setToast(ToastState::persistent(QStringLiteral("Notification update failed"),
             QStringLiteral("The server did not answer in time. Your notifications are unchanged; try marking them "
                            "read again once the connection is back, or reload the workspace from the menu."),
             QStringLiteral("exclamationmark.triangle")));
@@ -841,7 +841,7 @@ private slots:
         QVERIFY(w.key(Qt::Key_Tab));
         QCOMPARE(w.window()->activeFocusItem(), toast);
         QVERIFY(w.key(Qt::Key_Space));
-        QTRY_VERIFY(!w.model().toast());
+        QTRY_VERIFY(!w.model().toasts()->toast());
         QTRY_VERIFY(!isShown(w.item(QStringLiteral("toast"))));
         QCOMPARE(w.window()->activeFocusItem(), before);
     }
@@ -1032,7 +1032,7 @@ private slots:
         QVERIFY(std::any_of(tasks.cbegin(), tasks.cend(),
             [](const Task &task) { return task.title == QStringLiteral("Keyboard task"); }));
 
-        const qsizetype conversations = model.conversations()->conversations().size();
+        const qsizetype conversations = model.chat().conversations()->conversations().size();
         QVERIFY(w.key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier));
         QTRY_VERIFY(isShown(w.item(QStringLiteral("channelSheet"))));
         QVERIFY(w.type(QStringLiteral("keyboard-room")));
@@ -1040,8 +1040,8 @@ private slots:
         QVERIFY(w.key(Qt::Key_Space));
         w.settle(1s);
         QTRY_VERIFY(!w.item(QStringLiteral("channelSheet")));
-        QTRY_COMPARE(model.conversations()->conversations().size(), conversations + 1);
-        const QList<Conversation> &all = model.conversations()->conversations();
+        QTRY_COMPARE(model.chat().conversations()->conversations().size(), conversations + 1);
+        const QList<Conversation> &all = model.chat().conversations()->conversations();
         QVERIFY(std::any_of(all.cbegin(), all.cend(),
             [](const Conversation &c) { return c.name.contains(QStringLiteral("keyboard-room")); }));
 
@@ -1070,7 +1070,7 @@ private slots:
         // The direct message with the chosen teammate (a new one, or the one there was) is open.
         const auto openDirectMessage = [&] {
             const std::optional<QUuid> open = model.selection().conversationID();
-            const QList<Conversation> &now = model.conversations()->conversations();
+            const QList<Conversation> &now = model.chat().conversations()->conversations();
             return open && std::any_of(now.cbegin(), now.cend(), [&](const Conversation &c) {
                 return c.id() == *open && c.kind == ConversationKind::directMessage
                     && c.participantIDs.contains(teammate);
@@ -1218,13 +1218,13 @@ private slots:
         QQuickItem *front = open(w, openerFor(QStringLiteral("new task")));
         QVERIFY(front);
         const PageState page = pageState(w);
-        const int unread = w.model().unreadNotificationCount();
+        const int unread = w.model().notificationList()->unreadCount();
         QVERIFY(w.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers)));
         w.settle(1s);
         QVERIFY(w.waitForFrame());
         QCOMPARE(frontOverlay(w.window()), front);
         QVERIFY(pageState(w) == page);
-        QCOMPARE(w.model().unreadNotificationCount(), unread);
+        QCOMPARE(w.model().notificationList()->unreadCount(), unread);
         QCOMPARE(w.model().tasksController()->taskEditorDraft().title, QStringLiteral("Draft"));
         QVERIFY2(watch.violations().isEmpty(), qPrintable(watch.violations().join(QLatin1Char('\n'))));
         // Once the sheet is closed, the same key reaches its menu command.

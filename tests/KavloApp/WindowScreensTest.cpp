@@ -19,7 +19,7 @@ QString rowName(const Conversation &conversation)
 
 std::optional<Conversation> firstOfKind(KavloAppModel &model, ConversationKind kind)
 {
-    for (const Conversation &conversation : model.conversations()->conversations()) {
+    for (const Conversation &conversation : model.chat().conversations()->conversations()) {
         if (conversation.kind == kind)
             return conversation;
     }

@@ -4,6 +4,7 @@
 #include "KavloCore/Services/AuthService.h"
 #include "KavloCore/Services/AuthServiceError.h"
 #include "KavloFeatures/Account/Model/AccountFormRules.h"
+#include "KavloFeatures/Account/Model/AuthenticationLinks.h"
 #include "KavloFeatures/Shared/PropertyUpdate.h"
 
 #include <QPointer>
@@ -15,18 +16,20 @@ namespace {
 const QString confirmationNotice
     = QStringLiteral("Check your email for a confirmation link to finish setting up your account.");
 
-using Capture = std::function<void(const std::exception_ptr &error, const QString &context)>;
+using Capture = std::function<void(
+    const std::exception_ptr &error, const QString &context, const KavloTelemetryProperties &properties)>;
 
 // Telemetry hears of every failure of a flow's call, a cancelled one too, while the form that
 // started it is there to report it; the failure then goes on to the form's error line.
 template <typename T>
-QCoro::Task<T> reported(QCoro::Task<T> call, QPointer<AuthenticationForm> form, Capture capture, QString context)
+QCoro::Task<T> reported(QCoro::Task<T> call, QPointer<AuthenticationForm> form, Capture capture, QString context,
+    KavloTelemetryProperties properties = {})
 {
     try {
         co_return co_await std::move(call);
     } catch (...) {
         if (form)
-            capture(std::current_exception(), context);
+            capture(std::current_exception(), context, properties);
         throw;
     }
 }
@@ -190,7 +193,7 @@ void AuthenticationForm::signInWithEmailPassword()
                 self->setAuthNoticeMessage(refusal->description());
                 co_return;
             }
-            self->m_host.track(QStringLiteral("auth_sign_in_succeeded"));
+            self->m_host.track(QStringLiteral("auth_sign_in_succeeded"), {});
             co_await finishSignIn(self, email);
         },
         [](AuthenticationForm &form, const QString &failure) { form.setAuthErrorMessage(failure); });
@@ -217,7 +220,7 @@ void AuthenticationForm::signUpWithEmailPassword()
         },
         [email](QPointer<AuthenticationForm> self, SignUpResult result) -> QCoro::Task<void> {
             if (result.kind() == SignUpResult::Kind::confirmationRequired) {
-                self->m_host.track(QStringLiteral("auth_sign_up_confirmation_required"));
+                self->m_host.track(QStringLiteral("auth_sign_up_confirmation_required"), {});
                 self->setAuthenticationMode(AuthenticationMode::signIn);
                 self->setAuthEmail(result.email().value_or(email));
                 self->setAuthPassword(QString());
@@ -227,7 +230,7 @@ void AuthenticationForm::signUpWithEmailPassword()
                 self->setAuthNoticeMessage(confirmationNotice);
                 co_return;
             }
-            self->m_host.track(QStringLiteral("auth_sign_up_authenticated"));
+            self->m_host.track(QStringLiteral("auth_sign_up_authenticated"), {});
             co_await finishSignIn(self, email);
         },
         [](AuthenticationForm &form, const QString &failure) { form.setAuthErrorMessage(failure); });
@@ -252,7 +255,7 @@ void AuthenticationForm::resendSignUpConfirmationEmail()
                 QStringLiteral("auth_confirmation_resend_failed"));
         },
         [email](AuthenticationForm &form) {
-            form.m_host.track(QStringLiteral("auth_confirmation_resend_succeeded"));
+            form.m_host.track(QStringLiteral("auth_confirmation_resend_succeeded"), {});
             form.setAuthenticationMode(AuthenticationMode::signIn);
             form.setAuthEmail(email);
             form.setAuthConfirmationLink(QString());
@@ -263,6 +266,100 @@ void AuthenticationForm::resendSignUpConfirmationEmail()
     setAuthErrorMessage(std::nullopt);
     m_host.clearBootstrapErrorAndToast();
     m_host.startTask(std::move(flow));
+}
+
+// MARK: Links
+
+std::optional<QString> AuthenticationForm::handleIncomingURL(const QUrl &url)
+{
+    using Kind = AuthenticationLinks::IncomingURLAction::Kind;
+    const AuthenticationLinks::IncomingURLAction action
+        = AuthenticationLinks::classifyIncomingURL(url, m_host.liveConfiguration());
+    switch (action.kind) {
+    case Kind::codeCallback:
+        acceptConfirmationCallback(url);
+        return std::nullopt;
+    case Kind::completeAuthentication:
+        completeAuthentication(url);
+        return std::nullopt;
+    case Kind::authenticationLinkWithoutToken:
+        setAuthenticationMode(AuthenticationMode::signIn);
+        setAuthConfirmationLink(url.toString(QUrl::FullyEncoded));
+        setAuthErrorMessage(QStringLiteral(
+            "Kavlo opened this sign-in link, but it does not include a supported confirmation token. Paste the full "
+            "confirmation link from the email or request a new one."));
+        setAuthNoticeMessage(std::nullopt);
+        setIsAwaitingSignUpConfirmation(true);
+        return std::nullopt;
+    case Kind::ignored:
+        return std::nullopt;
+    case Kind::inviteLink:
+        break;
+    }
+    return action.inviteToken;
+}
+
+void AuthenticationForm::acceptConfirmationCallback(const QUrl &url)
+{
+    if (!m_host.canSignIn())
+        return;
+    setAuthenticationMode(AuthenticationMode::signIn);
+    setAuthConfirmationLink(url.toString(QUrl::FullyEncoded));
+    setAuthErrorMessage(std::nullopt);
+    setAuthNoticeMessage(std::nullopt);
+    m_host.clearBootstrapErrorAndToast();
+    setIsAwaitingSignUpConfirmation(false);
+    setAuthNoticeMessage(QStringLiteral("Email confirmed. Sign in with your password to open your workspace."));
+    m_host.track(QStringLiteral("auth_code_callback_received"),
+        { { QStringLiteral("host"), AuthenticationLinks::telemetryHost(url) } });
+    if (!m_authEmail.trimmed().isEmpty() && !m_authPassword.isEmpty())
+        signInWithEmailPassword();
+}
+
+void AuthenticationForm::completeAuthentication(const QUrl &url)
+{
+    if (!m_host.canSignIn())
+        return;
+    setAuthConfirmationLink(url.toString(QUrl::FullyEncoded));
+    setAuthErrorMessage(std::nullopt);
+    setAuthNoticeMessage(std::nullopt);
+    m_host.clearBootstrapErrorAndToast();
+    const std::shared_ptr<AuthService> auth = m_host.authService();
+    const KavloTelemetryProperties properties { { QStringLiteral("host"), AuthenticationLinks::telemetryHost(url) } };
+    TaskHandle::Body flow = guardedMutation(
+        *this, { &AuthenticationForm::setIsCompletingAuthenticationLink },
+        [self = QPointer<AuthenticationForm>(this), capture = m_host.capture, auth, url, properties] {
+            return reported(
+                auth->completeAuthentication(url), self, capture, QStringLiteral("auth_callback_failed"), properties);
+        },
+        [properties](QPointer<AuthenticationForm> self, AuthSession) -> QCoro::Task<void> {
+            self->m_host.track(QStringLiteral("auth_callback_completed"), properties);
+            self->setAuthConfirmationLink(QString());
+            self->setAuthPassword(QString());
+            self->setAuthPasswordConfirmation(QString());
+            self->setIsAwaitingSignUpConfirmation(false);
+            co_await self->m_host.bootstrap();
+        },
+        [](AuthenticationForm &form, const QString &failure) { form.setAuthErrorMessage(failure); });
+    m_host.startTask(std::move(flow));
+}
+
+void AuthenticationForm::completeAuthenticationFromPastedLink()
+{
+    using Kind = AuthenticationLinks::PastedLinkAction::Kind;
+    const AuthenticationLinks::PastedLinkAction action
+        = AuthenticationLinks::classifyPastedConfirmationLink(m_authConfirmationLink, m_host.liveConfiguration());
+    switch (action.kind) {
+    case Kind::error:
+        setAuthErrorMessage(action.errorMessage);
+        return;
+    case Kind::codeCallback:
+        acceptConfirmationCallback(action.url);
+        return;
+    case Kind::completeAuthentication:
+        completeAuthentication(action.url);
+        return;
+    }
 }
 
 } // namespace kavlo

@@ -3,11 +3,14 @@
 //! actions, and the sign-in, sign-up and resend flows that fill it.
 
 #include "KavloCore/Async/TaskHandle.h"
+#include "KavloData/Services/KavloLiveConfiguration.h"
+#include "KavloData/Services/KavloTelemetry.h"
 #include "KavloFeatures/Account/Model/AuthenticationMode.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 #include <exception>
 #include <functional>
@@ -54,8 +57,12 @@ public:
         std::function<QCoro::Task<void>()> bootstrap;
         //! Starts a task that ends with the model at the latest.
         std::function<void(TaskHandle::Body)> startTask;
-        std::function<void(const QString &event)> track;
-        std::function<void(const std::exception_ptr &error, const QString &context)> capture;
+        std::function<void(const QString &event, const KavloTelemetryProperties &properties)> track;
+        std::function<void(
+            const std::exception_ptr &error, const QString &context, const KavloTelemetryProperties &properties)>
+            capture;
+        //! What tells the backend's own links from others.
+        std::function<std::optional<KavloLiveConfiguration>()> liveConfiguration;
     };
 
     //! The shortest password sign-up accepts.
@@ -107,6 +114,13 @@ public:
     Q_INVOKABLE void signUpWithEmailPassword();
     Q_INVOKABLE void resendSignUpConfirmationEmail();
 
+    //! Acts on a sign-in link the program was handed (a confirmation callback, a link that completes
+    //! the sign-in, or one without a token it can use). Returns the invite token of an invite
+    //! link, which is the workspace setup's to act on; other links are ignored.
+    [[nodiscard]] std::optional<QString> handleIncomingURL(const QUrl &url);
+    //! Completes the sign-in from the pasted confirmation link, or shows why it cannot.
+    Q_INVOKABLE void completeAuthenticationFromPastedLink();
+
 signals:
     void authenticationModeChanged();
     void authEmailChanged();
@@ -125,6 +139,10 @@ private:
     void clearForNewAttempt();
     //! Keeps the signed-in address, forgets the secrets, and runs the model's bootstrap.
     static QCoro::Task<void> finishSignIn(QPointer<AuthenticationForm> self, QString email);
+    //! The address is confirmed: the form asks for the password (and signs in when it has one).
+    void acceptConfirmationCallback(const QUrl &url);
+    //! Hands the link to the backend, then bootstraps.
+    void completeAuthentication(const QUrl &url);
 
     Host m_host;
     AuthenticationMode m_authenticationMode = AuthenticationMode::signIn;

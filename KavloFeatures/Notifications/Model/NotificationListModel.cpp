@@ -132,4 +132,14 @@ int NotificationListModel::unreadCount() const
         std::count_if(values().cbegin(), values().cend(), [](const NotificationItem &item) { return item.isUnread; }));
 }
 
+QList<NotificationItem> NotificationListModel::unreadValues() const
+{
+    QList<NotificationItem> unread;
+    for (const NotificationItem &notification : values()) {
+        if (notification.isUnread)
+            unread.append(notification);
+    }
+    return unread;
+}
+
 } // namespace kavlo

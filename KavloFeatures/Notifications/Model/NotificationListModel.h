@@ -42,6 +42,8 @@ public:
     //! whether any changed.
     bool markReadLocally(const SearchResultDestination &destination, const QUuid &workspaceID);
     [[nodiscard]] int unreadCount() const;
+    //! The unread notifications, in the list's order.
+    [[nodiscard]] QList<NotificationItem> unreadValues() const;
 
 protected:
     QUuid rowID(const NotificationItem &notification) const override { return notification.id(); }

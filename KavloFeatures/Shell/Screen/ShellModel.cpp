@@ -4,6 +4,7 @@
 #include "KavloCore/Domain/Task.h"
 #include "KavloFeatures/Account/Model/AuthenticationForm.h"
 #include "KavloFeatures/Administration/Model/WorkspacePermissionRules.h"
+#include "KavloFeatures/Chat/Model/ConversationDisplayName.h"
 #include "KavloFeatures/Chat/Model/ConversationListModel.h"
 #include "KavloFeatures/Chat/View/ChatSheets.h"
 #include "KavloFeatures/Search/Model/WorkspaceSearch.h"
@@ -226,20 +227,8 @@ QString ShellModel::directMessageTitle(const Conversation &conversation) const
     if (conversation.kind != ConversationKind::directMessage)
         return conversation.name;
     const std::optional<UserProfile> user = m_context->currentUser();
-    const std::optional<QUuid> me = user ? std::optional(user->id()) : std::nullopt;
-    const QHash<QUuid, UserProfile> members = m_context->membersByID();
-    for (const QUuid &participant : conversation.participantIDs) {
-        if (me && participant == *me)
-            continue;
-        const auto member = members.constFind(participant);
-        if (member != members.cend()) {
-            const QString name = member->displayName.trimmed();
-            if (!name.isEmpty())
-                return name;
-        }
-    }
-    const QString name = conversation.name.trimmed();
-    return name.isEmpty() ? QStringLiteral("Direct message") : name;
+    return conversationDisplayName(
+        conversation, user ? std::optional(user->id()) : std::nullopt, m_context->membersByID());
 }
 
 MenuCommandInputs ShellModel::menuCommandInputs() const

@@ -1,4 +1,4 @@
-#include "KavloFeatures/AppModel/KavloAppModelTypes.h"
+#include "KavloFeatures/Chat/Model/ChatDeepLinkFocusTarget.h"
 #include "KavloFeatures/Chat/Model/ChatEngineErrors.h"
 #include "KavloFeatures/Chat/Model/LiveUpdatesStream.h"
 #include "KavloFeatures/Shared/SidebarSelection.h"

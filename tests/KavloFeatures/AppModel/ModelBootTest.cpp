@@ -130,7 +130,7 @@ private slots:
         const KavloMockStore::Contents demo = MockDemoData::contents(Timestamp());
         const QList<Conversation> expected = demo.conversationsByWorkspace.value(MockDemoData::Seed::kavloWorkspaceID);
         QVERIFY(!expected.isEmpty());
-        QCOMPARE(ids(model->conversations()->conversations()), ids(expected));
+        QCOMPARE(ids(model->chat().conversations()->conversations()), ids(expected));
         for (const Conversation &conversation : expected) {
             // A first page holds the newest timeline messages (replies live in their threads).
             QList<Message> roots;
@@ -141,11 +141,12 @@ private slots:
             std::sort(roots.begin(), roots.end(),
                 [](const Message &a, const Message &b) { return a.createdAt < b.createdAt; });
             const QList<Message> newest
-                = roots.mid(std::max<qsizetype>(0, roots.size() - KavloAppModel::messagePageSize));
+                = roots.mid(std::max<qsizetype>(0, roots.size() - WorkspaceSnapshotLoader::messagePageSize));
             QTRY_VERIFY(model->chat().isFirstPageLoaded(conversation.id()));
-            QCOMPARE(authorsAndBodies(model->messages(conversation.id())), authorsAndBodies(newest));
+            QCOMPARE(
+                authorsAndBodies(model->chat().messagesByConversation(conversation.id())), authorsAndBodies(newest));
             QCOMPARE(model->chat().messagePagination(conversation.id()).hasOlderMessages,
-                roots.size() > KavloAppModel::messagePageSize);
+                roots.size() > WorkspaceSnapshotLoader::messagePageSize);
         }
     }
 
@@ -156,19 +157,20 @@ private slots:
         const std::unique_ptr<KavloAppModel> model = KavloAppModel::systemDefault(testDependencies(session));
         QTRY_COMPARE(model->appPhase(), KavloAppPhase::ready);
         QCOMPARE(model->workspaceAdministration()->viewerRole(), WorkspaceRole::owner);
-        QCOMPARE(model->projects().size(), 2);
+        QCOMPARE(model->tasksController()->projects().size(), 2);
         QCOMPARE(model->tasksController()->projectsModel()->rowCount(), 2);
         // Four tasks: in progress due in two days, to do in four, review in one, and one done.
         const TasksController &tasks = *model->tasksController();
-        QCOMPARE(model->tasks().size(), 4);
+        QCOMPARE(model->tasksController()->tasks().size(), 4);
         QCOMPARE(tasks.openTaskCount(), 3);
         QCOMPARE(tasks.activeTasks().size(), 3);
         QCOMPARE(tasks.upcomingTasks().size(), 3);
         QCOMPARE(tasks.dueSoonTaskCount(), 2);
-        QCOMPARE(model->tasksController()->selectedTaskID(), std::optional(model->tasks().first().id()));
+        QCOMPARE(
+            model->tasksController()->selectedTaskID(), std::optional(model->tasksController()->tasks().first().id()));
         // Both notifications of the workspace are unread.
-        QCOMPARE(model->notifications().size(), 2);
-        QCOMPARE(model->unreadNotificationCount(), 2);
+        QCOMPARE(model->notificationList()->values().size(), 2);
+        QCOMPARE(model->notificationList()->unreadCount(), 2);
     }
 
     void aMessageSentFromTheComposerEndsDelivered()
@@ -187,7 +189,7 @@ private slots:
         QCOMPARE(model->chatComposer()->composerText(), QString());
 
         const auto sentRow = [&]() -> std::optional<Message> {
-            for (const Message &message : model->messages(conversationID)) {
+            for (const Message &message : model->chat().messagesByConversation(conversationID)) {
                 if (message.body == QStringLiteral("Shipping the @lenna build today"))
                     return message;
             }
@@ -209,7 +211,7 @@ private slots:
         QVERIFY(delivered);
         QCOMPARE(stateOf(delivered->id()), MessageDeliveryState::Kind::delivered);
         QCOMPARE(delivered->mentionedUserIDs, QList<QUuid> { MockDemoData::Seed::lennaID });
-        QVERIFY(!model->toast());
+        QVERIFY(!model->toasts()->toast());
     }
 
     void liveModeWithoutASavedSessionAsksForSignIn()

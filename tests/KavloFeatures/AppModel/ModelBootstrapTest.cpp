@@ -58,7 +58,8 @@ private slots:
 
         ModelHarness harness;
         KavloAppModel &model = harness.make();
-        model.setToast(ToastState { QStringLiteral("Old"), QString(), QString(), ToastDismissBehavior::persistent() });
+        model.toasts()->setToast(
+            ToastState { QStringLiteral("Old"), QString(), QString(), ToastDismissBehavior::persistent() });
         const auto failHeld = [&](const QString &operation, const QString &text) {
             harness.workspaces->holds.held.insert(operation);
             harness.auth->holds.held.insert(operation);
@@ -94,7 +95,7 @@ private slots:
         case loaded:
             harness.bootstrap();
             QCOMPARE(model.selectedWorkspaceID(), std::optional<QUuid>(Seed::kavloWorkspaceID));
-            QVERIFY(!model.conversations()->conversations().isEmpty());
+            QVERIFY(!model.chat().conversations()->conversations().isEmpty());
             QCOMPARE(harness.telemetry->lastProperties.value(QStringLiteral("workspace_load_succeeded"))
                          .value(QStringLiteral("deferred_hydration")),
                 QStringLiteral("0"));
@@ -107,8 +108,9 @@ private slots:
             break;
         case loadFails:
             failHeld(QStringLiteral("workspaceMembers"), errorText);
-            QCOMPARE(model.toast().value_or(ToastState {}).title, QStringLiteral("Workspace reload failed"));
-            QCOMPARE(model.toast().value_or(ToastState {}).dismissBehavior, ToastDismissBehavior::persistent());
+            QCOMPARE(model.toasts()->toast().value_or(ToastState {}).title, QStringLiteral("Workspace reload failed"));
+            QCOMPARE(
+                model.toasts()->toast().value_or(ToastState {}).dismissBehavior, ToastDismissBehavior::persistent());
             QCOMPARE(harness.telemetry->lastProperties.value(QStringLiteral("bootstrap_completed"))
                          .value(QStringLiteral("result")),
                 QStringLiteral("failed"));
@@ -121,7 +123,8 @@ private slots:
         QCOMPARE(model.currentUser().has_value(), signedIn);
         QCOMPARE(model.bootstrapErrorMessage().value_or(QString()), errorText);
         if (scenario != loadFails)
-            QVERIFY(!model.toast() || model.toast().value_or(ToastState {}).title != QStringLiteral("Old"));
+            QVERIFY(!model.toasts()->toast()
+                || model.toasts()->toast().value_or(ToastState {}).title != QStringLiteral("Old"));
     }
 
     void onlyTheLastOfOverlappingRunsSettles()
@@ -165,14 +168,14 @@ private slots:
         model.signOut();
         runPendingTurns();
         QCOMPARE(model.appPhase(), KavloAppPhase::authenticationRequired);
-        QCOMPARE(model.toast().value_or(ToastState {}).title, QStringLiteral("Signed out"));
+        QCOMPARE(model.toasts()->toast().value_or(ToastState {}).title, QStringLiteral("Signed out"));
         const int loadsBefore = harness.telemetry->events.count(QStringLiteral("workspace_load_succeeded"));
 
         harness.workspaces->holds.next(QStringLiteral("workspaceMembers"))->open({});
         runPendingTurns();
         QCOMPARE(model.appPhase(), KavloAppPhase::authenticationRequired);
         QCOMPARE(model.selectedWorkspaceID(), std::nullopt);
-        QVERIFY(model.conversations()->conversations().isEmpty());
+        QVERIFY(model.chat().conversations()->conversations().isEmpty());
         QVERIFY(!model.currentUser());
         QCOMPARE(harness.telemetry->events.count(QStringLiteral("workspace_load_succeeded")), loadsBefore);
     }
@@ -204,9 +207,10 @@ private slots:
         QCOMPARE(harness.telemetry->lastProperties.value(QStringLiteral("workspace_load_succeeded"))
                      .value(QStringLiteral("deferred_hydration")),
             QStringLiteral("1"));
-        QVERIFY(!model.tasks().isEmpty()); // the background completion filled them in
-        QVERIFY(!model.projects().isEmpty());
-        QCOMPARE(model.tasksController()->selectedTaskID(), std::optional(model.tasks().first().id()));
+        QVERIFY(!model.tasksController()->tasks().isEmpty()); // the background completion filled them in
+        QVERIFY(!model.tasksController()->projects().isEmpty());
+        QCOMPARE(
+            model.tasksController()->selectedTaskID(), std::optional(model.tasksController()->tasks().first().id()));
     }
 };
 

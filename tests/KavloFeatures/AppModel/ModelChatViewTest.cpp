@@ -2,6 +2,7 @@
 // engine, the row lists follow the selection, own typing runs on the model's clock, and a channel
 // made from the sheet opens empty. Each part's own rules are tested with the part.
 
+#include "KavloFeatures/Chat/Model/ConversationDisplayName.h"
 #include "KavloFeatures/Chat/View/ChatComposerState.h"
 #include "KavloFeatures/Chat/View/ChatTimelineRenderer.h"
 #include "tests/KavloFeatures/Support/ForwardingConversationRepository.h"
@@ -109,7 +110,7 @@ private slots:
     {
         ChatViewHarness harness;
         KavloAppModel &model = harness.ready();
-        const QList<Conversation> &listed = model.conversations()->conversations();
+        const QList<Conversation> &listed = model.chat().conversations()->conversations();
         const auto unread = std::find_if(listed.cbegin(), listed.cend(),
             [](const Conversation &conversation) { return conversation.unreadCount > 0; });
         QVERIFY(unread != listed.cend());
@@ -119,7 +120,7 @@ private slots:
         runPendingTurns();
 
         QCOMPARE(model.selection().conversationID(), std::optional<QUuid>(expected));
-        QCOMPARE(model.conversations()->conversations().size(), listed.size());
+        QCOMPARE(model.chat().conversations()->conversations().size(), listed.size());
     }
 
     void theTimelineRowsFollowTheSelection()
@@ -135,7 +136,7 @@ private slots:
         runPendingTurns();
         // Newest first, the top-level messages the engine holds.
         QStringList expected;
-        for (const Message &message : model.messages(design)) {
+        for (const Message &message : model.chat().messagesByConversation(design)) {
             if (!message.parentMessageID)
                 expected.prepend(message.body);
         }
@@ -227,7 +228,7 @@ private slots:
         QVERIFY(made != listed.cend());
         const QUuid linkedConversation = *made->sourceConversationID;
         QSet<QUuid> shownTaskIDs;
-        for (const Conversation &conversation : model.conversations()->conversations()) {
+        for (const Conversation &conversation : model.chat().conversations()->conversations()) {
             const MessageTimeline *timeline = model.chat().messages(conversation.id());
             for (qsizetype i = 0; timeline && i < timeline->size(); ++i) {
                 if (timeline->at(i).linkedTaskID)
@@ -237,10 +238,10 @@ private slots:
         const auto unshown = std::find_if(listed.cbegin(), listed.cend(),
             [&](const Task &task) { return !task.sourceMessageID && !shownTaskIDs.contains(task.id()); });
         QVERIFY(unshown != listed.cend());
-        const auto otherConversation = std::find_if(model.conversations()->conversations().cbegin(),
-            model.conversations()->conversations().cend(),
+        const auto otherConversation = std::find_if(model.chat().conversations()->conversations().cbegin(),
+            model.chat().conversations()->conversations().cend(),
             [&](const Conversation &conversation) { return conversation.id() != linkedConversation; });
-        QVERIFY(otherConversation != model.conversations()->conversations().cend());
+        QVERIFY(otherConversation != model.chat().conversations()->conversations().cend());
         const QUuid other = otherConversation->id();
 
         ChatTimelineRenderer &renderer = *model.chatTimeline();
@@ -368,7 +369,7 @@ private slots:
         runPendingTurns();
         QVERIFY(model.timelineRows()->rowCount() > 0);
 
-        model.triggerNewChannelShortcut();
+        model.chatSheets()->triggerNewChannelShortcut();
         ChatSheets &sheets = *model.chatSheets();
         QCOMPARE(sheets.presentedChatComposerSheet->kind(), ChatComposerSheet::Kind::newChannel);
         sheets.newChannelName = u"launch-room"_qs;
@@ -377,7 +378,7 @@ private slots:
         QVERIFY(!sheets.presentedChatComposerSheet);
         const std::optional<QUuid> created = model.selection().conversationID();
         QVERIFY(created && *created != Seed::designConversationID);
-        QCOMPARE(model.conversations()->find(*created)->name, u"launch-room"_qs);
+        QCOMPARE(model.chat().conversations()->find(*created)->name, u"launch-room"_qs);
         QVERIFY(model.chat().isFirstPageLoaded(*created));
         QCOMPARE(model.chat().messagePagination(*created), ConversationPaginationState());
         QCOMPARE(model.timelineRows()->rowCount(), 0);
@@ -392,23 +393,25 @@ private slots:
         const QUuid engineering = Seed::engineeringConversationID;
         model.selectConversation(engineering);
         runPendingTurns();
-        const QString name = model.displayName(*model.conversations()->find(engineering));
+        const std::optional<QUuid> me = model.currentUser() ? std::optional(model.currentUser()->id()) : std::nullopt;
+        const QString name = conversationDisplayName(
+            *model.chat().conversations()->find(engineering), me, model.workspaceAdministration()->membersByID());
 
         model.chatArchive()->archiveChannel(engineering);
         model.chatArchive()->archiveChannel(Seed::designConversationID); // refused while busy
         runPendingTurns();
         QCOMPARE(model.selection(), SidebarSelection::dashboard());
-        QVERIFY(!model.conversations()->find(engineering));
-        QVERIFY(model.conversations()->find(Seed::designConversationID));
-        QCOMPARE(model.toast().value_or(ToastState {}).title, u"Channel archived"_qs);
-        QCOMPARE(model.toast()->detail, name + u" moved to archived channels."_qs);
+        QVERIFY(!model.chat().conversations()->find(engineering));
+        QVERIFY(model.chat().conversations()->find(Seed::designConversationID));
+        QCOMPARE(model.toasts()->toast().value_or(ToastState {}).title, u"Channel archived"_qs);
+        QCOMPARE(model.toasts()->toast()->detail, name + u" moved to archived channels."_qs);
         QVERIFY(model.timelineRows()->rowCount() == 0);
 
         // Not busy any more: the next change goes ahead.
         model.chatArchive()->restoreArchivedChannel(engineering);
         runPendingTurns();
-        QVERIFY(model.conversations()->find(engineering));
-        QCOMPARE(model.toast().value_or(ToastState {}).title, u"Channel restored"_qs);
+        QVERIFY(model.chat().conversations()->find(engineering));
+        QCOMPARE(model.toasts()->toast().value_or(ToastState {}).title, u"Channel restored"_qs);
     }
 };
 

@@ -74,13 +74,13 @@ private slots:
             = harness.addSourceTask(Seed::kavloWorkspaceID, Seed::engineeringConversationID, std::nullopt);
         harness.bootstrap();
         model.selectConversation(Seed::designConversationID);
-        model.openTaskSource(taskID);
+        model.taskSourceOpener()->open(taskID);
         model.navigateToTasks(); // before the request got its first turn
         runPendingTurns();
         // The request ran out its turns without moving the selection, focusing or falling back.
         QCOMPARE(model.selection(), SidebarSelection::tasks());
         QCOMPARE(model.pendingChatDeepLinkFocusTarget(), std::nullopt);
-        QCOMPARE(model.toast(), std::nullopt);
+        QCOMPARE(model.toasts()->toast(), std::nullopt);
     }
 
     void navigationOutsideTheReadyPhaseDoesNothing()
@@ -102,17 +102,17 @@ private slots:
         const QUuid messageID = harness.firstMessage(Seed::designConversationID);
         const QUuid taskID = harness.addSourceTask(Seed::kavloWorkspaceID, Seed::designConversationID, messageID);
         harness.bootstrap();
-        model.openTaskSource(taskID);
+        model.taskSourceOpener()->open(taskID);
         runPendingTurns();
         QCOMPARE(model.selection(), SidebarSelection::conversation(Seed::designConversationID));
         QCOMPARE(model.pendingChatDeepLinkFocusTarget(),
             std::optional(ChatDeepLinkFocusTarget::timeline(Seed::designConversationID, messageID)));
-        QCOMPARE(model.toast(), std::nullopt);
+        QCOMPARE(model.toasts()->toast(), std::nullopt);
 
         // A finished request holds back no later one for the same task.
         model.navigateToDashboard();
         QCOMPARE(model.selection(), SidebarSelection::dashboard());
-        model.openTaskSource(taskID);
+        model.taskSourceOpener()->open(taskID);
         runPendingTurns();
         QCOMPARE(model.selection(), SidebarSelection::conversation(Seed::designConversationID));
     }
@@ -134,16 +134,17 @@ private slots:
         const QUuid taskID = harness.addSourceTask(Seed::orrinWorkspaceID, Seed::orrinGeneralID, messageID);
         harness.bootstrap();
         QCOMPARE(model.selectedWorkspaceID(), std::optional<QUuid>(Seed::kavloWorkspaceID));
-        model.openTaskSource(taskID);
+        model.taskSourceOpener()->open(taskID);
         runPendingTurns();
         QCOMPARE(model.selectedWorkspaceID(), std::optional<QUuid>(Seed::orrinWorkspaceID));
         QCOMPARE(model.selection(), SidebarSelection::conversation(Seed::orrinGeneralID));
         if (withMessage) {
             QCOMPARE(model.pendingChatDeepLinkFocusTarget(),
                 std::optional(ChatDeepLinkFocusTarget::timeline(Seed::orrinGeneralID, *messageID)));
-            QCOMPARE(model.toast(), std::nullopt);
+            QCOMPARE(model.toasts()->toast(), std::nullopt);
         } else {
-            QCOMPARE(model.toast().value_or(ToastState {}).title, QStringLiteral("Source message unavailable"));
+            QCOMPARE(
+                model.toasts()->toast().value_or(ToastState {}).title, QStringLiteral("Source message unavailable"));
             QCOMPARE(model.pendingChatDeepLinkFocusTarget(), std::nullopt);
         }
     }
@@ -155,12 +156,12 @@ private slots:
         const QUuid taskID
             = harness.addSourceTask(Seed::kavloWorkspaceID, Seed::designConversationID, QUuid::createUuid());
         harness.bootstrap();
-        model.openTaskSource(taskID);
+        model.taskSourceOpener()->open(taskID);
         runPendingTurns();
         QCOMPARE(model.selection(), SidebarSelection::conversation(Seed::designConversationID));
-        QCOMPARE(model.toast().value_or(ToastState {}).detail,
+        QCOMPARE(model.toasts()->toast().value_or(ToastState {}).detail,
             QStringLiteral("Opened the conversation, but the exact source message could not be found."));
-        QCOMPARE(model.toast().value_or(ToastState {}).dismissBehavior, ToastDismissBehavior::after(6s));
+        QCOMPARE(model.toasts()->toast().value_or(ToastState {}).dismissBehavior, ToastDismissBehavior::after(6s));
         QCOMPARE(model.pendingChatDeepLinkFocusTarget(), std::nullopt);
     }
 
@@ -172,14 +173,14 @@ private slots:
         const QUuid taskID = harness.addSourceTask(Seed::orrinWorkspaceID, Seed::orrinGeneralID, messageID);
         harness.bootstrap();
         harness.workspaces->holds.held.insert(QStringLiteral("workspaceMembers"));
-        model.openTaskSource(taskID);
+        model.taskSourceOpener()->open(taskID);
         runPendingTurns();
         QVERIFY(model.pendingChatDeepLinkFocusTarget().has_value()); // set while navigating
         harness.workspaces->holds.next(QStringLiteral("workspaceMembers"))->fail(KavloError(QStringLiteral("Gone.")));
         runPendingTurns();
         QCOMPARE(model.pendingChatDeepLinkFocusTarget(), std::nullopt);
         QCOMPARE(model.selectedWorkspaceID(), std::optional<QUuid>(Seed::kavloWorkspaceID));
-        QCOMPARE(model.toast().value_or(ToastState {}).title, QStringLiteral("Workspace reload failed"));
+        QCOMPARE(model.toasts()->toast().value_or(ToastState {}).title, QStringLiteral("Workspace reload failed"));
     }
 
     void followUpsRunOnEveryAssignment()
@@ -240,9 +241,9 @@ private slots:
         harness.bootstrap();
         QVERIFY(model.canOpenChatFromDashboard());
         model.openChatFromDashboard();
-        QCOMPARE(
-            model.selection(), SidebarSelection::conversation(model.conversations()->conversations().first().id()));
-        QCOMPARE(model.conversations()->conversations().first().unreadCount, 0);
+        QCOMPARE(model.selection(),
+            SidebarSelection::conversation(model.chat().conversations()->conversations().first().id()));
+        QCOMPARE(model.chat().conversations()->conversations().first().unreadCount, 0);
     }
 };
 

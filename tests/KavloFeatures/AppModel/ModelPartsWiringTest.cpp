@@ -107,11 +107,11 @@ private slots:
             QCOMPARE(changes->inserts.size() + changes->removals.size() + changes->moves.size(), 0);
         }
         const QList<Task> stored = syncWait(harness.tasks->tasks(Seed::kavloWorkspaceID));
-        QCOMPARE(model.tasks().size(), stored.size());
+        QCOMPARE(model.tasksController()->tasks().size(), stored.size());
         QCOMPARE(model.tasksController()->tasksModel()->rowCount(), int(stored.size()));
-        QCOMPARE(model.projects().size(), 2);
-        QCOMPARE(model.workspaceMembers().size(), 3);
-        QVERIFY(model.membersByID().contains(Seed::tovhalID));
+        QCOMPARE(model.tasksController()->projects().size(), 2);
+        QCOMPARE(model.workspaceAdministration()->workspaceMembers().size(), 3);
+        QVERIFY(model.workspaceAdministration()->membersByID().contains(Seed::tovhalID));
     }
 
     void aTaskArrivingFromTheStreamIsOneRowInsert()
@@ -125,9 +125,9 @@ private slots:
         ListChanges changes(model.tasksController()->tasksModel());
         QSignalSpy facadeSignal(&model, &KavloAppModel::tasksChanged);
 
-        const Task created = harness.store->createTask(TaskDraft(Seed::kavloWorkspaceID, model.projects().first().id(),
-            QStringLiteral("Check the installer"), QString(), std::nullopt, std::nullopt, TaskPriority::high,
-            TaskStatus::todo, {}, std::nullopt, std::nullopt));
+        const Task created = harness.store->createTask(TaskDraft(Seed::kavloWorkspaceID,
+            model.tasksController()->projects().first().id(), QStringLiteral("Check the installer"), QString(),
+            std::nullopt, std::nullopt, TaskPriority::high, TaskStatus::todo, {}, std::nullopt, std::nullopt));
         QTRY_COMPARE(model.tasksController()->tasksModel()->rowCount(), before + 1);
         QCOMPARE(changes.inserts.size(), 1);
         QCOMPARE(changes.resets.size(), 0);
@@ -143,7 +143,7 @@ private slots:
         KavloAppModel &model = harness.make();
         harness.bootstrap();
         TasksController &tasks = *model.tasksController();
-        Task open = model.tasks().first();
+        Task open = model.tasksController()->tasks().first();
         model.tasksController()->selectTask(open.id());
         runPendingTurns();
         QCOMPARE(tasks.selectedTaskID(), std::optional<QUuid>(open.id()));
@@ -162,7 +162,7 @@ private slots:
 
         // A change of another task leaves the open task's lists alone.
         const int generationAfter = tasks.selectedTaskSupplementalLoadGeneration();
-        Task other = model.tasks().last();
+        Task other = model.tasksController()->tasks().last();
         QVERIFY(other.id() != open.id());
         other.title = QStringLiteral("Someone else's");
         harness.store->update(other);
@@ -177,17 +177,17 @@ private slots:
         ModelHarness harness;
         KavloAppModel &model = harness.make();
         harness.bootstrap();
-        QCOMPARE(model.projects().size(), 2);
+        QCOMPARE(model.tasksController()->projects().size(), 2);
         const Project made = harness.store->createProject(
             Seed::kavloWorkspaceID, ProjectDraft(QStringLiteral("Launch"), QString(), QStringLiteral("ocean")));
         runPendingTurns();
-        QCOMPARE(model.projects().size(), 2); // creating a project sends no event
+        QCOMPARE(model.tasksController()->projects().size(), 2); // creating a project sends no event
         const Task created = harness.store->createTask(
             TaskDraft(Seed::kavloWorkspaceID, made.id(), QStringLiteral("Book the venue"), QString(), std::nullopt,
                 std::nullopt, TaskPriority::medium, TaskStatus::todo, {}, std::nullopt, std::nullopt));
         QTRY_VERIFY(model.tasksController()->task(created.id()));
-        QTRY_COMPARE(model.projects().size(), 3);
-        QVERIFY(std::any_of(model.projects().cbegin(), model.projects().cend(),
+        QTRY_COMPARE(model.tasksController()->projects().size(), 3);
+        QVERIFY(std::any_of(model.tasksController()->projects().cbegin(), model.tasksController()->projects().cend(),
             [&](const Project &project) { return project.id() == made.id(); }));
     }
 
@@ -209,13 +209,13 @@ private slots:
         QCOMPARE(harness.workspaces->joinCalls, 1);
         QCOMPARE(model.selectedWorkspaceID(), std::optional<QUuid>(Seed::orrinWorkspaceID));
         QCOMPARE(model.appPhase(), KavloAppPhase::ready);
-        QCOMPARE(model.toast().value_or(ToastState {}).title, QStringLiteral("Workspace joined"));
+        QCOMPARE(model.toasts()->toast().value_or(ToastState {}).title, QStringLiteral("Workspace joined"));
         QVERIFY(!setup.isSettingUpWorkspace());
         QCOMPARE(setup.workspaceSetupJoinToken(), QString());
         // The parts read the new selection: the role there, and that workspace's tasks.
         QCOMPARE(model.workspaceAdministration()->viewerRole(), WorkspaceRole::member);
         QVERIFY(!model.workspaceAdministration()->canManageProjects());
-        for (const Task &task : model.tasks())
+        for (const Task &task : model.tasksController()->tasks())
             QCOMPARE(task.workspaceID(), Seed::orrinWorkspaceID);
     }
 
@@ -234,7 +234,7 @@ private slots:
         QCOMPARE(admin.effectiveWorkspaceMembers().size(), 3);
         QVERIFY(admin.selectedWorkspaceInviteToken());
 
-        model.switchWorkspace(Seed::orrinWorkspaceID);
+        model.workspaceAdministration()->switchWorkspace(Seed::orrinWorkspaceID);
         runPendingTurns();
         QCOMPARE(model.selectedWorkspaceID(), std::optional<QUuid>(Seed::orrinWorkspaceID));
         QCOMPARE(admin.selectedWorkspaceInviteToken(), std::nullopt);
@@ -246,17 +246,17 @@ private slots:
         ModelHarness harness;
         KavloAppModel &model = harness.make();
         harness.bootstrap();
-        QAbstractItemModel &list = *model.notificationsModel();
+        QAbstractItemModel &list = *model.notificationList();
         QAbstractItemModelTester tester(&list);
-        QAbstractItemModelTester unreadTester(model.unreadNotificationsModel());
+        QAbstractItemModelTester unreadTester(model.unreadNotificationList());
         const auto titles = [&] {
             QStringList rows;
-            for (const NotificationItem &item : model.notifications())
+            for (const NotificationItem &item : model.notificationList()->values())
                 rows.append(item.title + (item.isUnread ? QStringLiteral("*") : QString()));
             return rows;
         };
         QCOMPARE(titles(), (QStringList { QStringLiteral("Task assigned*"), QStringLiteral("Lenna mentioned you*") }));
-        QCOMPARE(model.unreadNotificationsModel()->rowCount(), 2);
+        QCOMPARE(model.unreadNotificationList()->rowCount(), 2);
 
         ListChanges changes(&list);
         QVERIFY(syncWait(model.loadWorkspace(Seed::kavloWorkspaceID, false, false)));
@@ -269,15 +269,15 @@ private slots:
         runPendingTurns();
         QCOMPARE(titles(), (QStringList { QStringLiteral("Task assigned*"), QStringLiteral("Lenna mentioned you") }));
         QCOMPARE(rowChanges.size(), 1);
-        QCOMPARE(model.unreadNotificationCount(), 1);
-        QCOMPARE(model.unreadNotificationsModel()->rowCount(), 1);
-        QCOMPARE(model.unreadNotifications().first().title, QStringLiteral("Task assigned"));
+        QCOMPARE(model.notificationList()->unreadCount(), 1);
+        QCOMPARE(model.unreadNotificationList()->rowCount(), 1);
+        QCOMPARE(model.notificationList()->unreadValues().first().title, QStringLiteral("Task assigned"));
 
         // Mark all read goes to the backend and reloads the list, still without a reset.
         model.markNotificationsRead();
         runPendingTurns();
-        QCOMPARE(model.unreadNotificationCount(), 0);
-        QCOMPARE(model.unreadNotificationsModel()->rowCount(), 0);
+        QCOMPARE(model.notificationList()->unreadCount(), 0);
+        QCOMPARE(model.unreadNotificationList()->rowCount(), 0);
         QCOMPARE(list.rowCount(), 2);
         QCOMPARE(changes.resets.size(), 0);
     }
@@ -287,13 +287,13 @@ private slots:
         ModelHarness harness;
         KavloAppModel &model = harness.make();
         harness.bootstrap();
-        const NotificationItem assigned = model.notifications().first();
+        const NotificationItem assigned = model.notificationList()->values().first();
         QCOMPARE(assigned.destination.kind(), SearchResultDestination::Kind::task);
         model.openNotification(uppercaseUUIDString(assigned.id()).toLower());
         runPendingTurns();
         QCOMPARE(model.selection(), SidebarSelection::tasks());
         QCOMPARE(model.tasksController()->selectedTaskID(), assigned.destination.taskID());
-        QVERIFY(model.notifications().first().isUnread); // opening does not read it
+        QVERIFY(model.notificationList()->values().first().isUnread); // opening does not read it
     }
 
     void theNewTaskShortcutOpensTheEditorOnTheTasksScreen()
@@ -301,7 +301,7 @@ private slots:
         ModelHarness harness;
         KavloAppModel &model = harness.make();
         harness.bootstrap();
-        model.triggerNewTaskShortcut();
+        model.tasksController()->triggerNewTaskShortcut();
         QCOMPARE(model.selection(), SidebarSelection::tasks());
         QVERIFY(model.tasksController()->isTaskEditorSheetPresented());
         QVERIFY(model.tasksController()->isTaskEditorCreateMode());
@@ -317,10 +317,10 @@ private slots:
         model.clearWorkspaceCollections();
         QCOMPARE(tasks.resets.size(), 1);
         QCOMPARE(tasks.removals.size(), 0);
-        QVERIFY(model.tasks().isEmpty());
-        QVERIFY(model.projects().isEmpty());
-        QVERIFY(model.workspaceMembers().isEmpty());
-        QCOMPARE(model.notificationsModel()->rowCount(), 0);
+        QVERIFY(model.tasksController()->tasks().isEmpty());
+        QVERIFY(model.tasksController()->projects().isEmpty());
+        QVERIFY(model.workspaceAdministration()->workspaceMembers().isEmpty());
+        QCOMPARE(model.notificationList()->rowCount(), 0);
         QCOMPARE(model.tasksController()->selectedTaskID(), std::nullopt);
     }
 };

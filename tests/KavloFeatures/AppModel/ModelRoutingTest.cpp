@@ -34,7 +34,7 @@ private slots:
     {
         ModelHarness harness;
         KavloAppModel &model = harness.make();
-        model.handleIncomingRemoteNotificationPayload(
+        model.notificationRouting().handleIncomingRemoteNotificationPayload(
             routePayload(Seed::kavloWorkspaceID, QStringLiteral("conversation"), Seed::engineeringConversationID));
         QVERIFY(model.notificationRouting().pendingNotificationRoute().has_value());
         harness.bootstrap();
@@ -49,9 +49,9 @@ private slots:
         ModelHarness harness;
         KavloAppModel &model = harness.make();
         harness.bootstrap();
-        model.handleIncomingRemoteNotificationPayload(
+        model.notificationRouting().handleIncomingRemoteNotificationPayload(
             routePayload(Seed::orrinWorkspaceID, QStringLiteral("conversation"), Seed::orrinGeneralID));
-        model.handleIncomingRemoteNotificationPayload(
+        model.notificationRouting().handleIncomingRemoteNotificationPayload(
             routePayload(Seed::orrinWorkspaceID, QStringLiteral("conversation"), Seed::orrinGeneralID));
         runPendingTurns();
         QCOMPARE(model.selectedWorkspaceID(), std::optional<QUuid>(Seed::orrinWorkspaceID));
@@ -66,13 +66,13 @@ private slots:
         ModelHarness harness;
         KavloAppModel &model = harness.make();
         harness.bootstrap();
-        model.handleIncomingRemoteNotificationPayload(
+        model.notificationRouting().handleIncomingRemoteNotificationPayload(
             QVariantMap { { QStringLiteral("APS"), QVariantMap() }, { QStringLiteral("id"), 5 } });
         QCOMPARE(harness.telemetry->captures.last(), QStringLiteral("notification_route_parse_failed"));
         QCOMPARE(harness.telemetry->lastProperties.value(QStringLiteral("notification_route_parse_failed"))
                      .value(QStringLiteral("payload_keys")),
             QStringLiteral("aps,id"));
-        QCOMPARE(model.toast(), std::nullopt);
+        QCOMPARE(model.toasts()->toast(), std::nullopt);
     }
 
     void anInviteSavedBeforeSignInIsJoinedByAUserWithWorkspaces_data()
@@ -123,7 +123,7 @@ private slots:
         QVERIFY(!model.workspaceSetup()->shouldAutoJoinPendingWorkspaceInvite());
         // The demo backend knows no such invite: the join reports it, and tries no second time.
         QVERIFY(model.workspaceSetup()->workspaceSetupErrorMessage().has_value());
-        QCOMPARE(model.toast().value_or(ToastState {}).title, QStringLiteral("Workspace join failed"));
+        QCOMPARE(model.toasts()->toast().value_or(ToastState {}).title, QStringLiteral("Workspace join failed"));
         harness.bootstrap();
         QCOMPARE(harness.workspaces->joinCalls, 1);
     }
@@ -138,7 +138,7 @@ private slots:
         runPendingTurns();
         QCOMPARE(harness.workspaces->lastJoinToken, orrinToken);
         QCOMPARE(model.selectedWorkspaceID(), std::optional<QUuid>(Seed::orrinWorkspaceID));
-        QCOMPARE(model.toast().value_or(ToastState {}).title, QStringLiteral("Workspace joined"));
+        QCOMPARE(model.toasts()->toast().value_or(ToastState {}).title, QStringLiteral("Workspace joined"));
         QCOMPARE(model.workspaceSetup()->pendingWorkspaceInviteToken(), std::nullopt);
         QCOMPARE(model.workspaceSetup()->workspaceSetupMode(), WorkspaceSetupMode::create);
     }
@@ -177,7 +177,7 @@ private slots:
         }
         QCOMPARE(int(model.appPhase()), phase);
         model.handleIncomingURL(inviteLink);
-        QCOMPARE(model.toast().value_or(ToastState {}).detail, toastDetail);
+        QCOMPARE(model.toasts()->toast().value_or(ToastState {}).detail, toastDetail);
         QCOMPARE(model.authenticationForm()->authNoticeMessage().value_or(QString()), notice);
         QCOMPARE(model.workspaceSetup()->workspaceSetupJoinToken(), inviteToken);
         QCOMPARE(harness.workspaces->joinCalls, 0);

@@ -225,7 +225,7 @@ private slots:
             QStringLiteral("  com.tovhal.kavlo://auth#access_token=t&refresh_token=r "));
         QVERIFY(model.authenticationForm()->canSubmitAuthConfirmationLink());
         harness.auth->holds.held.insert(QStringLiteral("completeAuthentication"));
-        model.completeAuthenticationFromPastedLink();
+        model.authenticationForm()->completeAuthenticationFromPastedLink();
         QVERIFY(model.authenticationForm()->isCompletingAuthenticationLink());
         QVERIFY(!model.authenticationForm()->canSubmitAuthConfirmationLink());
         runPendingTurns();
@@ -258,7 +258,7 @@ private slots:
         auto controls = std::make_shared<RecordingNotificationControls>(harness.notifications);
         harness.notifications = controls;
         KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings());
-        model.handleRegisteredRemoteNotificationDeviceToken(QByteArray("\xde\xad", 2));
+        model.pushDeviceTokenSync().handleRegisteredRemoteNotificationDeviceToken(QByteArray("\xde\xad", 2));
         runPendingTurns();
         QVERIFY(controls->registrations.isEmpty()); // no workspace yet
         harness.bootstrap();
@@ -303,8 +303,8 @@ private slots:
         QCOMPARE(model.appPhase(), KavloAppPhase::authenticationRequired);
         QCOMPARE(model.authenticationForm()->authEmail(), QStringLiteral("pelan@kavlo.app"));
         QCOMPARE(model.authenticationForm()->authPassword(), QString());
-        QCOMPARE(model.toast().value_or(ToastState {}).title, QStringLiteral("Signed out"));
-        QCOMPARE(model.toast().value_or(ToastState {}).detail,
+        QCOMPARE(model.toasts()->toast().value_or(ToastState {}).title, QStringLiteral("Signed out"));
+        QCOMPARE(model.toasts()->toast().value_or(ToastState {}).detail,
             QStringLiteral("Your saved session was removed from this computer."));
         QVERIFY(!model.isSigningOut());
         QVERIFY(!model.currentUser());
@@ -324,8 +324,8 @@ private slots:
         QVERIFY(!model.canSignOut());
         harness.auth->holds.next(QStringLiteral("clearSavedSession"))
             ->fail(KavloError(QStringLiteral("Keychain locked.")));
-        QCOMPARE(model.toast().value_or(ToastState {}).title, QStringLiteral("Unable to sign out"));
-        QCOMPARE(model.toast().value_or(ToastState {}).detail, QStringLiteral("Keychain locked."));
+        QCOMPARE(model.toasts()->toast().value_or(ToastState {}).title, QStringLiteral("Unable to sign out"));
+        QCOMPARE(model.toasts()->toast().value_or(ToastState {}).detail, QStringLiteral("Keychain locked."));
         QCOMPARE(model.appPhase(), KavloAppPhase::ready);
         QVERIFY(model.canSignOut());
     }

@@ -41,8 +41,8 @@ private slots:
                 Seed::kavloWorkspaceID, ChannelDraft(QStringLiteral("room-%1").arg(i), QString(), false, {}));
         KavloAppModel &model = harness.make();
         harness.bootstrap();
-        QCOMPARE(model.conversations()->conversations().size(), 8);
-        const QList<Conversation> before = model.conversations()->conversations();
+        QCOMPARE(model.chat().conversations()->conversations().size(), 8);
+        const QList<Conversation> before = model.chat().conversations()->conversations();
         held->holds.held.insert(page);
         held->pageRequests.clear();
 
@@ -66,8 +66,8 @@ private slots:
         QCOMPARE(reload->value, std::optional(false));
         QCOMPARE(held->pageRequests.size(), 7);
         QCOMPARE(model.bootstrapErrorMessage(), std::optional(QStringLiteral("The page is gone.")));
-        QCOMPARE(model.toast().value_or(ToastState {}).title, QStringLiteral("Workspace reload failed"));
-        QCOMPARE(model.conversations()->conversations(), before);
+        QCOMPARE(model.toasts()->toast().value_or(ToastState {}).title, QStringLiteral("Workspace reload failed"));
+        QCOMPARE(model.chat().conversations()->conversations(), before);
     }
 
     void aPrimarySnapshotLoadsOnlyTheSelectedConversationsPage_data()
@@ -96,7 +96,7 @@ private slots:
         QVERIFY(load->finished);
         QCOMPARE(load->value, std::optional(true));
         QCOMPARE(model.chat().isFirstPageLoaded(Seed::engineeringConversationID), conversationSelected);
-        QVERIFY(model.tasks().isEmpty()); // the heavy part follows
+        QVERIFY(model.tasksController()->tasks().isEmpty()); // the heavy part follows
         // The hydration then asks for every other conversation's first page.
         runPendingTurns();
         QList<QUuid> deferred = held->pageRequests.mid(conversationSelected ? 1 : 0);
@@ -129,7 +129,7 @@ private slots:
         held->holds.calls[3].gate->open({});
         runPendingTurns();
         const auto heldRoot = [&] {
-            const QList<Message> messages = model.messages(design);
+            const QList<Message> messages = model.chat().messagesByConversation(design);
             const auto it = std::find_if(
                 messages.cbegin(), messages.cend(), [&](const Message &message) { return message.id() == root.id(); });
             return it == messages.cend() ? std::optional<Message>() : std::optional(*it);
@@ -143,9 +143,10 @@ private slots:
         QCOMPARE(heldRoot().value_or(root).replyCount, root.replyCount + 1);
         for (const QUuid &id : { Seed::engineeringConversationID, Seed::lennaDMID }) {
             QVERIFY(model.chat().isFirstPageLoaded(id));
-            QCOMPARE(model.messages(id), harness.store->messagesPage(id, std::nullopt, 30).messages);
+            QCOMPARE(
+                model.chat().messagesByConversation(id), harness.store->messagesPage(id, std::nullopt, 30).messages);
         }
-        QVERIFY(!model.tasks().isEmpty());
+        QVERIFY(!model.tasksController()->tasks().isEmpty());
     }
 
     // An older page asked for before the open workspace was installed again (an archive, a
@@ -166,10 +167,10 @@ private slots:
         harness.bootstrap();
         model.selectConversation(history.id());
         runPendingTurns();
-        QCOMPARE(model.messages(history.id()).size(), 30);
+        QCOMPARE(model.chat().messagesByConversation(history.id()).size(), 30);
         model.chat().loadOlderMessages(); // page 2
         runPendingTurns();
-        QCOMPARE(model.messages(history.id()).size(), 60);
+        QCOMPARE(model.chat().messagesByConversation(history.id()).size(), 60);
 
         held->holds.held.insert(page);
         model.chat().loadOlderMessages(); // page 3, read and held
@@ -180,11 +181,11 @@ private slots:
 
         QVERIFY(syncWait(model.loadWorkspace(Seed::kavloWorkspaceID, false, false)));
         runPendingTurns();
-        QCOMPARE(model.messages(history.id()).size(), 30);
+        QCOMPARE(model.chat().messagesByConversation(history.id()).size(), 30);
 
         pageThree->open({});
         runPendingTurns();
-        QCOMPARE(model.messages(history.id()).size(), 30);
+        QCOMPARE(model.chat().messagesByConversation(history.id()).size(), 30);
         QVERIFY(!model.chat().messagePagination(history.id()).isLoadingOlderMessages);
 
         // Scrolling to the top brings every message, each page once.
@@ -193,7 +194,7 @@ private slots:
             runPendingTurns();
         }
         QVERIFY(!model.chat().messagePagination(history.id()).hasOlderMessages);
-        QCOMPARE(model.messages(history.id()).size(), 122);
+        QCOMPARE(model.chat().messagesByConversation(history.id()).size(), 122);
     }
 
     void aFailedHydrationPageTriesOnceMoreInTheBackground_data()
@@ -217,7 +218,7 @@ private slots:
         held->holds.calls[2].gate->open({});
         runPendingTurns();
         // The lists came in; no page did, and the retry asks for all three again.
-        QVERIFY(!model.tasks().isEmpty());
+        QVERIFY(!model.tasksController()->tasks().isEmpty());
         QVERIFY(!model.chat().isFirstPageLoaded(Seed::designConversationID));
         QCOMPARE(held->pageRequests.size(), 6);
         if (overtaken) {
@@ -255,8 +256,8 @@ private slots:
         held->holds.calls[2].gate->open({});
         runPendingTurns();
 
-        QVERIFY(model.tasks().isEmpty());
-        QVERIFY(model.notifications().isEmpty());
+        QVERIFY(model.tasksController()->tasks().isEmpty());
+        QVERIFY(model.notificationList()->values().isEmpty());
         QCOMPARE(held->pageRequests.size(), 3);
     }
 };

@@ -63,8 +63,8 @@ private slots:
         harness.bootstrap();
         model.selectConversation(Seed::designConversationID);
         runPendingTurns();
-        const QList<Message> design = model.messages(Seed::designConversationID);
-        const QList<Message> engineering = model.messages(Seed::engineeringConversationID);
+        const QList<Message> design = model.chat().messagesByConversation(Seed::designConversationID);
+        const QList<Message> engineering = model.chat().messagesByConversation(Seed::engineeringConversationID);
         QVERIFY(!design.isEmpty() && !engineering.isEmpty());
         KavloAppModelTasksHost host(model);
 

@@ -30,7 +30,7 @@ private slots:
         const QStringList lines = harness.telemetry->lines;
         QVERIFY(!syncWait(model.loadWorkspace(std::nullopt, true, false)));
         QCOMPARE(model.selectedWorkspaceID(), std::nullopt);
-        QVERIFY(model.conversations()->conversations().isEmpty());
+        QVERIFY(model.chat().conversations()->conversations().isEmpty());
         QVERIFY(model.workspaces().isEmpty());
         QVERIFY(model.currentUser().has_value()); // the identity stays
         QCOMPARE(harness.telemetry->lines, lines);
@@ -52,7 +52,7 @@ private slots:
         harness.workspaces->holds.calls[0].gate->open({});
         QVERIFY(!syncWait(std::move(first)));
         QCOMPARE(model.selectedWorkspaceID(), std::optional<QUuid>(Seed::kavloWorkspaceID));
-        QCOMPARE(model.conversations()->conversations().first().workspaceID(), Seed::kavloWorkspaceID);
+        QCOMPARE(model.chat().conversations()->conversations().first().workspaceID(), Seed::kavloWorkspaceID);
     }
 
     void aReloadOvertakenByASwitchReportsNothing_data()
@@ -84,9 +84,9 @@ private slots:
             gate->open({});
         QVERIFY(!syncWait(std::move(reload)));
         QCOMPARE(model.selectedWorkspaceID(), std::optional<QUuid>(Seed::orrinWorkspaceID));
-        QCOMPARE(model.toast(), std::nullopt);
+        QCOMPARE(model.toasts()->toast(), std::nullopt);
         QCOMPARE(harness.telemetry->lines, lines);
-        QCOMPARE(model.conversations()->conversations().first().workspaceID(),
+        QCOMPARE(model.chat().conversations()->conversations().first().workspaceID(),
             Seed::kavloWorkspaceID); // nothing new installed
     }
 
@@ -102,7 +102,7 @@ private slots:
         QVERIFY(!syncWait(std::move(load)));
         QCOMPARE(model.selectedWorkspaceID(), std::optional<QUuid>(Seed::kavloWorkspaceID));
         QCOMPARE(model.bootstrapErrorMessage(), std::optional(QStringLiteral("Members are unavailable.")));
-        QCOMPARE(model.toast().value_or(ToastState {}).title, QStringLiteral("Workspace reload failed"));
+        QCOMPARE(model.toasts()->toast().value_or(ToastState {}).title, QStringLiteral("Workspace reload failed"));
         QCOMPARE(harness.telemetry->captures.last(), QStringLiteral("workspace_load_failed"));
         QCOMPARE(harness.telemetry->lastProperties.value(QStringLiteral("workspace_load_failed"))
                      .value(QStringLiteral("commit_selection")),
@@ -114,10 +114,10 @@ private slots:
         ModelHarness harness;
         KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings());
         QVERIFY(syncWait(model.loadWorkspace(Seed::kavloWorkspaceID, true, true)));
-        QVERIFY(model.tasks().isEmpty()); // the heavy part has not run yet
+        QVERIFY(model.tasksController()->tasks().isEmpty()); // the heavy part has not run yet
         QVERIFY(syncWait(model.loadWorkspace(Seed::orrinWorkspaceID, true, false)));
         runPendingTurns();
-        for (const Task &task : model.tasks())
+        for (const Task &task : model.tasksController()->tasks())
             QCOMPARE(task.workspaceID(), Seed::orrinWorkspaceID);
     }
 
@@ -163,7 +163,7 @@ private slots:
 
         const Message stored = harness.store->messagesPage(engineering, std::nullopt, 30).messages.last();
         QCOMPARE(stored.body, QStringLiteral("Deploy at noon."));
-        const QList<Message> shown = model.messages(engineering);
+        const QList<Message> shown = model.chat().messagesByConversation(engineering);
         QCOMPARE(std::count_if(shown.cbegin(), shown.cend(),
                      [](const Message &message) { return message.body == u"Deploy at noon."; }),
             1);

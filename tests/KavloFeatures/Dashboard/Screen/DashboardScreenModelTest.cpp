@@ -50,11 +50,11 @@ private slots:
         const QVariantList metrics = snapshot.value(u"metrics"_s).toList();
         QCOMPARE(metrics.size(), 4);
         qsizetype open = 0;
-        for (const Task &task : model.tasks())
+        for (const Task &task : model.tasksController()->tasks())
             open += task.status != TaskStatus::done ? 1 : 0;
         QCOMPARE(metrics.at(0).toMap().value(u"value"_s).toString(), QString::number(open));
         const QVariantList threads = snapshot.value(u"recentThreads"_s).toList();
-        QCOMPARE(threads.size(), std::min<qsizetype>(5, model.conversations()->conversations().size()));
+        QCOMPARE(threads.size(), std::min<qsizetype>(5, model.chat().conversations()->conversations().size()));
         QVERIFY(!threads.isEmpty());
 
         // A conversation row selects that conversation; "Open tasks" writes the selection.
@@ -108,7 +108,7 @@ private slots:
                 [&](const Task &t) { return uppercaseUUIDString(t.id()) == featured.value(u"id"_s).toString(); });
         QVERIFY(task != model.tasksController()->tasks().cend() && task->dueDate);
         QCOMPARE(featured.value(u"dueDateText"_s).toString(), dates.dueDate(*task->dueDate));
-        const Conversation latest = model.conversations()->conversations().first();
+        const Conversation latest = model.chat().conversations()->conversations().first();
         QCOMPARE(snapshot.value(u"recentThreads"_s).toList().first().toMap().value(u"lastActivityText"_s).toString(),
             dates.lastActivity(latest.lastActivityAt));
     }
@@ -128,7 +128,7 @@ private slots:
         runPendingTurns();
 
         // Later refreshes of the same workspace fetch nothing more.
-        const Message arrived(QUuid::createUuid(), model.conversations()->conversations().first().id(),
+        const Message arrived(QUuid::createUuid(), model.chat().conversations()->conversations().first().id(),
             model.currentUser()->id(), u"Another line"_s, harness.clock->now(), 0, false, {}, {});
         QSignalSpy changed(&dashboard, &DashboardScreenModel::snapshotChanged);
         model.chat().applyConversationEvents({ ConversationEvent::messageCreated(arrived) });

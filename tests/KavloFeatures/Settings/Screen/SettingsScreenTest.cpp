@@ -472,7 +472,7 @@ private slots:
         const Workspace created = fixture.harness.store->createWorkspace(WorkspaceSetupDraft(name, u"northwind"_s));
         // Loaded with the workspace list again, then opened.
         fixture.harness.bootstrap();
-        fixture.harness.model->switchWorkspace(created.id());
+        fixture.harness.model->workspaceAdministration()->switchWorkspace(created.id());
         runPendingTurns();
         QCOMPARE(fixture.state->onboarding()[u"workspaceName"_s].toString(), name);
 

@@ -125,7 +125,7 @@ private slots:
         qint64 unread = 0;
         QStringList channels;
         qsizetype directMessages = 0;
-        for (const Conversation &conversation : model.conversations()->conversations()) {
+        for (const Conversation &conversation : model.chat().conversations()->conversations()) {
             unread += conversation.unreadCount;
             if (conversation.kind == ConversationKind::channel)
                 channels.append(conversation.name);
@@ -141,7 +141,7 @@ private slots:
         for (const QString &title : titles(*shell.directMessageRows()))
             QVERIFY2(!title.isEmpty() && title != QStringLiteral("Direct message"), qPrintable(title));
         qsizetype open = 0;
-        for (const Task &task : model.tasks())
+        for (const Task &task : model.tasksController()->tasks())
             open += task.status == TaskStatus::done ? 0 : 1;
         QCOMPARE(sidebar.value(QStringLiteral("tasksSubtitle")).toString(),
             QString::number(open) + QStringLiteral(" open items"));
@@ -212,7 +212,7 @@ private slots:
         // unread counter follows.
         QTest::newRow("unread conversation") << false << nothing << ModelOperation([](KavloAppModel &model) {
             QUuid unread;
-            for (const Conversation &conversation : model.conversations()->conversations()) {
+            for (const Conversation &conversation : model.chat().conversations()->conversations()) {
                 if (conversation.unreadCount > 0)
                     unread = conversation.id();
             }
@@ -221,7 +221,7 @@ private slots:
             runPendingTurns();
         }) << QStringList { QStringLiteral("selection"), QStringLiteral("sidebar") };
         QTest::newRow("another workspace") << false << nothing << ModelOperation([](KavloAppModel &model) {
-            model.switchWorkspace(Seed::orrinWorkspaceID);
+            model.workspaceAdministration()->switchWorkspace(Seed::orrinWorkspaceID);
             runPendingTurns();
         })
                                            << QStringList { QStringLiteral("sidebar"), QStringLiteral("menuEnabled"),

@@ -80,12 +80,12 @@ struct SidebarFixture {
         QStringList names { QStringLiteral("dashboardRow"), QStringLiteral("tasksRow"),
             QStringLiteral("newChannelRow") };
         const KavloAppModel &model = *harness.model;
-        for (const Conversation &conversation : model.conversations()->conversations()) {
+        for (const Conversation &conversation : model.chat().conversations()->conversations()) {
             if (conversation.kind == ConversationKind::channel)
                 names.append(QStringLiteral("conversationRow-") + conversation.id().toString(QUuid::WithoutBraces));
         }
         names.append(QStringLiteral("newDirectMessageRow"));
-        for (const Conversation &conversation : model.conversations()->conversations()) {
+        for (const Conversation &conversation : model.chat().conversations()->conversations()) {
             if (conversation.kind != ConversationKind::channel)
                 names.append(QStringLiteral("conversationRow-") + conversation.id().toString(QUuid::WithoutBraces));
         }
@@ -179,7 +179,7 @@ private slots:
         QVERIFY(f.open());
         KavloAppModel &model = *f.harness.model;
         std::optional<Conversation> channel;
-        for (const Conversation &conversation : model.conversations()->conversations()) {
+        for (const Conversation &conversation : model.chat().conversations()->conversations()) {
             if (conversation.kind == ConversationKind::channel && !channel)
                 channel = conversation;
         }
@@ -216,7 +216,7 @@ private slots:
         SidebarFixture f([&](KavloMockStore &store) {
             workspaceID = store.createWorkspace(WorkspaceSetupDraft(name, QStringLiteral("northern"), tagline)).id();
         });
-        f.harness.model->switchWorkspace(workspaceID);
+        f.harness.model->workspaceAdministration()->switchWorkspace(workspaceID);
         f.harness.clock->advance(std::chrono::seconds(1));
         test::runPendingTurns();
         QCOMPARE(f.harness.model->selectedWorkspaceID(), std::optional(workspaceID));

@@ -1,5 +1,5 @@
 #pragma once
-//! The application model's own small type: the chat focus target of a deep link.
+//! The chat focus target of a deep link.
 
 #include <QMetaType>
 #include <QUuid>

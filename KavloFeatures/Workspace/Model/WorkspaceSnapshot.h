@@ -1,5 +1,5 @@
 #pragma once
-//! Everything one workspace load fetched, installed by the model in one step.
+//! Everything one workspace load fetched, installed in one step.
 
 #include "KavloCore/Domain/Conversation.h"
 #include "KavloCore/Domain/Message.h"

@@ -1,0 +1,207 @@
+#include "KavloFeatures/Chat/Model/TaskSourceOpener.h"
+
+#include "KavloFeatures/Chat/Model/ChatEngine.h"
+
+#include <QPointer>
+
+namespace kavlo {
+
+using namespace std::chrono_literals;
+
+TaskSourceOpener::TaskSourceOpener(ChatEngine &chat, Host host, QObject *parent)
+    : QObject(parent)
+    , m_chat(chat)
+    , m_host(std::move(host))
+{
+}
+
+TaskSourceOpener::~TaskSourceOpener()
+{
+    m_request.cancel();
+    m_tasks.cancelAll();
+}
+
+void TaskSourceOpener::open(const QUuid &taskID)
+{
+    if (!m_host.isWorkspaceReady())
+        return;
+    const std::optional<Task> found = m_host.task(taskID);
+    if (!found || !found->sourceConversationID)
+        return;
+    if (m_requestTaskID == taskID && !m_request.isFinished())
+        return;
+    invalidate();
+    const int generation = m_requestGeneration;
+    m_requestTaskID = taskID;
+    const Task task = *found;
+    QPointer<TaskSourceOpener> self(this);
+    m_request = m_tasks.start([self, task, generation](std::stop_token stop) -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        co_await self->run(task, generation, stop);
+        if (self && self->m_requestGeneration == generation) {
+            self->m_request = {};
+            self->m_requestTaskID.reset();
+        }
+    });
+}
+
+void TaskSourceOpener::invalidate()
+{
+    ++m_requestGeneration;
+    m_request.cancel();
+    m_request = {};
+    m_requestTaskID.reset();
+}
+
+QCoro::Task<void> TaskSourceOpener::run(Task task, int requestGeneration, std::stop_token stopToken)
+{
+    QPointer<TaskSourceOpener> self(this);
+    bool navigated = false;
+    // Stale once a newer request or a user move moved the counter, or once the workspace the
+    // navigation opened is no longer the open one.
+    const auto stale = [&] {
+        return !self || stopToken.stop_requested() || self->m_requestGeneration != requestGeneration
+            || (navigated && self->m_host.selectedWorkspaceID() != task.workspaceID());
+    };
+    if (stale() || !task.sourceConversationID)
+        co_return;
+    const QUuid conversationID = *task.sourceConversationID;
+    std::optional<ChatDeepLinkFocusTarget> target;
+    if (task.sourceMessageID)
+        target = ChatDeepLinkFocusTarget::timeline(conversationID, *task.sourceMessageID);
+
+    // The lookup runs while the navigation is under way; its answer is awaited afterwards.
+    std::optional<QCoro::Task<std::optional<Message>>> lookup;
+    if (task.sourceMessageID)
+        lookup.emplace(resolveSourceMessage(*task.sourceMessageID, conversationID));
+
+    m_host.setPendingFocusTarget(target);
+    QCoro::Task<bool> opening = m_host.openConversation(conversationID, task.workspaceID());
+    const bool opened = co_await std::move(opening);
+    navigated = true;
+    if (!self || self->m_requestGeneration != requestGeneration || stopToken.stop_requested())
+        co_return;
+    if (!opened) {
+        self->m_host.setPendingFocusTarget(std::nullopt);
+        co_return;
+    }
+    if (stale())
+        co_return;
+    self->m_host.setPendingFocusTarget(target);
+    if (!task.sourceMessageID) {
+        self->fallBackToConversation();
+        co_return;
+    }
+    const std::optional<Message> found = co_await std::move(*lookup);
+    if (!found) {
+        if (!stale())
+            self->fallBackToConversation();
+        co_return;
+    }
+    if (stale())
+        co_return;
+    if (!found->parentMessageID) {
+        if (found->id() == *task.sourceMessageID)
+            self->m_host.setPendingFocusTarget(ChatDeepLinkFocusTarget::timeline(conversationID, found->id()));
+        co_return;
+    }
+    const QUuid rootID = *found->parentMessageID;
+    const auto rootLoaded = [&] {
+        const MessageTimeline *loaded = self->m_chat.messages(conversationID);
+        return loaded && loaded->find(rootID);
+    };
+    if (!rootLoaded()) {
+        std::optional<Message> root;
+        try {
+            const std::shared_ptr<ConversationRepository> repository = self->m_host.conversationRepository();
+            root = co_await repository->sourceLookupMessage(conversationID, rootID);
+        } catch (...) {
+            // The outcome is decided by whether the root is loaded below.
+        }
+        if (root && !stale())
+            self->insertLookedUpMessage(*root, conversationID);
+    }
+    if (stale())
+        co_return;
+    if (rootLoaded()) {
+        self->m_host.setPendingFocusTarget(ChatDeepLinkFocusTarget::thread(conversationID, rootID, found->id()));
+        self->m_chat.openThread(rootID);
+        co_await self->preloadThreadFocusMessage(conversationID, rootID, found->id());
+        co_return;
+    }
+    self->fallBackToConversation();
+}
+
+QCoro::Task<std::optional<Message>> TaskSourceOpener::resolveSourceMessage(QUuid messageID, QUuid conversationID)
+{
+    if (const MessageTimeline *loaded = m_chat.messages(conversationID)) {
+        if (const Message *message = loaded->find(messageID))
+            co_return std::optional<Message>(*message);
+    }
+    QPointer<TaskSourceOpener> self(this);
+    const std::shared_ptr<ConversationRepository> repository = m_host.conversationRepository();
+    std::optional<Message> fetched;
+    try {
+        fetched = co_await repository->sourceLookupMessage(conversationID, messageID);
+    } catch (...) {
+        co_return std::optional<Message>();
+    }
+    if (!self || !fetched)
+        co_return std::optional<Message>();
+    self->insertLookedUpMessage(*fetched, conversationID);
+    if (fetched->parentMessageID) {
+        const QUuid rootID = *fetched->parentMessageID;
+        const MessageTimeline *loaded = self->m_chat.messages(conversationID);
+        const bool rootLoaded = loaded && loaded->find(rootID);
+        if (!rootLoaded) {
+            std::optional<Message> root;
+            try {
+                root = co_await repository->sourceLookupMessage(conversationID, rootID);
+            } catch (...) {
+            }
+            if (self && root)
+                self->insertLookedUpMessage(*root, conversationID);
+        }
+    }
+    co_return std::optional<Message>(fetched);
+}
+
+void TaskSourceOpener::insertLookedUpMessage(const Message &message, const QUuid &conversationID)
+{
+    // The chat side places it in its timeline (and a reply in its thread) without moving the
+    // paging cursor, so the messages in between still load.
+    if (message.conversationID() != conversationID)
+        return;
+    m_chat.insertLookedUpMessage(message);
+}
+
+QCoro::Task<void> TaskSourceOpener::preloadThreadFocusMessage(
+    QUuid conversationID, QUuid rootMessageID, QUuid messageID)
+{
+    // Opening the thread loads its newest page; a reply older than that page is looked up on its
+    // own so the focus finds it.
+    if (const MessageTimeline *thread = m_chat.threadMessages(rootMessageID); thread && thread->find(messageID))
+        co_return;
+    QPointer<TaskSourceOpener> self(this);
+    const std::shared_ptr<ConversationRepository> repository = m_host.conversationRepository();
+    std::optional<Message> reply;
+    try {
+        reply = co_await repository->sourceLookupMessage(conversationID, messageID);
+    } catch (...) {
+        co_return;
+    }
+    if (self && reply && reply->parentMessageID == rootMessageID)
+        self->insertLookedUpMessage(*reply, conversationID);
+}
+
+void TaskSourceOpener::fallBackToConversation()
+{
+    m_chat.closeThread();
+    m_host.setPendingFocusTarget(std::nullopt);
+    m_host.showToast(ToastState::after(QStringLiteral("Source message unavailable"),
+        QStringLiteral("Opened the conversation, but the exact source message could not be found."),
+        QStringLiteral("exclamationmark.bubble"), 6s));
+}
+
+} // namespace kavlo

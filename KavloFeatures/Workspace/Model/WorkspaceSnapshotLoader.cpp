@@ -1,0 +1,172 @@
+#include "KavloFeatures/Workspace/Model/WorkspaceSnapshotLoader.h"
+
+#include "KavloCore/Async/TaskGroup.h"
+#include "KavloCore/Services/NotificationRepository.h"
+#include "KavloCore/Services/SearchRepository.h"
+#include "KavloCore/Services/TaskRepository.h"
+#include "KavloCore/Services/WorkspaceRepository.h"
+
+namespace kavlo::WorkspaceSnapshotLoader {
+
+namespace {
+
+// The fetched pages' messages by conversation, as a snapshot carries them.
+QHash<QUuid, QList<Message>> messagesOf(const QHash<QUuid, MessagePage> &pages)
+{
+    QHash<QUuid, QList<Message>> messages;
+    for (auto it = pages.cbegin(); it != pages.cend(); ++it)
+        messages.insert(it.key(), it.value().messages);
+    return messages;
+}
+
+// One fetch of the deferred hydration: its value, or nothing when it failed. Failures stay quiet:
+// what did not arrive stays as the first install left it.
+template <typename T> QCoro::Task<std::optional<T>> outcomeOf(QCoro::Task<T> fetch)
+{
+    std::optional<T> value;
+    try {
+        value.emplace(co_await std::move(fetch));
+    } catch (...) {
+    }
+    co_return std::optional<T>(std::move(value));
+}
+
+} // namespace
+
+QCoro::Task<QHash<QUuid, MessagePage>> initialConversationMessagePages(QList<Conversation> conversations,
+    std::shared_ptr<ConversationRepository> repository, int pageSize, std::stop_token stopToken)
+{
+    // A workspace with hundreds of conversations must not open hundreds of requests at once: a
+    // few run side by side, and each answer starts the next request in list order. One failure
+    // fails the whole map; the requests still running are stopped and waited for first.
+    std::vector<TaskGroupChild<MessagePage>> loads;
+    loads.reserve(size_t(conversations.size()));
+    for (const Conversation &conversation : std::as_const(conversations)) {
+        const QUuid id = conversation.id();
+        loads.push_back([repository, id, pageSize](
+                            std::stop_token) { return repository->messagesPage(id, std::nullopt, pageSize); });
+    }
+    QCoro::Task<std::vector<MessagePage>> group
+        = runTaskGroup<MessagePage>(messageLoadConcurrency, std::move(loads), std::move(stopToken));
+    const std::vector<MessagePage> pages = co_await std::move(group);
+    QHash<QUuid, MessagePage> pagesByConversation;
+    for (qsizetype i = 0; i < conversations.size(); ++i)
+        pagesByConversation.insert(conversations.at(i).id(), pages.at(size_t(i)));
+    co_return QHash<QUuid, MessagePage>(pagesByConversation);
+}
+
+QHash<QUuid, ConversationPaginationState> conversationPaginationMap(const QHash<QUuid, MessagePage> &pages)
+{
+    QHash<QUuid, ConversationPaginationState> states;
+    for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
+        ConversationPaginationState state;
+        state.hasOlderMessages = it.value().hasMore;
+        // The next older page starts before the oldest top-level message, as everywhere in the
+        // chat; the page's own cursor is not needed.
+        for (const Message &message : it.value().messages) {
+            if (!message.parentMessageID && (!state.oldestLoadedAt || message.createdAt < *state.oldestLoadedAt))
+                state.oldestLoadedAt = message.createdAt;
+        }
+        states.insert(it.key(), state);
+    }
+    return states;
+}
+
+QCoro::Task<WorkspaceSnapshot> primarySnapshot(
+    KavloServiceContainer services, QUuid workspaceID, std::function<std::optional<QUuid>()> shownConversation)
+{
+    const auto snapshot = std::make_shared<WorkspaceSnapshot>();
+    snapshot->workspaceID = workspaceID;
+    std::vector<TaskGroupChild<void>> fetches;
+    fetches.push_back([services, workspaceID, snapshot](std::stop_token) -> QCoro::Task<void> {
+        snapshot->workspaceMembers = co_await services.workspaceRepository()->workspaceMembers(workspaceID);
+    });
+    fetches.push_back([services, workspaceID, snapshot, shownConversation](std::stop_token stop) -> QCoro::Task<void> {
+        snapshot->conversations = co_await services.conversationRepository()->conversations(workspaceID);
+        // Only the conversation on screen gets its first page now (the selection as it is once
+        // the list is known); the others follow in the background.
+        QList<Conversation> shown;
+        if (const auto selected = shownConversation()) {
+            for (const Conversation &conversation : std::as_const(snapshot->conversations)) {
+                if (conversation.id() == *selected) {
+                    shown.append(conversation);
+                    break;
+                }
+            }
+        }
+        QCoro::Task<QHash<QUuid, MessagePage>> loading
+            = initialConversationMessagePages(shown, services.conversationRepository(), messagePageSize, stop);
+        const QHash<QUuid, MessagePage> pages = co_await std::move(loading);
+        snapshot->messagesByConversation = messagesOf(pages);
+        snapshot->paginationByConversation = conversationPaginationMap(pages);
+    });
+    QCoro::Task<void> all = runTaskGroup<void>(fetches.size(), std::move(fetches));
+    co_await std::move(all);
+    co_return WorkspaceSnapshot(*snapshot);
+}
+
+QCoro::Task<WorkspaceSnapshot> fullSnapshot(KavloServiceContainer services, QUuid workspaceID)
+{
+    const auto snapshot = std::make_shared<WorkspaceSnapshot>();
+    snapshot->workspaceID = workspaceID;
+    std::vector<TaskGroupChild<void>> fetches;
+    fetches.push_back([services, workspaceID, snapshot](std::stop_token) -> QCoro::Task<void> {
+        snapshot->workspaceMembers = co_await services.workspaceRepository()->workspaceMembers(workspaceID);
+    });
+    fetches.push_back([services, workspaceID, snapshot](std::stop_token stop) -> QCoro::Task<void> {
+        snapshot->conversations = co_await services.conversationRepository()->conversations(workspaceID);
+        // The pages start as soon as the conversations are known, while the other lists load.
+        QCoro::Task<QHash<QUuid, MessagePage>> loading = initialConversationMessagePages(
+            snapshot->conversations, services.conversationRepository(), messagePageSize, stop);
+        const QHash<QUuid, MessagePage> pages = co_await std::move(loading);
+        snapshot->messagesByConversation = messagesOf(pages);
+        snapshot->paginationByConversation = conversationPaginationMap(pages);
+    });
+    fetches.push_back([services, workspaceID, snapshot](std::stop_token) -> QCoro::Task<void> {
+        snapshot->projects = co_await services.taskRepository()->projects(workspaceID);
+    });
+    fetches.push_back([services, workspaceID, snapshot](std::stop_token) -> QCoro::Task<void> {
+        snapshot->tasks = co_await services.taskRepository()->tasks(workspaceID);
+    });
+    fetches.push_back([services, workspaceID, snapshot](std::stop_token) -> QCoro::Task<void> {
+        snapshot->notifications = co_await services.notificationRepository()->notifications(workspaceID);
+    });
+    fetches.push_back([services, workspaceID, snapshot](std::stop_token) -> QCoro::Task<void> {
+        snapshot->searchResults = co_await services.searchRepository()->recent(workspaceID);
+    });
+    QCoro::Task<void> all = runTaskGroup<void>(fetches.size(), std::move(fetches));
+    co_await std::move(all);
+    co_return WorkspaceSnapshot(*snapshot);
+}
+
+QCoro::Task<DeferredWorkspaceData> deferredData(
+    KavloServiceContainer services, QUuid workspaceID, QList<Conversation> deferred, std::stop_token stopToken)
+{
+    // Five fetches side by side, each succeeding or failing on its own.
+    QCoro::Task<std::optional<QList<Project>>> projectsFetch
+        = outcomeOf(services.taskRepository()->projects(workspaceID));
+    QCoro::Task<std::optional<QList<Task>>> tasksFetch = outcomeOf(services.taskRepository()->tasks(workspaceID));
+    QCoro::Task<std::optional<QList<NotificationItem>>> notificationsFetch
+        = outcomeOf(services.notificationRepository()->notifications(workspaceID));
+    QCoro::Task<std::optional<QList<SearchResult>>> recentFetch
+        = outcomeOf(services.searchRepository()->recent(workspaceID));
+    QCoro::Task<std::optional<QHash<QUuid, MessagePage>>> pagesFetch = outcomeOf(
+        initialConversationMessagePages(deferred, services.conversationRepository(), messagePageSize, stopToken));
+    DeferredWorkspaceData data;
+    data.projects = co_await std::move(projectsFetch);
+    data.tasks = co_await std::move(tasksFetch);
+    data.notifications = co_await std::move(notificationsFetch);
+    data.recentSearchResults = co_await std::move(recentFetch);
+    data.pages = co_await std::move(pagesFetch);
+    co_return DeferredWorkspaceData(std::move(data));
+}
+
+QCoro::Task<std::optional<QHash<QUuid, MessagePage>>> firstPagesIfAvailable(
+    std::shared_ptr<ConversationRepository> repository, QList<Conversation> conversations, std::stop_token stopToken)
+{
+    QCoro::Task<std::optional<QHash<QUuid, MessagePage>>> loading = outcomeOf(
+        initialConversationMessagePages(std::move(conversations), std::move(repository), messagePageSize, stopToken));
+    co_return co_await std::move(loading);
+}
+
+} // namespace kavlo::WorkspaceSnapshotLoader
