@@ -50,7 +50,7 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
           [this] { return m_services.profileRepository(); },
           [this] {
               setBootstrapErrorMessage(std::nullopt);
-              setToast(std::nullopt);
+              m_toasts->setToast(std::nullopt);
           },
           [this](UserProfile saved) {
               // The saved profile shows at once; the bootstrap then settles the phase it allows.
@@ -123,7 +123,7 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
             m_notifications->replace(std::move(notifications));
             emit notificationsChanged();
         },
-        [this](ToastState toast) { setToast(std::move(toast)); },
+        [this](ToastState toast) { m_toasts->setToast(std::move(toast)); },
     });
     connectTaskAndAdministrationParts();
     m_taskSources = std::make_unique<TaskSourceOpener>(*m_chat,

@@ -3,8 +3,8 @@
 //! actions, and the sign-in, sign-up and resend flows that fill it.
 
 #include "KavloCore/Async/TaskHandle.h"
-#include "KavloData/Services/KavloLiveConfiguration.h"
-#include "KavloData/Services/KavloTelemetry.h"
+#include "KavloData/Configuration/KavloLiveConfiguration.h"
+#include "KavloData/Telemetry/KavloTelemetry.h"
 #include "KavloFeatures/Account/Model/AuthenticationMode.h"
 
 #include <QObject>

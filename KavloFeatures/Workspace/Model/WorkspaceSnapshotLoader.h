@@ -9,7 +9,7 @@
 #include "KavloCore/Domain/SearchResult.h"
 #include "KavloCore/Domain/Task.h"
 #include "KavloCore/Services/ConversationRepository.h"
-#include "KavloData/Services/KavloServiceContainer.h"
+#include "KavloData/Assembly/KavloServiceContainer.h"
 #include "KavloFeatures/Chat/Model/ConversationPaginationState.h"
 #include "KavloFeatures/Workspace/Model/WorkspaceSnapshot.h"
 

@@ -371,7 +371,7 @@ private slots:
         model.toasts()->setToast(ToastState::persistent(QStringLiteral("Unable to sign out"), QString(), QString()));
         model.profileDraftForm()->save();
         QVERIFY(model.profileDraftForm()->isSavingProfile());
-        QCOMPARE(model.toast(), std::nullopt); // a save that starts takes the last failure's toast away
+        QCOMPARE(model.toasts()->toast(), std::nullopt); // a save that starts takes the last failure's toast away
         runPendingTurns();
         QCOMPARE(model.appPhase(), KavloAppPhase::ready);
         QVERIFY(!model.profileDraftForm()->isSavingProfile());

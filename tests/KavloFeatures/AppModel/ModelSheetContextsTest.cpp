@@ -72,7 +72,7 @@ private slots:
         harness.bootstrap();
         QCOMPARE(model.appPhase(), KavloAppPhase::ready);
         QVERIFY(!changed.isEmpty());
-        QCOMPARE(model.selectedMembership()->role, WorkspaceRole::owner);
+        QCOMPARE(model.workspaceAdministration()->selectedMembership()->role, WorkspaceRole::owner);
         QVERIFY(context.canManageProjects());
     }
 };
