@@ -121,6 +121,44 @@ private slots:
             QCOMPARE(task.workspaceID(), Seed::orrinWorkspaceID);
     }
 
+    // A paused task or notification stream belongs to the workspace it followed: installing a
+    // workspace (again or another) or clearing it forgets the pause quietly. The banner goes, and
+    // no recovery is reported for a stream that did not come back.
+    void aWorkspaceInstallOrClearForgetsTheStreamsPauses_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("a reload of the open workspace") << 0;
+        QTest::newRow("a switch to another workspace") << 1;
+        QTest::newRow("clearing the workspace") << 2;
+    }
+    void aWorkspaceInstallOrClearForgetsTheStreamsPauses()
+    {
+        QFETCH(int, step);
+        ModelHarness harness;
+        KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings());
+        QVERIFY(syncWait(model.loadWorkspace(Seed::kavloWorkspaceID, true, false)));
+        runPendingTurns();
+        model.taskLiveUpdates().setPauseDetail(QStringLiteral("Task updates paused."));
+        model.notificationLiveUpdates().setPauseDetail(QStringLiteral("Notification updates paused."));
+        QCOMPARE(model.taskLiveUpdatesPauseDetail(), QStringLiteral("Task updates paused."));
+        QCOMPARE(model.notificationLiveUpdatesPauseDetail(), QStringLiteral("Notification updates paused."));
+
+        const qsizetype eventsBefore = harness.telemetry->events.size();
+        if (step == 2)
+            model.clearWorkspaceData(false);
+        else
+            QVERIFY(syncWait(
+                model.loadWorkspace(step == 0 ? Seed::kavloWorkspaceID : Seed::orrinWorkspaceID, true, false)));
+        runPendingTurns();
+        QCOMPARE(model.taskLiveUpdatesPauseDetail(), std::nullopt);
+        QCOMPARE(model.notificationLiveUpdatesPauseDetail(), std::nullopt);
+        QCOMPARE(model.taskLiveUpdates().pauseDetail(), std::nullopt);
+        QCOMPARE(model.notificationLiveUpdates().pauseDetail(), std::nullopt);
+        const QStringList recoveries
+            = harness.telemetry->events.mid(eventsBefore).filter(QStringLiteral("realtime_fallback_stopped"));
+        QVERIFY2(recoveries.isEmpty(), qPrintable(recoveries.join(u", ")));
+    }
+
     // The backend stored a message, but the connection broke before its answer came: the send
     // fails with Retry, and may be stored. The stored message reaches the timeline by the change
     // stream, or by a reload of the workspace while the stream is down; either way it ends the
