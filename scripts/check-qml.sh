@@ -16,8 +16,14 @@ bash "$root/scripts/configure-test-build.sh" "$build"
 cmake --build "$build" --target all_qmltyperegistrations >/dev/null
 
 cd "$root"
-mapfile -t files < <(git ls-files '*.qml')
-[ ${#files[@]} -eq 0 ] && exit 0
+# The list is read by an assignment, so a git that fails (no repository here) stops the script
+# instead of leaving an empty list that would pass without checking anything.
+list=$(git ls-files '*.qml')
+mapfile -t files <<<"$list"
+if [ -z "$list" ]; then
+    echo "check-qml.sh: no tracked QML files under $root; nothing was checked." >&2
+    exit 1
+fi
 # Every category qmllint knows is an error, except these, which only inform:
 # - unused imports and multi-line strings are style;
 # - "compiler" reports what the QML-to-C++ compiler cannot compile (the modules build byte code);
