@@ -15,6 +15,7 @@
 #include "KavloFeatures/Chat/Model/ConversationPaginationState.h"
 #include "KavloFeatures/Chat/Model/LiveUpdatesStream.h"
 #include "KavloFeatures/Shared/KavloAppPhase.h"
+#include "KavloFeatures/Shared/ServiceAccess.h"
 #include "KavloFeatures/Shared/SidebarSelection.h"
 #include "KavloFeatures/Shared/ToastPresenter.h"
 #include "KavloFeatures/Shared/ToastState.h"
@@ -368,15 +369,8 @@ public:
 
     // Service mode, capabilities and preview fallback.
     [[nodiscard]] bool isWorkspaceReady() const;
-    [[nodiscard]] bool canSwitchToPreviewFallback() const;
-    [[nodiscard]] bool canSignInWithSupabase() const;
-    [[nodiscard]] bool canSignOut() const;
-    [[nodiscard]] bool supportsWorkspaceSearch() const;
-    [[nodiscard]] bool supportsNotifications() const;
-    [[nodiscard]] bool supportsTaskMutation() const;
-    [[nodiscard]] bool canManagePushNotifications() const;
-    [[nodiscard]] bool canCreateTaskFromMessage() const;
-    [[nodiscard]] QString serviceStatusSummary() const;
+    //! What the client may offer now, from the services, the phase and the session as they stand.
+    [[nodiscard]] ServiceAccess serviceAccess() const;
     void usePreviewFallback();
 
     // Navigation, selection and search.
