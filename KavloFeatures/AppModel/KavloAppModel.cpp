@@ -155,6 +155,17 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
     m_chatArchive
         = std::make_unique<ChatChannelArchive>(*m_chat, *m_chatComposer, *m_chatViewHost, *m_workspaceAdministration);
     connectChatViewParts();
+    m_hydration = std::make_unique<WorkspaceHydration>(
+        WorkspaceHydrationParts { m_chat.get(), m_tasksController.get(), m_search.get() },
+        WorkspaceHydrationSources { [this] { return m_services; }, [this] { return m_selection.conversationID(); },
+            [this](int generation, const QUuid &workspaceID) {
+                return m_reloadGeneration == generation && m_selectedWorkspaceID == workspaceID;
+            } });
+    connect(m_hydration.get(), &WorkspaceHydration::firstPagesMerged, this, [this] {
+        markAllConversationRenderStateDirty();
+        m_chatTimeline->pruneMessagePresentationCaches();
+    });
+    connect(m_hydration.get(), &WorkspaceHydration::notificationsLoaded, this, &KavloAppModel::installNotifications);
 
     connect(m_toasts.get(), &ToastPresenter::toastChanged, this, &KavloAppModel::toastChanged);
     connect(m_chat->conversations(), &ConversationListModel::conversationsChanged, this,
@@ -178,7 +189,7 @@ KavloAppModel::~KavloAppModel()
 {
     // Tasks first: their unwinding may still read the state below.
     m_jobs.cancelAll();
-    m_deferredWorkspaceHydrationTask.cancel();
+    m_hydration->cancelAll();
     m_taskSources->invalidate();
     stopLiveUpdateStreams();
     // The screens' contexts go before the parts they hand out; the view parts go before the engine
