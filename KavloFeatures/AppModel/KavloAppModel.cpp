@@ -32,7 +32,7 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
     , m_notifications(std::make_unique<NotificationListModel>())
     , m_unreadNotifications(std::make_unique<UnreadNotificationsModel>())
     , m_authForm(std::make_unique<AuthenticationForm>(AuthenticationForm::Host {
-          [this] { return canSignInWithSupabase(); },
+          [this] { return serviceAccess().canSignInWithSupabase(); },
           [this] { return m_services.authService(); },
           [this] {
               setBootstrapErrorMessage(std::nullopt);
@@ -65,14 +65,14 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
     , m_search(std::make_unique<WorkspaceSearch>(*m_clock,
           WorkspaceSearch::Host {
               [this] { return isWorkspaceReady(); },
-              [this] { return supportsWorkspaceSearch(); },
+              [this] { return serviceAccess().supportsWorkspaceSearch(); },
               [this] { return m_selectedWorkspaceID; },
               [this] { return m_services.searchRepository(); },
               [this](ToastState toast) { m_toasts->setToast(std::move(toast)); },
           }))
     , m_pushSync(std::make_unique<PushDeviceTokenSync>(PushDeviceTokenSync::Host {
           [this] { return m_serviceMode == KavloServiceMode::liveScaffold; },
-          [this] { return supportsNotifications(); },
+          [this] { return serviceAccess().supportsNotifications(); },
           [this] { return m_selectedWorkspaceID; },
           [this] { return m_pushNotificationsEnabled; },
           [this] { return std::dynamic_pointer_cast<LiveNotificationControls>(m_services.notificationRepository()); },
@@ -111,11 +111,11 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
             const QUuid &workspaceID) { return m_services.notificationRepository()->notificationEvents(workspaceID); },
         [this](NotificationEvent event) { applyNotificationEvent(event); },
         [this] { setNotificationLiveUpdatesPauseDetail(m_notificationLiveUpdates->pauseDetail()); },
-        [this] { return supportsNotifications(); });
+        [this] { return serviceAccess().supportsNotifications(); });
     m_notificationReadMarks = std::make_unique<NotificationReadMarks>(NotificationReadMarks::Host {
         [this] { return appPhase(); },
         [this] { return m_selectedWorkspaceID; },
-        [this] { return supportsNotifications(); },
+        [this] { return serviceAccess().supportsNotifications(); },
         [this]() -> NotificationRepository & { return *m_services.notificationRepository(); },
         [this] { return dynamic_cast<LiveNotificationControls *>(m_services.notificationRepository().get()); },
         [this](QList<NotificationItem> notifications) {
@@ -155,6 +155,17 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
     m_chatArchive
         = std::make_unique<ChatChannelArchive>(*m_chat, *m_chatComposer, *m_chatViewHost, *m_workspaceAdministration);
     connectChatViewParts();
+    m_hydration = std::make_unique<WorkspaceHydration>(
+        WorkspaceHydrationParts { m_chat.get(), m_tasksController.get(), m_search.get() },
+        WorkspaceHydrationSources { [this] { return m_services; }, [this] { return m_selection.conversationID(); },
+            [this](int generation, const QUuid &workspaceID) {
+                return m_reloadGeneration == generation && m_selectedWorkspaceID == workspaceID;
+            } });
+    connect(m_hydration.get(), &WorkspaceHydration::firstPagesMerged, this, [this] {
+        markAllConversationRenderStateDirty();
+        m_chatTimeline->pruneMessagePresentationCaches();
+    });
+    connect(m_hydration.get(), &WorkspaceHydration::notificationsLoaded, this, &KavloAppModel::installNotifications);
 
     connect(m_toasts.get(), &ToastPresenter::toastChanged, this, &KavloAppModel::toastChanged);
     connect(m_chat->conversations(), &ConversationListModel::conversationsChanged, this,
@@ -178,7 +189,7 @@ KavloAppModel::~KavloAppModel()
 {
     // Tasks first: their unwinding may still read the state below.
     m_jobs.cancelAll();
-    m_deferredWorkspaceHydrationTask.cancel();
+    m_hydration->cancelAll();
     m_taskSources->invalidate();
     stopLiveUpdateStreams();
     // The screens' contexts go before the parts they hand out; the view parts go before the engine
@@ -465,60 +476,16 @@ bool KavloAppModel::isWorkspaceReady() const
     return m_appPhase == KavloAppPhase::ready;
 }
 
-bool KavloAppModel::canSwitchToPreviewFallback() const
+ServiceAccess KavloAppModel::serviceAccess() const
 {
-    return m_serviceMode == KavloServiceMode::liveScaffold && m_liveConfiguration
-        && m_liveConfiguration->allowsPreviewFallback;
-}
-
-bool KavloAppModel::canSignInWithSupabase() const
-{
-    return m_serviceMode == KavloServiceMode::liveScaffold && m_liveConfiguration
-        && m_liveConfiguration->isSupabaseConfigured();
-}
-
-bool KavloAppModel::canSignOut() const
-{
-    return m_serviceMode == KavloServiceMode::liveScaffold && m_currentUser && !m_isSigningOut;
-}
-
-bool KavloAppModel::supportsWorkspaceSearch() const
-{
-    return m_services.capabilities().supportsWorkspaceSearch;
-}
-
-bool KavloAppModel::supportsNotifications() const
-{
-    return m_services.capabilities().supportsNotifications;
-}
-
-bool KavloAppModel::supportsTaskMutation() const
-{
-    return m_services.capabilities().supportsTaskMutation;
-}
-
-bool KavloAppModel::canManagePushNotifications() const
-{
-    return m_serviceMode == KavloServiceMode::liveScaffold && supportsNotifications() && isWorkspaceReady()
-        && m_selectedWorkspaceID;
-}
-
-bool KavloAppModel::canCreateTaskFromMessage() const
-{
-    return isWorkspaceReady() && supportsTaskMutation() && m_selectedWorkspaceID
-        && !m_tasksController->projects().isEmpty();
-}
-
-QString KavloAppModel::serviceStatusSummary() const
-{
-    if (m_serviceMode == KavloServiceMode::liveScaffold && m_liveConfiguration)
-        return m_liveConfiguration->statusSummary();
-    return summary(m_serviceMode);
+    return ServiceAccess { m_serviceMode, m_liveConfiguration, m_services.capabilities(), isWorkspaceReady(),
+        m_currentUser.has_value(), m_isSigningOut, m_selectedWorkspaceID.has_value(),
+        !m_tasksController->projects().isEmpty() };
 }
 
 void KavloAppModel::usePreviewFallback()
 {
-    if (!canSwitchToPreviewFallback())
+    if (!serviceAccess().canSwitchToPreviewFallback())
         return;
     applyServiceContainer(KavloServiceContainer::preview());
 }

@@ -15,6 +15,7 @@
 #include "KavloFeatures/Chat/Model/ConversationPaginationState.h"
 #include "KavloFeatures/Chat/Model/LiveUpdatesStream.h"
 #include "KavloFeatures/Shared/KavloAppPhase.h"
+#include "KavloFeatures/Shared/ServiceAccess.h"
 #include "KavloFeatures/Shared/SidebarSelection.h"
 #include "KavloFeatures/Shared/ToastPresenter.h"
 #include "KavloFeatures/Shared/ToastState.h"
@@ -100,6 +101,7 @@ class UnreadNotificationsModel;
 class WorkspaceAdminHost;
 class WorkspaceAdministration;
 class WorkspaceMember;
+class WorkspaceHydration;
 class WorkspaceSearch;
 class WorkspaceSetup;
 struct WorkspaceSnapshot;
@@ -332,16 +334,6 @@ public:
     [[nodiscard]] std::optional<QUuid> resolvedSelectedWorkspaceID(const QList<Workspace> &workspaces) const;
     void seedWorkspaceSetupDefaultsIfNeeded(const UserProfile &user);
     void apply(const WorkspaceSnapshot &snapshot);
-    //! Completes a fast first install: the lists and first pages it left out, each on its own,
-    //! written only while that load is still the current one.
-    QCoro::Task<void> hydrateDeferredWorkspaceDataIfNeeded(
-        QUuid workspaceID, int expectedReloadGeneration, std::stop_token stopToken = {});
-    //! Tries the deferred first pages once more in a task of its own (after the hydration's failed).
-    void preloadConversationPagesInBackground(
-        QList<Conversation> conversations, int expectedReloadGeneration, QUuid workspaceID);
-    //! Merges first pages fetched after the install into the chat side, skipping conversations whose
-    //! first page the chat loaded meanwhile.
-    void mergeConversationPageMap(const QHash<QUuid, MessagePage> &pages);
     void clearWorkspaceCollections();
 
     // Sign-out.
@@ -368,15 +360,8 @@ public:
 
     // Service mode, capabilities and preview fallback.
     [[nodiscard]] bool isWorkspaceReady() const;
-    [[nodiscard]] bool canSwitchToPreviewFallback() const;
-    [[nodiscard]] bool canSignInWithSupabase() const;
-    [[nodiscard]] bool canSignOut() const;
-    [[nodiscard]] bool supportsWorkspaceSearch() const;
-    [[nodiscard]] bool supportsNotifications() const;
-    [[nodiscard]] bool supportsTaskMutation() const;
-    [[nodiscard]] bool canManagePushNotifications() const;
-    [[nodiscard]] bool canCreateTaskFromMessage() const;
-    [[nodiscard]] QString serviceStatusSummary() const;
+    //! What the client may offer now, from the services, the phase and the session as they stand.
+    [[nodiscard]] ServiceAccess serviceAccess() const;
     void usePreviewFallback();
 
     // Navigation, selection and search.
@@ -490,7 +475,6 @@ private:
     std::shared_ptr<Clock> m_clock;
     int m_bootstrapGeneration = 0;
     int m_reloadGeneration = 0;
-    TaskHandle m_deferredWorkspaceHydrationTask;
     std::optional<ChatDeepLinkFocusTarget> m_pendingChatDeepLinkFocusTarget;
     KavloAppModelTimings m_timings;
     KavloAppPhase m_appPhase = KavloAppPhase::bootstrapping;
@@ -545,6 +529,8 @@ private:
     std::unique_ptr<ChatSheets> m_chatSheets;
     std::unique_ptr<ChatAttachmentDownloads> m_chatDownloads;
     std::unique_ptr<ChatChannelArchive> m_chatArchive;
+    // Completes a fast first install; writes into the chat, the tasks and the search above.
+    std::unique_ptr<WorkspaceHydration> m_hydration;
     // The screens' contexts, over all of the above (so they go first).
     std::unique_ptr<ChatScreenContext> m_chatScreenContext;
     std::unique_ptr<DashboardScreenContext> m_dashboardScreenContext;

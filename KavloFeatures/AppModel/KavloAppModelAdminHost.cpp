@@ -67,7 +67,7 @@ std::shared_ptr<ConversationRepository> KavloAppModelAdminHost::conversationRepo
 
 bool KavloAppModelAdminHost::supportsTaskMutation() const
 {
-    return m_model.supportsTaskMutation();
+    return m_model.serviceAccess().supportsTaskMutation();
 }
 
 std::optional<QString> KavloAppModelAdminHost::bootstrapErrorMessage() const

@@ -51,7 +51,7 @@ void KavloAppModel::handleIncomingURL(const QUrl &url)
 
 void KavloAppModel::handleRemoteNotificationRegistrationFailure(const std::exception_ptr &error)
 {
-    if (!supportsNotifications())
+    if (!serviceAccess().supportsNotifications())
         return;
     showToast(QStringLiteral("Push registration failed"), describe(error), QStringLiteral("bell.slash"),
         ToastDismissBehavior::after(8s));

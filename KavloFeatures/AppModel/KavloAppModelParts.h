@@ -49,4 +49,5 @@
 #include "KavloFeatures/Shared/ToastPresenter.h"
 #include "KavloFeatures/Tasks/Model/TaskLiveUpdates.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
+#include "KavloFeatures/Workspace/Model/WorkspaceHydration.h"
 #include "KavloFeatures/Workspace/Model/WorkspaceSnapshotLoader.h"

@@ -53,12 +53,12 @@ void KavloAppModelChatContext::showToast(const ToastState &toast)
 
 bool KavloAppModelChatContext::supportsWorkspaceSearch() const
 {
-    return m_model.supportsWorkspaceSearch();
+    return m_model.serviceAccess().supportsWorkspaceSearch();
 }
 
 bool KavloAppModelChatContext::canCreateTaskFromMessage() const
 {
-    return m_model.canCreateTaskFromMessage();
+    return m_model.serviceAccess().canCreateTaskFromMessage();
 }
 
 void KavloAppModelChatContext::presentSearch()

@@ -196,7 +196,7 @@ void KavloAppModel::applyPendingInviteToSetupForm()
 
 void KavloAppModel::signOut()
 {
-    if (!canSignOut())
+    if (!serviceAccess().canSignOut())
         return;
     const std::shared_ptr<AuthService> auth = m_services.authService();
     startGuardedMutation(

@@ -50,22 +50,22 @@ bool KavloAppModelSettingsContext::isSigningOut() const
 
 bool KavloAppModelSettingsContext::canSignOut() const
 {
-    return m_model.canSignOut();
+    return m_model.serviceAccess().canSignOut();
 }
 
 bool KavloAppModelSettingsContext::canSwitchToPreviewFallback() const
 {
-    return m_model.canSwitchToPreviewFallback();
+    return m_model.serviceAccess().canSwitchToPreviewFallback();
 }
 
 bool KavloAppModelSettingsContext::supportsNotifications() const
 {
-    return m_model.supportsNotifications();
+    return m_model.serviceAccess().supportsNotifications();
 }
 
 bool KavloAppModelSettingsContext::canManagePushNotifications() const
 {
-    return m_model.canManagePushNotifications();
+    return m_model.serviceAccess().canManagePushNotifications();
 }
 
 bool KavloAppModelSettingsContext::pushNotificationsEnabled() const

@@ -83,7 +83,7 @@ std::optional<QString> KavloAppModelShellContext::bootstrapErrorMessage() const
 
 QString KavloAppModelShellContext::serviceStatusSummary() const
 {
-    return m_model.serviceStatusSummary();
+    return m_model.serviceAccess().serviceStatusSummary();
 }
 
 std::optional<UserProfile> KavloAppModelShellContext::currentUser() const
@@ -93,32 +93,32 @@ std::optional<UserProfile> KavloAppModelShellContext::currentUser() const
 
 bool KavloAppModelShellContext::canSignOut() const
 {
-    return m_model.canSignOut();
+    return m_model.serviceAccess().canSignOut();
 }
 
 bool KavloAppModelShellContext::canSignInWithSupabase() const
 {
-    return m_model.canSignInWithSupabase();
+    return m_model.serviceAccess().canSignInWithSupabase();
 }
 
 bool KavloAppModelShellContext::canSwitchToPreviewFallback() const
 {
-    return m_model.canSwitchToPreviewFallback();
+    return m_model.serviceAccess().canSwitchToPreviewFallback();
 }
 
 bool KavloAppModelShellContext::supportsTaskMutation() const
 {
-    return m_model.supportsTaskMutation();
+    return m_model.serviceAccess().supportsTaskMutation();
 }
 
 bool KavloAppModelShellContext::supportsWorkspaceSearch() const
 {
-    return m_model.supportsWorkspaceSearch();
+    return m_model.serviceAccess().supportsWorkspaceSearch();
 }
 
 bool KavloAppModelShellContext::supportsNotifications() const
 {
-    return m_model.supportsNotifications();
+    return m_model.serviceAccess().supportsNotifications();
 }
 
 QList<Workspace> KavloAppModelShellContext::workspaces() const

@@ -27,7 +27,7 @@ std::optional<UserProfile> KavloAppModelTasksHost::currentUser() const
 
 bool KavloAppModelTasksHost::supportsTaskMutation() const
 {
-    return m_model.supportsTaskMutation();
+    return m_model.serviceAccess().supportsTaskMutation();
 }
 
 std::optional<WorkspaceRole> KavloAppModelTasksHost::viewerRole() const

@@ -92,7 +92,7 @@ public:
         return std::nullopt;
     }
     std::optional<QString> taskLiveUpdatesPauseDetail() const override { return m_model.taskLiveUpdatesPauseDetail(); }
-    bool supportsTaskMutation() const override { return m_model.supportsTaskMutation(); }
+    bool supportsTaskMutation() const override { return m_model.serviceAccess().supportsTaskMutation(); }
     bool canManageProjects() const override { return m_model.workspaceAdministration()->canManageProjects(); }
     QList<UserProfile> members() const override { return m_model.workspaceAdministration()->members(); }
     MembersByID membersByID() const override { return m_model.workspaceAdministration()->membersByID(); }

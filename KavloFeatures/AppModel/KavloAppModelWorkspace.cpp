@@ -35,8 +35,7 @@ QCoro::Task<bool> KavloAppModel::loadWorkspace(
     const QUuid id = *workspaceID;
     const int token = ++m_reloadGeneration;
     m_workspaceAdministration->resetInviteAccess();
-    m_deferredWorkspaceHydrationTask.cancel();
-    m_deferredWorkspaceHydrationTask = {};
+    m_hydration->cancel();
     const QMap<QString, QString> properties { { QStringLiteral("workspace_id"), lowercaseUUIDString(id) },
         { QStringLiteral("commit_selection"), flag(commitSelectionOnSuccess) },
         { QStringLiteral("deferred_hydration"), flag(deferHeavyHydration) } };
@@ -73,85 +72,10 @@ QCoro::Task<bool> KavloAppModel::loadWorkspace(
         setSelectedWorkspaceID(id);
     apply(*snapshot);
     setBootstrapErrorMessage(std::nullopt);
-    if (deferHeavyHydration) {
-        m_deferredWorkspaceHydrationTask = m_jobs.start([self, id, token](std::stop_token stop) -> QCoro::Task<void> {
-            if (self)
-                co_await self->hydrateDeferredWorkspaceDataIfNeeded(id, token, stop);
-        });
-    }
+    if (deferHeavyHydration)
+        m_hydration->start(id, token);
     track(QStringLiteral("workspace_load_succeeded"), properties);
     co_return true;
-}
-
-QCoro::Task<void> KavloAppModel::hydrateDeferredWorkspaceDataIfNeeded(
-    QUuid workspaceID, int expectedReloadGeneration, std::stop_token stopToken)
-{
-    const QPointer<KavloAppModel> self(this);
-    const KavloServiceContainer services = m_services;
-    // The conversations still without a first page: every one but the one on screen, which came
-    // with the first install (or which the chat has loaded since).
-    const std::optional<QUuid> selected = m_selection.conversationID();
-    QList<Conversation> deferred;
-    for (const Conversation &conversation : m_chat->conversations()->conversations()) {
-        if (conversation.id() != selected && !m_chat->isFirstPageLoaded(conversation.id()))
-            deferred.append(conversation);
-    }
-    QCoro::Task<DeferredWorkspaceData> fetch
-        = WorkspaceSnapshotLoader::deferredData(services, workspaceID, deferred, stopToken);
-    const DeferredWorkspaceData data = co_await std::move(fetch);
-
-    // Installed only while this load is still the current one, with no wait from here on.
-    if (!self || stopToken.stop_requested() || self->m_reloadGeneration != expectedReloadGeneration
-        || self->m_selectedWorkspaceID != workspaceID)
-        co_return;
-    if (data.pages)
-        self->mergeConversationPageMap(*data.pages);
-    else
-        self->preloadConversationPagesInBackground(deferred, expectedReloadGeneration, workspaceID);
-    if (data.projects)
-        self->m_tasksController->installProjects(*data.projects);
-    // Installing repairs the task selection and reloads the selected task's details.
-    if (data.tasks)
-        self->m_tasksController->installTasks(*data.tasks);
-    if (data.notifications)
-        self->installNotifications(*data.notifications);
-    if (data.recentSearchResults)
-        self->m_search->searchResults()->replace(*data.recentSearchResults);
-}
-
-void KavloAppModel::preloadConversationPagesInBackground(
-    QList<Conversation> conversations, int expectedReloadGeneration, QUuid workspaceID)
-{
-    // One more try for the pages the hydration could not load, on its own; it ends quietly when it
-    // fails too, and its pages are dropped when another load or workspace came meanwhile.
-    const QPointer<KavloAppModel> self(this);
-    m_jobs.start([self, conversations, expectedReloadGeneration, workspaceID](
-                     std::stop_token stop) -> QCoro::Task<void> {
-        if (!self)
-            co_return;
-        QCoro::Task<std::optional<QHash<QUuid, MessagePage>>> loading = WorkspaceSnapshotLoader::firstPagesIfAvailable(
-            self->m_services.conversationRepository(), conversations, stop);
-        const std::optional<QHash<QUuid, MessagePage>> pages = co_await std::move(loading);
-        if (!pages || !self || stop.stop_requested() || self->m_reloadGeneration != expectedReloadGeneration
-            || self->m_selectedWorkspaceID != workspaceID)
-            co_return;
-        self->mergeConversationPageMap(*pages);
-    });
-}
-
-void KavloAppModel::mergeConversationPageMap(const QHash<QUuid, MessagePage> &pages)
-{
-    for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
-        // A first page the chat loaded meanwhile (the user opened the conversation) is newer than
-        // this one, and older pages may hang off it: merging this one over it would bring back
-        // stale copies and reset its paging. The chat's page merge keeps what live updates added.
-        if (!m_chat->isFirstPageLoaded(it.key()))
-            m_chat->mergeFirstPage(it.key(), it.value());
-    }
-    if (pages.isEmpty())
-        return;
-    markAllConversationRenderStateDirty();
-    m_chatTimeline->pruneMessagePresentationCaches();
 }
 
 // MARK: Installing and clearing
@@ -196,8 +120,7 @@ void KavloAppModel::apply(const WorkspaceSnapshot &snapshot)
 
 void KavloAppModel::clearWorkspaceCollections()
 {
-    m_deferredWorkspaceHydrationTask.cancel();
-    m_deferredWorkspaceHydrationTask = {};
+    m_hydration->cancel();
     stopLiveUpdateStreams();
     m_pushSync->cancel();
     m_taskSources->invalidate();

@@ -232,7 +232,7 @@ private slots:
         QCOMPARE(
             phases, (QList<KavloAppPhase> { KavloAppPhase::bootstrapping, KavloAppPhase::authenticationRequired }));
         QVERIFY(!model->currentUser());
-        QVERIFY(model->canSignInWithSupabase());
+        QVERIFY(model->serviceAccess().canSignInWithSupabase());
     }
 };
 

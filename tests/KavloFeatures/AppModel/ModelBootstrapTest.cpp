@@ -164,7 +164,7 @@ private slots:
         harness.workspaces->holds.held.insert(QStringLiteral("workspaceMembers"));
         harness.bootstrap(); // a new run, now waiting inside its first workspace load
         QCOMPARE(model.appPhase(), KavloAppPhase::bootstrapping);
-        QVERIFY(model.canSignOut());
+        QVERIFY(model.serviceAccess().canSignOut());
         model.signOut();
         runPendingTurns();
         QCOMPARE(model.appPhase(), KavloAppPhase::authenticationRequired);

@@ -70,10 +70,10 @@ private slots:
         QVERIFY(!model.authenticationForm()->canSubmitSignUp());
         QVERIFY(!model.authenticationForm()->canSubmitAuthConfirmationLink());
         QVERIFY(!model.authenticationForm()->canResendSignUpConfirmation());
-        QVERIFY(!model.canSignOut());
-        QVERIFY(!model.canSwitchToPreviewFallback());
-        QVERIFY(!model.canManagePushNotifications());
-        QVERIFY(model.canCreateTaskFromMessage());
+        QVERIFY(!model.serviceAccess().canSignOut());
+        QVERIFY(!model.serviceAccess().canSwitchToPreviewFallback());
+        QVERIFY(!model.serviceAccess().canManagePushNotifications());
+        QVERIFY(model.serviceAccess().canCreateTaskFromMessage());
         model.authenticationForm()->signInWithEmailPassword();
         model.authenticationForm()->signUpWithEmailPassword();
         model.authenticationForm()->resendSignUpConfirmationEmail();
@@ -82,7 +82,8 @@ private slots:
         QVERIFY(!model.authenticationForm()->isAuthenticating());
         QCOMPARE(model.authenticationForm()->authErrorMessage(), std::nullopt);
         QCOMPARE(harness.auth->clearSavedSessionCalls, 0);
-        QCOMPARE(model.serviceStatusSummary(), QStringLiteral("Booting with the local preview repositories."));
+        QCOMPARE(model.serviceAccess().serviceStatusSummary(),
+            QStringLiteral("Booting with the local preview repositories."));
     }
 
     void signingInKeepsTheBusyFlagThroughTheFirstLoad()
@@ -321,13 +322,13 @@ private slots:
         harness.auth->holds.held.insert(QStringLiteral("clearSavedSession"));
         model.signOut();
         runPendingTurns();
-        QVERIFY(!model.canSignOut());
+        QVERIFY(!model.serviceAccess().canSignOut());
         harness.auth->holds.next(QStringLiteral("clearSavedSession"))
             ->fail(KavloError(QStringLiteral("Keychain locked.")));
         QCOMPARE(model.toasts()->toast().value_or(ToastState {}).title, QStringLiteral("Unable to sign out"));
         QCOMPARE(model.toasts()->toast().value_or(ToastState {}).detail, QStringLiteral("Keychain locked."));
         QCOMPARE(model.appPhase(), KavloAppPhase::ready);
-        QVERIFY(model.canSignOut());
+        QVERIFY(model.serviceAccess().canSignOut());
     }
 
     void theHandleFollowsTheNameUntilTheUserChoosesOne()
@@ -394,7 +395,7 @@ private slots:
         live.authenticationForm()->setAuthEmail(QStringLiteral("typed@kavlo.app"));
         live.handleIncomingURL(QUrl(QStringLiteral("com.tovhal.kavlo://auth")));
         QSignalSpy configurationChanges(&live, &KavloAppModel::liveConfigurationChanged);
-        QVERIFY(live.canSwitchToPreviewFallback());
+        QVERIFY(live.serviceAccess().canSwitchToPreviewFallback());
         live.usePreviewFallback();
         QCOMPARE(configurationChanges.count(), 1);
         QCOMPARE(live.serviceMode(), KavloServiceMode::preview);
@@ -404,7 +405,7 @@ private slots:
         runPendingTurns();
         QCOMPARE(live.appPhase(), KavloAppPhase::ready);
         QVERIFY(live.currentUser().has_value());
-        QVERIFY(!live.canSwitchToPreviewFallback());
+        QVERIFY(!live.serviceAccess().canSwitchToPreviewFallback());
     }
 };
 
