@@ -162,7 +162,6 @@ void OverlayModel::refresh()
         }
     }
     changed |= storeIfChanged(m_selectedWorkspaceName, workspaceName);
-    changed |= storeIfChanged(m_currentUserID, m && m->currentUser() ? uuidText(m->currentUser()->id()) : QString());
 
     QVariantList candidates;
     if (m) {

@@ -45,7 +45,6 @@ class OverlayModel : public QObject {
     Q_PROPERTY(bool hasNotificationPause READ hasNotificationPause NOTIFY stateChanged)
     Q_PROPERTY(QString notificationPauseDetail READ notificationPauseDetail NOTIFY stateChanged)
     Q_PROPERTY(QString selectedWorkspaceName READ selectedWorkspaceName NOTIFY stateChanged)
-    Q_PROPERTY(QString currentUserID READ currentUserID NOTIFY stateChanged)
     Q_PROPERTY(QVariantList directMessageCandidates READ directMessageCandidates NOTIFY stateChanged)
     //! The setup gate's account box and ways out: profileName, profileEmail, accountEmail (the
     //! signed-in user's), canSignOut, canOpenPreview.
@@ -81,7 +80,6 @@ public:
     [[nodiscard]] bool hasNotificationPause() const { return m_hasNotificationPause; }
     [[nodiscard]] QString notificationPauseDetail() const { return m_notificationPauseDetail; }
     [[nodiscard]] QString selectedWorkspaceName() const { return m_selectedWorkspaceName; }
-    [[nodiscard]] QString currentUserID() const { return m_currentUserID; }
     [[nodiscard]] QVariantList directMessageCandidates() const { return m_directMessageCandidates; }
     [[nodiscard]] QVariantMap setupGate() const { return m_setupGate; }
     [[nodiscard]] bool isTaskEditorPresented() const { return m_isTaskEditorPresented; }
@@ -129,7 +127,6 @@ private:
     bool m_hasNotificationPause = false;
     QString m_notificationPauseDetail;
     QString m_selectedWorkspaceName;
-    QString m_currentUserID;
     QVariantList m_directMessageCandidates;
     QVariantMap m_setupGate;
     bool m_isTaskEditorPresented = false;
