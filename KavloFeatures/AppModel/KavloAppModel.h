@@ -28,33 +28,12 @@
 #include <QString>
 #include <QUrl>
 #include <QUuid>
-#include <QVariantMap>
 
 #include <exception>
 #include <memory>
 #include <optional>
 
-class QAbstractItemModel;
 class QNetworkAccessManager;
-
-// The parts are declared here and defined in their own headers: a file that reads a part includes
-// that part's header, so the facade does not make every screen rebuild when one part changes.
-Q_MOC_INCLUDE("KavloCore/Domain/WorkspaceMember.h")
-Q_MOC_INCLUDE("KavloFeatures/Account/Model/AuthenticationForm.h")
-Q_MOC_INCLUDE("KavloFeatures/Account/Model/ProfileDraftForm.h")
-Q_MOC_INCLUDE("KavloFeatures/Search/Model/WorkspaceSearch.h")
-Q_MOC_INCLUDE("KavloFeatures/Chat/Model/ConversationListModel.h")
-Q_MOC_INCLUDE("KavloFeatures/Tasks/Model/TasksController.h")
-Q_MOC_INCLUDE("KavloFeatures/Administration/Model/WorkspaceSetup.h")
-Q_MOC_INCLUDE("KavloFeatures/Administration/Model/WorkspaceAdministration.h")
-Q_MOC_INCLUDE("KavloFeatures/Chat/View/ChatComposerState.h")
-Q_MOC_INCLUDE("KavloFeatures/Chat/View/ChatSheets.h")
-Q_MOC_INCLUDE("KavloFeatures/Chat/View/ChatAttachmentDownloads.h")
-Q_MOC_INCLUDE("KavloFeatures/Chat/View/ChatChannelArchive.h")
-Q_MOC_INCLUDE("KavloFeatures/Chat/View/ChatTimelineRenderer.h")
-Q_MOC_INCLUDE("KavloFeatures/Chat/View/ChatMessageRowListModel.h")
-Q_MOC_INCLUDE("KavloFeatures/Notifications/Model/NotificationListModel.h")
-Q_MOC_INCLUDE("KavloFeatures/Dashboard/Model/DashboardTaskViews.h")
 
 namespace kavlo {
 
@@ -120,14 +99,15 @@ struct WorkspaceSnapshot;
 // snapshot (fetched by WorkspaceSnapshotLoader) and navigation, which write across the parts, are
 // the root's own, one source file per concern (KavloAppModel*.cpp).
 //
-// QML never sees this object. Each screen model is given the parts it reads and a context of its
-// own that the root implements (`chatScreenContext()`, `dashboardScreenContext()`,
+// QML never sees this object, so it declares no properties: its state is read through the getters
+// below and followed through its signals. Each screen model is given the parts it reads and a
+// context of its own that the root implements (`chatScreenContext()`, `dashboardScreenContext()`,
 // `tasksScreenContext()`, `settingsScreenContext()`; the toast is `toasts()`); the program hands
 // the window a ShellModel over the root's `shellContext()`, which passes them on. Code and tests
 // read and run a part on the part (`tasksController()->selectedTaskID()`, `chat().conversations()`).
 //
-// Observable properties notify only when the value changes, except `liveConfiguration`, which
-// notifies on every assignment. Assigning `pushNotificationsEnabled` runs its follow-up on every
+// Its signals tell only of a changed value, except `liveConfigurationChanged`, which comes with
+// every assignment. Assigning `pushNotificationsEnabled` runs its follow-up on every
 // assignment.
 //
 // Long work is cut off by generation counters: a bootstrap run, a workspace load, a search and a
@@ -135,50 +115,6 @@ struct WorkspaceSnapshot;
 // moved. Every task the model starts ends with it.
 class KavloAppModel final : public QObject {
     Q_OBJECT
-    Q_PROPERTY(KavloAppPhase appPhase READ appPhase NOTIFY appPhaseChanged)
-    Q_PROPERTY(KavloServiceMode serviceMode READ serviceMode NOTIFY serviceModeChanged)
-    Q_PROPERTY(
-        std::optional<KavloLiveConfiguration> liveConfiguration READ liveConfiguration NOTIFY liveConfigurationChanged)
-    Q_PROPERTY(
-        std::optional<QString> bootstrapErrorMessage READ bootstrapErrorMessage NOTIFY bootstrapErrorMessageChanged)
-    Q_PROPERTY(bool isBootstrapping READ isBootstrapping NOTIFY isBootstrappingChanged)
-    Q_PROPERTY(std::optional<UserProfile> currentUser READ currentUser NOTIFY currentUserChanged)
-    Q_PROPERTY(QList<Workspace> workspaces READ workspaces NOTIFY workspacesChanged)
-    Q_PROPERTY(QList<WorkspaceMembership> memberships READ memberships NOTIFY membershipsChanged)
-    Q_PROPERTY(kavlo::NotificationListModel *notifications READ notificationList CONSTANT)
-    Q_PROPERTY(kavlo::UnreadNotificationsModel *unreadNotifications READ unreadNotificationList CONSTANT)
-    Q_PROPERTY(std::optional<QUuid> selectedWorkspaceID READ selectedWorkspaceID WRITE setSelectedWorkspaceID NOTIFY
-            selectedWorkspaceIDChanged)
-    Q_PROPERTY(SidebarSelection selection READ selection WRITE setSelection NOTIFY selectionChanged)
-    Q_PROPERTY(bool isNotificationsPresented READ isNotificationsPresented WRITE setIsNotificationsPresented NOTIFY
-            isNotificationsPresentedChanged)
-    Q_PROPERTY(bool pushNotificationsEnabled READ pushNotificationsEnabled WRITE setPushNotificationsEnabled NOTIFY
-            pushNotificationsEnabledChanged)
-    Q_PROPERTY(bool compactSidebarEnabled READ compactSidebarEnabled WRITE setCompactSidebarEnabled NOTIFY
-            compactSidebarEnabledChanged)
-    Q_PROPERTY(bool isSigningOut READ isSigningOut NOTIFY isSigningOutChanged)
-    Q_PROPERTY(std::optional<QString> chatLiveUpdatesPauseDetail READ chatLiveUpdatesPauseDetail NOTIFY
-            chatLiveUpdatesPauseDetailChanged)
-    Q_PROPERTY(std::optional<QString> taskLiveUpdatesPauseDetail READ taskLiveUpdatesPauseDetail NOTIFY
-            taskLiveUpdatesPauseDetailChanged)
-    Q_PROPERTY(std::optional<QString> notificationLiveUpdatesPauseDetail READ notificationLiveUpdatesPauseDetail NOTIFY
-            notificationLiveUpdatesPauseDetailChanged)
-
-    // ---- The parts, exposed whole: their state is read on them, under the design's names.
-    Q_PROPERTY(kavlo::AuthenticationForm *authenticationForm READ authenticationForm CONSTANT)
-    Q_PROPERTY(kavlo::ProfileDraftForm *profileDraftForm READ profileDraftForm CONSTANT)
-    Q_PROPERTY(kavlo::WorkspaceSearch *workspaceSearch READ workspaceSearch CONSTANT)
-    Q_PROPERTY(kavlo::TasksController *tasksController READ tasksController CONSTANT)
-    Q_PROPERTY(kavlo::WorkspaceSetup *workspaceSetup READ workspaceSetup CONSTANT)
-    Q_PROPERTY(kavlo::WorkspaceAdministration *workspaceAdministration READ workspaceAdministration CONSTANT)
-    // The chat screens' parts.
-    Q_PROPERTY(kavlo::ChatComposerState *chatComposer READ chatComposer CONSTANT)
-    Q_PROPERTY(kavlo::ChatSheets *chatSheets READ chatSheets CONSTANT)
-    Q_PROPERTY(kavlo::ChatAttachmentDownloads *chatDownloads READ chatDownloads CONSTANT)
-    Q_PROPERTY(kavlo::ChatChannelArchive *chatArchive READ chatArchive CONSTANT)
-    Q_PROPERTY(kavlo::ChatTimelineRenderer *chatTimeline READ chatTimeline CONSTANT)
-    Q_PROPERTY(kavlo::ChatMessageRowListModel *timelineRows READ timelineRows CONSTANT)
-    Q_PROPERTY(kavlo::ChatMessageRowListModel *threadRows READ threadRows CONSTANT)
 
 public:
     //! `timings` holds every duration of the model. `clock` times the toasts, the search debounce

@@ -103,7 +103,7 @@ private slots:
         main.settle();
         QCOMPARE(model.selection(), SidebarSelection::conversation(channel.id()));
         QVERIFY2(main.item(QStringLiteral("chatView")), "the chat screen is not shown for the selected conversation");
-        auto *rows = model.property("timelineRows").value<QAbstractItemModel *>();
+        auto *rows = model.timelineRows();
         QVERIFY(rows);
 
         // "hello @" and a member's handle: the row shows at once, with the handle as a mention.
@@ -146,7 +146,7 @@ private slots:
         main.type(QStringLiteral("On it"));
         QTest::keyClick(main.window, Qt::Key_Return, Qt::ControlModifier);
         main.settle();
-        auto *replies = model.property("threadRows").value<QAbstractItemModel *>();
+        auto *replies = model.threadRows();
         QTRY_COMPARE(rowText(replies, 0, "bodyText"), QStringLiteral("On it"));
         main.grab(QStringLiteral("window-chat-thread"));
         main.click(main.item(QStringLiteral("closeThread")));

@@ -136,7 +136,7 @@ private slots:
         QTRY_VERIFY(timeline->hasActiveFocus());
         QVERIFY(w.key(Qt::Key_Return, Qt::ControlModifier));
         w.settle(1s);
-        auto *rows = model.property("timelineRows").value<QAbstractItemModel *>();
+        auto *rows = model.timelineRows();
         QVERIFY(rows);
         const int bodyText = rows->roleNames().key("bodyText");
         QTRY_COMPARE(rows->data(rows->index(0, 0), bodyText).toString(), QStringLiteral("Sent from the timeline"));
@@ -193,7 +193,7 @@ private slots:
         QVERIFY(w.type(QStringLiteral("Brief attached")));
         QVERIFY(w.click(QStringLiteral("sendButton")));
         w.settle(1s);
-        auto *rows = model.property("timelineRows").value<QAbstractItemModel *>();
+        auto *rows = model.timelineRows();
         QVERIFY(rows);
         const auto role = [&](const char *name) { return rows->roleNames().key(name); };
         QTRY_COMPARE(rows->data(rows->index(0, 0), role("bodyText")).toString(), QStringLiteral("Brief attached"));

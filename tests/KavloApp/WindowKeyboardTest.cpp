@@ -726,7 +726,7 @@ private slots:
         QTRY_VERIFY(isShown(w.item(QStringLiteral("chatView"))));
 
         // The composer is a stop like any field; Ctrl+Return sends, and the message shows once.
-        auto *rows = model.property("timelineRows").value<QAbstractItemModel *>();
+        auto *rows = model.timelineRows();
         QVERIFY(rows);
         QVERIFY(tabUntil(named(QStringLiteral("composerField"))));
         const QString body = QStringLiteral("Written with the keys");
@@ -742,7 +742,7 @@ private slots:
         QVERIFY(tabUntil(named(QStringLiteral("timelineKeys")), false));
         QVERIFY(w.key(Qt::Key_Return));
         QTRY_VERIFY(isShown(w.item(QStringLiteral("threadList"))));
-        auto *replies = model.property("threadRows").value<QAbstractItemModel *>();
+        auto *replies = model.threadRows();
         QVERIFY(replies);
         QVERIFY(tabUntil(named(QStringLiteral("composerField"))));
         const QString reply = QStringLiteral("Answered with the keys");

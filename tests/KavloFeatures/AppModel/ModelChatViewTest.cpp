@@ -169,8 +169,8 @@ private slots:
         QCOMPARE(rows.rowCount(), 0);
     }
 
-    // The screens reach the parts through the model's properties, without warnings.
-    void thePartsAreReadableFromQml()
+    // The row lists the model hands the chat screen read from QML without warnings.
+    void theRowListsAreReadableFromQml()
     {
         ChatViewHarness harness;
         KavloAppModel &model = harness.ready();
@@ -182,20 +182,19 @@ private slots:
         component.setData(R"(
             import QtQml
             QtObject {
-                required property QtObject model
-                readonly property int rows: model.timelineRows.rowCount()
-                readonly property int threadRows: model.threadRows.rowCount()
-                readonly property bool parts: model.chatComposer !== null && model.chatSheets !== null
-                    && model.chatDownloads !== null && model.chatArchive !== null && model.chatTimeline !== null
+                required property QtObject timeline
+                required property QtObject thread
+                readonly property int rows: timeline.rowCount()
+                readonly property int threadRows: thread.rowCount()
             })",
             QUrl());
         const std::unique_ptr<QObject> root(component.createWithInitialProperties(
-            { { u"model"_qs, QVariant::fromValue(static_cast<QObject *>(&model)) } }));
+            { { u"timeline"_qs, QVariant::fromValue(static_cast<QObject *>(model.timelineRows())) },
+                { u"thread"_qs, QVariant::fromValue(static_cast<QObject *>(model.threadRows())) } }));
         QVERIFY2(root, qPrintable(component.errorString()));
         QCOMPARE(root->property("rows").toInt(), model.timelineRows()->rowCount());
         QVERIFY(root->property("rows").toInt() > 0);
         QCOMPARE(root->property("threadRows").toInt(), 0);
-        QCOMPARE(root->property("parts").toBool(), true);
     }
 
     // The preview's first task was made from a message: that message's row names the task.

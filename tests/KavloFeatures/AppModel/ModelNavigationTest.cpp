@@ -201,37 +201,32 @@ private slots:
         QCOMPARE(emails.count(), 1);
     }
 
-    void everyPropertyReadsThroughTheMetaObject()
+    void everyPartPropertyReadsThroughTheMetaObject()
     {
         // What the screens bind to must be readable without knowing the C++ type, and tell them
-        // when it changes.
+        // when it changes: the parts the model hands out, and the parts they expose in turn.
         SourceHarness harness;
         KavloAppModel &model = harness.make();
         harness.bootstrap();
-        // The parts the model exposes whole (the forms, search, tasks, ...) are read the same way.
-        QList<QObject *> objects { &model };
+        QList<QObject *> objects { model.authenticationForm(), model.profileDraftForm(), model.workspaceSearch(),
+            model.tasksController(), model.workspaceSetup(), model.workspaceAdministration(), model.chatComposer(),
+            model.chatSheets(), model.chatDownloads(), model.chatArchive(), model.chatTimeline() };
         for (int at = 0; at < objects.size(); ++at) {
             QObject *object = objects.at(at);
+            QVERIFY(object);
             const QMetaObject *meta = object->metaObject();
             for (int index = meta->propertyOffset(); index < meta->propertyCount(); ++index) {
                 const QMetaProperty property = meta->property(index);
                 const QVariant value = property.read(object);
                 QVERIFY2(value.isValid(), property.name());
                 QVERIFY2(property.hasNotifySignal() || property.isConstant(), property.name());
-                if (object == &model && property.isConstant()
-                    && value.metaType().flags().testFlag(QMetaType::PointerToQObject)) {
+                if (property.isConstant() && value.metaType().flags().testFlag(QMetaType::PointerToQObject)) {
                     QObject *part = value.value<QObject *>();
-                    QVERIFY2(part, property.name());
-                    if (!qobject_cast<QAbstractItemModel *>(part))
+                    if (part && !qobject_cast<QAbstractItemModel *>(part) && !objects.contains(part))
                         objects.append(part);
                 }
             }
         }
-        const QMetaObject *meta = model.metaObject();
-        QVERIFY(meta->indexOfProperty("appPhase") >= meta->propertyOffset());
-        QVERIFY(objects.contains(model.authenticationForm()));
-        QVERIFY(objects.contains(model.profileDraftForm()));
-        QVERIFY(objects.contains(model.workspaceSearch()));
     }
 
     void theDashboardOpensTheFirstConversation()

@@ -44,17 +44,7 @@ class ModelPartsWiringTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void theFacadeExposesThePartsAndTheirLists()
-    {
-        ModelHarness harness;
-        KavloAppModel &model = harness.make();
-        QCOMPARE(model.property("tasksController").value<TasksController *>(), model.tasksController());
-        QCOMPARE(model.property("workspaceSetup").value<WorkspaceSetup *>(), model.workspaceSetup());
-        QCOMPARE(model.property("workspaceAdministration").value<WorkspaceAdministration *>(),
-            model.workspaceAdministration());
-    }
-
-    void qmlReachesThePartsThroughTheModel()
+    void qmlReadsThePartsTheModelHandsOut()
     {
         ModelHarness harness;
         KavloAppModel &model = harness.make();
@@ -64,21 +54,29 @@ private slots:
         component.setData(QByteArrayLiteral(R"qml(
             import QtQml
             QtObject {
-                required property QtObject appModel
-                property int taskRows: appModel.tasksController.tasks.rowCount()
-                property int openTasks: appModel.tasksController.openTaskCount
-                property bool canJoin: appModel.workspaceSetup.canJoinWorkspace
-                property int memberRows: appModel.workspaceAdministration.effectiveWorkspaceMembers.rowCount()
-                property bool managesInvites: appModel.workspaceAdministration.canManageWorkspaceInvites
-                property int unreadRows: appModel.unreadNotifications.rowCount()
+                required property QtObject tasksController
+                required property QtObject workspaceSetup
+                required property QtObject workspaceAdministration
+                required property QtObject unreadNotifications
+                property int taskRows: tasksController.tasks.rowCount()
+                property int openTasks: tasksController.openTaskCount
+                property bool canJoin: workspaceSetup.canJoinWorkspace
+                property int memberRows: workspaceAdministration.effectiveWorkspaceMembers.rowCount()
+                property bool managesInvites: workspaceAdministration.canManageWorkspaceInvites
+                property int unreadRows: unreadNotifications.rowCount()
             }
         )qml"),
             QUrl(QStringLiteral("memory:/Parts.qml")));
         // The engine may finish loading the imports on a later turn.
         QTRY_VERIFY2(!component.isLoading(), "the component never finished loading");
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-        std::unique_ptr<QObject> object(
-            component.createWithInitialProperties({ { QStringLiteral("appModel"), QVariant::fromValue(&model) } }));
+        std::unique_ptr<QObject> object(component.createWithInitialProperties(
+            { { QStringLiteral("tasksController"), QVariant::fromValue<QObject *>(model.tasksController()) },
+                { QStringLiteral("workspaceSetup"), QVariant::fromValue<QObject *>(model.workspaceSetup()) },
+                { QStringLiteral("workspaceAdministration"),
+                    QVariant::fromValue<QObject *>(model.workspaceAdministration()) },
+                { QStringLiteral("unreadNotifications"),
+                    QVariant::fromValue<QObject *>(model.unreadNotificationList()) } }));
         QVERIFY2(object, qPrintable(component.errorString()));
         QCOMPARE(object->property("taskRows").toInt(), 4);
         QCOMPARE(object->property("openTasks").toInt(), 3);
