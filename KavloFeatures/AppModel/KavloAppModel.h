@@ -12,16 +12,11 @@
 #include "KavloFeatures/AppModel/KavloAppModelTimings.h"
 #include "KavloFeatures/Chat/Model/ChatComposerSheet.h"
 #include "KavloFeatures/Chat/Model/ChatDeepLinkFocusTarget.h"
-#include "KavloFeatures/Chat/Model/ConversationPaginationState.h"
-#include "KavloFeatures/Chat/Model/LiveUpdatesStream.h"
 #include "KavloFeatures/Shared/KavloAppPhase.h"
 #include "KavloFeatures/Shared/ServiceAccess.h"
 #include "KavloFeatures/Shared/SidebarSelection.h"
 #include "KavloFeatures/Shared/ToastPresenter.h"
-#include "KavloFeatures/Shared/ToastState.h"
 
-#include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -56,19 +51,13 @@ class WorkspaceSetupContext;
 class ChatSheets;
 class ChatTimelineRenderer;
 class Clock;
-class Conversation;
-class ConversationListModel;
-class ConversationRepository;
 class KavloAppModelChatViewHost;
 class KavloTelemetry;
-class Message;
-struct MessagePage;
 class NotificationEvent;
 class NotificationItem;
 class NotificationListModel;
 class NotificationReadMarks;
 class ProfileDraftForm;
-class Project;
 class PushDeviceTokenSync;
 class PushNotificationRouting;
 class Task;
@@ -79,7 +68,6 @@ class TaskSourceOpener;
 class UnreadNotificationsModel;
 class WorkspaceAdminHost;
 class WorkspaceAdministration;
-class WorkspaceMember;
 class WorkspaceHydration;
 class WorkspaceSearch;
 class WorkspaceSetup;
