@@ -257,7 +257,7 @@ struct Screen {
         host.selectConversation(conversation.id(), false);
         engine.hydrateConversationMessagesIfNeeded(conversation.id());
         screen.scheduleRefresh();
-        const qsizetype expected = std::min<qsizetype>(held(), ChatEngine::messagePageSize);
+        const qsizetype expected = std::min<qsizetype>(held(), messagePageSize);
         if (!waitUntil([this, expected] { return rows()->rowCount() >= expected; }))
             return false;
         drawFrame();
@@ -388,7 +388,7 @@ void BM_TimelineScroll(benchmark::State &state)
     for (auto _ : state)
         screen.scrollTowardsOlder(60);
     state.counters["held"] = double(before);
-    state.counters["pages_loaded"] = double(screen.held() - before) / ChatEngine::messagePageSize;
+    state.counters["pages_loaded"] = double(screen.held() - before) / messagePageSize;
 }
 BENCHMARK(BM_TimelineScroll)
     ->ArgName("held")

@@ -50,8 +50,6 @@ class ChatEngine final : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int messagePageSize = 30;
-
     ChatEngine(ChatEngineHost &host, Clock &clock, ChatEngineDurations durations = {}, QObject *parent = nullptr);
     ~ChatEngine() override;
 

@@ -9,6 +9,10 @@
 
 namespace kavlo {
 
+//! How many messages one page asks for: a timeline's first page as its workspace loads, and each
+//! older page or thread page after it. One size, so that a full page means there may be more.
+inline constexpr int messagePageSize = 30;
+
 // The default value is the state of a timeline or thread that has no entry: nothing older can be
 // requested, nothing loads, no cursor, no error.
 struct ConversationPaginationState {

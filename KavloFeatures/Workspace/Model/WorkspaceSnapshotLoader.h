@@ -38,7 +38,6 @@ struct DeferredWorkspaceData {
 // starts after it), waits for those already running, and is then the loader's error.
 namespace WorkspaceSnapshotLoader {
 
-inline constexpr int messagePageSize = 30;
 //! How many first pages load side by side.
 inline constexpr int messageLoadConcurrency = 6;
 

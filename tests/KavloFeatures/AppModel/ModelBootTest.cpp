@@ -140,13 +140,12 @@ private slots:
             }
             std::sort(roots.begin(), roots.end(),
                 [](const Message &a, const Message &b) { return a.createdAt < b.createdAt; });
-            const QList<Message> newest
-                = roots.mid(std::max<qsizetype>(0, roots.size() - WorkspaceSnapshotLoader::messagePageSize));
+            const QList<Message> newest = roots.mid(std::max<qsizetype>(0, roots.size() - messagePageSize));
             QTRY_VERIFY(model->chat().isFirstPageLoaded(conversation.id()));
             QCOMPARE(
                 authorsAndBodies(model->chat().messagesByConversation(conversation.id())), authorsAndBodies(newest));
-            QCOMPARE(model->chat().messagePagination(conversation.id()).hasOlderMessages,
-                roots.size() > WorkspaceSnapshotLoader::messagePageSize);
+            QCOMPARE(
+                model->chat().messagePagination(conversation.id()).hasOlderMessages, roots.size() > messagePageSize);
         }
     }
 
