@@ -204,7 +204,7 @@ public:
     {
         return m_pendingChatDeepLinkFocusTarget;
     }
-    //! The chat side: timelines, threads, sends, read state and the change streams.
+    //! The chat side: timelines, threads, sends, read state and the conversation stream.
     [[nodiscard]] ChatEngine &chat() noexcept { return *m_chat; }
     [[nodiscard]] const ChatEngine &chat() const noexcept { return *m_chat; }
     [[nodiscard]] LiveUpdatesSubscription<TaskEvent> &taskLiveUpdates() noexcept { return *m_taskLiveUpdates; }

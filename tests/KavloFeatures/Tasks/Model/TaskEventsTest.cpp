@@ -78,9 +78,11 @@ private slots:
             changed.title += QStringLiteral(" edited");
         if (event == QStringLiteral("unknown project"))
             changed.projectID = QUuid::createUuid();
+        // Another workspace's task, under a project this list has never seen either: nothing is
+        // reloaded for it.
         if (event == QStringLiteral("other"))
-            changed = Task(QUuid::createUuid(), QUuid::createUuid(), f.projectID, std::nullopt, QStringLiteral("X"), {},
-                TaskStatus::todo, TaskPriority::medium, std::nullopt, std::nullopt, 0,
+            changed = Task(QUuid::createUuid(), QUuid::createUuid(), QUuid::createUuid(), std::nullopt,
+                QStringLiteral("X"), {}, TaskStatus::todo, TaskPriority::medium, std::nullopt, std::nullopt, 0,
                 Timestamp::fromMicrosecondsSinceEpoch(1'000), std::nullopt, std::nullopt, {});
         const TaskEvent applied = event == QStringLiteral("remove") ? TaskEvent::taskRemoved(f.a.id())
             : event == QStringLiteral("remove unlisted")            ? TaskEvent::taskRemoved(QUuid::createUuid())
