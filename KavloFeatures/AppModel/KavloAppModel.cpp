@@ -29,8 +29,6 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
     , m_timings(timings)
     , m_serviceMode(m_services.mode())
     , m_liveConfiguration(m_services.liveConfiguration())
-    , m_notifications(std::make_unique<NotificationListModel>())
-    , m_unreadNotifications(std::make_unique<UnreadNotificationsModel>())
     , m_authForm(std::make_unique<AuthenticationForm>(AuthenticationForm::Host {
           [this] { return serviceAccess().canSignInWithSupabase(); },
           [this] { return m_services.authService(); },
@@ -103,28 +101,23 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
     m_taskLiveUpdates = makeTaskLiveUpdates(
         *m_chatHost, *m_clock, timings.resubscribeDelays.taskEvents,
         [this](const QUuid &workspaceID) { return m_services.taskRepository()->taskEvents(workspaceID); },
-        [this](TaskEvent event) { applyTaskEvent(event); },
-        [this] { setTaskLiveUpdatesPauseDetail(m_taskLiveUpdates->pauseDetail()); });
-    m_notificationLiveUpdates = makeNotificationLiveUpdates(
-        *m_chatHost, *m_clock, timings.resubscribeDelays.notificationEvents,
-        [this](
-            const QUuid &workspaceID) { return m_services.notificationRepository()->notificationEvents(workspaceID); },
-        [this](NotificationEvent event) { applyNotificationEvent(event); },
-        [this] { setNotificationLiveUpdatesPauseDetail(m_notificationLiveUpdates->pauseDetail()); },
-        [this] { return serviceAccess().supportsNotifications(); });
-    m_notificationReadMarks = std::make_unique<NotificationReadMarks>(NotificationReadMarks::Host {
-        [this] { return appPhase(); },
-        [this] { return m_selectedWorkspaceID; },
-        [this] { return serviceAccess().supportsNotifications(); },
-        [this]() -> NotificationRepository & { return *m_services.notificationRepository(); },
-        [this] { return dynamic_cast<LiveNotificationControls *>(m_services.notificationRepository().get()); },
-        [this](QList<NotificationItem> notifications) {
-            // A reload of the open workspace's list: the rows that changed, not a reset.
-            m_notifications->replace(std::move(notifications));
-            emit notificationsChanged();
+        [this](TaskEvent event) { m_tasksController->applyTaskEvent(event); },
+        [this] {
+            // The tasks screen's banner reads the stream's pause detail.
+            if (m_tasksScreenContext)
+                emit m_tasksScreenContext->changed();
+        });
+    m_notifications = std::make_unique<WorkspaceNotifications>(
+        WorkspaceNotifications::Host {
+            [this] { return serviceAccess().supportsNotifications(); },
+            [this]() -> NotificationRepository & { return *m_services.notificationRepository(); },
+            [this] { return dynamic_cast<LiveNotificationControls *>(m_services.notificationRepository().get()); },
+            [this](SearchResultDestination destination, QUuid workspaceID) {
+                return navigate(std::move(destination), workspaceID);
+            },
+            [this](TaskHandle::Body body) { startTask(std::move(body)); },
         },
-        [this](ToastState toast) { m_toasts->setToast(std::move(toast)); },
-    });
+        *m_chatHost, *m_clock, timings.resubscribeDelays.notificationEvents);
     connectTaskAndAdministrationParts();
     m_taskSources = std::make_unique<TaskSourceOpener>(*m_chat,
         TaskSourceOpener::Host {
@@ -161,20 +154,34 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
             [this](int generation, const QUuid &workspaceID) {
                 return m_reloadGeneration == generation && m_selectedWorkspaceID == workspaceID;
             } });
+    m_snapshotInstaller = std::make_unique<WorkspaceSnapshotInstaller>(
+        WorkspaceSnapshotInstallerParts { m_chat.get(), m_chatTimeline.get(), m_tasksController.get(),
+            m_taskLiveUpdates.get(), m_workspaceAdministration.get(), m_notifications.get(), m_search.get(),
+            m_pushSync.get(), m_routing.get(), m_hydration.get(), m_taskSources.get() },
+        WorkspaceSnapshotInstaller::Host {
+            [this] { return m_selection.conversationID(); },
+            [this](const SidebarSelection &selection) { setSelection(selection); },
+            [this](const std::optional<QUuid> &workspaceID) { setSelectedWorkspaceID(workspaceID); },
+            [this](const QList<Workspace> &workspaces) { setWorkspaces(workspaces); },
+            [this](const QList<WorkspaceMembership> &memberships) { setMemberships(memberships); },
+            [this](std::optional<ChatDeepLinkFocusTarget> target) {
+                setPendingChatDeepLinkFocusTarget(std::move(target));
+            },
+            [this] { chatViewWorkspaceInstalled(); },
+            [this] { chatViewWorkspaceCleared(); },
+        });
     connect(m_hydration.get(), &WorkspaceHydration::firstPagesMerged, this, [this] {
-        markAllConversationRenderStateDirty();
+        m_snapshotInstaller->markAllConversationRenderStateDirty();
         m_chatTimeline->pruneMessagePresentationCaches();
     });
-    connect(m_hydration.get(), &WorkspaceHydration::notificationsLoaded, this, &KavloAppModel::installNotifications);
+    connect(m_hydration.get(), &WorkspaceHydration::notificationsLoaded, m_notifications.get(),
+        &WorkspaceNotifications::install);
 
     connect(m_toasts.get(), &ToastPresenter::toastChanged, this, &KavloAppModel::toastChanged);
     connect(m_chat->conversations(), &ConversationListModel::conversationsChanged, this,
         &KavloAppModel::conversationListChanged);
     connect(m_chat.get(), &ChatEngine::activeThreadRootMessageIDChanged, this,
         &KavloAppModel::activeThreadRootMessageIDChanged);
-    connect(m_chat.get(), &ChatEngine::liveUpdatesPauseDetailChanged, this,
-        [this] { setChatLiveUpdatesPauseDetail(m_chat->liveUpdatesPauseDetail()); });
-    m_unreadNotifications->setSourceModel(m_notifications.get());
     connectScreenContexts();
     if (autoBootstrap) {
         QPointer<KavloAppModel> self(this);
@@ -191,7 +198,7 @@ KavloAppModel::~KavloAppModel()
     m_jobs.cancelAll();
     m_hydration->cancelAll();
     m_taskSources->invalidate();
-    stopLiveUpdateStreams();
+    m_snapshotInstaller->stopLiveUpdateStreams();
     // The screens' contexts go before the parts they hand out; the view parts go before the engine
     // they read, in the reverse order of their making. A send the engine drops while it goes then
     // deletes its staged files itself.
@@ -228,11 +235,6 @@ void KavloAppModel::connectTaskAndAdministrationParts()
     });
 }
 
-void KavloAppModel::markNotificationsRead()
-{
-    m_notificationReadMarks->markAllRead();
-}
-
 void KavloAppModel::connectScreenContexts()
 {
     m_chatScreenContext = std::make_unique<KavloAppModelChatContext>(*this);
@@ -241,12 +243,12 @@ void KavloAppModel::connectScreenContexts()
         DashboardScreenParts {
             m_tasksController.get(), m_workspaceAdministration.get(), m_chat->conversations(), m_chat.get() });
     DashboardScreenContext *dashboard = m_dashboardScreenContext.get();
-    for (const auto signal :
-        { &KavloAppModel::workspacesChanged, &KavloAppModel::membershipsChanged, &KavloAppModel::membersChanged,
-            &KavloAppModel::projectsChanged, &KavloAppModel::tasksChanged, &KavloAppModel::notificationsChanged,
-            &KavloAppModel::selectedWorkspaceIDChanged, &KavloAppModel::currentUserChanged })
+    for (const auto signal : { &KavloAppModel::workspacesChanged, &KavloAppModel::membershipsChanged,
+             &KavloAppModel::membersChanged, &KavloAppModel::projectsChanged, &KavloAppModel::tasksChanged,
+             &KavloAppModel::selectedWorkspaceIDChanged, &KavloAppModel::currentUserChanged })
         connect(this, signal, dashboard, &DashboardScreenContext::changed);
     connect(m_chat.get(), &ChatEngine::messagesChanged, dashboard, &DashboardScreenContext::changed);
+    connect(m_notifications.get(), &WorkspaceNotifications::listChanged, dashboard, &DashboardScreenContext::changed);
     ConversationListModel *conversations = m_chat->conversations();
     connect(conversations, &QAbstractItemModel::rowsInserted, dashboard, &DashboardScreenContext::changed);
     connect(conversations, &QAbstractItemModel::rowsRemoved, dashboard, &DashboardScreenContext::changed);
@@ -321,35 +323,6 @@ void KavloAppModel::setMemberships(const QList<WorkspaceMembership> &value)
     m_workspaceAdministration->notifyPermissionInputsChanged();
 }
 
-void KavloAppModel::installNotifications(const QList<NotificationItem> &notifications)
-{
-    m_notifications->install(notifications);
-    emit notificationsChanged();
-}
-
-void KavloAppModel::open(const NotificationItem &notification)
-{
-    // Not remembered and not cancelled by later moves: navigate's own checks and the workspace
-    // load's generation decide what the late answer may still change.
-    QPointer<KavloAppModel> self(this);
-    const SearchResultDestination destination = notification.destination;
-    const QUuid workspaceID = notification.workspaceID();
-    startTask([self, destination, workspaceID](std::stop_token) -> QCoro::Task<void> {
-        if (self)
-            co_await self->navigate(destination, workspaceID);
-    });
-}
-
-void KavloAppModel::openNotification(const QString &notificationID)
-{
-    const std::optional<QUuid> id = parseUUID(notificationID);
-    if (!id)
-        return;
-    const qsizetype row = m_notifications->indexOfID(*id);
-    if (row >= 0)
-        open(m_notifications->at(row));
-}
-
 void KavloAppModel::setSelectedWorkspaceID(const std::optional<QUuid> &value)
 {
     if (!storeIfChanged(m_selectedWorkspaceID, value))
@@ -380,24 +353,6 @@ void KavloAppModel::setIsSigningOut(bool value)
 {
     if (storeIfChanged(m_isSigningOut, value))
         emit isSigningOutChanged();
-}
-
-void KavloAppModel::setChatLiveUpdatesPauseDetail(const std::optional<QString> &value)
-{
-    if (storeIfChanged(m_chatLiveUpdatesPauseDetail, value))
-        emit chatLiveUpdatesPauseDetailChanged();
-}
-
-void KavloAppModel::setTaskLiveUpdatesPauseDetail(const std::optional<QString> &value)
-{
-    if (storeIfChanged(m_taskLiveUpdatesPauseDetail, value))
-        emit taskLiveUpdatesPauseDetailChanged();
-}
-
-void KavloAppModel::setNotificationLiveUpdatesPauseDetail(const std::optional<QString> &value)
-{
-    if (storeIfChanged(m_notificationLiveUpdatesPauseDetail, value))
-        emit notificationLiveUpdatesPauseDetailChanged();
 }
 
 void KavloAppModel::setLiveConfiguration(const std::optional<KavloLiveConfiguration> &value)
@@ -494,7 +449,7 @@ void KavloAppModel::applyServiceContainer(KavloServiceContainer services)
 {
     // Chat work and notification marks already running keep reading the services they started
     // with; once none runs, the containers replaced before can go.
-    if (!m_chat->hasRunningTasks() && !m_notificationReadMarks->hasRunningTasks())
+    if (!m_chat->hasRunningTasks() && !m_notifications->readMarks().hasRunningTasks())
         m_retiredServices.clear();
     m_retiredServices.append(std::exchange(m_services, std::move(services)));
     m_telemetry = m_services.telemetry();

@@ -53,10 +53,6 @@ class ChatTimelineRenderer;
 class Clock;
 class KavloAppModelChatViewHost;
 class KavloTelemetry;
-class NotificationEvent;
-class NotificationItem;
-class NotificationListModel;
-class NotificationReadMarks;
 class ProfileDraftForm;
 class PushDeviceTokenSync;
 class PushNotificationRouting;
@@ -65,27 +61,28 @@ class TaskEvent;
 class TasksController;
 class TasksHost;
 class TaskSourceOpener;
-class UnreadNotificationsModel;
 class WorkspaceAdminHost;
 class WorkspaceAdministration;
 class WorkspaceHydration;
+class WorkspaceNotifications;
+class WorkspaceSnapshotInstaller;
 class WorkspaceSearch;
 class WorkspaceSetup;
-struct WorkspaceSnapshot;
 
 // The root makes the parts and hands each one what it reads of the others (through the
 // KavloAppModel*Host adapters), and keeps only what spans them. The parts: the toast
 // (ToastPresenter), the sign-in form, its flows and links (AuthenticationForm), the profile drafts and
-// their save (ProfileDraftForm), the tasks and projects (TasksController), the setup gate's form
-// (WorkspaceSetup), the member directory and workspace administration (WorkspaceAdministration),
-// the search panel (WorkspaceSearch), the push token upload (PushDeviceTokenSync) and push routing
-// (PushNotificationRouting). The chat engine (ChatEngine) keeps the timelines; the chat screens'
-// side is its own parts: the composer (ChatComposerState), the rendered rows (ChatTimelineRenderer and
-// two ChatMessageRowListModels), the channel and direct-message sheets (ChatSheets), attachment
-// downloads (ChatAttachmentDownloads), channel archiving (ChatChannelArchive) and opening a task's
-// source message (TaskSourceOpener). The phase machine, the session, installing a workspace's
-// snapshot (fetched by WorkspaceSnapshotLoader) and navigation, which write across the parts, are
-// the root's own, one source file per concern (KavloAppModel*.cpp).
+// their save (ProfileDraftForm), the tasks and projects and their stream's events (TasksController), the setup gate's
+// form (WorkspaceSetup), the member directory and workspace administration (WorkspaceAdministration), the search panel
+// (WorkspaceSearch), the push token upload (PushDeviceTokenSync) and push routing (PushNotificationRouting), the
+// notification list, its stream, read marks and opening (WorkspaceNotifications). The chat engine (ChatEngine) keeps
+// the timelines; the chat screens' side is its own parts: the composer (ChatComposerState), the rendered rows
+// (ChatTimelineRenderer and two ChatMessageRowListModels), the channel and direct-message sheets (ChatSheets),
+// attachment downloads (ChatAttachmentDownloads), channel archiving (ChatChannelArchive) and opening a task's source
+// message (TaskSourceOpener). A workspace's snapshot is fetched (WorkspaceSnapshotLoader), installed into the parts and
+// cleared again with the change streams (WorkspaceSnapshotInstaller), and completed after a fast first install
+// (WorkspaceHydration). The phase machine, the session, loading a workspace and navigation, which write across the
+// parts, are the root's own, one source file per concern (KavloAppModel*.cpp).
 //
 // QML never sees this object, so it declares no properties: its state is read through the getters
 // below and followed through its signals. Each screen model is given the parts it reads and a
@@ -131,44 +128,28 @@ public:
     [[nodiscard]] const std::optional<UserProfile> &currentUser() const noexcept { return m_currentUser; }
     [[nodiscard]] const QList<Workspace> &workspaces() const noexcept { return m_workspaces; }
     [[nodiscard]] const QList<WorkspaceMembership> &memberships() const noexcept { return m_memberships; }
-    //! The open workspace's notifications, unread first, then newest first.
-    [[nodiscard]] NotificationListModel *notificationList() const noexcept { return m_notifications.get(); }
-    //! The unread rows of `notificationList`, in its order (a view, not a copy).
-    [[nodiscard]] UnreadNotificationsModel *unreadNotificationList() const noexcept
-    {
-        return m_unreadNotifications.get();
-    }
     [[nodiscard]] const std::optional<QUuid> &selectedWorkspaceID() const noexcept { return m_selectedWorkspaceID; }
     [[nodiscard]] const SidebarSelection &selection() const noexcept { return m_selection; }
     [[nodiscard]] bool isNotificationsPresented() const noexcept { return m_isNotificationsPresented; }
     [[nodiscard]] bool pushNotificationsEnabled() const noexcept { return m_pushNotificationsEnabled; }
     [[nodiscard]] bool compactSidebarEnabled() const noexcept { return m_compactSidebarEnabled; }
     [[nodiscard]] bool isSigningOut() const noexcept { return m_isSigningOut; }
-    [[nodiscard]] const std::optional<QString> &chatLiveUpdatesPauseDetail() const noexcept
-    {
-        return m_chatLiveUpdatesPauseDetail;
-    }
-    [[nodiscard]] const std::optional<QString> &taskLiveUpdatesPauseDetail() const noexcept
-    {
-        return m_taskLiveUpdatesPauseDetail;
-    }
-    [[nodiscard]] const std::optional<QString> &notificationLiveUpdatesPauseDetail() const noexcept
-    {
-        return m_notificationLiveUpdatesPauseDetail;
-    }
     [[nodiscard]] const std::optional<ChatDeepLinkFocusTarget> &pendingChatDeepLinkFocusTarget() const noexcept
     {
         return m_pendingChatDeepLinkFocusTarget;
     }
-    //! The chat side: timelines, threads, sends, read state and the change streams.
+    //! The chat side: timelines, threads, sends, read state and the conversation stream.
     [[nodiscard]] ChatEngine &chat() noexcept { return *m_chat; }
     [[nodiscard]] const ChatEngine &chat() const noexcept { return *m_chat; }
     [[nodiscard]] LiveUpdatesSubscription<TaskEvent> &taskLiveUpdates() noexcept { return *m_taskLiveUpdates; }
-    [[nodiscard]] LiveUpdatesSubscription<NotificationEvent> &notificationLiveUpdates() noexcept
+    //! Installs a fetched workspace into the parts and empties them again; starts and stops the
+    //! open workspace's change streams.
+    [[nodiscard]] WorkspaceSnapshotInstaller *workspaceSnapshotInstaller() const noexcept
     {
-        return *m_notificationLiveUpdates;
+        return m_snapshotInstaller.get();
     }
-    [[nodiscard]] NotificationReadMarks &notificationReadMarks() noexcept { return *m_notificationReadMarks; }
+    //! The open workspace's notifications, their stream, read marks and opening.
+    [[nodiscard]] WorkspaceNotifications *workspaceNotifications() const noexcept { return m_notifications.get(); }
 
     // The parts (owned by the model, alive as long as it is).
     //! The sign-in gate's fields, lines and busy flags, its rules, and sign-in, sign-up and resend.
@@ -257,8 +238,6 @@ public:
     void dismissTransientChrome();
     [[nodiscard]] std::optional<QUuid> resolvedSelectedWorkspaceID(const QList<Workspace> &workspaces) const;
     void seedWorkspaceSetupDefaultsIfNeeded(const UserProfile &user);
-    void apply(const WorkspaceSnapshot &snapshot);
-    void clearWorkspaceCollections();
 
     // Sign-out.
     void signOut();
@@ -273,14 +252,6 @@ public:
     // Push registration and notification routing.
     //! `error` is the registration's failure; its description is shown.
     void handleRemoteNotificationRegistrationFailure(const std::exception_ptr &error);
-    //! In phase ready with notifications supported and a workspace open: marks every notification of
-    //! the workspace read on the backend, then reloads the list (a failure shows a toast).
-    void markNotificationsRead();
-    //! Goes to the notification's destination in its workspace, loading that workspace first when
-    //! it is not the open one; does not mark it read.
-    void open(const NotificationItem &notification);
-    //! `open` for the listed notification with that id (upper- or lower-case text); others are ignored.
-    void openNotification(const QString &notificationID);
 
     // Service mode, capabilities and preview fallback.
     [[nodiscard]] bool isWorkspaceReady() const;
@@ -312,7 +283,6 @@ signals:
     void membersChanged();
     void projectsChanged();
     void tasksChanged();
-    void notificationsChanged();
     void selectedWorkspaceIDChanged();
     void selectionChanged();
     void isNotificationsPresentedChanged();
@@ -320,9 +290,6 @@ signals:
     void pushNotificationsEnabledChanged();
     void compactSidebarEnabledChanged();
     void isSigningOutChanged();
-    void chatLiveUpdatesPauseDetailChanged();
-    void taskLiveUpdatesPauseDetailChanged();
-    void notificationLiveUpdatesPauseDetailChanged();
     void toastChanged();
     void pendingChatDeepLinkFocusTargetChanged();
     void composerTextChanged();
@@ -340,12 +307,7 @@ private:
     void setCurrentUser(const std::optional<UserProfile> &value);
     void setWorkspaces(const QList<Workspace> &value);
     void setMemberships(const QList<WorkspaceMembership> &value);
-    //! A workspace's notifications: the list resets once.
-    void installNotifications(const QList<NotificationItem> &notifications);
     void setIsSigningOut(bool value);
-    void setChatLiveUpdatesPauseDetail(const std::optional<QString> &value);
-    void setTaskLiveUpdatesPauseDetail(const std::optional<QString> &value);
-    void setNotificationLiveUpdatesPauseDetail(const std::optional<QString> &value);
     void setPendingChatDeepLinkFocusTarget(std::optional<ChatDeepLinkFocusTarget> target);
     void connectTaskAndAdministrationParts();
 
@@ -374,14 +336,6 @@ private:
 
     void applyServiceContainer(KavloServiceContainer services);
 
-    // Chat engine seams (see the .cpp).
-    void markAllConversationRenderStateDirty();
-    void startLiveUpdateStreams(const QUuid &workspaceID);
-    void stopLiveUpdateStreams();
-    [[nodiscard]] bool isConversationListed(const QUuid &conversationID) const;
-    void applyTaskEvent(const TaskEvent &event);
-    void applyNotificationEvent(const NotificationEvent &event);
-
     // The chat view parts follow the selection and the workspace.
     void connectChatViewParts();
     //! Makes the screens' contexts over the parts and tells them what changed.
@@ -409,17 +363,12 @@ private:
     std::optional<UserProfile> m_currentUser;
     QList<Workspace> m_workspaces;
     QList<WorkspaceMembership> m_memberships;
-    std::unique_ptr<NotificationListModel> m_notifications;
-    std::unique_ptr<UnreadNotificationsModel> m_unreadNotifications;
     std::optional<QUuid> m_selectedWorkspaceID;
     SidebarSelection m_selection;
     bool m_isNotificationsPresented = false;
     bool m_pushNotificationsEnabled = true;
     bool m_compactSidebarEnabled = false;
     bool m_isSigningOut = false;
-    std::optional<QString> m_chatLiveUpdatesPauseDetail;
-    std::optional<QString> m_taskLiveUpdatesPauseDetail;
-    std::optional<QString> m_notificationLiveUpdatesPauseDetail;
     std::unique_ptr<AuthenticationForm> m_authForm;
     std::unique_ptr<ProfileDraftForm> m_profileForm;
     std::unique_ptr<ToastPresenter> m_toasts;
@@ -431,8 +380,7 @@ private:
     std::unique_ptr<ChatEngineHost> m_chatHost;
     std::unique_ptr<ChatEngine> m_chat;
     std::unique_ptr<LiveUpdatesSubscription<TaskEvent>> m_taskLiveUpdates;
-    std::unique_ptr<LiveUpdatesSubscription<NotificationEvent>> m_notificationLiveUpdates;
-    std::unique_ptr<NotificationReadMarks> m_notificationReadMarks;
+    std::unique_ptr<WorkspaceNotifications> m_notifications;
     std::unique_ptr<TaskSourceOpener> m_taskSources;
     // ---- Tasks, setup and administration: after everything their hosts read, so they go first.
     std::unique_ptr<TasksHost> m_tasksHost;
@@ -455,6 +403,8 @@ private:
     std::unique_ptr<ChatChannelArchive> m_chatArchive;
     // Completes a fast first install; writes into the chat, the tasks and the search above.
     std::unique_ptr<WorkspaceHydration> m_hydration;
+    // Installs and clears a workspace across the parts above.
+    std::unique_ptr<WorkspaceSnapshotInstaller> m_snapshotInstaller;
     // The screens' contexts, over all of the above (so they go first).
     std::unique_ptr<ChatScreenContext> m_chatScreenContext;
     std::unique_ptr<DashboardScreenContext> m_dashboardScreenContext;

@@ -98,7 +98,7 @@ QCoro::Task<void> KavloAppModelAdminHost::bootstrap()
 
 void KavloAppModelAdminHost::markAllConversationRenderStateDirty()
 {
-    m_model.markAllConversationRenderStateDirty();
+    m_model.workspaceSnapshotInstaller()->markAllConversationRenderStateDirty();
 }
 
 } // namespace kavlo

@@ -59,20 +59,20 @@ QCoro::Task<bool> KavloAppModelChatHost::reloadWorkspace(std::optional<QUuid> wo
 bool KavloAppModelChatHost::hasUnreadNotification(
     const SearchResultDestination &destination, const QUuid &workspaceID) const
 {
-    return m_model.m_notifications->hasUnread(destination, workspaceID);
+    return m_model.workspaceNotifications()->list()->hasUnread(destination, workspaceID);
 }
 
 void KavloAppModelChatHost::markNotificationsReadLocally(
     const SearchResultDestination &destination, const QUuid &workspaceID)
 {
-    if (m_model.m_notifications->markReadLocally(destination, workspaceID))
-        emit m_model.notificationsChanged();
+    m_model.workspaceNotifications()->markReadLocally(destination, workspaceID);
 }
 
 QCoro::Task<void> KavloAppModelChatHost::syncNotificationReadState(
     SearchResultDestination destination, QUuid workspaceID, bool shouldShowToast)
 {
-    return m_model.m_notificationReadMarks->syncReadState(std::move(destination), workspaceID, shouldShowToast);
+    return m_model.workspaceNotifications()->readMarks().syncReadState(
+        std::move(destination), workspaceID, shouldShowToast);
 }
 
 QList<PendingComposerAttachmentDraft> KavloAppModelChatHost::discardComposerState(const QUuid &conversationID)

@@ -45,7 +45,7 @@ void KavloAppModel::selectConversation(QUuid conversationID, bool clearPendingCh
 {
     if (!isWorkspaceReady())
         return;
-    if (!isConversationListed(conversationID))
+    if (!m_chat->conversations()->find(conversationID))
         return;
     if (const auto current = m_selection.conversationID(); current && *current != conversationID)
         m_chatComposer->clearTypingState(*current);

@@ -28,9 +28,10 @@ KavloAppModelChatContext::KavloAppModelChatContext(KavloAppModel &model)
     // show of members and tasks, the role, a focus target, the stream's pause, mode and phase.
     for (const auto signal : { &KavloAppModel::selectionChanged, &KavloAppModel::membersChanged,
              &KavloAppModel::tasksChanged, &KavloAppModel::membershipsChanged, &KavloAppModel::projectsChanged,
-             &KavloAppModel::pendingChatDeepLinkFocusTargetChanged, &KavloAppModel::chatLiveUpdatesPauseDetailChanged,
-             &KavloAppModel::serviceModeChanged, &KavloAppModel::appPhaseChanged, &KavloAppModel::composerTextChanged })
+             &KavloAppModel::pendingChatDeepLinkFocusTargetChanged, &KavloAppModel::serviceModeChanged,
+             &KavloAppModel::appPhaseChanged, &KavloAppModel::composerTextChanged })
         connect(&model, signal, this, &ChatScreenContext::changed);
+    connect(&model.chat(), &ChatEngine::liveUpdatesPauseDetailChanged, this, &ChatScreenContext::changed);
 }
 
 bool KavloAppModelChatContext::isWorkspaceManager() const
@@ -113,7 +114,7 @@ std::optional<WorkspaceRole> KavloAppModelDashboardContext::selectedMembershipRo
 
 QList<NotificationItem> KavloAppModelDashboardContext::notifications() const
 {
-    return m_model.notificationList()->values();
+    return m_model.workspaceNotifications()->list()->values();
 }
 
 bool KavloAppModelDashboardContext::canOpenChatFromDashboard() const
@@ -143,12 +144,7 @@ void KavloAppModelDashboardContext::selectConversation(const QUuid &conversation
 
 void KavloAppModelDashboardContext::openNotification(const QUuid &notificationID)
 {
-    for (const NotificationItem &notification : m_model.notificationList()->values()) {
-        if (notification.id() != notificationID)
-            continue;
-        m_model.open(notification);
-        return;
-    }
+    m_model.workspaceNotifications()->open(notificationID);
 }
 
 } // namespace kavlo

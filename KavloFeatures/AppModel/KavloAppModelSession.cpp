@@ -80,7 +80,7 @@ QCoro::Task<void> KavloAppModel::bootstrap()
 
     if (!user.isProfileComplete) {
         track(QStringLiteral("bootstrap_profile_completion_required"), { { QStringLiteral("user_id"), userID } });
-        clearWorkspaceCollections();
+        m_snapshotInstaller->clear();
         setSignedInUser(user);
         setIsBootstrapping(false);
         setAppPhase(KavloAppPhase::profileCompletionRequired);
@@ -116,7 +116,7 @@ QCoro::Task<void> KavloAppModel::bootstrap()
 
     if (fetchedWorkspaces.isEmpty()) {
         track(QStringLiteral("bootstrap_workspace_setup_required"), { { QStringLiteral("user_id"), userID } });
-        clearWorkspaceCollections();
+        m_snapshotInstaller->clear();
         setSignedInUser(user);
         seedWorkspaceSetupDefaultsIfNeeded(user);
         if (m_workspaceSetup->pendingWorkspaceInviteToken())
@@ -178,7 +178,7 @@ void KavloAppModel::setSignedInUser(const UserProfile &user)
 {
     setCurrentUser(user);
     m_workspaceAdministration->rebuildMemberIndex();
-    markAllConversationRenderStateDirty();
+    m_snapshotInstaller->markAllConversationRenderStateDirty();
     m_profileForm->fill(user);
 }
 

@@ -64,11 +64,12 @@ KavloAppModelShellContext::KavloAppModelShellContext(KavloAppModel &model)
     // candidates (members) and the setup gate's ways out.
     for (const auto signal :
         { &KavloAppModel::appPhaseChanged, &KavloAppModel::serviceModeChanged, &KavloAppModel::liveConfigurationChanged,
-            &KavloAppModel::notificationsChanged, &KavloAppModel::isNotificationsPresentedChanged,
-            &KavloAppModel::notificationLiveUpdatesPauseDetailChanged, &KavloAppModel::toastChanged,
+            &KavloAppModel::isNotificationsPresentedChanged, &KavloAppModel::toastChanged,
             &KavloAppModel::workspacesChanged, &KavloAppModel::selectedWorkspaceIDChanged,
             &KavloAppModel::currentUserChanged, &KavloAppModel::membersChanged, &KavloAppModel::isSigningOutChanged })
         connect(&model, signal, this, &ShellContext::changed);
+    for (const auto signal : { &WorkspaceNotifications::listChanged, &WorkspaceNotifications::pauseDetailChanged })
+        connect(model.workspaceNotifications(), signal, this, &ShellContext::changed);
 }
 
 KavloAppPhase KavloAppModelShellContext::appPhase() const
@@ -168,7 +169,7 @@ bool KavloAppModelShellContext::compactSidebarEnabled() const
 
 QList<NotificationItem> KavloAppModelShellContext::unreadNotifications() const
 {
-    return m_model.notificationList()->unreadValues();
+    return m_model.workspaceNotifications()->list()->unreadValues();
 }
 
 bool KavloAppModelShellContext::isNotificationsPresented() const
@@ -178,7 +179,7 @@ bool KavloAppModelShellContext::isNotificationsPresented() const
 
 std::optional<QString> KavloAppModelShellContext::notificationLiveUpdatesPauseDetail() const
 {
-    return m_model.notificationLiveUpdatesPauseDetail();
+    return m_model.workspaceNotifications()->liveUpdates().pauseDetail();
 }
 
 std::optional<ToastState> KavloAppModelShellContext::toast() const
@@ -248,12 +249,12 @@ void KavloAppModelShellContext::triggerNewTaskShortcut()
 
 void KavloAppModelShellContext::markNotificationsRead()
 {
-    m_model.markNotificationsRead();
+    m_model.workspaceNotifications()->readMarks().markAllRead();
 }
 
 void KavloAppModelShellContext::retryNotificationLiveUpdates()
 {
-    m_model.notificationLiveUpdates().retryOpenWorkspace();
+    m_model.workspaceNotifications()->liveUpdates().retryOpenWorkspace();
 }
 
 void KavloAppModelShellContext::setIsNotificationsPresented(bool presented)
@@ -268,7 +269,7 @@ void KavloAppModelShellContext::dismissToast()
 
 void KavloAppModelShellContext::openNotification(const QString &notificationID)
 {
-    m_model.openNotification(notificationID);
+    m_model.workspaceNotifications()->openNotification(notificationID);
 }
 
 QCoro::Task<bool> KavloAppModelShellContext::navigate(SearchResultDestination destination, QUuid workspaceID)

@@ -70,12 +70,11 @@ public:
         , m_model(model)
         , m_clock(clock)
     {
-        // What the values below read: the workspace, its members, the role, phase and services,
-        // the user and the task stream's pause.
+        // What the values below read: the workspace, its members, the role, phase and services
+        // and the user (the root tells of the task stream's pause).
         for (const auto signal : { &KavloAppModel::workspacesChanged, &KavloAppModel::selectedWorkspaceIDChanged,
                  &KavloAppModel::membersChanged, &KavloAppModel::membershipsChanged, &KavloAppModel::appPhaseChanged,
-                 &KavloAppModel::serviceModeChanged, &KavloAppModel::currentUserChanged,
-                 &KavloAppModel::taskLiveUpdatesPauseDetailChanged })
+                 &KavloAppModel::serviceModeChanged, &KavloAppModel::currentUserChanged })
             connect(&model, signal, this, &TasksScreenContext::changed);
         // The project rule is administration's, which announces its own changes.
         connect(model.workspaceAdministration(), &WorkspaceAdministration::permissionsChanged, this,
@@ -91,7 +90,10 @@ public:
         }
         return std::nullopt;
     }
-    std::optional<QString> taskLiveUpdatesPauseDetail() const override { return m_model.taskLiveUpdatesPauseDetail(); }
+    std::optional<QString> taskLiveUpdatesPauseDetail() const override
+    {
+        return m_model.taskLiveUpdates().pauseDetail();
+    }
     bool supportsTaskMutation() const override { return m_model.serviceAccess().supportsTaskMutation(); }
     bool canManageProjects() const override { return m_model.workspaceAdministration()->canManageProjects(); }
     QList<UserProfile> members() const override { return m_model.workspaceAdministration()->members(); }

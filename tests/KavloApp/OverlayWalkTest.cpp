@@ -104,7 +104,7 @@ private slots:
         QVERIFY(w.load());
         const auto unread = [&] {
             int count = 0;
-            for (const NotificationItem &item : w.model->notificationList()->values())
+            for (const NotificationItem &item : w.model->workspaceNotifications()->list()->values())
                 count += item.isUnread ? 1 : 0;
             return count;
         };

@@ -794,7 +794,7 @@ private slots:
         QVERIFY(w.key(Qt::Key_Return));
         QTRY_VERIFY(!model.isNotificationsPresented());
         QTRY_VERIFY(!isShown(w.item(QStringLiteral("notificationsPopover"))));
-        const QList<NotificationItem> &notifications = model.notificationList()->values();
+        const QList<NotificationItem> &notifications = model.workspaceNotifications()->list()->values();
         const auto notification = std::find_if(notifications.cbegin(), notifications.cend(),
             [&](const NotificationItem &item) { return item.id() == QUuid::fromString(notificationID); });
         QVERIFY(notification != notifications.cend());
@@ -1218,13 +1218,13 @@ private slots:
         QQuickItem *front = open(w, openerFor(QStringLiteral("new task")));
         QVERIFY(front);
         const PageState page = pageState(w);
-        const int unread = w.model().notificationList()->unreadCount();
+        const int unread = w.model().workspaceNotifications()->list()->unreadCount();
         QVERIFY(w.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers)));
         w.settle(1s);
         QVERIFY(w.waitForFrame());
         QCOMPARE(frontOverlay(w.window()), front);
         QVERIFY(pageState(w) == page);
-        QCOMPARE(w.model().notificationList()->unreadCount(), unread);
+        QCOMPARE(w.model().workspaceNotifications()->list()->unreadCount(), unread);
         QCOMPARE(w.model().tasksController()->taskEditorDraft().title, QStringLiteral("Draft"));
         QVERIFY2(watch.violations().isEmpty(), qPrintable(watch.violations().join(QLatin1Char('\n'))));
         // Once the sheet is closed, the same key reaches its menu command.

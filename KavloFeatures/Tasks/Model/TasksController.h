@@ -10,6 +10,7 @@
 #include "KavloCore/Domain/Task.h"
 #include "KavloCore/Domain/TaskActivityEntry.h"
 #include "KavloCore/Domain/TaskAttachment.h"
+#include "KavloCore/Domain/TaskEvent.h"
 #include "KavloCore/Foundation/KavloError.h"
 #include "KavloFeatures/Dashboard/Model/DashboardTaskViews.h"
 #include "KavloFeatures/Tasks/Model/ProjectListModel.h"
@@ -191,6 +192,11 @@ public:
     //! workspace than the selected one is not applied.
     void upsertTaskLocally(const Task &task);
     void removeTaskLocally(const QUuid &taskID);
+    //! One event of the open workspace's task stream: an upsert puts its task in the list (a task
+    //! of another workspace is dropped), reloads the project catalog for a project it has never
+    //! seen and refreshes the selected task's attachments and activity when it is that task; a
+    //! removal removes a listed task.
+    void applyTaskEvent(const TaskEvent &event);
     void applyTaskProjectSelectionRecoveryMessage(const TaskEditorContext &context, const QUuid &attemptedProjectID);
     void rebuildTaskIndex();
     //! Puts the list in presentation order: due date (dated first), latest update, id text.

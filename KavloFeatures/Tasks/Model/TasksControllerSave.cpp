@@ -8,6 +8,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace kavlo {
 
 using namespace std::chrono_literals;
@@ -35,6 +37,32 @@ void TasksController::removeTaskLocally(const QUuid &taskID)
     if (m_taskEditorContext && m_taskEditorContext->editedID() == taskID)
         cancelTaskEditor();
     tasksDidChange();
+}
+
+void TasksController::applyTaskEvent(const TaskEvent &event)
+{
+    switch (event.kind()) {
+    case TaskEvent::Kind::taskUpserted: {
+        const Task &task = event.task();
+        if (task.workspaceID() != m_host.selectedWorkspaceID())
+            return;
+        upsertTaskLocally(task);
+        // A task filed under a project this list has never seen (made on another device): the
+        // catalog is reloaded so the task's project can be shown and chosen.
+        const QList<Project> &known = projects();
+        if (std::none_of(known.cbegin(), known.cend(), [&](const Project &p) { return p.id() == task.projectID; }))
+            refreshProjectsForCurrentWorkspaceIfPossible(task.projectID);
+        // The open task changed elsewhere: its attachments and activity may have too. The panel
+        // keeps what it shows until the new lists arrive.
+        if (m_selectedTaskID == task.id())
+            refreshSelectedTaskSupplementalData(false);
+        return;
+    }
+    case TaskEvent::Kind::taskRemoved:
+        if (task(event.taskID()))
+            removeTaskLocally(event.taskID());
+        return;
+    }
 }
 
 void TasksController::applyTaskProjectSelectionRecoveryMessage(

@@ -168,8 +168,8 @@ private slots:
         QCOMPARE(
             model->tasksController()->selectedTaskID(), std::optional(model->tasksController()->tasks().first().id()));
         // Both notifications of the workspace are unread.
-        QCOMPARE(model->notificationList()->values().size(), 2);
-        QCOMPARE(model->notificationList()->unreadCount(), 2);
+        QCOMPARE(model->workspaceNotifications()->list()->values().size(), 2);
+        QCOMPARE(model->workspaceNotifications()->list()->unreadCount(), 2);
     }
 
     void aMessageSentFromTheComposerEndsDelivered()

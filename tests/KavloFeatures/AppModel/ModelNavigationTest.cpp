@@ -210,7 +210,8 @@ private slots:
         harness.bootstrap();
         QList<QObject *> objects { model.authenticationForm(), model.profileDraftForm(), model.workspaceSearch(),
             model.tasksController(), model.workspaceSetup(), model.workspaceAdministration(), model.chatComposer(),
-            model.chatSheets(), model.chatDownloads(), model.chatArchive(), model.chatTimeline() };
+            model.chatSheets(), model.chatDownloads(), model.chatArchive(), model.chatTimeline(),
+            model.workspaceNotifications() };
         for (int at = 0; at < objects.size(); ++at) {
             QObject *object = objects.at(at);
             QVERIFY(object);

@@ -76,7 +76,7 @@ private slots:
                 { QStringLiteral("workspaceAdministration"),
                     QVariant::fromValue<QObject *>(model.workspaceAdministration()) },
                 { QStringLiteral("unreadNotifications"),
-                    QVariant::fromValue<QObject *>(model.unreadNotificationList()) } }));
+                    QVariant::fromValue<QObject *>(model.workspaceNotifications()->unread()) } }));
         QVERIFY2(object, qPrintable(component.errorString()));
         QCOMPARE(object->property("taskRows").toInt(), 4);
         QCOMPARE(object->property("openTasks").toInt(), 3);
@@ -244,17 +244,17 @@ private slots:
         ModelHarness harness;
         KavloAppModel &model = harness.make();
         harness.bootstrap();
-        QAbstractItemModel &list = *model.notificationList();
+        QAbstractItemModel &list = *model.workspaceNotifications()->list();
         QAbstractItemModelTester tester(&list);
-        QAbstractItemModelTester unreadTester(model.unreadNotificationList());
+        QAbstractItemModelTester unreadTester(model.workspaceNotifications()->unread());
         const auto titles = [&] {
             QStringList rows;
-            for (const NotificationItem &item : model.notificationList()->values())
+            for (const NotificationItem &item : model.workspaceNotifications()->list()->values())
                 rows.append(item.title + (item.isUnread ? QStringLiteral("*") : QString()));
             return rows;
         };
         QCOMPARE(titles(), (QStringList { QStringLiteral("Task assigned*"), QStringLiteral("Lenna mentioned you*") }));
-        QCOMPARE(model.unreadNotificationList()->rowCount(), 2);
+        QCOMPARE(model.workspaceNotifications()->unread()->rowCount(), 2);
 
         ListChanges changes(&list);
         QVERIFY(syncWait(model.loadWorkspace(Seed::kavloWorkspaceID, false, false)));
@@ -267,15 +267,15 @@ private slots:
         runPendingTurns();
         QCOMPARE(titles(), (QStringList { QStringLiteral("Task assigned*"), QStringLiteral("Lenna mentioned you") }));
         QCOMPARE(rowChanges.size(), 1);
-        QCOMPARE(model.notificationList()->unreadCount(), 1);
-        QCOMPARE(model.unreadNotificationList()->rowCount(), 1);
-        QCOMPARE(model.notificationList()->unreadValues().first().title, QStringLiteral("Task assigned"));
+        QCOMPARE(model.workspaceNotifications()->list()->unreadCount(), 1);
+        QCOMPARE(model.workspaceNotifications()->unread()->rowCount(), 1);
+        QCOMPARE(model.workspaceNotifications()->list()->unreadValues().first().title, QStringLiteral("Task assigned"));
 
         // Mark all read goes to the backend and reloads the list, still without a reset.
-        model.markNotificationsRead();
+        model.workspaceNotifications()->readMarks().markAllRead();
         runPendingTurns();
-        QCOMPARE(model.notificationList()->unreadCount(), 0);
-        QCOMPARE(model.unreadNotificationList()->rowCount(), 0);
+        QCOMPARE(model.workspaceNotifications()->list()->unreadCount(), 0);
+        QCOMPARE(model.workspaceNotifications()->unread()->rowCount(), 0);
         QCOMPARE(list.rowCount(), 2);
         QCOMPARE(changes.resets.size(), 0);
     }
@@ -285,13 +285,13 @@ private slots:
         ModelHarness harness;
         KavloAppModel &model = harness.make();
         harness.bootstrap();
-        const NotificationItem assigned = model.notificationList()->values().first();
+        const NotificationItem assigned = model.workspaceNotifications()->list()->values().first();
         QCOMPARE(assigned.destination.kind(), SearchResultDestination::Kind::task);
-        model.openNotification(uppercaseUUIDString(assigned.id()).toLower());
+        model.workspaceNotifications()->openNotification(uppercaseUUIDString(assigned.id()).toLower());
         runPendingTurns();
         QCOMPARE(model.selection(), SidebarSelection::tasks());
         QCOMPARE(model.tasksController()->selectedTaskID(), assigned.destination.taskID());
-        QVERIFY(model.notificationList()->values().first().isUnread); // opening does not read it
+        QVERIFY(model.workspaceNotifications()->list()->values().first().isUnread); // opening does not read it
     }
 
     void theNewTaskShortcutOpensTheEditorOnTheTasksScreen()
@@ -312,13 +312,13 @@ private slots:
         harness.bootstrap();
         QVERIFY(model.tasksController()->selectedTaskID());
         ListChanges tasks(model.tasksController()->tasksModel());
-        model.clearWorkspaceCollections();
+        model.workspaceSnapshotInstaller()->clear();
         QCOMPARE(tasks.resets.size(), 1);
         QCOMPARE(tasks.removals.size(), 0);
         QVERIFY(model.tasksController()->tasks().isEmpty());
         QVERIFY(model.tasksController()->projects().isEmpty());
         QVERIFY(model.workspaceAdministration()->workspaceMembers().isEmpty());
-        QCOMPARE(model.notificationList()->rowCount(), 0);
+        QCOMPARE(model.workspaceNotifications()->list()->rowCount(), 0);
         QCOMPARE(model.tasksController()->selectedTaskID(), std::nullopt);
     }
 };

@@ -257,7 +257,7 @@ private slots:
         runPendingTurns();
 
         QVERIFY(model.tasksController()->tasks().isEmpty());
-        QVERIFY(model.notificationList()->values().isEmpty());
+        QVERIFY(model.workspaceNotifications()->list()->values().isEmpty());
         QCOMPARE(held->pageRequests.size(), 3);
     }
 };

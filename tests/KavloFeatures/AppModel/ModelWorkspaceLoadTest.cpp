@@ -1,10 +1,13 @@
 #include "KavloCore/Foundation/KavloError.h"
 #include "KavloData/Supabase/Client/NetworkTransportError.h"
+#include "KavloFeatures/Shell/View/ShellContext.h"
+#include "KavloFeatures/Tasks/View/TasksScreenContext.h"
 #include "tests/KavloFeatures/Support/HeldConversationRepository.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/support/KavloTest.h"
 #include "tests/support/SyncWait.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -138,10 +141,16 @@ private slots:
         KavloAppModel &model = harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings());
         QVERIFY(syncWait(model.loadWorkspace(Seed::kavloWorkspaceID, true, false)));
         runPendingTurns();
+        // The screens read each stream's own pause and hear when it changes.
+        QSignalSpy tasksScreen(model.tasksScreenContext(), &TasksScreenContext::changed);
+        QSignalSpy shell(model.shellContext(), &ShellContext::changed);
         model.taskLiveUpdates().setPauseDetail(QStringLiteral("Task updates paused."));
-        model.notificationLiveUpdates().setPauseDetail(QStringLiteral("Notification updates paused."));
-        QCOMPARE(model.taskLiveUpdatesPauseDetail(), QStringLiteral("Task updates paused."));
-        QCOMPARE(model.notificationLiveUpdatesPauseDetail(), QStringLiteral("Notification updates paused."));
+        model.workspaceNotifications()->liveUpdates().setPauseDetail(QStringLiteral("Notification updates paused."));
+        QCOMPARE(tasksScreen.size(), 1);
+        QCOMPARE(shell.size(), 1);
+        QCOMPARE(model.tasksScreenContext()->taskLiveUpdatesPauseDetail(), QStringLiteral("Task updates paused."));
+        QCOMPARE(
+            model.shellContext()->notificationLiveUpdatesPauseDetail(), QStringLiteral("Notification updates paused."));
 
         const qsizetype eventsBefore = harness.telemetry->events.size();
         if (step == 2)
@@ -150,10 +159,10 @@ private slots:
             QVERIFY(syncWait(
                 model.loadWorkspace(step == 0 ? Seed::kavloWorkspaceID : Seed::orrinWorkspaceID, true, false)));
         runPendingTurns();
-        QCOMPARE(model.taskLiveUpdatesPauseDetail(), std::nullopt);
-        QCOMPARE(model.notificationLiveUpdatesPauseDetail(), std::nullopt);
+        QCOMPARE(model.tasksScreenContext()->taskLiveUpdatesPauseDetail(), std::nullopt);
+        QCOMPARE(model.shellContext()->notificationLiveUpdatesPauseDetail(), std::nullopt);
         QCOMPARE(model.taskLiveUpdates().pauseDetail(), std::nullopt);
-        QCOMPARE(model.notificationLiveUpdates().pauseDetail(), std::nullopt);
+        QCOMPARE(model.workspaceNotifications()->liveUpdates().pauseDetail(), std::nullopt);
         const QStringList recoveries
             = harness.telemetry->events.mid(eventsBefore).filter(QStringLiteral("realtime_fallback_stopped"));
         QVERIFY2(recoveries.isEmpty(), qPrintable(recoveries.join(u", ")));
