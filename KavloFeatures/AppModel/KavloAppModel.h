@@ -31,6 +31,7 @@
 #include <QVariantMap>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -118,7 +119,9 @@ struct WorkspaceSnapshot;
 // downloads (ChatAttachmentDownloads), channel archiving (ChatChannelArchive) and opening a task's
 // source message (TaskSourceOpener). The phase machine, the session, installing a workspace's
 // snapshot (fetched by WorkspaceSnapshotLoader) and navigation, which write across the parts, are
-// the root's own, one source file per concern (KavloAppModel*.cpp).
+// the root's own, one source file per concern (KavloAppModel*.cpp); what each part forgets when the
+// session changes, an invite received through a link (WorkspaceSetup) and the dashboard's "open
+// chat" (ChatSheets) are the parts' own operations, which the root calls.
 //
 // QML never sees this object. Each screen model is given the parts it reads and a context of its
 // own that the root implements (`chatScreenContext()`, `dashboardScreenContext()`,
@@ -331,24 +334,17 @@ public:
         std::optional<QUuid> workspaceID, bool commitSelectionOnSuccess, bool deferHeavyHydration);
     void clearWorkspaceData(bool clearIdentity);
     void dismissTransientChrome();
-    [[nodiscard]] std::optional<QUuid> resolvedSelectedWorkspaceID(const QList<Workspace> &workspaces) const;
-    void seedWorkspaceSetupDefaultsIfNeeded(const UserProfile &user);
     void apply(const WorkspaceSnapshot &snapshot);
     void clearWorkspaceCollections();
 
     // Sign-out.
     void signOut();
 
-    //! The setup form's first workspace name for a new user.
-    [[nodiscard]] static QString suggestedWorkspaceSetupName(const QString &displayName, const QString &email);
-
     // Confirmation links and incoming URLs.
     //! Sign-in links go to the sign-in form; an invite link is saved and joined when the phase allows.
     void handleIncomingURL(const QUrl &url);
 
-    // Push registration and notification routing.
-    //! `error` is the registration's failure; its description is shown.
-    void handleRemoteNotificationRegistrationFailure(const std::exception_ptr &error);
+    // Notification routing.
     //! In phase ready with notifications supported and a workspace open: marks every notification of
     //! the workspace read on the backend, then reloads the list (a failure shows a toast).
     void markNotificationsRead();
@@ -368,8 +364,6 @@ public:
     void navigateToDashboard();
     void navigateToTasks();
     void navigateToSettings();
-    [[nodiscard]] bool canOpenChatFromDashboard() const;
-    void openChatFromDashboard();
     void selectConversation(QUuid conversationID) { selectConversation(conversationID, true); }
     QCoro::Task<bool> navigate(SearchResultDestination destination, QUuid workspaceID);
     void route(const SearchResultDestination &destination);
@@ -425,20 +419,9 @@ private:
     void setPendingChatDeepLinkFocusTarget(std::optional<ChatDeepLinkFocusTarget> target);
     void connectTaskAndAdministrationParts();
 
-    // Telemetry, with ids as lower-case UUID text.
-    void identify(const std::optional<QUuid> &userID, const std::optional<QUuid> &workspaceID);
-    void track(const QString &event, const QMap<QString, QString> &properties = {});
-    void capture(
-        const std::exception_ptr &error, const QString &context, const QMap<QString, QString> &properties = {});
-    [[nodiscard]] QString telemetryMode() const;
-    [[nodiscard]] static QString describe(const std::exception_ptr &error);
-
-    void showToast(
-        const QString &title, const QString &detail, const QString &symbol, ToastDismissBehavior dismissBehavior);
     void setSignedInUser(const UserProfile &user);
     //! After a sign-out the backend confirmed: the session's state goes and the sign-in gate shows.
     void returnToSignIn();
-    void applyPendingInviteToSetupForm();
     void settleReady();
     void startTask(TaskHandle::Body body) { m_jobs.start(std::move(body)); }
 
@@ -446,7 +429,9 @@ private:
     // By value: callers hand in ids read from the model's own conversation list, which selecting
     // republishes (the read state changes), so a reference would dangle part-way through.
     void selectConversation(QUuid conversationID, bool clearPendingChatDeepLinkFocus);
-    [[nodiscard]] std::optional<ChatComposerSheet> preferredDashboardChatComposerSheet() const;
+    //! Closes the search and the notifications, loads the workspace unless it is the open one,
+    //! then `arrive`s; false when the load failed or was overtaken.
+    QCoro::Task<bool> navigateInWorkspace(QUuid workspaceID, std::function<void(KavloAppModel &)> arrive);
 
     void applyServiceContainer(KavloServiceContainer services);
 
