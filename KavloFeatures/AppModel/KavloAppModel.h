@@ -10,7 +10,6 @@
 #include "KavloCore/Domain/WorkspaceMembership.h"
 #include "KavloData/Assembly/KavloServiceContainer.h"
 #include "KavloFeatures/AppModel/KavloAppModelTimings.h"
-#include "KavloFeatures/Chat/Model/ChatComposerSheet.h"
 #include "KavloFeatures/Chat/Model/ChatDeepLinkFocusTarget.h"
 #include "KavloFeatures/Chat/Model/ConversationPaginationState.h"
 #include "KavloFeatures/Chat/Model/LiveUpdatesStream.h"
@@ -23,14 +22,12 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
 #include <QVariantMap>
 
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
