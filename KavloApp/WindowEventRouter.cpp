@@ -43,7 +43,8 @@ void WindowEventRouter::handleNotification(const QString &name, const QVariant &
             m_model->pushDeviceTokenSync().handleRegisteredRemoteNotificationDeviceToken(object.toByteArray());
     } else if (name == PushRelay::kavloDidFailRemoteNotificationsRegistration()) {
         if (type == QMetaType::fromType<std::exception_ptr>())
-            m_model->handleRemoteNotificationRegistrationFailure(object.value<std::exception_ptr>());
+            m_model->pushDeviceTokenSync().handleRemoteNotificationRegistrationFailure(
+                object.value<std::exception_ptr>());
     } else if (name == PushRelay::kavloDidReceiveRemoteNotificationPayload()) {
         if (type == QMetaType::fromType<QVariantHash>()) {
             // The same keys as a map: a hash and a map of one payload route alike.

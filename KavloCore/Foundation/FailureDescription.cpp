@@ -4,7 +4,7 @@
 
 namespace kavlo {
 
-QString failureDescription(const std::exception_ptr &failure)
+QString failureDescription(const std::exception_ptr &failure, const QString &otherwise)
 {
     if (!failure)
         return {};
@@ -13,7 +13,7 @@ QString failureDescription(const std::exception_ptr &failure)
     } catch (const std::exception &error) {
         return failureDescription(error);
     } catch (...) {
-        return QStringLiteral("The operation could not be completed.");
+        return otherwise;
     }
 }
 

@@ -74,6 +74,11 @@ QString summary(KavloServiceMode mode)
     return {};
 }
 
+QString telemetryName(KavloServiceMode mode)
+{
+    return mode == KavloServiceMode::liveScaffold ? QStringLiteral("live_scaffold") : QStringLiteral("preview");
+}
+
 template <> KavloServiceMode environment<KavloServiceMode>(const ProcessInfo &processInfo)
 {
     const std::optional<QString> value = runtimeConfigurationValue(QStringLiteral("KAVLO_APP_MODE"), processInfo);

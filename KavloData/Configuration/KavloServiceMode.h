@@ -19,6 +19,9 @@ enum class KavloServiceMode {
 //! The sentence that says, at start, which services the client boots with.
 [[nodiscard]] QString summary(KavloServiceMode mode);
 
+//! The mode as telemetry reports it: "preview" or "live_scaffold".
+[[nodiscard]] QString telemetryName(KavloServiceMode mode);
+
 //! Read from `KAVLO_APP_MODE` (trimmed, lower-cased): "live", "live-scaffold" and "livescaffold"
 //! give the live mode; anything else, or nothing, gives `preview`.
 template <typename T> [[nodiscard]] T environment(const ProcessInfo &processInfo);

@@ -1,10 +1,25 @@
 #include "KavloData/Telemetry/KavloTelemetry.h"
 
+#include "KavloCore/Foundation/KavloError.h"
 #include "KavloData/Telemetry/CompositeKavloTelemetry.h"
 
 namespace kavlo {
 
 KavloTelemetry::~KavloTelemetry() = default;
+
+void KavloTelemetry::captureFailure(
+    const std::exception_ptr &failure, const QString &context, const KavloTelemetryProperties &properties)
+{
+    if (!failure)
+        return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        capture(error, context, properties);
+    } catch (...) {
+        capture(KavloError(QString()), context, properties);
+    }
+}
 
 void NoOpKavloTelemetry::identify(std::optional<QUuid>, std::optional<QUuid>) { }
 

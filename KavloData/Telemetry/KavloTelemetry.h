@@ -32,6 +32,11 @@ public:
     virtual void capture(
         const std::exception &error, const QString &context, const KavloTelemetryProperties &properties)
         = 0;
+
+    //! A stored failure: a standard exception is captured as itself, any other thrown value as an
+    //! error without description (the failure still counts); no failure captures nothing.
+    void captureFailure(
+        const std::exception_ptr &failure, const QString &context, const KavloTelemetryProperties &properties);
 };
 
 //! Drops everything: the telemetry of the preview and scaffold services, and the fallback when no

@@ -1,6 +1,5 @@
 #include "KavloFeatures/AppModel/KavloAppModel.h"
 
-#include "KavloCore/Foundation/KavloError.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Configuration/MainBundle.h"
 #include "KavloData/Telemetry/KavloTelemetry.h"
@@ -38,9 +37,11 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
           },
           [this] { return bootstrap(); },
           [this](TaskHandle::Body body) { startTask(std::move(body)); },
-          [this](const QString &event, const KavloTelemetryProperties &properties) { track(event, properties); },
+          [this](const QString &event, const KavloTelemetryProperties &properties) {
+              m_telemetry->track(event, properties);
+          },
           [this](const std::exception_ptr &error, const QString &context, const KavloTelemetryProperties &properties) {
-              capture(error, context, properties);
+              m_telemetry->captureFailure(error, context, properties);
           },
           [this] { return m_liveConfiguration; },
       }))
@@ -83,7 +84,9 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
               return navigate(std::move(destination), workspaceID);
           },
           [this](const QUrl &url) { handleIncomingURL(url); },
-          [this](const QString &event, const KavloTelemetryProperties &properties) { track(event, properties); },
+          [this](const QString &event, const KavloTelemetryProperties &properties) {
+              m_telemetry->track(event, properties);
+          },
           [this](const std::exception &error, const QString &context, const KavloTelemetryProperties &properties) {
               m_telemetry->capture(error, context, properties);
           },
@@ -143,7 +146,7 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
     m_threadRows = std::make_unique<ChatMessageRowListModel>(
         *m_chat, *m_chatViewHost, *m_chatTimeline, ChatMessageRowListModel::Source::openThread);
     m_chatScreen = std::make_unique<ChatScreenState>(*m_chat, *m_chatViewHost, *m_clock);
-    m_chatSheets = std::make_unique<ChatSheets>(*m_chat, *m_chatViewHost);
+    m_chatSheets = std::make_unique<ChatSheets>(*m_chat, *m_chatViewHost, *m_chatScreen);
     m_chatDownloads = std::make_unique<ChatAttachmentDownloads>(*m_chatViewHost, *m_attachmentNetwork);
     m_chatArchive
         = std::make_unique<ChatChannelArchive>(*m_chat, *m_chatComposer, *m_chatViewHost, *m_workspaceAdministration);
@@ -375,55 +378,6 @@ void KavloAppModel::setPendingChatDeepLinkFocusTarget(std::optional<ChatDeepLink
         emit pendingChatDeepLinkFocusTargetChanged();
 }
 
-// MARK: Telemetry and toasts
-
-void KavloAppModel::identify(const std::optional<QUuid> &userID, const std::optional<QUuid> &workspaceID)
-{
-    m_telemetry->identify(userID, workspaceID);
-}
-
-void KavloAppModel::track(const QString &event, const QMap<QString, QString> &properties)
-{
-    m_telemetry->track(event, properties);
-}
-
-void KavloAppModel::capture(
-    const std::exception_ptr &error, const QString &context, const QMap<QString, QString> &properties)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        m_telemetry->capture(e, context, properties);
-    } catch (...) {
-        // Only exceptions carry what telemetry reports.
-    }
-}
-
-QString KavloAppModel::telemetryMode() const
-{
-    return m_serviceMode == KavloServiceMode::liveScaffold ? QStringLiteral("live_scaffold")
-                                                           : QStringLiteral("preview");
-}
-
-QString KavloAppModel::describe(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const KavloError &e) {
-        return e.description();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Something went wrong.");
-    }
-}
-
-void KavloAppModel::showToast(
-    const QString &title, const QString &detail, const QString &symbol, ToastDismissBehavior dismissBehavior)
-{
-    m_toasts->setToast(ToastState { title, detail, symbol, dismissBehavior });
-}
-
 // MARK: Service mode, capabilities and preview fallback
 
 bool KavloAppModel::isWorkspaceReady() const
@@ -456,19 +410,11 @@ void KavloAppModel::applyServiceContainer(KavloServiceContainer services)
     setServiceMode(m_services.mode());
     setLiveConfiguration(m_services.liveConfiguration());
     setBootstrapErrorMessage(std::nullopt);
-    m_authForm->setIsCompletingAuthenticationLink(false);
-    m_authForm->setAuthErrorMessage(std::nullopt);
-    m_authForm->setAuthNoticeMessage(std::nullopt);
-    m_authForm->setIsAwaitingSignUpConfirmation(false);
-    m_authForm->setAuthConfirmationLink(QString());
+    m_authForm->resetForNewBackend();
     dismissTransientChrome();
     clearWorkspaceData(true);
     m_toasts->setToast(std::nullopt);
-    QPointer<KavloAppModel> self(this);
-    startTask([self](std::stop_token) -> QCoro::Task<void> {
-        if (self)
-            co_await self->bootstrap();
-    });
+    retryBootstrap(); // a run of its own over the new services
 }
 
 } // namespace kavlo

@@ -10,7 +10,6 @@
 #include "KavloCore/Domain/WorkspaceMembership.h"
 #include "KavloData/Assembly/KavloServiceContainer.h"
 #include "KavloFeatures/AppModel/KavloAppModelTimings.h"
-#include "KavloFeatures/Chat/Model/ChatComposerSheet.h"
 #include "KavloFeatures/Chat/Model/ChatDeepLinkFocusTarget.h"
 #include "KavloFeatures/Shared/KavloAppPhase.h"
 #include "KavloFeatures/Shared/ServiceAccess.h"
@@ -18,13 +17,12 @@
 #include "KavloFeatures/Shared/ToastPresenter.h"
 
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
 
-#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -82,7 +80,9 @@ class WorkspaceSetup;
 // message (TaskSourceOpener). A workspace's snapshot is fetched (WorkspaceSnapshotLoader), installed into the parts and
 // cleared again with the change streams (WorkspaceSnapshotInstaller), and completed after a fast first install
 // (WorkspaceHydration). The phase machine, the session, loading a workspace and navigation, which write across the
-// parts, are the root's own, one source file per concern (KavloAppModel*.cpp).
+// parts, are the root's own, one source file per concern (KavloAppModel*.cpp); what each part forgets when the session
+// changes, an invite received through a link (WorkspaceSetup) and the dashboard's "open chat" (ChatSheets) are the
+// parts' own operations, which the root calls.
 //
 // QML never sees this object, so it declares no properties: its state is read through the getters
 // below and followed through its signals. Each screen model is given the parts it reads and a
@@ -236,22 +236,13 @@ public:
         std::optional<QUuid> workspaceID, bool commitSelectionOnSuccess, bool deferHeavyHydration);
     void clearWorkspaceData(bool clearIdentity);
     void dismissTransientChrome();
-    [[nodiscard]] std::optional<QUuid> resolvedSelectedWorkspaceID(const QList<Workspace> &workspaces) const;
-    void seedWorkspaceSetupDefaultsIfNeeded(const UserProfile &user);
 
     // Sign-out.
     void signOut();
 
-    //! The setup form's first workspace name for a new user.
-    [[nodiscard]] static QString suggestedWorkspaceSetupName(const QString &displayName, const QString &email);
-
     // Confirmation links and incoming URLs.
     //! Sign-in links go to the sign-in form; an invite link is saved and joined when the phase allows.
     void handleIncomingURL(const QUrl &url);
-
-    // Push registration and notification routing.
-    //! `error` is the registration's failure; its description is shown.
-    void handleRemoteNotificationRegistrationFailure(const std::exception_ptr &error);
 
     // Service mode, capabilities and preview fallback.
     [[nodiscard]] bool isWorkspaceReady() const;
@@ -263,8 +254,6 @@ public:
     void navigateToDashboard();
     void navigateToTasks();
     void navigateToSettings();
-    [[nodiscard]] bool canOpenChatFromDashboard() const;
-    void openChatFromDashboard();
     void selectConversation(QUuid conversationID) { selectConversation(conversationID, true); }
     QCoro::Task<bool> navigate(SearchResultDestination destination, QUuid workspaceID);
     void route(const SearchResultDestination &destination);
@@ -311,20 +300,9 @@ private:
     void setPendingChatDeepLinkFocusTarget(std::optional<ChatDeepLinkFocusTarget> target);
     void connectTaskAndAdministrationParts();
 
-    // Telemetry, with ids as lower-case UUID text.
-    void identify(const std::optional<QUuid> &userID, const std::optional<QUuid> &workspaceID);
-    void track(const QString &event, const QMap<QString, QString> &properties = {});
-    void capture(
-        const std::exception_ptr &error, const QString &context, const QMap<QString, QString> &properties = {});
-    [[nodiscard]] QString telemetryMode() const;
-    [[nodiscard]] static QString describe(const std::exception_ptr &error);
-
-    void showToast(
-        const QString &title, const QString &detail, const QString &symbol, ToastDismissBehavior dismissBehavior);
     void setSignedInUser(const UserProfile &user);
     //! After a sign-out the backend confirmed: the session's state goes and the sign-in gate shows.
     void returnToSignIn();
-    void applyPendingInviteToSetupForm();
     void settleReady();
     void startTask(TaskHandle::Body body) { m_jobs.start(std::move(body)); }
 
@@ -332,7 +310,9 @@ private:
     // By value: callers hand in ids read from the model's own conversation list, which selecting
     // republishes (the read state changes), so a reference would dangle part-way through.
     void selectConversation(QUuid conversationID, bool clearPendingChatDeepLinkFocus);
-    [[nodiscard]] std::optional<ChatComposerSheet> preferredDashboardChatComposerSheet() const;
+    //! Closes the search and the notifications, loads the workspace unless it is the open one,
+    //! then `arrive`s; false when the load failed or was overtaken.
+    QCoro::Task<bool> navigateInWorkspace(QUuid workspaceID, std::function<void(KavloAppModel &)> arrive);
 
     void applyServiceContainer(KavloServiceContainer services);
 

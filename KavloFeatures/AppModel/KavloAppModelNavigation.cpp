@@ -1,11 +1,8 @@
 // Moving between the screens of a loaded workspace and routing to a destination in any workspace.
 
-#include "KavloFeatures/Administration/Model/WorkspacePermissionRules.h"
 #include "KavloFeatures/AppModel/KavloAppModelParts.h"
 
 #include <QPointer>
-
-#include <algorithm>
 
 namespace kavlo {
 
@@ -60,55 +57,30 @@ void KavloAppModel::selectConversation(QUuid conversationID, bool clearPendingCh
     m_chat->syncConversationReadState(conversationID, true);
 }
 
-std::optional<ChatComposerSheet> KavloAppModel::preferredDashboardChatComposerSheet() const
-{
-    if (const auto membership = m_workspaceAdministration->selectedMembership();
-        membership && WorkspacePermissionRules::isOwnerOrAdmin(membership->role))
-        return ChatComposerSheet::newChannel();
-    if (!m_chatScreen->directMessageCandidates().isEmpty())
-        return ChatComposerSheet::newDirectMessage();
-    return std::nullopt;
-}
-
-bool KavloAppModel::canOpenChatFromDashboard() const
-{
-    return m_chat->conversations()->rowCount() > 0 || preferredDashboardChatComposerSheet().has_value();
-}
-
-void KavloAppModel::openChatFromDashboard()
-{
-    if (!isWorkspaceReady())
-        return;
-    if (m_chat->conversations()->rowCount() > 0) {
-        // A copy: selecting re-sorts and republishes the list the id would otherwise point into.
-        const QUuid first = m_chat->conversations()->conversations().first().id();
-        selectConversation(first);
-        return;
-    }
-    const std::optional<ChatComposerSheet> sheet = preferredDashboardChatComposerSheet();
-    if (!sheet)
-        return;
-    if (sheet->kind() == ChatComposerSheet::Kind::newChannel)
-        m_chatSheets->presentNewChannelComposer();
-    else
-        m_chatSheets->presentNewDirectMessageComposer();
-}
-
 // MARK: Routing to a destination
 
 QCoro::Task<bool> KavloAppModel::navigate(SearchResultDestination destination, QUuid workspaceID)
 {
+    return navigateInWorkspace(workspaceID, [destination](KavloAppModel &model) { model.route(destination); });
+}
+
+QCoro::Task<bool> KavloAppModel::navigateToConversationPreservingPendingFocus(QUuid conversationID, QUuid workspaceID)
+{
+    return navigateInWorkspace(
+        workspaceID, [conversationID](KavloAppModel &model) { model.selectConversation(conversationID, false); });
+}
+
+QCoro::Task<bool> KavloAppModel::navigateInWorkspace(QUuid workspaceID, std::function<void(KavloAppModel &)> arrive)
+{
     QPointer<KavloAppModel> self(this);
     m_search->dismissSearch();
     setIsNotificationsPresented(false);
-    if (m_selectedWorkspaceID == workspaceID) {
-        route(destination);
-        co_return true;
+    if (m_selectedWorkspaceID != workspaceID) {
+        const bool loaded = co_await loadWorkspace(workspaceID, true, false);
+        if (!self || !loaded)
+            co_return false;
     }
-    const bool loaded = co_await loadWorkspace(workspaceID, true, false);
-    if (!self || !loaded)
-        co_return false;
-    self->route(destination);
+    arrive(*self);
     co_return true;
 }
 
@@ -128,23 +100,6 @@ void KavloAppModel::route(const SearchResultDestination &destination)
         transitionToTopLevelSelection(SidebarSelection::settings());
         return;
     }
-}
-
-QCoro::Task<bool> KavloAppModel::navigateToConversationPreservingPendingFocus(QUuid conversationID, QUuid workspaceID)
-{
-    QPointer<KavloAppModel> self(this);
-    m_search->dismissSearch();
-    setIsNotificationsPresented(false);
-    if (m_selectedWorkspaceID == workspaceID) {
-        selectConversation(conversationID, false);
-        co_return true;
-    }
-    const bool loaded = co_await loadWorkspace(workspaceID, true, false);
-    if (!self)
-        co_return false;
-    if (loaded)
-        self->selectConversation(conversationID, false);
-    co_return loaded;
 }
 
 } // namespace kavlo

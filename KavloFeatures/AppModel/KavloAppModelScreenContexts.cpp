@@ -119,7 +119,7 @@ QList<NotificationItem> KavloAppModelDashboardContext::notifications() const
 
 bool KavloAppModelDashboardContext::canOpenChatFromDashboard() const
 {
-    return m_model.canOpenChatFromDashboard();
+    return m_model.chatSheets()->canOpenChat();
 }
 
 void KavloAppModelDashboardContext::openTasks()
@@ -129,7 +129,7 @@ void KavloAppModelDashboardContext::openTasks()
 
 void KavloAppModelDashboardContext::openChatFromDashboard()
 {
-    m_model.openChatFromDashboard();
+    m_model.chatSheets()->openChat();
 }
 
 void KavloAppModelDashboardContext::openTaskSource(const QUuid &taskID)

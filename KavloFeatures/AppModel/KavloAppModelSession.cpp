@@ -1,13 +1,14 @@
-// The session side of the model: bootstrap and the phase machine, and sign-out (sign-in, sign-up
-// and the confirmation resend are the authentication form's, profile editing and its save the
-// profile draft form's).
+// The session side of the model: bootstrap and the phase machine, sign-out, and the links the
+// program is handed (sign-in, sign-up, the confirmation resend and sign-in links are the
+// authentication form's, invites the setup form's, profile editing and its save the profile draft
+// form's).
 
 #include "KavloCore/Async/GuardedMutation.h"
+#include "KavloCore/Foundation/FailureDescription.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Services/AuthServiceError.h"
-#include "KavloFeatures/Account/Model/AccountFormRules.h"
-#include "KavloFeatures/Account/Model/AuthenticationLinks.h"
 #include "KavloFeatures/AppModel/KavloAppModelParts.h"
+#include "KavloFeatures/Workspace/Model/WorkspaceSelection.h"
 
 #include <QPointer>
 
@@ -21,29 +22,26 @@ QCoro::Task<void> KavloAppModel::bootstrap()
 {
     QPointer<KavloAppModel> self(this);
     const int token = ++m_bootstrapGeneration;
-    track(QStringLiteral("bootstrap_started"), { { QStringLiteral("mode"), telemetryMode() } });
+    m_telemetry->track(
+        QStringLiteral("bootstrap_started"), { { QStringLiteral("mode"), telemetryName(m_serviceMode) } });
     setIsBootstrapping(true);
     setAppPhase(KavloAppPhase::bootstrapping);
     setBootstrapErrorMessage(std::nullopt);
-    m_authForm->setAuthErrorMessage(std::nullopt);
-    m_authForm->setAuthNoticeMessage(std::nullopt);
-    m_authForm->setIsResendingSignUpConfirmation(false);
-    m_authForm->setIsAwaitingSignUpConfirmation(false);
+    m_authForm->resetForNewRun();
     m_workspaceSetup->resetWorkspaceSetupState(false);
-    m_profileForm->setIsSavingProfile(false);
-    m_profileForm->setProfileSaveErrorMessage(std::nullopt);
+    m_profileForm->resetSaveState();
     m_toasts->setToast(std::nullopt);
     dismissTransientChrome();
 
     const auto failRun = [self, token](std::exception_ptr error) {
         if (!self || self->m_bootstrapGeneration != token)
             return; // overtaken: the error is dropped
-        self->capture(
-            error, QStringLiteral("bootstrap_restore_session"), { { QStringLiteral("mode"), self->telemetryMode() } });
+        self->m_telemetry->captureFailure(error, QStringLiteral("bootstrap_restore_session"),
+            { { QStringLiteral("mode"), telemetryName(self->m_serviceMode) } });
         self->clearWorkspaceData(true);
         self->setIsBootstrapping(false);
         self->setAppPhase(KavloAppPhase::failed);
-        self->setBootstrapErrorMessage(describe(error));
+        self->setBootstrapErrorMessage(failureDescription(error, somethingWentWrong));
     };
 
     std::optional<AuthSession> session;
@@ -58,14 +56,12 @@ QCoro::Task<void> KavloAppModel::bootstrap()
         co_return;
 
     if (session->kind() == AuthSession::Kind::signedOut || !session->currentUser()) {
-        identify(std::nullopt, std::nullopt);
-        track(QStringLiteral("auth_session_restored"), { { QStringLiteral("state"), QStringLiteral("signed_out") } });
+        m_telemetry->identify(std::nullopt, std::nullopt);
+        m_telemetry->track(
+            QStringLiteral("auth_session_restored"), { { QStringLiteral("state"), QStringLiteral("signed_out") } });
         clearWorkspaceData(true);
-        if (m_workspaceSetup->pendingWorkspaceInviteToken()) {
-            m_authForm->setAuthenticationMode(AuthenticationMode::signIn);
-            applyPendingInviteToSetupForm();
-            m_authForm->setAuthNoticeMessage(AuthenticationLinks::inviteSavedNotice());
-        }
+        if (m_workspaceSetup->applyPendingInvite())
+            m_authForm->showInviteSavedNotice();
         setIsBootstrapping(false);
         setAppPhase(KavloAppPhase::authenticationRequired);
         co_return;
@@ -73,13 +69,14 @@ QCoro::Task<void> KavloAppModel::bootstrap()
 
     const UserProfile user = *session->currentUser();
     const QString userID = lowercaseUUIDString(user.id());
-    identify(user.id(), std::nullopt);
-    track(QStringLiteral("auth_session_restored"),
+    m_telemetry->identify(user.id(), std::nullopt);
+    m_telemetry->track(QStringLiteral("auth_session_restored"),
         { { QStringLiteral("state"), QStringLiteral("authenticated") }, { QStringLiteral("user_id"), userID } });
     setSignedInUser(user);
 
     if (!user.isProfileComplete) {
-        track(QStringLiteral("bootstrap_profile_completion_required"), { { QStringLiteral("user_id"), userID } });
+        m_telemetry->track(
+            QStringLiteral("bootstrap_profile_completion_required"), { { QStringLiteral("user_id"), userID } });
         m_snapshotInstaller->clear();
         setSignedInUser(user);
         setIsBootstrapping(false);
@@ -115,23 +112,19 @@ QCoro::Task<void> KavloAppModel::bootstrap()
     setMemberships(fetchedMemberships);
 
     if (fetchedWorkspaces.isEmpty()) {
-        track(QStringLiteral("bootstrap_workspace_setup_required"), { { QStringLiteral("user_id"), userID } });
+        m_telemetry->track(
+            QStringLiteral("bootstrap_workspace_setup_required"), { { QStringLiteral("user_id"), userID } });
         m_snapshotInstaller->clear();
         setSignedInUser(user);
-        seedWorkspaceSetupDefaultsIfNeeded(user);
-        if (m_workspaceSetup->pendingWorkspaceInviteToken())
-            applyPendingInviteToSetupForm();
+        m_workspaceSetup->seedWorkspaceSetupDefaultsIfNeeded(user);
+        m_workspaceSetup->applyPendingInvite();
         setAppPhase(KavloAppPhase::workspaceSetupRequired);
         setIsBootstrapping(false);
-        if (m_workspaceSetup->shouldAutoJoinPendingWorkspaceInvite()
-            && m_workspaceSetup->pendingWorkspaceInviteToken()) {
-            m_workspaceSetup->setShouldAutoJoinPendingWorkspaceInvite(false);
-            m_workspaceSetup->joinWorkspace();
-        }
+        m_workspaceSetup->joinPendingInviteIfDue();
         co_return;
     }
 
-    const std::optional<QUuid> workspaceID = resolvedSelectedWorkspaceID(fetchedWorkspaces);
+    const std::optional<QUuid> workspaceID = resolvedSelectedWorkspaceID(fetchedWorkspaces, m_selectedWorkspaceID);
     const bool loaded = co_await loadWorkspace(workspaceID, true, m_serviceMode == KavloServiceMode::liveScaffold);
     if (!self || self->m_bootstrapGeneration != token)
         co_return;
@@ -140,7 +133,7 @@ QCoro::Task<void> KavloAppModel::bootstrap()
         setAppPhase(KavloAppPhase::ready);
     else
         setAppPhase(KavloAppPhase::failed);
-    track(QStringLiteral("bootstrap_completed"),
+    m_telemetry->track(QStringLiteral("bootstrap_completed"),
         { { QStringLiteral("result"), loaded ? QStringLiteral("ready") : QStringLiteral("failed") },
             { QStringLiteral("workspace_id"),
                 workspaceID ? lowercaseUUIDString(*workspaceID) : QStringLiteral("none") } });
@@ -157,11 +150,7 @@ void KavloAppModel::settleReady()
     // What waited for a ready workspace goes on now: an invite saved before sign-in, at the profile
     // gate or after a failed start is joined, and a push route received meanwhile is opened. (The
     // route is tried when the snapshot is applied too, but the phase only becomes ready after.)
-    if (m_workspaceSetup->shouldAutoJoinPendingWorkspaceInvite() && m_workspaceSetup->pendingWorkspaceInviteToken()) {
-        m_workspaceSetup->setShouldAutoJoinPendingWorkspaceInvite(false);
-        applyPendingInviteToSetupForm();
-        m_workspaceSetup->joinWorkspace();
-    }
+    m_workspaceSetup->joinPendingInviteIfDue();
     m_routing->applyPendingNotificationRouteIfPossible();
 }
 
@@ -182,16 +171,6 @@ void KavloAppModel::setSignedInUser(const UserProfile &user)
     m_profileForm->fill(user);
 }
 
-void KavloAppModel::applyPendingInviteToSetupForm()
-{
-    const std::optional<QString> token = m_workspaceSetup->pendingWorkspaceInviteToken();
-    if (!token)
-        return;
-    // Both updates clear the form's error line.
-    m_workspaceSetup->updateWorkspaceSetupMode(WorkspaceSetupMode::join);
-    m_workspaceSetup->updateWorkspaceSetupJoinToken(*token);
-}
-
 // MARK: Sign-out
 
 void KavloAppModel::signOut()
@@ -207,8 +186,8 @@ void KavloAppModel::signOut()
                 model.returnToSignIn();
         },
         [](KavloAppModel &model, const QString &failure) {
-            model.showToast(QStringLiteral("Unable to sign out"), failure, QStringLiteral("exclamationmark.triangle"),
-                ToastDismissBehavior::after(8s));
+            model.m_toasts->setToast(ToastState::after(
+                QStringLiteral("Unable to sign out"), failure, QStringLiteral("exclamationmark.triangle"), 8s));
         });
 }
 
@@ -218,37 +197,34 @@ void KavloAppModel::returnToSignIn()
     ++m_bootstrapGeneration;
     ++m_reloadGeneration;
     setIsBootstrapping(false);
-    m_authForm->setIsAuthenticating(false);
-    m_authForm->setIsResendingSignUpConfirmation(false);
-    m_authForm->setIsCompletingAuthenticationLink(false);
-    m_workspaceSetup->resetWorkspaceSetupState(false);
-    m_profileForm->setIsSavingProfile(false);
+    m_authForm->resetForSignOut();
+    m_profileForm->resetSaveState();
     setBootstrapErrorMessage(std::nullopt);
-    m_authForm->setAuthErrorMessage(std::nullopt);
-    m_authForm->setAuthNoticeMessage(std::nullopt);
-    m_authForm->setIsAwaitingSignUpConfirmation(false);
-    m_authForm->setAuthConfirmationLink(QString());
-    m_profileForm->setProfileSaveErrorMessage(std::nullopt);
     dismissTransientChrome();
+    // Empties the setup form too; an invite saved from a link stays for the next account.
     clearWorkspaceData(true);
-    if (m_workspaceSetup->pendingWorkspaceInviteToken()) {
-        m_authForm->setAuthenticationMode(AuthenticationMode::signIn);
-        applyPendingInviteToSetupForm();
-        m_authForm->setAuthNoticeMessage(AuthenticationLinks::inviteSavedNotice());
-    }
-    m_authForm->setAuthPassword(QString());
-    m_authForm->setAuthPasswordConfirmation(QString());
-    m_authForm->setAuthenticationMode(AuthenticationMode::signIn);
+    if (m_workspaceSetup->applyPendingInvite())
+        m_authForm->showInviteSavedNotice();
     setAppPhase(KavloAppPhase::authenticationRequired);
-    showToast(QStringLiteral("Signed out"), QStringLiteral("Your saved session was removed from this computer."),
-        QStringLiteral("rectangle.portrait.and.arrow.right"), ToastDismissBehavior::after(3s));
+    m_toasts->setToast(ToastState::after(QStringLiteral("Signed out"),
+        QStringLiteral("Your saved session was removed from this computer."),
+        QStringLiteral("rectangle.portrait.and.arrow.right"), 3s));
 }
 
-// MARK: Suggestions
+// MARK: Incoming URLs
 
-QString KavloAppModel::suggestedWorkspaceSetupName(const QString &displayName, const QString &email)
+void KavloAppModel::handleIncomingURL(const QUrl &url)
 {
-    return AccountFormRules::suggestedWorkspaceSetupName(displayName, email);
+    const std::optional<QString> inviteToken = m_authForm->handleIncomingURL(url);
+    if (!inviteToken)
+        return;
+    m_workspaceSetup->receiveInvite(*inviteToken);
+    if (m_isBootstrapping)
+        return;
+    // The sign-in gate and a failed start go on through signing in, whose form tells of the invite.
+    if (m_appPhase == KavloAppPhase::authenticationRequired || m_appPhase == KavloAppPhase::failed)
+        m_authForm->showInviteSavedNotice();
+    m_workspaceSetup->continueReceivedInvite();
 }
 
 } // namespace kavlo

@@ -156,7 +156,7 @@ void KavloAppModelTasksHost::showToast(ToastState toast)
 void KavloAppModelTasksHost::captureError(
     const std::exception_ptr &error, const QString &context, const QMap<QString, QString> &properties)
 {
-    m_model.capture(error, context, properties);
+    m_model.m_telemetry->captureFailure(error, context, properties);
 }
 
 } // namespace kavlo

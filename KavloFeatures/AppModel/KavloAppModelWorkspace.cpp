@@ -2,6 +2,7 @@
 // it out again.
 
 #include "KavloCore/Async/CancellationError.h"
+#include "KavloCore/Foundation/FailureDescription.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloFeatures/AppModel/KavloAppModelChatHost.h"
 #include "KavloFeatures/AppModel/KavloAppModelParts.h"
@@ -59,10 +60,11 @@ QCoro::Task<bool> KavloAppModel::loadWorkspace(
     if (!commitSelectionOnSuccess && m_selectedWorkspaceID != id)
         co_return false;
     if (failure) {
-        setBootstrapErrorMessage(describe(failure));
-        showToast(QStringLiteral("Workspace reload failed"), describe(failure), QStringLiteral("rectangle.3.group"),
-            ToastDismissBehavior::persistent());
-        capture(failure, QStringLiteral("workspace_load_failed"), properties);
+        const QString description = failureDescription(failure, somethingWentWrong);
+        setBootstrapErrorMessage(description);
+        m_toasts->setToast(ToastState::persistent(
+            QStringLiteral("Workspace reload failed"), description, QStringLiteral("rectangle.3.group")));
+        m_telemetry->captureFailure(failure, QStringLiteral("workspace_load_failed"), properties);
         co_return false;
     }
     if (commitSelectionOnSuccess)
@@ -71,7 +73,7 @@ QCoro::Task<bool> KavloAppModel::loadWorkspace(
     setBootstrapErrorMessage(std::nullopt);
     if (deferHeavyHydration)
         m_hydration->start(id, token);
-    track(QStringLiteral("workspace_load_succeeded"), properties);
+    m_telemetry->track(QStringLiteral("workspace_load_succeeded"), properties);
     co_return true;
 }
 
@@ -91,34 +93,9 @@ void KavloAppModel::clearWorkspaceData(bool clearIdentity)
 
 void KavloAppModel::dismissTransientChrome()
 {
-    m_search->cancelScheduledSearchRefresh();
-    m_search->setIsSearchPresented(false);
+    m_search->dismissSearch();
     setIsNotificationsPresented(false);
-    m_search->setSearchQuery(QString());
     m_chatSheets->dismissChatComposer();
-    m_search->cancelScheduledSearchRefresh();
-    m_search->invalidateSearchRequests();
-}
-
-std::optional<QUuid> KavloAppModel::resolvedSelectedWorkspaceID(const QList<Workspace> &workspaces) const
-{
-    if (workspaces.isEmpty())
-        return std::nullopt;
-    if (m_selectedWorkspaceID) {
-        for (const Workspace &workspace : workspaces) {
-            if (workspace.id() == *m_selectedWorkspaceID)
-                return workspace.id();
-        }
-    }
-    return workspaces.first().id();
-}
-
-void KavloAppModel::seedWorkspaceSetupDefaultsIfNeeded(const UserProfile &user)
-{
-    if (!m_workspaceSetup->workspaceSetupName().trimmed().isEmpty())
-        return;
-    // The slug follows the name while it is blank or still the name's own.
-    m_workspaceSetup->updateWorkspaceSetupName(suggestedWorkspaceSetupName(user.displayName, user.email));
 }
 
 } // namespace kavlo

@@ -139,6 +139,39 @@ void AuthenticationForm::updateAuthenticationMode(AuthenticationMode mode)
     setIsAwaitingSignUpConfirmation(false);
 }
 
+void AuthenticationForm::resetForNewRun()
+{
+    setAuthErrorMessage(std::nullopt);
+    setAuthNoticeMessage(std::nullopt);
+    setIsResendingSignUpConfirmation(false);
+    setIsAwaitingSignUpConfirmation(false);
+}
+
+void AuthenticationForm::resetForSignOut()
+{
+    setIsAuthenticating(false);
+    setIsResendingSignUpConfirmation(false);
+    resetForNewBackend();
+    setAuthPassword(QString());
+    setAuthPasswordConfirmation(QString());
+    setAuthenticationMode(AuthenticationMode::signIn);
+}
+
+void AuthenticationForm::resetForNewBackend()
+{
+    setIsCompletingAuthenticationLink(false);
+    setAuthErrorMessage(std::nullopt);
+    setAuthNoticeMessage(std::nullopt);
+    setIsAwaitingSignUpConfirmation(false);
+    setAuthConfirmationLink(QString());
+}
+
+void AuthenticationForm::showInviteSavedNotice()
+{
+    setAuthenticationMode(AuthenticationMode::signIn);
+    setAuthNoticeMessage(AuthenticationLinks::inviteSavedNotice());
+}
+
 void AuthenticationForm::clearForNewAttempt()
 {
     setAuthErrorMessage(std::nullopt);

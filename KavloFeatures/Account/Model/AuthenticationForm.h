@@ -106,6 +106,18 @@ public:
     //! Switches the form and clears its lines and the awaiting state; the fields keep their text.
     void updateAuthenticationMode(AuthenticationMode mode);
 
+    // What the form forgets when the session around it changes; what is not named stays.
+    //! A new start-up run: no error or notice line, no awaited confirmation, no resend running.
+    void resetForNewRun();
+    //! A sign-out: no flow running, no line, no awaited confirmation, no pasted link and no
+    //! password; the form asks to sign in. The address stays for the next sign-in.
+    void resetForSignOut();
+    //! Another backend: no link completion running, no line, no awaited confirmation and no pasted
+    //! link (it was the old backend's); the address and passwords stay.
+    void resetForNewBackend();
+    //! An invite link waits for the person to sign in: the sign-in form says so.
+    void showInviteSavedNotice();
+
     //! Signs in with the trimmed e-mail and the password, then bootstraps. A refusal because the
     //! address is not confirmed yet turns the form into the awaiting-confirmation state.
     Q_INVOKABLE void signInWithEmailPassword();

@@ -68,6 +68,12 @@ void ProfileDraftForm::fill(const UserProfile &user)
     setProfileAvatarImageData(user.avatarImageData);
 }
 
+void ProfileDraftForm::resetSaveState()
+{
+    setIsSavingProfile(false);
+    setProfileSaveErrorMessage(std::nullopt);
+}
+
 void ProfileDraftForm::clear()
 {
     setProfileDisplayName(QString());

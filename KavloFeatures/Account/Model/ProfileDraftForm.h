@@ -97,6 +97,9 @@ public:
     void fill(const UserProfile &user);
     //! Empties the drafts and the error line (nobody is signed in).
     void clear();
+    //! The session around the form changed (a new start-up run, a sign-out): no save shows as
+    //! running and the error line goes; the drafts stay.
+    void resetSaveState();
 
     // The screens' edits; each clears the error line.
     //! Moves the handle and the setup form's workspace name along while each is empty or still the

@@ -4,6 +4,7 @@
 #include "KavloCore/Domain/WorkspaceSetupDraft.h"
 #include "KavloCore/Input/WorkspaceInviteTokenFormatter.h"
 #include "KavloCore/Services/WorkspaceRepository.h"
+#include "KavloFeatures/Account/Model/AccountFormRules.h"
 #include "KavloFeatures/Administration/Model/WorkspaceAdminHost.h"
 #include "KavloFeatures/Administration/Model/WorkspacePermissionRules.h"
 #include "KavloFeatures/Shared/PropertyUpdate.h"
@@ -198,6 +199,61 @@ QCoro::Task<bool> WorkspaceSetup::finalizeWorkspaceSetup(UserProfile user, Works
     if (!loaded && !host.bootstrapErrorMessage())
         host.setBootstrapErrorMessage(QStringLiteral("The workspace data could not be loaded."));
     co_return loaded;
+}
+
+void WorkspaceSetup::seedWorkspaceSetupDefaultsIfNeeded(const UserProfile &user)
+{
+    if (!m_name.trimmed().isEmpty())
+        return;
+    updateWorkspaceSetupName(AccountFormRules::suggestedWorkspaceSetupName(user.displayName, user.email));
+}
+
+void WorkspaceSetup::receiveInvite(const QString &token)
+{
+    m_pendingInviteToken = token;
+    m_shouldAutoJoin = true;
+    applyPendingInvite();
+}
+
+bool WorkspaceSetup::applyPendingInvite()
+{
+    if (!m_pendingInviteToken)
+        return false;
+    updateWorkspaceSetupMode(WorkspaceSetupMode::join);
+    updateWorkspaceSetupJoinToken(*m_pendingInviteToken);
+    return true;
+}
+
+void WorkspaceSetup::joinPendingInviteIfDue()
+{
+    if (!m_shouldAutoJoin || !m_pendingInviteToken)
+        return;
+    m_shouldAutoJoin = false;
+    applyPendingInvite();
+    joinWorkspace();
+}
+
+void WorkspaceSetup::continueReceivedInvite()
+{
+    switch (m_host.appPhase()) {
+    case KavloAppPhase::bootstrapping:
+    case KavloAppPhase::authenticationRequired:
+        return;
+    case KavloAppPhase::profileCompletionRequired:
+        m_host.showToast(ToastState::after(QStringLiteral("Invite saved"),
+            QStringLiteral("Finish your profile to continue joining this workspace."),
+            QStringLiteral("link.badge.plus"), std::chrono::seconds(3)));
+        return;
+    case KavloAppPhase::workspaceSetupRequired:
+    case KavloAppPhase::ready:
+        joinWorkspace();
+        return;
+    case KavloAppPhase::failed:
+        m_host.showToast(ToastState::after(QStringLiteral("Invite saved"),
+            QStringLiteral("Retry startup or sign in again to finish joining the workspace."),
+            QStringLiteral("link.badge.plus"), std::chrono::seconds(5)));
+        return;
+    }
 }
 
 void WorkspaceSetup::resetWorkspaceSetupState(bool clearFields)

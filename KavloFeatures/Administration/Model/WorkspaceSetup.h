@@ -56,6 +56,20 @@ public:
     [[nodiscard]] bool shouldAutoJoinPendingWorkspaceInvite() const { return m_shouldAutoJoin; }
     void setShouldAutoJoinPendingWorkspaceInvite(bool value) { m_shouldAutoJoin = value; }
 
+    // Invites received through links (the sign-in gate's notice about one is the sign-in form's).
+    //! An invite link was opened: its token is kept, to be joined once, as soon as the phase
+    //! allows, and the join form shows it.
+    void receiveInvite(const QString &token);
+    //! Shows the pending invite in the join form (which clears the error line); false when none
+    //! waits.
+    bool applyPendingInvite();
+    //! Joins the pending invite when a link asked for it and no join of it was started since.
+    void joinPendingInviteIfDue();
+    //! What an invite just received does in the app's phase, after start-up: joined at once in the
+    //! setup gate or a ready workspace, and a toast says what is left at the profile gate and
+    //! after a failed start. It waits otherwise.
+    void continueReceivedInvite();
+
     [[nodiscard]] QString resolvedWorkspaceSetupSlug() const;
     [[nodiscard]] QString resolvedWorkspaceJoinToken() const;
     [[nodiscard]] bool canCreateWorkspace() const;
@@ -71,6 +85,10 @@ public:
 
     Q_INVOKABLE void createWorkspace();
     Q_INVOKABLE void joinWorkspace();
+
+    //! A new user's form offers the workspace name suggested from the profile while its name is
+    //! blank (the slug follows the name).
+    void seedWorkspaceSetupDefaultsIfNeeded(const UserProfile &user);
 
     //! Ends the in-flight mark and clears the error; with `clearFields`, back to an empty create form.
     void resetWorkspaceSetupState(bool clearFields);

@@ -1,7 +1,5 @@
 #include "KavloFeatures/Chat/Model/ChatEngineHost.h"
 
-#include "KavloCore/Foundation/KavloError.h"
-
 #include <QFile>
 #include <QThreadPool>
 
@@ -20,20 +18,6 @@ void ChatEngineHost::deleteStagedFiles(const QList<PendingComposerAttachmentDraf
                 QFile::remove(path);
         }
     });
-}
-
-void captureError(KavloTelemetry &telemetry, const std::exception_ptr &error, const QString &context,
-    const KavloTelemetryProperties &properties)
-{
-    if (!error)
-        return;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &exception) {
-        telemetry.capture(exception, context, properties);
-    } catch (...) {
-        telemetry.capture(KavloError(QString()), context, properties);
-    }
 }
 
 } // namespace kavlo

@@ -62,9 +62,4 @@ public:
     virtual void deleteStagedFiles(const QList<PendingComposerAttachmentDraft> &drafts);
 };
 
-//! Reports a stored error through the telemetry (which takes the error itself); a thrown value
-//! that is no `std::exception` is reported by its description, which is then empty.
-void captureError(KavloTelemetry &telemetry, const std::exception_ptr &error, const QString &context,
-    const KavloTelemetryProperties &properties);
-
 } // namespace kavlo

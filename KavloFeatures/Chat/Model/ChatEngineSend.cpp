@@ -465,7 +465,7 @@ void ChatEngine::handleSendFailure(const QUuid &localMessageID, const std::excep
     const PendingMessageSend send = *found;
     const QUuid cid = send.conversationID;
     if (!send.attachmentUploadDrafts.isEmpty()) {
-        captureError(m_host.telemetry(), error, QStringLiteral("message_attachment_upload_failed"),
+        m_host.telemetry().captureFailure(error, QStringLiteral("message_attachment_upload_failed"),
             { { QStringLiteral("workspace_id"), lowercaseUUIDString(send.workspaceID) },
                 { QStringLiteral("conversation_id"), lowercaseUUIDString(cid) },
                 { QStringLiteral("attachment_count"), QString::number(send.attachmentUploadDrafts.size()) } });

@@ -9,7 +9,6 @@
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Telemetry/KavloErrorIdentity.h"
 #include "KavloFeatures/Chat/Model/ChatEngineErrors.h"
-#include "KavloFeatures/Chat/Model/ChatEngineHost.h" // captureError
 #include "KavloFeatures/Chat/Model/ChatFailureClassifier.h"
 #include "KavloFeatures/Chat/Model/LiveUpdatesStream.h"
 #include "KavloFeatures/Shared/LiveUpdatesHost.h"
@@ -150,7 +149,7 @@ private:
         KavloTelemetryProperties properties = baseProperties(workspaceID);
         properties.insert(QStringLiteral("reason_code"), reasonCode);
         m_host.telemetry().track(QStringLiteral("realtime_stream_disconnected"), properties);
-        captureError(m_host.telemetry(), error,
+        m_host.telemetry().captureFailure(error,
             QStringLiteral("realtime_") + toRawValue(m_stream) + QStringLiteral("_stream_disconnected"), properties);
         if (!wasPaused)
             m_host.telemetry().track(QStringLiteral("realtime_fallback_started"), properties);

@@ -2,6 +2,7 @@
 
 #include "KavloCore/Async/GuardedMutation.h"
 #include "KavloCore/Services/ConversationRepository.h"
+#include "KavloFeatures/Chat/View/ChatScreenState.h"
 
 #include <QPointer>
 
@@ -29,11 +30,45 @@ QList<QUuid> listOf(const QSet<QUuid> &ids)
 
 } // namespace
 
-ChatSheets::ChatSheets(ChatEngine &engine, ChatViewHost &host, QObject *parent)
+ChatSheets::ChatSheets(ChatEngine &engine, ChatViewHost &host, const ChatScreenState &screen, QObject *parent)
     : QObject(parent)
     , m_engine(engine)
     , m_host(host)
+    , m_screen(screen)
 {
+}
+
+std::optional<ChatComposerSheet> ChatSheets::sheetForAFirstConversation() const
+{
+    if (m_host.isWorkspaceManager())
+        return ChatComposerSheet::newChannel();
+    if (!m_screen.directMessageCandidates().isEmpty())
+        return ChatComposerSheet::newDirectMessage();
+    return std::nullopt;
+}
+
+bool ChatSheets::canOpenChat() const
+{
+    return m_engine.conversations()->rowCount() > 0 || sheetForAFirstConversation().has_value();
+}
+
+void ChatSheets::openChat()
+{
+    if (m_host.appPhase() != KavloAppPhase::ready)
+        return;
+    if (m_engine.conversations()->rowCount() > 0) {
+        // A copy: selecting re-sorts and republishes the list the id would otherwise point into.
+        const QUuid first = m_engine.conversations()->conversations().first().id();
+        m_host.selectConversation(first, true);
+        return;
+    }
+    const std::optional<ChatComposerSheet> sheet = sheetForAFirstConversation();
+    if (!sheet)
+        return;
+    if (sheet->kind() == ChatComposerSheet::Kind::newChannel)
+        presentNewChannelComposer();
+    else
+        presentNewDirectMessageComposer();
 }
 
 std::optional<Conversation> ChatSheets::selectedConversation() const

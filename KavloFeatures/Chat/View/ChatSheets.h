@@ -15,6 +15,8 @@
 
 namespace kavlo {
 
+class ChatScreenState;
+
 // Only owners and admins (managers) create or edit channels; everyone opens direct messages. A
 // request runs to its end even when the sheet is dismissed meanwhile; its answer is applied only
 // while the workspace it was sent for is still selected, and the busy flag clears either way.
@@ -22,7 +24,8 @@ class ChatSheets final : public QObject {
     Q_OBJECT
 
 public:
-    ChatSheets(ChatEngine &engine, ChatViewHost &host, QObject *parent = nullptr);
+    //! `screen` lists whom a direct message can be opened with.
+    ChatSheets(ChatEngine &engine, ChatViewHost &host, const ChatScreenState &screen, QObject *parent = nullptr);
 
     // Fields the sheets bind to.
     std::optional<ChatComposerSheet> presentedChatComposerSheet;
@@ -48,6 +51,11 @@ public:
     [[nodiscard]] bool canSubmitEditedChannel() const;
     [[nodiscard]] bool canEditSelectedChannel() const;
     [[nodiscard]] bool canOpenDirectMessage() const;
+    //! The sheet that starts a first conversation: a new channel for a manager, else a direct
+    //! message while there is someone to write to.
+    [[nodiscard]] std::optional<ChatComposerSheet> sheetForAFirstConversation() const;
+    //! The dashboard's "open chat": a conversation is listed, or a first one can be started.
+    [[nodiscard]] bool canOpenChat() const;
 
     // Operations.
     void triggerNewChannelShortcut();
@@ -62,6 +70,9 @@ public:
     void createChannel();
     void updateChannel();
     void openDirectMessage();
+    //! In a ready workspace: selects the first listed conversation, else presents the sheet that
+    //! starts one (nothing when there is none).
+    void openChat();
 
     //! The workspace was cleared: the sheet closes and every field and error line resets.
     void workspaceCleared();
@@ -77,6 +88,7 @@ private:
 
     ChatEngine &m_engine;
     ChatViewHost &m_host;
+    const ChatScreenState &m_screen;
     TaskScope m_tasks;
 };
 

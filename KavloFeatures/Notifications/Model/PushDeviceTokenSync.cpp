@@ -19,6 +19,14 @@ void PushDeviceTokenSync::handleRegisteredRemoteNotificationDeviceToken(const QB
     schedulePushDeviceTokenSyncIfNeeded(true);
 }
 
+void PushDeviceTokenSync::handleRemoteNotificationRegistrationFailure(const std::exception_ptr &failure)
+{
+    if (!m_host.supportsNotifications())
+        return;
+    m_host.showToast(ToastState::after(QStringLiteral("Push registration failed"),
+        failureDescription(failure, somethingWentWrong), QStringLiteral("bell.slash"), std::chrono::seconds(8)));
+}
+
 void PushDeviceTokenSync::schedulePushDeviceTokenSyncIfNeeded(bool force)
 {
     m_pushDeviceTokenSyncTask.cancel();

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QUuid>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,6 +51,9 @@ public:
 
     //! Stores the token as lower-case hexadecimal and schedules a forced upload.
     void handleRegisteredRemoteNotificationDeviceToken(const QByteArray &deviceToken);
+    //! The system refused to register for pushes: while notifications are supported, a toast shows
+    //! the failure's description.
+    void handleRemoteNotificationRegistrationFailure(const std::exception_ptr &failure);
     //! Cancels the running upload and starts a new one.
     void schedulePushDeviceTokenSyncIfNeeded(bool force);
     //! Uploads the token when the live backend can take it and something changed (or `force`).

@@ -59,6 +59,12 @@ private Q_SLOTS:
             summary(KavloServiceMode::liveScaffold), QStringLiteral("Booting with the configured Supabase services."));
     }
 
+    void serviceModeTelemetryNames()
+    {
+        QCOMPARE(telemetryName(KavloServiceMode::preview), QStringLiteral("preview"));
+        QCOMPARE(telemetryName(KavloServiceMode::liveScaffold), QStringLiteral("live_scaffold"));
+    }
+
     void scaffoldSessionMode_data()
     {
         QTest::addColumn<std::optional<QString>>("value");

@@ -1,5 +1,6 @@
 #include "KavloCore/Domain/TaskDraft.h"
 #include "KavloCore/Foundation/KavloError.h"
+#include "KavloFeatures/Dashboard/Model/DashboardScreenContext.h"
 #include "tests/KavloFeatures/Support/ForwardingTaskRepository.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/support/KavloTest.h"
@@ -235,8 +236,8 @@ private slots:
         SourceHarness harness;
         KavloAppModel &model = harness.make();
         harness.bootstrap();
-        QVERIFY(model.canOpenChatFromDashboard());
-        model.openChatFromDashboard();
+        QVERIFY(model.dashboardScreenContext()->canOpenChatFromDashboard());
+        model.dashboardScreenContext()->openChatFromDashboard();
         QCOMPARE(model.selection(),
             SidebarSelection::conversation(model.chat().conversations()->conversations().first().id()));
         QCOMPARE(model.chat().conversations()->conversations().first().unreadCount, 0);

@@ -115,6 +115,65 @@ private slots:
         QCOMPARE(form.authEmail(), QStringLiteral("a@b.c"));
     }
 
+    void eachResetForgetsItsOwnFields_data()
+    {
+        // Each field is a letter: m mode (sign-up), e e-mail, p password, c its confirmation, k the
+        // pasted link, r the error line, n the notice, a signing in, s resending, l completing a
+        // link, w awaiting a confirmation. "kept" lists what the reset leaves as it was.
+        QTest::addColumn<QString>("reset");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("a new start-up run") << "run"
+                                            << "mepckal";
+        QTest::newRow("a sign-out") << "signOut"
+                                    << "e";
+        QTest::newRow("another backend") << "backend"
+                                         << "mepcas";
+        QTest::newRow("an invite waits") << "invite"
+                                         << "epckraslw";
+    }
+
+    void eachResetForgetsItsOwnFields()
+    {
+        QFETCH(QString, reset);
+        QFETCH(QString, kept);
+        AuthenticationForm form(hostWhereSignIn(true));
+        form.setAuthenticationMode(AuthenticationMode::signUp);
+        form.setAuthEmail(QStringLiteral("a@b.c"));
+        form.setAuthPassword(QStringLiteral("pw"));
+        form.setAuthPasswordConfirmation(QStringLiteral("pw"));
+        form.setAuthConfirmationLink(QStringLiteral("link"));
+        form.setAuthErrorMessage(QStringLiteral("Error."));
+        form.setAuthNoticeMessage(QStringLiteral("Notice."));
+        form.setIsAuthenticating(true);
+        form.setIsResendingSignUpConfirmation(true);
+        form.setIsCompletingAuthenticationLink(true);
+        form.setIsAwaitingSignUpConfirmation(true);
+        if (reset == u"run")
+            form.resetForNewRun();
+        else if (reset == u"signOut")
+            form.resetForSignOut();
+        else if (reset == u"backend")
+            form.resetForNewBackend();
+        else
+            form.showInviteSavedNotice();
+        const auto keeps = [&](char field) { return kept.contains(QLatin1Char(field)); };
+        QCOMPARE(form.authenticationMode(), keeps('m') ? AuthenticationMode::signUp : AuthenticationMode::signIn);
+        QCOMPARE(form.authEmail(), QStringLiteral("a@b.c"));
+        QCOMPARE(form.authPassword(), keeps('p') ? QStringLiteral("pw") : QString());
+        QCOMPARE(form.authPasswordConfirmation(), keeps('c') ? QStringLiteral("pw") : QString());
+        QCOMPARE(form.authConfirmationLink(), keeps('k') ? QStringLiteral("link") : QString());
+        QCOMPARE(form.authErrorMessage(), keeps('r') ? std::optional(QStringLiteral("Error.")) : std::nullopt);
+        if (reset == u"invite")
+            QCOMPARE(form.authNoticeMessage(),
+                std::optional(QStringLiteral("Invite saved. Sign in to join this workspace on this computer.")));
+        else
+            QCOMPARE(form.authNoticeMessage(), std::nullopt);
+        QCOMPARE(form.isAuthenticating(), keeps('a'));
+        QCOMPARE(form.isResendingSignUpConfirmation(), keeps('s'));
+        QCOMPARE(form.isCompletingAuthenticationLink(), keeps('l'));
+        QCOMPARE(form.isAwaitingSignUpConfirmation(), keeps('w'));
+    }
+
     void anEmptyLineDiffersFromNoLine()
     {
         AuthenticationForm form(hostWhereSignIn(true));

@@ -283,6 +283,20 @@ private slots:
         QCOMPARE(form.profileDisplayName(), QString());
         QCOMPARE(form.profileEmail(), QString());
     }
+
+    void aNewSessionEndsTheSaveStateAndKeepsTheDrafts()
+    {
+        FormFixture fixture;
+        ProfileDraftForm &form = fixture.form;
+        fixture.signIn(storedProfile());
+        form.updateRoleTitle(QStringLiteral("Lead"));
+        form.setIsSavingProfile(true);
+        form.setProfileSaveErrorMessage(QStringLiteral("Offline."));
+        form.resetSaveState();
+        QVERIFY(!form.isSavingProfile());
+        QCOMPARE(form.profileSaveErrorMessage(), std::nullopt);
+        QCOMPARE(form.profileRoleTitle(), QStringLiteral("Lead"));
+    }
 };
 
 KAVLO_TEST(ProfileDraftFormTest)

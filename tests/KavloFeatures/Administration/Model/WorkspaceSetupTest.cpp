@@ -259,6 +259,89 @@ private slots:
         QCOMPARE(fromRawValue<WorkspaceSetupMode>(u"join"), WorkspaceSetupMode::join);
         QVERIFY(!fromRawValue<WorkspaceSetupMode>(u"Join"));
     }
+
+    void aNewUserIsOfferedANameOnlyWhileTheFieldIsBlank()
+    {
+        SetupFixture f;
+        f.setup.seedWorkspaceSetupDefaultsIfNeeded(*f.host.user);
+        QCOMPARE(f.setup.workspaceSetupName(), QStringLiteral("Ada's Workspace"));
+        f.setup.updateWorkspaceSetupName(QStringLiteral("Acme"));
+        f.setup.seedWorkspaceSetupDefaultsIfNeeded(profile(QUuid::createUuid(), QStringLiteral("Bo")));
+        QCOMPARE(f.setup.workspaceSetupName(), QStringLiteral("Acme"));
+        f.setup.updateWorkspaceSetupName(QStringLiteral("   "));
+        f.setup.seedWorkspaceSetupDefaultsIfNeeded(profile(QUuid::createUuid(), QStringLiteral("Bo")));
+        QCOMPARE(f.setup.workspaceSetupName(), QStringLiteral("Bo's Workspace"));
+    }
+
+    void aReceivedInviteIsShownAndJoinedOnce()
+    {
+        SetupFixture f;
+        QVERIFY(!f.setup.applyPendingInvite()); // none waits
+        QCOMPARE(f.setup.workspaceSetupMode(), WorkspaceSetupMode::create);
+        f.setup.joinPendingInviteIfDue();
+        f.setup.createWorkspace(); // refused: the error line shows
+        QVERIFY(f.setup.workspaceSetupErrorMessage());
+
+        f.setup.receiveInvite(validToken);
+        QCOMPARE(f.setup.pendingWorkspaceInviteToken(), validToken);
+        QVERIFY(f.setup.shouldAutoJoinPendingWorkspaceInvite());
+        QCOMPARE(f.setup.workspaceSetupMode(), WorkspaceSetupMode::join);
+        QCOMPARE(f.setup.workspaceSetupJoinToken(), validToken);
+        QVERIFY(!f.setup.workspaceSetupErrorMessage());
+
+        f.setup.updateWorkspaceSetupMode(WorkspaceSetupMode::create);
+        f.setup.joinPendingInviteIfDue(); // shows the invite again, then joins it
+        QCOMPARE(f.setup.workspaceSetupMode(), WorkspaceSetupMode::join);
+        QVERIFY(!f.setup.shouldAutoJoinPendingWorkspaceInvite());
+        runPendingTurns();
+        QCOMPARE(f.host.workspaceRepo->joinTokens, QStringList { validToken });
+        f.host.workspaceRepo->joined.next()->fail(failure(QStringLiteral("Invite not found.")));
+        f.setup.joinPendingInviteIfDue(); // tried once already
+        runPendingTurns();
+        QCOMPARE(f.host.workspaceRepo->joinTokens.size(), 1);
+        QCOMPARE(f.setup.pendingWorkspaceInviteToken(), validToken); // kept for a join by hand
+    }
+
+    void aReceivedInviteGoesOnAsThePhaseAllows_data()
+    {
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<bool>("joins");
+        QTest::addColumn<QString>("toast"); // the detail; empty for none
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("starting") << int(KavloAppPhase::bootstrapping) << false << QString() << 0;
+        QTest::newRow("sign-in gate") << int(KavloAppPhase::authenticationRequired) << false << QString() << 0;
+        QTest::newRow("profile gate") << int(KavloAppPhase::profileCompletionRequired) << false
+                                      << QStringLiteral("Finish your profile to continue joining this workspace.") << 3;
+        QTest::newRow("setup gate") << int(KavloAppPhase::workspaceSetupRequired) << true << QString() << 0;
+        QTest::newRow("ready") << int(KavloAppPhase::ready) << true << QString() << 0;
+        QTest::newRow("failed start") << int(KavloAppPhase::failed) << false
+                                      << QStringLiteral(
+                                             "Retry startup or sign in again to finish joining the workspace.")
+                                      << 5;
+    }
+
+    void aReceivedInviteGoesOnAsThePhaseAllows()
+    {
+        QFETCH(int, phase);
+        QFETCH(bool, joins);
+        QFETCH(QString, toast);
+        QFETCH(int, seconds);
+        SetupFixture f;
+        f.host.phase = KavloAppPhase(phase);
+        f.setup.receiveInvite(validToken);
+        f.setup.continueReceivedInvite();
+        runPendingTurns();
+        QCOMPARE(f.host.workspaceRepo->joinTokens, joins ? QStringList { validToken } : QStringList {});
+        if (toast.isEmpty()) {
+            QVERIFY(!f.host.currentToast);
+        } else {
+            QCOMPARE(f.host.currentToast,
+                ToastState::after(QStringLiteral("Invite saved"), toast, QStringLiteral("link.badge.plus"),
+                    std::chrono::seconds(seconds)));
+        }
+        // A join started here still leaves the automatic one for a later start-up to retry.
+        QVERIFY(f.setup.shouldAutoJoinPendingWorkspaceInvite());
+    }
 };
 
 KAVLO_TEST(WorkspaceSetupTest)

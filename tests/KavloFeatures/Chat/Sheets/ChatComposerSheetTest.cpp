@@ -1,6 +1,7 @@
 // The channel and direct-message sheets over the model's sheet state.
 
 #include "KavloFeatures/Chat/Sheets/ChatComposerSheetModel.h"
+#include "KavloFeatures/Chat/View/ChatScreenState.h"
 #include "KavloFeatures/Chat/View/ChatSheets.h"
 #include "tests/KavloFeatures/Chat/View/ChatViewFixture.h"
 #include "tests/KavloFeatures/Support/SheetTestSupport.h"
@@ -59,7 +60,8 @@ Item {
 )";
 
 struct SheetsFixture : test::chat::ChatViewFixture {
-    ChatSheets sheets { *engine, view };
+    ChatScreenState screen { *engine, view, clock };
+    ChatSheets sheets { *engine, view, screen };
     test::chat::RecordingChatContext context { ChatScreenParts { .engine = engine.get(), .sheets = &sheets } };
     SheetWindow window;
     ChatComposerSheetModel *composer = nullptr;

@@ -2,6 +2,7 @@
 
 #include "KavloFeatures/Chat/View/ChatSheets.h"
 
+#include "KavloFeatures/Chat/View/ChatScreenState.h"
 #include "tests/KavloFeatures/Chat/View/ChatViewFixture.h"
 #include "tests/support/KavloTest.h"
 
@@ -16,7 +17,8 @@ using namespace kavlo::test::chat;
 namespace {
 
 struct SheetsFixture : ChatViewFixture {
-    ChatSheets sheets { *engine, view };
+    ChatScreenState screen { *engine, view, clock };
+    ChatSheets sheets { *engine, view, screen };
 
     Conversation channel(const QString &name, bool isPrivate, QList<QUuid> participants = {})
     {
@@ -31,6 +33,51 @@ class ChatSheetsTest final : public QObject {
     Q_OBJECT
 
 private slots:
+    void openingAChatFromTheDashboard_data()
+    {
+        QTest::addColumn<bool>("listed"); // the workspace has conversations
+        QTest::addColumn<bool>("manager");
+        QTest::addColumn<bool>("someoneElse"); // a member besides the signed-in user
+        QTest::addColumn<bool>("ready");
+        QTest::addColumn<QString>("opens"); // "first", "channel", "direct" or "" for nothing
+        QTest::addColumn<bool>("can");
+        QTest::newRow("listed") << true << false << false << true << u"first"_qs << true;
+        QTest::newRow("none, a manager") << false << true << false << true << u"channel"_qs << true;
+        QTest::newRow("none, a member with others") << false << false << true << true << u"direct"_qs << true;
+        QTest::newRow("none, a member alone") << false << false << false << true << QString() << false;
+        QTest::newRow("not ready") << true << true << true << false << QString() << true;
+    }
+
+    void openingAChatFromTheDashboard()
+    {
+        QFETCH(bool, listed);
+        QFETCH(bool, manager);
+        QFETCH(bool, someoneElse);
+        QFETCH(bool, ready);
+        QFETCH(QString, opens);
+        QFETCH(bool, can);
+        SheetsFixture f;
+        if (!listed)
+            f.engine->installWorkspace(ChatWorkspaceSnapshot { f.workspace, {}, {}, {} });
+        f.view.manager = manager;
+        f.view.memberList = { profile(u"Me"_qs, u"@me"_qs, *f.host.userID) };
+        if (someoneElse)
+            f.view.memberList.append(profile(u"Ada"_qs, u"@ada"_qs));
+        f.host.phase = ready ? KavloAppPhase::ready : KavloAppPhase::bootstrapping;
+        QCOMPARE(f.sheets.canOpenChat(), can);
+        f.sheets.openChat();
+        const QUuid first = listed ? f.engine->conversations()->conversations().first().id() : QUuid();
+        QList<std::pair<QUuid, bool>> selected;
+        if (opens == u"first")
+            selected.append({ first, true });
+        QCOMPARE(f.view.selections, selected);
+        const std::optional<ChatComposerSheet> shown = f.sheets.presentedChatComposerSheet;
+        QCOMPARE(shown.has_value(), opens == u"channel" || opens == u"direct");
+        if (shown)
+            QCOMPARE(shown->kind(),
+                opens == u"channel" ? ChatComposerSheet::Kind::newChannel : ChatComposerSheet::Kind::newDirectMessage);
+    }
+
     void newChannelRefusals_data()
     {
         QTest::addColumn<QString>("name");

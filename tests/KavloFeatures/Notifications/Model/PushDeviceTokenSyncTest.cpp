@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+#include <stdexcept>
+
 namespace PushDeviceTokenSyncSuite {
 
 using namespace kavlo;
@@ -47,11 +49,12 @@ private slots:
         registrar = std::make_shared<RecordingRegistrar>();
         liveMode = true;
         pushEnabled = true;
+        notificationsSupported = true;
         workspaceID = QUuid::createUuid();
         toasts.clear();
         sync = std::make_unique<PushDeviceTokenSync>(PushDeviceTokenSync::Host {
             [this] { return liveMode; },
-            [] { return true; },
+            [this] { return notificationsSupported; },
             [this] { return workspaceID; },
             [this] { return pushEnabled; },
             [this] { return std::static_pointer_cast<LiveNotificationControls>(registrar); },
@@ -140,6 +143,38 @@ private slots:
         QCOMPARE(sync->lastSyncedPushDeviceTokenSignature(), std::nullopt);
     }
 
+    void aRefusedRegistrationShowsWhy_data()
+    {
+        QTest::addColumn<bool>("supported");
+        QTest::addColumn<int>("thrown"); // 0 a KavloError, 1 another standard exception, 2 anything else
+        QTest::addColumn<QString>("detail"); // empty: no toast
+        QTest::newRow("kavlo error") << true << 0 << QStringLiteral("No push service.");
+        QTest::newRow("standard exception") << true << 1 << QStringLiteral("denied");
+        QTest::newRow("anything else") << true << 2 << QStringLiteral("Something went wrong.");
+        QTest::newRow("notifications unsupported") << false << 0 << QString();
+    }
+
+    void aRefusedRegistrationShowsWhy()
+    {
+        QFETCH(bool, supported);
+        QFETCH(int, thrown);
+        QFETCH(QString, detail);
+        const std::exception_ptr failure = thrown == 0
+            ? std::make_exception_ptr(KavloError(QStringLiteral("No push service.")))
+            : thrown == 1 ? std::make_exception_ptr(std::runtime_error("denied"))
+                          : std::make_exception_ptr(7);
+        notificationsSupported = supported;
+        sync->handleRemoteNotificationRegistrationFailure(failure);
+        QCOMPARE(toasts.size(), detail.isEmpty() ? 0 : 1);
+        if (!detail.isEmpty()) {
+            QCOMPARE(toasts[0].title, QStringLiteral("Push registration failed"));
+            QCOMPARE(toasts[0].detail, detail);
+            QCOMPARE(toasts[0].symbol, QStringLiteral("bell.slash"));
+            QCOMPARE(toasts[0].dismissBehavior, ToastDismissBehavior::after(std::chrono::seconds(8)));
+        }
+        QVERIFY(registrar->calls.isEmpty());
+    }
+
     void aRescheduledUploadEndsSilently()
     {
         sync->handleRegisteredRemoteNotificationDeviceToken(QByteArray("\x0f", 1));
@@ -168,6 +203,7 @@ private:
     std::unique_ptr<PushDeviceTokenSync> sync;
     bool liveMode = true;
     bool pushEnabled = true;
+    bool notificationsSupported = true;
     std::optional<QUuid> workspaceID;
     QList<ToastState> toasts;
 };
