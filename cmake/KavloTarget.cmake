@@ -27,10 +27,11 @@ if(KAVLO_USE_LLD)
 endif()
 if(KAVLO_USE_LLD AND KAVLO_LLD_WORKS)
     add_link_options(-fuse-ld=lld)
-    # An optimised program lays out the functions that run at start-up next to each other (see
-    # KavloApp/CMakeLists.txt); the linker moves code a section at a time, so each function gets a
-    # section of its own. Debug builds keep the compiler's default.
-    add_compile_options($<$<NOT:$<CONFIG:Debug>>:-ffunction-sections>)
+    # An optimised program lays out the functions that run at start-up next to each other, and the
+    # compiled QML documents start-up loads likewise (see KavloApp/CMakeLists.txt); the linker moves
+    # code and data a section at a time, so each function and each variable gets a section of its
+    # own. Debug builds keep the compiler's default.
+    add_compile_options($<$<NOT:$<CONFIG:Debug>>:-ffunction-sections> $<$<NOT:$<CONFIG:Debug>>:-fdata-sections>)
 endif()
 
 # kavlo_collect_sources(<out-var> <dir>): every .cpp/.h under a module folder. Modules are laid out

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Rewrites KavloApp/startup-functions.txt: the program's own functions that run from its start to
 # its first frame showing the loaded workspace (preview backend, offscreen, the start-up probe that
-# the start-up benchmark reads), one mangled name a line, in the order the profile first names them.
-# An optimised link lays these functions out next to each other (see KavloApp/CMakeLists.txt), so
-# start-up maps a compact run of the program's code instead of pages all over it.
+# the start-up benchmark reads), one mangled name a line, in the order the profile first names them,
+# followed by the compiled data of the QML documents start-up loads (qmlcachegen's `qmlData`, one
+# variable per document). An optimised link lays these out next to each other (see
+# KavloApp/CMakeLists.txt), so start-up maps a compact run of the program's code and data instead of
+# pages all over it.
 #
 #   bash scripts/update-startup-functions.sh <optimised build folder, e.g. build/release>
 #
@@ -41,4 +43,22 @@ awk -v program="$(readlink -f "$program")" '
     }
 ' "$work/profile" >"$list"
 
-echo "$(wc -l <"$list") functions written to $list"
+functions=$(wc -l <"$list")
+
+# The documents start-up loads, as the QML engine names them while it resolves their types: a second
+# run, at full speed, with the import log on. Each document's compiled data is the variable
+# QmlCacheGeneratedCode::_qt_qml_<its path under qrc:/qt/qml, "/" and "." as "_">::qmlData.
+QT_QPA_PLATFORM=offscreen KAVLO_STARTUP_PROBE=1 KAVLO_INSTANCE_SOCKET="kavlo-startup-documents-$$" \
+    QT_LOGGING_RULES="qt.qml.import=true" timeout 300 "$program" >"$work/documents-output" 2>"$work/documents-log"
+grep -q '^workspace-shown$' "$work/documents-output" || {
+    echo "update-startup-functions.sh: the program did not show its loaded workspace with the import log on" >&2
+    exit 1
+}
+grep -o 'qrc:/qt/qml/[A-Za-z0-9_/.]*\.qml' "$work/documents-log" | sort -u \
+    | sed -e 's|^qrc:/qt/qml/||' -e 's|[/.]|_|g' -e 's|^|_qt_qml_|' >"$work/documents"
+nm --defined-only "$program" | awk '{ print $NF }' | grep 'QmlCacheGeneratedCode.*qmlData' >"$work/data" || true
+awk 'NR == FNR { wanted[$0] = 1; next }
+    { if (match($0, /_qt_qml_[A-Za-z0-9_]*_qml/) && (substr($0, RSTART, RLENGTH) in wanted)) print }
+' "$work/documents" "$work/data" >>"$list"
+
+echo "$functions functions and $(($(wc -l <"$list") - functions)) QML documents' data written to $list"

@@ -1,11 +1,13 @@
 #include "KavloCore/Foundation/LocaleDateFormat.h"
 
+#include "KavloCore/Foundation/LocaleDateICU.h"
+
+#include <QDateTime>
+
 #include <map>
 #include <tuple>
 #include <unicode/datefmt.h>
-#include <unicode/dtptngen.h>
 #include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <utility>
 
@@ -21,6 +23,12 @@ QString fromICU(const icu::UnicodeString &text)
 icu::UnicodeString toICU(const QString &text)
 {
     return icu::UnicodeString(reinterpret_cast<const char16_t *>(text.utf16()), int32_t(text.size()));
+}
+
+// The tag ICU knows the locale by, as icuLocale() reads it.
+std::string languageTag(const QLocale &locale)
+{
+    return locale.language() == QLocale::C ? std::string("en-US-u-va-posix") : locale.bcp47Name().toStdString();
 }
 
 icu::Locale icuLocale(const QLocale &locale)
@@ -55,9 +63,10 @@ QString formatted(const icu::DateFormat *format, Timestamp time)
 
 } // namespace
 
-LocaleDateFormat::LocaleDateFormat(const QLocale &locale, const QTimeZone &zone)
+LocaleDateFormat::LocaleDateFormat(const QLocale &locale, const QTimeZone &zone, Source source)
     : m_locale(locale)
     , m_zone(zone)
+    , m_source(source)
 {
 }
 
@@ -67,34 +76,41 @@ bool LocaleDateFormat::isValid() const
         m_built = true;
         build();
     }
-    return m_date && m_time;
+    return m_table || (m_date && m_time);
 }
 
 void LocaleDateFormat::build() const
 {
-    const icu::Locale where = icuLocale(m_locale);
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(where, status));
-    if (U_FAILURE(status))
-        return;
-    // The pattern for these three fields as the locale writes them: no fixed pattern gives every
-    // locale's order, separators and month words ("d. MMM y" in German, "y年M月d日" in Japanese).
-    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(u"yMMMd"), status);
-    if (U_FAILURE(status))
-        return;
-    auto date = std::make_unique<icu::SimpleDateFormat>(pattern, where, status);
-    std::unique_ptr<icu::DateFormat> time(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, where));
-    if (U_FAILURE(status) || !time)
+    if (m_source == Source::tableOrICU) {
+        m_table = localeDateTableEntry(languageTag(m_locale));
+        if (m_table) {
+            m_dateTimeGlue = QString::fromUtf16(m_table->dateTimeGlue.data(), qsizetype(m_table->dateTimeGlue.size()));
+            return;
+        }
+    }
+    localedate::ICUFormats formats = localedate::abbreviatedICUFormats(icuLocale(m_locale));
+    if (!formats.date || !formats.time)
         return;
     const std::unique_ptr<icu::TimeZone> icuZone = icuTimeZone(m_zone);
-    date->setTimeZone(*icuZone);
-    time->setTimeZone(*icuZone);
-    m_dateTimeGlue = fromICU(generator->getDateTimeFormat());
-    if (!m_dateTimeGlue.contains(u"{0}") || !m_dateTimeGlue.contains(u"{1}"))
-        m_dateTimeGlue = QStringLiteral("{1}, {0}");
-    m_date = std::move(date);
-    m_time = std::move(time);
+    formats.date->setTimeZone(*icuZone);
+    formats.time->setTimeZone(*icuZone);
+    m_dateTimeGlue = fromICU(formats.dateTimeGlue);
+    m_date = std::move(formats.date);
+    m_time = std::move(formats.time);
+}
+
+// The table's pattern written for the wall clock in the zone (UTC when the zone is not valid, as
+// ICU reads a zone it does not know).
+QString LocaleDateFormat::fromTable(std::u16string_view pattern, Timestamp time) const
+{
+    // Rounded down, as ICU counts a moment before 1970.
+    const std::int64_t micros = time.microsecondsSinceEpoch();
+    const qint64 milliseconds = micros >= 0 ? micros / 1000 : -((-micros + 999) / 1000);
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(milliseconds, m_zone.isValid() ? m_zone : QTimeZone::utc());
+    const localedate::Fields fields { local.date().year(), local.date().month(), local.date().day(),
+        local.time().hour(), local.time().minute() };
+    const std::u16string text = localedate::write(pattern, fields, m_table->words);
+    return QString::fromUtf16(text.data(), qsizetype(text.size()));
 }
 
 LocaleDateFormat::~LocaleDateFormat() = default;
@@ -103,6 +119,8 @@ QString LocaleDateFormat::abbreviatedDate(Timestamp time) const
 {
     if (!isValid())
         return {};
+    if (m_table)
+        return fromTable(m_table->datePattern, time);
     icu::UnicodeString text;
     m_date->format(icuDate(time), text);
     return fromICU(text);
@@ -112,6 +130,8 @@ QString LocaleDateFormat::shortTime(Timestamp time) const
 {
     if (!isValid())
         return {};
+    if (m_table)
+        return fromTable(m_table->timePattern, time);
     icu::UnicodeString text;
     m_time->format(icuDate(time), text);
     return fromICU(text);

@@ -2,6 +2,7 @@
 //! Dates and times as the reader's locale writes them, from ICU's patterns for a set of fields:
 //! QLocale has no such lookup, only its fixed long and short formats.
 
+#include "KavloCore/Foundation/LocaleDateTable.h"
 #include "KavloCore/Foundation/Timestamp.h"
 
 #include <QLocale>
@@ -9,6 +10,7 @@
 #include <QTimeZone>
 
 #include <memory>
+#include <optional>
 #include <unicode/uversion.h>
 
 // ICU's namespace is versioned; its own macros name it.
@@ -21,10 +23,17 @@ namespace kavlo {
 // Building ICU's formats loads its date machinery (several megabytes of its code and locale data,
 // calendars, zones and number formats) and costs far more than formatting with them: keep one where
 // many values are written. They are built with the first date written, not when the object is
-// made, so a screen's helper made at start-up costs nothing until it shows a date. One thread only.
+// made, so a screen's helper made at start-up costs nothing until it shows a date. The abbreviated
+// date and the short time of most locales need no ICU at all: the build read their patterns and
+// words from ICU into a table (LocaleDateTable), and the wall clock comes from the QTimeZone. One
+// thread only.
 class LocaleDateFormat final {
 public:
-    LocaleDateFormat(const QLocale &locale, const QTimeZone &zone);
+    //! Where the abbreviated date and the short time come from: the build's table where it holds the
+    //! locale, else ICU; or ICU always (the table's check against ICU).
+    enum class Source { tableOrICU, icu };
+
+    LocaleDateFormat(const QLocale &locale, const QTimeZone &zone, Source source = Source::tableOrICU);
     LocaleDateFormat(const LocaleDateFormat &) = delete;
     LocaleDateFormat &operator=(const LocaleDateFormat &) = delete;
     ~LocaleDateFormat();
@@ -57,8 +66,14 @@ private:
     //! The format of one of ICU's date styles, built on first use; null without one.
     [[nodiscard]] const icu::DateFormat *styleFormat(int style) const;
 
+    [[nodiscard]] QString fromTable(std::u16string_view pattern, Timestamp time) const;
+
     QLocale m_locale;
     QTimeZone m_zone;
+    Source m_source;
+    // The locale's entry of the build's table, found by the first isValid(); ICU's formats are then
+    // never built for these texts.
+    mutable std::optional<LocaleDateTableEntry> m_table;
     // Built once, by the first isValid() (which every text asks first).
     mutable bool m_built = false;
     mutable std::unique_ptr<icu::DateFormat> m_date;

@@ -3,6 +3,8 @@
 
 #include "KavloCore/Foundation/LocaleDateFormat.h"
 
+#include "KavloCore/Foundation/LocaleDatePattern.h"
+#include "KavloCore/Foundation/LocaleDateTable.h"
 #include "tests/support/KavloTest.h"
 
 #include <QDateTime>
@@ -88,6 +90,118 @@ private slots:
         QCOMPARE(format.fullDate(moment), full);
         QCOMPARE(format.mediumDate(moment), medium);
         QCOMPARE(format.fullDate(moment), full);
+    }
+
+    // Most locales write their abbreviated date and short time from the build's table, without ICU:
+    // every text must be the one ICU's own formats write, in every zone, also on the hours a zone's
+    // clock moves.
+    void theTableWritesWhatICUWrites_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::newRow("UTC") << QByteArray("UTC");
+        QTest::newRow("Berlin") << QByteArray("Europe/Berlin");
+        QTest::newRow("New York") << QByteArray("America/New_York");
+        QTest::newRow("Kolkata, half an hour off") << QByteArray("Asia/Kolkata");
+        QTest::newRow("Auckland, across the date line") << QByteArray("Pacific/Auckland");
+    }
+    void theTableWritesWhatICUWrites()
+    {
+        QFETCH(QByteArray, zone);
+        const QTimeZone timeZone(zone);
+        QVERIFY(timeZone.isValid());
+        const auto at = [](int year, int month, int day, int hour, int minute) {
+            return Timestamp::fromDateTime(QDateTime(QDate(year, month, day), QTime(hour, minute), QTimeZone::utc()));
+        };
+        // Midnight and noon, one- and two-digit days and hours, both clock changes of the northern
+        // and the southern zones, a year before 2000 and a day before 1970.
+        const QList<Timestamp> moments { at(2026, 12, 10, 8, 5), at(2026, 1, 1, 0, 0), at(2026, 6, 9, 12, 0),
+            at(2026, 3, 8, 6, 59), at(2026, 3, 8, 7, 0), at(2026, 3, 29, 0, 59), at(2026, 3, 29, 1, 0),
+            at(2026, 10, 25, 0, 59), at(2026, 10, 25, 1, 0), at(2026, 4, 4, 13, 59), at(2026, 4, 4, 14, 0),
+            at(2026, 9, 26, 13, 59), at(2026, 9, 26, 14, 0), at(1999, 11, 30, 23, 30), at(1969, 12, 31, 23, 59) };
+        QList<QLocale> locales
+            = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+        locales.append(QLocale::c());
+        int fromTable = 0;
+        for (const QLocale &locale : std::as_const(locales)) {
+            const LocaleDateFormat table(locale, timeZone);
+            const LocaleDateFormat icu(locale, timeZone, LocaleDateFormat::Source::icu);
+            QCOMPARE(table.isValid(), icu.isValid());
+            fromTable += localeDateTableEntry(locale.bcp47Name().toStdString()).has_value() ? 1 : 0;
+            for (const Timestamp moment : moments) {
+                const QString where = locale.name() + u' ' + locale.bcp47Name() + u' '
+                    + QDateTime::fromMSecsSinceEpoch(moment.microsecondsSinceEpoch() / 1000, timeZone)
+                          .toString(Qt::ISODate);
+                QVERIFY2(table.abbreviatedDate(moment) == icu.abbreviatedDate(moment), qPrintable(where));
+                QVERIFY2(table.shortTime(moment) == icu.shortTime(moment), qPrintable(where));
+                QVERIFY2(table.abbreviatedDateAndShortTime(moment) == icu.abbreviatedDateAndShortTime(moment),
+                    qPrintable(where));
+            }
+        }
+        // The table holds most of the locales Qt knows, else the program builds ICU's formats again.
+        QVERIFY2(fromTable > locales.size() / 2, qPrintable(QString::number(fromTable)));
+    }
+
+    void theTableHoldsTheLocalesPatterns_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("time");
+        QTest::newRow("English") << u"en"_qs << u"MMM d, y"_qs << u"h:mm\u202Fa"_qs;
+        QTest::newRow("the POSIX locale, Qt's C") << u"en-US-u-va-posix"_qs << u"MMM d, y"_qs << u"h:mm\u202Fa"_qs;
+        QTest::newRow("German") << u"de"_qs << u"d. MMM y"_qs << u"HH:mm"_qs;
+        QTest::newRow("Japanese") << u"ja"_qs << u"y年M月d日"_qs << u"H:mm"_qs;
+        QTest::newRow("British English") << u"en-GB"_qs << u"d MMM y"_qs << u"HH:mm"_qs;
+    }
+    void theTableHoldsTheLocalesPatterns()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QString, date);
+        QFETCH(QString, time);
+        const std::optional<LocaleDateTableEntry> entry = localeDateTableEntry(tag.toStdString());
+        QVERIFY(entry);
+        const auto text
+            = [](std::u16string_view view) { return QString::fromUtf16(view.data(), qsizetype(view.size())); };
+        QCOMPARE(text(entry->datePattern), date);
+        QCOMPARE(text(entry->timePattern), time);
+        QVERIFY(!localeDateTableEntry("no-such-tag"));
+        QVERIFY(!localeDateTableEntry(""));
+    }
+
+    // Fields as ICU reads a pattern: runs of letters, quoted text and '' as one quote.
+    void writesPatternFields_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("German date") << u"d. MMM y"_qs << 9 << u"5. Feb. 2007"_qs;
+        QTest::newRow("padded numbers, two-digit year") << u"dd.MM.yy"_qs << 9 << u"05.02.07"_qs;
+        QTest::newRow("quoted words and a quote")
+            << u"d 'de' MMM 'o''clock' ''y''"_qs << 9 << u"5 de Feb. o'clock '2007'"_qs;
+        QTest::newRow("noon, twelve-hour") << u"h:mm a"_qs << 12 << u"12:04 nm."_qs;
+        QTest::newRow("midnight, twelve-hour") << u"hh:mm a"_qs << 0 << u"12:04 vm."_qs;
+        QTest::newRow("midnight, zero-based") << u"K:mm"_qs << 0 << u"0:04"_qs;
+        QTest::newRow("midnight, one-based day") << u"kk:mm"_qs << 0 << u"24:04"_qs;
+        QTest::newRow("evening, 24 hours") << u"HH:mm"_qs << 21 << u"21:04"_qs;
+        QTest::newRow("a field it does not write") << u"EEE d MMM"_qs << 9 << QString();
+        QTest::newRow("the full month name") << u"d MMMM y"_qs << 9 << QString();
+    }
+    void writesPatternFields()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(int, hour);
+        QFETCH(QString, text);
+        const std::u16string months[] = { u"Jan.", u"Feb.", u"Mrt.", u"Apr.", u"Mei", u"Jun.", u"Jul.", u"Aug.",
+            u"Sep.", u"Okt.", u"Nov.", u"Des." };
+        localedate::Words words;
+        for (std::size_t i = 0; i < 12; ++i)
+            words.abbreviatedMonths[i] = months[i];
+        words.am = u"vm.";
+        words.pm = u"nm.";
+        const std::u16string_view view(
+            reinterpret_cast<const char16_t *>(pattern.utf16()), std::size_t(pattern.size()));
+        QCOMPARE(localedate::isWritable(view), !text.isEmpty());
+        const std::u16string written = localedate::write(view, { 2007, 2, 5, hour, 4 }, words);
+        QCOMPARE(QString::fromUtf16(written.data(), qsizetype(written.size())), text);
     }
 
     void theThreadKeepsOneFormatPerLocaleAndZone()
