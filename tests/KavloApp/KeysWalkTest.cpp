@@ -208,7 +208,7 @@ private slots:
         w.settle();
         QQuickItem *composer = w.item(QStringLiteral("timelineComposer"));
         QVERIFY(composer);
-        auto *rows = w.model->property("timelineRows").value<QAbstractItemModel *>();
+        auto *rows = w.model->timelineRows();
         QVERIFY(rows);
 
         composer->forceActiveFocus();
