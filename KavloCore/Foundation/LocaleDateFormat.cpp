@@ -25,7 +25,9 @@ icu::UnicodeString toICU(const QString &text)
     return icu::UnicodeString(reinterpret_cast<const char16_t *>(text.utf16()), int32_t(text.size()));
 }
 
-// The tag ICU knows the locale by, as icuLocale() reads it.
+// The tag ICU knows the locale by, for the table and for ICU alike. Qt's "C" locale is the POSIX
+// one, which ICU knows by this tag; a plain "c" would fall back to ICU's root locale and its
+// year-first order.
 std::string languageTag(const QLocale &locale)
 {
     return locale.language() == QLocale::C ? std::string("en-US-u-va-posix") : locale.bcp47Name().toStdString();
@@ -33,12 +35,8 @@ std::string languageTag(const QLocale &locale)
 
 icu::Locale icuLocale(const QLocale &locale)
 {
-    // Qt's "C" locale is the POSIX one, which ICU knows by this name; a plain "c" would fall back
-    // to ICU's root locale and its year-first order.
-    if (locale.language() == QLocale::C)
-        return icu::Locale("en_US_POSIX");
     UErrorCode status = U_ZERO_ERROR;
-    icu::Locale result = icu::Locale::forLanguageTag(locale.bcp47Name().toStdString(), status);
+    icu::Locale result = icu::Locale::forLanguageTag(languageTag(locale), status);
     return U_SUCCESS(status) ? result : icu::Locale(locale.name().toUtf8().constData());
 }
 

@@ -13,7 +13,6 @@
 #include "KavloFeatures/Shared/PropertyUpdate.h"
 
 #include <QNetworkAccessManager>
-#include <QPointer>
 
 namespace kavlo {
 
@@ -186,13 +185,8 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
     connect(m_chat.get(), &ChatEngine::activeThreadRootMessageIDChanged, this,
         &KavloAppModel::activeThreadRootMessageIDChanged);
     connectScreenContexts();
-    if (autoBootstrap) {
-        QPointer<KavloAppModel> self(this);
-        startTask([self](std::stop_token) -> QCoro::Task<void> {
-            if (self)
-                co_await self->bootstrap();
-        });
-    }
+    if (autoBootstrap)
+        retryBootstrap();
 }
 
 KavloAppModel::~KavloAppModel()
