@@ -39,6 +39,44 @@ Item {
             }
             return keys;
         }
+
+        // The commands are actions of the bar, so their keys work from the start; the menu's items
+        // that show them are made when the menu first opens, which many sessions never do, and until
+        // then they would be a tenth of the window's objects.
+        readonly property list<Action> commandActions: [
+            CommandAction {
+                commandIndex: 0
+            },
+            CommandAction {
+                commandIndex: 1
+            },
+            CommandAction {
+                commandIndex: 2
+            },
+            CommandAction {
+                commandIndex: 3
+            },
+            CommandAction {
+                commandIndex: 4
+            },
+            CommandAction {
+                commandIndex: 5
+            },
+            CommandAction {
+                commandIndex: 6
+            },
+            CommandAction {
+                commandIndex: 7
+            },
+            Action {
+                id: quitAction
+                text: "&Quit"
+                // Spelled out: the platform's standard Quit key is empty on some platforms.
+                shortcut: "Ctrl+Q"
+                onTriggered: Qt.quit()
+            }
+        ]
+
         Menu {
             id: fileMenu
             objectName: "fileMenu"
@@ -54,57 +92,42 @@ Item {
                 }
                 return Math.ceil(widest);
             }
-            MenuCommandItem {
-                commandIndex: 0
-            }
-            MenuCommandItem {
-                commandIndex: 1
-            }
-            MenuCommandItem {
-                commandIndex: 2
-            }
-            MenuCommandItem {
-                commandIndex: 3
-            }
-            MenuCommandItem {
-                commandIndex: 4
-            }
-            MenuCommandItem {
-                commandIndex: 5
-            }
-            MenuCommandItem {
-                commandIndex: 6
-            }
-            MenuCommandItem {
-                commandIndex: 7
-            }
-            MenuSeparator {}
-            KeyedMenuItem {
-                objectName: "menu-quit"
-                action: Action {
-                    id: quitAction
-                    text: "&Quit"
-                    // Spelled out: the platform's standard Quit key is empty on some platforms.
-                    shortcut: "Ctrl+Q"
-                    onTriggered: Qt.quit()
+            // Before the menu is placed, so it opens at its full size.
+            onAboutToShow: {
+                if (fileMenu.count > 0)
+                    return;
+                // A list property is not iterable in this Qt's JavaScript: walked by index.
+                for (let i = 0; i < bar.commandActions.length; ++i) {
+                    const action = bar.commandActions[i];
+                    if (action === quitAction)
+                        fileMenu.addItem(separator.createObject(fileMenu));
+                    fileMenu.addItem(keyedItem.createObject(fileMenu, {
+                        objectName: "menu-" + (action === quitAction ? "quit" : action.command.id),
+                        action: action
+                    }));
                 }
             }
         }
+        Component {
+            id: keyedItem
+            KeyedMenuItem {}
+        }
+        Component {
+            id: separator
+            MenuSeparator {}
+        }
     }
 
-    component MenuCommandItem: KeyedMenuItem {
-        id: commandItem
+    // A workspace command of the shell's list (its id, title and key), enabled by its rule.
+    component CommandAction: Action {
+        id: commandAction
         required property int commandIndex
-        // The command's map (id, title, shortcut) from the shell's list.
         readonly property var command: content.shell.menuCommands[commandIndex]
 
-        objectName: "menu-" + command.id
-        action: Action {
-            text: commandItem.command.title
-            shortcut: commandItem.command.shortcut
-            enabled: content.shell.menuEnabled[commandItem.command.id] === true && bar.KavloModal.frontmost
-            onTriggered: content.shell.performMenuCommand(commandItem.command.id)
-        }
+        text: command.title
+        shortcut: command.shortcut
+        enabled: content.shell.menuEnabled[command.id] === true && bar.KavloModal.frontmost
+        onTriggered: content.shell.performMenuCommand(commandAction.command.id)
     }
 
     // A menu item that shows its action's key in the platform's words ("Ctrl+Shift+T") at its

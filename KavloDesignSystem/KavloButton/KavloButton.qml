@@ -140,13 +140,17 @@ Item {
         anchors.centerIn: parent
         spacing: 8
 
-        KavloSpinner {
-            objectName: "buttonSpinner"
+        // Made only while the button is busy: few ever are, and a window holds dozens of buttons.
+        Loader {
             anchors.verticalCenter: parent.verticalCenter
-            visible: button.isLoading
-            width: style.symbolPointSize + 2
-            height: width
-            tint: style.foregroundColor
+            active: button.isLoading
+            visible: active
+            sourceComponent: KavloSpinner {
+                objectName: "buttonSpinner"
+                width: style.symbolPointSize + 2
+                height: width
+                tint: style.foregroundColor
+            }
         }
         KavloIcon {
             objectName: "buttonIcon"

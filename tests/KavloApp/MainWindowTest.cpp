@@ -68,7 +68,7 @@ private Q_SLOTS:
         QTRY_VERIFY(kavlo::test::findItem(window->contentItem(), QStringLiteral("workspaceShell")));
         QVERIFY(kavlo::test::findItem(window->contentItem(), QStringLiteral("dashboardScreen")));
         QVERIFY(window->property("menuBar").value<QObject *>());
-        QVERIFY(window->findChild<QObject *>(QStringLiteral("menu-quit")));
+        QVERIFY(window->findChild<QObject *>(QStringLiteral("fileMenu")));
         QCOMPARE(window->color(), background);
     }
 

@@ -51,6 +51,12 @@ private slots:
         QQmlApplicationEngine engine;
         QVERIFY(loadMainWindow(engine));
         QObject *window = engine.rootObjects().constFirst();
+        // The items are made as the menu first opens; it is then wide enough for both: the key
+        // never sits on the title.
+        QObject *fileMenu = window->findChild<QObject *>(QStringLiteral("fileMenu"));
+        QVERIFY(fileMenu);
+        QVERIFY(QMetaObject::invokeMethod(fileMenu, "open"));
+        QTRY_VERIFY(fileMenu->property("opened").toBool());
         QQuickItem *menuItem = child(window, item);
         QVERIFY2(menuItem, qPrintable(item));
         QQuickItem *titleLabel = child(menuItem, QStringLiteral("menuTitle"));
@@ -61,11 +67,6 @@ private slots:
         QVERIFY(keyLabel->implicitWidth() > 0);
         QCOMPARE(titleLabel->property("font").value<QFont>().family(), KavloFonts::textFamily());
         QCOMPARE(keyLabel->property("font").value<QFont>().family(), KavloFonts::textFamily());
-        // Open, the menu is wide enough for both: the key never sits on the title.
-        QObject *fileMenu = window->findChild<QObject *>(QStringLiteral("fileMenu"));
-        QVERIFY(fileMenu);
-        QVERIFY(QMetaObject::invokeMethod(fileMenu, "open"));
-        QTRY_VERIFY(fileMenu->property("opened").toBool());
         QVERIFY2(keyLabel->mapToItem(menuItem, QPointF(0, 0)).x()
                 >= titleLabel->mapToItem(menuItem, QPointF(titleLabel->implicitWidth(), 0)).x(),
             qPrintable(item));

@@ -1231,7 +1231,9 @@ private slots:
         QVERIFY(closeAll(w));
         watch.clear();
         QVERIFY(w.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers)));
-        QVERIFY2(watch.lastShortcutOwner().startsWith(QStringLiteral("menu-")), qPrintable(watch.lastShortcutOwner()));
+        // The command's action belongs to the menu bar, and to its item once the menu has opened.
+        const QString owner = watch.lastShortcutOwner();
+        QVERIFY2(owner == QStringLiteral("menuBar") || owner.startsWith(QStringLiteral("menu-")), qPrintable(owner));
     }
 };
 

@@ -208,13 +208,18 @@ Item {
                                 onOpenTask: dashboard.dashboardModel.selectTask(task.id)
                                 onOpenThread: dashboard.dashboardModel.openTaskSource(task.id)
                             }
-                            KavloEmptyState {
-                                visible: dashboard.snapshot.featuredTask === undefined
+                            // Made only while the queue is empty, which a working team's seldom is.
+                            Loader {
+                                active: dashboard.snapshot.featuredTask === undefined
+                                visible: active
                                 width: parent.width
-                                height: visible ? 220 : 0
-                                symbol: "checklist"
-                                title: dashboard.snapshot.emptyQueue ? dashboard.snapshot.emptyQueue.title : ""
-                                detail: dashboard.snapshot.emptyQueue ? dashboard.snapshot.emptyQueue.detail : ""
+                                height: active ? 220 : 0
+                                sourceComponent: KavloEmptyState {
+                                    objectName: "emptyQueue"
+                                    symbol: "checklist"
+                                    title: dashboard.snapshot.emptyQueue ? dashboard.snapshot.emptyQueue.title : ""
+                                    detail: dashboard.snapshot.emptyQueue ? dashboard.snapshot.emptyQueue.detail : ""
+                                }
                             }
                             DashboardRowList {
                                 id: queueList

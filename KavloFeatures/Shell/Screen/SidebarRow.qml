@@ -171,35 +171,40 @@ Item {
         }
     }
 
-    Item {
+    // Made only while the row has a count to show; a sidebar's rows mostly have none.
+    Loader {
         id: badgeView
-        objectName: "rowBadge"
-        visible: row.badge >= 0
+        active: row.badge >= 0
+        visible: active
         anchors.right: parent.right
         anchors.rightMargin: 4 + row.density.rowHorizontalPadding
         anchors.verticalCenter: parent.verticalCenter
-        width: badgeText.implicitWidth + 14
-        height: badgeText.implicitHeight + 8
+        sourceComponent: Item {
+            objectName: "rowBadge"
+            implicitWidth: badgeText.implicitWidth + 14
+            implicitHeight: badgeText.implicitHeight + 8
 
-        KavloGlassSurface {
-            anchors.fill: parent
-            role: row.look.badgeRole
-            cornerRadius: row.look.badgeRadius
-        }
-        Rectangle {
-            anchors.fill: parent
-            visible: row.look.badgeOutline
-            radius: row.look.badgeRadius
-            color: "transparent"
-            border.width: 1
-            border.color: KavloTheme.withOpacity(KavloTheme.border("selection"), 0.72)
-        }
-        KavloText {
-            id: badgeText
-            anchors.centerIn: parent
-            text: row.badge >= 0 ? String(row.badge) : ""
-            textStyle: "caption1"
-            color: row.namedColor(row.look.badgeForeground)
+            KavloGlassSurface {
+                anchors.fill: parent
+                role: row.look.badgeRole
+                cornerRadius: row.look.badgeRadius
+            }
+            Rectangle {
+                anchors.fill: parent
+                visible: row.look.badgeOutline
+                radius: row.look.badgeRadius
+                color: "transparent"
+                border.width: 1
+                border.color: KavloTheme.withOpacity(KavloTheme.border("selection"), 0.72)
+            }
+            KavloText {
+                id: badgeText
+                objectName: "rowBadgeCount"
+                anchors.centerIn: parent
+                text: row.badge >= 0 ? String(row.badge) : ""
+                textStyle: "caption1"
+                color: row.namedColor(row.look.badgeForeground)
+            }
         }
     }
 

@@ -205,6 +205,14 @@ Rectangle {
         QCOMPARE(button->opacity(), 1.0);
         QTest::mouseClick(&fixture.window, Qt::LeftButton, {}, fixture.centreOf(button));
         QCOMPARE(fixture.root->property("actions").toInt(), 1);
+
+        // Done, it is the button it was: its icon back, no spinner, clicks act again.
+        button->setProperty("isLoading", false);
+        const QQuickItem *spinner = fixture.find(QStringLiteral("buttonSpinner"));
+        QVERIFY(!spinner || !spinner->isVisible());
+        QVERIFY(fixture.find(QStringLiteral("buttonIcon"))->isVisible());
+        QTest::mouseClick(&fixture.window, Qt::LeftButton, {}, fixture.centreOf(button));
+        QCOMPARE(fixture.root->property("actions").toInt(), 2);
     }
 
     // With motion off (as the window tests run) a change the controls animate lands at once; with

@@ -153,6 +153,41 @@ private slots:
         QCOMPARE(snapshot[u"openChat"_s].toMap()[u"help"_s].toString(), u"No conversation available to open"_s);
     }
 
+    // With nothing in the queue its placeholder stands where the featured task would; it goes when a
+    // task comes, and comes back when the queue empties again.
+    void anEmptyQueueShowsItsPlaceholderInPlaceOfTheCard()
+    {
+        DashboardInputs empty = sampleInputs();
+        empty.activeTasks.clear();
+        empty.tasks.clear();
+        empty.upcomingTasks.clear();
+        const QVariantMap emptySnapshot = dashboardSnapshot(empty);
+        QVERIFY(!emptySnapshot.contains(u"featuredTask"_s));
+        model->snapshot = emptySnapshot;
+        ScreenWindow screen(*engine, dashboardScreen, model.get(), { 1280, 900 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        const auto placeholder = [&] { return screen.find(u"emptyQueue"_s); };
+        const auto cardShown = [&] {
+            const QQuickItem *title = screen.find(u"cardTitle"_s);
+            return title && title->isVisible();
+        };
+        QVERIFY(placeholder() && placeholder()->isVisible());
+        QCOMPARE(placeholder()->property("title").toString(), u"No active tasks"_s);
+        QCOMPARE(placeholder()->height(), 220.0);
+        QVERIFY(!cardShown());
+
+        model->snapshot = dashboardSnapshot(sampleInputs());
+        emit model->changed();
+        QVERIFY(!placeholder() || !placeholder()->isVisible());
+        QVERIFY(cardShown());
+        QCOMPARE(screen.find(u"cardTitle"_s)->property("text").toString(), u"Fix the sign-in crash"_s);
+
+        model->snapshot = emptySnapshot;
+        emit model->changed();
+        QVERIFY(placeholder() && placeholder()->isVisible());
+        QVERIFY(!cardShown());
+    }
+
     void widthRuleAndScreenshots_data()
     {
         QTest::addColumn<int>("width");

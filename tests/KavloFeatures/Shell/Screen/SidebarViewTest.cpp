@@ -237,6 +237,49 @@ private slots:
         }
         f.window.grab(QStringLiteral("sidebar-long-workspace-name"));
     }
+
+    // A row shows its count only while it has one, and its title gives the count room: the count
+    // comes and goes as messages arrive and are read.
+    void aRowShowsItsCountOnlyWhileItHasOne()
+    {
+        SheetWindow window;
+        initializeKavloShell(window.engine);
+        QVERIFY(window.load(R"(
+import QtQuick
+import Kavlo.Shell
+Item {
+    SidebarRow {
+        objectName: "row"
+        width: 248
+        title: "A channel whose name is longer than the sidebar is wide"
+        symbol: "number"
+    }
+}
+)"));
+        QQuickItem *row = window.item(QStringLiteral("row"));
+        QQuickItem *title = window.item(QStringLiteral("rowTitle"));
+        QVERIFY(row && title);
+        QVERIFY(!isShown(window.item(QStringLiteral("rowBadge"))));
+        const qreal fullWidth = title->width();
+
+        for (const int count : { 3, 12 }) {
+            row->setProperty("badge", count);
+            test::runPendingTurns();
+            QQuickItem *badge = window.item(QStringLiteral("rowBadge"));
+            QVERIFY(isShown(badge));
+            QQuickItem *countText = findItem(badge, QStringLiteral("rowBadgeCount"));
+            QVERIFY(countText);
+            QCOMPARE(countText->property("text").toString(), QString::number(count));
+            const QRectF badgeRect = badge->mapRectToScene(QRectF(0, 0, badge->width(), badge->height()));
+            const QRectF titleRect = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
+            QVERIFY2(titleRect.right() <= badgeRect.left(), qPrintable(QString::number(count)));
+            QVERIFY(title->property("truncated").toBool());
+        }
+        row->setProperty("badge", -1);
+        test::runPendingTurns();
+        QVERIFY(!isShown(window.item(QStringLiteral("rowBadge"))));
+        QCOMPARE(title->width(), fullWidth);
+    }
 };
 
 KAVLO_TEST(SidebarViewTest)
