@@ -92,7 +92,9 @@ Item {
                 }
                 return Math.ceil(widest);
             }
-            // Before the menu is placed, so it opens at its full size.
+            // Before the menu is placed, so it opens at its full size. Made inside the menu's list, they
+            // take the window's palette from the start (the dark theme's light text) as declared items
+            // do.
             onAboutToShow: {
                 if (fileMenu.count > 0)
                     return;
@@ -100,8 +102,8 @@ Item {
                 for (let i = 0; i < bar.commandActions.length; ++i) {
                     const action = bar.commandActions[i];
                     if (action === quitAction)
-                        fileMenu.addItem(separator.createObject(fileMenu));
-                    fileMenu.addItem(keyedItem.createObject(fileMenu, {
+                        fileMenu.addItem(separator.createObject(fileMenu.contentItem));
+                    fileMenu.addItem(keyedItem.createObject(fileMenu.contentItem, {
                         objectName: "menu-" + (action === quitAction ? "quit" : action.command.id),
                         action: action
                     }));
@@ -136,7 +138,13 @@ Item {
         id: keyedItem
 
         readonly property string shortcutText: keyName.nativeText
-        readonly property color textColor: down || highlighted ? palette.highlightedText : palette.windowText
+        // From the theme, as the window's palette is: a popup's items do not follow the palette when
+        // the theme turns dark while the program runs, and their text stayed dark on the dark menu.
+        readonly property color textColor: {
+            if (down || highlighted)
+                return palette.highlightedText;
+            return enabled ? KavloTheme.textPrimary : KavloTheme.textTertiary;
+        }
 
         // Only names the key: a disabled Shortcut takes no key presses (the action has the key).
         Shortcut {

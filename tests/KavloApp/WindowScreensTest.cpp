@@ -1,3 +1,5 @@
+#include "KavloDesignSystem/KavloTheme/KavloColor.h"
+#include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "tests/KavloApp/Support/RealWindow.h"
 #include "tests/support/KavloTest.h"
@@ -215,6 +217,32 @@ private:
         QVERIFY(w.click(w.itemWithText(QStringLiteral("&File"))));
         QVERIFY(shown(QStringLiteral("menu-newChannel")));
         shoot(QStringLiteral("file-menu"));
+        // Its titles and keys read on its background in either theme, the theme turned while it is
+        // open as the desktop's preference may turn it.
+        const QString previousMode = KavloThemeObject::instance()->modeOverride();
+        for (const QString &mode : { QStringLiteral("dark"), QStringLiteral("light") }) {
+            KavloThemeObject::instance()->setModeOverride(mode);
+            QVERIFY(w.waitForFrame());
+            QQuickItem *menu = w.item(QStringLiteral("menu-newChannel"))->parentItem();
+            QVERIFY(menu);
+            const QList<QQuickItem *> labels
+                = findAllShown(menu, QStringLiteral("menuTitle")) + findAllShown(menu, QStringLiteral("menuShortcut"));
+            QCOMPARE(labels.size(), 2 * 9);
+            const QObject *fileMenu = w.window()->findChild<QObject *>(QStringLiteral("fileMenu"));
+            auto *background = fileMenu->property("background").value<QQuickItem *>();
+            QVERIFY(background);
+            const QColor behind = background->property("color").value<QColor>();
+            for (const QQuickItem *label : labels) {
+                const QColor ink = label->property("color").value<QColor>();
+                const double ratio = KavloColor::contrastRatio(ink, behind);
+                QVERIFY2(ratio >= 4.5,
+                    qPrintable(QStringLiteral("%1, %2 \"%3\": %4 on %5, %6:1")
+                                   .arg(mode, label->objectName(), label->property("text").toString(), ink.name(),
+                                       behind.name())
+                                   .arg(ratio, 0, 'f', 1)));
+            }
+        }
+        KavloThemeObject::instance()->setModeOverride(previousMode);
         QVERIFY(w.key(Qt::Key_Escape));
         QVERIFY(gone(QStringLiteral("menu-newChannel")));
 
