@@ -41,8 +41,8 @@ Item {
         }
 
         // The commands are actions of the bar, so their keys work from the start; the menu's items
-        // that show them are made when the menu first opens, which many sessions never do, and until
-        // then they would be a tenth of the window's objects.
+        // that show them are made when the menu first opens, which many sessions never do. Made at
+        // start-up they were about one in fifteen of the window's objects.
         readonly property list<Action> commandActions: [
             CommandAction {
                 commandIndex: 0
@@ -92,9 +92,7 @@ Item {
                 }
                 return Math.ceil(widest);
             }
-            // Before the menu is placed, so it opens at its full size. Made inside the menu's list, they
-            // take the window's palette from the start (the dark theme's light text) as declared items
-            // do.
+            // Before the menu is placed, so it opens at its full size.
             onAboutToShow: {
                 if (fileMenu.count > 0)
                     return;
@@ -102,8 +100,8 @@ Item {
                 for (let i = 0; i < bar.commandActions.length; ++i) {
                     const action = bar.commandActions[i];
                     if (action === quitAction)
-                        fileMenu.addItem(separator.createObject(fileMenu.contentItem));
-                    fileMenu.addItem(keyedItem.createObject(fileMenu.contentItem, {
+                        fileMenu.addItem(separatorComponent.createObject(fileMenu));
+                    fileMenu.addItem(menuItemComponent.createObject(fileMenu, {
                         objectName: "menu-" + (action === quitAction ? "quit" : action.command.id),
                         action: action
                     }));
@@ -111,11 +109,11 @@ Item {
             }
         }
         Component {
-            id: keyedItem
+            id: menuItemComponent
             KeyedMenuItem {}
         }
         Component {
-            id: separator
+            id: separatorComponent
             MenuSeparator {}
         }
     }
