@@ -92,7 +92,8 @@ Item {
                 }
                 return Math.ceil(widest);
             }
-            // Before the menu is placed, so it opens at its full size.
+            // Before the menu is placed, so it opens at its full size. Each is made inside the menu's
+            // list: an item made without a visual parent is warned about.
             onAboutToShow: {
                 if (fileMenu.count > 0)
                     return;
@@ -100,8 +101,8 @@ Item {
                 for (let i = 0; i < bar.commandActions.length; ++i) {
                     const action = bar.commandActions[i];
                     if (action === quitAction)
-                        fileMenu.addItem(separatorComponent.createObject(fileMenu));
-                    fileMenu.addItem(menuItemComponent.createObject(fileMenu, {
+                        fileMenu.addItem(separatorComponent.createObject(fileMenu.contentItem));
+                    fileMenu.addItem(menuItemComponent.createObject(fileMenu.contentItem, {
                         objectName: "menu-" + (action === quitAction ? "quit" : action.command.id),
                         action: action
                     }));
@@ -136,12 +137,25 @@ Item {
         id: keyedItem
 
         readonly property string shortcutText: keyName.nativeText
-        // From the theme, as the window's palette is: a popup's items do not follow the palette when
-        // the theme turns dark while the program runs, and their text stayed dark on the dark menu.
-        readonly property color textColor: {
-            if (down || highlighted)
-                return palette.highlightedText;
-            return enabled ? KavloTheme.textPrimary : KavloTheme.textTertiary;
+        // Text and the marked row's fill come from the theme, as the window's palette does: a popup's
+        // items do not follow the palette when the theme turns while the program runs, which left
+        // dark text on the dark menu. The style's own mark was the palette's white, under white text.
+        readonly property color textColor: enabled ? KavloTheme.textPrimary : KavloTheme.textTertiary
+        readonly property color markColor: {
+            const under = keyedItem.menu && keyedItem.menu.background ? keyedItem.menu.background.color
+                                                                      : KavloTheme.surfaceBackdrop("window");
+            return KavloTheme.composited(KavloTheme.withOpacity(KavloTheme.textPrimary, down ? 0.14 : 0.08), under);
+        }
+
+        background: Rectangle {
+            implicitWidth: 200
+            implicitHeight: 40
+            x: 1
+            y: 1
+            width: keyedItem.width - 2
+            height: keyedItem.height - 2
+            visible: keyedItem.down || keyedItem.highlighted
+            color: keyedItem.markColor
         }
 
         // Only names the key: a disabled Shortcut takes no key presses (the action has the key).

@@ -27,7 +27,11 @@ class MenuBarTest final : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML|TypeError"))); }
+    void init()
+    {
+        QTest::failOnWarning(
+            QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML|TypeError|not placed in the graphics scene")));
+    }
 
     void eachItemShowsItsShortcutInTheAppsTypeface_data()
     {

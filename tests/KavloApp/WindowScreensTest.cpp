@@ -217,8 +217,11 @@ private:
         QVERIFY(w.click(w.itemWithText(QStringLiteral("&File"))));
         QVERIFY(shown(QStringLiteral("menu-newChannel")));
         shoot(QStringLiteral("file-menu"));
-        // Its titles and keys read on its background in either theme, the theme turned while it is
-        // open as the desktop's preference may turn it.
+        // Its titles and keys read on what lies behind them in either theme, the theme turned while
+        // it is open as the desktop's preference may turn it: the menu's background, or the row's own
+        // where the arrows have marked it.
+        QVERIFY(w.key(Qt::Key_Down));
+        QTRY_VERIFY(w.item(QStringLiteral("menu-newChannel"))->property("highlighted").toBool());
         const QString previousMode = KavloThemeObject::instance()->modeOverride();
         for (const QString &mode : { QStringLiteral("dark"), QStringLiteral("light") }) {
             KavloThemeObject::instance()->setModeOverride(mode);
@@ -229,10 +232,19 @@ private:
                 = findAllShown(menu, QStringLiteral("menuTitle")) + findAllShown(menu, QStringLiteral("menuShortcut"));
             QCOMPARE(labels.size(), 2 * 9);
             const QObject *fileMenu = w.window()->findChild<QObject *>(QStringLiteral("fileMenu"));
-            auto *background = fileMenu->property("background").value<QQuickItem *>();
-            QVERIFY(background);
-            const QColor behind = background->property("color").value<QColor>();
+            const auto colourOf = [](const QObject *control) {
+                const auto *background = control->property("background").value<QQuickItem *>();
+                return background && background->isVisible() ? background->property("color").value<QColor>() : QColor();
+            };
+            const QColor menuBackground = colourOf(fileMenu);
+            QVERIFY(menuBackground.isValid());
             for (const QQuickItem *label : labels) {
+                const QQuickItem *row = label;
+                while (row && !row->objectName().startsWith(QStringLiteral("menu-")))
+                    row = row->parentItem();
+                QVERIFY(row);
+                const QColor rowBackground = colourOf(row);
+                const QColor behind = rowBackground.isValid() ? rowBackground : menuBackground;
                 const QColor ink = label->property("color").value<QColor>();
                 const double ratio = KavloColor::contrastRatio(ink, behind);
                 QVERIFY2(ratio >= 4.5,
