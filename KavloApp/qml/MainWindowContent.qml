@@ -29,9 +29,9 @@ Item {
         // Their keys wait with them: under a sheet, Alt+F would type "f" into its field, and Ctrl+K
         // would delete the rest of the line.
         KavloModal.commandKeys: {
-            const keys = [quitAction.shortcut];
-            for (const command of content.shell.menuCommands)
-                keys.push(command.shortcut);
+            const keys = [];
+            for (let i = 0; i < bar.commandActions.length; ++i)
+                keys.push(bar.commandActions[i].shortcut);
             for (let i = 0; i < bar.count; ++i) {
                 const mnemonic = /&(\w)/.exec(bar.menuAt(i).title);
                 if (mnemonic)
