@@ -63,7 +63,9 @@ public:
     //! The message as stored. A stop request abandons the send: the request is aborted where it
     //! still can be and the call ends with CancellationError; an answer that was already in comes
     //! back as usual. A message stored without some of its mentions or attachments ends the call
-    //! with `StoredMessageIncompleteError`, which carries it.
+    //! with `StoredMessageIncompleteError`, which carries it. A failure after which the message is
+    //! certainly not stored, although its kind would leave that open (a lost connection while the
+    //! session was renewed, a stop while its token was awaited), comes as `RequestNotSentError`.
     virtual QCoro::Task<Message> sendMessage(
         MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken = {})
         = 0;

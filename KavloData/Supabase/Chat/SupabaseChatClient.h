@@ -75,13 +75,16 @@ public:
     // Message send
     //! Stores the message with its mentions and attachments and marks the conversation read for
     //! its author, in one procedure call. Attachments without a storage path are left out; when
-    //! none is left, fails with status 400 before sending anything.
+    //! none is left, fails with status 400 before sending anything. A failure that leaves the
+    //! message certainly not stored (no request went out, or it was refused as unauthorized and not
+    //! sent again) comes as `RequestNotSentError` around it.
     QCoro::Task<MessageRow> sendMessageAndMarkReadAtomically(
         MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken = {});
     //! The same as separate writes, for a backend without the procedure: message, mentions, read
     //! marker, attachments. Once the message is stored it stays: a failed mention or attachment
     //! insert ends the send with `MessageSendIncompleteError`, which carries the stored message;
-    //! a failed read marker is not reported.
+    //! a failed read marker is not reported. A stop request reaches only the message's own write:
+    //! what follows it runs to the end. The message's write fails as the procedure call does.
     QCoro::Task<MessageRow> sendMessageAndMarkReadLegacy(
         MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken = {});
 

@@ -1,8 +1,10 @@
 // Message send of the live client: the atomic procedure, and the older path of separate writes
 // for a backend that lacks it.
 
+#include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Foundation/Logging.h"
 #include "KavloCore/Foundation/Uuid.h"
+#include "KavloCore/Services/RequestNotSentError.h"
 #include "KavloData/Supabase/Chat/MessageSendIncompleteError.h"
 #include "KavloData/Supabase/Chat/SupabaseChatClient.h"
 #include "KavloData/Supabase/Client/DataCallConventions.h"
@@ -63,6 +65,43 @@ QList<AttachmentEntry> attachmentEntries(const QList<MessageAttachment> &attachm
     return entries;
 }
 
+// Sends the call that stores the message and reads the stored row. A failure after which the
+// backend cannot hold the message is thrown as `RequestNotSentError` around it: the token could not
+// be had or renewed (or the wait for it was stopped) before the request went out, or the backend
+// refused the request as unauthorized and the second one never went out. Any other failure leaves
+// the caller to judge whether the request reached the backend.
+QCoro::Task<MessageRow> storeMessage(
+    std::shared_ptr<SupabaseLiveClient> client, SupabaseDataCall call, std::stop_token stopToken)
+{
+    const auto mayHaveReachedBackend = std::make_shared<bool>(false);
+    auto operation = [client, call, stopToken, mayHaveReachedBackend](QString token) -> QCoro::Task<QByteArray> {
+        if (stopToken.stop_requested())
+            throw CancellationError();
+        *mayHaveReachedBackend = true;
+        try {
+            co_return co_await client->performRequest(
+                call.path, call.method, call.queryItems, call.body, token, call.headers, stopToken);
+        } catch (const SupabaseLiveError &error) {
+            // Refused before anything was stored; the token is renewed and the request sent again.
+            if (error.kind() == SupabaseLiveError::Kind::unauthorized)
+                *mayHaveReachedBackend = false;
+            throw;
+        }
+    };
+    std::exception_ptr notSent;
+    try {
+        SupabaseLiveClient &target = *client;
+        QCoro::Task<QByteArray> sending = target.withAuthenticatedToken(std::move(operation), stopToken);
+        const QByteArray bytes = co_await std::move(sending);
+        co_return firstRowRequired(makeJSONDecoder().decode<QList<MessageRow>>(QByteArrayView(bytes)));
+    } catch (...) {
+        if (*mayHaveReachedBackend)
+            throw;
+        notSent = std::current_exception();
+    }
+    throw RequestNotSentError(notSent);
+}
+
 // --- Steps of the older path -------------------------------------------------------------------
 
 QCoro::Task<MessageRow> insertMessage(std::shared_ptr<SupabaseLiveClient> client, MessageDraft draft,
@@ -70,9 +109,7 @@ QCoro::Task<MessageRow> insertMessage(std::shared_ptr<SupabaseLiveClient> client
 {
     const MessageInsertRequest request { conversationID, authorID, draft.body.trimmed(), draft.replyToMessageID };
     SupabaseDataCall call { messagesPath, QStringLiteral("POST"), {}, encodeWireBody(request), returnRepresentation };
-    const QList<MessageRow> rows
-        = co_await SupabaseDataCall::decoded<QList<MessageRow>>(client, std::move(call), stopToken);
-    co_return firstRowRequired(rows);
+    co_return co_await storeMessage(std::move(client), std::move(call), std::move(stopToken));
 }
 
 QCoro::Task<void> insertMessageMentions(std::shared_ptr<SupabaseLiveClient> client, QUuid messageID,
@@ -119,9 +156,7 @@ QCoro::Task<MessageRow> SupabaseChatClient::sendMessageAndMarkReadAtomically(
         draft.replyToMessageID, uniqued(draft.mentionedUserIDs), payloads };
     SupabaseDataCall call { QStringLiteral("rest/v1/rpc/send_message_and_mark_read"), QStringLiteral("POST"), {},
         encodeWireBody(request), returnRepresentation };
-    const QList<MessageRow> rows
-        = co_await SupabaseDataCall::decoded<QList<MessageRow>>(self, std::move(call), stopToken);
-    co_return firstRowRequired(rows);
+    co_return co_await storeMessage(self, std::move(call), std::move(stopToken));
 }
 
 // The separate writes cannot be one transaction. Once the message row exists it stays: other
@@ -136,7 +171,10 @@ QCoro::Task<MessageRow> SupabaseChatClient::sendMessageAndMarkReadAtomically(
 //   recorded, so the caller shows the message as sent and never offers a retry that would store a
 //   second copy;
 // - a failed read marker is not reported: it only records that the author has read up to their
-//   own message, and the next read of the conversation sets it again.
+//   own message, and the next read of the conversation sets it again;
+// - a stop request abandons only the message's own write: once the message is stored, its mentions
+//   and attachments are written to the end (each exchange within the client's own deadline), since
+//   a message cut off from them could not be completed by a retry.
 QCoro::Task<MessageRow> SupabaseChatClient::sendMessageAndMarkReadLegacy(
     MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken)
 {
@@ -145,12 +183,13 @@ QCoro::Task<MessageRow> SupabaseChatClient::sendMessageAndMarkReadLegacy(
     const QList<AttachmentEntry> attachments = attachmentEntries(draft.attachments, authorID);
 
     const MessageRow stored = co_await insertMessage(self, draft, conversationID, authorID, stopToken);
+    const std::stop_token toTheEnd;
 
     std::exception_ptr firstFailure;
     bool mentionsMissing = false;
     if (!draft.mentionedUserIDs.isEmpty()) {
         try {
-            co_await insertMessageMentions(self, stored.id, conversationID, draft.mentionedUserIDs, stopToken);
+            co_await insertMessageMentions(self, stored.id, conversationID, draft.mentionedUserIDs, toTheEnd);
         } catch (const SupabaseLiveError &error) {
             if (!isMessageMentionsRelationUnavailable(error)) {
                 mentionsMissing = true;
@@ -162,19 +201,17 @@ QCoro::Task<MessageRow> SupabaseChatClient::sendMessageAndMarkReadLegacy(
         }
     }
 
-    if (!stopToken.stop_requested()) {
-        try {
-            co_await area->upsertConversationRead(conversationID, authorID, stored.createdAt, stopToken);
-        } catch (...) {
-            qCWarning(lcNet) << "[KavloSend] The read marker after message" << lowercaseUUIDString(stored.id)
-                             << "could not be set; it is set again when the conversation is next read.";
-        }
+    try {
+        co_await area->upsertConversationRead(conversationID, authorID, stored.createdAt, toTheEnd);
+    } catch (...) {
+        qCWarning(lcNet) << "[KavloSend] The read marker after message" << lowercaseUUIDString(stored.id)
+                         << "could not be set; it is set again when the conversation is next read.";
     }
 
     bool attachmentsMissing = false;
     if (!attachments.isEmpty()) {
         try {
-            co_await insertMessageAttachments(self, stored.id, conversationID, attachments, stopToken);
+            co_await insertMessageAttachments(self, stored.id, conversationID, attachments, toTheEnd);
         } catch (...) {
             attachmentsMissing = true;
             if (!firstFailure)

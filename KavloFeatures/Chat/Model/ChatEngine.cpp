@@ -186,6 +186,8 @@ void ChatEngine::installWorkspace(ChatWorkspaceSnapshot snapshot)
         }
     }
     dropPendingSends(droppedSends, {});
+    if (!sameWorkspace)
+        forgetSendFollowUps();
 
     m_installedWorkspaceID = snapshot.workspaceID;
     m_conversations->replaceAll(snapshot.conversations);
@@ -241,8 +243,7 @@ void ChatEngine::clearWorkspace()
     m_chatSubscription->stop();
     dropPendingSends(m_pendingMessageSends.keys(), {});
     m_unclaimedOwnMessages.clear();
-    m_decorationRereadTries.clear();
-    m_scheduledDecorationRereads.clear();
+    forgetSendFollowUps();
     m_installedWorkspaceID.reset();
     m_conversations->replaceAll({});
     resetPerConversationState();
@@ -419,6 +420,38 @@ void ChatEngine::removeConversationLocally(const QUuid &conversationID)
         m_host.selectDashboard();
 }
 
+void ChatEngine::forgetSendFollowUps()
+{
+    for (auto *followUps : { &m_scheduledDecorationRereads, &m_scheduledHoldBackEnds }) {
+        for (const FollowUp &followUp : std::as_const(*followUps))
+            followUp.task.cancel();
+        followUps->clear();
+    }
+    for (const FollowUp &followUp : std::as_const(m_scheduledSettlingReads))
+        followUp.task.cancel();
+    m_scheduledSettlingReads.clear();
+    m_decorationRereadTries.clear();
+    m_settlingReadTries.clear();
+}
+
+void ChatEngine::pruneSendFollowUps()
+{
+    const auto prune = [](auto &followUps, const auto &needed) {
+        followUps.removeIf([&](const auto &entry) {
+            if (needed(entry.key()))
+                return false;
+            entry.value().task.cancel();
+            return true;
+        });
+    };
+    prune(m_scheduledDecorationRereads, [&](const QUuid &id) { return m_unclaimedOwnMessages.contains(id); });
+    prune(m_scheduledHoldBackEnds, [&](const QUuid &id) {
+        return m_pendingMessageSends.contains(id) && !m_runningSendIDs.contains(id) && mayHoldBackRetry(id);
+    });
+    prune(m_scheduledSettlingReads, [&](const SettleScope &scope) { return awaitsSettlingRead(scope); });
+    m_settlingReadTries.removeIf([&](const auto &tries) { return !m_scheduledSettlingReads.contains(tries.key()); });
+}
+
 void ChatEngine::dropPendingSends(const QList<QUuid> &localMessageIDs, QList<PendingComposerAttachmentDraft> alsoDelete)
 {
     for (const QUuid &id : localMessageIDs) {
@@ -434,6 +467,7 @@ void ChatEngine::dropPendingSends(const QList<QUuid> &localMessageIDs, QList<Pen
     }
     if (!alsoDelete.isEmpty())
         m_host.deleteStagedFiles(alsoDelete);
+    pruneSendFollowUps();
 }
 
 } // namespace kavlo

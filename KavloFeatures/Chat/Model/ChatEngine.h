@@ -245,6 +245,8 @@ private:
         std::optional<QUuid> rootMessageID;
         std::optional<Timestamp> cursor;
         bool isFirstPage = false;
+        //! When the read began, in `m_arrivalSequence`'s order.
+        quint64 beganAt = 0;
     };
     void startPageLoad(PageLoad load);
     QCoro::Task<void> runPageLoad(PageLoad load, quint64 generation);
@@ -260,8 +262,13 @@ private:
         std::exception_ptr error;
         bool mayBeStored = false;
     };
-    QCoro::Task<SendResult> raceSend(PendingMessageSend send);
-    QCoro::Task<void> runSend(PendingMessageSend send);
+    //! Uploads the staged files (given the time they take: the upload service ends a transfer that
+    //! stalls), then races the message's own write against the send's timer.
+    QCoro::Task<SendResult> raceSend(PendingMessageSend send, std::stop_token stop = {});
+    QCoro::Task<void> runSend(PendingMessageSend send, std::stop_token stop);
+    //! The running attempt of the send uploaded its files as `attachments`: a stored copy of the
+    //! message carries these, as the upload service named and stored them.
+    void noteUploadedAttachments(const QUuid &localMessageID, const QList<MessageAttachment> &attachments);
     void integrateSentMessage(const Message &message, const QUuid &conversationID, bool shouldAdjustThreadReplyState);
     void handleSendSuccess(const QUuid &localMessageID, const Message &deliveredMessage);
     //! `mayBeStored`: the attempt can have stored the message although no answer says so (see
@@ -272,6 +279,11 @@ private:
     //! Drops send records; their files are deleted now unless their send is still running (it
     //! deletes them itself when it ends and finds its record gone).
     void dropPendingSends(const QList<QUuid> &localMessageIDs, QList<PendingComposerAttachmentDraft> alsoDelete);
+    //! Cancels the reads and wake-ups scheduled for the sends of a workspace no longer open.
+    void forgetSendFollowUps();
+    //! Cancels those no send needs any more: a read of a message no longer unclaimed, a wake-up of
+    //! a row no longer held back, a settling read of a scope whose sends await no copy.
+    void pruneSendFollowUps();
     //! Delivers a send: its record and files go, its row becomes the stored message. Leaves the
     //! other sends' claims to the caller.
     void completeSend(const QUuid &localMessageID, const Message &deliveredMessage);
@@ -318,9 +330,37 @@ private:
     //! that ended without an answer may be it but its attachments or mentions could not be read.
     //! Nothing else need ever bring them: the change stream reads again only what it reported
     //! itself, so without this such a send would show as sending until the next reload.
-    void rereadUnknownDecorations(const QUuid &conversationID, const QUuid &messageID);
+    //! No read is scheduled past `until`: the last comes then, and whatever it finds still ends
+    //! the send it proves to be.
+    void rereadUnknownDecorations(const QUuid &conversationID, const QUuid &messageID, Timestamp until);
     QCoro::Task<void> runDecorationReread(QUuid conversationID, QUuid messageID, std::chrono::microseconds wait,
-        quint64 generation, std::stop_token stop);
+        quint64 ticket, QUuid workspaceID, std::stop_token stop);
+    //! Whether the send's row holds back Retry now: its attempt ended without an answer, and the
+    //! wait for a copy that may prove it stored has not run out (`copyHoldBack`).
+    [[nodiscard]] bool mayHoldBackRetry(const QUuid &localMessageID) const;
+    //! Looks at the send's row again when its hold-back runs out, so that it shows Retry then.
+    void scheduleHoldBackEnd(const QUuid &localMessageID, Timestamp at);
+    QCoro::Task<void> runHoldBackEnd(QUuid localMessageID, QUuid conversationID, std::chrono::microseconds wait,
+        quint64 ticket, QUuid workspaceID, std::stop_token stop);
+
+    // Settling a send whose attempt ended without an answer. The backend stored the message or it
+    // did not; a read of where its copy would be (the conversation's newest page, or its thread's)
+    // that began after the attempt ended tells which. Until such a read, a message arriving may be
+    // the send's copy; after one that does not hold it, no later message is.
+    //! Where a send's copy would be: its conversation, and its thread's root for a reply.
+    using SettleScope = std::pair<QUuid, QUuid>;
+    [[nodiscard]] static SettleScope settleScope(const PendingMessageSend &send);
+    //! Whether a send of the scope awaits a copy that no read has yet ruled out.
+    [[nodiscard]] bool awaitsSettlingRead(const SettleScope &scope) const;
+    //! Reads the scope's newest page after a wait that grows with each failed read.
+    void scheduleSettlingRead(const SettleScope &scope);
+    QCoro::Task<void> runSettlingRead(
+        SettleScope scope, std::chrono::microseconds wait, quint64 ticket, QUuid workspaceID, std::stop_token stop);
+    //! What a newest page of the scope, read from `beganAt` on, tells the sends whose attempts ended
+    //! before: the copy of each it holds has been offered; each it shows was not stored (the page
+    //! reaches back past where its copy would be, and holds no message that may still prove to be
+    //! it) no longer awaits one.
+    void settleSendsByRead(const SettleScope &scope, quint64 beganAt, const MessagePage &page);
     //! The running send no longer shows `standIn`: the message stays as a row of its own, unclaimed.
     void releaseStandIn(const QUuid &localMessageID);
     //! Puts the send's optimistic row back into its timeline (and its open thread).
@@ -389,10 +429,19 @@ private:
         //! attempt that may have stored it began (see `awaitsCopySince`).
         std::optional<Timestamp> storedAfter;
         //! An attempt ended without an answer that says what became of it: the backend may have
-        //! stored the message, and its copy can still arrive although no answer will.
+        //! stored the message, and its copy can still arrive although no answer will. A read that
+        //! began after the attempt ended and does not hold the copy ends that.
         bool mayBeStored = false;
         //! The last attempt's failure text, shown (with Retry) once nothing may still be its copy.
         std::optional<QString> failure;
+        //! When the last attempt ended, in `m_arrivalSequence`'s order (0 while none has), and until
+        //! when its row may hold back Retry for a copy still to be told apart.
+        quint64 endedAt = 0;
+        std::optional<Timestamp> holdBackUntil;
+        //! The attachments a copy of the message carries, as the upload service stored them: one
+        //! list per attempt that may have stored it, and the running attempt's once its files are up.
+        QList<QList<MessageAttachment>> storableAttachments;
+        std::optional<QList<MessageAttachment>> runningAttachments;
         //! The stored message shown in the row's place while the running attempt's answer is
         //! awaited, and when that message arrived.
         std::optional<QUuid> standIn;
@@ -408,9 +457,21 @@ private:
     };
     QHash<QUuid, UnclaimedMessage> m_unclaimedOwnMessages;
     //! The unclaimed messages read again for their decorations: the tries made so far, and which
-    //! have a read waiting or running.
+    //! have a read waiting or running (with the ticket of the task that does it).
+    //! A task that follows a send up, and its ticket: the task acts only while the ticket it was
+    //! started with is still the one scheduled.
+    struct FollowUp {
+        quint64 ticket = 0;
+        TaskHandle task;
+    };
     QHash<QUuid, int> m_decorationRereadTries;
-    QSet<QUuid> m_scheduledDecorationRereads;
+    QHash<QUuid, FollowUp> m_scheduledDecorationRereads;
+    //! Sends whose row is looked at again when its hold-back runs out.
+    QHash<QUuid, FollowUp> m_scheduledHoldBackEnds;
+    //! The scopes with a settling read waiting or running, and the failed reads of each so far.
+    QHash<SettleScope, FollowUp> m_scheduledSettlingReads;
+    QHash<SettleScope, int> m_settlingReadTries;
+    quint64 m_nextTicket = 0;
     quint64 m_arrivalSequence = 0;
     //! The newest creation time of a stored message held so far (the backend's clock).
     std::optional<Timestamp> m_newestStoredMessageAt;

@@ -240,6 +240,7 @@ void ChatEngine::startPageLoad(PageLoad load)
         setPagination(load, state);
         load.cursor = state.oldestLoadedAt;
     }
+    load.beganAt = ++m_arrivalSequence;
     const quint64 generation = m_workspaceGeneration;
     m_tasks.start(
         [this, load = std::move(load), generation](std::stop_token) { return runPageLoad(load, generation); });
@@ -281,6 +282,8 @@ QCoro::Task<void> ChatEngine::runPageLoad(PageLoad load, quint64 generation)
     if (!load.rootMessageID) {
         if (load.isFirstPage) {
             mergeFirstPage(load.conversationID, *page);
+            // The newest page, read after a send's attempt ended, tells whether it was stored.
+            settleSendsByRead({ load.conversationID, QUuid() }, load.beganAt, *page);
             co_return;
         }
         if (!m_messagesByConversation.contains(load.conversationID))
@@ -311,6 +314,8 @@ QCoro::Task<void> ChatEngine::runPageLoad(PageLoad load, quint64 generation)
         noteThreadMessagesChanged(rootMessageID);
         markThreadDirty(rootMessageID);
         offerOwnMessages(load.conversationID, unheld);
+        if (load.isFirstPage)
+            settleSendsByRead({ load.conversationID, rootMessageID }, load.beganAt, *page);
     }
     ConversationPaginationState state = pagination(load);
     state.hasOlderMessages = page->hasMore;

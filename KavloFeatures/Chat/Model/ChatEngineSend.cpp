@@ -6,8 +6,10 @@
 #include "KavloCore/Foundation/CanonicalText.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Services/ConversationRepository.h"
+#include "KavloCore/Services/RequestNotSentError.h"
 #include "KavloCore/Services/StoredMessageIncompleteError.h"
 #include "KavloCore/Services/UploadService.h"
+#include "KavloData/Supabase/Client/NetworkTransportError.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "KavloFeatures/Chat/Model/ChatEngineErrors.h"
 #include "KavloFeatures/Chat/Model/ChatFailureClassifier.h"
@@ -16,6 +18,8 @@
 #include <QFile>
 #include <QPointer>
 #include <QSet>
+
+#include <algorithm>
 
 namespace kavlo {
 
@@ -84,13 +88,20 @@ bool mayCarrySentDraft(const MessageDraft &draft, const Message &message)
     return draft.replyToMessageID == message.parentMessageID && canonicallyEqual(draft.body, message.body);
 }
 
-//! Whether `message` carries everything the draft sent: body, thread, mentions, and attachments by
-//! name, size and type in any order. The attachment kind is left out: each backend derives it from
-//! the name and the type.
-bool carriesSentDraft(const MessageDraft &draft, const Message &message)
+//! Whether `message` carries the files of one attempt of the send, as the upload service stored
+//! them (it may name a file otherwise than it was picked): by name, size and type in any order. The
+//! attachment kind is left out: each backend derives it from the name and the type. A send without
+//! files matches a message without any; a send with files matches no message while none of its
+//! attempts that may have stored it has its files up.
+bool carriesSentFiles(const MessageDraft &draft, const QList<QList<MessageAttachment>> &attempts,
+    const std::optional<QList<MessageAttachment>> &running, const Message &message)
 {
-    return mayCarrySentDraft(draft, message) && areSameMentions(draft.mentionedUserIDs, message.mentionedUserIDs)
-        && areSameAttachments(draft.attachments, message.attachments, true);
+    if (draft.attachments.isEmpty())
+        return message.attachments.isEmpty();
+    if (running && areSameAttachments(*running, message.attachments, true))
+        return true;
+    return std::any_of(attempts.cbegin(), attempts.cend(),
+        [&](const QList<MessageAttachment> &files) { return areSameAttachments(files, message.attachments, true); });
 }
 
 //! Whether two sends carry the same message: whichever of them a stored copy belongs to, the
@@ -108,47 +119,31 @@ struct SendOutcome {
     std::optional<Message> message;
     std::exception_ptr error;
     bool fromSender = false;
-    //! The files were uploaded and the message's request went out: whatever came back (or did not)
-    //! may leave it stored. A failure before leaves nothing stored.
+    //! The message's request may have reached the backend: whatever came back (or did not) may
+    //! leave it stored. A failure before it went out, or one the backend says stored nothing
+    //! (`RequestNotSentError`), leaves nothing stored.
     bool requestSent = false;
 };
 
 using OutcomeSink = AsyncStream<SendOutcome>::Continuation;
 
-QCoro::Task<void> uploadAndSend(ConversationRepository *repository, UploadService *uploads, PendingMessageSend send,
-    OutcomeSink sink, std::stop_token stop)
+QCoro::Task<void> sendDraft(ConversationRepository *repository, MessageDraft draft, QUuid conversationID,
+    QUuid authorID, OutcomeSink sink, std::stop_token stop)
 {
     SendOutcome outcome;
     outcome.fromSender = true;
     try {
-        MessageDraft draft = send.draft;
-        if (!send.attachmentUploadDrafts.isEmpty()) {
-            QList<MessageAttachment> uploaded;
-            // One file at a time, so only one file's bytes are held at once.
-            for (const PendingComposerAttachmentDraft &staged : std::as_const(send.attachmentUploadDrafts)) {
-                QFile file(staged.stagingFileURL.toLocalFile());
-                if (!file.open(QIODevice::ReadOnly))
-                    throw StagedFileReadError(file.errorString());
-                MessageAttachmentUploadDraft upload(staged.fileName, staged.mimeType, staged.caption, file.readAll());
-                file.close();
-                // The call is its own statement, not inside the co_await: g++ 12 can destroy a
-                // by-value argument of a call within a co_await expression twice, and a second
-                // release of the stop token frees its state under the send's stop source.
-                QCoro::Task<MessageAttachment> uploading = uploads->uploadMessageAttachment(
-                    std::move(upload), send.workspaceID, send.conversationID, send.authorID, stop);
-                MessageAttachment stored = co_await std::move(uploading);
-                if (stop.stop_requested())
-                    throw CancellationError();
-                uploaded.append(std::move(stored));
-            }
-            draft.attachments = uploaded;
-        }
         // Stopping aborts the request. A message that comes back all the same was stored before
         // the abort reached it: that answer is kept, not thrown away.
         outcome.requestSent = true;
-        QCoro::Task<Message> sending
-            = repository->sendMessage(std::move(draft), send.conversationID, send.authorID, stop);
+        // The call is its own statement, not inside the co_await: g++ 12 can destroy a by-value
+        // argument of a call within a co_await expression twice, and a second release of the stop
+        // token frees its state under the send's stop source.
+        QCoro::Task<Message> sending = repository->sendMessage(std::move(draft), conversationID, authorID, stop);
         outcome.message = co_await std::move(sending);
+    } catch (const RequestNotSentError &notSent) {
+        outcome.error = notSent.underlying();
+        outcome.requestSent = false;
     } catch (...) {
         outcome.error = std::current_exception();
     }
@@ -181,6 +176,42 @@ struct RaceGuard {
     }
 };
 
+//! Uploads the staged files one at a time, so only one file's bytes are held at once, and returns
+//! them as the upload service stored them, in staging order.
+QCoro::Task<QList<MessageAttachment>> uploadStagedFiles(
+    UploadService *uploads, PendingMessageSend send, std::stop_token stop)
+{
+    QList<MessageAttachment> uploaded;
+    for (const PendingComposerAttachmentDraft &staged : std::as_const(send.attachmentUploadDrafts)) {
+        QFile file(staged.stagingFileURL.toLocalFile());
+        if (!file.open(QIODevice::ReadOnly))
+            throw StagedFileReadError(file.errorString());
+        MessageAttachmentUploadDraft upload(staged.fileName, staged.mimeType, staged.caption, file.readAll());
+        file.close();
+        QCoro::Task<MessageAttachment> uploading = uploads->uploadMessageAttachment(
+            std::move(upload), send.workspaceID, send.conversationID, send.authorID, stop);
+        MessageAttachment stored = co_await std::move(uploading);
+        if (stop.stop_requested())
+            throw CancellationError();
+        uploaded.append(std::move(stored));
+    }
+    co_return QList<MessageAttachment>(std::move(uploaded));
+}
+
+//! An upload that ran out of time fails the send as a send that ran out of time does: the user
+//! reads the same advice.
+std::exception_ptr uploadFailure(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const NetworkTransportError &transport) {
+        if (transport.code() == QNetworkReply::TimeoutError)
+            return std::make_exception_ptr(MessageSendTimeoutError());
+    } catch (...) {
+    }
+    return error;
+}
+
 } // namespace
 
 QCoro::Task<Message> ChatEngine::sendMessageWithTimeout(PendingMessageSend send)
@@ -191,33 +222,52 @@ QCoro::Task<Message> ChatEngine::sendMessageWithTimeout(PendingMessageSend send)
     std::rethrow_exception(result.error);
 }
 
-QCoro::Task<ChatEngine::SendResult> ChatEngine::raceSend(PendingMessageSend send)
+QCoro::Task<ChatEngine::SendResult> ChatEngine::raceSend(PendingMessageSend send, std::stop_token stop)
 {
+    const QPointer<ChatEngine> self(this);
     // Taken now: the send goes on with these even if the container is replaced meanwhile.
     ConversationRepository *repository = &m_host.conversationRepository();
     UploadService *uploads = &m_host.uploadService();
     Clock *clock = &m_clock;
     const std::chrono::microseconds timeout = m_durations.messageSendTimeout;
 
+    SendResult result;
+    MessageDraft draft = send.draft;
+    if (!send.attachmentUploadDrafts.isEmpty()) {
+        // The files move before the timer starts: a large file over a slow link takes as long as it
+        // takes while it keeps moving (the upload service ends a transfer that stalls), and the
+        // timer then bounds the message's own write. Nothing is stored before the message is.
+        try {
+            QCoro::Task<QList<MessageAttachment>> uploading = uploadStagedFiles(uploads, send, stop);
+            draft.attachments = co_await std::move(uploading);
+        } catch (...) {
+            result.error = uploadFailure(std::current_exception());
+            co_return SendResult(std::move(result));
+        }
+        if (!self)
+            co_return SendResult(std::move(result));
+        noteUploadedAttachments(send.localMessageID, draft.attachments);
+    }
+
     auto made = AsyncStream<SendOutcome>::makeStream();
     AsyncStream<SendOutcome> outcomes = std::move(made.first);
     OutcomeSink sink = std::move(made.second);
     RaceGuard race;
-    race.sender = TaskHandle::start([repository, uploads, send, sink](std::stop_token stop) {
-        return uploadAndSend(repository, uploads, send, sink, std::move(stop));
+    race.sender = TaskHandle::start([repository, draft, conversationID = send.conversationID, authorID = send.authorID,
+                                        sink](std::stop_token stop) {
+        return sendDraft(repository, draft, conversationID, authorID, sink, std::move(stop));
     });
     race.timer = TaskHandle::start(
         [clock, timeout, sink](std::stop_token stop) { return timer(clock, timeout, sink, std::move(stop)); });
     sink = {}; // the children hold the only producers now
 
     std::optional<SendOutcome> first = co_await outcomes.next();
-    // Cancelling the send aborts its upload or request, so the loser returns promptly and the
-    // outcome is reported once nothing of the send runs any more.
+    // Cancelling the send aborts its request, so the loser returns promptly and the outcome is
+    // reported once nothing of the send runs any more.
     race.sender.cancel();
     race.timer.cancel();
     std::optional<SendOutcome> second = co_await outcomes.next();
 
-    SendResult result;
     if (!first) {
         result.error = std::make_exception_ptr(MessageSendTimeoutError());
         result.mayBeStored = true;
@@ -304,19 +354,28 @@ void ChatEngine::sendPendingMessage(const QUuid &localMessageID)
     m_runningSendIDs.insert(localMessageID);
     // A message that arrived, or was stored, before this attempt is not its stored copy; only an
     // earlier attempt that ended without an answer can still have one on its way.
-    if (const auto progress = m_sendProgress.find(localMessageID);
-        progress != m_sendProgress.end() && !progress->mayBeStored) {
-        progress->awaitsCopySince = ++m_arrivalSequence;
-        progress->storedAfter = m_newestStoredMessageAt;
+    if (const auto progress = m_sendProgress.find(localMessageID); progress != m_sendProgress.end()) {
+        if (!progress->mayBeStored) {
+            progress->awaitsCopySince = ++m_arrivalSequence;
+            progress->storedAfter = m_newestStoredMessageAt;
+            progress->storableAttachments.clear();
+        }
+        progress->runningAttachments.reset();
     }
     const PendingMessageSend copy = *send;
-    m_tasks.start([this, copy](std::stop_token) { return runSend(copy); });
+    m_tasks.start([this, copy](std::stop_token stop) { return runSend(copy, std::move(stop)); });
 }
 
-QCoro::Task<void> ChatEngine::runSend(PendingMessageSend send)
+void ChatEngine::noteUploadedAttachments(const QUuid &localMessageID, const QList<MessageAttachment> &attachments)
+{
+    if (const auto progress = m_sendProgress.find(localMessageID); progress != m_sendProgress.end())
+        progress->runningAttachments = attachments;
+}
+
+QCoro::Task<void> ChatEngine::runSend(PendingMessageSend send, std::stop_token stop)
 {
     const QPointer<ChatEngine> self(this);
-    const SendResult result = co_await raceSend(send);
+    const SendResult result = co_await raceSend(send, std::move(stop));
     if (!self)
         co_return;
     m_runningSendIDs.remove(send.localMessageID);
@@ -488,9 +547,15 @@ void ChatEngine::handleSendFailure(const QUuid &localMessageID, const std::excep
         // An attempt that got no answer to read may have been stored after all: its copy, should
         // it show up, is its outcome (claimStoredCopies). A refusal says nothing of the attempts
         // before it.
-        if (mayBeStored)
+        if (mayBeStored) {
             progress->mayBeStored = true;
+            if (progress->runningAttachments && !progress->storableAttachments.contains(*progress->runningAttachments))
+                progress->storableAttachments.append(*progress->runningAttachments);
+        }
+        progress->runningAttachments.reset();
         progress->failure = description;
+        progress->endedAt = ++m_arrivalSequence;
+        progress->holdBackUntil = m_clock.now() + m_durations.copyHoldBack;
         if (progress->standIn) {
             const MessageTimeline *timeline = messages(cid);
             const Message *shown = timeline ? timeline->find(*progress->standIn) : nullptr;
@@ -511,6 +576,10 @@ void ChatEngine::handleSendFailure(const QUuid &localMessageID, const std::excep
     setDeliveryState(localMessageID, MessageDeliveryState::failed(description));
     markConversationDirty(cid);
     claimStoredCopies(cid);
+    // Still recorded and may be stored: a read of where its copy would be tells whether it is.
+    if (const auto progress = m_sendProgress.constFind(localMessageID);
+        progress != m_sendProgress.cend() && progress->mayBeStored)
+        scheduleSettlingRead(settleScope(send));
 }
 
 bool ChatEngine::awaitsStoredCopy(const QUuid &localMessageID) const
@@ -547,9 +616,17 @@ ChatEngine::CopyMatch ChatEngine::storedCopyMatch(
         return CopyMatch::no;
     if (!mayCarrySentDraft(send->draft, message))
         return CopyMatch::no;
+    const bool filesUp
+        = send->draft.attachments.isEmpty() || progress->runningAttachments || !progress->storableAttachments.isEmpty();
+    if (!filesUp)
+        return CopyMatch::no;
     if (!message.decorationsKnown)
         return CopyMatch::perhaps;
-    return carriesSentDraft(send->draft, message) ? CopyMatch::yes : CopyMatch::no;
+    if (!areSameMentions(send->draft.mentionedUserIDs, message.mentionedUserIDs))
+        return CopyMatch::no;
+    return carriesSentFiles(send->draft, progress->storableAttachments, progress->runningAttachments, message)
+        ? CopyMatch::yes
+        : CopyMatch::no;
 }
 
 const Message *ChatEngine::heldMessage(
@@ -717,26 +794,31 @@ void ChatEngine::claimStoredCopies(const QUuid &conversationID)
 
     // A send that ended without an answer shows Retry only once nothing held may prove to be its
     // copy: a message whose attachments are still being read, or one a running send may take.
-    // Meanwhile its row shows it as sending, so a retry cannot store the message a second time.
+    // Meanwhile its row shows it as sending, so a retry cannot store the message a second time; but
+    // not for longer than the hold-back allows, so that no row stays without a way out.
     const QList<Candidate> candidates = candidatesNow();
     for (const QUuid &localID : sendsNow()) {
         const auto progress = m_sendProgress.constFind(localID);
         if (m_runningSendIDs.contains(localID) || !progress->failure)
             continue;
         bool heldBack = false;
-        for (const Candidate &candidate : candidates) {
-            const CopyMatch match = storedCopyMatch(localID, candidate.message, candidate.arrivedAt);
-            if (match == CopyMatch::perhaps) {
-                heldBack = true;
-                rereadUnknownDecorations(conversationID, candidate.id);
-            } else if (match == CopyMatch::yes) {
-                for (const QUuid &running : std::as_const(m_runningSendIDs)) {
-                    heldBack = heldBack
-                        || storedCopyMatch(running, candidate.message, candidate.arrivedAt) == CopyMatch::yes;
+        if (mayHoldBackRetry(localID)) {
+            for (const Candidate &candidate : candidates) {
+                const CopyMatch match = storedCopyMatch(localID, candidate.message, candidate.arrivedAt);
+                if (match == CopyMatch::perhaps) {
+                    heldBack = true;
+                    rereadUnknownDecorations(conversationID, candidate.id, *progress->holdBackUntil);
+                } else if (match == CopyMatch::yes) {
+                    for (const QUuid &running : std::as_const(m_runningSendIDs)) {
+                        heldBack = heldBack
+                            || storedCopyMatch(running, candidate.message, candidate.arrivedAt) == CopyMatch::yes;
+                    }
                 }
+                if (heldBack)
+                    break;
             }
             if (heldBack)
-                break;
+                scheduleHoldBackEnd(localID, *progress->holdBackUntil);
         }
         const MessageDeliveryState shown
             = heldBack ? MessageDeliveryState::sending() : MessageDeliveryState::failed(*progress->failure);
@@ -756,50 +838,236 @@ void ChatEngine::claimStoredCopies(const QUuid &conversationID)
     m_decorationRereadTries.removeIf([&](const auto &tries) {
         return !m_unclaimedOwnMessages.contains(tries.key()) && !m_scheduledDecorationRereads.contains(tries.key());
     });
+    pruneSendFollowUps();
 }
 
-void ChatEngine::rereadUnknownDecorations(const QUuid &conversationID, const QUuid &messageID)
+bool ChatEngine::mayHoldBackRetry(const QUuid &localMessageID) const
 {
-    if (m_scheduledDecorationRereads.contains(messageID))
-        return;
-    // 2 s, then twice as long each time, up to a minute between reads.
-    constexpr std::chrono::microseconds firstWait = std::chrono::seconds(2);
-    constexpr std::chrono::microseconds longestWait = std::chrono::minutes(1);
-    const int tries = m_decorationRereadTries.value(messageID);
-    const std::chrono::microseconds wait
-        = std::min<std::chrono::microseconds>(firstWait * (qint64(1) << std::min(tries, 5)), longestWait);
-    m_decorationRereadTries.insert(messageID, tries + 1);
-    m_scheduledDecorationRereads.insert(messageID);
-    const quint64 generation = m_workspaceGeneration;
-    m_tasks.start([this, conversationID, messageID, wait, generation](std::stop_token stop) {
-        return runDecorationReread(conversationID, messageID, wait, generation, std::move(stop));
-    });
+    const auto progress = m_sendProgress.constFind(localMessageID);
+    return progress != m_sendProgress.cend() && progress->holdBackUntil && m_clock.now() < *progress->holdBackUntil;
 }
 
-QCoro::Task<void> ChatEngine::runDecorationReread(
-    QUuid conversationID, QUuid messageID, std::chrono::microseconds wait, quint64 generation, std::stop_token stop)
+void ChatEngine::scheduleHoldBackEnd(const QUuid &localMessageID, Timestamp at)
+{
+    const auto send = m_pendingMessageSends.constFind(localMessageID);
+    if (send == m_pendingMessageSends.cend() || m_scheduledHoldBackEnds.contains(localMessageID)
+        || !m_installedWorkspaceID)
+        return;
+    const quint64 ticket = ++m_nextTicket;
+    const std::chrono::microseconds wait = std::max<std::chrono::microseconds>(at - m_clock.now(), {});
+    const TaskHandle task = m_tasks.start([this, localMessageID, conversationID = send->conversationID, wait, ticket,
+                                              workspaceID = *m_installedWorkspaceID](std::stop_token stop) {
+        return runHoldBackEnd(localMessageID, conversationID, wait, ticket, workspaceID, std::move(stop));
+    });
+    m_scheduledHoldBackEnds.insert(localMessageID, FollowUp { ticket, task });
+}
+
+QCoro::Task<void> ChatEngine::runHoldBackEnd(QUuid localMessageID, QUuid conversationID, std::chrono::microseconds wait,
+    quint64 ticket, QUuid workspaceID, std::stop_token stop)
 {
     const QPointer<ChatEngine> self(this);
     co_await m_clock.sleep(wait, stop);
-    if (!self || m_workspaceGeneration != generation)
+    if (!self)
         co_return;
+    const auto scheduled = m_scheduledHoldBackEnds.constFind(localMessageID);
+    if (scheduled == m_scheduledHoldBackEnds.cend() || scheduled->ticket != ticket)
+        co_return;
+    m_scheduledHoldBackEnds.erase(scheduled);
+    if (m_installedWorkspaceID == workspaceID && m_pendingMessageSends.contains(localMessageID))
+        claimStoredCopies(conversationID);
+}
+
+void ChatEngine::rereadUnknownDecorations(const QUuid &conversationID, const QUuid &messageID, Timestamp until)
+{
+    if (m_scheduledDecorationRereads.contains(messageID) || !m_installedWorkspaceID)
+        return;
+    const Timestamp now = m_clock.now();
+    if (!(now < until))
+        return;
+    // 2 s, then twice as long each time, up to a minute between reads; the last read comes when
+    // the hold-back ends.
+    constexpr std::chrono::microseconds firstWait = std::chrono::seconds(2);
+    constexpr std::chrono::microseconds longestWait = std::chrono::minutes(1);
+    const int tries = m_decorationRereadTries.value(messageID);
+    const std::chrono::microseconds wait = std::min<std::chrono::microseconds>(
+        { firstWait * (qint64(1) << std::min(tries, 5)), longestWait, until - now });
+    m_decorationRereadTries.insert(messageID, tries + 1);
+    const quint64 ticket = ++m_nextTicket;
+    const TaskHandle task = m_tasks.start(
+        [this, conversationID, messageID, wait, ticket, workspaceID = *m_installedWorkspaceID](std::stop_token stop) {
+            return runDecorationReread(conversationID, messageID, wait, ticket, workspaceID, std::move(stop));
+        });
+    m_scheduledDecorationRereads.insert(messageID, FollowUp { ticket, task });
+}
+
+QCoro::Task<void> ChatEngine::runDecorationReread(QUuid conversationID, QUuid messageID, std::chrono::microseconds wait,
+    quint64 ticket, QUuid workspaceID, std::stop_token stop)
+{
+    const QPointer<ChatEngine> self(this);
+    // The read stays scheduled until it has ended, whatever ends it, so that a later wish to read
+    // the message again schedules a read of its own; one cancelled or replaced meanwhile does not act.
+    const auto isCurrent = [&] {
+        const auto scheduled = m_scheduledDecorationRereads.constFind(messageID);
+        return !stop.stop_requested() && scheduled != m_scheduledDecorationRereads.cend()
+            && scheduled->ticket == ticket;
+    };
+    co_await m_clock.sleep(wait, stop);
+    if (!self || !isCurrent())
+        co_return;
+    // Installing the open workspace again keeps its sends and the messages that may be theirs, so
+    // a read of the same workspace still counts; another workspace's lists are gone.
+    if (m_installedWorkspaceID != workspaceID || !m_unclaimedOwnMessages.contains(messageID)) {
+        m_scheduledDecorationRereads.remove(messageID);
+        co_return;
+    }
     std::optional<Message> read;
     try {
         read = co_await m_host.conversationRepository().message(conversationID, messageID);
-    } catch (const CancellationError &) {
-        throw;
     } catch (...) {
         // A failed read is tried again below, later, while the message may still be a send's.
     }
-    if (!self || m_workspaceGeneration != generation)
+    if (!self || !isCurrent())
         co_return;
     m_scheduledDecorationRereads.remove(messageID);
+    if (m_installedWorkspaceID != workspaceID)
+        co_return;
     if (read && read->id() == messageID && read->decorationsKnown) {
         insertLookedUpMessage(*read);
         co_return;
     }
     // Still unknown: the matching decides again whether it is worth another read.
     if (m_unclaimedOwnMessages.contains(messageID))
+        claimStoredCopies(conversationID);
+}
+
+ChatEngine::SettleScope ChatEngine::settleScope(const PendingMessageSend &send)
+{
+    return { send.conversationID, send.draft.replyToMessageID.value_or(QUuid()) };
+}
+
+bool ChatEngine::awaitsSettlingRead(const SettleScope &scope) const
+{
+    for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
+        if (settleScope(*send) != scope || m_runningSendIDs.contains(send.key()))
+            continue;
+        const auto progress = m_sendProgress.constFind(send.key());
+        if (progress != m_sendProgress.cend() && progress->mayBeStored)
+            return true;
+    }
+    return false;
+}
+
+void ChatEngine::scheduleSettlingRead(const SettleScope &scope)
+{
+    if (m_scheduledSettlingReads.contains(scope) || !m_installedWorkspaceID || !awaitsSettlingRead(scope))
+        return;
+    // The first read waits a moment, so that the copy of a message the backend stored as the
+    // answer was lost can come through the change stream first, and a late commit can land; a read
+    // that fails is tried again after twice as long each time, up to a minute between reads.
+    constexpr std::chrono::microseconds firstWait = std::chrono::seconds(2);
+    constexpr std::chrono::microseconds longestWait = std::chrono::minutes(1);
+    const int tries = m_settlingReadTries.value(scope);
+    const std::chrono::microseconds wait
+        = std::min<std::chrono::microseconds>(firstWait * (qint64(1) << std::min(tries, 5)), longestWait);
+    const quint64 ticket = ++m_nextTicket;
+    const TaskHandle task
+        = m_tasks.start([this, scope, wait, ticket, workspaceID = *m_installedWorkspaceID](std::stop_token stop) {
+              return runSettlingRead(scope, wait, ticket, workspaceID, std::move(stop));
+          });
+    m_scheduledSettlingReads.insert(scope, FollowUp { ticket, task });
+}
+
+QCoro::Task<void> ChatEngine::runSettlingRead(
+    SettleScope scope, std::chrono::microseconds wait, quint64 ticket, QUuid workspaceID, std::stop_token stop)
+{
+    const QPointer<ChatEngine> self(this);
+    const auto isCurrent = [&] {
+        const auto scheduled = m_scheduledSettlingReads.constFind(scope);
+        return !stop.stop_requested() && scheduled != m_scheduledSettlingReads.cend() && scheduled->ticket == ticket;
+    };
+    co_await m_clock.sleep(wait, stop);
+    if (!self || !isCurrent())
+        co_return;
+    if (m_installedWorkspaceID != workspaceID || !awaitsSettlingRead(scope)) {
+        m_scheduledSettlingReads.remove(scope);
+        m_settlingReadTries.remove(scope);
+        co_return;
+    }
+    const QUuid conversationID = scope.first;
+    const QUuid root = scope.second;
+    const quint64 beganAt = ++m_arrivalSequence;
+    ConversationRepository &repository = m_host.conversationRepository();
+    std::optional<MessagePage> page;
+    try {
+        if (root.isNull())
+            page.emplace(co_await repository.messagesPage(conversationID, std::nullopt, messagePageSize));
+        else
+            page.emplace(co_await repository.threadMessagesPage(conversationID, root, std::nullopt, messagePageSize));
+    } catch (...) {
+        // Tried again below, later.
+    }
+    if (!self || !isCurrent())
+        co_return;
+    m_scheduledSettlingReads.remove(scope);
+    if (m_installedWorkspaceID != workspaceID)
+        co_return;
+    if (!page) {
+        m_settlingReadTries[scope] += 1;
+        scheduleSettlingRead(scope);
+        co_return;
+    }
+    m_settlingReadTries.remove(scope);
+    const ChangeScope change(*this);
+    // The page's own messages that may be a send's copy come into view (those held already only
+    // when the page reads what they could not), to be offered as copies.
+    for (const Message &message : std::as_const(page->messages)) {
+        if (!isOwn(message))
+            continue;
+        const Message *held = heldMessage(conversationID, message.id(), message.parentMessageID);
+        if (!held || (!held->decorationsKnown && message.decorationsKnown))
+            insertLookedUpMessage(message);
+    }
+    settleSendsByRead(scope, beganAt, *page);
+}
+
+void ChatEngine::settleSendsByRead(const SettleScope &scope, quint64 beganAt, const MessagePage &page)
+{
+    const ChangeScope change(*this);
+    const QUuid conversationID = scope.first;
+    // The page holds every message newer than its oldest, so a copy stored after that one would be
+    // in it; a page with nothing older holds every message there is.
+    const std::optional<Timestamp> oldest = page.messages.isEmpty()
+        ? std::nullopt
+        : std::optional<Timestamp>(
+            std::min_element(page.messages.cbegin(), page.messages.cend(), messagePrecedes)->createdAt);
+    bool settled = false;
+    for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
+        if (settleScope(*send) != scope || m_runningSendIDs.contains(send.key()))
+            continue;
+        const auto progress = m_sendProgress.find(send.key());
+        if (progress == m_sendProgress.end() || !progress->mayBeStored || progress->endedAt == 0
+            || progress->endedAt >= beganAt)
+            continue;
+        const bool reachesBack
+            = !page.hasMore || (oldest && progress->storedAfter && !(*progress->storedAfter < *oldest));
+        if (!reachesBack)
+            continue;
+        // A message of the page that may be this send's copy but whose files could not be read
+        // leaves the question open.
+        bool open = false;
+        for (const Message &message : page.messages) {
+            if (!message.decorationsKnown && isOwn(message) && mayCarrySentDraft(send->draft, message)) {
+                const Message *held = heldMessage(conversationID, message.id(), message.parentMessageID);
+                open = open || !held || !held->decorationsKnown;
+            }
+        }
+        if (open)
+            continue;
+        progress->mayBeStored = false;
+        progress->storableAttachments.clear();
+        settled = true;
+    }
+    if (settled)
         claimStoredCopies(conversationID);
 }
 

@@ -437,6 +437,9 @@ private slots:
         ChatEngineFixture f;
         f.select(f.general);
         f.host.conversations.sends.ignoresStop = after == u"late answer";
+        QList<Message> backendHolds { f.welcome };
+        f.host.conversations.answersPages
+            = [&](const PageRequest &request) { return std::optional(newestPageOf(backendHolds, request)); };
         const auto local = f.engine->sendComposedMessage(QStringLiteral("ping"), {}, {});
         settle();
         const double serverClockAhead = after.startsWith(u"echo ") ? after.section(u' ', 1).toDouble() : 0;
@@ -459,10 +462,12 @@ private slots:
                 QVERIFY(f.engine->pendingMessageSends().contains(*local));
                 f.clock.advance(1s);
                 if (after.startsWith(u"echo")) {
+                    backendHolds.append(stored);
                     f.apply({ ConversationEvent::messageCreated(stored) });
                 } else if (after == u"unrelated") {
                     const Message other(QUuid::createUuid(), f.general.id(), stored.authorID(), QStringLiteral("pong"),
                         at(1021), 0, false, {}, std::nullopt, std::nullopt, {});
+                    backendHolds.append(other);
                     f.apply({ ConversationEvent::messageCreated(other) });
                     QVERIFY(f.engine->messages(f.general.id())->contains(other.id()));
                 }
@@ -482,6 +487,13 @@ private slots:
             QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::Kind::failed);
             QVERIFY(timeline->contains(*local));
             QVERIFY(f.engine->pendingMessageSends().contains(*local));
+            // A read of the conversation after the send ended finds no copy: the row stays as it is.
+            const qsizetype reads = f.host.conversations.pageRequests.size();
+            f.clock.advance(1min);
+            settle();
+            QCOMPARE(f.host.conversations.pageRequests.size(), reads + 1);
+            QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::Kind::failed);
+            QVERIFY(f.engine->messages(f.general.id())->contains(*local));
         }
         QCOMPARE(f.clock.pendingSleeperCount(), 0);
     }
@@ -705,6 +717,13 @@ private slots:
             std::sort(all.begin(), all.end(), messagePrecedes);
             return all;
         };
+        // A read of the newest page, which a send ended without an answer is settled by, finds what
+        // the backend holds then.
+        f.host.conversations.answersPages = [&](const PageRequest &request) -> std::optional<MessagePage> {
+            if (request.before)
+                return std::nullopt;
+            return newestPageOf(backendHolds(), request);
+        };
         bool reloaded = false;
         for (const QString &event : std::as_const(events)) {
             const int send = sendOf(event);
@@ -740,6 +759,12 @@ private slots:
             const QString problem = sendRowsProblem(*f.engine, cid, sends, f.host.deletedFiles, reloaded);
             QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("after %1: %2").arg(event, problem)));
         }
+
+        // The reads that settle the sends ended without an answer, and the ends of their hold-backs.
+        f.clock.advance(5min);
+        settle();
+        const QString problem = sendRowsProblem(*f.engine, cid, sends, f.host.deletedFiles, reloaded);
+        QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("in the end: %1").arg(problem)));
 
         // Each send is its stored message (or one of a send composed alike), or failed with Retry
         // when not stored.

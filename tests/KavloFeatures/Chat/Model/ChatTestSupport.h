@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QList>
 
+#include <functional>
 #include <stdexcept>
 #include <variant>
 
@@ -186,16 +187,24 @@ public:
     QList<QUuid> readMarkRequests;
     QList<AsyncStream<ConversationEvent>::Continuation> eventStreams;
 
+    //! When set, a page it answers for comes at once, as the backend holds it; the others wait at
+    //! their gate.
+    std::function<std::optional<MessagePage>(const PageRequest &)> answersPages;
+
     QCoro::Task<QList<Conversation>> conversations(QUuid) override { return conversationLists.wait(); }
     QCoro::Task<MessagePage> messagesPage(QUuid conversationID, std::optional<Timestamp> before, int limit) override
     {
         pageRequests.append({ conversationID, std::nullopt, before, limit });
+        if (std::optional<MessagePage> page = answersPages ? answersPages(pageRequests.last()) : std::nullopt)
+            return answered(std::move(*page));
         return pages.wait();
     }
     QCoro::Task<MessagePage> threadMessagesPage(
         QUuid conversationID, QUuid rootMessageID, std::optional<Timestamp> before, int limit) override
     {
         pageRequests.append({ conversationID, rootMessageID, before, limit });
+        if (std::optional<MessagePage> page = answersPages ? answersPages(pageRequests.last()) : std::nullopt)
+            return answered(std::move(*page));
         return threadPages.wait();
     }
     //! Single-message reads, by id, in the order asked.
@@ -231,7 +240,21 @@ public:
 
 private:
     static QCoro::Task<> waitDone(Gate<Done> &gate) { co_await gate.wait(); }
+    static QCoro::Task<MessagePage> answered(MessagePage page) { co_return page; }
 };
+
+//! The newest page a request asks for, of what a backend holding `messages` (in message order) has:
+//! the replies of the request's thread, or the conversation's top-level messages.
+inline MessagePage newestPageOf(const QList<Message> &messages, const PageRequest &request, qsizetype size = 30)
+{
+    QList<Message> scope;
+    for (const Message &message : messages) {
+        if (message.conversationID() == request.conversationID && message.parentMessageID == request.rootMessageID)
+            scope.append(message);
+    }
+    const bool hasMore = scope.size() > size;
+    return MessagePage(scope.mid(std::max<qsizetype>(scope.size() - size, 0)), hasMore);
+}
 
 class FakeUploadService final : public IdleUploadService {
 public:
@@ -241,8 +264,10 @@ public:
         MessageAttachmentUploadDraft draft, QUuid, QUuid, QUuid, std::stop_token) override
     {
         uploads.append(draft);
-        co_return MessageAttachment(QUuid::createUuid(), AttachmentKind::document, draft.fileName, draft.caption,
-            draft.data.size(), QStringLiteral("message-attachments"), QStringLiteral("stored/") + draft.fileName);
+        // Named as the live service names what it stores.
+        const QString name = SupabaseUploadService::sanitizeFileName(draft.fileName);
+        co_return MessageAttachment(QUuid::createUuid(), AttachmentKind::document, name, draft.caption,
+            draft.data.size(), QStringLiteral("message-attachments"), QStringLiteral("stored/") + name);
     }
 };
 
