@@ -7,7 +7,6 @@
 #include "KavloCore/Services/NotificationRepository.h"
 #include "KavloCore/Services/TaskRepository.h"
 #include "KavloCore/Services/UploadService.h"
-#include "KavloData/Supabase/Storage/SupabaseUploadService.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>
@@ -119,15 +118,15 @@ public:
         MessageAttachmentUploadDraft draft, QUuid, QUuid, QUuid, std::stop_token) override
     {
         writes.append(QStringLiteral("uploadMessageAttachment"));
-        co_return MessageAttachment(QUuid::createUuid(), AttachmentKind::document,
-            SupabaseUploadService::sanitizeFileName(draft.fileName), draft.caption, draft.data.size());
+        co_return MessageAttachment(
+            QUuid::createUuid(), AttachmentKind::document, draft.fileName, draft.caption, draft.data.size());
     }
     QCoro::Task<TaskAttachment> uploadTaskAttachment(
         TaskAttachmentUploadDraft draft, QUuid workspaceID, QUuid taskID, QUuid) override
     {
         writes.append(QStringLiteral("uploadTaskAttachment"));
-        co_return TaskAttachment(QUuid::createUuid(), workspaceID, taskID, AttachmentKind::document,
-            SupabaseUploadService::sanitizeFileName(draft.fileName), draft.caption, draft.data.size());
+        co_return TaskAttachment(QUuid::createUuid(), workspaceID, taskID, AttachmentKind::document, draft.fileName,
+            draft.caption, draft.data.size());
     }
     QCoro::Task<QUrl> downloadURL(MessageAttachment, QUuid) override { co_return QUrl(); }
     QCoro::Task<QUrl> downloadURL(TaskAttachment, QUuid) override { co_return QUrl(); }

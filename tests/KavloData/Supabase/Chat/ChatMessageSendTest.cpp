@@ -1,9 +1,14 @@
 // The message send: the atomic procedure, and the older path of separate writes, which keeps a
 // message once stored and reports what it could not record with it.
 
+#include "KavloCore/Async/CancellationError.h"
+#include "KavloCore/Services/RequestNotSentError.h"
 #include "KavloData/Supabase/Chat/MessageSendIncompleteError.h"
 #include "KavloData/Supabase/Chat/SupabaseChatClient.h"
+#include "KavloData/Supabase/Client/NetworkTransportError.h"
+#include "tests/KavloData/Supabase/Client/LiveClientFixture.h"
 #include "tests/support/ChatDataCallFixture.h"
+#include "tests/support/CoroutineRun.h"
 #include "tests/support/KavloTest.h"
 
 #include <QTest>
@@ -231,6 +236,81 @@ private Q_SLOTS:
         } catch (...) {
             QFAIL("the send failed with another error than the incomplete send");
         }
+    }
+
+    // The write that stores the message tells a failure after which the backend cannot hold it
+    // (its token could not be had or renewed, or a stop came while it waited for one, after the
+    // backend had refused the request as unauthorized) from one that leaves it open (no answer came
+    // to a request that went out): the first comes as `RequestNotSentError` around the failure.
+    void aWriteThatNeverWentOutSaysSo_data()
+    {
+        QTest::addColumn<bool>("atomic");
+        QTest::addColumn<QString>("course");
+        QTest::addColumn<bool>("notSent");
+        for (const bool atomic : { true, false }) {
+            const char *path = atomic ? "atomic" : "separate writes";
+            QTest::addRow("%s: the token refresh fails", path) << atomic << QStringLiteral("refresh fails") << true;
+            QTest::addRow("%s: refused again with the new token", path)
+                << atomic << QStringLiteral("refused twice") << true;
+            QTest::addRow("%s: stopped while the token is renewed", path)
+                << atomic << QStringLiteral("stopped during refresh") << true;
+            QTest::addRow("%s: the answer is lost", path) << atomic << QStringLiteral("answer lost") << false;
+        }
+    }
+    void aWriteThatNeverWentOutSaysSo()
+    {
+        QFETCH(bool, atomic);
+        QFETCH(QString, course);
+        QFETCH(bool, notSent);
+        LiveClientFixture fixture;
+        const char *writePath = atomic ? "/rest/v1/rpc/send_message_and_mark_read" : "/rest/v1/messages";
+        auto &write = fixture.backend.on("POST", writePath);
+        if (course == u"answer lost")
+            write.reply(ScriptedResponse::droppedConnection());
+        else
+            write.reply(ScriptedResponse::json(401, "{\"message\":\"JWT expired\"}"));
+        auto &refresh = fixture.backend.on("POST", "/auth/v1/token").withQueryItem("grant_type", "refresh_token");
+        if (course == u"refresh fails")
+            refresh.reply(ScriptedResponse::droppedConnection());
+        else
+            refresh.reply(
+                ScriptedResponse::json(200, "{\"access_token\":\"access-2\",\"refresh_token\":\"refresh-2\"}"));
+        if (course == u"stopped during refresh")
+            refresh.hold();
+        const auto chat = SupabaseChatClient::create(fixture.makeSignedInClient());
+
+        std::stop_source stop;
+        const MessageDraft draft = draftWith({}, {});
+        const auto outcome
+            = observe(atomic ? chat->sendMessageAndMarkReadAtomically(draft, testID(2), testID(9), stop.get_token())
+                             : chat->sendMessageAndMarkReadLegacy(draft, testID(2), testID(9), stop.get_token()));
+        if (course == u"stopped during refresh") {
+            QVERIFY(spinUntil([&] { return refresh.heldCount() == 1; }));
+            stop.request_stop();
+            refresh.release();
+        }
+        QVERIFY(spinUntil([&] { return outcome->finished; }));
+        QVERIFY(outcome->error);
+        const std::optional<RequestNotSentError> wrapped = outcome->errorAs<RequestNotSentError>();
+        QCOMPARE(bool(wrapped), notSent);
+        if (!notSent) {
+            QVERIFY(outcome->threw<NetworkTransportError>());
+            return;
+        }
+        // Its description is the failure's own, which is kept for the caller.
+        const std::exception_ptr underlying = wrapped->underlying();
+        QCOMPARE(wrapped->description(), failureDescription(underlying));
+        try {
+            std::rethrow_exception(underlying);
+        } catch (const NetworkTransportError &) {
+            QCOMPARE(course, QStringLiteral("refresh fails"));
+        } catch (const SupabaseLiveError &error) {
+            QCOMPARE(course, QStringLiteral("refused twice"));
+            QCOMPARE(error.kind(), SupabaseLiveError::Kind::unauthorized);
+        } catch (const CancellationError &) {
+            QCOMPARE(course, QStringLiteral("stopped during refresh"));
+        }
+        QCOMPARE(write.requestCount(), course == u"refused twice" ? 2 : 1);
     }
 };
 

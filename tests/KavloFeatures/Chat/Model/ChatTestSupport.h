@@ -10,11 +10,13 @@
 #include "KavloCore/Foundation/KavloError.h"
 #include "KavloCore/Services/ConversationRepository.h"
 #include "KavloCore/Services/NotificationRepository.h"
+#include "KavloCore/Services/RequestNotSentError.h"
 #include "KavloCore/Services/TaskRepository.h"
 #include "KavloCore/Services/UploadService.h"
 #include "KavloData/Supabase/Client/NetworkTransportError.h"
 #include "KavloData/Supabase/Client/SupabaseLiveError.h"
 #include "KavloData/Supabase/Notifications/LiveNotificationControls.h"
+#include "KavloData/Supabase/Storage/SupabaseUploadService.h"
 #include "KavloFeatures/Chat/Model/ChatEngineHost.h"
 #include "KavloFeatures/Notifications/Model/NotificationReadMarks.h"
 #include "tests/support/IdleServices.h"
@@ -43,14 +45,23 @@ inline std::exception_ptr backendError(const QString &description)
     return std::make_exception_ptr(BackendError(description));
 }
 
-//! What the live client throws when a send ends this way: "connection reset", "host unreachable"
-//! and "network lost" (Qt's codes for them), "cut answer" (the connection closed inside the body),
-//! "unreadable answer" (a body that does not decode), "502", "503", "504" (a gateway's answers), and
-//! "refused" (the backend's 422).
+//! What the live client throws when a send ends this way: "connection reset", "connection refused",
+//! "unknown host", "host unreachable" and "network lost" (Qt's codes for them), "cut answer" (the
+//! connection closed inside the body), "unreadable answer" (a body that does not decode), "502",
+//! "503", "504" (a gateway's answers), "refused" (the backend's 422), and "token refresh failed" (the
+//! backend refused the token, and renewing it failed: nothing was stored).
 inline std::exception_ptr liveSendFailure(const QString &kind)
 {
     if (kind == u"connection reset" || kind == u"cut answer")
         return std::make_exception_ptr(NetworkTransportError(QNetworkReply::RemoteHostClosedError));
+    if (kind == u"connection refused")
+        return std::make_exception_ptr(NetworkTransportError(QNetworkReply::ConnectionRefusedError));
+    if (kind == u"unknown host")
+        return std::make_exception_ptr(NetworkTransportError(QNetworkReply::HostNotFoundError));
+    if (kind == u"token refresh failed") {
+        return std::make_exception_ptr(
+            RequestNotSentError(std::make_exception_ptr(NetworkTransportError(QNetworkReply::ConnectionRefusedError))));
+    }
     if (kind == u"host unreachable")
         return std::make_exception_ptr(NetworkTransportError(QNetworkReply::UnknownNetworkError));
     if (kind == u"network lost")
@@ -215,10 +226,14 @@ public:
         messageReadRequests.append(id);
         return messageReads.wait();
     }
+    //! A stop request finds the send still waiting for its session's token: nothing went out.
+    bool stoppedBeforeRequest = false;
     QCoro::Task<Message> sendMessage(
         MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken) override
     {
         sendRequests.append({ draft, conversationID, authorID });
+        if (stoppedBeforeRequest)
+            return sentUnlessStopped(sends, std::move(stopToken));
         return sends.wait(std::move(stopToken));
     }
     QCoro::Task<> markConversationRead(QUuid conversationID, QUuid) override
@@ -241,6 +256,16 @@ public:
 private:
     static QCoro::Task<> waitDone(Gate<Done> &gate) { co_await gate.wait(); }
     static QCoro::Task<MessagePage> answered(MessagePage page) { co_return page; }
+    static QCoro::Task<Message> sentUnlessStopped(Gate<Message> &gate, std::stop_token stop)
+    {
+        std::exception_ptr stopped;
+        try {
+            co_return co_await gate.wait(std::move(stop));
+        } catch (const CancellationError &) {
+            stopped = std::current_exception();
+        }
+        throw RequestNotSentError(stopped);
+    }
 };
 
 //! The newest page a request asks for, of what a backend holding `messages` (in message order) has:
@@ -370,8 +395,15 @@ public:
     std::optional<QUuid> currentUserID() const override { return userID; }
     std::optional<QUuid> selectedConversationID() const override { return selectedConversation; }
     void selectDashboard() override { selectedConversation.reset(); }
-    ConversationRepository &conversationRepository() override { return conversations; }
-    UploadService &uploadService() override { return uploads; }
+    //! When set, the engine reaches these (a live service over the loopback backend) in place of
+    //! the fakes.
+    ConversationRepository *liveConversations = nullptr;
+    UploadService *liveUploads = nullptr;
+    ConversationRepository &conversationRepository() override
+    {
+        return liveConversations ? *liveConversations : conversations;
+    }
+    UploadService &uploadService() override { return liveUploads ? *liveUploads : uploads; }
     KavloTelemetry &telemetry() override { return recorder; }
     void showToast(const ToastState &toast) override { toasts.append(toast); }
     QCoro::Task<bool> reloadWorkspace(std::optional<QUuid> id) override

@@ -1,0 +1,332 @@
+// Every send ends, and ends once: a row held back while a message that may be its copy is told
+// apart shows Retry within a bound; a copy carries its files under the names the upload service
+// stored them by; and a message that arrives once a read has shown the send was not stored is
+// never taken for it.
+
+#include "KavloFeatures/Chat/Model/ChatEngineErrors.h"
+#include "tests/KavloFeatures/Chat/Model/ChatEngineFixture.h"
+#include "tests/support/KavloTest.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace ChatEngineSendEndsSuite {
+
+using namespace kavlo;
+using namespace kavlo::test;
+using namespace kavlo::test::chat;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString timedOut = QStringLiteral("Message send timed out. Check your connection and retry.");
+
+std::optional<MessageDeliveryState> stateOf(const ChatEngine &engine, const QUuid &id)
+{
+    const auto state = engine.messageDeliveryStates().constFind(id);
+    if (state == engine.messageDeliveryStates().cend())
+        return std::nullopt;
+    return *state;
+}
+
+bool isShownAs(const ChatEngine &engine, const QUuid &id, MessageDeliveryState::Kind kind)
+{
+    const auto state = stateOf(engine, id);
+    return state && state->kind() == kind;
+}
+
+PendingComposerAttachmentDraft staged(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot stage a test file");
+    PendingComposerAttachmentDraft draft = stagedFile(path, name);
+    draft.byteSize = bytes.size();
+    return draft;
+}
+
+//! What the backend stored for a send's request, as a page or the change stream brings it.
+Message storedFor(const SendRequest &request, Timestamp createdAt)
+{
+    return Message(QUuid::createUuid(), request.conversationID, request.authorID, request.draft.body, createdAt, 0,
+        false, request.draft.attachments, std::nullopt, request.draft.replyToMessageID, request.draft.mentionedUserIDs);
+}
+
+void reinstall(ChatEngineFixture &f, const QList<Message> &generalHolds)
+{
+    ChatWorkspaceSnapshot snapshot;
+    snapshot.workspaceID = f.workspace;
+    snapshot.conversations = { f.general, f.random };
+    snapshot.messagesByConversation.insert(f.general.id(), generalHolds);
+    f.engine->installWorkspace(snapshot);
+}
+
+} // namespace
+
+class ChatEngineSendEndsTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A send with a file timed out, and the backend holds a message that may be its copy, but its
+    // attachments cannot be read: the row shows as sending (a Retry could store the message twice)
+    // while the engine reads the message again. Installing the open workspace again does not stop
+    // those reads, and whatever they find the row shows failed with Retry once the hold-back has
+    // run out. A copy that proves itself later still ends the send.
+    void aRowHeldBackForACopyEndsWithinItsBound_data()
+    {
+        QTest::addColumn<QString>("course");
+        QTest::addColumn<bool>("readFindsTheCopy");
+        QTest::newRow("the workspace installed again while the read waits")
+            << QStringLiteral("reinstall, waiting") << true;
+        QTest::newRow("the workspace installed again while the read is out")
+            << QStringLiteral("reinstall, out") << true;
+        QTest::newRow("every read fails") << QStringLiteral("fails") << false;
+        QTest::newRow("every read finds nothing") << QStringLiteral("nothing") << false;
+        QTest::newRow("every read finds the attachments still unread") << QStringLiteral("unread") << false;
+    }
+    void aRowHeldBackForACopyEndsWithinItsBound()
+    {
+        QFETCH(QString, course);
+        QFETCH(bool, readFindsTheCopy);
+        QTemporaryDir dir;
+        ChatEngineFixture f;
+        const QUuid cid = f.general.id();
+        f.select(f.general);
+        const QList<PendingComposerAttachmentDraft> files { staged(dir, QStringLiteral("a.txt"), "aaa") };
+        const auto local = f.engine->sendComposedMessage(QStringLiteral("report"), files, {});
+        settle();
+        const SendRequest request = f.host.conversations.sendRequests.at(0);
+        Message bare = storedFor(request, at(1000.5));
+        bare.attachments.clear();
+        bare.decorationsKnown = false;
+        Message read = bare;
+        read.attachments = request.draft.attachments;
+        read.decorationsKnown = true;
+        // The backend holds the message, but cannot read its attachments whichever way it is read.
+        f.host.conversations.answersPages = [&](const PageRequest &asked) {
+            return std::optional(newestPageOf({ f.welcome, bare }, asked));
+        };
+        f.clock.advance(20s);
+        settle();
+        QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
+        const Timestamp ended = f.clock.now();
+
+        reinstall(f, { f.welcome, bare });
+        settle();
+        QVERIFY(isShownAs(*f.engine, *local, MessageDeliveryState::Kind::sending));
+        QVERIFY(f.host.conversations.messageReadRequests.isEmpty());
+
+        if (readFindsTheCopy) {
+            if (course == u"reinstall, waiting") {
+                f.clock.advance(1s);
+                reinstall(f, { f.welcome, bare });
+                f.clock.advance(1s);
+                settle();
+            } else {
+                f.clock.advance(2s);
+                settle();
+                QCOMPARE(f.host.conversations.messageReadRequests.size(), 1);
+                reinstall(f, { f.welcome, bare });
+                settle();
+            }
+            QCOMPARE(f.host.conversations.messageReadRequests, QList<QUuid> { bare.id() });
+            f.host.conversations.messageReads.open(read);
+            settle();
+            QVERIFY(!f.engine->messages(cid)->contains(*local));
+            QVERIFY(isShownAs(*f.engine, read.id(), MessageDeliveryState::Kind::delivered));
+            QCOMPARE(f.host.deletedFiles, files);
+            QCOMPARE(f.clock.pendingSleeperCount(), 0);
+            return;
+        }
+
+        // Each read is answered as the row says, a second of virtual time at a time.
+        const auto answerReads = [&] {
+            while (f.host.conversations.messageReads.waiting() > 0) {
+                if (course == u"fails")
+                    f.host.conversations.messageReads.fail(std::make_exception_ptr(std::runtime_error("offline")));
+                else
+                    f.host.conversations.messageReads.open(course == u"unread" ? std::optional(bare) : std::nullopt);
+                settle();
+            }
+        };
+        const Timestamp bound = ended + ChatEngineDurations {}.copyHoldBack;
+        while (f.clock.now() + 1s < bound) {
+            f.clock.advance(1s);
+            settle();
+            answerReads();
+            QVERIFY2(isShownAs(*f.engine, *local, MessageDeliveryState::Kind::sending),
+                qPrintable(QStringLiteral("not sending %1 s after the send ended")
+                               .arg((f.clock.now() - ended).count() / 1'000'000)));
+        }
+        QVERIFY(!f.host.conversations.messageReadRequests.isEmpty());
+        f.clock.advance(1s);
+        settle();
+        answerReads();
+        QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
+        // No read after the bound: nothing more is waited for.
+        const qsizetype reads = f.host.conversations.messageReadRequests.size();
+        f.clock.advance(30min);
+        settle();
+        answerReads();
+        QCOMPARE(f.host.conversations.messageReadRequests.size(), reads);
+        QCOMPARE(f.clock.pendingSleeperCount(), 0);
+        QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
+
+        // The attachments come read at last: the copy ends the send, and Retry is gone.
+        f.apply({ ConversationEvent::messageUpdated(read) });
+        QVERIFY(!f.engine->messages(cid)->contains(*local));
+        QVERIFY(isShownAs(*f.engine, read.id(), MessageDeliveryState::Kind::delivered));
+        QCOMPARE(f.host.deletedFiles, files);
+        f.engine->retrySendMessage(*local);
+        settle();
+        QCOMPARE(f.host.conversations.sendRequests.size(), 1);
+    }
+
+    // The upload service stores a file under a name of its own: "/", "\" and ":" made "-", spaces
+    // around it trimmed. A send that timed out after the backend stored it is ended by its copy,
+    // which carries that name; one that was not stored shows Retry, and a retry stores it once.
+    void aCopyCarriesItsFilesUnderTheNamesTheyWereStoredBy_data()
+    {
+        QTest::addColumn<QString>("picked");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("isStored");
+        const QList<std::pair<QString, QString>> names { { QStringLiteral("log 10:30.txt"),
+                                                             QStringLiteral("log 10-30.txt") },
+            { QStringLiteral("plans/q3.pdf"), QStringLiteral("plans-q3.pdf") },
+            { QStringLiteral("C:\\notes.txt"), QStringLiteral("C--notes.txt") },
+            { QStringLiteral("  report.txt "), QStringLiteral("report.txt") } };
+        for (const auto &[picked, stored] : names) {
+            QTest::addRow("%s, stored", qPrintable(picked)) << picked << stored << true;
+            QTest::addRow("%s, not stored", qPrintable(picked)) << picked << stored << false;
+        }
+    }
+    void aCopyCarriesItsFilesUnderTheNamesTheyWereStoredBy()
+    {
+        QFETCH(QString, picked);
+        QFETCH(QString, stored);
+        QFETCH(bool, isStored);
+        QTemporaryDir dir;
+        ChatEngineFixture f;
+        const QUuid cid = f.general.id();
+        f.select(f.general);
+        QList<Message> backendHolds { f.welcome };
+        f.host.conversations.answersPages
+            = [&](const PageRequest &asked) { return std::optional(newestPageOf(backendHolds, asked)); };
+        const QList<PendingComposerAttachmentDraft> files { staged(dir, picked, "0123456789") };
+        const auto local = f.engine->sendComposedMessage(QString(), files, {});
+        settle();
+        const SendRequest request = f.host.conversations.sendRequests.at(0);
+        QCOMPARE(request.draft.attachments.size(), 1);
+        QCOMPARE(request.draft.attachments.at(0).name, stored);
+        QCOMPARE(f.engine->messages(cid)->find(*local)->attachments.at(0).name, picked);
+        f.clock.advance(20s);
+        settle();
+        QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
+
+        if (isStored) {
+            const Message copy = storedFor(request, at(1000.5));
+            backendHolds.append(copy);
+            f.apply({ ConversationEvent::messageCreated(copy) });
+            QVERIFY(!f.engine->messages(cid)->contains(*local));
+            QVERIFY(isShownAs(*f.engine, copy.id(), MessageDeliveryState::Kind::delivered));
+            QCOMPARE(f.host.deletedFiles, files);
+            f.engine->retrySendMessage(*local);
+            settle();
+            QCOMPARE(f.host.conversations.sendRequests.size(), 1);
+            QCOMPARE(f.engine->messages(cid)->size(), 2);
+            return;
+        }
+        // The read after the send ended holds no copy: Retry stays, and stores the message once.
+        f.clock.advance(2s);
+        settle();
+        QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
+        f.engine->retrySendMessage(*local);
+        settle();
+        QCOMPARE(f.host.conversations.sendRequests.size(), 2);
+        const Message retried = storedFor(f.host.conversations.sendRequests.at(1), at(1030));
+        QCOMPARE(retried.attachments.at(0).name, stored);
+        f.host.conversations.sends.open(retried);
+        settle();
+        QVERIFY(isShownAs(*f.engine, retried.id(), MessageDeliveryState::Kind::delivered));
+        QCOMPARE(f.engine->messages(cid)->size(), 2);
+        QCOMPARE(f.host.deletedFiles, files);
+    }
+
+    // A send failed in a way that may or may not have stored it. The same user posts the same text
+    // from another device. Until a read of the conversation that began after the send ended, that
+    // message could be the send's copy and ends the send; once such a read has not held a copy, the
+    // send was not stored, and the message is another message. A send that certainly stored
+    // nothing (a refusal, or no request sent at all) never takes another message for its copy.
+    void aLaterIdenticalMessageIsTakenOnlyWhileItCouldBeTheCopy_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("mayBeStored");
+        const QList<std::pair<const char *, bool>> failures { { "connection refused", true }, { "unknown host", true },
+            { "connection reset", true }, { "timer", true }, { "503", true }, { "refused", false },
+            { "token refresh failed", false }, { "stopped awaiting its token", false } };
+        for (const auto &[failure, mayBeStored] : failures) {
+            QTest::addRow("%s", failure) << QString::fromUtf8(failure) << mayBeStored;
+        }
+    }
+    void aLaterIdenticalMessageIsTakenOnlyWhileItCouldBeTheCopy()
+    {
+        QFETCH(QString, failure);
+        QFETCH(bool, mayBeStored);
+        for (const bool beforeTheRead : { true, false }) {
+            ChatEngineFixture f;
+            const QUuid cid = f.general.id();
+            f.select(f.general);
+            QList<Message> backendHolds { f.welcome };
+            f.host.conversations.answersPages
+                = [&](const PageRequest &asked) { return std::optional(newestPageOf(backendHolds, asked)); };
+            f.host.conversations.stoppedBeforeRequest = failure == u"stopped awaiting its token";
+            const auto local = f.engine->sendComposedMessage(QStringLiteral("ok"), {}, {});
+            settle();
+            if (failure == u"timer" || failure == u"stopped awaiting its token")
+                f.clock.advance(20s);
+            else
+                f.host.conversations.sends.fail(liveSendFailure(failure));
+            settle();
+            QVERIFY(isShownAs(*f.engine, *local, MessageDeliveryState::Kind::failed));
+
+            const qsizetype reads = f.host.conversations.pageRequests.size();
+            if (beforeTheRead) {
+                f.clock.advance(1s);
+            } else {
+                f.clock.advance(2s);
+                settle();
+                // The read is made only while a copy could still come.
+                QCOMPARE(f.host.conversations.pageRequests.size(), reads + (mayBeStored ? 1 : 0));
+                f.clock.advance(15min);
+            }
+            const Message other(QUuid::createUuid(), cid, *f.host.userID, QStringLiteral("ok"), f.clock.now() - 300ms,
+                0, false, {}, std::nullopt, std::nullopt, {});
+            backendHolds.append(other);
+            f.apply({ ConversationEvent::messageCreated(other) });
+            f.clock.advance(5min);
+            settle();
+
+            const MessageTimeline *timeline = f.engine->messages(cid);
+            const bool taken = mayBeStored && beforeTheRead;
+            const QString row = beforeTheRead ? QStringLiteral("before the read") : QStringLiteral("after the read");
+            QVERIFY2(timeline->contains(other.id()), qPrintable(row));
+            QVERIFY2(timeline->contains(*local) != taken, qPrintable(row));
+            QVERIFY2(isShownAs(*f.engine, other.id(), MessageDeliveryState::Kind::delivered) == taken, qPrintable(row));
+            QCOMPARE(f.engine->pendingMessageSends().contains(*local), !taken);
+            if (!taken) {
+                QVERIFY2(isShownAs(*f.engine, *local, MessageDeliveryState::Kind::failed), qPrintable(row));
+                f.engine->retrySendMessage(*local);
+                settle();
+                QCOMPARE(f.host.conversations.sendRequests.size(), 2);
+            }
+            QCOMPARE(f.clock.pendingSleeperCount(), f.host.conversations.sends.waiting() > 0 ? 1 : 0);
+        }
+    }
+};
+
+KAVLO_TEST(ChatEngineSendEndsTest)
+
+} // namespace ChatEngineSendEndsSuite
+#include "ChatEngineSendEndsTest.moc"
