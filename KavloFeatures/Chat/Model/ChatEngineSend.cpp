@@ -1018,10 +1018,18 @@ QCoro::Task<void> ChatEngine::runSettlingRead(
     }
     m_settlingReadTries.remove(scope);
     const ChangeScope change(*this);
-    // The page's own messages that may be a send's copy come into view (those held already only
-    // when the page reads what they could not), to be offered as copies.
+    // The page's messages that may be the copy of a send it settles come into view (those held
+    // already only when the page reads what they could not), to be offered as copies.
+    const auto mayBeCopy = [&](const Message &message) {
+        for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
+            if (settleScope(*send) == scope && send->authorID == message.authorID()
+                && mayCarrySentDraft(send->draft, message))
+                return true;
+        }
+        return false;
+    };
     for (const Message &message : std::as_const(page->messages)) {
-        if (!isOwn(message))
+        if (!isOwn(message) || !mayBeCopy(message))
             continue;
         const Message *held = heldMessage(conversationID, message.id(), message.parentMessageID);
         if (!held || (!held->decorationsKnown && message.decorationsKnown))

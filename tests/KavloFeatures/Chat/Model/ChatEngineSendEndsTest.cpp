@@ -263,21 +263,33 @@ private slots:
     {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<bool>("mayBeStored");
+        QTest::addColumn<bool>("inThread");
         const QList<std::pair<const char *, bool>> failures { { "connection refused", true }, { "unknown host", true },
             { "connection reset", true }, { "timer", true }, { "503", true }, { "refused", false },
             { "token refresh failed", false }, { "stopped awaiting its token", false } };
         for (const auto &[failure, mayBeStored] : failures) {
-            QTest::addRow("%s", failure) << QString::fromUtf8(failure) << mayBeStored;
+            QTest::addRow("%s", failure) << QString::fromUtf8(failure) << mayBeStored << false;
         }
+        // A reply's copy is looked for in its thread.
+        QTest::newRow("a reply, connection reset") << QStringLiteral("connection reset") << true << true;
+        QTest::newRow("a reply, timer") << QStringLiteral("timer") << true << true;
     }
     void aLaterIdenticalMessageIsTakenOnlyWhileItCouldBeTheCopy()
     {
         QFETCH(QString, failure);
         QFETCH(bool, mayBeStored);
+        QFETCH(bool, inThread);
         for (const bool beforeTheRead : { true, false }) {
             ChatEngineFixture f;
             const QUuid cid = f.general.id();
             f.select(f.general);
+            const std::optional<QUuid> root = inThread ? std::optional(f.welcome.id()) : std::nullopt;
+            if (root) {
+                f.engine->openThread(*root);
+                settle();
+                f.host.conversations.threadPages.open(MessagePage({}, false));
+                settle();
+            }
             QList<Message> backendHolds { f.welcome };
             f.host.conversations.answersPages
                 = [&](const PageRequest &asked) { return std::optional(newestPageOf(backendHolds, asked)); };
@@ -297,12 +309,14 @@ private slots:
             } else {
                 f.clock.advance(2s);
                 settle();
-                // The read is made only while a copy could still come.
+                // The read is made only while a copy could still come, where the copy would be.
                 QCOMPARE(f.host.conversations.pageRequests.size(), reads + (mayBeStored ? 1 : 0));
+                if (mayBeStored)
+                    QCOMPARE(f.host.conversations.pageRequests.last().rootMessageID, root);
                 f.clock.advance(15min);
             }
             const Message other(QUuid::createUuid(), cid, *f.host.userID, QStringLiteral("ok"), f.clock.now() - 300ms,
-                0, false, {}, std::nullopt, std::nullopt, {});
+                0, false, {}, std::nullopt, root, {});
             backendHolds.append(other);
             f.apply({ ConversationEvent::messageCreated(other) });
             f.clock.advance(5min);
