@@ -164,7 +164,7 @@ Item {
             objectName: "buttonLabel"
             anchors.verticalCenter: parent.verticalCenter
             // The button is read by its name.
-            Accessible.ignored: true
+            readByHolder: true
             visible: style.showsLabel
             text: button.label
             textStyle: style.labelStyle

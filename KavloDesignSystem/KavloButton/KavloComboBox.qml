@@ -79,7 +79,7 @@ Controls.ComboBox {
             }
             KavloText {
                 // The row is read by its text.
-                Accessible.ignored: true
+                readByHolder: true
                 objectName: "pickerRowTitle"
                 anchors.verticalCenter: parent.verticalCenter
                 text: row.text

@@ -80,7 +80,7 @@ Item {
         }
         KavloText {
             // The card stands in a control named by its title.
-            Accessible.ignored: true
+            readByHolder: true
             objectName: "taskCardTitle"
             Layout.fillWidth: true
             text: card.title

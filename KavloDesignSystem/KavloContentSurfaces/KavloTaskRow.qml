@@ -40,7 +40,7 @@ Item {
         spacing: 4
         KavloText {
             // The row stands in a control named by its title.
-            Accessible.ignored: true
+            readByHolder: true
             objectName: "taskRowTitle"
             width: parent.width
             text: row.title

@@ -61,7 +61,7 @@ Item {
                 tracking: 0.4
                 color: KavloTheme.textTertiary
                 // Upper-cased for the eye only.
-                Accessible.name: toolbar.eyebrow
+                spokenText: toolbar.eyebrow
             }
             KavloText {
                 id: titleText

@@ -75,7 +75,7 @@ Item {
 
         KavloText {
             // Read in the name of the control that holds it.
-            Accessible.ignored: true
+            readByHolder: true
             objectName: "segmentedTitle"
             anchors.verticalCenter: parent.verticalCenter
             visible: control.title !== ""
@@ -160,7 +160,7 @@ Item {
                         }
                         KavloText {
                             // Read in the name of the control that holds it.
-                            Accessible.ignored: true
+                            readByHolder: true
                             id: labelText
                             anchors.centerIn: parent
                             width: Math.min(implicitWidth, parent.width - 24)

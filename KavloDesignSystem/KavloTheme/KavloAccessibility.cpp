@@ -1,7 +1,10 @@
 #include "KavloDesignSystem/KavloTheme/KavloAccessibility.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QJSEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 namespace kavlo {
 
@@ -35,11 +38,32 @@ KavloAccessibility::~KavloAccessibility()
     QAccessible::removeActivationObserver(this);
 }
 
+namespace {
+
+// Asks every item under `item` that can expose itself (KavloText's `exposeToReaders`) to do so.
+void exposeAll(QQuickItem *item)
+{
+    if (item->metaObject()->indexOfMethod("exposeToReaders()") >= 0)
+        QMetaObject::invokeMethod(item, "exposeToReaders");
+    for (QQuickItem *child : item->childItems())
+        exposeAll(child);
+}
+
+} // namespace
+
 void KavloAccessibility::accessibilityActiveChanged(bool active)
 {
     if (active == m_active)
         return;
     m_active = active;
+    // The texts made while nothing read them take their accessible properties now; those made from
+    // here on take them as they are made.
+    if (m_active) {
+        for (QWindow *window : QGuiApplication::topLevelWindows()) {
+            if (auto *quick = qobject_cast<QQuickWindow *>(window))
+                exposeAll(quick->contentItem());
+        }
+    }
     emit isActiveChanged();
 }
 

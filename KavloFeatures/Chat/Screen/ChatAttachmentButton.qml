@@ -75,7 +75,7 @@ Item {
             spacing: 1
             KavloText {
                 // Read in the button's name.
-                Accessible.ignored: true
+                readByHolder: true
                 text: button.attachment.title || ""
                 textStyle: "caption1"
                 color: button.canOpen ? KavloTheme.textPrimary : KavloTheme.textSecondary

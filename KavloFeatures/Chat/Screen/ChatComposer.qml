@@ -265,7 +265,7 @@ FocusScope {
                     KavloText {
                         objectName: "composerPlaceholder"
                         // The field is read by this name.
-                        Accessible.ignored: true
+                        readByHolder: true
                         anchors.left: parent.left
                         anchors.right: parent.right
                         anchors.top: fieldFlick.top

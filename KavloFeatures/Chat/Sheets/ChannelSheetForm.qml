@@ -82,7 +82,7 @@ FocusScope {
                 onToggled: form.sheet.channelIsPrivate = checked
                 contentItem: KavloText {
                     // Read as the switch's name.
-                    Accessible.ignored: true
+                    readByHolder: true
                     leftPadding: privateSwitch.indicator.width + privateSwitch.spacing
                     verticalAlignment: Text.AlignVCenter
                     text: privateSwitch.text
@@ -151,7 +151,7 @@ FocusScope {
                             }
                             KavloText {
                                 // Read as the member's check box name.
-                                Accessible.ignored: true
+                                readByHolder: true
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: memberRow.modelData.displayName
                                 textStyle: "callout"

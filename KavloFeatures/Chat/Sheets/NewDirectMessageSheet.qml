@@ -115,7 +115,7 @@ FocusScope {
                             spacing: 2
                             KavloText {
                                 // Read as the row's name.
-                                Accessible.ignored: true
+                                readByHolder: true
                                 text: teammateRow.modelData.displayName
                                 textStyle: "callout"
                             }

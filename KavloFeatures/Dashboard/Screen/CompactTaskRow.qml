@@ -18,7 +18,7 @@ DashboardRowFrame {
         spacing: 4
         KavloText {
             // Read in the row's name.
-            Accessible.ignored: true
+            readByHolder: true
             objectName: "compactTaskTitle"
             width: parent.width
             text: row.values.title || ""
@@ -27,7 +27,7 @@ DashboardRowFrame {
         }
         KavloText {
             // Read in the row's name.
-            Accessible.ignored: true
+            readByHolder: true
             objectName: "compactTaskProject"
             width: parent.width
             text: row.values.projectName || ""
@@ -42,7 +42,7 @@ DashboardRowFrame {
         spacing: 4
         KavloText {
             // Read in the row's name.
-            Accessible.ignored: true
+            readByHolder: true
             objectName: "compactTaskStatus"
             anchors.right: parent.right
             text: row.values.status || ""
@@ -51,7 +51,7 @@ DashboardRowFrame {
         }
         KavloText {
             // Read in the row's name.
-            Accessible.ignored: true
+            readByHolder: true
             objectName: "compactTaskDue"
             anchors.right: parent.right
             text: row.values.dueText || ""

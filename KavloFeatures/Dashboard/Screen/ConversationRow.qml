@@ -37,7 +37,7 @@ DashboardRowFrame {
 
             KavloText {
                 // Read in the row's name.
-                Accessible.ignored: true
+                readByHolder: true
                 id: name
                 objectName: "conversationName"
                 anchors.verticalCenter: parent.verticalCenter
@@ -58,7 +58,7 @@ DashboardRowFrame {
                 verticalPadding: 3
                 KavloText {
                     // Read in the row's name.
-                    Accessible.ignored: true
+                    readByHolder: true
                     objectName: "conversationUnreadText"
                     text: row.values.unreadText || ""
                     textStyle: "caption1"
@@ -66,7 +66,7 @@ DashboardRowFrame {
             }
             KavloText {
                 // Read in the row's name.
-                Accessible.ignored: true
+                readByHolder: true
                 id: time
                 objectName: "conversationTime"
                 anchors.right: parent.right
@@ -78,7 +78,7 @@ DashboardRowFrame {
         }
         KavloText {
             // Read in the row's name.
-            Accessible.ignored: true
+            readByHolder: true
             objectName: "conversationPreview"
             width: parent.width
             text: row.values.preview || ""

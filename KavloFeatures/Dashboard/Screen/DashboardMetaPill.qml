@@ -14,7 +14,7 @@ KavloGlassPill {
 
     KavloText {
         // Read in the priority card's name.
-        Accessible.ignored: true
+        readByHolder: true
         text: pill.text
         textStyle: "caption1"
         color: pill.foreground

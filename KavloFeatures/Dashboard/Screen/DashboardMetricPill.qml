@@ -26,7 +26,7 @@ Item {
         spacing: 4
         KavloText {
             // Read in the pill's name.
-            Accessible.ignored: true
+            readByHolder: true
             text: pill.title.toUpperCase()
             textStyle: "caption1"
             tracking: 0
@@ -34,7 +34,7 @@ Item {
         }
         KavloText {
             // Read in the pill's name.
-            Accessible.ignored: true
+            readByHolder: true
             text: pill.value
             textStyle: "subheadline"
         }

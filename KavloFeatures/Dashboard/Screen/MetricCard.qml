@@ -26,7 +26,7 @@ Item {
         spacing: 6
         KavloText {
             // Read in the tile's name.
-            Accessible.ignored: true
+            readByHolder: true
             width: parent.width
             text: card.title.toUpperCase()
             textStyle: "caption1"
@@ -36,7 +36,7 @@ Item {
         }
         KavloText {
             // Read in the tile's name.
-            Accessible.ignored: true
+            readByHolder: true
             width: parent.width
             text: card.value
             font: KavloTokens.systemFont(26, "bold")
@@ -45,7 +45,7 @@ Item {
         }
         KavloText {
             // Read in the tile's name.
-            Accessible.ignored: true
+            readByHolder: true
             width: parent.width
             text: card.detail
             textStyle: "caption1"

@@ -28,7 +28,7 @@ DashboardRowFrame {
         spacing: 4
         KavloText {
             // Read in the row's name.
-            Accessible.ignored: true
+            readByHolder: true
             objectName: "notificationTitle"
             width: parent.width
             text: row.values.title || ""
@@ -37,7 +37,7 @@ DashboardRowFrame {
         }
         KavloText {
             // Read in the row's name.
-            Accessible.ignored: true
+            readByHolder: true
             objectName: "notificationBody"
             width: parent.width
             text: row.values.body || ""

@@ -41,7 +41,7 @@ Item {
                 spacing: 6
                 KavloText {
                     // Read in the card's name.
-                    Accessible.ignored: true
+                    readByHolder: true
                     objectName: "cardProject"
                     width: parent.width
                     text: (card.task.projectName || "").toUpperCase()
@@ -52,7 +52,7 @@ Item {
                 }
                 KavloText {
                     // Read in the card's name.
-                    Accessible.ignored: true
+                    readByHolder: true
                     objectName: "cardTitle"
                     width: parent.width
                     text: card.task.title || ""
@@ -71,7 +71,7 @@ Item {
                 verticalPadding: 6
                 KavloText {
                     // Read in the card's name.
-                    Accessible.ignored: true
+                    readByHolder: true
                     text: (card.task.status || "").toUpperCase()
                     textStyle: "caption1"
                     color: KavloTheme.textSecondary
@@ -81,7 +81,7 @@ Item {
 
         KavloText {
             // Read in the card's name.
-            Accessible.ignored: true
+            readByHolder: true
             objectName: "cardDetail"
             width: Math.min(parent.width, 620)
             text: card.task.detail || ""
@@ -141,7 +141,7 @@ Item {
                     }
                     KavloText {
                         // Read in the card's name.
-                        Accessible.ignored: true
+                        readByHolder: true
                         id: subtaskTitle
                         objectName: "subtaskTitle"
                         width: Math.max(0, subtask.width - x)

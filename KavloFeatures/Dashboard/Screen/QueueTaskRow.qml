@@ -18,7 +18,7 @@ DashboardRowFrame {
         spacing: 4
         KavloText {
             // Read in the row's name.
-            Accessible.ignored: true
+            readByHolder: true
             objectName: "queueTaskTitle"
             width: parent.width
             text: row.values.title || ""
@@ -27,7 +27,7 @@ DashboardRowFrame {
         }
         KavloText {
             // Read in the row's name.
-            Accessible.ignored: true
+            readByHolder: true
             objectName: "queueTaskMeta"
             width: parent.width
             text: row.values.meta || ""
@@ -43,7 +43,7 @@ DashboardRowFrame {
         spacing: 4
         KavloText {
             // Read in the row's name.
-            Accessible.ignored: true
+            readByHolder: true
             objectName: "queueTaskStatus"
             anchors.right: parent.right
             text: row.values.status || ""
@@ -52,7 +52,7 @@ DashboardRowFrame {
         }
         KavloText {
             // Read in the row's name.
-            Accessible.ignored: true
+            readByHolder: true
             objectName: "queueTaskDue"
             anchors.right: parent.right
             visible: row.values.hasDueDate === true

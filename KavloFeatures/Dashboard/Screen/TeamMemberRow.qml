@@ -31,7 +31,7 @@ DashboardRowFrame {
         spacing: 2
         KavloText {
             // Read in the row's name.
-            Accessible.ignored: true
+            readByHolder: true
             objectName: "memberName"
             width: parent.width
             text: row.values.displayName || ""
@@ -40,7 +40,7 @@ DashboardRowFrame {
         }
         KavloText {
             // Read in the row's name.
-            Accessible.ignored: true
+            readByHolder: true
             objectName: "memberStatus"
             width: parent.width
             text: row.values.statusLine || ""
@@ -52,7 +52,7 @@ DashboardRowFrame {
     }
     KavloText {
         // Read in the row's name.
-        Accessible.ignored: true
+        readByHolder: true
         id: roleTitle
         objectName: "memberRoleTitle"
         anchors.right: parent.right

@@ -71,7 +71,7 @@ Item {
                         spacing: 2
                         KavloText {
                             // Read as the banner's name.
-                            Accessible.ignored: true
+                            readByHolder: true
                             width: parent.width
                             text: "Notification live updates paused"
                             textStyle: "caption1"
@@ -159,7 +159,7 @@ Item {
                             spacing: 4
                             KavloText {
                                 // Read as the row's name.
-                                Accessible.ignored: true
+                                readByHolder: true
                                 objectName: "notificationTitle"
                                 width: parent.width
                                 text: row.modelData.title

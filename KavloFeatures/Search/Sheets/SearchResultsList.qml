@@ -110,7 +110,7 @@ ListView {
                 spacing: 2
                 KavloText {
                     // Read in the row's name.
-                    Accessible.ignored: true
+                    readByHolder: true
                     objectName: "searchResultTitle"
                     width: parent.width
                     text: row.title
@@ -119,7 +119,7 @@ ListView {
                 }
                 KavloText {
                     // Read in the row's name.
-                    Accessible.ignored: true
+                    readByHolder: true
                     objectName: "searchResultSubtitle"
                     width: parent.width
                     text: row.subtitle

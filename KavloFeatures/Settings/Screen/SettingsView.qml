@@ -268,7 +268,7 @@ Item {
                                         Accessible.description: entry.modelData.value
                                         KavloText {
                                             // Read as the entry's name and description.
-                                            Accessible.ignored: true
+                                            readByHolder: true
                                             id: rowLabel
                                             anchors.verticalCenter: parent.verticalCenter
                                             text: entry.modelData.label
@@ -277,7 +277,7 @@ Item {
                                         }
                                         KavloText {
                                             // Read as the entry's name and description.
-                                            Accessible.ignored: true
+                                            readByHolder: true
                                             id: rowValue
                                             objectName: "workspaceInfoValue"
                                             anchors.right: parent.right

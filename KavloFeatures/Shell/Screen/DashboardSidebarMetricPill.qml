@@ -32,7 +32,7 @@ Item {
 
         KavloText {
             // Read in the pill's name.
-            Accessible.ignored: true
+            readByHolder: true
             objectName: "metricTitle"
             width: parent.width
             text: pill.title.toUpperCase()
@@ -42,7 +42,7 @@ Item {
         }
         KavloText {
             // Read in the pill's name.
-            Accessible.ignored: true
+            readByHolder: true
             objectName: "metricValue"
             width: parent.width
             text: pill.value

@@ -22,7 +22,7 @@ Column {
         color: KavloTheme.textTertiary
         // The group's heading, upper-cased for the eye only.
         isHeading: true
-        Accessible.name: group.title
+        spokenText: group.title
     }
     Column {
         id: rowsColumn

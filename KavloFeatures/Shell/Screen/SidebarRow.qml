@@ -152,7 +152,7 @@ Item {
 
             KavloText {
                 // Read in the row's name and description.
-                Accessible.ignored: true
+                readByHolder: true
                 objectName: "rowTitle"
                 width: parent.width
                 text: row.title
@@ -162,7 +162,7 @@ Item {
             }
             KavloText {
                 // Read in the row's name and description.
-                Accessible.ignored: true
+                readByHolder: true
                 objectName: "rowSubtitle"
                 visible: row.showsSubtitle
                 width: parent.width
@@ -203,7 +203,7 @@ Item {
             }
             KavloText {
                 // Read in the row's name and description.
-                Accessible.ignored: true
+                readByHolder: true
                 id: badgeText
                 objectName: "rowBadgeCount"
                 anchors.centerIn: parent

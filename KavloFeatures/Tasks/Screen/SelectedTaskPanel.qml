@@ -60,7 +60,7 @@ KavloInspectorPanel {
                 Accessible.description: entry2.modelData.value
                 KavloText {
                     // Read as the entry's name and description.
-                    Accessible.ignored: true
+                    readByHolder: true
                     id: rowTitle
                     objectName: "inspectorRowTitle"
                     y: Math.max(0, (parent.height - implicitHeight) / 2)
@@ -70,7 +70,7 @@ KavloInspectorPanel {
                 }
                 KavloText {
                     // Read as the entry's name and description.
-                    Accessible.ignored: true
+                    readByHolder: true
                     id: rowValue
                     objectName: "inspectorRowValue"
                     anchors.right: parent.right
