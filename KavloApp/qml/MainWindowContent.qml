@@ -77,6 +77,13 @@ Item {
             }
         ]
 
+        // Each menu is read by its title without the mnemonic's mark, as the bar shows it.
+        delegate: MenuBarItem {
+            id: barItem
+            Accessible.role: Accessible.MenuItem
+            Accessible.name: barItem.text.replace(/&(.)/g, "$1")
+        }
+
         Menu {
             id: fileMenu
             objectName: "fileMenu"
@@ -135,6 +142,8 @@ Item {
     // trailing edge, as desktop menus do; Qt Quick's own menu item shows the title only.
     component KeyedMenuItem: MenuItem {
         id: keyedItem
+
+        Accessible.name: keyedItem.text.replace(/&(.)/g, "$1")
 
         readonly property string shortcutText: keyName.nativeText
         // Text and the marked row's fill come from the theme, as the window's palette does: a popup's

@@ -163,6 +163,8 @@ Item {
         KavloText {
             objectName: "buttonLabel"
             anchors.verticalCenter: parent.verticalCenter
+            // The button is read by its name.
+            readByHolder: true
             visible: style.showsLabel
             text: button.label
             textStyle: style.labelStyle

@@ -78,6 +78,8 @@ Controls.ComboBox {
                 color: KavloTheme.readableText(KavloTheme.accentTint, row.behind, 3.0)
             }
             KavloText {
+                // The row is read by its text.
+                readByHolder: true
                 objectName: "pickerRowTitle"
                 anchors.verticalCenter: parent.verticalCenter
                 text: row.text

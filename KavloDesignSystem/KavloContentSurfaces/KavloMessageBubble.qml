@@ -82,6 +82,10 @@ Item {
                     enabled: false
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap
+                    // Read as the static text it is, mentions and all, in its place after the caption.
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: bubble.bodySegments.length > 0
+                                     ? bubble.bodySegments.map(segment => segment.text).join("") : bubble.bodyText
                     font: KavloTokens.font("body")
                     color: KavloTheme.textPrimary
                     selectionColor: KavloTheme.accentSoftTint

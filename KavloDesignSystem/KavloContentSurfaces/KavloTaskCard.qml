@@ -79,6 +79,8 @@ Item {
             }
         }
         KavloText {
+            // The card stands in a control named by its title.
+            readByHolder: true
             objectName: "taskCardTitle"
             Layout.fillWidth: true
             text: card.title

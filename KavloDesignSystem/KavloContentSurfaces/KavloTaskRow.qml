@@ -39,6 +39,8 @@ Item {
         width: Math.max(0, row.width - 24 - (note.width > 0 ? note.width + 16 : 0))
         spacing: 4
         KavloText {
+            // The row stands in a control named by its title.
+            readByHolder: true
             objectName: "taskRowTitle"
             width: parent.width
             text: row.title

@@ -38,6 +38,7 @@ Item {
                 width: Math.min(implicitWidth, sheet.width - 32)
                 text: sheet.title
                 textStyle: "title3"
+                isHeading: true
                 wrapMode: Text.Wrap
             }
             KavloText {

@@ -60,6 +60,8 @@ Item {
                 textStyle: "caption1"
                 tracking: 0.4
                 color: KavloTheme.textTertiary
+                // Upper-cased for the eye only.
+                spokenText: toolbar.eyebrow
             }
             KavloText {
                 id: titleText
@@ -69,6 +71,7 @@ Item {
                 elide: Text.ElideRight
                 text: toolbar.title
                 textStyle: "title2"
+                isHeading: true
             }
             KavloText {
                 id: subtitleText

@@ -10,8 +10,10 @@ T.ScrollBar {
 
     policy: bar.size < 1.0 ? T.ScrollBar.AlwaysOn : T.ScrollBar.AlwaysOff
     visible: bar.policy === T.ScrollBar.AlwaysOn
-    // Not announced while the content fits and the bar is hidden.
-    Accessible.ignored: !bar.visible
+    // Announced only while in use (dragged, or its area scrolling): at rest it is a sign for the eye
+    // that there is more, which a screen reader's own reading tells. It never takes the focus.
+    Accessible.ignored: !bar.visible || !bar.active
+    Accessible.focusable: false
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
         implicitContentHeight + topPadding + bottomPadding)

@@ -74,6 +74,8 @@ Item {
         spacing: 4
 
         KavloText {
+            // Read in the name of the control that holds it.
+            readByHolder: true
             objectName: "segmentedTitle"
             anchors.verticalCenter: parent.verticalCenter
             visible: control.title !== ""
@@ -157,6 +159,8 @@ Item {
                             selected: false
                         }
                         KavloText {
+                            // Read in the name of the control that holds it.
+                            readByHolder: true
                             id: labelText
                             anchors.centerIn: parent
                             width: Math.min(implicitWidth, parent.width - 24)

@@ -4,10 +4,22 @@ import Kavlo.DesignSystem
 // Text in one of the named text styles (the design's kavloFont(_:) and its KavloFontModifier): the
 // style's font, its tracking as letter spacing, and its line height. Always plain text: whatever a user or the backend wrote is
 // shown as written, never read as markup.
+//
+// Assistive technology reads what it shows, where it shows it: a static text named by its text (a
+// heading with `isHeading`), left out while hidden or empty. A text that a surrounding element already
+// reads (a button's label, a row read as one element) sets `readByHolder`. The accessible properties
+// are set only while assistive technology is on (KavloAccessibility): a window holds hundreds of
+// texts, and their accessible objects and bindings were a measurable part of start-up's memory.
 Text {
     id: text
 
     property string textStyle: "body"
+    //! Read as a heading: the title of a screen, a section or a group.
+    property bool isHeading: false
+    //! Read by the element around it (a button's name, a row read as one element): not on its own.
+    property bool readByHolder: false
+    //! What is read when it differs from what is shown (a title shown upper-cased is read as written).
+    property string spokenText
     property real tracking: KavloTokens.tracking(textStyle)
     readonly property font styleFont: KavloTokens.font(textStyle)
 
@@ -21,4 +33,17 @@ Text {
     lineHeightMode: Text.FixedHeight
     lineHeight: KavloTokens.lineHeight(textStyle)
     verticalAlignment: Text.AlignVCenter
+
+    //! Gives the text its accessible role and name; KavloAccessibility calls it for the texts that
+    //! exist when assistive technology turns on, and each later text calls it as it is made.
+    function exposeToReaders() {
+        if (text.readByHolder) {
+            text.Accessible.ignored = true;
+            return;
+        }
+        text.Accessible.role = text.isHeading ? Accessible.Heading : Accessible.StaticText;
+        text.Accessible.name = Qt.binding(() => text.spokenText !== "" ? text.spokenText : text.text);
+        text.Accessible.ignored = Qt.binding(() => !text.visible || text.text.length === 0);
+    }
+    Component.onCompleted: if (KavloAccessibility.isActive) exposeToReaders()
 }

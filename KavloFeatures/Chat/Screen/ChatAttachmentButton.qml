@@ -74,6 +74,8 @@ Item {
         Column {
             spacing: 1
             KavloText {
+                // Read in the button's name.
+                readByHolder: true
                 text: button.attachment.title || ""
                 textStyle: "caption1"
                 color: button.canOpen ? KavloTheme.textPrimary : KavloTheme.textSecondary

@@ -232,7 +232,11 @@ FocusScope {
                             selectionColor: KavloTheme.selectionBackground
                             selectedTextColor: KavloTheme.selectionForeground
                             font: KavloTokens.font("body")
+                            // Read as the editable text it is, named by its placeholder.
+                            Accessible.role: Accessible.EditableText
+                            Accessible.multiLine: true
                             Accessible.name: composer.placeholder
+                            Accessible.ignored: !edit.visible
                             onTextChanged: {
                                 if (text !== composer.chatModel.composerText)
                                     composer.chatModel.composerText = text
@@ -260,6 +264,8 @@ FocusScope {
 
                     KavloText {
                         objectName: "composerPlaceholder"
+                        // The field is read by this name.
+                        readByHolder: true
                         anchors.left: parent.left
                         anchors.right: parent.right
                         anchors.top: fieldFlick.top

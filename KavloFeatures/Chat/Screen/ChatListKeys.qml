@@ -7,6 +7,9 @@ import Kavlo.Chat
 // Return or Space does what a double-click on the row does, and the Menu key or Shift+F10 opens the
 // row's menu. The key row's own controls come next in the tab order. Put it just before its list, so
 // that order holds; the owner finds the key row's item for `activated` and `menuRequested`.
+//
+// Assistive technology meets it as the list it stands for: the owner puts its list view inside it
+// (`parent: keys`), so the messages are read as the list's items, in the order they are laid out.
 Item {
     id: keys
 
@@ -38,6 +41,11 @@ Item {
 
     onActiveFocusChanged: if (activeFocus) scroller.enterKeyRow()
     Keys.onPressed: event => {
+        // Keys that a row's own control left pass on, as they did before the list was inside.
+        if (!keys.activeFocus) {
+            event.accepted = false
+            return
+        }
         const plain = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
         const move = keys.moveFor(event.key)
         if (plain && move >= 0) {

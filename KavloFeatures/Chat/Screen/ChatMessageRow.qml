@@ -12,8 +12,14 @@ import Kavlo.Chat
 // (`isKeyRow`) the ring shows while the list holds the keys, Return or Space does what a double-click
 // does, the Menu key or Shift+F10 opens the menu, and the row's own buttons follow the list in the
 // tab order.
+//
+// Assistive technology meets the row as one item of its list holding the message's texts and
+// controls in the order they are laid out: author and time, the text, the linked task, the files, the
+// delivery status and the thread line.
 Item {
     id: row
+
+    Accessible.role: Accessible.ListItem
 
     //! The item that holds the keys for the row's list.
     property Item keyTarget: null
@@ -117,6 +123,8 @@ Item {
     KavloFocusRing {
         objectName: "keyRowRing"
         target: row.isKeyRow ? row.keyTarget : null
+        // The row is what comes into view, not the whole list that holds the keys.
+        revealItem: null
         inside: true
         verticalInset: -5
         cornerRadius: 14

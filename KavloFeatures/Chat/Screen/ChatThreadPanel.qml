@@ -111,6 +111,7 @@ Item {
         objectName: "threadKeys"
         scroller: scroller
         listName: "Thread"
+        anchors.fill: parent
         activeFocusOnTab: replies.visible
         onActivated: {
             const row = panel.keyRowItem()
@@ -127,10 +128,11 @@ Item {
     ListView {
         id: replies
         objectName: "threadList"
+        // Inside the list's tab stop, which assistive technology reads as the list.
+        parent: keys
         // The keys move through the rows by the key row (`keys`), not by the list's current item.
         keyNavigationEnabled: false
-        anchors.top: header.bottom
-        anchors.topMargin: 16
+        y: header.y + header.height + 16
         // A short thread stands at the top under its header; a long one fills the panel and scrolls.
         // The fit is applied after layout, so the list's height never feeds back into its layout.
         readonly property real available: composer.y - 16 - y
@@ -149,6 +151,9 @@ Item {
         readonly property real rowWidth: width - (repliesBar.visible ? repliesBar.width : 0)
         verticalLayoutDirection: ListView.BottomToTop
         reuseItems: true
+        KavloReadingOrder {
+            target: replies.contentItem
+        }
         spacing: 12
         boundsBehavior: Flickable.StopAtBounds
         model: panel.chatModel.threadRows

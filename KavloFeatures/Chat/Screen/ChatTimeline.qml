@@ -88,6 +88,7 @@ Item {
         objectName: "timelineKeys"
         scroller: scroller
         listName: "Messages"
+        anchors.fill: parent
         activeFocusOnTab: list.visible && list.count > 0
         onActivated: {
             const row = timeline.keyRowItem()
@@ -104,6 +105,8 @@ Item {
     ListView {
         id: list
         objectName: "timelineList"
+        // Inside the list's tab stop, which assistive technology reads as the list.
+        parent: keys
         // The keys move through the rows by the key row (`keys`), not by the list's current item.
         keyNavigationEnabled: false
         anchors.top: parent.top
@@ -131,6 +134,9 @@ Item {
         readonly property real rowWidth: width - (timelineBar.visible ? timelineBar.width : 0)
         verticalLayoutDirection: ListView.BottomToTop
         reuseItems: true
+        KavloReadingOrder {
+            target: list.contentItem
+        }
         spacing: 12
         cacheBuffer: 400
         boundsBehavior: Flickable.StopAtBounds

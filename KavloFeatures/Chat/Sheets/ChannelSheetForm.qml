@@ -81,6 +81,8 @@ FocusScope {
                 palette.midlight: KavloTheme.isDark ? "#3a404b" : "#d9dee7"
                 onToggled: form.sheet.channelIsPrivate = checked
                 contentItem: KavloText {
+                    // Read as the switch's name.
+                    readByHolder: true
                     leftPadding: privateSwitch.indicator.width + privateSwitch.spacing
                     verticalAlignment: Text.AlignVCenter
                     text: privateSwitch.text
@@ -148,6 +150,8 @@ FocusScope {
                                 color: memberRow.isSelected ? KavloTheme.accent : KavloTheme.textSecondary
                             }
                             KavloText {
+                                // Read as the member's check box name.
+                                readByHolder: true
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: memberRow.modelData.displayName
                                 textStyle: "callout"

@@ -114,6 +114,8 @@ FocusScope {
                             id: teammateTexts
                             spacing: 2
                             KavloText {
+                                // Read as the row's name.
+                                readByHolder: true
                                 text: teammateRow.modelData.displayName
                                 textStyle: "callout"
                             }

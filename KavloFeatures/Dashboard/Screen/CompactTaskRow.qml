@@ -17,6 +17,8 @@ DashboardRowFrame {
         width: Math.max(0, parent.width - trailing.width - 32)
         spacing: 4
         KavloText {
+            // Read in the row's name.
+            readByHolder: true
             objectName: "compactTaskTitle"
             width: parent.width
             text: row.values.title || ""
@@ -24,6 +26,8 @@ DashboardRowFrame {
             wrapMode: Text.Wrap
         }
         KavloText {
+            // Read in the row's name.
+            readByHolder: true
             objectName: "compactTaskProject"
             width: parent.width
             text: row.values.projectName || ""
@@ -37,6 +41,8 @@ DashboardRowFrame {
         anchors.right: parent.right
         spacing: 4
         KavloText {
+            // Read in the row's name.
+            readByHolder: true
             objectName: "compactTaskStatus"
             anchors.right: parent.right
             text: row.values.status || ""
@@ -44,6 +50,8 @@ DashboardRowFrame {
             color: KavloTheme.textSecondary
         }
         KavloText {
+            // Read in the row's name.
+            readByHolder: true
             objectName: "compactTaskDue"
             anchors.right: parent.right
             text: row.values.dueText || ""

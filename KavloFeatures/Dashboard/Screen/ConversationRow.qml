@@ -36,6 +36,8 @@ DashboardRowFrame {
             height: Math.max(name.height, unread.visible ? unread.height : 0, time.height)
 
             KavloText {
+                // Read in the row's name.
+                readByHolder: true
                 id: name
                 objectName: "conversationName"
                 anchors.verticalCenter: parent.verticalCenter
@@ -55,12 +57,16 @@ DashboardRowFrame {
                 horizontalPadding: 7
                 verticalPadding: 3
                 KavloText {
+                    // Read in the row's name.
+                    readByHolder: true
                     objectName: "conversationUnreadText"
                     text: row.values.unreadText || ""
                     textStyle: "caption1"
                 }
             }
             KavloText {
+                // Read in the row's name.
+                readByHolder: true
                 id: time
                 objectName: "conversationTime"
                 anchors.right: parent.right
@@ -71,6 +77,8 @@ DashboardRowFrame {
             }
         }
         KavloText {
+            // Read in the row's name.
+            readByHolder: true
             objectName: "conversationPreview"
             width: parent.width
             text: row.values.preview || ""

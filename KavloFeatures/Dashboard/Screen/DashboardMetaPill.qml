@@ -13,6 +13,8 @@ KavloGlassPill {
     verticalPadding: 6
 
     KavloText {
+        // Read in the priority card's name.
+        readByHolder: true
         text: pill.text
         textStyle: "caption1"
         color: pill.foreground

@@ -25,12 +25,16 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 4
         KavloText {
+            // Read in the pill's name.
+            readByHolder: true
             text: pill.title.toUpperCase()
             textStyle: "caption1"
             tracking: 0
             color: KavloTheme.textTertiary
         }
         KavloText {
+            // Read in the pill's name.
+            readByHolder: true
             text: pill.value
             textStyle: "subheadline"
         }

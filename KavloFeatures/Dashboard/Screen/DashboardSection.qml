@@ -29,6 +29,7 @@ Item {
                 width: parent.width
                 text: section.title
                 textStyle: "title3"
+                isHeading: true
                 wrapMode: Text.Wrap
             }
             KavloText {

@@ -34,7 +34,20 @@ Item {
         column.forceLayout()
         reachedTo = Math.max(reachedTo, page.contentY + page.height * 1.25)
     }
-    Component.onCompleted: extendReach()
+    Component.onCompleted: {
+        extendReach()
+        if (KavloAccessibility.isActive)
+            reachedTo = Infinity
+    }
+    // A screen reader reads the whole page without scrolling it: while one reads, every section is
+    // built at once, as for the keyboard.
+    Connections {
+        target: KavloAccessibility
+        function onIsActiveChanged() {
+            if (KavloAccessibility.isActive)
+                dashboard.reachedTo = Infinity
+        }
+    }
 
     function holds(item) {
         for (let it = item; it; it = it.parent) {
@@ -224,6 +237,7 @@ Item {
                             DashboardRowList {
                                 id: queueList
                                 objectName: "queuedTasks"
+                                Accessible.name: "Priority Queue"
                                 visible: count > 0
                                 width: parent.width
                                 rowCornerRadius: 18
@@ -253,6 +267,7 @@ Item {
                             DashboardRowList {
                                 id: threadList
                                 objectName: "recentThreads"
+                                Accessible.name: "Recent Threads"
                                 width: parent.width
                                 rowCornerRadius: 18
                                 rows: dashboard.snapshot.recentThreads || []
@@ -298,6 +313,7 @@ Item {
                                 DashboardRowList {
                                     id: upcomingList
                                     objectName: "upcomingTasks"
+                                    Accessible.name: "Upcoming Work"
                                     width: parent.width
                                     rows: dashboard.snapshot.upcomingTasks || []
                                     delegate: CompactTaskRow {
@@ -336,6 +352,7 @@ Item {
                                 DashboardRowList {
                                     id: activityList
                                     objectName: "activity"
+                                    Accessible.name: "Activity"
                                     width: parent.width
                                     rows: dashboard.snapshot.notifications || []
                                     delegate: NotificationRow {
@@ -364,6 +381,8 @@ Item {
                             Column {
                                 width: parent.width
                                 spacing: 10
+                                Accessible.role: Accessible.List
+                                Accessible.name: "Team"
                                 Repeater {
                                     model: dashboard.snapshot.team || []
                                     delegate: TeamMemberRow {

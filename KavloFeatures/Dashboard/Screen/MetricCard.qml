@@ -25,6 +25,8 @@ Item {
         width: card.width - 32
         spacing: 6
         KavloText {
+            // Read in the tile's name.
+            readByHolder: true
             width: parent.width
             text: card.title.toUpperCase()
             textStyle: "caption1"
@@ -33,6 +35,8 @@ Item {
             wrapMode: Text.Wrap
         }
         KavloText {
+            // Read in the tile's name.
+            readByHolder: true
             width: parent.width
             text: card.value
             font: KavloTokens.systemFont(26, "bold")
@@ -40,6 +44,8 @@ Item {
             lineHeight: 1
         }
         KavloText {
+            // Read in the tile's name.
+            readByHolder: true
             width: parent.width
             text: card.detail
             textStyle: "caption1"

@@ -27,6 +27,8 @@ DashboardRowFrame {
         width: Math.max(0, parent.width - x)
         spacing: 4
         KavloText {
+            // Read in the row's name.
+            readByHolder: true
             objectName: "notificationTitle"
             width: parent.width
             text: row.values.title || ""
@@ -34,6 +36,8 @@ DashboardRowFrame {
             wrapMode: Text.Wrap
         }
         KavloText {
+            // Read in the row's name.
+            readByHolder: true
             objectName: "notificationBody"
             width: parent.width
             text: row.values.body || ""

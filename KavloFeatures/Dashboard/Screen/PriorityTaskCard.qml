@@ -40,6 +40,8 @@ Item {
                 width: Math.max(0, parent.width - statusPill.width - 32)
                 spacing: 6
                 KavloText {
+                    // Read in the card's name.
+                    readByHolder: true
                     objectName: "cardProject"
                     width: parent.width
                     text: (card.task.projectName || "").toUpperCase()
@@ -49,6 +51,8 @@ Item {
                     wrapMode: Text.Wrap
                 }
                 KavloText {
+                    // Read in the card's name.
+                    readByHolder: true
                     objectName: "cardTitle"
                     width: parent.width
                     text: card.task.title || ""
@@ -66,6 +70,8 @@ Item {
                 horizontalPadding: 10
                 verticalPadding: 6
                 KavloText {
+                    // Read in the card's name.
+                    readByHolder: true
                     text: (card.task.status || "").toUpperCase()
                     textStyle: "caption1"
                     color: KavloTheme.textSecondary
@@ -74,6 +80,8 @@ Item {
         }
 
         KavloText {
+            // Read in the card's name.
+            readByHolder: true
             objectName: "cardDetail"
             width: Math.min(parent.width, 620)
             text: card.task.detail || ""
@@ -132,6 +140,8 @@ Item {
                         color: subtask.foreground
                     }
                     KavloText {
+                        // Read in the card's name.
+                        readByHolder: true
                         id: subtaskTitle
                         objectName: "subtaskTitle"
                         width: Math.max(0, subtask.width - x)

@@ -17,6 +17,8 @@ DashboardRowFrame {
         width: Math.max(0, parent.width - trailing.width - 40)
         spacing: 4
         KavloText {
+            // Read in the row's name.
+            readByHolder: true
             objectName: "queueTaskTitle"
             width: parent.width
             text: row.values.title || ""
@@ -24,6 +26,8 @@ DashboardRowFrame {
             wrapMode: Text.Wrap
         }
         KavloText {
+            // Read in the row's name.
+            readByHolder: true
             objectName: "queueTaskMeta"
             width: parent.width
             text: row.values.meta || ""
@@ -38,6 +42,8 @@ DashboardRowFrame {
         anchors.right: parent.right
         spacing: 4
         KavloText {
+            // Read in the row's name.
+            readByHolder: true
             objectName: "queueTaskStatus"
             anchors.right: parent.right
             text: row.values.status || ""
@@ -45,6 +51,8 @@ DashboardRowFrame {
             color: KavloTheme.textSecondary
         }
         KavloText {
+            // Read in the row's name.
+            readByHolder: true
             objectName: "queueTaskDue"
             anchors.right: parent.right
             visible: row.values.hasDueDate === true

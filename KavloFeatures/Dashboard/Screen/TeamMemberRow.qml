@@ -30,6 +30,8 @@ DashboardRowFrame {
         width: Math.max(0, parent.width - x - roleTitle.width - 32)
         spacing: 2
         KavloText {
+            // Read in the row's name.
+            readByHolder: true
             objectName: "memberName"
             width: parent.width
             text: row.values.displayName || ""
@@ -37,6 +39,8 @@ DashboardRowFrame {
             wrapMode: Text.Wrap
         }
         KavloText {
+            // Read in the row's name.
+            readByHolder: true
             objectName: "memberStatus"
             width: parent.width
             text: row.values.statusLine || ""
@@ -47,6 +51,8 @@ DashboardRowFrame {
         }
     }
     KavloText {
+        // Read in the row's name.
+        readByHolder: true
         id: roleTitle
         objectName: "memberRoleTitle"
         anchors.right: parent.right

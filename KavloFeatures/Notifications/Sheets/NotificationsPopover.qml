@@ -70,6 +70,8 @@ Item {
                         width: parent.width - 12 - retryButton.width - 8
                         spacing: 2
                         KavloText {
+                            // Read as the banner's name.
+                            readByHolder: true
                             width: parent.width
                             text: "Notification live updates paused"
                             textStyle: "caption1"
@@ -156,6 +158,8 @@ Item {
                             width: parent.width - 12
                             spacing: 4
                             KavloText {
+                                // Read as the row's name.
+                                readByHolder: true
                                 objectName: "notificationTitle"
                                 width: parent.width
                                 text: row.modelData.title

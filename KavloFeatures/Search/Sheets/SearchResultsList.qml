@@ -109,6 +109,8 @@ ListView {
                 width: parent.width - 26
                 spacing: 2
                 KavloText {
+                    // Read in the row's name.
+                    readByHolder: true
                     objectName: "searchResultTitle"
                     width: parent.width
                     text: row.title
@@ -116,6 +118,8 @@ ListView {
                     wrapMode: Text.Wrap
                 }
                 KavloText {
+                    // Read in the row's name.
+                    readByHolder: true
                     objectName: "searchResultSubtitle"
                     width: parent.width
                     text: row.subtitle

@@ -267,6 +267,8 @@ Item {
                                         Accessible.name: entry.modelData.label
                                         Accessible.description: entry.modelData.value
                                         KavloText {
+                                            // Read as the entry's name and description.
+                                            readByHolder: true
                                             id: rowLabel
                                             anchors.verticalCenter: parent.verticalCenter
                                             text: entry.modelData.label
@@ -274,6 +276,8 @@ Item {
                                             color: KavloTheme.textSecondary
                                         }
                                         KavloText {
+                                            // Read as the entry's name and description.
+                                            readByHolder: true
                                             id: rowValue
                                             objectName: "workspaceInfoValue"
                                             anchors.right: parent.right

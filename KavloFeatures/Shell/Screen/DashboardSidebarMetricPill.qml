@@ -31,6 +31,8 @@ Item {
         spacing: 4
 
         KavloText {
+            // Read in the pill's name.
+            readByHolder: true
             objectName: "metricTitle"
             width: parent.width
             text: pill.title.toUpperCase()
@@ -39,6 +41,8 @@ Item {
             wrapMode: Text.Wrap
         }
         KavloText {
+            // Read in the pill's name.
+            readByHolder: true
             objectName: "metricValue"
             width: parent.width
             text: pill.value

@@ -20,6 +20,9 @@ Column {
         textStyle: "caption1"
         tracking: 0.4
         color: KavloTheme.textTertiary
+        // The group's heading, upper-cased for the eye only.
+        isHeading: true
+        spokenText: group.title
     }
     Column {
         id: rowsColumn

@@ -151,6 +151,8 @@ Item {
             spacing: row.showsSubtitle ? 2 : 0
 
             KavloText {
+                // Read in the row's name and description.
+                readByHolder: true
                 objectName: "rowTitle"
                 width: parent.width
                 text: row.title
@@ -159,6 +161,8 @@ Item {
                 elide: Text.ElideRight
             }
             KavloText {
+                // Read in the row's name and description.
+                readByHolder: true
                 objectName: "rowSubtitle"
                 visible: row.showsSubtitle
                 width: parent.width
@@ -198,6 +202,8 @@ Item {
                 border.color: KavloTheme.withOpacity(KavloTheme.border("selection"), 0.72)
             }
             KavloText {
+                // Read in the row's name and description.
+                readByHolder: true
                 id: badgeText
                 objectName: "rowBadgeCount"
                 anchors.centerIn: parent

@@ -59,6 +59,8 @@ KavloInspectorPanel {
                 Accessible.name: entry2.modelData.title
                 Accessible.description: entry2.modelData.value
                 KavloText {
+                    // Read as the entry's name and description.
+                    readByHolder: true
                     id: rowTitle
                     objectName: "inspectorRowTitle"
                     y: Math.max(0, (parent.height - implicitHeight) / 2)
@@ -67,6 +69,8 @@ KavloInspectorPanel {
                     color: KavloTheme.textSecondary
                 }
                 KavloText {
+                    // Read as the entry's name and description.
+                    readByHolder: true
                     id: rowValue
                     objectName: "inspectorRowValue"
                     anchors.right: parent.right

@@ -146,6 +146,7 @@ Flickable {
                     width: parent.width
                     text: lane.modelData.title
                     textStyle: "headline"
+                    isHeading: true
                     wrapMode: Text.Wrap
                 }
 

@@ -6,8 +6,11 @@ the AT-SPI bus, read back through pyatspi as an assistive technology reads it.
 
 One JSON object per line and per element, parents before their children:
     {"path": "0.3.1", "role": "push button", "name": "Search", "description": "...",
-     "states": ["enabled", "focusable", ...], "children": 0}
-The path counts child indices from the application (its windows are "0", "1", ...).
+     "states": ["enabled", "focusable", ...], "children": 0, "text": "",
+     "extents": [x, y, width, height]}
+The path counts child indices from the application (its windows are "0", "1", ...). "text" is what the
+element's text interface holds (an editable field's or a selectable text's content), "extents" where
+it stands on the screen.
 
 Exit status 0 with the tree, 3 while no application of that process is on the bus yet (the caller
 asks again), 2 on bad arguments.
@@ -28,6 +31,22 @@ def application_of(pid):
     return None
 
 
+def text_of(element):
+    try:
+        text = element.queryText()
+    except NotImplementedError:
+        return ""
+    return text.getText(0, text.characterCount) or ""
+
+
+def extents_of(element):
+    try:
+        box = element.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    except NotImplementedError:
+        return [0, 0, 0, 0]
+    return [box.x, box.y, box.width, box.height]
+
+
 def walk(element, path, out):
     states = sorted(pyatspi.stateToString(state) for state in element.getState().getStates())
     count = element.childCount
@@ -38,6 +57,8 @@ def walk(element, path, out):
         "description": element.description or "",
         "states": states,
         "children": count,
+        "text": text_of(element),
+        "extents": extents_of(element),
     }) + "\n")
     for index in range(count):
         child = element.getChildAtIndex(index)

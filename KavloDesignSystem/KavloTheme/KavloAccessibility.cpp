@@ -1,0 +1,70 @@
+#include "KavloDesignSystem/KavloTheme/KavloAccessibility.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QJSEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace kavlo {
+
+KavloAccessibility *KavloAccessibility::instance()
+{
+    static KavloAccessibility *object = [] {
+        auto *created = new KavloAccessibility;
+        // Parented to the application so it goes with it; QML engines never own it.
+        if (auto *app = QCoreApplication::instance())
+            created->setParent(app);
+        return created;
+    }();
+    return object;
+}
+
+KavloAccessibility *KavloAccessibility::create(QQmlEngine *, QJSEngine *)
+{
+    auto *object = instance();
+    QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
+    return object;
+}
+
+KavloAccessibility::KavloAccessibility()
+    : m_active(QAccessible::isActive())
+{
+    QAccessible::installActivationObserver(this);
+}
+
+KavloAccessibility::~KavloAccessibility()
+{
+    QAccessible::removeActivationObserver(this);
+}
+
+namespace {
+
+// Asks every item under `item` that can expose itself (KavloText's `exposeToReaders`) to do so.
+void exposeAll(QQuickItem *item)
+{
+    if (item->metaObject()->indexOfMethod("exposeToReaders()") >= 0)
+        QMetaObject::invokeMethod(item, "exposeToReaders");
+    for (QQuickItem *child : item->childItems())
+        exposeAll(child);
+}
+
+} // namespace
+
+void KavloAccessibility::accessibilityActiveChanged(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    // The texts made while nothing read them take their accessible properties now; those made from
+    // here on take them as they are made.
+    if (m_active) {
+        for (QWindow *window : QGuiApplication::topLevelWindows()) {
+            if (auto *quick = qobject_cast<QQuickWindow *>(window))
+                exposeAll(quick->contentItem());
+        }
+    }
+    emit isActiveChanged();
+}
+
+} // namespace kavlo
