@@ -83,6 +83,14 @@ Item {
         return null
     }
 
+    //! The list takes the keys on its key row; false while it is no tab stop (no message shows).
+    function focusKeys() {
+        if (!keys.activeFocusOnTab)
+            return false
+        keys.forceActiveFocus(Qt.OtherFocusReason)
+        return true
+    }
+
     ChatListKeys {
         id: keys
         objectName: "timelineKeys"
