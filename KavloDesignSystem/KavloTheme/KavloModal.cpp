@@ -460,8 +460,11 @@ void KavloModalAttached::focusFirstControl()
     // Beneath another layer it waits: the keys are that layer's until it closes.
     if (KavloModal::frontmostLayerOf(window) != layer)
         return;
+    // A control of the layer has the keys already (one its code chose, a field a picker's list
+    // holds), unless they rest on what only holds the controls (the layer, a sheet's own scope).
     QQuickItem *focused = window->activeFocusItem();
-    if (focused && focused != layer && holds(layer, focused) && focused->activeFocusOnTab()) {
+    if (focused && focused != layer && holds(layer, focused)
+        && (focused->activeFocusOnTab() || !holdsATabStop(focused))) {
         stopWatchingForFirstControl();
         return;
     }

@@ -1,3 +1,4 @@
+#include "KavloDesignSystem/KavloTheme/KavloModal.h"
 #include "KavloFeatures/Account/Model/ProfileDraftForm.h"
 #include "KavloFeatures/Search/Model/WorkspaceSearch.h"
 #include "KavloFeatures/Shared/ToastState.h"
@@ -378,6 +379,100 @@ int rowsWithText(QAbstractItemModel *rows, const char *role, const QString &text
     for (int row = 0; row < rows->rowCount(); ++row)
         count += rowText(rows, row, role) == text ? 1 : 0;
     return count;
+}
+
+// The name of the item that holds the keys ("" for none).
+QString focusedName(RealWindow &w)
+{
+    QQuickItem *focused = w.window()->activeFocusItem();
+    return focused ? focused->objectName() : QString();
+}
+
+// Presses Tab (or Shift+Tab) until `reached` holds, at most `presses` times; every stop on the way
+// that shows no ring on what holds the keys is added to `ringless`.
+bool tabUntil(
+    RealWindow &w, const std::function<bool()> &reached, QStringList &ringless, bool forward = true, int presses = 60)
+{
+    for (int press = 0; press < presses && !reached(); ++press) {
+        if (!w.key(Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier))
+            return false;
+        if (!ringOnFocus(w))
+            ringless.append(describe(w.window()->activeFocusItem()));
+    }
+    return reached();
+}
+
+// The entries of the context menu on screen, as "label+" (enabled) or "label-" (disabled).
+QStringList menuEntriesShown(RealWindow &w)
+{
+    QStringList entries;
+    QList<QQuickItem *> pending { w.window()->contentItem() };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (item->objectName().startsWith(QLatin1String("menuEntry_")) && isShown(item))
+            entries.append(item->property("label").toString()
+                + (item->property("isEnabled").toBool() ? QLatin1Char('+') : QLatin1Char('-')));
+        pending.append(item->childItems());
+    }
+    return entries;
+}
+
+// The timeline's key row: its message id as text ("" for none).
+QString keyMessageID(RealWindow &w, const QString &keysName = QStringLiteral("timelineKeys"))
+{
+    // The list's tab stop draws nothing of its own: it has no size.
+    const QList<QQuickItem *> all = findAllItems(w.window()->contentItem(), keysName);
+    QQuickItem *keys = all.isEmpty() ? nullptr : all.constFirst();
+    QObject *scroller = keys ? keys->property("scroller").value<QObject *>() : nullptr;
+    return scroller ? scroller->property("keyMessageID").toString() : QString();
+}
+
+// The row of `rows` whose message is `messageID` (as the key row names it), or -1.
+int rowOfMessage(QAbstractItemModel *rows, const QString &messageID)
+{
+    const QUuid id = QUuid::fromString(messageID);
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        if (rows->data(rows->index(row, 0), rows->roleNames().key("messageID")).toUuid() == id)
+            return row;
+    }
+    return -1;
+}
+
+// With the timeline holding the keys, moves its key row (from the newest message up) to the first
+// message for which `wanted` holds of its row in `rows`. False when none does.
+bool keyRowTo(RealWindow &w, QAbstractItemModel *rows, const std::function<bool(int)> &wanted)
+{
+    if (!w.key(Qt::Key_End))
+        return false;
+    for (int press = 0; press <= rows->rowCount(); ++press) {
+        const int row = rowOfMessage(rows, keyMessageID(w));
+        if (row >= 0 && wanted(row))
+            return true;
+        if (!w.key(Qt::Key_Up))
+            return false;
+    }
+    return false;
+}
+
+// Opens the first channel whose messages carry a file, and waits until its timeline shows them.
+bool openAChannelWithAFile(RealWindow &w)
+{
+    KavloAppModel &model = w.model();
+    for (const Conversation &conversation : model.chat().conversations()->conversations()) {
+        if (conversation.kind != ConversationKind::channel)
+            continue;
+        model.selectConversation(conversation.id());
+        w.settle(1s);
+        QAbstractItemModel *rows = model.timelineRows();
+        if (!waitUntil([&] { return isShown(w.item(QStringLiteral("chatView"))) && rows && rows->rowCount() > 0; }))
+            return false;
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            if (!rows->data(rows->index(row, 0), rows->roleNames().key("attachments")).toList().isEmpty())
+                return waitUntil([&] { return isShown(w.item(QStringLiteral("attachmentButton"))); })
+                    && w.waitForFrame();
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -1234,6 +1329,231 @@ private slots:
         // The command's action belongs to the menu bar, and to its item once the menu has opened.
         const QString owner = watch.lastShortcutOwner();
         QVERIFY2(owner == QStringLiteral("menuBar") || owner.startsWith(QStringLiteral("menu-")), qPrintable(owner));
+    }
+    // A thread closed from the keys gives them back to what opened it, with the ring: the timeline's
+    // key row after Return on it, the row's thread button after Space on it. The next Tab goes on
+    // from there, in the conversation, not from the toolbar.
+    void closingAThreadFromTheKeysGivesTheFocusToItsOpener_data()
+    {
+        QTest::addColumn<bool>("byButton");
+        QTest::newRow("Return on the key row") << false;
+        QTest::newRow("Space on the thread button") << true;
+    }
+    void closingAThreadFromTheKeysGivesTheFocusToItsOpener()
+    {
+        QFETCH(bool, byButton);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        OverlayEscapeWatch watch(w.window());
+        KavloAppModel &model = w.model();
+        model.selectConversation(firstChannel(model).id());
+        w.settle(1s);
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("chatView"))));
+        QAbstractItemModel *rows = model.timelineRows();
+        QTRY_VERIFY(rows && rows->rowCount() > 0);
+        QStringList ringless;
+        QVERIFY(tabUntil(
+            w, [&] { return focusedName(w) == QLatin1String("timelineKeys"); }, ringless));
+        const char *role = byButton ? "canShowThreadAction" : "canThreadReply";
+        QVERIFY(keyRowTo(
+            w, rows, [&](int row) { return rows->data(rows->index(row, 0), rows->roleNames().key(role)).toBool(); }));
+        const QString root = keyMessageID(w);
+        QString opener = QStringLiteral("timelineKeys");
+        if (byButton) {
+            opener = QStringLiteral("openThreadButton");
+            QVERIFY(tabUntil(
+                w, [&] { return focusedName(w) == opener; }, ringless, true, 6));
+            QVERIFY(w.key(Qt::Key_Space));
+        } else {
+            QVERIFY(w.key(Qt::Key_Return));
+        }
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("threadList"))));
+        QVERIFY(w.waitForFrame());
+        QVERIFY(tabUntil(
+            w, [&] { return focusedName(w) == QLatin1String("closeThread"); }, ringless));
+        QVERIFY(w.waitForFrame());
+        w.shoot(QStringLiteral("keyboard-thread-close-focused"));
+
+        QVERIFY(w.key(Qt::Key_Space));
+        QTRY_VERIFY(!model.chat().activeThreadRootMessageID());
+        QTRY_VERIFY(!w.item(QStringLiteral("threadList")));
+        QTRY_COMPARE(focusedName(w), opener);
+        QVERIFY(w.waitForFrame());
+        QVERIFY2(ringOnFocus(w), qPrintable(describe(w.window()->activeFocusItem())));
+        if (!byButton)
+            QCOMPARE(QUuid::fromString(keyMessageID(w)), QUuid::fromString(root));
+        w.shoot(QStringLiteral("keyboard-thread-closed"));
+        QVERIFY(w.key(Qt::Key_Tab));
+        QVERIFY2(isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("conversationColumn"))),
+            qPrintable(describe(w.window()->activeFocusItem())));
+        QVERIFY(ringOnFocus(w));
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
+        QVERIFY2(watch.violations().isEmpty(), qPrintable(watch.violations().join(QLatin1Char('\n'))));
+    }
+
+    // A layer opened from the keys gives its first control the keys, with the ring, the first time it
+    // opens (a popover or sheet whose document and rows are built as it shows) and every time after,
+    // whatever control had them when it last closed.
+    void aLayerOpensWithTheRingOnItsFirstControl_data()
+    {
+        QTest::addColumn<QString>("layer");
+        QTest::newRow("notifications") << QStringLiteral("notifications");
+        QTest::newRow("new direct message") << QStringLiteral("new direct message");
+        QTest::newRow("new channel") << QStringLiteral("new channel");
+        QTest::newRow("search") << QStringLiteral("search");
+        QTest::newRow("delete confirmation") << QStringLiteral("delete confirmation");
+        QTest::newRow("projects") << QStringLiteral("projects");
+    }
+    void aLayerOpensWithTheRingOnItsFirstControl()
+    {
+        QFETCH(QString, layer);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        const bool overTasks = layer == QLatin1String("delete confirmation") || layer == QLatin1String("projects");
+        if (overTasks)
+            QVERIFY(onTasksWithASelectedTask(w));
+        // Brought up from the keys: the control that opens it holds them, and a key acts on it.
+        const auto openFromTheKeys = [&] {
+            if (layer == QLatin1String("notifications") || overTasks) {
+                const QString opener = layer == QLatin1String("notifications")
+                    ? QStringLiteral("toolbar-toggleNotifications")
+                    : layer == QLatin1String("projects") ? QStringLiteral("projectsAction")
+                                                         : QStringLiteral("inspectorDelete");
+                QQuickItem *control = nullptr;
+                if (!waitUntil([&] { return isShown(control = w.item(opener)); }))
+                    return false;
+                control->forceActiveFocus(Qt::TabFocusReason);
+                return w.key(Qt::Key_Space);
+            }
+            if (layer == QLatin1String("new direct message"))
+                return w.key(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+            if (layer == QLatin1String("new channel"))
+                return w.key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+            return w.key(Qt::Key_K, Qt::ControlModifier);
+        };
+        for (int opening = 0; opening < 2; ++opening) {
+            const QByteArray where = (layer + QStringLiteral(", opening %1").arg(opening + 1)).toUtf8();
+            QVERIFY2(openFromTheKeys(), where.constData());
+            QQuickItem *front = nullptr;
+            QQuickItem *first = nullptr;
+            QTRY_VERIFY2((front = frontOverlay(w.window())) && (first = KavloModal::nextTabStopIn(front, nullptr, true))
+                    && w.window()->activeFocusItem() == first,
+                (where + " - the focus is on " + describe(w.window()->activeFocusItem()).toUtf8()).constData());
+            QVERIFY(w.waitForFrame());
+            QVERIFY2(ringOnFocus(w), where.constData());
+            if (opening == 0)
+                w.shoot(QStringLiteral("keyboard-first-control-%1")
+                            .arg(QString(layer).replace(QLatin1Char(' '), QLatin1Char('-'))));
+            // Another control has the keys as it closes.
+            QVERIFY(w.key(Qt::Key_Tab, Qt::ShiftModifier));
+            QVERIFY2(w.window()->activeFocusItem() != first, where.constData());
+            QVERIFY(closeAll(w));
+        }
+    }
+
+    // A message's file is the key row's tab stop after the list, with the ring. Space and Return do
+    // what a click does (nothing, for a file still syncing, as the preview's are); the Menu key and
+    // Shift+F10 open the file's own menu, Open and Download, as a right click on it does, and the
+    // keys come back to the file when it closes.
+    void aMessageFileIsReachedAndWorkedFromTheKeys_data()
+    {
+        QTest::addColumn<int>("menuKey");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Menu") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    }
+    void aMessageFileIsReachedAndWorkedFromTheKeys()
+    {
+        QFETCH(int, menuKey);
+        QFETCH(int, modifiers);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        OverlayEscapeWatch watch(w.window());
+        QVERIFY(openAChannelWithAFile(w));
+        QAbstractItemModel *rows = w.model().timelineRows();
+        QStringList ringless;
+        QVERIFY(tabUntil(
+            w, [&] { return focusedName(w) == QLatin1String("timelineKeys"); }, ringless));
+        QVERIFY(keyRowTo(w, rows, [&](int row) {
+            return !rows->data(rows->index(row, 0), rows->roleNames().key("attachments")).toList().isEmpty();
+        }));
+        const QString message = keyMessageID(w);
+        QVERIFY(w.key(Qt::Key_Tab));
+        QCOMPARE(focusedName(w), QStringLiteral("attachmentButton"));
+        QQuickItem *file = w.window()->activeFocusItem();
+        QVERIFY(ringOnFocus(w));
+        QVERIFY(w.waitForFrame());
+        w.shoot(QStringLiteral("keyboard-message-file-focused"));
+        const bool stored = file->property("canOpen").toBool();
+
+        // A click's work: a stored file downloads (its toast says so); one still syncing does nothing.
+        for (const Qt::Key key : { Qt::Key_Space, Qt::Key_Return }) {
+            QVERIFY(w.key(key));
+            w.settle(1s);
+            QVERIFY(w.waitForFrame());
+            QCOMPARE(w.window()->activeFocusItem(), file);
+            QVERIFY(menuEntriesShown(w).isEmpty());
+            QCOMPARE(bool(w.model().toasts()->toast()), stored);
+            QVERIFY(!w.model().chat().activeThreadRootMessageID());
+        }
+
+        const QStringList fileMenu { stored ? QStringLiteral("Open+") : QStringLiteral("Open-"),
+            stored ? QStringLiteral("Download+") : QStringLiteral("Download-") };
+        QVERIFY(w.key(Qt::Key(menuKey), Qt::KeyboardModifiers(modifiers)));
+        QTRY_COMPARE(menuEntriesShown(w), fileMenu);
+        QVERIFY(w.waitForFrame());
+        w.shoot(QStringLiteral("keyboard-message-file-menu"));
+        QVERIFY(w.key(Qt::Key_Escape));
+        QTRY_VERIFY(menuEntriesShown(w).isEmpty());
+        QTRY_COMPARE(w.window()->activeFocusItem(), file);
+        QVERIFY(ringOnFocus(w));
+        QCOMPARE(QUuid::fromString(keyMessageID(w)), QUuid::fromString(message));
+
+        // The mouse opens the same menu on the file, and the message's own beside it.
+        QVERIFY(w.click(file, 1, Qt::RightButton));
+        QTRY_COMPARE(menuEntriesShown(w), fileMenu);
+        QVERIFY(w.key(Qt::Key_Escape));
+        QTRY_VERIFY(menuEntriesShown(w).isEmpty());
+        QQuickItem *bubble = nullptr;
+        for (QQuickItem *it = file; it && !bubble; it = it->parentItem())
+            bubble = it->objectName() == QLatin1String("attachmentRow")
+                ? findItem(it->parentItem(), QStringLiteral("messageBubble"))
+                : nullptr;
+        QVERIFY(bubble);
+        QVERIFY(w.click(bubble, 1, Qt::RightButton));
+        QTRY_VERIFY(!menuEntriesShown(w).isEmpty());
+        QVERIFY(menuEntriesShown(w) != fileMenu);
+        QVERIFY(w.key(Qt::Key_Escape));
+        QTRY_VERIFY(menuEntriesShown(w).isEmpty());
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
+        QVERIFY2(watch.violations().isEmpty(), qPrintable(watch.violations().join(QLatin1Char('\n'))));
+    }
+
+    // Tab leaves the search field for the panel's close button, with the ring, and comes back; Space
+    // on the button closes the search.
+    void tabLeavesTheSearchField()
+    {
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        QVERIFY(w.key(Qt::Key_K, Qt::ControlModifier));
+        QQuickItem *input = nullptr;
+        QTRY_VERIFY((input = w.item(QStringLiteral("searchInput"))) && input->hasActiveFocus());
+        QVERIFY(w.type(QStringLiteral("re")));
+        w.settle(1s);
+        QVERIFY(w.waitForFrame());
+        QVERIFY(w.key(Qt::Key_Tab));
+        QCOMPARE(focusedName(w), QStringLiteral("searchCloseButton"));
+        QVERIFY(w.waitForFrame());
+        QVERIFY(ringOnFocus(w));
+        w.shoot(QStringLiteral("keyboard-search-close-focused"));
+        QVERIFY(w.key(Qt::Key_Tab));
+        QVERIFY(input->hasActiveFocus());
+        QVERIFY(w.key(Qt::Key_Tab, Qt::ShiftModifier));
+        QCOMPARE(focusedName(w), QStringLiteral("searchCloseButton"));
+        QVERIFY(w.key(Qt::Key_Space));
+        QTRY_VERIFY(!w.model().workspaceSearch()->isSearchPresented());
+        QTRY_VERIFY(!frontOverlay(w.window()));
+        QCOMPARE(w.model().workspaceSearch()->searchQuery(), QString());
     }
 };
 

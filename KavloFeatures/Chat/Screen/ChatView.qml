@@ -71,6 +71,11 @@ Item {
         }
         return null
     }
+    //! Ids as the rows give them (a UUID's text with braces) and as the model does (without).
+    function sameID(a, b) {
+        const plain = id => String(id).replace(/[{}]/g, "").toLowerCase()
+        return plain(a) === plain(b)
+    }
     function focusAfterThread() {
         const opener = screen.threadOpener
         const rootID = screen.threadOpenerRootID
@@ -80,11 +85,11 @@ Item {
         // Only when the keys went with the panel: they rest on no control now.
         if (screen.threadOpen || !screen.visible || (focused && focused.activeFocusOnTab))
             return
-        // A row's control counts while its row still shows the thread's root (rows are reused).
+        // A row's control counts while its row still shows the thread's root (rows are reused); the
+        // root's thread button may still read "Thread open", disabled, until its row is updated.
         const openerRow = opener ? screen.messageRowOf(opener) : null
-        if (opener && opener.visible && opener.enabled && opener.activeFocusOnTab
-                && opener.Window.window === screen.Window.window
-                && (!openerRow || openerRow.messageID === rootID)) {
+        if (opener && opener.visible && opener.enabled && opener.Window.window === screen.Window.window
+                && (openerRow ? screen.sameID(openerRow.messageID, rootID) : opener.activeFocusOnTab)) {
             opener.forceActiveFocus(Qt.OtherFocusReason)
             return
         }
