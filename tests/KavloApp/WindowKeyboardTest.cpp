@@ -475,6 +475,71 @@ bool openAChannelWithAFile(RealWindow &w)
     return false;
 }
 
+// Whether `item` is one of the design system's push buttons that the mouse can use now.
+bool isUsableButton(const QQuickItem *item)
+{
+    return QByteArray(item->metaObject()->className()).startsWith("KavloButton")
+        && item->property("effectiveEnabled").toBool() && !item->property("isLoading").toBool() && isShown(item);
+}
+
+// The message row that holds `item`, or null.
+QQuickItem *messageRowOf(QQuickItem *item)
+{
+    for (QQuickItem *it = item; it; it = it->parentItem()) {
+        if (QByteArray(it->metaObject()->className()).startsWith("ChatMessageRow"))
+            return it;
+    }
+    return nullptr;
+}
+
+// The controls the mouse can use in `root`: the push buttons, the platform's buttons, switches and
+// pickers, and the editable fields.
+// A message row's own controls are left out: they are the key row's stops, walked row by row.
+QList<QQuickItem *> mouseControlsIn(QQuickItem *root)
+{
+    QList<QQuickItem *> controls;
+    QList<QQuickItem *> pending { root };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (!item->isVisible() || item->opacity() <= 0)
+            continue;
+        const bool field = (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
+            && !item->property("readOnly").toBool() && item->isEnabled() && isShown(item);
+        // The menu bar's items are the File menu's, reached by its mnemonic.
+        const bool control = (item->inherits("QQuickAbstractButton") || item->inherits("QQuickComboBox"))
+            && !item->inherits("QQuickMenuBarItem") && item->isEnabled() && isShown(item);
+        if ((isUsableButton(item) || field || control) && !messageRowOf(item))
+            controls.append(item);
+        pending.append(item->childItems());
+    }
+    return controls;
+}
+
+// Tab from wherever the keys are once round the window (or the frontmost layer) until the first
+// stop comes back: the stops in order. Every stop without a ring on what holds the keys is added to
+// `ringless`, and a stop that Tab does not leave (the same one twice before the cycle closes) to
+// `trapping`.
+QList<QQuickItem *> tabRound(RealWindow &w, QStringList &ringless, QStringList &trapping, int presses = 160)
+{
+    QList<QQuickItem *> stops;
+    for (int press = 0; press < presses; ++press) {
+        if (!w.key(Qt::Key_Tab))
+            break;
+        QQuickItem *focused = w.window()->activeFocusItem();
+        if (!stops.isEmpty() && focused == stops.constFirst())
+            return stops;
+        if (stops.contains(focused)) {
+            trapping.append(describe(focused));
+            return stops;
+        }
+        if (!ringOnFocus(w))
+            ringless.append(describe(focused));
+        stops.append(focused);
+    }
+    trapping.append(QStringLiteral("no way round after %1 stops").arg(stops.size()));
+    return stops;
+}
+
 } // namespace
 
 // The keyboard inside the overlays and sheets of the real window (OpenGL on the render thread, real
@@ -526,6 +591,7 @@ private slots:
             QCOMPARE(frontOverlay(w.window()), front);
         };
         int cycle = 0;
+        QStringList ringless;
         while (cycle == 0) {
             press(true);
             if (QTest::currentTestFailed())
@@ -537,8 +603,19 @@ private slots:
                 QFAIL(qPrintable(QStringLiteral("Tab came back to %1 before the first stop").arg(describe(focused))));
             else
                 stops.append(focused);
+            if (!ringOnFocus(w))
+                ringless.append(describe(focused));
             names.append(describe(focused));
         }
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
+        // Every control the mouse can use in it is a stop.
+        QStringList unreached;
+        for (QQuickItem *control : mouseControlsIn(front)) {
+            if (!stops.contains(control))
+                unreached.append(describe(control) + QLatin1Char(' ') + control->property("label").toString());
+        }
+        QVERIFY2(
+            unreached.isEmpty(), qPrintable(QStringLiteral("never reached: ") + unreached.join(QStringLiteral(", "))));
         for (int extra = 0; extra < 2; ++extra) {
             press(true);
             if (QTest::currentTestFailed())
@@ -1554,6 +1631,134 @@ private slots:
         QTRY_VERIFY(!w.model().workspaceSearch()->isSearchPresented());
         QTRY_VERIFY(!frontOverlay(w.window()));
         QCOMPARE(w.model().workspaceSearch()->searchQuery(), QString());
+    }
+    // The class of the faults above, walked: on every screen Tab goes once round the window, each stop
+    // shows its ring, none holds the keys, and every button the mouse can use is a stop. In a
+    // conversation, each message's own controls (its files, its thread button) follow the list when
+    // the message is the key row, and Tab leaves them for the next stop.
+    void everyScreenIsWalkedRoundWithTheKeys_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QSize>("size");
+        for (const char *screen :
+            { "dashboard", "chat", "chat with a thread", "tasks list", "tasks board", "tasks calendar", "settings" }) {
+            QTest::addRow("%s", screen) << QString::fromLatin1(screen) << QSize(1400, 900);
+        }
+        QTest::newRow("chat with a thread at 1180x760") << QStringLiteral("chat with a thread") << QSize(1180, 760);
+        QTest::newRow("tasks board at 1180x760") << QStringLiteral("tasks board") << QSize(1180, 760);
+    }
+    void everyScreenIsWalkedRoundWithTheKeys()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QSize, size);
+        RealWindow w;
+        QVERIFY(w.load(size));
+        OverlayEscapeWatch watch(w.window());
+        KavloAppModel &model = w.model();
+        QString shownItem = QStringLiteral("dashboardPage");
+        if (screen.startsWith(QLatin1String("chat"))) {
+            QVERIFY(openAChannelWithAFile(w));
+            shownItem = QStringLiteral("chatView");
+            if (screen.endsWith(QLatin1String("thread")) || screen.contains(QLatin1String("thread "))) {
+                QAbstractItemModel *rows = model.timelineRows();
+                for (int row = 0; row < rows->rowCount() && !model.chat().activeThreadRootMessageID(); ++row) {
+                    if (rows->data(rows->index(row, 0), rows->roleNames().key("canShowThreadAction")).toBool())
+                        model.chat().openThread(
+                            rows->data(rows->index(row, 0), rows->roleNames().key("messageID")).toUuid());
+                }
+                w.settle(1s);
+                QTRY_VERIFY(isShown(w.item(QStringLiteral("threadList"))));
+            }
+        } else if (screen.startsWith(QLatin1String("tasks"))) {
+            QVERIFY(onTasksWithASelectedTask(w));
+            model.tasksController()->setTaskViewModeRawValue(screen.section(QLatin1Char(' '), 1));
+            shownItem = QStringLiteral("tasksView");
+        } else if (screen == QLatin1String("settings")) {
+            model.navigateToSettings();
+            shownItem = QStringLiteral("settingsView");
+        }
+        w.settle(1s);
+        QTRY_VERIFY2(isShown(w.item(shownItem)), qPrintable(shownItem));
+        QVERIFY(w.waitForFrame());
+
+        QStringList ringless;
+        QStringList trapping;
+        const QList<QQuickItem *> stops = tabRound(w, ringless, trapping);
+        QVERIFY2(trapping.isEmpty(), qPrintable(QStringLiteral("Tab stays on ") + trapping.join(QStringLiteral(", "))));
+        QStringList unreached;
+        for (QQuickItem *control : mouseControlsIn(w.window()->contentItem())) {
+            if (!stops.contains(control))
+                unreached.append(describe(control) + QLatin1Char(' ') + control->property("label").toString()
+                    + control->property("accessibilityLabel").toString());
+        }
+        QVERIFY2(
+            unreached.isEmpty(), qPrintable(QStringLiteral("never reached: ") + unreached.join(QStringLiteral(", "))));
+        // Backwards the same way round: Shift+Tab from the first stop lands on the last.
+        QVERIFY(w.window()->activeFocusItem() == stops.constFirst());
+        QVERIFY(w.key(Qt::Key_Tab, Qt::ShiftModifier));
+        QCOMPARE(w.window()->activeFocusItem(), stops.constLast());
+
+        // Each message's own controls, from its list: the files and the thread button of the key row
+        // are the stops after the list, and Tab goes on past them.
+        for (const QString &keys : { QStringLiteral("timelineKeys"), QStringLiteral("threadKeys") }) {
+            if (!screen.startsWith(QLatin1String("chat"))
+                || !stops.contains(findAllItems(w.window()->contentItem(), keys).value(0)))
+                continue;
+            QAbstractItemModel *rows
+                = keys == QLatin1String("timelineKeys") ? model.timelineRows() : model.threadRows();
+            QVERIFY(tabUntil(
+                w, [&] { return focusedName(w) == keys; }, ringless));
+            QVERIFY(w.key(Qt::Key_End));
+            QStringList walked;
+            for (QString id = keyMessageID(w, keys); !walked.contains(id); id = keyMessageID(w, keys)) {
+                walked.append(id);
+                QVERIFY(walked.size() <= rows->rowCount() + 1);
+                QQuickItem *row = nullptr;
+                for (QQuickItem *bubble : findAllShown(w.window()->contentItem(), QStringLiteral("messageBubble"))) {
+                    QQuickItem *holder = messageRowOf(bubble);
+                    if (holder && holder->property("isKeyRow").toBool()
+                        && isWithin(holder,
+                            w.item(keys == QLatin1String("timelineKeys") ? QStringLiteral("timelineList")
+                                                                         : QStringLiteral("threadList"))))
+                        row = holder;
+                }
+                QVERIFY2(row, qPrintable(id));
+                QList<QQuickItem *> expected;
+                QList<QQuickItem *> pending { row };
+                while (!pending.isEmpty()) {
+                    QQuickItem *item = pending.takeFirst();
+                    if (isUsableButton(item)
+                        || (item->objectName() == QLatin1String("attachmentButton") && isShown(item)))
+                        expected.append(item);
+                    pending.append(item->childItems());
+                }
+                QList<QQuickItem *> reached;
+                for (int press = 0; press <= expected.size(); ++press) {
+                    QVERIFY(w.key(Qt::Key_Tab));
+                    QQuickItem *focused = w.window()->activeFocusItem();
+                    if (!isWithin(focused, row))
+                        break;
+                    if (!ringOnFocus(w))
+                        ringless.append(describe(focused));
+                    reached.append(focused);
+                }
+                QVERIFY2(
+                    !isWithin(w.window()->activeFocusItem(), row), qPrintable(QStringLiteral("Tab stays in ") + id));
+                for (QQuickItem *control : expected) {
+                    if (!reached.contains(control))
+                        unreached.append(describe(control) + QStringLiteral(" of ") + id);
+                }
+                // Back to the list, and on to the next older message (the same one at the oldest).
+                QVERIFY(tabUntil(
+                    w, [&] { return focusedName(w) == keys; }, ringless, false, int(expected.size()) + 2));
+                QCOMPARE(keyMessageID(w, keys), id);
+                QVERIFY(w.key(Qt::Key_Up));
+            }
+        }
+        QVERIFY2(
+            unreached.isEmpty(), qPrintable(QStringLiteral("never reached: ") + unreached.join(QStringLiteral(", "))));
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
+        QVERIFY2(watch.violations().isEmpty(), qPrintable(watch.violations().join(QLatin1Char('\n'))));
     }
 };
 
