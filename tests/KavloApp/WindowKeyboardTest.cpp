@@ -1,4 +1,6 @@
+#include "KavloCore/Foundation/KavloError.h"
 #include "KavloDesignSystem/KavloTheme/KavloModal.h"
+#include "KavloFeatures/Account/Model/AuthenticationForm.h"
 #include "KavloFeatures/Account/Model/ProfileDraftForm.h"
 #include "KavloFeatures/Search/Model/WorkspaceSearch.h"
 #include "KavloFeatures/Shared/ToastState.h"
@@ -1759,6 +1761,70 @@ private slots:
             unreached.isEmpty(), qPrintable(QStringLiteral("never reached: ") + unreached.join(QStringLiteral(", "))));
         QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
         QVERIFY2(watch.violations().isEmpty(), qPrintable(watch.violations().join(QLatin1Char('\n'))));
+    }
+    // The gates before the workspace, with the keys alone: Tab goes once round each, every stop shows
+    // its ring, none holds the keys, and every control the mouse can use is a stop.
+    void everyGateIsWalkedRoundWithTheKeys_data()
+    {
+        QTest::addColumn<QString>("gate");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("sign in") << QStringLiteral("sign in") << QStringLiteral("authenticationGate");
+        QTest::newRow("sign up") << QStringLiteral("sign up") << QStringLiteral("authenticationGate");
+        QTest::newRow("profile completion")
+            << QStringLiteral("profile completion") << QStringLiteral("profileCompletionGate");
+        QTest::newRow("workspace setup") << QStringLiteral("workspace setup") << QStringLiteral("workspaceSetupGate");
+        QTest::newRow("failure") << QStringLiteral("failure") << QStringLiteral("failureGate");
+    }
+    void everyGateIsWalkedRoundWithTheKeys()
+    {
+        QFETCH(QString, gate);
+        QFETCH(QString, shown);
+        RealWindow w;
+        const bool signIn = gate.startsWith(QLatin1String("sign"));
+        QVERIFY(w.loadWith(
+            [&](ModelHarness &harness) -> KavloAppModel & {
+                if (signIn) {
+                    harness.auth->restoreAnswer = [] { return AuthSession::signedOut(); };
+                    return harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings(true));
+                }
+                if (gate == QLatin1String("profile completion")) {
+                    UserProfile user = harness.store->currentUserProfile();
+                    user.isProfileComplete = false;
+                    harness.auth->restoreAnswer = [user] { return AuthSession::authenticated(user); };
+                } else if (gate == QLatin1String("workspace setup")) {
+                    harness.workspaces->answerNoWorkspaces = true;
+                } else {
+                    harness.auth->holds.held.insert(QStringLiteral("restoreSession"));
+                }
+                return harness.make();
+            },
+            QSize(1180, 760)));
+        if (gate == QLatin1String("failure")) {
+            auto held = w.ready.harness.auth->holds.next(QStringLiteral("restoreSession"));
+            QVERIFY(held);
+            held->fail(KavloError(QStringLiteral("The saved session could not be read.")));
+            w.settle();
+        } else if (gate == QLatin1String("sign up")) {
+            w.model().authenticationForm()->setAuthenticationMode(AuthenticationMode::signUp);
+            w.settle();
+        }
+        QTRY_VERIFY2(isShown(w.item(shown)), qPrintable(shown));
+        QVERIFY(w.waitForFrame());
+
+        QStringList ringless;
+        QStringList trapping;
+        const QList<QQuickItem *> stops = tabRound(w, ringless, trapping);
+        QVERIFY2(trapping.isEmpty(), qPrintable(QStringLiteral("Tab stays on ") + trapping.join(QStringLiteral(", "))));
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
+        QStringList unreached;
+        for (QQuickItem *control : mouseControlsIn(w.window()->contentItem())) {
+            if (!stops.contains(control))
+                unreached.append(describe(control) + QLatin1Char(' ') + control->property("label").toString());
+        }
+        QVERIFY2(
+            unreached.isEmpty(), qPrintable(QStringLiteral("never reached: ") + unreached.join(QStringLiteral(", "))));
+        QVERIFY(w.key(Qt::Key_Tab, Qt::ShiftModifier));
+        QCOMPARE(w.window()->activeFocusItem(), stops.constLast());
     }
 };
 
