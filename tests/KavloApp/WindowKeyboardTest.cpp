@@ -1826,6 +1826,109 @@ private slots:
         QVERIFY(w.key(Qt::Key_Tab, Qt::ShiftModifier));
         QCOMPARE(w.window()->activeFocusItem(), stops.constLast());
     }
+    // The inspector's inline editor left from the keys (Cancel or Save by Space, Escape in the title)
+    // gives them back to its Edit button, with the ring, rather than leaving them on the hidden form;
+    // the next Tab goes on from there.
+    void leavingTheInlineEditorFromTheKeysGivesTheFocusToEdit_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("Space on Cancel") << QStringLiteral("inspectorCancel");
+        QTest::newRow("Space on Save") << QStringLiteral("inspectorSave");
+        QTest::newRow("Escape in the title") << QString();
+    }
+    void leavingTheInlineEditorFromTheKeysGivesTheFocusToEdit()
+    {
+        QFETCH(QString, leave);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        QVERIFY(onTasksWithASelectedTask(w));
+        QQuickItem *edit = nullptr;
+        QTRY_VERIFY(isShown(edit = w.item(QStringLiteral("inspectorEdit"))));
+        QStringList ringless;
+        QVERIFY(tabUntil(
+            w, [&] { return edit->hasActiveFocus(); }, ringless));
+        QVERIFY(w.key(Qt::Key_Space));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("inspectorEditorForm"))));
+        QTRY_VERIFY(isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("inspectorEditorForm"))));
+        if (leave.isEmpty()) {
+            QVERIFY(w.key(Qt::Key_Escape));
+        } else {
+            // A changed title, so Save acts.
+            QVERIFY(w.type(QStringLiteral(" v2")));
+            QVERIFY(tabUntil(
+                w, [&] { return focusedName(w) == leave; }, ringless));
+            QVERIFY(w.key(Qt::Key_Space));
+        }
+        w.settle(1s);
+        QTRY_VERIFY(!isShown(w.item(QStringLiteral("inspectorEditorForm"))));
+        QTRY_VERIFY2(edit->hasActiveFocus(), qPrintable(describe(w.window()->activeFocusItem())));
+        QVERIFY(w.waitForFrame());
+        QVERIFY(ringOnFocus(w));
+        QVERIFY(w.key(Qt::Key_Tab));
+        QVERIFY2(isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("taskInspector"))),
+            qPrintable(describe(w.window()->activeFocusItem())));
+        QVERIFY(ringOnFocus(w));
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
+    }
+    // The projects card's editor opened and closed from the keys (Cancel by Space, Escape in the name)
+    // gives them back to what opened it: New Project, or the project's row, which keeps them while the
+    // editor is open too.
+    void closingTheProjectEditorFromTheKeysGivesTheFocusToItsOpener_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("New Project, Cancel")
+            << QStringLiteral("newProjectButton") << QStringLiteral("cancelProjectButton");
+        QTest::newRow("New Project, Escape") << QStringLiteral("newProjectButton") << QString();
+        QTest::newRow("a project, Cancel") << QStringLiteral("projectRow") << QStringLiteral("cancelProjectButton");
+    }
+    void closingTheProjectEditorFromTheKeysGivesTheFocusToItsOpener()
+    {
+        QFETCH(QString, opener);
+        QFETCH(QString, leave);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        QQuickItem *front = open(w, openerFor(QStringLiteral("projects")));
+        QVERIFY(front);
+        QStringList ringless;
+        QVERIFY(tabUntil(
+            w, [&] { return focusedName(w) == opener; }, ringless));
+        QQuickItem *openedBy = w.window()->activeFocusItem();
+        // The rows are made anew with every change: the project's row is known by its project.
+        const QVariant project = openedBy->property("modelData").toMap().value(QStringLiteral("id"));
+        QVERIFY(w.key(Qt::Key_Space));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("projectEditor"))));
+        // The row chosen keeps the keys, though the list made it anew to mark it.
+        if (opener == QLatin1String("projectRow")) {
+            QTRY_COMPARE(focusedName(w), opener);
+            QCOMPARE(w.window()->activeFocusItem()->property("modelData").toMap().value(QStringLiteral("id")), project);
+            QVERIFY(ringOnFocus(w));
+        }
+        QVERIFY(tabUntil(
+            w, [&] { return isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("projectNameField"))); },
+            ringless));
+        if (leave.isEmpty()) {
+            QVERIFY(w.key(Qt::Key_Escape));
+        } else {
+            QVERIFY(w.type(QStringLiteral("x")));
+            QVERIFY(tabUntil(
+                w, [&] { return focusedName(w) == leave; }, ringless));
+            QVERIFY(w.key(Qt::Key_Space));
+        }
+        w.settle(1s);
+        QTRY_VERIFY(!isShown(w.item(QStringLiteral("projectEditor"))));
+        QCOMPARE(frontOverlay(w.window()), front);
+        QTRY_VERIFY2(
+            w.window()->activeFocusItem() && isShown(w.window()->activeFocusItem()) && focusedName(w) == opener,
+            qPrintable(describe(w.window()->activeFocusItem())));
+        if (opener == QLatin1String("newProjectButton"))
+            QCOMPARE(w.window()->activeFocusItem(), openedBy);
+        else
+            QCOMPARE(w.window()->activeFocusItem()->property("modelData").toMap().value(QStringLiteral("id")), project);
+        QVERIFY(w.waitForFrame());
+        QVERIFY(ringOnFocus(w));
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
+    }
 };
 
 KAVLO_WINDOW_TEST(WindowKeyboardTest)
