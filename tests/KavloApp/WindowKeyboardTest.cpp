@@ -1,4 +1,5 @@
 #include "KavloCore/Foundation/KavloError.h"
+#include "KavloDesignSystem/KavloFilePicker/FilePickerSeam.h"
 #include "KavloDesignSystem/KavloTheme/KavloModal.h"
 #include "KavloFeatures/Account/Model/AuthenticationForm.h"
 #include "KavloFeatures/Account/Model/ProfileDraftForm.h"
@@ -10,10 +11,12 @@
 #include "tests/support/KavloTest.h"
 
 #include <QAbstractItemModel>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -1926,6 +1929,44 @@ private slots:
         else
             QCOMPARE(w.window()->activeFocusItem()->property("modelData").toMap().value(QStringLiteral("id")), project);
         QVERIFY(w.waitForFrame());
+        QVERIFY(ringOnFocus(w));
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
+    }
+    // Settings' Remove photo, pressed from the keys, hides itself: the keys go on to Choose photo,
+    // with the ring, and the next Tab goes on from there.
+    void removingThePhotoFromTheKeysGivesTheFocusToChoosePhoto()
+    {
+        QTemporaryDir folder;
+        const QString picture = folder.filePath(QStringLiteral("me.png"));
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(QColor(220, 90, 60));
+        QVERIFY(image.save(picture));
+        FilePickerSeam::setFake([&](const FilePickRequest &) {
+            return FilePickAnswer { { QUrl::fromLocalFile(picture) }, std::nullopt };
+        });
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        QVERIFY(w.key(Qt::Key_Comma, Qt::ControlModifier));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("settingsView"))));
+        QStringList ringless;
+        QVERIFY(tabUntil(
+            w, [&] { return focusedName(w) == QLatin1String("choosePhoto"); }, ringless));
+        QQuickItem *choose = w.window()->activeFocusItem();
+        QVERIFY(w.key(Qt::Key_Space));
+        w.settle(1s);
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("removePhoto"))));
+        QTRY_VERIFY(choose->hasActiveFocus());
+        QVERIFY(w.key(Qt::Key_Tab));
+        QCOMPARE(focusedName(w), QStringLiteral("removePhoto"));
+        QVERIFY(w.key(Qt::Key_Space));
+        w.settle(1s);
+        QTRY_VERIFY(!w.model().profileDraftForm()->profileAvatarImageData().has_value());
+        QTRY_VERIFY(!isShown(w.item(QStringLiteral("removePhoto"))));
+        QTRY_VERIFY2(choose->hasActiveFocus(), qPrintable(describe(w.window()->activeFocusItem())));
+        QVERIFY(w.waitForFrame());
+        QVERIFY(ringOnFocus(w));
+        QVERIFY(w.key(Qt::Key_Tab));
+        QVERIFY(isShown(w.window()->activeFocusItem()));
         QVERIFY(ringOnFocus(w));
         QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
     }
