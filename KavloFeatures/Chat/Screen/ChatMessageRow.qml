@@ -222,6 +222,9 @@ Item {
                 activeFocusOnTab: (row.isKeyRow && retrySend.effectiveEnabled && !retrySend.isLoading)
                                   || retrySend.activeFocus
                 onAction: row.chatModel.retrySendMessage(row.messageID)
+                // Sent again, the message hides its Retry with the keys on it: they go back to the
+                // list, on this message, rather than staying on a control no one sees.
+                onVisibleChanged: if (!visible && activeFocus && row.keyTarget) row.keyTarget.forceActiveFocus(Qt.OtherFocusReason)
             }
         }
 

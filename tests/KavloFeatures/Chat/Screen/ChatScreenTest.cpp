@@ -820,6 +820,32 @@ private slots:
         QCOMPARE(model->calls, call.isEmpty() ? QStringList() : QStringList { call });
     }
 
+    // A message that failed to send offers Retry after the list; pressed from the keys, the message is
+    // sent again and hides its Retry: the keys go back to the list, on that message, with the ring.
+    void retryingASendFromTheKeysGivesThemBackToTheList()
+    {
+        model->selectConversation(u"channel"_s, u"general"_s);
+        QVariantMap failed = FakeMessageRows::row(1, u"Did it go?"_s, u"Me"_s);
+        failed[u"isCurrentUser"_s] = true;
+        failed[u"deliveryState"_s] = u"failed"_s;
+        failed[u"deliveryError"_s] = u"Not sent."_s;
+        model->timelineRows.reset({ failed });
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1280, 800 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        QTRY_VERIFY(screen.find(u"timelineList"_s)->property("count").toInt() == 1);
+        tabTo(screen, u"timelineKeys"_s);
+        QTest::keyClick(&screen.window, Qt::Key_Tab);
+        QCOMPARE(focusName(screen.window), u"retrySend"_s);
+        QTest::keyClick(&screen.window, Qt::Key_Space);
+        QCOMPARE(model->calls, QStringList { u"retrySendMessage "_s + failed[u"messageID"_s].toString() });
+        model->timelineRows.rows[0][u"deliveryState"_s] = u"sending"_s;
+        emit model->timelineRows.dataChanged(model->timelineRows.index(0), model->timelineRows.index(0));
+        QTRY_COMPARE(focusName(screen.window), u"timelineKeys"_s);
+        QCOMPARE(shownRings(screen.window.contentItem()), 1);
+    }
+
     // The thread's root heads the panel as a message of the open thread: the reply offer is the
     // tooltip's and the disabled "Thread open" entry of its menu, which the keys reach too; it has
     // no thread row of its own. Up from the oldest reply lands on it.
