@@ -44,6 +44,11 @@ FocusScope {
                 role: "chrome"
                 cornerRadius: 18
             }
+            // The field's ring goes round its whole capsule, the symbol with it.
+            KavloFocusRing {
+                target: input
+                cornerRadius: 18
+            }
             Row {
                 anchors.fill: parent
                 anchors.leftMargin: 12

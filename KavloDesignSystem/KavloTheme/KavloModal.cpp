@@ -130,6 +130,18 @@ QList<QQuickItem *> itemsBeneath(QQuickItem *layer)
     return beneath;
 }
 
+// Whether `item`, or anything shown inside it, is a tab stop.
+bool holdsATabStop(const QQuickItem *item)
+{
+    if (!item->isVisible() || !item->isEnabled())
+        return false;
+    if (item->activeFocusOnTab())
+        return true;
+    const QList<QQuickItem *> children = item->childItems();
+    return std::any_of(
+        children.cbegin(), children.cend(), [](const QQuickItem *child) { return holdsATabStop(child); });
+}
+
 // Whether `event` puts a point down (or turns a wheel), which is what lets an item or a pointer handler
 // beneath take the point, a grab or the focus.
 bool startsAPointerAction(const QEvent *event)
@@ -405,6 +417,8 @@ void KavloModalAttached::updateOpen()
         return;
     m_isOpen = open;
     if (!open) {
+        stopWatchingForFirstControl();
+        forgetFocusInside();
         returnFocusOnClose();
         return;
     }
@@ -417,6 +431,68 @@ void KavloModalAttached::updateOpen()
         for (QQuickItem *it = focused; it && it != window->contentItem(); it = it->parentItem())
             m_focusBefore.append(it);
     }
+    watchForFirstControl(window);
+}
+
+void KavloModalAttached::watchForFirstControl(QQuickWindow *window)
+{
+    stopWatchingForFirstControl();
+    // After the frame's layout, when a list shown with the layer has built its rows; the layer's own
+    // code has put the focus where it wants it by then.
+    m_firstControlWatch = connect(window, &QQuickWindow::afterAnimating, this, [this] { focusFirstControl(); });
+    window->update();
+}
+
+void KavloModalAttached::stopWatchingForFirstControl()
+{
+    disconnect(m_firstControlWatch);
+    m_firstControlWatch = {};
+}
+
+void KavloModalAttached::focusFirstControl()
+{
+    QQuickItem *layer = item();
+    QQuickWindow *window = layer ? layer->window() : nullptr;
+    if (!m_isOpen || !window) {
+        stopWatchingForFirstControl();
+        return;
+    }
+    // Beneath another layer it waits: the keys are that layer's until it closes.
+    if (KavloModal::frontmostLayerOf(window) != layer)
+        return;
+    // A control of the layer has the keys already (one its code chose, a field a picker's list
+    // holds), unless they rest on what only holds the controls (the layer, a sheet's own scope).
+    QQuickItem *focused = window->activeFocusItem();
+    if (focused && focused != layer && holds(layer, focused)
+        && (focused->activeFocusOnTab() || !holdsATabStop(focused))) {
+        stopWatchingForFirstControl();
+        return;
+    }
+    // A layer with nothing to focus yet (a list still empty) is looked at again after the next frame.
+    if (!holdsATabStop(layer))
+        return;
+    QQuickItem *first = KavloModal::nextTabStopIn(layer, nullptr, true);
+    if (!first)
+        return;
+    stopWatchingForFirstControl();
+    // Moved by code: the ring shows when the layer was opened from the keys.
+    first->forceActiveFocus(Qt::OtherFocusReason);
+}
+
+void KavloModalAttached::forgetFocusInside()
+{
+    // A popup keeps its items from one opening to the next, and its focus scope the control that had
+    // the focus last; on the next turn the popup has given the keys back, and the scope can forget.
+    QMetaObject::invokeMethod(
+        this,
+        [layer = QPointer<QQuickItem>(item())] {
+            QQuickItem *scope = layer ? layer->parentItem() : nullptr;
+            if (!scope || !scope->inherits("QQuickPopupItem") || scope->isVisible() || scope->hasActiveFocus())
+                return;
+            if (QQuickItem *remembered = scope->scopedFocusItem())
+                remembered->setFocus(false);
+        },
+        Qt::QueuedConnection);
 }
 
 void KavloModalAttached::returnFocusOnClose()

@@ -65,6 +65,13 @@ private:
     //! Notes the layer opening (where the focus was) or closing (the focus goes back there).
     void updateOpen();
     void returnFocusOnClose();
+    //! Until a control of the open layer holds the keys, gives them to its first tab stop as soon as
+    //! one is laid out (checked once per frame, after the frame's layout).
+    void watchForFirstControl(QQuickWindow *window);
+    void stopWatchingForFirstControl();
+    void focusFirstControl();
+    //! Forgets which of its controls had the focus last time, so the next opening starts at the first.
+    void forgetFocusInside();
 
     QObject *m_attachee = nullptr;
     QPointer<QQuickItem> m_watched;
@@ -79,6 +86,7 @@ private:
     quint64 m_openOrder = 0;
     QPointer<QQuickWindow> m_openWindow;
     QList<QPointer<QQuickItem>> m_focusBefore;
+    QMetaObject::Connection m_firstControlWatch;
 };
 
 // Keys pressed while an overlay is open must reach that overlay only. Window-wide `Shortcut`s and
@@ -90,10 +98,13 @@ private:
 // over the page or a popup): Tab and Shift+Tab cycle through the tab stops of the frontmost layer
 // only, and a key pressed while the focus sits outside it (the layer just opened, or what had the
 // focus went away) first moves the focus to the layer's first tab stop, so it can never act on the
-// page or a layer beneath. Likewise a press, double click, touch or wheel turn over the window while a
-// layer is open reaches the frontmost layer (and what lies over it) only: no item or pointer handler
-// beneath takes it, a grab of its point or the focus. When the layer closes, the focus goes back to
-// the control that had it when the layer opened (see `returnFocusTo`).
+// page or a layer beneath. A layer that opens gives the keys to its first control, each time it
+// opens, unless its own code put them on one of its controls; a list's rows count as soon as the
+// frame's layout has built them, which may be after the layer has shown. Likewise a press, double
+// click, touch or wheel turn over the window while a layer is open reaches the frontmost layer (and
+// what lies over it) only: no item or pointer handler beneath takes it, a grab of its point or the
+// focus. When the layer closes, the focus goes back to the control that had it when the layer opened
+// (see `returnFocusTo`).
 //
 // In every window, open layers or not, a press of Space, Return, Enter or Escape acts once, on the
 // control that had the focus when the key went down: when that press moved the focus (it closed a

@@ -1,3 +1,7 @@
+#include "KavloCore/Foundation/KavloError.h"
+#include "KavloDesignSystem/KavloFilePicker/FilePickerSeam.h"
+#include "KavloDesignSystem/KavloTheme/KavloModal.h"
+#include "KavloFeatures/Account/Model/AuthenticationForm.h"
 #include "KavloFeatures/Account/Model/ProfileDraftForm.h"
 #include "KavloFeatures/Search/Model/WorkspaceSearch.h"
 #include "KavloFeatures/Shared/ToastState.h"
@@ -7,10 +11,12 @@
 #include "tests/support/KavloTest.h"
 
 #include <QAbstractItemModel>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -380,6 +386,165 @@ int rowsWithText(QAbstractItemModel *rows, const char *role, const QString &text
     return count;
 }
 
+// The name of the item that holds the keys ("" for none).
+QString focusedName(RealWindow &w)
+{
+    QQuickItem *focused = w.window()->activeFocusItem();
+    return focused ? focused->objectName() : QString();
+}
+
+// Presses Tab (or Shift+Tab) until `reached` holds, at most `presses` times; every stop on the way
+// that shows no ring on what holds the keys is added to `ringless`.
+bool tabUntil(
+    RealWindow &w, const std::function<bool()> &reached, QStringList &ringless, bool forward = true, int presses = 60)
+{
+    for (int press = 0; press < presses && !reached(); ++press) {
+        if (!w.key(Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier))
+            return false;
+        if (!ringOnFocus(w))
+            ringless.append(describe(w.window()->activeFocusItem()));
+    }
+    return reached();
+}
+
+// The entries of the context menu on screen, as "label+" (enabled) or "label-" (disabled).
+QStringList menuEntriesShown(RealWindow &w)
+{
+    QStringList entries;
+    QList<QQuickItem *> pending { w.window()->contentItem() };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (item->objectName().startsWith(QLatin1String("menuEntry_")) && isShown(item))
+            entries.append(item->property("label").toString()
+                + (item->property("isEnabled").toBool() ? QLatin1Char('+') : QLatin1Char('-')));
+        pending.append(item->childItems());
+    }
+    return entries;
+}
+
+// The timeline's key row: its message id as text ("" for none).
+QString keyMessageID(RealWindow &w, const QString &keysName = QStringLiteral("timelineKeys"))
+{
+    // The list's tab stop draws nothing of its own: it has no size.
+    const QList<QQuickItem *> all = findAllItems(w.window()->contentItem(), keysName);
+    QQuickItem *keys = all.isEmpty() ? nullptr : all.constFirst();
+    QObject *scroller = keys ? keys->property("scroller").value<QObject *>() : nullptr;
+    return scroller ? scroller->property("keyMessageID").toString() : QString();
+}
+
+// The row of `rows` whose message is `messageID` (as the key row names it), or -1.
+int rowOfMessage(QAbstractItemModel *rows, const QString &messageID)
+{
+    const QUuid id = QUuid::fromString(messageID);
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        if (rows->data(rows->index(row, 0), rows->roleNames().key("messageID")).toUuid() == id)
+            return row;
+    }
+    return -1;
+}
+
+// With the timeline holding the keys, moves its key row (from the newest message up) to the first
+// message for which `wanted` holds of its row in `rows`. False when none does.
+bool keyRowTo(RealWindow &w, QAbstractItemModel *rows, const std::function<bool(int)> &wanted)
+{
+    if (!w.key(Qt::Key_End))
+        return false;
+    for (int press = 0; press <= rows->rowCount(); ++press) {
+        const int row = rowOfMessage(rows, keyMessageID(w));
+        if (row >= 0 && wanted(row))
+            return true;
+        if (!w.key(Qt::Key_Up))
+            return false;
+    }
+    return false;
+}
+
+// Opens the first channel whose messages carry a file, and waits until its timeline shows them.
+bool openAChannelWithAFile(RealWindow &w)
+{
+    KavloAppModel &model = w.model();
+    for (const Conversation &conversation : model.chat().conversations()->conversations()) {
+        if (conversation.kind != ConversationKind::channel)
+            continue;
+        model.selectConversation(conversation.id());
+        w.settle(1s);
+        QAbstractItemModel *rows = model.timelineRows();
+        if (!waitUntil([&] { return isShown(w.item(QStringLiteral("chatView"))) && rows && rows->rowCount() > 0; }))
+            return false;
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            if (!rows->data(rows->index(row, 0), rows->roleNames().key("attachments")).toList().isEmpty())
+                return waitUntil([&] { return isShown(w.item(QStringLiteral("attachmentButton"))); })
+                    && w.waitForFrame();
+        }
+    }
+    return false;
+}
+
+// Whether `item` is one of the design system's push buttons that the mouse can use now.
+bool isUsableButton(const QQuickItem *item)
+{
+    return QByteArray(item->metaObject()->className()).startsWith("KavloButton")
+        && item->property("effectiveEnabled").toBool() && !item->property("isLoading").toBool() && isShown(item);
+}
+
+// The message row that holds `item`, or null.
+QQuickItem *messageRowOf(QQuickItem *item)
+{
+    for (QQuickItem *it = item; it; it = it->parentItem()) {
+        if (QByteArray(it->metaObject()->className()).startsWith("ChatMessageRow"))
+            return it;
+    }
+    return nullptr;
+}
+
+// The controls the mouse can use in `root`: the push buttons, the platform's buttons, switches and
+// pickers, and the editable fields.
+// A message row's own controls are left out: they are the key row's stops, walked row by row.
+QList<QQuickItem *> mouseControlsIn(QQuickItem *root)
+{
+    QList<QQuickItem *> controls;
+    QList<QQuickItem *> pending { root };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (!item->isVisible() || item->opacity() <= 0)
+            continue;
+        const bool field = (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
+            && !item->property("readOnly").toBool() && item->isEnabled() && isShown(item);
+        // The menu bar's items are the File menu's, reached by its mnemonic.
+        const bool control = (item->inherits("QQuickAbstractButton") || item->inherits("QQuickComboBox"))
+            && !item->inherits("QQuickMenuBarItem") && item->isEnabled() && isShown(item);
+        if ((isUsableButton(item) || field || control) && !messageRowOf(item))
+            controls.append(item);
+        pending.append(item->childItems());
+    }
+    return controls;
+}
+
+// Tab from wherever the keys are once round the window (or the frontmost layer) until the first
+// stop comes back: the stops in order. Every stop without a ring on what holds the keys is added to
+// `ringless`, and a stop that Tab does not leave (the same one twice before the cycle closes) to
+// `trapping`.
+QList<QQuickItem *> tabRound(RealWindow &w, QStringList &ringless, QStringList &trapping, int presses = 160)
+{
+    QList<QQuickItem *> stops;
+    for (int press = 0; press < presses; ++press) {
+        if (!w.key(Qt::Key_Tab))
+            break;
+        QQuickItem *focused = w.window()->activeFocusItem();
+        if (!stops.isEmpty() && focused == stops.constFirst())
+            return stops;
+        if (stops.contains(focused)) {
+            trapping.append(describe(focused));
+            return stops;
+        }
+        if (!ringOnFocus(w))
+            ringless.append(describe(focused));
+        stops.append(focused);
+    }
+    trapping.append(QStringLiteral("no way round after %1 stops").arg(stops.size()));
+    return stops;
+}
+
 } // namespace
 
 // The keyboard inside the overlays and sheets of the real window (OpenGL on the render thread, real
@@ -431,6 +596,7 @@ private slots:
             QCOMPARE(frontOverlay(w.window()), front);
         };
         int cycle = 0;
+        QStringList ringless;
         while (cycle == 0) {
             press(true);
             if (QTest::currentTestFailed())
@@ -442,8 +608,19 @@ private slots:
                 QFAIL(qPrintable(QStringLiteral("Tab came back to %1 before the first stop").arg(describe(focused))));
             else
                 stops.append(focused);
+            if (!ringOnFocus(w))
+                ringless.append(describe(focused));
             names.append(describe(focused));
         }
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
+        // Every control the mouse can use in it is a stop.
+        QStringList unreached;
+        for (QQuickItem *control : mouseControlsIn(front)) {
+            if (!stops.contains(control))
+                unreached.append(describe(control) + QLatin1Char(' ') + control->property("label").toString());
+        }
+        QVERIFY2(
+            unreached.isEmpty(), qPrintable(QStringLiteral("never reached: ") + unreached.join(QStringLiteral(", "))));
         for (int extra = 0; extra < 2; ++extra) {
             press(true);
             if (QTest::currentTestFailed())
@@ -1234,6 +1411,564 @@ private slots:
         // The command's action belongs to the menu bar, and to its item once the menu has opened.
         const QString owner = watch.lastShortcutOwner();
         QVERIFY2(owner == QStringLiteral("menuBar") || owner.startsWith(QStringLiteral("menu-")), qPrintable(owner));
+    }
+    // A thread closed from the keys gives them back to what opened it, with the ring: the timeline's
+    // key row after Return on it, the row's thread button after Space on it. The next Tab goes on
+    // from there, in the conversation, not from the toolbar.
+    void closingAThreadFromTheKeysGivesTheFocusToItsOpener_data()
+    {
+        QTest::addColumn<bool>("byButton");
+        QTest::newRow("Return on the key row") << false;
+        QTest::newRow("Space on the thread button") << true;
+    }
+    void closingAThreadFromTheKeysGivesTheFocusToItsOpener()
+    {
+        QFETCH(bool, byButton);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        OverlayEscapeWatch watch(w.window());
+        KavloAppModel &model = w.model();
+        model.selectConversation(firstChannel(model).id());
+        w.settle(1s);
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("chatView"))));
+        QAbstractItemModel *rows = model.timelineRows();
+        QTRY_VERIFY(rows && rows->rowCount() > 0);
+        QStringList ringless;
+        QVERIFY(tabUntil(
+            w, [&] { return focusedName(w) == QLatin1String("timelineKeys"); }, ringless));
+        const char *role = byButton ? "canShowThreadAction" : "canThreadReply";
+        QVERIFY(keyRowTo(
+            w, rows, [&](int row) { return rows->data(rows->index(row, 0), rows->roleNames().key(role)).toBool(); }));
+        const QString root = keyMessageID(w);
+        QString opener = QStringLiteral("timelineKeys");
+        if (byButton) {
+            opener = QStringLiteral("openThreadButton");
+            QVERIFY(tabUntil(
+                w, [&] { return focusedName(w) == opener; }, ringless, true, 6));
+            QVERIFY(w.key(Qt::Key_Space));
+        } else {
+            QVERIFY(w.key(Qt::Key_Return));
+        }
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("threadList"))));
+        QVERIFY(w.waitForFrame());
+        QVERIFY(tabUntil(
+            w, [&] { return focusedName(w) == QLatin1String("closeThread"); }, ringless));
+        QVERIFY(w.waitForFrame());
+        w.shoot(QStringLiteral("keyboard-thread-close-focused"));
+
+        QVERIFY(w.key(Qt::Key_Space));
+        QTRY_VERIFY(!model.chat().activeThreadRootMessageID());
+        QTRY_VERIFY(!w.item(QStringLiteral("threadList")));
+        QTRY_COMPARE(focusedName(w), opener);
+        QVERIFY(w.waitForFrame());
+        QVERIFY2(ringOnFocus(w), qPrintable(describe(w.window()->activeFocusItem())));
+        if (!byButton)
+            QCOMPARE(QUuid::fromString(keyMessageID(w)), QUuid::fromString(root));
+        w.shoot(QStringLiteral("keyboard-thread-closed"));
+        QVERIFY(w.key(Qt::Key_Tab));
+        QVERIFY2(isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("conversationColumn"))),
+            qPrintable(describe(w.window()->activeFocusItem())));
+        QVERIFY(ringOnFocus(w));
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
+        QVERIFY2(watch.violations().isEmpty(), qPrintable(watch.violations().join(QLatin1Char('\n'))));
+    }
+
+    // A layer opened from the keys gives its first control the keys, with the ring, the first time it
+    // opens (a popover or sheet whose document and rows are built as it shows) and every time after,
+    // whatever control had them when it last closed.
+    void aLayerOpensWithTheRingOnItsFirstControl_data()
+    {
+        QTest::addColumn<QString>("layer");
+        QTest::newRow("notifications") << QStringLiteral("notifications");
+        QTest::newRow("new direct message") << QStringLiteral("new direct message");
+        QTest::newRow("new channel") << QStringLiteral("new channel");
+        QTest::newRow("search") << QStringLiteral("search");
+        QTest::newRow("delete confirmation") << QStringLiteral("delete confirmation");
+        QTest::newRow("projects") << QStringLiteral("projects");
+    }
+    void aLayerOpensWithTheRingOnItsFirstControl()
+    {
+        QFETCH(QString, layer);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        const bool overTasks = layer == QLatin1String("delete confirmation") || layer == QLatin1String("projects");
+        if (overTasks)
+            QVERIFY(onTasksWithASelectedTask(w));
+        // Brought up from the keys: the control that opens it holds them, and a key acts on it.
+        const auto openFromTheKeys = [&] {
+            if (layer == QLatin1String("notifications") || overTasks) {
+                const QString opener = layer == QLatin1String("notifications")
+                    ? QStringLiteral("toolbar-toggleNotifications")
+                    : layer == QLatin1String("projects") ? QStringLiteral("projectsAction")
+                                                         : QStringLiteral("inspectorDelete");
+                QQuickItem *control = nullptr;
+                if (!waitUntil([&] { return isShown(control = w.item(opener)); }))
+                    return false;
+                control->forceActiveFocus(Qt::TabFocusReason);
+                return w.key(Qt::Key_Space);
+            }
+            if (layer == QLatin1String("new direct message"))
+                return w.key(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+            if (layer == QLatin1String("new channel"))
+                return w.key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+            return w.key(Qt::Key_K, Qt::ControlModifier);
+        };
+        for (int opening = 0; opening < 2; ++opening) {
+            const QByteArray where = (layer + QStringLiteral(", opening %1").arg(opening + 1)).toUtf8();
+            QVERIFY2(openFromTheKeys(), where.constData());
+            QQuickItem *front = nullptr;
+            QQuickItem *first = nullptr;
+            QTRY_VERIFY2((front = frontOverlay(w.window())) && (first = KavloModal::nextTabStopIn(front, nullptr, true))
+                    && w.window()->activeFocusItem() == first,
+                (where + " - the focus is on " + describe(w.window()->activeFocusItem()).toUtf8()).constData());
+            QVERIFY(w.waitForFrame());
+            QVERIFY2(ringOnFocus(w), where.constData());
+            if (opening == 0)
+                w.shoot(QStringLiteral("keyboard-first-control-%1")
+                            .arg(QString(layer).replace(QLatin1Char(' '), QLatin1Char('-'))));
+            // Another control has the keys as it closes.
+            QVERIFY(w.key(Qt::Key_Tab, Qt::ShiftModifier));
+            QVERIFY2(w.window()->activeFocusItem() != first, where.constData());
+            QVERIFY(closeAll(w));
+        }
+    }
+
+    // A message's file is the key row's tab stop after the list, with the ring. Space and Return do
+    // what a click does (nothing, for a file still syncing, as the preview's are); the Menu key and
+    // Shift+F10 open the file's own menu, Open and Download, as a right click on it does, and the
+    // keys come back to the file when it closes.
+    void aMessageFileIsReachedAndWorkedFromTheKeys_data()
+    {
+        QTest::addColumn<int>("menuKey");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Menu") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    }
+    void aMessageFileIsReachedAndWorkedFromTheKeys()
+    {
+        QFETCH(int, menuKey);
+        QFETCH(int, modifiers);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        OverlayEscapeWatch watch(w.window());
+        QVERIFY(openAChannelWithAFile(w));
+        QAbstractItemModel *rows = w.model().timelineRows();
+        QStringList ringless;
+        QVERIFY(tabUntil(
+            w, [&] { return focusedName(w) == QLatin1String("timelineKeys"); }, ringless));
+        QVERIFY(keyRowTo(w, rows, [&](int row) {
+            return !rows->data(rows->index(row, 0), rows->roleNames().key("attachments")).toList().isEmpty();
+        }));
+        const QString message = keyMessageID(w);
+        QVERIFY(w.key(Qt::Key_Tab));
+        QCOMPARE(focusedName(w), QStringLiteral("attachmentButton"));
+        QQuickItem *file = w.window()->activeFocusItem();
+        QVERIFY(ringOnFocus(w));
+        QVERIFY(w.waitForFrame());
+        w.shoot(QStringLiteral("keyboard-message-file-focused"));
+        const bool stored = file->property("canOpen").toBool();
+
+        // A click's work: a stored file downloads (its toast says so); one still syncing does nothing.
+        for (const Qt::Key key : { Qt::Key_Space, Qt::Key_Return }) {
+            QVERIFY(w.key(key));
+            w.settle(1s);
+            QVERIFY(w.waitForFrame());
+            QCOMPARE(w.window()->activeFocusItem(), file);
+            QVERIFY(menuEntriesShown(w).isEmpty());
+            QCOMPARE(bool(w.model().toasts()->toast()), stored);
+            QVERIFY(!w.model().chat().activeThreadRootMessageID());
+        }
+
+        const QStringList fileMenu { stored ? QStringLiteral("Open+") : QStringLiteral("Open-"),
+            stored ? QStringLiteral("Download+") : QStringLiteral("Download-") };
+        QVERIFY(w.key(Qt::Key(menuKey), Qt::KeyboardModifiers(modifiers)));
+        QTRY_COMPARE(menuEntriesShown(w), fileMenu);
+        QVERIFY(w.waitForFrame());
+        w.shoot(QStringLiteral("keyboard-message-file-menu"));
+        QVERIFY(w.key(Qt::Key_Escape));
+        QTRY_VERIFY(menuEntriesShown(w).isEmpty());
+        QTRY_COMPARE(w.window()->activeFocusItem(), file);
+        QVERIFY(ringOnFocus(w));
+        QCOMPARE(QUuid::fromString(keyMessageID(w)), QUuid::fromString(message));
+
+        // The mouse opens the same menu on the file, and the message's own beside it.
+        QVERIFY(w.click(file, 1, Qt::RightButton));
+        QTRY_COMPARE(menuEntriesShown(w), fileMenu);
+        QVERIFY(w.key(Qt::Key_Escape));
+        QTRY_VERIFY(menuEntriesShown(w).isEmpty());
+        QQuickItem *bubble = nullptr;
+        for (QQuickItem *it = file; it && !bubble; it = it->parentItem())
+            bubble = it->objectName() == QLatin1String("attachmentRow")
+                ? findItem(it->parentItem(), QStringLiteral("messageBubble"))
+                : nullptr;
+        QVERIFY(bubble);
+        QVERIFY(w.click(bubble, 1, Qt::RightButton));
+        QTRY_VERIFY(!menuEntriesShown(w).isEmpty());
+        QVERIFY(menuEntriesShown(w) != fileMenu);
+        QVERIFY(w.key(Qt::Key_Escape));
+        QTRY_VERIFY(menuEntriesShown(w).isEmpty());
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
+        QVERIFY2(watch.violations().isEmpty(), qPrintable(watch.violations().join(QLatin1Char('\n'))));
+    }
+
+    // Tab leaves the search field for the panel's close button, with the ring, and comes back; Space
+    // on the button closes the search.
+    void tabLeavesTheSearchField()
+    {
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        QVERIFY(w.key(Qt::Key_K, Qt::ControlModifier));
+        QQuickItem *input = nullptr;
+        QTRY_VERIFY((input = w.item(QStringLiteral("searchInput"))) && input->hasActiveFocus());
+        QVERIFY(w.type(QStringLiteral("re")));
+        w.settle(1s);
+        QVERIFY(w.waitForFrame());
+        QVERIFY(w.key(Qt::Key_Tab));
+        QCOMPARE(focusedName(w), QStringLiteral("searchCloseButton"));
+        QVERIFY(w.waitForFrame());
+        QVERIFY(ringOnFocus(w));
+        w.shoot(QStringLiteral("keyboard-search-close-focused"));
+        QVERIFY(w.key(Qt::Key_Tab));
+        QVERIFY(input->hasActiveFocus());
+        QVERIFY(w.key(Qt::Key_Tab, Qt::ShiftModifier));
+        QCOMPARE(focusedName(w), QStringLiteral("searchCloseButton"));
+        QVERIFY(w.key(Qt::Key_Space));
+        QTRY_VERIFY(!w.model().workspaceSearch()->isSearchPresented());
+        QTRY_VERIFY(!frontOverlay(w.window()));
+        QCOMPARE(w.model().workspaceSearch()->searchQuery(), QString());
+    }
+    // The class of the faults above, walked: on every screen Tab goes once round the window, each stop
+    // shows its ring, none holds the keys, and every button the mouse can use is a stop. In a
+    // conversation, each message's own controls (its files, its thread button) follow the list when
+    // the message is the key row, and Tab leaves them for the next stop.
+    void everyScreenIsWalkedRoundWithTheKeys_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QSize>("size");
+        for (const char *screen :
+            { "dashboard", "chat", "chat with a thread", "tasks list", "tasks board", "tasks calendar", "settings" }) {
+            QTest::addRow("%s", screen) << QString::fromLatin1(screen) << QSize(1400, 900);
+        }
+        QTest::newRow("chat with a thread at 1180x760") << QStringLiteral("chat with a thread") << QSize(1180, 760);
+        QTest::newRow("tasks board at 1180x760") << QStringLiteral("tasks board") << QSize(1180, 760);
+    }
+    void everyScreenIsWalkedRoundWithTheKeys()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QSize, size);
+        RealWindow w;
+        QVERIFY(w.load(size));
+        OverlayEscapeWatch watch(w.window());
+        KavloAppModel &model = w.model();
+        QString shownItem = QStringLiteral("dashboardPage");
+        if (screen.startsWith(QLatin1String("chat"))) {
+            QVERIFY(openAChannelWithAFile(w));
+            shownItem = QStringLiteral("chatView");
+            if (screen.endsWith(QLatin1String("thread")) || screen.contains(QLatin1String("thread "))) {
+                QAbstractItemModel *rows = model.timelineRows();
+                for (int row = 0; row < rows->rowCount() && !model.chat().activeThreadRootMessageID(); ++row) {
+                    if (rows->data(rows->index(row, 0), rows->roleNames().key("canShowThreadAction")).toBool())
+                        model.chat().openThread(
+                            rows->data(rows->index(row, 0), rows->roleNames().key("messageID")).toUuid());
+                }
+                w.settle(1s);
+                QTRY_VERIFY(isShown(w.item(QStringLiteral("threadList"))));
+            }
+        } else if (screen.startsWith(QLatin1String("tasks"))) {
+            QVERIFY(onTasksWithASelectedTask(w));
+            model.tasksController()->setTaskViewModeRawValue(screen.section(QLatin1Char(' '), 1));
+            shownItem = QStringLiteral("tasksView");
+        } else if (screen == QLatin1String("settings")) {
+            model.navigateToSettings();
+            shownItem = QStringLiteral("settingsView");
+        }
+        w.settle(1s);
+        QTRY_VERIFY2(isShown(w.item(shownItem)), qPrintable(shownItem));
+        QVERIFY(w.waitForFrame());
+
+        QStringList ringless;
+        QStringList trapping;
+        const QList<QQuickItem *> stops = tabRound(w, ringless, trapping);
+        QVERIFY2(trapping.isEmpty(), qPrintable(QStringLiteral("Tab stays on ") + trapping.join(QStringLiteral(", "))));
+        QStringList unreached;
+        for (QQuickItem *control : mouseControlsIn(w.window()->contentItem())) {
+            if (!stops.contains(control))
+                unreached.append(describe(control) + QLatin1Char(' ') + control->property("label").toString()
+                    + control->property("accessibilityLabel").toString());
+        }
+        QVERIFY2(
+            unreached.isEmpty(), qPrintable(QStringLiteral("never reached: ") + unreached.join(QStringLiteral(", "))));
+        // Backwards the same way round: Shift+Tab from the first stop lands on the last.
+        QVERIFY(w.window()->activeFocusItem() == stops.constFirst());
+        QVERIFY(w.key(Qt::Key_Tab, Qt::ShiftModifier));
+        QCOMPARE(w.window()->activeFocusItem(), stops.constLast());
+
+        // Each message's own controls, from its list: the files and the thread button of the key row
+        // are the stops after the list, and Tab goes on past them.
+        for (const QString &keys : { QStringLiteral("timelineKeys"), QStringLiteral("threadKeys") }) {
+            if (!screen.startsWith(QLatin1String("chat"))
+                || !stops.contains(findAllItems(w.window()->contentItem(), keys).value(0)))
+                continue;
+            QAbstractItemModel *rows
+                = keys == QLatin1String("timelineKeys") ? model.timelineRows() : model.threadRows();
+            QVERIFY(tabUntil(
+                w, [&] { return focusedName(w) == keys; }, ringless));
+            QVERIFY(w.key(Qt::Key_End));
+            QStringList walked;
+            for (QString id = keyMessageID(w, keys); !walked.contains(id); id = keyMessageID(w, keys)) {
+                walked.append(id);
+                QVERIFY(walked.size() <= rows->rowCount() + 1);
+                QQuickItem *row = nullptr;
+                for (QQuickItem *bubble : findAllShown(w.window()->contentItem(), QStringLiteral("messageBubble"))) {
+                    QQuickItem *holder = messageRowOf(bubble);
+                    if (holder && holder->property("isKeyRow").toBool()
+                        && isWithin(holder,
+                            w.item(keys == QLatin1String("timelineKeys") ? QStringLiteral("timelineList")
+                                                                         : QStringLiteral("threadList"))))
+                        row = holder;
+                }
+                QVERIFY2(row, qPrintable(id));
+                QList<QQuickItem *> expected;
+                QList<QQuickItem *> pending { row };
+                while (!pending.isEmpty()) {
+                    QQuickItem *item = pending.takeFirst();
+                    if (isUsableButton(item)
+                        || (item->objectName() == QLatin1String("attachmentButton") && isShown(item)))
+                        expected.append(item);
+                    pending.append(item->childItems());
+                }
+                QList<QQuickItem *> reached;
+                for (int press = 0; press <= expected.size(); ++press) {
+                    QVERIFY(w.key(Qt::Key_Tab));
+                    QQuickItem *focused = w.window()->activeFocusItem();
+                    if (!isWithin(focused, row))
+                        break;
+                    if (!ringOnFocus(w))
+                        ringless.append(describe(focused));
+                    reached.append(focused);
+                }
+                QVERIFY2(
+                    !isWithin(w.window()->activeFocusItem(), row), qPrintable(QStringLiteral("Tab stays in ") + id));
+                for (QQuickItem *control : expected) {
+                    if (!reached.contains(control))
+                        unreached.append(describe(control) + QStringLiteral(" of ") + id);
+                }
+                // Back to the list, and on to the next older message (the same one at the oldest).
+                QVERIFY(tabUntil(
+                    w, [&] { return focusedName(w) == keys; }, ringless, false, int(expected.size()) + 2));
+                QCOMPARE(keyMessageID(w, keys), id);
+                QVERIFY(w.key(Qt::Key_Up));
+            }
+        }
+        QVERIFY2(
+            unreached.isEmpty(), qPrintable(QStringLiteral("never reached: ") + unreached.join(QStringLiteral(", "))));
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
+        QVERIFY2(watch.violations().isEmpty(), qPrintable(watch.violations().join(QLatin1Char('\n'))));
+    }
+    // The gates before the workspace, with the keys alone: Tab goes once round each, every stop shows
+    // its ring, none holds the keys, and every control the mouse can use is a stop.
+    void everyGateIsWalkedRoundWithTheKeys_data()
+    {
+        QTest::addColumn<QString>("gate");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("sign in") << QStringLiteral("sign in") << QStringLiteral("authenticationGate");
+        QTest::newRow("sign up") << QStringLiteral("sign up") << QStringLiteral("authenticationGate");
+        QTest::newRow("profile completion")
+            << QStringLiteral("profile completion") << QStringLiteral("profileCompletionGate");
+        QTest::newRow("workspace setup") << QStringLiteral("workspace setup") << QStringLiteral("workspaceSetupGate");
+        QTest::newRow("failure") << QStringLiteral("failure") << QStringLiteral("failureGate");
+    }
+    void everyGateIsWalkedRoundWithTheKeys()
+    {
+        QFETCH(QString, gate);
+        QFETCH(QString, shown);
+        RealWindow w;
+        const bool signIn = gate.startsWith(QLatin1String("sign"));
+        QVERIFY(w.loadWith(
+            [&](ModelHarness &harness) -> KavloAppModel & {
+                if (signIn) {
+                    harness.auth->restoreAnswer = [] { return AuthSession::signedOut(); };
+                    return harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings(true));
+                }
+                if (gate == QLatin1String("profile completion")) {
+                    UserProfile user = harness.store->currentUserProfile();
+                    user.isProfileComplete = false;
+                    harness.auth->restoreAnswer = [user] { return AuthSession::authenticated(user); };
+                } else if (gate == QLatin1String("workspace setup")) {
+                    harness.workspaces->answerNoWorkspaces = true;
+                } else {
+                    harness.auth->holds.held.insert(QStringLiteral("restoreSession"));
+                }
+                return harness.make();
+            },
+            QSize(1180, 760)));
+        if (gate == QLatin1String("failure")) {
+            auto held = w.ready.harness.auth->holds.next(QStringLiteral("restoreSession"));
+            QVERIFY(held);
+            held->fail(KavloError(QStringLiteral("The saved session could not be read.")));
+            w.settle();
+        } else if (gate == QLatin1String("sign up")) {
+            w.model().authenticationForm()->setAuthenticationMode(AuthenticationMode::signUp);
+            w.settle();
+        }
+        QTRY_VERIFY2(isShown(w.item(shown)), qPrintable(shown));
+        QVERIFY(w.waitForFrame());
+
+        QStringList ringless;
+        QStringList trapping;
+        const QList<QQuickItem *> stops = tabRound(w, ringless, trapping);
+        QVERIFY2(trapping.isEmpty(), qPrintable(QStringLiteral("Tab stays on ") + trapping.join(QStringLiteral(", "))));
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
+        QStringList unreached;
+        for (QQuickItem *control : mouseControlsIn(w.window()->contentItem())) {
+            if (!stops.contains(control))
+                unreached.append(describe(control) + QLatin1Char(' ') + control->property("label").toString());
+        }
+        QVERIFY2(
+            unreached.isEmpty(), qPrintable(QStringLiteral("never reached: ") + unreached.join(QStringLiteral(", "))));
+        QVERIFY(w.key(Qt::Key_Tab, Qt::ShiftModifier));
+        QCOMPARE(w.window()->activeFocusItem(), stops.constLast());
+    }
+    // The inspector's inline editor left from the keys (Cancel or Save by Space, Escape in the title)
+    // gives them back to its Edit button, with the ring, rather than leaving them on the hidden form;
+    // the next Tab goes on from there.
+    void leavingTheInlineEditorFromTheKeysGivesTheFocusToEdit_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("Space on Cancel") << QStringLiteral("inspectorCancel");
+        QTest::newRow("Space on Save") << QStringLiteral("inspectorSave");
+        QTest::newRow("Escape in the title") << QString();
+    }
+    void leavingTheInlineEditorFromTheKeysGivesTheFocusToEdit()
+    {
+        QFETCH(QString, leave);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        QVERIFY(onTasksWithASelectedTask(w));
+        QQuickItem *edit = nullptr;
+        QTRY_VERIFY(isShown(edit = w.item(QStringLiteral("inspectorEdit"))));
+        QStringList ringless;
+        QVERIFY(tabUntil(
+            w, [&] { return edit->hasActiveFocus(); }, ringless));
+        QVERIFY(w.key(Qt::Key_Space));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("inspectorEditorForm"))));
+        QTRY_VERIFY(isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("inspectorEditorForm"))));
+        if (leave.isEmpty()) {
+            QVERIFY(w.key(Qt::Key_Escape));
+        } else {
+            // A changed title, so Save acts.
+            QVERIFY(w.type(QStringLiteral(" v2")));
+            QVERIFY(tabUntil(
+                w, [&] { return focusedName(w) == leave; }, ringless));
+            QVERIFY(w.key(Qt::Key_Space));
+        }
+        w.settle(1s);
+        QTRY_VERIFY(!isShown(w.item(QStringLiteral("inspectorEditorForm"))));
+        QTRY_VERIFY2(edit->hasActiveFocus(), qPrintable(describe(w.window()->activeFocusItem())));
+        QVERIFY(w.waitForFrame());
+        QVERIFY(ringOnFocus(w));
+        QVERIFY(w.key(Qt::Key_Tab));
+        QVERIFY2(isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("taskInspector"))),
+            qPrintable(describe(w.window()->activeFocusItem())));
+        QVERIFY(ringOnFocus(w));
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
+    }
+    // The projects card's editor opened and closed from the keys (Cancel by Space, Escape in the name)
+    // gives them back to what opened it: New Project, or the project's row, which keeps them while the
+    // editor is open too.
+    void closingTheProjectEditorFromTheKeysGivesTheFocusToItsOpener_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("New Project, Cancel")
+            << QStringLiteral("newProjectButton") << QStringLiteral("cancelProjectButton");
+        QTest::newRow("New Project, Escape") << QStringLiteral("newProjectButton") << QString();
+        QTest::newRow("a project, Cancel") << QStringLiteral("projectRow") << QStringLiteral("cancelProjectButton");
+    }
+    void closingTheProjectEditorFromTheKeysGivesTheFocusToItsOpener()
+    {
+        QFETCH(QString, opener);
+        QFETCH(QString, leave);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        QQuickItem *front = open(w, openerFor(QStringLiteral("projects")));
+        QVERIFY(front);
+        QStringList ringless;
+        QVERIFY(tabUntil(
+            w, [&] { return focusedName(w) == opener; }, ringless));
+        QQuickItem *openedBy = w.window()->activeFocusItem();
+        // The rows are made anew with every change: the project's row is known by its project.
+        const QVariant project = openedBy->property("modelData").toMap().value(QStringLiteral("id"));
+        QVERIFY(w.key(Qt::Key_Space));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("projectEditor"))));
+        // The row chosen keeps the keys, though the list made it anew to mark it.
+        if (opener == QLatin1String("projectRow")) {
+            QTRY_COMPARE(focusedName(w), opener);
+            QCOMPARE(w.window()->activeFocusItem()->property("modelData").toMap().value(QStringLiteral("id")), project);
+            QVERIFY(ringOnFocus(w));
+        }
+        QVERIFY(tabUntil(
+            w, [&] { return isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("projectNameField"))); },
+            ringless));
+        if (leave.isEmpty()) {
+            QVERIFY(w.key(Qt::Key_Escape));
+        } else {
+            QVERIFY(w.type(QStringLiteral("x")));
+            QVERIFY(tabUntil(
+                w, [&] { return focusedName(w) == leave; }, ringless));
+            QVERIFY(w.key(Qt::Key_Space));
+        }
+        w.settle(1s);
+        QTRY_VERIFY(!isShown(w.item(QStringLiteral("projectEditor"))));
+        QCOMPARE(frontOverlay(w.window()), front);
+        QTRY_VERIFY2(
+            w.window()->activeFocusItem() && isShown(w.window()->activeFocusItem()) && focusedName(w) == opener,
+            qPrintable(describe(w.window()->activeFocusItem())));
+        if (opener == QLatin1String("newProjectButton"))
+            QCOMPARE(w.window()->activeFocusItem(), openedBy);
+        else
+            QCOMPARE(w.window()->activeFocusItem()->property("modelData").toMap().value(QStringLiteral("id")), project);
+        QVERIFY(w.waitForFrame());
+        QVERIFY(ringOnFocus(w));
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
+    }
+    // Settings' Remove photo, pressed from the keys, hides itself: the keys go on to Choose photo,
+    // with the ring, and the next Tab goes on from there.
+    void removingThePhotoFromTheKeysGivesTheFocusToChoosePhoto()
+    {
+        QTemporaryDir folder;
+        const QString picture = folder.filePath(QStringLiteral("me.png"));
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(QColor(220, 90, 60));
+        QVERIFY(image.save(picture));
+        FilePickerSeam::setFake([&](const FilePickRequest &) {
+            return FilePickAnswer { { QUrl::fromLocalFile(picture) }, std::nullopt };
+        });
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        QVERIFY(w.key(Qt::Key_Comma, Qt::ControlModifier));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("settingsView"))));
+        QStringList ringless;
+        QVERIFY(tabUntil(
+            w, [&] { return focusedName(w) == QLatin1String("choosePhoto"); }, ringless));
+        QQuickItem *choose = w.window()->activeFocusItem();
+        QVERIFY(w.key(Qt::Key_Space));
+        w.settle(1s);
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("removePhoto"))));
+        QTRY_VERIFY(choose->hasActiveFocus());
+        QVERIFY(w.key(Qt::Key_Tab));
+        QCOMPARE(focusedName(w), QStringLiteral("removePhoto"));
+        QVERIFY(w.key(Qt::Key_Space));
+        w.settle(1s);
+        QTRY_VERIFY(!w.model().profileDraftForm()->profileAvatarImageData().has_value());
+        QTRY_VERIFY(!isShown(w.item(QStringLiteral("removePhoto"))));
+        QTRY_VERIFY2(choose->hasActiveFocus(), qPrintable(describe(w.window()->activeFocusItem())));
+        QVERIFY(w.waitForFrame());
+        QVERIFY(ringOnFocus(w));
+        QVERIFY(w.key(Qt::Key_Tab));
+        QVERIFY(isShown(w.window()->activeFocusItem()));
+        QVERIFY(ringOnFocus(w));
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
     }
 };
 

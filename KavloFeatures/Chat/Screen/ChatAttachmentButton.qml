@@ -7,8 +7,10 @@ import Kavlo.Chat
 // disabled. Its right-click menu offers Open (the system opens the file's signed link) and Download,
 // both disabled likewise. The name is shown as text only, whatever characters it holds.
 //
-// The keys work it as the mouse does: Space or Return downloads, the Menu key or Shift+F10 opens its
-// menu. It is a tab stop while its message is the one the keys are on (`keyReachable`).
+// The keys work it as the mouse does: Space or Return does what a click does, the Menu key or
+// Shift+F10 opens its menu. It is a tab stop while its message is the one the keys are on
+// (`keyReachable`), also while it is still syncing: its menu, with both entries disabled, still
+// opens, as it does for a right click.
 Item {
     id: button
 
@@ -30,8 +32,8 @@ Item {
             button.download()
     }
 
-    // A file still syncing does nothing, so the keys pass it by; one that has the keys keeps them.
-    activeFocusOnTab: (keyReachable && canOpen) || activeFocus
+    // One that has the keys keeps them: Qt Quick refuses to take the focused item out of the tab chain.
+    activeFocusOnTab: keyReachable || activeFocus
     Keys.onPressed: event => {
         const plain = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
         if (plain && (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter)) {

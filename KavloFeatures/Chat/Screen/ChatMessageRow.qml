@@ -108,14 +108,36 @@ Item {
         Controls.ToolTip.delay: 800
     }
 
+    //! The file button at `x`, `y` (in the row), or null.
+    function attachmentAt(x, y) {
+        for (let i = 0; i < attachmentButtons.count; ++i) {
+            const button = attachmentButtons.itemAt(i) as ChatAttachmentButton
+            if (!button || !button.visible)
+                continue
+            const point = row.mapToItem(button, x, y)
+            if (button.contains(point))
+                return button
+        }
+        return null
+    }
+
     // Above the bubble and the row's buttons: right-clicks only, so left clicks reach the buttons
-    // and, through the bubble, the row's double-click.
+    // and, through the bubble, the row's double-click. A right click on a file opens the file's own
+    // menu, anywhere else the message's.
     MouseArea {
         objectName: "rowMenuArea"
         anchors.fill: parent
         z: 1
         acceptedButtons: Qt.RightButton
-        onClicked: function(mouse) { row.openMenu(mouse.x, mouse.y, false) }
+        onClicked: function(mouse) {
+            const file = row.attachmentAt(mouse.x, mouse.y)
+            if (file) {
+                const point = row.mapToItem(file, mouse.x, mouse.y)
+                file.openMenu(point.x, point.y, false)
+            } else {
+                row.openMenu(mouse.x, mouse.y, false)
+            }
+        }
     }
 
     // Within the row's sides, which the list clips, in the room `contentInset` leaves; above and
@@ -162,6 +184,7 @@ Item {
             anchors.left: row.isCurrentUser ? undefined : parent.left
             anchors.right: row.isCurrentUser ? parent.right : undefined
             Repeater {
+                id: attachmentButtons
                 model: row.attachments || []
                 delegate: ChatAttachmentButton {
                     required property var modelData
@@ -207,6 +230,9 @@ Item {
                 activeFocusOnTab: (row.isKeyRow && retrySend.effectiveEnabled && !retrySend.isLoading)
                                   || retrySend.activeFocus
                 onAction: row.chatModel.retrySendMessage(row.messageID)
+                // Sent again, the message hides its Retry with the keys on it: they go back to the
+                // list, on this message, rather than staying on a control no one sees.
+                onVisibleChanged: if (!visible && activeFocus && row.keyTarget) row.keyTarget.forceActiveFocus(Qt.OtherFocusReason)
             }
         }
 

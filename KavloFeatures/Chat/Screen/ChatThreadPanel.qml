@@ -225,6 +225,9 @@ Item {
                     variant: "secondary"
                     size: "small"
                     onAction: scroller.retryOlderMessages()
+                    // The line goes as the page loads, with the keys on its Retry: they go back to
+                    // the list.
+                    onVisibleChanged: if (!visible && activeFocus) keys.forceActiveFocus(Qt.OtherFocusReason)
                 }
             }
         }

@@ -83,6 +83,14 @@ Item {
         return null
     }
 
+    //! The list takes the keys on its key row; false while it is no tab stop (no message shows).
+    function focusKeys() {
+        if (!keys.activeFocusOnTab)
+            return false
+        keys.forceActiveFocus(Qt.OtherFocusReason)
+        return true
+    }
+
     ChatListKeys {
         id: keys
         objectName: "timelineKeys"
@@ -190,6 +198,9 @@ Item {
                     variant: "secondary"
                     size: "small"
                     onAction: scroller.retryOlderMessages()
+                    // The line goes as the page loads, with the keys on its Retry: they go back to
+                    // the list.
+                    onVisibleChanged: if (!visible && activeFocus) keys.forceActiveFocus(Qt.OtherFocusReason)
                 }
             }
         }

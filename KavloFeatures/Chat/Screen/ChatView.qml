@@ -48,6 +48,55 @@ Item {
             (threadPanel.item as ChatThreadPanel).focusComposer()
     }
 
+    // What had the keys when the thread opened (the timeline's key row, the row's thread button, a
+    // notification's bell), and the thread's root: closing the panel destroys whatever in it had the
+    // keys, and they go back there, or else to the timeline's key row, rather than being lost.
+    property Item threadOpener: null
+    property string threadOpenerRootID: ""
+    onThreadOpenChanged: {
+        if (threadOpen) {
+            threadOpener = screen.Window.activeFocusItem
+            threadOpenerRootID = threadRoot.messageID || ""
+        } else {
+            // Once the panel has gone and the focus has settled where Qt Quick put it.
+            Qt.callLater(screen.focusAfterThread) // qmllint disable type
+        }
+    }
+    //! The message row that holds `item`, or null.
+    function messageRowOf(item) {
+        for (let it = item; it; it = it.parent) {
+            const row = it as ChatMessageRow
+            if (row)
+                return row
+        }
+        return null
+    }
+    //! Ids as the rows give them (a UUID's text with braces) and as the model does (without).
+    function sameID(a, b) {
+        const plain = id => String(id).replace(/[{}]/g, "").toLowerCase()
+        return plain(a) === plain(b)
+    }
+    function focusAfterThread() {
+        const opener = screen.threadOpener
+        const rootID = screen.threadOpenerRootID
+        screen.threadOpener = null
+        screen.threadOpenerRootID = ""
+        const focused = screen.Window.activeFocusItem
+        // Only when the keys went with the panel: they rest on no control now.
+        if (screen.threadOpen || !screen.visible || (focused && focused.activeFocusOnTab))
+            return
+        // A row's control counts while its row still shows the thread's root (rows are reused); the
+        // root's thread button may still read "Thread open", disabled, until its row is updated.
+        const openerRow = opener ? screen.messageRowOf(opener) : null
+        if (opener && opener.visible && opener.enabled && opener.Window.window === screen.Window.window
+                && (openerRow ? screen.sameID(openerRow.messageID, rootID) : opener.activeFocusOnTab)) {
+            opener.forceActiveFocus(Qt.OtherFocusReason)
+            return
+        }
+        if (!timeline.focusKeys())
+            screen.focusComposer()
+    }
+
     function presentImporter() {
         isAttachmentImporterPresented = true
         attachmentPicker.open()
@@ -161,6 +210,7 @@ Item {
                 width: parent.width - (screen.threadOpen ? screen.threadPanelWidth + 16 : 0)
 
                 ChatTimeline {
+                    id: timeline
                     anchors.top: parent.top
                     anchors.left: parent.left
                     anchors.right: parent.right

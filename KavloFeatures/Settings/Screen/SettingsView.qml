@@ -129,6 +129,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 spacing: 8
                                 KavloButton {
+                                    id: choosePhotoButton
                                     objectName: "choosePhoto"
                                     label: view.profile.avatarButtonTitle || "Choose photo"
                                     variant: "secondary"
@@ -142,6 +143,9 @@ Item {
                                     variant: "ghost"
                                     size: "small"
                                     onAction: view.screenModel.removePhoto()
+                                    // Removing the photo hides the button with the keys on it: they go on
+                                    // to Choose photo rather than staying on a control no one sees.
+                                    onVisibleChanged: if (!visible && activeFocus) choosePhotoButton.forceActiveFocus(Qt.OtherFocusReason)
                                 }
                             }
                         }

@@ -258,6 +258,7 @@ KavloInspectorPanel {
         anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
         spacing: 8
         KavloButton {
+            id: editButton
             objectName: "inspectorEdit"
             label: "Edit"
             variant: "primary"
@@ -295,6 +296,21 @@ KavloInspectorPanel {
             variant: "destructive"
             size: "small"
             onAction: confirmation.open()
+        }
+    }
+
+    // Leaving the inline editor (Cancel, Save, Escape) hides whatever in it had the keys, and Qt Quick
+    // leaves them there, on a control no one sees; they go back to Edit, which opened it.
+    onIsEditingChanged: if (!isEditing) Qt.callLater(inspector.focusAfterEditing) // qmllint disable type
+    function focusAfterEditing() {
+        const focused = inspector.Window.activeFocusItem
+        if (inspector.isEditing || !focused || focused.visible || !editButton.visible)
+            return
+        for (let it = focused; it; it = it.parent) {
+            if (it === inspector) {
+                editButton.forceActiveFocus(Qt.OtherFocusReason)
+                return
+            }
         }
     }
 

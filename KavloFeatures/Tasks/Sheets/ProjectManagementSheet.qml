@@ -31,6 +31,42 @@ FocusScope {
     readonly property bool isDeleting: card.controller ? card.controller.isDeletingProject : false
     readonly property bool canSave: card.controller ? card.controller.canSubmitProjectEditorChanges : false
 
+    // Closing the editor (Cancel, Save, Delete, Escape) hides whatever in it had the keys, and Qt Quick
+    // leaves them there, on a control no one sees: they go back to what opened the editor (New
+    // Project, or the project's row while it is still listed; rows are made anew with every change),
+    // or else to New Project.
+    readonly property bool hasEditor: view.hasEditor
+    property string editorProjectID: ""
+    onHasEditorChanged: {
+        if (hasEditor) {
+            const focused = card.Window.activeFocusItem;
+            const row = focused as SheetRow;
+            card.editorProjectID = row && row.objectName === "projectRow" ? String(row.modelData.id) : "";
+        } else {
+            Qt.callLater(card.focusAfterEditor); // qmllint disable type
+        }
+    }
+    function focusAfterEditor() {
+        const projectID = card.editorProjectID;
+        card.editorProjectID = "";
+        const focused = card.Window.activeFocusItem;
+        if (card.hasEditor || !focused || focused.visible)
+            return;
+        let inCard = false;
+        for (let it = focused; it && !inCard; it = it.parent)
+            inCard = it === card;
+        if (!inCard)
+            return;
+        for (let i = 0; projectID !== "" && i < projectRows.count; ++i) {
+            const row = projectRows.itemAt(i) as SheetRow;
+            if (row && String(row.modelData.id) === projectID) {
+                row.forceActiveFocus(Qt.OtherFocusReason);
+                return;
+            }
+        }
+        newProjectButton.forceActiveFocus(Qt.OtherFocusReason);
+    }
+
     //! Escape: an open editor resets first, else the card closes.
     function cancel() {
         if (view.hasEditor)
@@ -195,7 +231,33 @@ FocusScope {
                     width: parent.width
                     spacing: 4
                     Repeater {
+                        id: projectRows
                         model: view.rows
+                        // The rows are made anew with every change of the list (a row chosen, a
+                        // project saved): the keys go on to the new row of the project whose row
+                        // had them, or, when it is gone, to New Project.
+                        property string focusedProjectID: ""
+                        onItemRemoved: (index, item) => {
+                            if (item.activeFocus) {
+                                projectRows.focusedProjectID = String((item as SheetRow).modelData.id);
+                                Qt.callLater(projectRows.settleFocus); // qmllint disable type
+                            }
+                        }
+                        onItemAdded: (index, item) => {
+                            if (projectRows.focusedProjectID !== ""
+                                    && String((item as SheetRow).modelData.id) === projectRows.focusedProjectID) {
+                                projectRows.focusedProjectID = "";
+                                item.forceActiveFocus(Qt.OtherFocusReason);
+                            }
+                        }
+                        function settleFocus() {
+                            if (projectRows.focusedProjectID === "")
+                                return;
+                            projectRows.focusedProjectID = "";
+                            const focused = card.Window.activeFocusItem;
+                            if (!focused || !focused.visible || focused === card)
+                                newProjectButton.forceActiveFocus(Qt.OtherFocusReason);
+                        }
                         delegate: SheetRow {
                             id: projectRow
                             required property var modelData

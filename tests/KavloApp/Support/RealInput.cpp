@@ -68,6 +68,10 @@ unsigned long keysymFor(Qt::Key key)
         return XK_Page_Up;
     case Qt::Key_PageDown:
         return XK_Page_Down;
+    case Qt::Key_Menu:
+        return XK_Menu;
+    case Qt::Key_F10:
+        return XK_F10;
     default:
         return NoSymbol;
     }

@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 //! Registers a test class that needs a real window: CTest runs it through
@@ -64,6 +65,18 @@ struct RealWindow {
             w, &QQuickWindow::beforeRendering, w, [this] { renderThread.storeRelaxed(QThread::currentThread()); },
             Qt::DirectConnection);
         input = std::make_unique<RealInput>(w);
+        return input->isConnected() && resize(size);
+    }
+
+    //! Like `load`, over a model `make` builds from the harness (its services prepared for a gate)
+    //! and bootstraps, whatever phase it reaches.
+    bool loadWith(const std::function<KavloAppModel &(ModelHarness &)> &make, QSize size)
+    {
+        ready.model = &make(ready.harness);
+        ready.harness.bootstrap();
+        if (!ready.open(*ready.model, size))
+            return false;
+        input = std::make_unique<RealInput>(ready.window);
         return input->isConnected() && resize(size);
     }
 

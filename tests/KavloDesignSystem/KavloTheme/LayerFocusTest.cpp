@@ -132,6 +132,46 @@ Item {
 }
 )";
 
+// A popup whose content is made when it first opens, as the notifications popover's is: a list
+// whose rows (its only controls) are built in the layout pass of the frame after it shows.
+const QByteArray popupWithRowsMadeOnOpening = R"(
+import QtQuick
+import QtQuick.Controls.Basic as Controls
+import Kavlo.DesignSystem
+Item {
+    width: 640; height: 480
+    property bool shown: false
+    KavloButton { objectName: "pageButton"; x: 10; y: 10; label: "Page" }
+    onShownChanged: shown ? popup.open() : popup.close()
+    Component {
+        id: rows
+        ListView {
+            width: 200; height: 160
+            model: 3
+            delegate: KavloButton { required property int index; objectName: "row" + index; label: "Row " + index }
+        }
+    }
+    Controls.Popup {
+        id: popup
+        x: 300; y: 10
+        modal: true
+        focus: true
+        closePolicy: Controls.Popup.CloseOnEscape
+        contentItem: Loader {
+            id: content
+            KavloModal.layer: popup.visible
+            active: false
+        }
+        onAboutToShow: {
+            if (!content.active) {
+                content.sourceComponent = rows;
+                content.active = true;
+            }
+        }
+    }
+}
+)";
+
 // A press of `key` with `repeats` auto-repeats and its release, as the platform sends a held key.
 void holdKey(QWindow *window, Qt::Key key, int repeats, Qt::KeyboardModifiers modifiers = {})
 {
@@ -185,9 +225,9 @@ private slots:
         const QList<QQuickItem *> order { input(fixture, QStringLiteral("first")),
             fixture.find(QStringLiteral("middle")), input(fixture, QStringLiteral("last")),
             fixture.find(QStringLiteral("opener")) };
-        // From the page, the first key lands on the layer's first (or, backwards, last) stop; then
-        // round and round, two cycles.
-        int at = forward ? 0 : int(order.size()) - 1;
+        // Opened, the layer gives its first stop the keys; from there round and round, two cycles.
+        QTRY_COMPARE(fixture.window.activeFocusItem(), order.constFirst());
+        int at = forward ? 1 : int(order.size()) - 1;
         for (int press = 0; press < 2 * int(order.size()) + 1; ++press) {
             QTest::keyClick(&fixture.window, Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
             QQuickItem *focused = fixture.window.activeFocusItem();
@@ -202,6 +242,28 @@ private slots:
         input(fixture, QStringLiteral("pageField"))->forceActiveFocus();
         QTest::keyClick(&fixture.window, Qt::Key_Tab);
         QCOMPARE(fixture.window.activeFocusItem(), fixture.find(QStringLiteral("pageButton")));
+    }
+
+    // A layer gives its first stop the keys as it opens, also when that stop is a list's row built
+    // after the layer shows, and again at every opening, whichever of its controls had the keys when it
+    // last closed; closed, it gives them back to the page.
+    void aLayerGivesItsFirstStopTheKeysEachTimeItOpens()
+    {
+        QuickFixture fixture(popupWithRowsMadeOnOpening);
+        QVERIFY(fixture.exposed);
+        fixture.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+        QQuickItem *pageButton = fixture.find(QStringLiteral("pageButton"));
+        pageButton->forceActiveFocus(Qt::TabFocusReason);
+        for (int opening = 0; opening < 2; ++opening) {
+            fixture.root->setProperty("shown", true);
+            QTRY_VERIFY(fixture.window.activeFocusItem());
+            QTRY_COMPARE(fixture.window.activeFocusItem()->objectName(), QStringLiteral("row0"));
+            QTest::keyClick(&fixture.window, Qt::Key_Tab);
+            QCOMPARE(fixture.window.activeFocusItem()->objectName(), QStringLiteral("row1"));
+            fixture.root->setProperty("shown", false);
+            QTRY_COMPARE(fixture.window.activeFocusItem(), pageButton);
+        }
     }
 
     // The focus was on the page's button when the layer opened: Space and typing go into the layer.

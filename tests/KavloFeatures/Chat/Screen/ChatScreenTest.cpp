@@ -754,23 +754,34 @@ private slots:
         QCOMPARE(model->calls, call.isEmpty() ? QStringList() : QStringList { call + u' ' + id });
     }
 
-    // A stored file of the key row is a tab stop after the list: Space downloads it, the Menu key
-    // opens Open and Download. A file still syncing is passed by.
+    // Every file of the key row is a tab stop after the list, in its order, also one still syncing:
+    // the keys do what the mouse does with it. On a stored one Space or Return downloads it and the
+    // Menu key opens Open and Download; on a syncing one Space does nothing, as a click does, and its
+    // menu opens with both entries disabled, as for a right click.
     void attachmentsByKeys_data()
     {
+        QTest::addColumn<int>("file");
         QTest::addColumn<QList<int>>("keys");
         QTest::addColumn<QString>("call");
+        QTest::addColumn<QStringList>("menu");
 
-        QTest::newRow("Space downloads") << QList<int> { Qt::Key_Space } << u"download A1"_s;
-        QTest::newRow("Return downloads") << QList<int> { Qt::Key_Return } << u"download A1"_s;
-        QTest::newRow("Menu, Return opens") << QList<int> { Qt::Key_Menu, Qt::Key_Return } << u"open A1"_s;
+        const QList<int> menuKey { Qt::Key_Menu };
+        QTest::newRow("Space downloads") << 1 << QList<int> { Qt::Key_Space } << u"download A1"_s << QStringList();
+        QTest::newRow("Return downloads") << 1 << QList<int> { Qt::Key_Return } << u"download A1"_s << QStringList();
+        QTest::newRow("Menu, Return opens")
+            << 1 << QList<int> { Qt::Key_Menu, Qt::Key_Return } << u"open A1"_s << QStringList();
         QTest::newRow("Menu, Down, Return downloads")
-            << QList<int> { Qt::Key_Menu, Qt::Key_Down, Qt::Key_Return } << u"download A1"_s;
+            << 1 << QList<int> { Qt::Key_Menu, Qt::Key_Down, Qt::Key_Return } << u"download A1"_s << QStringList();
+        QTest::newRow("Space on a syncing file") << 0 << QList<int> { Qt::Key_Space } << QString() << QStringList();
+        QTest::newRow("Menu on a syncing file")
+            << 0 << menuKey << QString() << QStringList { u"Open-"_s, u"Download-"_s };
     }
     void attachmentsByKeys()
     {
+        QFETCH(int, file);
         QFETCH(QList<int>, keys);
         QFETCH(QString, call);
+        QFETCH(QStringList, menu);
 
         model->selectConversation(u"channel"_s, u"general"_s);
         QVariantMap withFiles = FakeMessageRows::row(1, u"Two files."_s);
@@ -787,14 +798,52 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&screen.window));
         QTRY_VERIFY(screen.find(u"timelineList"_s)->property("count").toInt() == 1);
         tabTo(screen, u"timelineKeys"_s);
-        QTest::keyClick(&screen.window, Qt::Key_Tab);
-        QCOMPARE(focusName(screen.window), u"attachmentButton"_s);
-        QCOMPARE(screen.window.activeFocusItem()->property("attachment").toMap().value(u"id"_s), QVariant(u"A1"_s));
-        QCOMPARE(shownRings(screen.window.contentItem()), 1);
+        for (int stop = 0; stop <= file; ++stop) {
+            QTest::keyClick(&screen.window, Qt::Key_Tab);
+            QCOMPARE(focusName(screen.window), u"attachmentButton"_s);
+            QCOMPARE(screen.window.activeFocusItem()->property("attachment").toMap().value(u"id"_s),
+                QVariant(u"A%1"_s.arg(stop)));
+            QCOMPARE(shownRings(screen.window.contentItem()), 1);
+        }
         for (int key : keys)
             QTest::keyClick(&screen.window, Qt::Key(key));
-        QTRY_COMPARE(model->calls, QStringList { call });
+        if (!menu.isEmpty()) {
+            QTRY_COMPARE(menuEntries(screen.window), menu);
+            QTest::keyClick(&screen.window, Qt::Key_Escape);
+            QTRY_VERIFY(menuEntries(screen.window).isEmpty());
+        }
+        if (!call.isEmpty())
+            QTRY_COMPARE(model->calls, QStringList { call });
         QTRY_COMPARE(focusName(screen.window), u"attachmentButton"_s);
+        // A barrier: a key that did nothing then would have acted by the time this one has.
+        QTest::keyClick(&screen.window, Qt::Key_Tab);
+        QCOMPARE(model->calls, call.isEmpty() ? QStringList() : QStringList { call });
+    }
+
+    // A message that failed to send offers Retry after the list; pressed from the keys, the message is
+    // sent again and hides its Retry: the keys go back to the list, on that message, with the ring.
+    void retryingASendFromTheKeysGivesThemBackToTheList()
+    {
+        model->selectConversation(u"channel"_s, u"general"_s);
+        QVariantMap failed = FakeMessageRows::row(1, u"Did it go?"_s, u"Me"_s);
+        failed[u"isCurrentUser"_s] = true;
+        failed[u"deliveryState"_s] = u"failed"_s;
+        failed[u"deliveryError"_s] = u"Not sent."_s;
+        model->timelineRows.reset({ failed });
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1280, 800 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        QTRY_VERIFY(screen.find(u"timelineList"_s)->property("count").toInt() == 1);
+        tabTo(screen, u"timelineKeys"_s);
+        QTest::keyClick(&screen.window, Qt::Key_Tab);
+        QCOMPARE(focusName(screen.window), u"retrySend"_s);
+        QTest::keyClick(&screen.window, Qt::Key_Space);
+        QCOMPARE(model->calls, QStringList { u"retrySendMessage "_s + failed[u"messageID"_s].toString() });
+        model->timelineRows.rows[0][u"deliveryState"_s] = u"sending"_s;
+        emit model->timelineRows.dataChanged(model->timelineRows.index(0), model->timelineRows.index(0));
+        QTRY_COMPARE(focusName(screen.window), u"timelineKeys"_s);
+        QCOMPARE(shownRings(screen.window.contentItem()), 1);
     }
 
     // The thread's root heads the panel as a message of the open thread: the reply offer is the
