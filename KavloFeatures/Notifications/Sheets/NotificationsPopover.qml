@@ -115,10 +115,15 @@ Item {
                 width: parent.width
                 height: visible ? rows.height : 0
 
+                // The list reaches past the column by the rows' focus mark on both sides: the texts
+                // keep the column's full width (a row is padded above and below only) while the
+                // mark drawn inside the row keeps clear of them.
                 ListView {
                     id: rows
                     objectName: "notificationRows"
-                    width: parent.width
+                    readonly property real markRoom: 6
+                    x: -markRoom
+                    width: parent.width + 2 * markRoom
                     // Whatever the padding, the sheet's title lines (at most about 56 points), the banner
                     // and the button leave of the bounded height.
                     readonly property real available: popover.maximumHeight - 24 - 32 - 16 - 56
@@ -130,7 +135,7 @@ Item {
                     Controls.ScrollBar.vertical: KavloScrollBar {
                         objectName: "notificationScrollBar"
                         parent: rowsFrame
-                        x: rowsFrame.width + 3
+                        x: rowsFrame.width + rows.markRoom
                         height: rowsFrame.height
                     }
                     model: popover.notifications
@@ -148,12 +153,11 @@ Item {
                         Accessible.name: row.modelData.title
                         Accessible.description: "Open this notification destination."
                         Accessible.onPressAction: popover.overlay.openNotification(row.modelData.id)
-                        // 6 points in from the sides too: the focus mark is drawn just inside the row.
                         Column {
                             id: rowTexts
-                            x: 6
+                            x: rows.markRoom
                             y: 6
-                            width: parent.width - 12
+                            width: parent.width - 2 * rows.markRoom
                             spacing: 4
                             KavloText {
                                 objectName: "notificationTitle"

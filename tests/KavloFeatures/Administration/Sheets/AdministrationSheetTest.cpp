@@ -376,9 +376,13 @@ private slots:
         QCOMPARE(isShown(findItem(row, QStringLiteral("rolePill"))), !picker);
         QCOMPARE(isShown(findItem(row, QStringLiteral("removeMemberButton"))), remove);
 
-        // The texts keep clear of the role control and Remove, and the row holds all it shows.
+        // The texts keep clear of the role control and Remove by the flexible space of at least 8
+        // and the row's spacing of 12 on either side of it; the row holds all it shows.
         QQuickItem *nameText = findItem(row, QStringLiteral("memberName"));
+        QQuickItem *secondaryText = findItem(row, QStringLiteral("memberSecondary"));
         const QRectF nameRect = nameText->mapRectToScene(QRectF(0, 0, nameText->width(), nameText->height()));
+        const QRectF secondaryRect
+            = secondaryText->mapRectToScene(QRectF(0, 0, secondaryText->width(), secondaryText->height()));
         const QRectF rowRect = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
         for (const QString &control :
             { QStringLiteral("rolePicker"), QStringLiteral("rolePill"), QStringLiteral("removeMemberButton") }) {
@@ -386,7 +390,8 @@ private slots:
             if (!isShown(item))
                 continue;
             const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-            QVERIFY2(nameRect.right() + 8 <= rect.left() + 0.5, qPrintable(control));
+            QVERIFY2(nameRect.right() + 32 <= rect.left() + 0.5, qPrintable(control));
+            QVERIFY2(secondaryRect.right() + 32 <= rect.left() + 0.5, qPrintable(control));
         }
         if (!name.isEmpty())
             QVERIFY(rowRect.contains(nameRect));
