@@ -61,13 +61,16 @@ Item {
                     width: parent.width - 16
                     spacing: 4
                     KavloIcon {
+                        id: bolt
                         symbol: "bolt.horizontal.circle"
                         pointSize: 12
                         font.weight: Font.DemiBold
                         color: KavloTheme.warning
                     }
+                    // Before Retry: a spacer that may shrink to nothing, with the row's spacing of 4
+                    // on either side of it.
                     Column {
-                        width: parent.width - 12 - retryButton.width - 8
+                        width: parent.width - bolt.width - retryButton.width - 3 * parent.spacing
                         spacing: 2
                         KavloText {
                             width: parent.width
@@ -85,6 +88,10 @@ Item {
                             maximumLineCount: 2
                             elide: Text.ElideRight
                         }
+                    }
+                    Item {
+                        width: 0
+                        height: 1
                     }
                     KavloButton {
                         id: retryButton

@@ -219,6 +219,19 @@ private slots:
             titles, (QStringList { QStringLiteral("#eleven"), QStringLiteral("#ten"), QStringLiteral("#undated") }));
         QCOMPARE(f.view->archivedChannelRows().first().toMap().value(QStringLiteral("detail")).toString(),
             QStringLiteral("No details provided."));
+        // Each row's texts keep the flexible space of at least 8, with the row's spacing of 12 on
+        // either side of it, before the row's button.
+        test::runPendingTurns();
+        const QList<QQuickItem *> rows = findItems(f.window.rootItem(), QStringLiteral("lifecycleRow"));
+        QVERIFY(!rows.isEmpty());
+        for (QQuickItem *row : rows) {
+            QQuickItem *texts = findItem(row, QStringLiteral("lifecycleTexts"));
+            QQuickItem *button = findItem(row, QStringLiteral("lifecycleAction"));
+            QVERIFY(texts && button);
+            QVERIFY2(
+                texts->mapToScene(QPointF(texts->width(), 0)).x() + 32 <= button->mapToScene(QPointF(0, 0)).x() + 0.5,
+                qPrintable(row->property("title").toString()));
+        }
     }
 
     // After archiving the selected workspace, the bootstrap may keep the same workspace selected; the
