@@ -533,6 +533,13 @@ private slots:
             QCOMPARE(title->property("text").toString(), typed);
             // The detail cards stand side by side here, so the row is narrower than the name.
             QTRY_VERIFY(wrapsWithin(title, title->parentItem()->parentItem()));
+            // It keeps a spacer of at least 16, with the row's spacing of 16 on either side of it,
+            // before the trailing pill (its text stands 8 inside the pill).
+            auto *trailing = qobject_cast<QQuickItem *>(
+                ScreenWindow::findIn(title->parentItem()->parentItem(), u"summaryRowTrailing"_s));
+            QVERIFY(trailing);
+            QVERIFY(title->mapToScene(QPointF(title->width(), 0)).x() + 48
+                <= trailing->mapToScene(QPointF(0, 0)).x() - 8 + 0.5);
             QQuickItem *pill = screen.find(u"onboardingWorkspacePill"_s);
             auto *pillValue = qobject_cast<QQuickItem *>(ScreenWindow::findIn(pill, u"onboardingPillValue"_s));
             QCOMPARE(pillValue->property("text").toString(), typed);
