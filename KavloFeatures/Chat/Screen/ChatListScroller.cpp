@@ -326,8 +326,17 @@ bool ChatListScroller::positionAtRow(const QUuid &messageID, ChatScrollEdge edge
         return false;
     if (index == 0 && edge == ChatScrollEdge::bottom) {
         // The newest row at the bottom: the list's own start, so its bottom margin stays visible
-        // instead of the row's last pixels standing under the list's edge.
+        // instead of the row's last pixels standing under the list's edge. The list view leaves
+        // the margin out at times (after a row arrived at the start), so the row's own place
+        // decides.
         QMetaObject::invokeMethod(m_view, "positionViewAtBeginning");
+        QQuickItem *newest = nullptr;
+        QMetaObject::invokeMethod(m_view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, newest), Q_ARG(int, 0));
+        if (newest) {
+            const qreal bottom = newest->y() + newest->height() + m_view->property("bottomMargin").toReal();
+            const qreal top = m_view->property("originY").toReal() - m_view->property("topMargin").toReal();
+            m_view->setProperty("contentY", std::max(top, bottom - m_view->height()));
+        }
         return true;
     }
     // Bottom to top: the beginning of the layout is the bottom edge.

@@ -588,7 +588,9 @@ private slots:
         QVERIFY(list && scroller);
         QSignalSpy glides(scroller, SIGNAL(scrollingChanged()));
         const auto contentY = [&] { return list->property("contentY").toReal(); };
-        // Where the list stands with its newest row (and the margin below it) at its lower edge.
+        // How far above the list's lower edge the newest row ends: the list's bottom margin of 8
+        // while the row stands whole at the bottom; below 0 while it is out of view (-1 while it is
+        // not built).
         const auto newestBottomGap = [&] {
             QQuickItem *newest = nullptr;
             QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, newest), Q_ARG(int, 0));
@@ -606,14 +608,14 @@ private slots:
         QVERIFY(!scroller->property("scrolling").toBool());
         QVERIFY(test::waitForFrame(&screen.window));
         QVERIFY(waitStill(list));
-        QVERIFY2(newestBottomGap() >= 0 && newestBottomGap() <= 8.5, qPrintable(QString::number(newestBottomGap())));
+        QVERIFY2(std::abs(newestBottomGap() - 8) < 0.5, qPrintable(QString::number(newestBottomGap())));
         QCOMPARE(glides.count(), 0);
 
         // The reader goes up to the oldest messages.
         QMetaObject::invokeMethod(list, "positionViewAtEnd");
         QVERIFY(test::waitForFrame(&screen.window));
         const qreal up = contentY();
-        QCOMPARE(newestBottomGap(), qreal(-1)); // the newest row is far out of view
+        QVERIFY(newestBottomGap() < 0); // the newest row is out of view below, or not built at all
 
         // A message arrives: the list starts where it stood and glides down.
         QVariantMap arrived = FakeMessageRows::row(41, u"Just arrived: the build is green."_s);
@@ -628,7 +630,7 @@ private slots:
         QVERIFY(contentY() > up);
         QVERIFY(test::waitForFrame(&screen.window));
         QVERIFY(waitStill(list));
-        QVERIFY2(newestBottomGap() >= 0 && newestBottomGap() <= 8.5, qPrintable(QString::number(newestBottomGap())));
+        QVERIFY2(std::abs(newestBottomGap() - 8) < 0.5, qPrintable(QString::number(newestBottomGap())));
     }
 
     void composerGrowsToFourLinesThenScrolls()
