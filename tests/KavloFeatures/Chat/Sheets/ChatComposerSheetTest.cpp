@@ -285,6 +285,8 @@ private slots:
             QVERIFY2(!text->property("truncated").toBool(), qPrintable(name));
             QVERIFY2(text->property("contentWidth").toReal() <= text->width() + 0.5, qPrintable(name));
         }
+        f.window.grab(
+            QStringLiteral("sheet-long-names-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
     }
 
     // Tab reaches the sheet's primary button before Cancel, while the row shows Cancel first.
