@@ -16,6 +16,9 @@ Item {
     signal action()
 
     readonly property bool showsButton: actionTitle !== "" && hasAction
+    //! The width inside the padding: the texts wrap to it (the title has no line limit), the detail
+    //! to 320 at most.
+    readonly property real room: Math.max(0, state.width - 96)
 
     implicitWidth: column.implicitWidth + 96
     implicitHeight: column.implicitHeight + 96
@@ -28,7 +31,7 @@ Item {
     Column {
         id: column
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, Math.max(0, state.width - 96))
+        width: Math.min(implicitWidth, state.room)
         spacing: 16
 
         KavloIcon {
@@ -41,14 +44,18 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 4
             KavloText {
+                objectName: "emptyStateTitle"
                 anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(implicitWidth, state.room)
                 text: state.title
                 textStyle: "title3"
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
             }
             KavloText {
                 objectName: "emptyStateDetail"
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: Math.min(implicitWidth, 320)
+                width: Math.min(implicitWidth, 320, state.room)
                 text: state.detail
                 textStyle: "callout"
                 color: KavloTheme.textSecondary

@@ -50,7 +50,8 @@ Item {
         width: card.width - 32
         spacing: 8
 
-        // Status at the leading edge, priority at the trailing edge, each within half the row.
+        // Status at the leading edge, priority at the trailing edge, each within half of what the
+        // space between them leaves: the usual 8 at least, with the usual spacing of 8 on either side.
         Item {
             id: topRow
             Layout.fillWidth: true
@@ -58,7 +59,7 @@ Item {
             KavloText {
                 id: statusText
                 objectName: "taskCardStatus"
-                width: Math.min(implicitWidth, (card.width - 32 - 8) / 2)
+                width: Math.min(implicitWidth, (card.width - 32 - 24) / 2)
                 text: card.status.toUpperCase()
                 textStyle: "caption1"
                 tracking: 0.2
@@ -69,7 +70,7 @@ Item {
                 id: priorityText
                 objectName: "taskCardPriority"
                 anchors.right: parent.right
-                width: Math.min(implicitWidth, (card.width - 32 - 8) / 2)
+                width: Math.min(implicitWidth, (card.width - 32 - 24) / 2)
                 text: card.priority.toUpperCase()
                 textStyle: "caption1"
                 tracking: 0
@@ -106,8 +107,9 @@ Item {
             implicitHeight: 1
             color: { KavloTheme.isDark; return KavloTheme.border("taskCard"); }
         }
-        // The assignee at the leading edge, taking what the count and the due date leave it, and
-        // wrapping there; the due date wraps within two fifths of the row.
+        // The assignee at the leading edge, taking what the count and the due date leave it (less a
+        // space of the usual 8 at least, with the usual spacing of 8 on either side), and wrapping
+        // there; the due date wraps within two fifths of the row.
         Item {
             id: metaRow
             objectName: "taskCardMeta"
@@ -116,7 +118,7 @@ Item {
 
             Item {
                 id: assigneeLabel
-                width: Math.max(0, metaRow.width - (extras.width > 0 ? extras.width + 8 : 0))
+                width: Math.max(0, metaRow.width - (extras.width > 0 ? extras.width + 8 + 8 + 8 : 0))
                 implicitHeight: Math.max(assigneeIcon.implicitHeight, assigneeText.implicitHeight)
                 KavloIcon {
                     id: assigneeIcon

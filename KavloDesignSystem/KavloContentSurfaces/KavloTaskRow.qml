@@ -31,12 +31,13 @@ Item {
         inside: row.ringInside
         cornerRadius: KavloTokens.radius.group
     }
-    // The texts at the top leading edge, the note at the top trailing edge, 16 apart.
+    // The texts at the top leading edge, the note at the top trailing edge: between them a flexible
+    // space of the usual 8 at least, with the row's spacing of 16 on either side of it.
     Column {
         id: texts
         x: 12
         y: 12
-        width: Math.max(0, row.width - 24 - (note.width > 0 ? note.width + 16 : 0))
+        width: Math.max(0, row.width - 24 - (note.width > 0 ? note.width + 16 + 8 + 16 : 0))
         spacing: 4
         KavloText {
             // The row stands in a control named by its title.

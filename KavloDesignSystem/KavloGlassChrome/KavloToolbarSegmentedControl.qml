@@ -146,11 +146,21 @@ Item {
                         Accessible.selected: isSelected
                         Accessible.onPressAction: control.activated(modelData)
 
+                        // A change of the selection fades the selected glass in and out, with the
+                        // fast animation.
                         KavloSegmentBackground {
                             id: selectedSegmentSurface
                             anchors.fill: parent
-                            visible: segment.isSelected
+                            opacity: segment.isSelected ? 1 : 0
+                            visible: opacity > 0
                             selected: true
+                            Behavior on opacity {
+                                NumberAnimation {
+                                    duration: KavloTokens.fastDuration
+                                    easing.type: Easing.BezierSpline
+                                    easing.bezierCurve: KavloTokens.fastBezier
+                                }
+                            }
                         }
                         KavloSegmentBackground {
                             id: hoveredSegmentSurface
@@ -167,6 +177,11 @@ Item {
                             text: segment.text
                             textStyle: "bodyBold"
                             color: control.segmentForeground(segment.isSelected, segment.isHovered)
+                            Behavior on color {
+                                ColorAnimation {
+                                    duration: KavloTokens.fastDuration
+                                }
+                            }
                             maximumLineCount: 1
                             elide: Text.ElideRight
                             fontSizeMode: Text.HorizontalFit

@@ -116,9 +116,13 @@ FocusScope {
                         Accessible.ignored: !inputField.visible
                         Accessible.passwordEdit: field.isSecure
                     }
+                    // One line, as the input's own: a placeholder longer than the field ends in an
+                    // ellipsis rather than running out of it.
                     KavloText {
                         objectName: "inFieldPlaceholder"
                         anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width
+                        elide: Text.ElideRight
                         visible: inputField.text.length === 0 && style.inFieldPlaceholder !== ""
                         text: style.inFieldPlaceholder
                         textStyle: "body"

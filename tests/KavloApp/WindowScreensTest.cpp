@@ -19,6 +19,17 @@ QString rowName(const Conversation &conversation)
     return QStringLiteral("conversationRow-") + conversation.id().toString(QUuid::WithoutBraces);
 }
 
+// A conversation whose newest message carries a file, and another one to come from.
+std::optional<Conversation> lastMessageWithAFile(KavloAppModel &model)
+{
+    for (const Conversation &conversation : model.chat().conversations()->conversations()) {
+        const QList<Message> messages = model.chat().messagesByConversation(conversation.id());
+        if (!messages.isEmpty() && !messages.constLast().attachments.isEmpty())
+            return conversation;
+    }
+    return std::nullopt;
+}
+
 std::optional<Conversation> firstOfKind(KavloAppModel &model, ConversationKind kind)
 {
     for (const Conversation &conversation : model.chat().conversations()->conversations()) {
@@ -29,7 +40,8 @@ std::optional<Conversation> firstOfKind(KavloAppModel &model, ConversationKind k
 }
 
 // What keeps a header from working at this window size: an action (any button in it) outside the
-// window or the bar, or a title that runs into the actions instead of ending in an ellipsis.
+// window or the bar, a title that runs into the actions, or a title cut instead of wrapping whole
+// onto further lines inside the bar.
 QStringList headerFaults(QQuickItem *header)
 {
     QStringList faults;
@@ -58,8 +70,10 @@ QStringList headerFaults(QQuickItem *header)
     const QRectF titleArea = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
     if (titleArea.right() > actionsLeft - 16)
         faults.append(QStringLiteral("the title runs into the actions"));
-    if (title->property("implicitWidth").toReal() > title->width() + 1 && !title->property("truncated").toBool())
-        faults.append(QStringLiteral("the title is cut without an ellipsis"));
+    if (title->property("truncated").toBool())
+        faults.append(QStringLiteral("the title is cut"));
+    if (title->property("contentHeight").toReal() > title->height() + 0.5 || !bar.contains(titleArea))
+        faults.append(QStringLiteral("the title's lines run outside its place"));
     return faults;
 }
 
@@ -116,9 +130,9 @@ private slots:
     void everyScreenAtTheUsualSize() { walkEveryScreen(QSize(1400, 900)); }
     void everyScreenAtTheMinimumSize() { walkEveryScreen(QSize(1180, 760)); }
 
-    // A channel with a long name, made as a user makes one, at the smallest window: its title ends
-    // in an ellipsis and all four header actions stay on screen, with and without its thread open;
-    // a direct message's header and the other screens' headers keep their actions too.
+    // A channel with a long name, made as a user makes one, at the smallest window: its title wraps
+    // whole onto further lines and all four header actions stay on screen, with and without its
+    // thread open; a direct message's header and the other screens' headers keep their actions too.
     void longTitlesAtTheMinimumSize()
     {
         const QString name = QStringLiteral("quarterly planning and roadmap review for the whole product organisation");
@@ -144,8 +158,9 @@ private slots:
         QStringList faults = headerFaults(w.item(QStringLiteral("chatHeader")));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
         QVERIFY(findItem(w.item(QStringLiteral("chatHeader")), QStringLiteral("toolbarTitle"))
-                    ->property("truncated")
-                    .toBool());
+                    ->property("lineCount")
+                    .toInt()
+            > 1);
         for (const QString &action :
             { QStringLiteral("headerAction_editChannel"), QStringLiteral("headerAction_search"),
                 QStringLiteral("headerAction_attachFiles"), QStringLiteral("headerAction_openRelatedTask") })
@@ -190,6 +205,56 @@ private slots:
         faults = headerFaults(w.item(QStringLiteral("tasksHeader")));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
         QVERIFY(w.waitForFrame());
+    }
+
+    // Opening a conversation at the smallest window shows its newest message whole, its file's
+    // capsule too, above the composer: after the header has laid out its topic line, whether it is
+    // opened first or come back to from another one.
+    void theNewestMessageShowsWholeAboveTheComposer()
+    {
+        RealWindow w;
+        QVERIFY(w.load(QSize(1180, 760)));
+        KavloAppModel &model = w.model();
+        const auto withFile = lastMessageWithAFile(model);
+        QVERIFY2(withFile, "no conversation's newest message carries a file");
+        std::optional<Conversation> other;
+        for (const Conversation &conversation : model.chat().conversations()->conversations()) {
+            if (conversation.id() != withFile->id() && conversation.kind == ConversationKind::channel)
+                other = conversation;
+        }
+        QVERIFY(other);
+
+        for (const std::optional<Conversation> &conversation : { withFile, other, withFile }) {
+            QVERIFY(w.click(rowName(*conversation)));
+            QVERIFY(waitUntil([&] { return isShown(w.item(QStringLiteral("chatView"))); }));
+            w.settle(1s);
+            if (conversation->id() != withFile->id())
+                continue;
+            QQuickItem *list = w.item(QStringLiteral("timelineList"));
+            QVERIFY(list);
+            QQuickItem *newest = nullptr;
+            QVERIFY(waitUntil([&] {
+                QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, newest), Q_ARG(int, 0));
+                return isShown(newest) && isShown(findItem(newest, QStringLiteral("attachmentButton")));
+            }));
+            QVERIFY(w.waitStill(newest));
+            QVERIFY(w.waitStill(w.item(QStringLiteral("timelineComposer"))));
+            QVERIFY(w.waitStill(newest));
+            QQuickItem *composer = w.item(QStringLiteral("timelineComposer"));
+            QQuickItem *file = findItem(newest, QStringLiteral("attachmentButton"));
+            const qreal rowBottom = newest->mapToScene(QPointF(0, newest->height())).y();
+            const qreal fileBottom = file->mapToScene(QPointF(0, file->height())).y();
+            const qreal listBottom = list->mapToScene(QPointF(0, list->height())).y();
+            const qreal composerTop = composer->mapToScene(QPointF(0, 0)).y();
+            const QString where = QStringLiteral("row bottom %1, file bottom %2, list bottom %3, composer top %4")
+                                      .arg(rowBottom)
+                                      .arg(fileBottom)
+                                      .arg(listBottom)
+                                      .arg(composerTop);
+            QVERIFY2(rowBottom <= listBottom + 0.5 && rowBottom <= composerTop, qPrintable(where));
+            QVERIFY2(fileBottom <= rowBottom + 0.5, qPrintable(where));
+        }
+        w.shoot(QStringLiteral("newest-message-with-a-file"));
     }
 
 private:

@@ -25,9 +25,12 @@ Item {
     }
     Column {
         id: texts
+        objectName: "lifecycleTexts"
         x: 12
         anchors.verticalCenter: parent.verticalCenter
-        width: parent.width - 24 - button.width - 12
+        // A flexible space of at least 8 before the button, with the row's spacing of 12 on either
+        // side of it.
+        width: parent.width - 24 - button.width - (12 + 8 + 12)
         spacing: 2
         KavloText {
             width: parent.width

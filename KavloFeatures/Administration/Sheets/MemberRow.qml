@@ -40,7 +40,9 @@ Item {
         id: texts
         x: avatar.x + avatar.width + 12
         anchors.verticalCenter: parent.verticalCenter
-        width: controls.x - 8 - x
+        // A flexible space of at least 8 stands between the texts and the controls, with the
+        // row's spacing of 12 on either side of it.
+        width: controls.x - (12 + 8 + 12) - x
         spacing: 2
         Row {
             width: parent.width

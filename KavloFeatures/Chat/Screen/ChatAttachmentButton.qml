@@ -17,6 +17,9 @@ Item {
     property var attachment: ({})
     readonly property bool canOpen: attachment.canOpen === true
     property bool keyReachable: false
+    //! The most the capsule may take: the width its row offers. Its two lines keep to one line each
+    //! and end in an ellipsis only when the name is wider than that.
+    property real maximumWidth: 100000
     signal download()
     signal openFile()
 
@@ -66,7 +69,10 @@ Item {
         x: 8
         y: 4
         spacing: 4
+        // What the offered width leaves the texts beside the symbol, inside the capsule's padding.
+        readonly property real textRoom: Math.max(0, button.maximumWidth - 16 - symbolIcon.width - spacing)
         KavloIcon {
+            id: symbolIcon
             anchors.verticalCenter: parent.verticalCenter
             symbol: button.attachment.symbol || "doc.text"
             pointSize: 12
@@ -76,20 +82,22 @@ Item {
         Column {
             spacing: 1
             KavloText {
+                objectName: "attachmentTitle"
                 // Read in the button's name.
                 readByHolder: true
                 text: button.attachment.title || ""
                 textStyle: "caption1"
                 color: button.canOpen ? KavloTheme.textPrimary : KavloTheme.textSecondary
-                elide: Text.ElideMiddle
-                width: Math.min(implicitWidth, 280)
+                elide: Text.ElideRight
+                width: Math.min(implicitWidth, content.textRoom)
             }
             KavloText {
+                objectName: "attachmentDetail"
                 text: button.attachment.detail || ""
                 textStyle: "caption2"
                 color: KavloTheme.textTertiary
                 elide: Text.ElideRight
-                width: Math.min(implicitWidth, 280)
+                width: Math.min(implicitWidth, content.textRoom)
             }
         }
     }

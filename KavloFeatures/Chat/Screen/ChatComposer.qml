@@ -126,11 +126,12 @@ FocusScope {
                                 }
                                 Column {
                                     spacing: 1
+                                    // The chips scroll sideways, so a name is shown whole on its
+                                    // one line.
                                     KavloText {
+                                        objectName: "draftChipTitle"
                                         text: chip.modelData.title
                                         textStyle: "caption1"
-                                        elide: Text.ElideMiddle
-                                        width: Math.min(implicitWidth, 220)
                                     }
                                     KavloText {
                                         text: chip.modelData.detail
@@ -196,8 +197,10 @@ FocusScope {
                     anchors.rightMargin: 8
                     anchors.bottom: parent.bottom
                     // One to four lines; beyond that the text scrolls inside the field. Never lower than
-                    // 38, as tall as Send beside it, with a short text centred in that height.
-                    readonly property real textHeight: Math.min(Math.max(edit.contentHeight, composer.lineHeight),
+                    // 38, as tall as Send beside it, with a short text centred in that height. While the
+                    // field is empty its placeholder, which wraps rather than being cut, sets the height.
+                    readonly property real textHeight: Math.min(Math.max(edit.contentHeight, composer.lineHeight,
+                                                                         placeholderText.visible ? placeholderText.contentHeight : 0),
                                                                 4 * composer.lineHeight)
                     height: Math.max(38, textHeight + 12)
 
@@ -262,7 +265,10 @@ FocusScope {
                         }
                     }
 
+                    // Set in the field's own lines, so a long conversation name wraps where typed text
+                    // would, up to the field's four lines.
                     KavloText {
+                        id: placeholderText
                         objectName: "composerPlaceholder"
                         // The field is read by this name.
                         readByHolder: true
@@ -272,6 +278,11 @@ FocusScope {
                         visible: edit.text.length === 0
                         text: composer.placeholder
                         color: KavloTheme.textTertiary
+                        wrapMode: Text.Wrap
+                        lineHeightMode: Text.ProportionalHeight
+                        lineHeight: 1
+                        verticalAlignment: Text.AlignTop
+                        maximumLineCount: 4
                         elide: Text.ElideRight
                     }
                 }

@@ -30,6 +30,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             text: "No messages yet"
             textStyle: "title3"
+            wrapMode: Text.Wrap
         }
         KavloText {
             width: parent.width

@@ -1,6 +1,8 @@
 #include "KavloFeatures/Chat/Screen/ChatListScroller.h"
 
 #include "KavloCore/Foundation/Uuid.h"
+#include "KavloDesignSystem/Tokens/KavloAnimation.h"
+#include "KavloDesignSystem/Tokens/KavloTokensObject.h"
 #include "KavloFeatures/Chat/Screen/ChatKeyRow.h"
 #include "KavloFeatures/Chat/View/ChatMessageRowListModel.h"
 
@@ -9,6 +11,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kavlo {
 
@@ -52,7 +55,20 @@ void ChatListScroller::setView(QQuickItem *view)
 {
     if (m_view == view)
         return;
+    stopScrollAnimation();
+    disconnect(m_heightConnection);
+    disconnect(m_contentYConnection);
+    disconnect(m_movementConnection);
     m_view = view;
+    m_viewHeight = view ? view->height() : 0;
+    m_bottomEdge = 0;
+    if (view) {
+        m_heightConnection = connect(view, &QQuickItem::heightChanged, this, &ChatListScroller::viewHeightChanged);
+        m_contentYConnection = connect(view, SIGNAL(contentYChanged()), this, SLOT(rememberBottomEdge()));
+        // A drag or a flick of the reader's stops a glide where the list stands.
+        if (view->metaObject()->indexOfSignal("movementStarted()") >= 0)
+            m_movementConnection = connect(view, SIGNAL(movementStarted()), this, SLOT(readerMovedTheList()));
+    }
     emit viewChanged();
 }
 
@@ -78,6 +94,7 @@ void ChatListScroller::shown(const QString &conversationID, const QString &rootM
     if (!conversation)
         return;
     setKeyRow(std::nullopt);
+    stopScrollAnimation();
     if (m_thread) {
         m_rootMessageID = uuid(rootMessageID);
         if (!m_rootMessageID)
@@ -272,6 +289,7 @@ void ChatListScroller::revealPlace(int place)
     const auto *model = rows();
     if (!m_view || !model || place < 0)
         return;
+    stopScrollAnimation();
     if (place >= model->rowCount())
         QMetaObject::invokeMethod(m_view, "positionViewAtEnd");
     else
@@ -285,28 +303,136 @@ bool ChatListScroller::hasRow(const QUuid &messageID) const
 
 void ChatListScroller::scrollToRow(const QUuid &messageID, ChatScrollEdge edge, bool animated)
 {
-    Q_UNUSED(animated)
     if (!m_view)
         return;
+    // A newer scroll starts from wherever an earlier glide has brought the list.
+    stopScrollAnimation();
+    const qreal from = contentY();
+    if (positionAtRow(messageID, edge) && animated)
+        animateScroll(from, messageID, edge);
+}
+
+bool ChatListScroller::positionAtRow(const QUuid &messageID, ChatScrollEdge edge)
+{
+    if (!m_view)
+        return false;
     if (m_thread && messageID == m_rootMessageID) {
         // The root stands above the oldest reply, as the list's footer.
         QMetaObject::invokeMethod(m_view, "positionViewAtEnd");
-        return;
+        return true;
     }
     const int index = rowIndex(messageID);
     if (index < 0)
-        return;
+        return false;
     if (index == 0 && edge == ChatScrollEdge::bottom) {
         // The newest row at the bottom: the list's own start, so its bottom margin stays visible
-        // instead of the row's last pixels standing under the list's edge.
+        // instead of the row's last pixels standing under the list's edge. The list view leaves
+        // the margin out at times (after a row arrived at the start), so the row's own place
+        // decides.
         QMetaObject::invokeMethod(m_view, "positionViewAtBeginning");
-        return;
+        QQuickItem *newest = nullptr;
+        QMetaObject::invokeMethod(m_view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, newest), Q_ARG(int, 0));
+        if (newest) {
+            const qreal bottom = newest->y() + newest->height() + m_view->property("bottomMargin").toReal();
+            const qreal top = m_view->property("originY").toReal() - m_view->property("topMargin").toReal();
+            m_view->setProperty("contentY", std::max(top, bottom - m_view->height()));
+        }
+        return true;
     }
     // Bottom to top: the beginning of the layout is the bottom edge.
     const int mode = edge == ChatScrollEdge::top ? positionEnd
         : edge == ChatScrollEdge::bottom         ? positionBeginning
                                                  : positionCenter;
     QMetaObject::invokeMethod(m_view, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, mode));
+    return true;
+}
+
+// The list has been put where the row stands; it goes back to where it stood and glides there. The
+// list lays out the rows it passes as it goes, as a scroll of the reader's would.
+void ChatListScroller::animateScroll(qreal from, const QUuid &messageID, ChatScrollEdge edge)
+{
+    const int duration = KavloTokensObject::isMotionEnabled() ? KavloAnimation::fast.milliseconds() : 0;
+    const qreal to = contentY();
+    if (duration <= 0 || !m_view->isVisible() || !m_view->window() || std::abs(to - from) < 0.5)
+        return;
+    if (!m_scrollAnimation) {
+        m_scrollAnimation = new QPropertyAnimation(this);
+        m_scrollAnimation->setPropertyName(QByteArrayLiteral("contentY"));
+        m_scrollAnimation->setEasingCurve(KavloAnimation::fast.easingCurve());
+        connect(m_scrollAnimation, &QAbstractAnimation::finished, this, &ChatListScroller::scrollAnimationFinished);
+    }
+    m_scrollTarget = messageID;
+    m_scrollEdge = edge;
+    m_scrollAnimation->setTargetObject(m_view);
+    m_scrollAnimation->setDuration(duration);
+    m_scrollAnimation->setStartValue(from);
+    m_scrollAnimation->setEndValue(to);
+    m_view->setProperty("contentY", from);
+    m_scrollAnimation->start();
+    emit scrollingChanged();
+}
+
+void ChatListScroller::stopScrollAnimation()
+{
+    if (!isScrolling())
+        return;
+    // Stopped before its end, the animation does not report itself finished.
+    m_scrollAnimation->stop();
+    emit scrollingChanged();
+}
+
+void ChatListScroller::scrollAnimationFinished()
+{
+    // The row's height may have settled on the way (a file's chip, a line that wrapped): the list
+    // lands on the row itself, not on where it stood when the glide began. Unless something else
+    // moved the list meanwhile.
+    if (m_view && std::abs(contentY() - m_scrollAnimation->endValue().toReal()) < 0.5)
+        positionAtRow(m_scrollTarget, m_scrollEdge);
+    emit scrollingChanged();
+}
+
+void ChatListScroller::readerMovedTheList()
+{
+    stopScrollAnimation();
+}
+
+bool ChatListScroller::isScrolling() const
+{
+    return m_scrollAnimation && m_scrollAnimation->state() == QAbstractAnimation::Running;
+}
+
+// Whatever stands at the list's lower edge stays there: the newest message stays in view above the
+// composer when the header or the composer grows after the list was positioned, and a list the
+// reader scrolled up keeps their place as measured from below, as a chat's timeline does. The list
+// view keeps roughly its top edge when it shrinks and moves its content by rules of its own while
+// it is resized, so the edge shown before the resize is put back afterwards.
+void ChatListScroller::viewHeightChanged()
+{
+    if (!m_view)
+        return;
+    const qreal height = m_view->height();
+    const bool changed = std::abs(height - m_viewHeight) >= 0.01;
+    m_viewHeight = height;
+    const auto *model = rows();
+    if (!changed || !model || model->rowCount() == 0) {
+        rememberBottomEdge();
+        return;
+    }
+    const qreal top = m_view->property("originY").toReal() - m_view->property("topMargin").toReal();
+    m_view->setProperty("contentY", std::max(top, m_bottomEdge - height));
+    rememberBottomEdge();
+}
+
+void ChatListScroller::rememberBottomEdge()
+{
+    // Moves the view makes while its height changes are not where the reader was.
+    if (m_view && std::abs(m_view->height() - m_viewHeight) < 0.01)
+        m_bottomEdge = contentY() + m_view->height();
+}
+
+qreal ChatListScroller::contentY() const
+{
+    return m_view ? m_view->property("contentY").toReal() : 0;
 }
 
 std::optional<QUuid> ChatListScroller::pendingChatMessageFocus(

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
@@ -30,6 +31,12 @@ namespace kavlo {
 //
 // It also keeps the list's key row: the message the keyboard is on while the list holds the keys
 // (see ChatKeyRow). Showing another conversation or thread forgets it.
+//
+// An animated scroll glides the list to the row with the design's fast animation (an ease-in-out
+// of 0.2 s; none while motion is off) and lands on the row exactly, however its height settled on
+// the way. The list keeps what stands at its lower edge when its height changes (the header gains
+// its topic line, the composer a typing line): a top-anchored list would keep its top edge and
+// slide the newest message under the composer.
 // Not final: QML derives its element wrapper from it.
 class ChatListScroller : public QObject, private ChatScrollView, private ChatScrollModel {
     Q_OBJECT
@@ -39,6 +46,8 @@ class ChatListScroller : public QObject, private ChatScrollView, private ChatScr
     Q_PROPERTY(bool thread READ isThread WRITE setThread NOTIFY threadChanged)
     //! The message id of the key row ("" for none).
     Q_PROPERTY(QString keyMessageID READ keyMessageID NOTIFY keyMessageIDChanged)
+    //! True while an animated scroll moves the list.
+    Q_PROPERTY(bool scrolling READ isScrolling NOTIFY scrollingChanged)
 
 public:
     enum KeyMove { Older, Newer, Oldest, Newest };
@@ -66,6 +75,7 @@ public:
     //! True when the row at `row` is the oldest loaded one of its day: its day header stands above it.
     Q_INVOKABLE bool isOldestOfDay(int row) const;
 
+    [[nodiscard]] bool isScrolling() const;
     [[nodiscard]] QString keyMessageID() const;
     //! The keys came into the list: the key row is the one they land on.
     Q_INVOKABLE void enterKeyRow();
@@ -82,6 +92,7 @@ signals:
     void chatModelChanged();
     void threadChanged();
     void keyMessageIDChanged();
+    void scrollingChanged();
 
 private:
     // ChatScrollView
@@ -104,6 +115,16 @@ private:
     void loadOlderThreadMessages() override;
     void recordChatListRenderPass() override;
 
+    //! Moves the list at once so the row stands at `edge`; false when there is no such row.
+    bool positionAtRow(const QUuid &messageID, ChatScrollEdge edge);
+    void animateScroll(qreal from, const QUuid &messageID, ChatScrollEdge edge);
+    void stopScrollAnimation();
+    void scrollAnimationFinished();
+    void viewHeightChanged();
+    Q_SLOT void readerMovedTheList();
+    Q_SLOT void rememberBottomEdge();
+    [[nodiscard]] qreal contentY() const;
+
     [[nodiscard]] QAbstractItemModel *rows() const;
     //! The rows in view, sampled across the list's height.
     [[nodiscard]] QList<int> visibleRowIndices() const;
@@ -118,6 +139,16 @@ private:
     QVariant call(const char *method, const QVariantList &arguments = {}) const;
 
     QPointer<QQuickItem> m_view;
+    QMetaObject::Connection m_heightConnection;
+    QMetaObject::Connection m_contentYConnection;
+    QMetaObject::Connection m_movementConnection;
+    qreal m_viewHeight = 0;
+    //! Where the list's lower edge stood, in content coordinates, as last shown.
+    qreal m_bottomEdge = 0;
+    // The animated scroll (made with the first one) and the row it lands on.
+    QPropertyAnimation *m_scrollAnimation = nullptr;
+    QUuid m_scrollTarget;
+    ChatScrollEdge m_scrollEdge = ChatScrollEdge::bottom;
     QPointer<QObject> m_chatModel;
     bool m_thread = false;
     std::optional<QUuid> m_rootMessageID;

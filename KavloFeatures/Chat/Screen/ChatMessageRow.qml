@@ -190,6 +190,7 @@ Item {
                     required property var modelData
                     objectName: "attachmentButton"
                     attachment: modelData
+                    maximumWidth: stack.width
                     keyReachable: row.isKeyRow
                     onDownload: row.chatModel.downloadAttachment(modelData.id)
                     onOpenFile: row.chatModel.openAttachment(modelData.id)

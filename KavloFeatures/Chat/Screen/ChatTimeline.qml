@@ -183,7 +183,8 @@ Item {
                 KavloText {
                     anchors.left: parent.left
                     anchors.right: retryOlder.left
-                    anchors.rightMargin: 8
+                    // A spacer that may shrink to nothing, with the line's spacing of 8 on either side.
+                    anchors.rightMargin: 8 + 8
                     anchors.verticalCenter: parent.verticalCenter
                     text: timeline.loadError
                     textStyle: "caption1"

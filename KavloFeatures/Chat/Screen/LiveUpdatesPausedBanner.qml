@@ -25,20 +25,24 @@ Item {
         y: 4
         symbol: "bolt.horizontal.circle"
         pointSize: 12
+        font.weight: Font.DemiBold
         color: KavloTheme.warning
     }
+    // Before Retry: a spacer that may shrink to nothing, with the row's spacing of 4 on either side.
     Column {
         id: texts
         anchors.left: bolt.right
         anchors.leftMargin: 4
         anchors.right: retryButton.left
-        anchors.rightMargin: 4
+        anchors.rightMargin: 4 + 4
         y: 4
         spacing: 2
         KavloText {
+            objectName: "pauseTitle"
             width: parent.width
             text: banner.title
             textStyle: "caption1"
+            wrapMode: Text.Wrap
         }
         KavloText {
             objectName: "pauseDetail"

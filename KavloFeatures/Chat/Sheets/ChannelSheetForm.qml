@@ -135,26 +135,34 @@ FocusScope {
                         readonly property bool isSelected: form.sheet.channelSelectedMemberIDs.indexOf(modelData.id) >= 0
                         objectName: "channelMemberRow"
                         width: memberList.rowWidth
-                        height: 28
+                        // 28 for a name on one line; a longer name wraps and the row grows with it.
+                        height: Math.max(28, memberName.implicitHeight + 8)
                         Accessible.role: Accessible.CheckBox
                         Accessible.name: modelData.displayName
                         Accessible.checked: isSelected
                         Row {
                             anchors.verticalCenter: parent.verticalCenter
+                            // Inset, so the focus mark around the row keeps clear of the mark and name.
                             x: 6
+                            width: parent.width - 12
                             spacing: 8
                             KavloIcon {
+                                id: memberMark
                                 objectName: "memberMark"
                                 anchors.verticalCenter: parent.verticalCenter
                                 symbol: memberRow.isSelected ? "checkmark.circle.fill" : "circle"
                                 color: memberRow.isSelected ? KavloTheme.accent : KavloTheme.textSecondary
                             }
                             KavloText {
+                                id: memberName
+                                objectName: "memberName"
                                 // Read as the member's check box name.
                                 readByHolder: true
                                 anchors.verticalCenter: parent.verticalCenter
+                                width: parent.width - memberMark.width - parent.spacing
                                 text: memberRow.modelData.displayName
                                 textStyle: "callout"
+                                wrapMode: Text.Wrap
                             }
                         }
                     }

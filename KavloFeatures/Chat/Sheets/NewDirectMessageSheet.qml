@@ -105,24 +105,34 @@ FocusScope {
                         width: parent.width - 12
                         spacing: 8
                         KavloIcon {
+                            id: teammateMark
                             objectName: "teammateMark"
                             anchors.verticalCenter: parent.verticalCenter
                             symbol: teammateRow.isChosen ? "checkmark.circle.fill" : "circle"
                             color: teammateRow.isChosen ? KavloTheme.accent : KavloTheme.textSecondary
                         }
+                        // The rest of the row: a long name or role wraps onto further lines, and
+                        // the row grows to hold them.
                         Column {
                             id: teammateTexts
+                            width: parent.width - teammateMark.width - parent.spacing
                             spacing: 2
                             KavloText {
+                                objectName: "teammateName"
+                                width: parent.width
                                 // Read as the row's name.
                                 readByHolder: true
                                 text: teammateRow.modelData.displayName
                                 textStyle: "callout"
+                                wrapMode: Text.Wrap
                             }
                             KavloText {
+                                objectName: "teammateRole"
+                                width: parent.width
                                 text: teammateRow.modelData.roleTitle
                                 textStyle: "caption1"
                                 color: KavloTheme.textSecondary
+                                wrapMode: Text.Wrap
                             }
                         }
                     }

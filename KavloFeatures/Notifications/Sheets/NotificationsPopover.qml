@@ -61,13 +61,16 @@ Item {
                     width: parent.width - 16
                     spacing: 4
                     KavloIcon {
+                        id: bolt
                         symbol: "bolt.horizontal.circle"
                         pointSize: 12
                         font.weight: Font.DemiBold
                         color: KavloTheme.warning
                     }
+                    // Before Retry: a spacer that may shrink to nothing, with the row's spacing of 4
+                    // on either side of it.
                     Column {
-                        width: parent.width - 12 - retryButton.width - 8
+                        width: parent.width - bolt.width - retryButton.width - 3 * parent.spacing
                         spacing: 2
                         KavloText {
                             // Read as the banner's name.
@@ -87,6 +90,10 @@ Item {
                             maximumLineCount: 2
                             elide: Text.ElideRight
                         }
+                    }
+                    Item {
+                        width: 0
+                        height: 1
                     }
                     KavloButton {
                         id: retryButton
@@ -117,10 +124,15 @@ Item {
                 width: parent.width
                 height: visible ? rows.height : 0
 
+                // The list reaches past the column by the rows' focus mark on both sides: the texts
+                // keep the column's full width (a row is padded above and below only) while the
+                // mark drawn inside the row keeps clear of them.
                 ListView {
                     id: rows
                     objectName: "notificationRows"
-                    width: parent.width
+                    readonly property real markRoom: 6
+                    x: -markRoom
+                    width: parent.width + 2 * markRoom
                     // Whatever the padding, the sheet's title lines (at most about 56 points), the banner
                     // and the button leave of the bounded height.
                     readonly property real available: popover.maximumHeight - 24 - 32 - 16 - 56
@@ -132,7 +144,7 @@ Item {
                     Controls.ScrollBar.vertical: KavloScrollBar {
                         objectName: "notificationScrollBar"
                         parent: rowsFrame
-                        x: rowsFrame.width + 3
+                        x: rowsFrame.width + rows.markRoom
                         height: rowsFrame.height
                     }
                     model: popover.notifications
@@ -150,12 +162,11 @@ Item {
                         Accessible.name: row.modelData.title
                         Accessible.description: "Open this notification destination."
                         Accessible.onPressAction: popover.overlay.openNotification(row.modelData.id)
-                        // 6 points in from the sides too: the focus mark is drawn just inside the row.
                         Column {
                             id: rowTexts
-                            x: 6
+                            x: rows.markRoom
                             y: 6
-                            width: parent.width - 12
+                            width: parent.width - 2 * rows.markRoom
                             spacing: 4
                             KavloText {
                                 // Read as the row's name.

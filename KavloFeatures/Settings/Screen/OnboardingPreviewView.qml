@@ -98,9 +98,11 @@ Item {
                     y: 32
                     width: parent.width - 64
                     implicitHeight: Math.max(heroTexts.implicitHeight, membersColumn.implicitHeight)
+                    // The members keep a spacer of at least 16 from the texts, with the hero's
+                    // spacing of 16 on either side of it.
                     Column {
                         id: heroTexts
-                        width: parent.width - 280 - 16
+                        width: parent.width - 280 - (16 + 16 + 16)
                         spacing: 8
                         KavloText {
                             width: parent.width

@@ -21,7 +21,8 @@ Item {
         id: texts
         x: 12
         y: 12
-        width: row.width - 24 - trailingPill.width - 16
+        // A spacer of at least 16 before the pill, with the row's spacing of 16 on either side of it.
+        width: row.width - 24 - trailingPill.width - (16 + 16 + 16)
         spacing: 4
         KavloText {
             objectName: "summaryRowTitle"

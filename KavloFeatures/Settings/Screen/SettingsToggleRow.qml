@@ -17,15 +17,19 @@ Item {
 
     Column {
         id: texts
-        width: row.width - toggle.width - 12
+        // The switch keeps a spacer of at least 12 from the texts, with the row's spacing of 12 on
+        // either side of it.
+        width: row.width - toggle.width - (12 + 12 + 12)
         spacing: 4
         KavloText {
+            objectName: "toggleRowTitle"
             width: parent.width
             text: row.title
             textStyle: "bodyBold"
             wrapMode: Text.Wrap
         }
         KavloText {
+            objectName: "toggleRowSubtitle"
             width: parent.width
             text: row.subtitle
             textStyle: "caption1"

@@ -107,7 +107,9 @@ Item {
                                 anchors.left: avatar.right
                                 anchors.leftMargin: 12
                                 anchors.right: avatarButtons.left
-                                anchors.rightMargin: 12
+                                // A spacer of at least 12, with the panel's spacing of 12 on
+                                // either side of it.
+                                anchors.rightMargin: 12 + 12 + 12
                                 anchors.verticalCenter: parent.verticalCenter
                                 spacing: 4
                                 KavloText {
@@ -286,7 +288,9 @@ Item {
                                             objectName: "workspaceInfoValue"
                                             anchors.right: parent.right
                                             anchors.verticalCenter: parent.verticalCenter
-                                            width: Math.min(implicitWidth, parent.width - rowLabel.implicitWidth - 12)
+                                            // A spacer of the usual 8 at least, with the row's
+                                            // usual spacing of 8 on either side of it.
+                                            width: Math.min(implicitWidth, parent.width - rowLabel.implicitWidth - (8 + 8 + 8))
                                             horizontalAlignment: Text.AlignRight
                                             text: entry.modelData.value
                                             textStyle: "bodyBold"

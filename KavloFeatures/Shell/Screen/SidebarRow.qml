@@ -146,8 +146,10 @@ Item {
         Column {
             id: texts
             anchors.verticalCenter: parent.verticalCenter
+            // Before the badge: a spacer that may shrink to nothing, with the row's spacing on either
+            // side of it.
             width: Math.max(0, content.width - row.density.rowIconWidth - content.spacing
-                - (badgeView.visible ? badgeView.width + content.spacing : 0))
+                - (badgeView.visible ? badgeView.width + 2 * content.spacing : 0))
             spacing: row.showsSubtitle ? 2 : 0
 
             KavloText {

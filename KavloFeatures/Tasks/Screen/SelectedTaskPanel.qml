@@ -75,7 +75,9 @@ KavloInspectorPanel {
                     objectName: "inspectorRowValue"
                     anchors.right: parent.right
                     y: Math.max(0, (parent.height - implicitHeight) / 2)
-                    width: Math.min(implicitWidth, parent.width - rowTitle.implicitWidth - 8)
+                    // A spacer of the usual 8 at least, with the row's usual spacing of 8 on either
+                    // side of it.
+                    width: Math.min(implicitWidth, parent.width - rowTitle.implicitWidth - (8 + 8 + 8))
                     horizontalAlignment: Text.AlignRight
                     text: entry2.modelData.value
                     textStyle: "caption1"
@@ -212,15 +214,19 @@ KavloInspectorPanel {
                             Item {
                                 width: parent.width
                                 height: actor.implicitHeight
+                                // A spacer of at least 4 before the time, with the line's spacing
+                                // of 4 on either side of it.
                                 KavloText {
                                     id: actor
-                                    width: Math.min(implicitWidth, parent.width - stamp.implicitWidth - 4)
+                                    objectName: "activityActor"
+                                    width: Math.min(implicitWidth, parent.width - stamp.implicitWidth - (4 + 4 + 4))
                                     text: card.actorName
                                     textStyle: "caption1"
                                     elide: Text.ElideRight
                                 }
                                 KavloText {
                                     id: stamp
+                                    objectName: "activityTime"
                                     anchors.right: parent.right
                                     anchors.baseline: actor.baseline
                                     text: card.timestampText

@@ -82,7 +82,8 @@ Item {
             text: row.title
             textStyle: "caption1"
             color: row.canOpen ? KavloTheme.textPrimary : KavloTheme.textSecondary
-            elide: Text.ElideMiddle
+            // One line, cut at its end as any text with a line limit.
+            elide: Text.ElideRight
         }
         KavloText {
             width: parent.width

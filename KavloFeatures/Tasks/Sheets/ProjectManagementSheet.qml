@@ -162,7 +162,9 @@ FocusScope {
                     height: Math.max(sectionTexts.height, newProjectButton.height)
                     Column {
                         id: sectionTexts
-                        width: parent.width - newProjectButton.width - 8
+                        // A spacer of at least 8 before the button, with the header's spacing of 8
+                        // on either side of it.
+                        width: parent.width - newProjectButton.width - (8 + 8 + 8)
                         spacing: 2
                         KavloText {
                             text: "WORKSPACE PROJECTS"
@@ -278,13 +280,16 @@ FocusScope {
                                 width: parent.width - 16
                                 spacing: 8
                                 KavloIcon {
+                                    id: projectMark
                                     objectName: "projectMark"
                                     symbol: projectRow.modelData.isSelected ? "checkmark.circle.fill" : "circle"
                                     pointSize: 14
                                     color: projectRow.modelData.isSelected ? KavloTheme.accentTint : KavloTheme.textTertiary
                                 }
+                                // The count stands at the row's trailing edge, after a spacer of at
+                                // least 8 with the row's spacing of 8 on either side of it.
                                 Column {
-                                    width: parent.width - 14 - 16 - countText.width - 8
+                                    width: parent.width - projectMark.width - countText.width - 4 * parent.spacing - 8
                                     spacing: 2
                                     KavloText {
                                         width: parent.width
@@ -302,6 +307,10 @@ FocusScope {
                                         maximumLineCount: 2
                                         elide: Text.ElideRight
                                     }
+                                }
+                                Item {
+                                    width: 8
+                                    height: 1
                                 }
                                 KavloText {
                                     id: countText

@@ -56,35 +56,39 @@ Column {
             QStringLiteral("KAVLO STUDIO"));
     }
 
-    // However long its texts, the bar keeps every action inside itself: the texts give way and end
-    // in an ellipsis, at least 16 points short of the actions. Texts that fit are shown whole.
-    void longTextsGiveWayToTheActions_data()
+    // However long its texts, the bar keeps every action inside itself: the texts give way and wrap
+    // onto further lines, at least 16 points short of the actions, and the bar grows to hold them.
+    // No text is cut: a long channel name or topic is read whole. Texts that fit keep one line.
+    void longTextsWrapBesideTheActions_data()
     {
         QTest::addColumn<bool>("grouped");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("subtitle");
-        QTest::addColumn<bool>("elided"); // the title, and the subtitle when it is longer than 40
+        QTest::addColumn<bool>("wraps"); // the title, and the subtitle when it is longer than 40
 
         const QString longTitle
             = QStringLiteral("quarterly planning and roadmap review for the whole product organisation");
         const QString longTopic = QStringLiteral(
             "Where every team brings its plans for the coming quarter and the roadmap gets its final word");
+        // One word wider than the room left: it breaks inside the word rather than running out.
+        const QString longWord = QStringLiteral("quarterly-planning-and-roadmap-review-for-the-whole-organisation");
         QTest::newRow("grouped actions, long title") << true << longTitle << QStringLiteral("Topic") << true;
         QTest::newRow("grouped actions, long title and subtitle") << true << longTitle << longTopic << true;
         QTest::newRow("plain actions, long title") << false << longTitle << QString() << true;
+        QTest::newRow("grouped actions, one long word") << true << longWord << QString() << true;
         QTest::newRow("grouped actions, short title") << true << QStringLiteral("design") << QString() << false;
-        // A subtitle wider than the title by a fraction of a point still fits whole.
+        // A subtitle wider than the title by a fraction of a point still fits on one line.
         QTest::newRow("grouped actions, short title and subtitle")
             << true << QStringLiteral("engineering") << QStringLiteral("Auth, shell, and beta readiness.") << false;
         QTest::newRow("plain actions, short title and subtitle")
             << false << QStringLiteral("engineering") << QStringLiteral("Auth, shell, and beta readiness.") << false;
     }
-    void longTextsGiveWayToTheActions()
+    void longTextsWrapBesideTheActions()
     {
         QFETCH(bool, grouped);
         QFETCH(QString, title);
         QFETCH(QString, subtitle);
-        QFETCH(bool, elided);
+        QFETCH(bool, wraps);
 
         const QString qml = QStringLiteral(R"(
 KavloGlassToolbar {
@@ -118,14 +122,20 @@ KavloGlassToolbar {
             QVERIFY2(barArea.contains(area), qPrintable(QStringLiteral("an action at x %1").arg(area.x())));
             actionsLeft = std::min(actionsLeft, area.left());
         }
-        for (const QString &name : { QStringLiteral("toolbarTitle"), QStringLiteral("toolbarSubtitle") }) {
+        for (const QString &name :
+            { QStringLiteral("toolbarEyebrow"), QStringLiteral("toolbarTitle"), QStringLiteral("toolbarSubtitle") }) {
             auto *text = fixture.find(name);
             if (!text->isVisible())
                 continue;
             const QRectF area = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
             QVERIFY2(area.right() <= actionsLeft - 16, qPrintable(name));
-            const bool isLong = name == QLatin1String("toolbarTitle") || subtitle.size() > 40;
-            QCOMPARE(text->property("truncated").toBool(), elided && isLong);
+            QVERIFY2(barArea.contains(area), qPrintable(name + QStringLiteral(" lies outside the bar")));
+            QVERIFY2(!text->property("truncated").toBool(), qPrintable(name + QStringLiteral(" is cut")));
+            const bool isLong = name == QLatin1String("toolbarTitle")
+                || (name == QLatin1String("toolbarSubtitle") && subtitle.size() > 40);
+            QCOMPARE(text->property("lineCount").toInt() > 1, wraps && isLong);
+            // Every line drawn stands inside the text's own height.
+            QVERIFY2(text->property("contentHeight").toReal() <= text->height() + 0.5, qPrintable(name));
         }
     }
 
@@ -193,6 +203,26 @@ KavloInspectorPanel {
             + properties + " }"));
         QCOMPARE(fixture.find(QStringLiteral("emptyStateButton"))->isVisible(), shown);
         QVERIFY(fixture.find(QStringLiteral("emptyStateDetail"))->width() <= 320.0);
+    }
+
+    // A narrow state keeps its title and detail inside its padding: both wrap, centred, and
+    // neither is cut or runs past the surface's edge.
+    void emptyStateWrapsItsTextsInsideItsPadding()
+    {
+        QuickFixture fixture(snippet(
+            R"(KavloEmptyState { objectName: "state"; width: 300; height: 500; symbol: "tray"; title: "Nothing has been shared in this channel yet"; detail: "A long explanation that goes on and on so that it has to wrap at the width of the state." })"));
+        QVERIFY(fixture.exposed);
+        QVERIFY(kavlo::test::waitForFrame(&fixture.window));
+        auto *state = fixture.find(QStringLiteral("state"));
+        const QRectF inside = state->mapRectToScene(QRectF(48, 48, state->width() - 96, state->height() - 96));
+        for (const QString &name : { QStringLiteral("emptyStateTitle"), QStringLiteral("emptyStateDetail") }) {
+            auto *text = fixture.find(name);
+            const QRectF area = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+            QVERIFY2(inside.contains(area), qPrintable(name));
+            QVERIFY2(text->property("lineCount").toInt() > 1, qPrintable(name));
+            QVERIFY2(!text->property("truncated").toBool(), qPrintable(name));
+            QVERIFY2(text->property("contentWidth").toReal() <= text->width() + 0.5, qPrintable(name));
+        }
     }
 
     void taskCardMetaRowShowsWhatTheTaskHas()

@@ -81,6 +81,13 @@ public:
         rows = std::move(newRows);
         endResetModel();
     }
+    //! A new message arrives at the start, as the row model inserts the newest row.
+    void prependNewer(const QVariantMap &newer)
+    {
+        beginInsertRows({}, 0, 0);
+        rows.prepend(newer);
+        endInsertRows();
+    }
     //! Older rows arrive at the end, as the row model appends an older page.
     void appendOlder(const QList<QVariantMap> &older)
     {

@@ -219,6 +219,19 @@ private slots:
             titles, (QStringList { QStringLiteral("#eleven"), QStringLiteral("#ten"), QStringLiteral("#undated") }));
         QCOMPARE(f.view->archivedChannelRows().first().toMap().value(QStringLiteral("detail")).toString(),
             QStringLiteral("No details provided."));
+        // Each row's texts keep the flexible space of at least 8, with the row's spacing of 12 on
+        // either side of it, before the row's button.
+        test::runPendingTurns();
+        const QList<QQuickItem *> rows = findItems(f.window.rootItem(), QStringLiteral("lifecycleRow"));
+        QVERIFY(!rows.isEmpty());
+        for (QQuickItem *row : rows) {
+            QQuickItem *texts = findItem(row, QStringLiteral("lifecycleTexts"));
+            QQuickItem *button = findItem(row, QStringLiteral("lifecycleAction"));
+            QVERIFY(texts && button);
+            QVERIFY2(
+                texts->mapToScene(QPointF(texts->width(), 0)).x() + 32 <= button->mapToScene(QPointF(0, 0)).x() + 0.5,
+                qPrintable(row->property("title").toString()));
+        }
     }
 
     // After archiving the selected workspace, the bootstrap may keep the same workspace selected; the
@@ -376,9 +389,13 @@ private slots:
         QCOMPARE(isShown(findItem(row, QStringLiteral("rolePill"))), !picker);
         QCOMPARE(isShown(findItem(row, QStringLiteral("removeMemberButton"))), remove);
 
-        // The texts keep clear of the role control and Remove, and the row holds all it shows.
+        // The texts keep clear of the role control and Remove by the flexible space of at least 8
+        // and the row's spacing of 12 on either side of it; the row holds all it shows.
         QQuickItem *nameText = findItem(row, QStringLiteral("memberName"));
+        QQuickItem *secondaryText = findItem(row, QStringLiteral("memberSecondary"));
         const QRectF nameRect = nameText->mapRectToScene(QRectF(0, 0, nameText->width(), nameText->height()));
+        const QRectF secondaryRect
+            = secondaryText->mapRectToScene(QRectF(0, 0, secondaryText->width(), secondaryText->height()));
         const QRectF rowRect = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
         for (const QString &control :
             { QStringLiteral("rolePicker"), QStringLiteral("rolePill"), QStringLiteral("removeMemberButton") }) {
@@ -386,7 +403,8 @@ private slots:
             if (!isShown(item))
                 continue;
             const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-            QVERIFY2(nameRect.right() + 8 <= rect.left() + 0.5, qPrintable(control));
+            QVERIFY2(nameRect.right() + 32 <= rect.left() + 0.5, qPrintable(control));
+            QVERIFY2(secondaryRect.right() + 32 <= rect.left() + 0.5, qPrintable(control));
         }
         if (!name.isEmpty())
             QVERIFY(rowRect.contains(nameRect));

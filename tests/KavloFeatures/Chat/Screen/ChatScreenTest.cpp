@@ -1,4 +1,5 @@
 #include "KavloDesignSystem/KavloFilePicker/FilePickerSeam.h"
+#include "KavloDesignSystem/Tokens/KavloTokensObject.h"
 #include "KavloFeatures/Chat/Screen/KavloChatModule.h"
 #include "tests/KavloFeatures/Support/ScreenFakes.h"
 #include "tests/support/FrameWaits.h"
@@ -6,6 +7,7 @@
 
 #include <QJSValue>
 #include <QQmlEngine>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace ChatScreenSuite {
@@ -547,6 +549,88 @@ private slots:
         const QRectF boxArea = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
         const QRectF line = field->mapRectToScene(QRectF(0, 0, field->width(), field->height()));
         QVERIFY(qAbs(line.center().y() - boxArea.center().y()) <= 1);
+    }
+
+    // A long conversation name makes a long placeholder: it wraps whole inside the field, which
+    // grows to hold it, rather than ending in an ellipsis.
+    void composerPlaceholderWrapsWhole()
+    {
+        model->selectConversation(
+            u"channel"_s, u"quarterly-planning-and-roadmap-review-for-the-whole-product-organisation"_s);
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 700, 700 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        QQuickItem *placeholder = screen.find(u"composerPlaceholder"_s);
+        QQuickItem *box = screen.find(u"composerFieldBox"_s);
+        QVERIFY(placeholder && box);
+        QTRY_VERIFY(placeholder->property("lineCount").toInt() > 1);
+        QVERIFY(!placeholder->property("truncated").toBool());
+        const QRectF boxArea = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+        const QRectF text = placeholder->mapRectToScene(
+            QRectF(0, 0, placeholder->width(), placeholder->property("contentHeight").toReal()));
+        QVERIFY2(boxArea.contains(text), "the placeholder runs out of the field");
+    }
+
+    // The timeline on its real list: shown, it stands at its newest message at once; a message that
+    // arrives while the reader is further up glides it down with the fast animation (motion on here)
+    // and lands with the new message whole at the bottom.
+    void anArrivingMessageGlidesAndAFirstShowJumps()
+    {
+        QList<QVariantMap> rows;
+        for (int n = 40; n >= 1; --n)
+            rows.append(
+                FakeMessageRows::row(n, u"Message %1 about the launch checklist and the release notes."_s.arg(n)));
+        model->timelineRows.reset(rows);
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1000, 700 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        KavloTokensObject::setMotionEnabled(true);
+        QQuickItem *list = screen.find(u"timelineList"_s);
+        auto *scroller = screen.find(u"timelineKeys"_s)->property("scroller").value<QObject *>();
+        QVERIFY(list && scroller);
+        QSignalSpy glides(scroller, SIGNAL(scrollingChanged()));
+        const auto contentY = [&] { return list->property("contentY").toReal(); };
+        // How far above the list's lower edge the newest row ends: the list's bottom margin of 8
+        // while the row stands whole at the bottom; below 0 while it is out of view (-1 while it is
+        // not built).
+        const auto newestBottomGap = [&] {
+            QQuickItem *newest = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, newest), Q_ARG(int, 0));
+            if (!newest)
+                return qreal(-1);
+            return list->mapToScene(QPointF(0, list->height())).y()
+                - newest->mapToScene(QPointF(0, newest->height())).y();
+        };
+
+        // The first show, with its newest message: at once, no glide.
+        model->selectConversation(u"channel"_s, u"general"_s);
+        model->selectedConversationLastMessageID = rows.first().value(u"messageID"_s).toString();
+        emit model->changed();
+        QCOMPARE(glides.count(), 0);
+        QVERIFY(!scroller->property("scrolling").toBool());
+        QVERIFY(test::waitForFrame(&screen.window));
+        QVERIFY(waitStill(list));
+        QVERIFY2(std::abs(newestBottomGap() - 8) < 0.5, qPrintable(QString::number(newestBottomGap())));
+        QCOMPARE(glides.count(), 0);
+
+        // The reader goes up to the oldest messages.
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QVERIFY(test::waitForFrame(&screen.window));
+        const qreal up = contentY();
+        QVERIFY(newestBottomGap() < 0); // the newest row is out of view below, or not built at all
+
+        // A message arrives: the list starts where it stood and glides down.
+        QVariantMap arrived = FakeMessageRows::row(41, u"Just arrived: the build is green."_s);
+        model->timelineRows.prependNewer(arrived);
+        model->selectedConversationLastMessageID = arrived.value(u"messageID"_s).toString();
+        emit model->changed();
+        QCOMPARE(glides.count(), 1);
+        QVERIFY(scroller->property("scrolling").toBool());
+        QVERIFY2(std::abs(contentY() - up) < 0.5, "the list jumped instead of gliding");
+        QTRY_VERIFY_WITH_TIMEOUT(!scroller->property("scrolling").toBool(), 20000);
+        QCOMPARE(glides.count(), 2);
+        QVERIFY(contentY() > up);
+        QVERIFY(test::waitForFrame(&screen.window));
+        QVERIFY(waitStill(list));
+        QVERIFY2(std::abs(newestBottomGap() - 8) < 0.5, qPrintable(QString::number(newestBottomGap())));
     }
 
     void composerGrowsToFourLinesThenScrolls()

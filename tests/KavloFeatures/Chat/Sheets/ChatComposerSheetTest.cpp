@@ -70,8 +70,10 @@ struct SheetsFixture : test::chat::ChatViewFixture {
     {
         QVariantList list;
         for (int i = 0; i < count; ++i) {
-            const UserProfile profile(QUuid::createUuid(), QStringLiteral("Teammate %1").arg(i + 1),
-                QStringLiteral("mate%1").arg(i + 1), QString(), QStringLiteral("Designer"), QString(), QString(), true);
+            const UserProfile profile(QUuid::createUuid(),
+                i == 0 && !firstName.isEmpty() ? firstName : QStringLiteral("Teammate %1").arg(i + 1),
+                QStringLiteral("mate%1").arg(i + 1), QString(),
+                i == 0 && !firstRole.isEmpty() ? firstRole : QStringLiteral("Designer"), QString(), QString(), true);
             ids.append(profile.id());
             list.append(QVariantMap { { QStringLiteral("id"), profile.id().toString(QUuid::WithoutBraces) },
                 { QStringLiteral("displayName"), profile.displayName },
@@ -100,6 +102,9 @@ struct SheetsFixture : test::chat::ChatViewFixture {
     }
 
     QList<QUuid> ids;
+    //! The first candidate's name and role, when a test sets them.
+    QString firstName;
+    QString firstRole;
 };
 
 } // namespace
@@ -234,6 +239,54 @@ private slots:
         const qreal barLeft = bar->mapToScene(QPointF(0, 0)).x();
         for (QQuickItem *row : rows)
             QVERIFY(!scrolls || row->mapToScene(QPointF(row->width(), 0)).x() <= barLeft);
+    }
+
+    // A teammate with a long name (and role) is read whole in either sheet: the texts wrap inside
+    // the row, which grows to hold them, instead of running past its edge or under the next row.
+    void longNamesWrapInsideTheirRows_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QStringList>("texts");
+
+        QTest::newRow("channel member") << QStringLiteral("newChannel") << QStringLiteral("channelMemberRow")
+                                        << QStringList { QStringLiteral("memberName") };
+        QTest::newRow("teammate") << QStringLiteral("newDirectMessage") << QStringLiteral("teammateRow")
+                                  << QStringList { QStringLiteral("teammateName"), QStringLiteral("teammateRole") };
+    }
+    void longNamesWrapInsideTheirRows()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, row);
+        QFETCH(QStringList, texts);
+
+        SheetsFixture f;
+        f.firstName = QStringLiteral("Maximiliana Alexandrovna Wolkenstein-Hohenberg von der Oberen Mühle");
+        f.firstRole = QStringLiteral("Principal design systems engineer for accessibility and internationalisation");
+        if (kind == QStringLiteral("newChannel")) {
+            f.sheets.presentNewChannelComposer();
+            f.sheets.newChannelIsPrivate = true;
+        } else {
+            f.sheets.presentNewDirectMessageComposer();
+        }
+        QVERIFY(f.open(kind, 3));
+        QVERIFY(test::waitForFrame(&f.window.window));
+        const QList<QQuickItem *> rows = findItems(f.window.rootItem(), row);
+        QCOMPARE(rows.size(), 3);
+        const QRectF first = rows[0]->mapRectToScene(QRectF(0, 0, rows[0]->width(), rows[0]->height()));
+        const QRectF second = rows[1]->mapRectToScene(QRectF(0, 0, rows[1]->width(), rows[1]->height()));
+        QVERIFY2(first.bottom() <= second.top(), "the first row runs under the next");
+        for (const QString &name : texts) {
+            QQuickItem *text = findItem(rows[0], name);
+            QVERIFY2(text, qPrintable(name));
+            const QRectF area = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+            QVERIFY2(first.contains(area), qPrintable(name + QStringLiteral(" runs outside its row")));
+            QVERIFY2(text->property("lineCount").toInt() > 1, qPrintable(name));
+            QVERIFY2(!text->property("truncated").toBool(), qPrintable(name));
+            QVERIFY2(text->property("contentWidth").toReal() <= text->width() + 0.5, qPrintable(name));
+        }
+        f.window.grab(
+            QStringLiteral("sheet-long-names-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
     }
 
     // Tab reaches the sheet's primary button before Cancel, while the row shows Cancel first.

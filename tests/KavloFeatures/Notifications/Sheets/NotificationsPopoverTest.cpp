@@ -57,6 +57,34 @@ private slots:
         w.grab(QStringLiteral("popover-many"));
     }
 
+    // A row's texts take the column's whole width, as the banner and "Mark all read" do: the row is
+    // padded 6 above and below, not at its sides.
+    void rowsArePaddedAboveAndBelowOnly()
+    {
+        SheetWindow w;
+        QVERIFY(w.load(popovertest::popoverQml, { { QStringLiteral("rows"), unreadRows(3) } }));
+        QVERIFY(test::waitForFrame(&w.window));
+        QQuickItem *markAll = w.item(QStringLiteral("markAllReadButton"));
+        QQuickItem *banner = w.item(QStringLiteral("liveUpdatesPausedBanner"));
+        QQuickItem *row = w.item(QStringLiteral("notificationRow"));
+        QVERIFY(isShown(markAll) && isShown(banner) && isShown(row));
+        const qreal columnLeft = markAll->mapToScene(QPointF(0, 0)).x();
+        const qreal columnRight = banner->mapToScene(QPointF(banner->width(), 0)).x();
+        QCOMPARE(banner->mapToScene(QPointF(0, 0)).x(), columnLeft);
+        const QRectF rowArea = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+        for (const QString &name : { QStringLiteral("notificationTitle"), QStringLiteral("notificationBody") }) {
+            QQuickItem *text = findItem(row, name);
+            QVERIFY2(text, qPrintable(name));
+            const QRectF area = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+            QCOMPARE(area.left(), columnLeft);
+            QCOMPARE(area.right(), columnRight);
+        }
+        const QQuickItem *title = findItem(row, QStringLiteral("notificationTitle"));
+        const QQuickItem *body = findItem(row, QStringLiteral("notificationBody"));
+        QCOMPARE(title->mapToScene(QPointF(0, 0)).y() - rowArea.top(), 6.0);
+        QCOMPARE(rowArea.bottom() - body->mapToScene(QPointF(0, body->height())).y(), 6.0);
+    }
+
     void nothingUnreadShowsTheCaughtUpTextAndNoButton()
     {
         SheetWindow w;

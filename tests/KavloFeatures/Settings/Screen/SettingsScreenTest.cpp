@@ -246,6 +246,30 @@ private slots:
         QVERIFY(!fixture.harness.model->profileDraftForm()->profileSaveErrorMessage());
     }
 
+    // A trailing control keeps a spacer of at least 12 from its texts, with the row's spacing of 12
+    // on either side of it: the switches beside their explanations, the photo buttons beside the
+    // picture's caption.
+    void trailingControlsStandClearOfTheirTexts()
+    {
+        SettingsFixture fixture;
+        ScreenWindow screen(*engine, settingsScreen, fixture.state.get(), { 1180, 1100 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        const auto rightOf = [](QQuickItem *item) { return item->mapToScene(QPointF(item->width(), 0)).x(); };
+        const auto leftOf = [](QQuickItem *item) { return item->mapToScene(QPointF(0, 0)).x(); };
+        for (const QString &name : { u"switchCompactsidebar"_s, u"switchPushnotifications"_s }) {
+            auto *toggle = screen.find(name);
+            QVERIFY2(toggle, qPrintable(name));
+            QQuickItem *row = toggle->parentItem();
+            for (const QString &text : { u"toggleRowTitle"_s, u"toggleRowSubtitle"_s }) {
+                auto *label = qobject_cast<QQuickItem *>(ScreenWindow::findIn(row, text));
+                QVERIFY2(label, qPrintable(text));
+                QVERIFY2(rightOf(label) + 36 <= leftOf(toggle) + 0.5, qPrintable(name + u", "_s + text));
+            }
+        }
+        QVERIFY2(rightOf(screen.find(u"avatarCaption"_s)) + 36 <= leftOf(screen.find(u"choosePhoto"_s)) + 0.5,
+            "the photo's caption runs up to its buttons");
+    }
+
     // The switch shows the model's value after every flip, however many: the second flip used to
     // leave it showing the opposite of the sidebar.
     void theCompactSidebarSwitchFollowsEveryFlip()
@@ -509,6 +533,13 @@ private slots:
             QCOMPARE(title->property("text").toString(), typed);
             // The detail cards stand side by side here, so the row is narrower than the name.
             QTRY_VERIFY(wrapsWithin(title, title->parentItem()->parentItem()));
+            // It keeps a spacer of at least 16, with the row's spacing of 16 on either side of it,
+            // before the trailing pill (its text stands 8 inside the pill).
+            auto *trailing = qobject_cast<QQuickItem *>(
+                ScreenWindow::findIn(title->parentItem()->parentItem(), u"summaryRowTrailing"_s));
+            QVERIFY(trailing);
+            QVERIFY(title->mapToScene(QPointF(title->width(), 0)).x() + 48
+                <= trailing->mapToScene(QPointF(0, 0)).x() - 8 + 0.5);
             QQuickItem *pill = screen.find(u"onboardingWorkspacePill"_s);
             auto *pillValue = qobject_cast<QQuickItem *>(ScreenWindow::findIn(pill, u"onboardingPillValue"_s));
             QCOMPARE(pillValue->property("text").toString(), typed);

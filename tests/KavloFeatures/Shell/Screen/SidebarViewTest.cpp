@@ -238,8 +238,9 @@ private slots:
         f.window.grab(QStringLiteral("sidebar-long-workspace-name"));
     }
 
-    // A row shows its count only while it has one, and its title gives the count room: the count
-    // comes and goes as messages arrive and are read.
+    // A row shows its count only while it has one, and its title gives the count room (the row's
+    // spacing of 10 on either side of the spacer before it): the count comes and goes as messages
+    // arrive and are read.
     void aRowShowsItsCountOnlyWhileItHasOne()
     {
         SheetWindow window;
@@ -272,7 +273,7 @@ Item {
             QCOMPARE(countText->property("text").toString(), QString::number(count));
             const QRectF badgeRect = badge->mapRectToScene(QRectF(0, 0, badge->width(), badge->height()));
             const QRectF titleRect = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
-            QVERIFY2(titleRect.right() <= badgeRect.left(), qPrintable(QString::number(count)));
+            QVERIFY2(titleRect.right() + 20 <= badgeRect.left() + 0.5, qPrintable(QString::number(count)));
             QVERIFY(title->property("truncated").toBool());
         }
         row->setProperty("badge", -1);

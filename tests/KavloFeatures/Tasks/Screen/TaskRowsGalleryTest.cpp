@@ -205,6 +205,13 @@ private slots:
         QVERIFY(rectOf(card, u"taskCardTitle"_s).bottom() <= rectOf(card, u"taskCardDetail"_s).top());
         QVERIFY(rectOf(card, u"taskCardDetail"_s).bottom() < rectOf(card, u"taskCardMeta"_s).top());
         QVERIFY(rectOf(row, u"taskRowTitle"_s).bottom() <= rectOf(row, u"taskRowMeta"_s).top());
+        // The row's texts keep a space of 8 at least, with the row's spacing of 16 on either side of
+        // it, before the note at the trailing edge (an empty note leaves them the row).
+        for (const QString &text : { u"taskRowTitle"_s, u"taskRowMeta"_s }) {
+            if (!status.isEmpty())
+                QVERIFY2(
+                    rectOf(row, text).right() + 40 <= rectOf(row, u"taskRowTrailing"_s).left() + 0.5, qPrintable(text));
+        }
 
         // Only the card's detail has a line limit: three lines.
         auto *cardDetail = qobject_cast<QQuickItem *>(ScreenWindow::findIn(card, u"taskCardDetail"_s));

@@ -385,7 +385,8 @@ TasksScreen {
     }
 
     // The inspector's rows set no line limit: a long project or assignee name wraps at the trailing
-    // edge instead of being cut.
+    // edge instead of being cut, keeping a spacer of 8 with the row's spacing of 8 on either side
+    // clear of the title.
     void inspectorRowsWrapLongValues()
     {
         ScreenFixture fixture;
@@ -411,6 +412,7 @@ TasksScreen {
         QVERIFY(row->mapRectToScene(QRectF(0, 0, row->width(), row->height())).contains(drawn));
         auto *title = qobject_cast<QQuickItem *>(ScreenWindow::findIn(row, u"inspectorRowTitle"_s));
         QVERIFY(!title->mapRectToScene(QRectF(0, 0, title->width(), title->height())).intersects(drawn));
+        QVERIFY(title->mapToScene(QPointF(title->width(), 0)).x() + 24 <= drawn.left() + 0.5);
     }
 
     void inspectorEditsInlineAndSaves()
