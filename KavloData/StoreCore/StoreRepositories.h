@@ -53,8 +53,12 @@ class StoreWorkspaceRepository : public WorkspaceRepository, private detail::Sto
 public:
     using detail::StoreHolder<Store>::StoreHolder;
 
-    QCoro::Task<QList<Workspace>> workspaces(QUuid userID) override { co_return this->m_store->workspaces(userID); }
-    QCoro::Task<QList<WorkspaceMembership>> memberships(QUuid userID) override
+    // The reads answer at once, before a stop could reach them.
+    QCoro::Task<QList<Workspace>> workspaces(QUuid userID, std::stop_token = {}) override
+    {
+        co_return this->m_store->workspaces(userID);
+    }
+    QCoro::Task<QList<WorkspaceMembership>> memberships(QUuid userID, std::stop_token = {}) override
     {
         co_return this->m_store->memberships(userID);
     }

@@ -14,16 +14,17 @@ SupabaseWorkspaceRepository::SupabaseWorkspaceRepository(std::shared_ptr<Supabas
 {
 }
 
-QCoro::Task<QList<Workspace>> SupabaseWorkspaceRepository::workspaces(QUuid userID)
+QCoro::Task<QList<Workspace>> SupabaseWorkspaceRepository::workspaces(QUuid userID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseWorkspaceClient> client = m_client;
-    co_return co_await client->workspaces(userID);
+    co_return co_await client->workspaces(userID, std::move(stopToken));
 }
 
-QCoro::Task<QList<WorkspaceMembership>> SupabaseWorkspaceRepository::memberships(QUuid userID)
+QCoro::Task<QList<WorkspaceMembership>> SupabaseWorkspaceRepository::memberships(
+    QUuid userID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseWorkspaceClient> client = m_client;
-    co_return co_await client->memberships(userID);
+    co_return co_await client->memberships(userID, std::move(stopToken));
 }
 
 QCoro::Task<QList<UserProfile>> SupabaseWorkspaceRepository::members(QUuid workspaceID)

@@ -100,7 +100,10 @@ QCoro::Task<WorkspaceSnapshot> primarySnapshot(
         snapshot->messagesByConversation = messagesOf(pages);
         snapshot->paginationByConversation = conversationPaginationMap(pages);
     });
-    QCoro::Task<void> all = runTaskGroup<void>(fetches.size(), std::move(fetches));
+    // Every fetch at once. (The count is read before the vector is handed on: a call's arguments
+    // may be evaluated in any order.)
+    const std::size_t fetchCount = fetches.size();
+    QCoro::Task<void> all = runTaskGroup<void>(fetchCount, std::move(fetches));
     co_await std::move(all);
     co_return WorkspaceSnapshot(*snapshot);
 }
@@ -134,7 +137,10 @@ QCoro::Task<WorkspaceSnapshot> fullSnapshot(KavloServiceContainer services, QUui
     fetches.push_back([services, workspaceID, snapshot](std::stop_token) -> QCoro::Task<void> {
         snapshot->searchResults = co_await services.searchRepository()->recent(workspaceID);
     });
-    QCoro::Task<void> all = runTaskGroup<void>(fetches.size(), std::move(fetches));
+    // Every fetch at once. (The count is read before the vector is handed on: a call's arguments
+    // may be evaluated in any order.)
+    const std::size_t fetchCount = fetches.size();
+    QCoro::Task<void> all = runTaskGroup<void>(fetchCount, std::move(fetches));
     co_await std::move(all);
     co_return WorkspaceSnapshot(*snapshot);
 }

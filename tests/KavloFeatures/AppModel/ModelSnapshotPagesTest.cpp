@@ -70,6 +70,37 @@ private slots:
         QCOMPARE(model.chat().conversations()->conversations(), before);
     }
 
+    // A snapshot's reads go out together: while the members are still on their way, the
+    // conversations have come and their first pages are asked for, in the full load as in the
+    // fast first one.
+    void aSnapshotsReadsRunSideBySide_data()
+    {
+        QTest::addColumn<bool>("deferHeavyHydration");
+        QTest::newRow("full") << false;
+        QTest::newRow("primary") << true;
+    }
+
+    void aSnapshotsReadsRunSideBySide()
+    {
+        QFETCH(bool, deferHeavyHydration);
+        ModelHarness harness;
+        const auto held = holdPages(harness);
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        model.setSelection(SidebarSelection::conversation(Seed::engineeringConversationID));
+        held->pageRequests.clear();
+        harness.workspaces->holds.held.insert(QStringLiteral("workspaceMembers"));
+
+        const auto reload = observe(model.loadWorkspace(Seed::kavloWorkspaceID, false, deferHeavyHydration));
+        runPendingTurns();
+        QCOMPARE(harness.workspaces->holds.waiting(), 1);
+        QVERIFY(!held->pageRequests.isEmpty());
+        QVERIFY(!reload->finished);
+        harness.workspaces->holds.next(QStringLiteral("workspaceMembers"))->open({});
+        runPendingTurns();
+        QCOMPARE(reload->value, std::optional(true));
+    }
+
     void aPrimarySnapshotLoadsOnlyTheSelectedConversationsPage_data()
     {
         QTest::addColumn<bool>("conversationSelected");

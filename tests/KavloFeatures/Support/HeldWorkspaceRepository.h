@@ -9,7 +9,8 @@
 namespace kavlo::test {
 
 // "workspaces", "memberships", "workspaceMembers" and "joinWorkspace" pass `holds` before they
-// reach the wrapped repository; everything else goes straight through.
+// reach the wrapped repository; everything else goes straight through. A held read whose caller
+// stops it ends with CancellationError, as a live request would.
 class HeldWorkspaceRepository final : public WorkspaceRepository {
 public:
     explicit HeldWorkspaceRepository(std::shared_ptr<WorkspaceRepository> inner)
@@ -23,17 +24,17 @@ public:
     int joinCalls = 0;
     QString lastJoinToken;
 
-    QCoro::Task<QList<Workspace>> workspaces(QUuid userID) override
+    QCoro::Task<QList<Workspace>> workspaces(QUuid userID, std::stop_token stopToken = {}) override
     {
-        co_await holds.pass(QStringLiteral("workspaces"));
+        co_await holds.pass(QStringLiteral("workspaces"), stopToken);
         if (answerNoWorkspaces)
             co_return QList<Workspace>();
-        co_return co_await m_inner->workspaces(userID);
+        co_return co_await m_inner->workspaces(userID, stopToken);
     }
-    QCoro::Task<QList<WorkspaceMembership>> memberships(QUuid userID) override
+    QCoro::Task<QList<WorkspaceMembership>> memberships(QUuid userID, std::stop_token stopToken = {}) override
     {
-        co_await holds.pass(QStringLiteral("memberships"));
-        co_return co_await m_inner->memberships(userID);
+        co_await holds.pass(QStringLiteral("memberships"), stopToken);
+        co_return co_await m_inner->memberships(userID, stopToken);
     }
     QCoro::Task<QList<UserProfile>> members(QUuid workspaceID) override { return m_inner->members(workspaceID); }
     QCoro::Task<QList<WorkspaceMember>> workspaceMembers(QUuid workspaceID) override

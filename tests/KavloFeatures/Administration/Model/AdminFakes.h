@@ -40,8 +40,11 @@ public:
 // HeldWorkspaceRepository, which holds only the calls a test names and forwards the rest).
 class HandAnsweredWorkspaceRepository final : public WorkspaceRepository {
 public:
-    QCoro::Task<QList<Workspace>> workspaces(QUuid) override { co_return co_await workspaceLists.hold()->wait(); }
-    QCoro::Task<QList<WorkspaceMembership>> memberships(QUuid) override
+    QCoro::Task<QList<Workspace>> workspaces(QUuid, std::stop_token) override
+    {
+        co_return co_await workspaceLists.hold()->wait();
+    }
+    QCoro::Task<QList<WorkspaceMembership>> memberships(QUuid, std::stop_token) override
     {
         co_return co_await membershipLists.hold()->wait();
     }
