@@ -147,11 +147,6 @@ QHash<QUuid, UserProfile> KavloAppModelShellContext::membersByID() const
     return m_model.workspaceAdministration()->membersByID();
 }
 
-QList<Task> KavloAppModelShellContext::tasks() const
-{
-    return m_model.tasksController()->tasks();
-}
-
 QList<Project> KavloAppModelShellContext::projects() const
 {
     return m_model.tasksController()->projects();
