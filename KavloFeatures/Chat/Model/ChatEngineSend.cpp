@@ -341,7 +341,7 @@ void ChatEngine::appendPendingMessage(const Message &message, const MessageDraft
     m_sendProgress.insert(message.id(), progress);
     setDeliveryState(message.id(), MessageDeliveryState::sending());
     markConversationDirty(cid);
-    m_messagesByConversation[cid].upsert(message);
+    m_messagesByConversation[cid].upsertUnsent(message);
     noteMessagesChanged(cid);
     integrateSentMessage(message, cid, true);
 }
@@ -1132,7 +1132,7 @@ void ChatEngine::restoreLocalRow(const QUuid &localMessageID)
         return;
     const Message row = progress->localRow;
     const QUuid cid = row.conversationID();
-    m_messagesByConversation[cid].upsert(row);
+    m_messagesByConversation[cid].upsertUnsent(row);
     noteMessagesChanged(cid);
     markConversationDirty(cid);
     if (row.parentMessageID) {
