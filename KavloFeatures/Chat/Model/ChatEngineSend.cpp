@@ -4,6 +4,7 @@
 #include "KavloCore/Async/AsyncStream.h"
 #include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Foundation/CanonicalText.h"
+#include "KavloCore/Foundation/FailureDescription.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Services/ConversationRepository.h"
 #include "KavloCore/Services/RequestNotSentError.h"
@@ -542,7 +543,7 @@ void ChatEngine::handleSendFailure(const QUuid &localMessageID, const std::excep
         handleConversationAccessDenied(cid, true);
         return;
     }
-    const QString description = errorDescription(error);
+    const QString description = failureDescription(error, QString());
     if (const auto progress = m_sendProgress.find(localMessageID); progress != m_sendProgress.end()) {
         // An attempt that got no answer to read may have been stored after all: its copy, should
         // it show up, is its outcome (claimStoredCopies). A refusal says nothing of the attempts

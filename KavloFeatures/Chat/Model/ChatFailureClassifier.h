@@ -12,12 +12,10 @@
 
 namespace kavlo {
 
-// Failures are classified by their user-facing text, never by their type: the backends word the
-// same refusal through different error types, and the text is what they agree on.
-
-//! The user-facing description of any error: a `KavloError`'s description, another exception's
-//! `what()`, or the empty text.
-[[nodiscard]] QString errorDescription(const std::exception_ptr &error);
+// A refusal (lost access, a refused read mark) is classified by the failure's user-facing text
+// (`failureDescription`), not by its type: the backends word the same refusal through different
+// error types, and the text is what they agree on. Whether a send's outcome is unknown goes by type
+// and status instead (see isSendOutcomeUnknown), since transport failures share their wording.
 
 //! The description, trimmed and lower-cased, names one of "row-level security policy",
 //! "permission denied", "forbidden" or "not authorized".

@@ -6,6 +6,7 @@
 #include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Async/Clock.h"
 #include "KavloCore/Async/TaskHandle.h"
+#include "KavloCore/Foundation/FailureDescription.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Telemetry/KavloErrorIdentity.h"
 #include "KavloFeatures/Chat/Model/ChatEngineErrors.h"
@@ -128,7 +129,8 @@ private:
         if (shouldNotifyUser) {
             pause(workspaceID, error);
             m_host.showToast(ToastState::after(m_toastTitle,
-                errorDescription(error) + QStringLiteral(" Reconnecting..."), m_toastSymbol, std::chrono::seconds(6)));
+                failureDescription(error, QString()) + QStringLiteral(" Reconnecting..."), m_toastSymbol,
+                std::chrono::seconds(6)));
         }
         std::exchange(m_resubscribeTask, {}).cancel();
         const auto delay = m_resubscribeDelay;
@@ -139,7 +141,7 @@ private:
 
     void pause(const QUuid &workspaceID, const std::exception_ptr &error)
     {
-        QString detail = errorDescription(error).trimmed();
+        QString detail = failureDescription(error, QString()).trimmed();
         if (detail.isEmpty())
             detail = QStringLiteral("Connection interrupted.");
         const KavloErrorIdentity identity = errorIdentity(error);
