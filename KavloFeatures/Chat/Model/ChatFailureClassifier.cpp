@@ -89,19 +89,6 @@ bool isSendOutcomeUnknown(const std::exception_ptr &error)
     }
 }
 
-QString liveUpdatesReasonCode(bool cancelled, const QString &domain, qint64 code)
-{
-    if (cancelled)
-        return QStringLiteral("cancelled");
-    QString text = domain.toLower();
-    text.replace(QLatin1Char('.'), QLatin1Char('_'));
-    text.replace(QLatin1Char('-'), QLatin1Char('_'));
-    text.replace(QLatin1Char(' '), QLatin1Char('_'));
-    if (text.isEmpty())
-        return QStringLiteral("unknown_error");
-    return text + QLatin1Char('_') + QString::number(code);
-}
-
 QString notificationReadStateSyncKey(const SearchResultDestination &destination, const QUuid &workspaceID)
 {
     const QString workspace = lowercaseUUIDString(workspaceID);

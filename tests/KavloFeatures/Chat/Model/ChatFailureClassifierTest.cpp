@@ -7,6 +7,7 @@
 #include "KavloFeatures/Chat/Model/ChatEngineErrors.h"
 #include "KavloFeatures/Chat/Model/ChatRenderedMessageDayGroup.h"
 #include "KavloFeatures/Chat/Model/ConversationPaginationState.h"
+#include "KavloFeatures/Shared/LiveUpdatesStream.h"
 #include "tests/KavloFeatures/Chat/Model/ChatTestSupport.h"
 #include "tests/support/ChatDataCallFixture.h"
 #include "tests/support/KavloTest.h"

@@ -9,10 +9,8 @@
 #include "KavloCore/Foundation/FailureDescription.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Telemetry/KavloErrorIdentity.h"
-#include "KavloFeatures/Chat/Model/ChatEngineErrors.h"
-#include "KavloFeatures/Chat/Model/ChatFailureClassifier.h"
-#include "KavloFeatures/Chat/Model/LiveUpdatesStream.h"
 #include "KavloFeatures/Shared/LiveUpdatesHost.h"
+#include "KavloFeatures/Shared/LiveUpdatesStream.h"
 
 #include <QPointer>
 
