@@ -38,7 +38,7 @@ public:
     //! The profiles of the workspace's members.
     virtual QCoro::Task<QList<UserProfile>> members(QUuid workspaceID) = 0;
     //! The members with their roles. Default: "Workspace member role resolution" is unsupported.
-    virtual QCoro::Task<QList<WorkspaceMember>> workspaceMembers(QUuid workspaceID);
+    virtual QCoro::Task<QList<WorkspaceMember>> workspaceMembers(QUuid workspaceID, std::stop_token stopToken = {});
     //! The workspace's current invite token; absent when there is none.
     virtual QCoro::Task<std::optional<QString>> inviteToken(QUuid workspaceID) = 0;
     //! The member with the new role. Default: "Workspace member role updates" is unsupported.

@@ -66,7 +66,7 @@ public:
     {
         co_return this->m_store->members(workspaceID);
     }
-    QCoro::Task<QList<WorkspaceMember>> workspaceMembers(QUuid workspaceID) override
+    QCoro::Task<QList<WorkspaceMember>> workspaceMembers(QUuid workspaceID, std::stop_token = {}) override
     {
         co_return this->m_store->workspaceMembers(workspaceID);
     }
@@ -117,7 +117,7 @@ class StoreConversationRepository : public ConversationRepository, private detai
 public:
     using detail::StoreHolder<Store>::StoreHolder;
 
-    QCoro::Task<QList<Conversation>> conversations(QUuid workspaceID) override
+    QCoro::Task<QList<Conversation>> conversations(QUuid workspaceID, std::stop_token = {}) override
     {
         co_return this->m_store->conversations(workspaceID);
     }
@@ -149,7 +149,8 @@ public:
     {
         co_return this->m_store->messages(conversationID);
     }
-    QCoro::Task<MessagePage> messagesPage(QUuid conversationID, std::optional<Timestamp> before, int limit) override
+    QCoro::Task<MessagePage> messagesPage(
+        QUuid conversationID, std::optional<Timestamp> before, int limit, std::stop_token = {}) override
     {
         co_return this->m_store->messagesPage(conversationID, before, limit);
     }

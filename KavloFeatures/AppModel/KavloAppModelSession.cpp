@@ -99,11 +99,15 @@ QCoro::Task<void> KavloAppModel::bootstrap()
     const std::shared_ptr<WorkspaceRepository> repository = m_services.workspaceRepository();
     const QUuid userUUID = user.id();
     std::vector<TaskGroupChild<void>> fetches;
+    // Each read is started outside its co_await: g++ 12 can destroy a by-value argument of a call
+    // inside a co_await expression twice, releasing the stop token's state early.
     fetches.push_back([repository, userUUID, fetched](std::stop_token stop) -> QCoro::Task<void> {
-        fetched->workspaces = co_await repository->workspaces(userUUID, stop);
+        QCoro::Task<QList<Workspace>> reading = repository->workspaces(userUUID, stop);
+        fetched->workspaces = co_await std::move(reading);
     });
     fetches.push_back([repository, userUUID, fetched](std::stop_token stop) -> QCoro::Task<void> {
-        fetched->memberships = co_await repository->memberships(userUUID, stop);
+        QCoro::Task<QList<WorkspaceMembership>> reading = repository->memberships(userUUID, stop);
+        fetched->memberships = co_await std::move(reading);
     });
     const std::size_t fetchCount = fetches.size(); // read before the vector is handed on
     try {

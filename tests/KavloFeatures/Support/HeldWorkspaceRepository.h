@@ -26,21 +26,27 @@ public:
 
     QCoro::Task<QList<Workspace>> workspaces(QUuid userID, std::stop_token stopToken = {}) override
     {
-        co_await holds.pass(QStringLiteral("workspaces"), stopToken);
+        QCoro::Task<void> passing = holds.pass(QStringLiteral("workspaces"), stopToken);
+        co_await std::move(passing);
         if (answerNoWorkspaces)
             co_return QList<Workspace>();
-        co_return co_await m_inner->workspaces(userID, stopToken);
+        QCoro::Task<QList<Workspace>> reading = m_inner->workspaces(userID, stopToken);
+        co_return co_await std::move(reading);
     }
     QCoro::Task<QList<WorkspaceMembership>> memberships(QUuid userID, std::stop_token stopToken = {}) override
     {
-        co_await holds.pass(QStringLiteral("memberships"), stopToken);
-        co_return co_await m_inner->memberships(userID, stopToken);
+        QCoro::Task<void> passing = holds.pass(QStringLiteral("memberships"), stopToken);
+        co_await std::move(passing);
+        QCoro::Task<QList<WorkspaceMembership>> reading = m_inner->memberships(userID, stopToken);
+        co_return co_await std::move(reading);
     }
     QCoro::Task<QList<UserProfile>> members(QUuid workspaceID) override { return m_inner->members(workspaceID); }
-    QCoro::Task<QList<WorkspaceMember>> workspaceMembers(QUuid workspaceID) override
+    QCoro::Task<QList<WorkspaceMember>> workspaceMembers(QUuid workspaceID, std::stop_token stopToken = {}) override
     {
-        co_await holds.pass(QStringLiteral("workspaceMembers"));
-        co_return co_await m_inner->workspaceMembers(workspaceID);
+        QCoro::Task<void> passing = holds.pass(QStringLiteral("workspaceMembers"), stopToken);
+        co_await std::move(passing);
+        QCoro::Task<QList<WorkspaceMember>> reading = m_inner->workspaceMembers(workspaceID, std::move(stopToken));
+        co_return co_await std::move(reading);
     }
     QCoro::Task<std::optional<QString>> inviteToken(QUuid workspaceID) override
     {

@@ -49,7 +49,7 @@ public:
         co_return co_await membershipLists.hold()->wait();
     }
     QCoro::Task<QList<UserProfile>> members(QUuid) override { co_return QList<UserProfile>(); }
-    QCoro::Task<QList<WorkspaceMember>> workspaceMembers(QUuid workspaceID) override
+    QCoro::Task<QList<WorkspaceMember>> workspaceMembers(QUuid workspaceID, std::stop_token = {}) override
     {
         memberRequests.append(workspaceID);
         co_return co_await memberLists.hold()->wait();
