@@ -19,6 +19,7 @@ public:
     DecodingError(Kind kind, QStringList codingPath, QString debugDescription);
 
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }
+    [[nodiscard]] int caseCode() const noexcept override { return int(m_kind); }
     [[nodiscard]] const QStringList &codingPath() const noexcept { return m_codingPath; }
     [[nodiscard]] const QString &debugDescription() const noexcept { return m_debugDescription; }
 

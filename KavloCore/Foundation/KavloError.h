@@ -21,6 +21,10 @@ public:
 
     [[nodiscard]] const QString &description() const noexcept { return m_description; }
     [[nodiscard]] const char *what() const noexcept override { return m_utf8.constData(); }
+    //! The number reports name this error's case by (see KavloErrorIdentity): a type of several
+    //! cases gives the position of its `kind()` among them, or another fixed number per case; a
+    //! type of one case keeps this 0.
+    [[nodiscard]] virtual int caseCode() const noexcept { return 0; }
 
 private:
     QString m_description;

@@ -15,6 +15,7 @@ public:
     [[nodiscard]] static AuthServiceError emailConfirmationRequired(QString email);
 
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }
+    [[nodiscard]] int caseCode() const noexcept override { return int(m_kind); }
     //! The address that still needs confirming.
     [[nodiscard]] const QString &email() const noexcept { return m_email; }
 

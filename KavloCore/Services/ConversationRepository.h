@@ -32,7 +32,7 @@ public:
 
     //! The workspace's channels and direct messages that are not archived and that the signed-in
     //! user can see.
-    virtual QCoro::Task<QList<Conversation>> conversations(QUuid workspaceID) = 0;
+    virtual QCoro::Task<QList<Conversation>> conversations(QUuid workspaceID, std::stop_token stopToken = {}) = 0;
     //! The workspace's archived channels. Default: the empty list, whatever the workspace.
     virtual QCoro::Task<QList<Conversation>> archivedChannels(QUuid workspaceID);
     virtual QCoro::Task<Conversation> createChannel(QUuid workspaceID, ChannelDraft draft) = 0;
@@ -55,7 +55,9 @@ public:
     virtual QCoro::Task<std::optional<Message>> sourceLookupMessage(QUuid conversationID, QUuid id);
     //! Up to `limit` top-level messages created before `before` (the newest page when absent),
     //! with the has-more flag and the cursor of the next older page.
-    virtual QCoro::Task<MessagePage> messagesPage(QUuid conversationID, std::optional<Timestamp> before, int limit) = 0;
+    virtual QCoro::Task<MessagePage> messagesPage(
+        QUuid conversationID, std::optional<Timestamp> before, int limit, std::stop_token stopToken = {})
+        = 0;
     //! The same paging over the replies to `rootMessageID`. Default: "Thread message pagination"
     //! is unsupported.
     virtual QCoro::Task<MessagePage> threadMessagesPage(

@@ -18,7 +18,7 @@ public:
     virtual ~NotificationRepository() = default;
     Q_DISABLE_COPY_MOVE(NotificationRepository)
 
-    virtual QCoro::Task<QList<NotificationItem>> notifications(QUuid workspaceID) = 0;
+    virtual QCoro::Task<QList<NotificationItem>> notifications(QUuid workspaceID, std::stop_token stopToken = {}) = 0;
     //! Every notification of the workspace counts as read.
     virtual QCoro::Task<> markAllRead(QUuid workspaceID) = 0;
     //! The workspace's notification changes in the order the backend emits them. Returns at once

@@ -17,6 +17,7 @@ public:
     [[nodiscard]] static RepositoryOperationUnsupportedError unsupportedOperation(QString operation);
 
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }
+    [[nodiscard]] int caseCode() const noexcept override { return int(m_kind); }
     //! The operation's name, e.g. "Workspace archiving".
     [[nodiscard]] const QString &operation() const noexcept { return m_operation; }
 

@@ -18,7 +18,7 @@ public:
     Q_DISABLE_COPY_MOVE(SearchRepository)
 
     //! What the search shows before anything is typed.
-    virtual QCoro::Task<QList<SearchResult>> recent(QUuid workspaceID) = 0;
+    virtual QCoro::Task<QList<SearchResult>> recent(QUuid workspaceID, std::stop_token stopToken = {}) = 0;
     //! The results for `query` as typed, in the order to show.
     virtual QCoro::Task<QList<SearchResult>> search(QString query, QUuid workspaceID) = 0;
 };

@@ -32,7 +32,7 @@ public:
     virtual ~TaskRepository() = default;
     Q_DISABLE_COPY_MOVE(TaskRepository)
 
-    virtual QCoro::Task<QList<Project>> projects(QUuid workspaceID) = 0;
+    virtual QCoro::Task<QList<Project>> projects(QUuid workspaceID, std::stop_token stopToken = {}) = 0;
     //! The new project. Default: "Project creation" is unsupported.
     virtual QCoro::Task<Project> createProject(QUuid workspaceID, ProjectDraft draft);
     //! The project as changed. Default: "Project updates" is unsupported.
@@ -40,7 +40,7 @@ public:
     //! Default: "Project deletion" is unsupported.
     virtual QCoro::Task<> deleteProject(QUuid projectID, QUuid workspaceID);
     //! The workspace's tasks, each with its subtasks.
-    virtual QCoro::Task<QList<Task>> tasks(QUuid workspaceID) = 0;
+    virtual QCoro::Task<QList<Task>> tasks(QUuid workspaceID, std::stop_token stopToken = {}) = 0;
     //! Stores the changed task, whole; returns it as stored.
     virtual QCoro::Task<Task> update(Task task) = 0;
     //! The new task.

@@ -6,7 +6,7 @@ namespace kavlo {
 
 using detail::unsupportedOperation;
 
-QCoro::Task<QList<WorkspaceMember>> WorkspaceRepository::workspaceMembers(QUuid)
+QCoro::Task<QList<WorkspaceMember>> WorkspaceRepository::workspaceMembers(QUuid, std::stop_token)
 {
     co_return unsupportedOperation<QList<WorkspaceMember>>(QStringLiteral("Workspace member role resolution"));
 }

@@ -16,6 +16,7 @@
 #include <QtGlobal>
 
 #include <optional>
+#include <stop_token>
 
 namespace kavlo {
 
@@ -29,13 +30,15 @@ public:
     virtual ~WorkspaceRepository() = default;
     Q_DISABLE_COPY_MOVE(WorkspaceRepository)
 
-    //! The workspaces the user belongs to.
-    virtual QCoro::Task<QList<Workspace>> workspaces(QUuid userID) = 0;
-    virtual QCoro::Task<QList<WorkspaceMembership>> memberships(QUuid userID) = 0;
+    //! The workspaces the user belongs to. A stop request abandons the read: the request is
+    //! aborted and the call ends with CancellationError.
+    virtual QCoro::Task<QList<Workspace>> workspaces(QUuid userID, std::stop_token stopToken = {}) = 0;
+    //! The user's memberships; a stop request abandons the read as above.
+    virtual QCoro::Task<QList<WorkspaceMembership>> memberships(QUuid userID, std::stop_token stopToken = {}) = 0;
     //! The profiles of the workspace's members.
     virtual QCoro::Task<QList<UserProfile>> members(QUuid workspaceID) = 0;
     //! The members with their roles. Default: "Workspace member role resolution" is unsupported.
-    virtual QCoro::Task<QList<WorkspaceMember>> workspaceMembers(QUuid workspaceID);
+    virtual QCoro::Task<QList<WorkspaceMember>> workspaceMembers(QUuid workspaceID, std::stop_token stopToken = {});
     //! The workspace's current invite token; absent when there is none.
     virtual QCoro::Task<std::optional<QString>> inviteToken(QUuid workspaceID) = 0;
     //! The member with the new role. Default: "Workspace member role updates" is unsupported.

@@ -4,7 +4,7 @@
 
 namespace kavlo {
 
-QCoro::Task<QList<NotificationItem>> ScaffoldNotificationRepository::notifications(QUuid)
+QCoro::Task<QList<NotificationItem>> ScaffoldNotificationRepository::notifications(QUuid, std::stop_token)
 {
     co_return QList<NotificationItem>();
 }

@@ -10,7 +10,7 @@ public:
     ScaffoldNotificationRepository() = default;
 
     //! Empty.
-    QCoro::Task<QList<NotificationItem>> notifications(QUuid workspaceID) override;
+    QCoro::Task<QList<NotificationItem>> notifications(QUuid workspaceID, std::stop_token stopToken = {}) override;
     //! Does nothing and succeeds.
     QCoro::Task<> markAllRead(QUuid workspaceID) override;
     //! A stream that reports nothing and stays open until its consumer drops it.

@@ -2,7 +2,7 @@
 
 namespace kavlo {
 
-QCoro::Task<QList<SearchResult>> ScaffoldSearchRepository::recent(QUuid)
+QCoro::Task<QList<SearchResult>> ScaffoldSearchRepository::recent(QUuid, std::stop_token)
 {
     co_return QList<SearchResult>();
 }

@@ -10,7 +10,7 @@ public:
     ScaffoldSearchRepository() = default;
 
     //! Empty.
-    QCoro::Task<QList<SearchResult>> recent(QUuid workspaceID) override;
+    QCoro::Task<QList<SearchResult>> recent(QUuid workspaceID, std::stop_token stopToken = {}) override;
     //! Empty, whatever the query.
     QCoro::Task<QList<SearchResult>> search(QString query, QUuid workspaceID) override;
 };

@@ -22,7 +22,7 @@ ScaffoldTaskRepository::ScaffoldTaskRepository(std::shared_ptr<LiveScaffoldWorks
     Q_ASSERT(m_store);
 }
 
-QCoro::Task<QList<Project>> ScaffoldTaskRepository::projects(QUuid workspaceID)
+QCoro::Task<QList<Project>> ScaffoldTaskRepository::projects(QUuid workspaceID, std::stop_token)
 {
     co_return m_store->projects(workspaceID);
 }
@@ -42,7 +42,7 @@ QCoro::Task<> ScaffoldTaskRepository::deleteProject(QUuid, QUuid)
     co_return scaffoldUnavailable(projectManagementNotConnected);
 }
 
-QCoro::Task<QList<Task>> ScaffoldTaskRepository::tasks(QUuid)
+QCoro::Task<QList<Task>> ScaffoldTaskRepository::tasks(QUuid, std::stop_token)
 {
     co_return QList<Task>();
 }

@@ -17,13 +17,13 @@ public:
     explicit ScaffoldTaskRepository(std::shared_ptr<LiveScaffoldWorkspaceStore> store);
 
     //! The store's project list (and its refusal of a workspace the user does not belong to).
-    QCoro::Task<QList<Project>> projects(QUuid workspaceID) override;
+    QCoro::Task<QList<Project>> projects(QUuid workspaceID, std::stop_token stopToken = {}) override;
     //! "Project management is not connected in the live scaffold yet." (all three)
     QCoro::Task<Project> createProject(QUuid workspaceID, ProjectDraft draft) override;
     QCoro::Task<Project> updateProject(QUuid projectID, QUuid workspaceID, ProjectDraft draft) override;
     QCoro::Task<> deleteProject(QUuid projectID, QUuid workspaceID) override;
     //! Empty for any workspace, without an access check.
-    QCoro::Task<QList<Task>> tasks(QUuid workspaceID) override;
+    QCoro::Task<QList<Task>> tasks(QUuid workspaceID, std::stop_token stopToken = {}) override;
     //! "Task persistence is not connected in the live scaffold yet."
     QCoro::Task<Task> update(Task task) override;
     //! "Task creation is not connected in the live scaffold yet."

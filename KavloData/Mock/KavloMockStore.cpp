@@ -54,7 +54,7 @@ KavloMockStore::Contents KavloMockStore::snapshot() const
     contents.inviteTokensByWorkspace = m_inviteTokensByWorkspace;
     contents.conversationsByWorkspace = m_conversationsByWorkspace;
     for (auto it = m_messagesByConversation.cbegin(); it != m_messagesByConversation.cend(); ++it)
-        contents.messagesByConversation.insert(it.key(), it->records);
+        contents.messagesByConversation.insert(it.key(), it->records());
     contents.projectsByWorkspace = m_projectsByWorkspace;
     contents.tasksByWorkspace = m_tasksByWorkspace;
     contents.taskAttachmentsByTaskID = m_taskAttachmentsByTaskID;

@@ -34,6 +34,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <deque>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -237,14 +238,35 @@ private:
         }
     };
 
-    // The messages of one conversation. `records` is the arrival order and never shrinks or
-    // reorders, so a position in it is a stable handle. The index vectors hold positions ordered
-    // by (createdAt, arrival): equal times keep arrival order, as a stable sort would.
+    // The messages of one conversation. The records (`at`, `size`) are the arrival order and never
+    // shrink or reorder, so a position in them is a stable handle. The index vectors hold positions
+    // ordered by (createdAt, arrival): equal times keep arrival order, as a stable sort would.
+    //
+    // The records are the seeded list, adopted as it came, followed by the messages stored since.
+    // The seeded list is never grown: it is sized to its history, and growing it would move every
+    // message it holds on the first send. The later ones sit in a deque, which never moves what it
+    // holds, so a send costs the same whatever the history.
     struct MessageLog {
-        QList<Message> records;
-        std::vector<qsizetype> timeline; // every message
-        std::vector<qsizetype> roots; // messages without a parent
-        QHash<QUuid, std::vector<qsizetype>> repliesByRoot; // by parent id
+        QList<Message> seeded;
+        std::deque<Message> added;
+
+        [[nodiscard]] qsizetype size() const { return seeded.size() + qsizetype(added.size()); }
+        [[nodiscard]] const Message &at(qsizetype position) const
+        {
+            return position < seeded.size() ? seeded.at(position) : added[std::size_t(position - seeded.size())];
+        }
+        [[nodiscard]] Message &at(qsizetype position)
+        {
+            return position < seeded.size() ? seeded[position] : added[std::size_t(position - seeded.size())];
+        }
+        //! Every record, in arrival order.
+        [[nodiscard]] QList<Message> records() const;
+        // Vectors, which a page's binary search reads fastest; seeding leaves them room to grow
+        // (see adopt), and later they grow by doubling.
+        using PositionIndex = std::vector<qsizetype>;
+        PositionIndex timeline; // every message
+        PositionIndex roots; // messages without a parent
+        QHash<QUuid, PositionIndex> repliesByRoot; // by parent id
         QHash<QUuid, qsizetype> firstPositionByID;
 
         void append(Message message);
@@ -252,9 +274,8 @@ private:
         void adopt(QList<Message> messages);
         //! Files the record at `position` in the indexes.
         void index(qsizetype position);
-        void insertOrdered(std::vector<qsizetype> &index, qsizetype position) const;
-        [[nodiscard]] MessagePage page(
-            const std::vector<qsizetype> &index, std::optional<Timestamp> before, int limit) const;
+        void insertOrdered(PositionIndex &index, qsizetype position) const;
+        [[nodiscard]] MessagePage page(const PositionIndex &index, std::optional<Timestamp> before, int limit) const;
     };
 
     // Where a conversation is stored: its workspace's list and its position there.

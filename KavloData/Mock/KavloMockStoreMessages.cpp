@@ -19,26 +19,38 @@ using detail::typingIndicationLifetime;
 
 void KavloMockStore::MessageLog::append(Message message)
 {
-    records.append(std::move(message));
-    index(records.size() - 1);
+    added.push_back(std::move(message));
+    index(size() - 1);
 }
 
 void KavloMockStore::MessageLog::adopt(QList<Message> messages)
 {
-    Q_ASSERT(records.isEmpty());
-    records = std::move(messages);
-    // Sized once: growing by doubling would hold two copies of each index for a moment.
-    timeline.reserve(std::size_t(records.size()));
-    roots.reserve(std::size_t(std::count_if(
-        records.cbegin(), records.cend(), [](const Message &message) { return !message.parentMessageID; })));
-    firstPositionByID.reserve(records.size());
-    for (qsizetype position = 0; position < records.size(); ++position)
+    Q_ASSERT(size() == 0);
+    seeded = std::move(messages);
+    // Sized once: growing by doubling would hold two copies of each index for a moment. Each gets
+    // room for the sends to come besides the history, so the first sends after seeding do not
+    // copy an index as long as the history (the id index's buckets always leave that room).
+    const auto room = [](std::size_t count) { return count + std::max<std::size_t>(count / 8, 256); };
+    timeline.reserve(room(std::size_t(seeded.size())));
+    roots.reserve(room(std::size_t(std::count_if(
+        seeded.cbegin(), seeded.cend(), [](const Message &message) { return !message.parentMessageID; }))));
+    firstPositionByID.reserve(seeded.size());
+    for (qsizetype position = 0; position < seeded.size(); ++position)
         index(position);
+}
+
+QList<Message> KavloMockStore::MessageLog::records() const
+{
+    QList<Message> all;
+    all.reserve(size());
+    all.append(seeded);
+    all.append(QList<Message>(added.cbegin(), added.cend()));
+    return all;
 }
 
 void KavloMockStore::MessageLog::index(qsizetype position)
 {
-    const Message &stored = records.at(position);
+    const Message &stored = at(position);
     if (!firstPositionByID.contains(stored.id()))
         firstPositionByID.insert(stored.id(), position);
     insertOrdered(timeline, position);
@@ -48,20 +60,25 @@ void KavloMockStore::MessageLog::index(qsizetype position)
         insertOrdered(roots, position);
 }
 
-void KavloMockStore::MessageLog::insertOrdered(std::vector<qsizetype> &index, qsizetype position) const
+void KavloMockStore::MessageLog::insertOrdered(PositionIndex &index, qsizetype position) const
 {
     // The newest arrival goes after every message of the same time, so equal times keep arrival
-    // order. Messages arrive in time order, so this is an append in all but odd cases.
-    const Timestamp createdAt = records.at(position).createdAt;
-    const auto at = std::upper_bound(index.begin(), index.end(), createdAt,
-        [this](Timestamp time, qsizetype other) { return time < records.at(other).createdAt; });
-    index.insert(at, position);
+    // order. Messages arrive in time order, so this is an append in all but odd cases: the last
+    // entry is looked at first, and only an older arrival searches.
+    const Timestamp createdAt = at(position).createdAt;
+    if (index.empty() || !(createdAt < at(index.back()).createdAt)) {
+        index.push_back(position);
+        return;
+    }
+    const auto place = std::upper_bound(index.begin(), index.end(), createdAt,
+        [this](Timestamp time, qsizetype other) { return time < at(other).createdAt; });
+    index.insert(place, position);
 }
 
 MessagePage KavloMockStore::MessageLog::page(
-    const std::vector<qsizetype> &index, std::optional<Timestamp> before, int limit) const
+    const PositionIndex &index, std::optional<Timestamp> before, int limit) const
 {
-    const auto byTime = [this](qsizetype position, Timestamp time) { return records.at(position).createdAt < time; };
+    const auto byTime = [this](qsizetype position, Timestamp time) { return at(position).createdAt < time; };
     // The candidates are index[0, end): those created strictly before the cursor.
     const auto end = before ? std::lower_bound(index.begin(), index.end(), *before, byTime) : index.end();
     const auto count = end - index.begin();
@@ -71,13 +88,13 @@ MessagePage KavloMockStore::MessageLog::page(
     // at exactly its time. A page that cut through a run of messages sharing that time would make
     // the rest of the run unreachable, so the page takes the whole run, even beyond `limit`.
     if (start != index.begin()) {
-        const Timestamp oldest = records.at(*start).createdAt;
+        const Timestamp oldest = at(*start).createdAt;
         start = std::lower_bound(index.begin(), start, oldest, byTime);
     }
     QList<Message> messages;
     messages.reserve(end - start);
     for (auto it = start; it != end; ++it)
-        messages.append(records.at(*it));
+        messages.append(at(*it));
     const bool hasMore = start != index.begin();
     std::optional<Timestamp> nextBefore;
     if (!messages.isEmpty())
@@ -97,7 +114,7 @@ QList<Message> KavloMockStore::messages(QUuid conversationID) const
         return result;
     result.reserve(qsizetype(log->timeline.size()));
     for (const qsizetype position : log->timeline)
-        result.append(log->records.at(position));
+        result.append(log->at(position));
     return result;
 }
 
@@ -154,7 +171,7 @@ Message KavloMockStore::sendMessage(const MessageDraft &draft, QUuid conversatio
 void KavloMockStore::refreshThreadReplyCount(QUuid rootMessageID, QUuid conversationID, QUuid workspaceID)
 {
     const auto log = m_messagesByConversation.find(conversationID);
-    if (log == m_messagesByConversation.end() || log->records.isEmpty())
+    if (log == m_messagesByConversation.end() || log->size() == 0)
         return;
     const auto replies = log->repliesByRoot.constFind(rootMessageID);
     const auto count = replies == log->repliesByRoot.constEnd() ? 0 : qint64(replies->size());
@@ -162,7 +179,7 @@ void KavloMockStore::refreshThreadReplyCount(QUuid rootMessageID, QUuid conversa
     if (root == log->firstPositionByID.constEnd())
         return; // a reply to a message this conversation does not hold is stored all the same
     // Recounted, not incremented: the count follows the replies whatever it said before.
-    Message &stored = log->records[*root];
+    Message &stored = log->at(*root);
     stored.replyCount = count;
     emitConversationEvent(ConversationEvent::messageUpdated(stored), workspaceID);
 }

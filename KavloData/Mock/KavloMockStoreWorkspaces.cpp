@@ -163,8 +163,9 @@ void KavloMockStore::provisionStarterContentIfNeeded(QUuid workspaceID, QUuid au
     }
 
     MessageLog &log = m_messagesByConversation[channelID];
-    const bool welcomed = std::any_of(log.records.cbegin(), log.records.cend(),
-        [](const Message &message) { return message.body == detail::starterWelcomeText; });
+    bool welcomed = false;
+    for (qsizetype position = 0; position < log.size() && !welcomed; ++position)
+        welcomed = log.at(position).body == detail::starterWelcomeText;
     if (!welcomed) {
         const Message welcome(QUuid::createUuid(), channelID, authorID, detail::starterWelcomeText, now(), 0, false, {},
             std::nullopt, std::nullopt, {});

@@ -37,6 +37,7 @@ public:
     [[nodiscard]] static MockAccessError impersonationDenied() { return MockAccessError(Kind::impersonationDenied); }
 
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }
+    [[nodiscard]] int caseCode() const noexcept override { return int(m_kind); }
 
     friend bool operator==(const MockAccessError &a, const MockAccessError &b) noexcept { return a.m_kind == b.m_kind; }
 

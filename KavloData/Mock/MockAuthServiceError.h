@@ -45,6 +45,7 @@ public:
     }
 
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }
+    [[nodiscard]] int caseCode() const noexcept override { return int(m_kind); }
 
     friend bool operator==(const MockAuthServiceError &a, const MockAuthServiceError &b) noexcept
     {

@@ -33,6 +33,7 @@ public:
     }
 
     [[nodiscard]] Timestamp hours(int count) const { return m_now + std::chrono::hours(count); }
+    [[nodiscard]] Timestamp minutes(int count) const { return m_now + std::chrono::minutes(count); }
 
     // A calendar day of the local time zone, not 86,400 s: the wall-clock time stays the same across
     // a daylight-saving change. QDateTime counts whole milliseconds, so the microseconds below that
@@ -65,6 +66,12 @@ Message rootMessage(QUuid id, QUuid conversationID, QUuid authorID, const QStrin
     QList<MessageAttachment> attachments = {})
 {
     return Message(id, conversationID, authorID, body, createdAt, 0, false, std::move(attachments), {});
+}
+
+Message threadReply(QUuid conversationID, QUuid authorID, QUuid rootID, const QString &body, Timestamp createdAt)
+{
+    return Message(
+        QUuid::createUuid(), conversationID, authorID, body, createdAt, 0, false, {}, std::nullopt, rootID, {});
 }
 
 } // namespace
@@ -191,6 +198,14 @@ KavloMockStore::Contents MockDemoData::contents(Timestamp now)
                                "inspector can all adopt a native glass treatment."),
                 at.hours(-6)),
             std::move(shellMessage),
+            // The three replies its count tells of, so its thread shows them and a new reply makes four.
+            threadReply(Seed::designConversationID, Seed::teodorID, shellMessageID,
+                QStringLiteral("Agreed on density. Can the glass stay on the sidebar and toolbar only?"),
+                at.minutes(-150)),
+            threadReply(Seed::designConversationID, Seed::tovhalID, shellMessageID,
+                QStringLiteral("Yes: the timeline goes solid, the chrome keeps the glass."), at.minutes(-120)),
+            threadReply(Seed::designConversationID, Seed::lennaID, shellMessageID,
+                QStringLiteral("Good. I will mark the rows that still read too airy."), at.minutes(-90)),
             rootMessage(QUuid::createUuid(), Seed::designConversationID, Seed::teodorID,
                 QStringLiteral("Perfect. Once the shell is stable, I can start onboarding the pilot teams without "
                                "explaining around mock screens."),

@@ -10,7 +10,7 @@ MockNotificationRepository::MockNotificationRepository(std::shared_ptr<KavloMock
     Q_ASSERT(m_store);
 }
 
-QCoro::Task<QList<NotificationItem>> MockNotificationRepository::notifications(QUuid workspaceID)
+QCoro::Task<QList<NotificationItem>> MockNotificationRepository::notifications(QUuid workspaceID, std::stop_token)
 {
     co_return m_store->notifications(workspaceID);
 }

@@ -13,7 +13,7 @@ class MockNotificationRepository final : public NotificationRepository {
 public:
     explicit MockNotificationRepository(std::shared_ptr<KavloMockStore> store);
 
-    QCoro::Task<QList<NotificationItem>> notifications(QUuid workspaceID) override;
+    QCoro::Task<QList<NotificationItem>> notifications(QUuid workspaceID, std::stop_token stopToken = {}) override;
     QCoro::Task<> markAllRead(QUuid workspaceID) override;
     //! Subscribed to the store before it returns: every event from then on is delivered.
     AsyncStream<NotificationEvent> notificationEvents(QUuid workspaceID) override;

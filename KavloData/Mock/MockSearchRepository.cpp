@@ -8,7 +8,7 @@ MockSearchRepository::MockSearchRepository(std::shared_ptr<KavloMockStore> store
     Q_ASSERT(m_store);
 }
 
-QCoro::Task<QList<SearchResult>> MockSearchRepository::recent(QUuid workspaceID)
+QCoro::Task<QList<SearchResult>> MockSearchRepository::recent(QUuid workspaceID, std::stop_token)
 {
     co_return m_store->recentSearches(workspaceID);
 }

@@ -14,7 +14,7 @@ class MockSearchRepository final : public SearchRepository {
 public:
     explicit MockSearchRepository(std::shared_ptr<KavloMockStore> store);
 
-    QCoro::Task<QList<SearchResult>> recent(QUuid workspaceID) override;
+    QCoro::Task<QList<SearchResult>> recent(QUuid workspaceID, std::stop_token stopToken = {}) override;
     QCoro::Task<QList<SearchResult>> search(QString query, QUuid workspaceID) override;
 
 private:

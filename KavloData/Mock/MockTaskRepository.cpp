@@ -10,7 +10,7 @@ MockTaskRepository::MockTaskRepository(std::shared_ptr<KavloMockStore> store)
     Q_ASSERT(m_store);
 }
 
-QCoro::Task<QList<Project>> MockTaskRepository::projects(QUuid workspaceID)
+QCoro::Task<QList<Project>> MockTaskRepository::projects(QUuid workspaceID, std::stop_token)
 {
     co_return m_store->projects(workspaceID);
 }
@@ -31,7 +31,7 @@ QCoro::Task<> MockTaskRepository::deleteProject(QUuid projectID, QUuid workspace
     co_return;
 }
 
-QCoro::Task<QList<Task>> MockTaskRepository::tasks(QUuid workspaceID)
+QCoro::Task<QList<Task>> MockTaskRepository::tasks(QUuid workspaceID, std::stop_token)
 {
     co_return m_store->tasks(workspaceID);
 }

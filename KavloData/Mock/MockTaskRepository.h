@@ -16,11 +16,11 @@ public:
 
     using TaskRepository::taskActivityEntries;
 
-    QCoro::Task<QList<Project>> projects(QUuid workspaceID) override;
+    QCoro::Task<QList<Project>> projects(QUuid workspaceID, std::stop_token stopToken = {}) override;
     QCoro::Task<Project> createProject(QUuid workspaceID, ProjectDraft draft) override;
     QCoro::Task<Project> updateProject(QUuid projectID, QUuid workspaceID, ProjectDraft draft) override;
     QCoro::Task<> deleteProject(QUuid projectID, QUuid workspaceID) override;
-    QCoro::Task<QList<Task>> tasks(QUuid workspaceID) override;
+    QCoro::Task<QList<Task>> tasks(QUuid workspaceID, std::stop_token stopToken = {}) override;
     QCoro::Task<Task> update(Task task) override;
     QCoro::Task<Task> createTask(TaskDraft draft) override;
     QCoro::Task<> deleteTask(QUuid taskID, QUuid workspaceID) override;

@@ -53,8 +53,12 @@ class StoreWorkspaceRepository : public WorkspaceRepository, private detail::Sto
 public:
     using detail::StoreHolder<Store>::StoreHolder;
 
-    QCoro::Task<QList<Workspace>> workspaces(QUuid userID) override { co_return this->m_store->workspaces(userID); }
-    QCoro::Task<QList<WorkspaceMembership>> memberships(QUuid userID) override
+    // The reads answer at once, before a stop could reach them.
+    QCoro::Task<QList<Workspace>> workspaces(QUuid userID, std::stop_token = {}) override
+    {
+        co_return this->m_store->workspaces(userID);
+    }
+    QCoro::Task<QList<WorkspaceMembership>> memberships(QUuid userID, std::stop_token = {}) override
     {
         co_return this->m_store->memberships(userID);
     }
@@ -62,7 +66,7 @@ public:
     {
         co_return this->m_store->members(workspaceID);
     }
-    QCoro::Task<QList<WorkspaceMember>> workspaceMembers(QUuid workspaceID) override
+    QCoro::Task<QList<WorkspaceMember>> workspaceMembers(QUuid workspaceID, std::stop_token = {}) override
     {
         co_return this->m_store->workspaceMembers(workspaceID);
     }
@@ -113,7 +117,7 @@ class StoreConversationRepository : public ConversationRepository, private detai
 public:
     using detail::StoreHolder<Store>::StoreHolder;
 
-    QCoro::Task<QList<Conversation>> conversations(QUuid workspaceID) override
+    QCoro::Task<QList<Conversation>> conversations(QUuid workspaceID, std::stop_token = {}) override
     {
         co_return this->m_store->conversations(workspaceID);
     }
@@ -145,7 +149,8 @@ public:
     {
         co_return this->m_store->messages(conversationID);
     }
-    QCoro::Task<MessagePage> messagesPage(QUuid conversationID, std::optional<Timestamp> before, int limit) override
+    QCoro::Task<MessagePage> messagesPage(
+        QUuid conversationID, std::optional<Timestamp> before, int limit, std::stop_token = {}) override
     {
         co_return this->m_store->messagesPage(conversationID, before, limit);
     }

@@ -9,8 +9,8 @@
 namespace kavlo {
 
 // Kavlo's own errors (`KavloError`) report the demangled name of their type as the domain
-// ("kavlo::SupabaseLiveError") and their case number (the position of `kind()` among the type's
-// cases) as the code, so each case of each type has one fixed domain and code; a transport failure
+// ("kavlo::SupabaseLiveError") and their `caseCode()` as the code (the position of `kind()` among
+// the type's cases), so each case of each type has one fixed domain and code; a transport failure
 // reports Qt's network error number. Any other exception reports its demangled type as the domain
 // and the code 0. A thrown value that is no exception at all reports the name
 // of its type too. The description is never read: it may hold what the user typed.

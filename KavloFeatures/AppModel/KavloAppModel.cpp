@@ -180,10 +180,6 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
         &WorkspaceNotifications::install);
 
     connect(m_toasts.get(), &ToastPresenter::toastChanged, this, &KavloAppModel::toastChanged);
-    connect(m_chat->conversations(), &ConversationListModel::conversationsChanged, this,
-        &KavloAppModel::conversationListChanged);
-    connect(m_chat.get(), &ChatEngine::activeThreadRootMessageIDChanged, this,
-        &KavloAppModel::activeThreadRootMessageIDChanged);
     connectScreenContexts();
     if (autoBootstrap)
         retryBootstrap();
@@ -219,11 +215,6 @@ KavloAppModel::~KavloAppModel()
 
 void KavloAppModel::connectTaskAndAdministrationParts()
 {
-    // The facade's own list signals still tell C++ observers (the shell) that the lists changed.
-    connect(m_tasksController.get(), &TasksController::tasksChanged, this, &KavloAppModel::tasksChanged);
-    connect(m_tasksController.get(), &TasksController::projectsChanged, this, &KavloAppModel::projectsChanged);
-    connect(
-        m_tasksController.get(), &TasksController::selectedTaskIDChanged, this, &KavloAppModel::selectedTaskIDChanged);
     connect(m_workspaceAdministration.get(), &WorkspaceAdministration::memberDirectoryChanged, this, [this] {
         emit workspaceMembersChanged();
         emit membersChanged();
@@ -240,10 +231,12 @@ void KavloAppModel::connectScreenContexts()
         DashboardScreenParts {
             m_tasksController.get(), m_workspaceAdministration.get(), m_chat->conversations(), m_chat.get() });
     DashboardScreenContext *dashboard = m_dashboardScreenContext.get();
-    for (const auto signal : { &KavloAppModel::workspacesChanged, &KavloAppModel::membershipsChanged,
-             &KavloAppModel::membersChanged, &KavloAppModel::projectsChanged, &KavloAppModel::tasksChanged,
-             &KavloAppModel::selectedWorkspaceIDChanged, &KavloAppModel::currentUserChanged })
+    for (const auto signal :
+        { &KavloAppModel::workspacesChanged, &KavloAppModel::membershipsChanged, &KavloAppModel::membersChanged,
+            &KavloAppModel::selectedWorkspaceIDChanged, &KavloAppModel::currentUserChanged })
         connect(this, signal, dashboard, &DashboardScreenContext::changed);
+    for (const auto signal : { &TasksController::tasksChanged, &TasksController::projectsChanged })
+        connect(m_tasksController.get(), signal, dashboard, &DashboardScreenContext::changed);
     connect(m_chat.get(), &ChatEngine::messagesChanged, dashboard, &DashboardScreenContext::changed);
     connect(m_notifications.get(), &WorkspaceNotifications::listChanged, dashboard, &DashboardScreenContext::changed);
     ConversationListModel *conversations = m_chat->conversations();
@@ -290,8 +283,8 @@ void KavloAppModel::setBootstrapErrorMessage(const std::optional<QString> &value
 
 void KavloAppModel::setIsBootstrapping(bool value)
 {
-    if (storeIfChanged(m_isBootstrapping, value))
-        emit isBootstrappingChanged();
+    // Read by the model itself (a link handed in mid-run waits for the run); nothing observes it.
+    m_isBootstrapping = value;
 }
 
 void KavloAppModel::setCurrentUser(const std::optional<UserProfile> &value)

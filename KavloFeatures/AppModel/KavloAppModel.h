@@ -264,28 +264,20 @@ signals:
     void serviceModeChanged();
     void liveConfigurationChanged();
     void bootstrapErrorMessageChanged();
-    void isBootstrappingChanged();
     void currentUserChanged();
     void workspacesChanged();
     void membershipsChanged();
     void workspaceMembersChanged();
     void membersChanged();
-    void projectsChanged();
-    void tasksChanged();
     void selectedWorkspaceIDChanged();
     void selectionChanged();
     void isNotificationsPresentedChanged();
-    void selectedTaskIDChanged();
     void pushNotificationsEnabledChanged();
     void compactSidebarEnabledChanged();
     void isSigningOutChanged();
     void toastChanged();
     void pendingChatDeepLinkFocusTargetChanged();
     void composerTextChanged();
-    void activeThreadRootMessageIDChanged();
-    //! The conversation list changed: rows, order, names or unread counts. Views that derive
-    //! values from the list (the sidebar's badges and unread total) read it again.
-    void conversationListChanged();
 
 private:
     void setAppPhase(KavloAppPhase value);

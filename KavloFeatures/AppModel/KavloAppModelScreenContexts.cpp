@@ -27,10 +27,11 @@ KavloAppModelChatContext::KavloAppModelChatContext(KavloAppModel &model)
     // What the chat screen shows of the model beyond its parts: the selection and what the rows
     // show of members and tasks, the role, a focus target, the stream's pause, mode and phase.
     for (const auto signal : { &KavloAppModel::selectionChanged, &KavloAppModel::membersChanged,
-             &KavloAppModel::tasksChanged, &KavloAppModel::membershipsChanged, &KavloAppModel::projectsChanged,
-             &KavloAppModel::pendingChatDeepLinkFocusTargetChanged, &KavloAppModel::serviceModeChanged,
-             &KavloAppModel::appPhaseChanged, &KavloAppModel::composerTextChanged })
+             &KavloAppModel::membershipsChanged, &KavloAppModel::pendingChatDeepLinkFocusTargetChanged,
+             &KavloAppModel::serviceModeChanged, &KavloAppModel::appPhaseChanged, &KavloAppModel::composerTextChanged })
         connect(&model, signal, this, &ChatScreenContext::changed);
+    for (const auto signal : { &TasksController::tasksChanged, &TasksController::projectsChanged })
+        connect(model.tasksController(), signal, this, &ChatScreenContext::changed);
     connect(&model.chat(), &ChatEngine::liveUpdatesPauseDetailChanged, this, &ChatScreenContext::changed);
 }
 

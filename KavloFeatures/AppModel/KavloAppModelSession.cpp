@@ -4,6 +4,7 @@
 // form's).
 
 #include "KavloCore/Async/GuardedMutation.h"
+#include "KavloCore/Async/TaskGroup.h"
 #include "KavloCore/Foundation/FailureDescription.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Services/AuthServiceError.h"
@@ -11,6 +12,9 @@
 #include "KavloFeatures/Workspace/Model/WorkspaceSelection.h"
 
 #include <QPointer>
+
+#include <memory>
+#include <vector>
 
 namespace kavlo {
 
@@ -84,28 +88,37 @@ QCoro::Task<void> KavloAppModel::bootstrap()
         co_return;
     }
 
-    // Both fetches run side by side; whatever happens, both are awaited before the run goes on.
+    // Both fetches run side by side. The first to fail stops the other (a live request is
+    // aborted) and the run fails once that one has ended, so a failure never waits for a request
+    // that hangs until its timeout.
+    struct Fetched {
+        QList<Workspace> workspaces;
+        QList<WorkspaceMembership> memberships;
+    };
+    const auto fetched = std::make_shared<Fetched>();
     const std::shared_ptr<WorkspaceRepository> repository = m_services.workspaceRepository();
-    QCoro::Task<QList<Workspace>> workspacesFetch = repository->workspaces(user.id());
-    QCoro::Task<QList<WorkspaceMembership>> membershipsFetch = repository->memberships(user.id());
-    QList<Workspace> fetchedWorkspaces;
-    QList<WorkspaceMembership> fetchedMemberships;
-    std::exception_ptr fetchError;
+    const QUuid userUUID = user.id();
+    std::vector<TaskGroupChild<void>> fetches;
+    // Each read is started outside its co_await: g++ 12 can destroy a by-value argument of a call
+    // inside a co_await expression twice, releasing the stop token's state early.
+    fetches.push_back([repository, userUUID, fetched](std::stop_token stop) -> QCoro::Task<void> {
+        QCoro::Task<QList<Workspace>> reading = repository->workspaces(userUUID, stop);
+        fetched->workspaces = co_await std::move(reading);
+    });
+    fetches.push_back([repository, userUUID, fetched](std::stop_token stop) -> QCoro::Task<void> {
+        QCoro::Task<QList<WorkspaceMembership>> reading = repository->memberships(userUUID, stop);
+        fetched->memberships = co_await std::move(reading);
+    });
+    const std::size_t fetchCount = fetches.size(); // read before the vector is handed on
     try {
-        fetchedWorkspaces = co_await std::move(workspacesFetch);
+        QCoro::Task<void> both = runTaskGroup<void>(fetchCount, std::move(fetches));
+        co_await std::move(both);
     } catch (...) {
-        fetchError = std::current_exception();
-    }
-    try {
-        fetchedMemberships = co_await std::move(membershipsFetch);
-    } catch (...) {
-        if (!fetchError)
-            fetchError = std::current_exception();
-    }
-    if (fetchError) {
-        failRun(fetchError);
+        failRun(std::current_exception());
         co_return;
     }
+    const QList<Workspace> fetchedWorkspaces = fetched->workspaces;
+    const QList<WorkspaceMembership> fetchedMemberships = fetched->memberships;
     if (!self || self->m_bootstrapGeneration != token)
         co_return;
     setWorkspaces(fetchedWorkspaces);

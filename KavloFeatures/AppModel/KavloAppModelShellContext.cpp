@@ -50,8 +50,6 @@ KavloAppModelShellContext::KavloAppModelShellContext(KavloAppModel &model)
         { &KavloAppModel::membershipsChanged, &ShellContext::membershipsChanged },
         { &KavloAppModel::workspaceMembersChanged, &ShellContext::workspaceMembersChanged },
         { &KavloAppModel::membersChanged, &ShellContext::membersChanged },
-        { &KavloAppModel::projectsChanged, &ShellContext::projectsChanged },
-        { &KavloAppModel::tasksChanged, &ShellContext::tasksChanged },
         { &KavloAppModel::selectedWorkspaceIDChanged, &ShellContext::selectedWorkspaceIDChanged },
         { &KavloAppModel::selectionChanged, &ShellContext::selectionChanged },
         { &KavloAppModel::compactSidebarEnabledChanged, &ShellContext::compactSidebarEnabledChanged },
@@ -59,6 +57,8 @@ KavloAppModelShellContext::KavloAppModelShellContext(KavloAppModel &model)
     };
     for (const auto &[modelSignal, contextSignal] : notices)
         connect(&model, modelSignal, this, contextSignal);
+    connect(model.tasksController(), &TasksController::projectsChanged, this, &ShellContext::projectsChanged);
+    connect(model.tasksController(), &TasksController::tasksChanged, this, &ShellContext::tasksChanged);
     // What the overlays show beyond the parts: the toolbar (phase, capabilities, unread), the toast,
     // the notifications popover and its pause, the workspace name, the user, the direct-message
     // candidates (members) and the setup gate's ways out.
@@ -145,11 +145,6 @@ bool KavloAppModelShellContext::isWorkspaceReady() const
 QHash<QUuid, UserProfile> KavloAppModelShellContext::membersByID() const
 {
     return m_model.workspaceAdministration()->membersByID();
-}
-
-QList<Task> KavloAppModelShellContext::tasks() const
-{
-    return m_model.tasksController()->tasks();
 }
 
 QList<Project> KavloAppModelShellContext::projects() const

@@ -32,7 +32,6 @@ public:
     [[nodiscard]] std::optional<WorkspaceMembership> selectedMembership() const override;
     [[nodiscard]] bool isWorkspaceReady() const override;
     [[nodiscard]] QHash<QUuid, UserProfile> membersByID() const override;
-    [[nodiscard]] QList<Task> tasks() const override;
     [[nodiscard]] QList<Project> projects() const override;
     [[nodiscard]] SidebarSelection selection() const override;
     [[nodiscard]] bool compactSidebarEnabled() const override;

@@ -2,6 +2,7 @@
 //! The application model's durations, passed as one value.
 
 #include "KavloFeatures/Chat/Model/ChatEngineDurations.h"
+#include "KavloFeatures/Chat/View/ChatComposerDurations.h"
 #include "KavloFeatures/Shared/LiveUpdatesResubscribeDelays.h"
 
 #include <chrono>
@@ -16,9 +17,9 @@ struct KavloAppModelTimings {
     //! Lifetime of another person's typing indicator.
     std::chrono::microseconds typingIndicatorTTL = ChatEngineDurations {}.typingIndicatorTTL;
     //! Interval of the own typing heartbeat.
-    std::chrono::microseconds typingHeartbeatInterval = std::chrono::seconds(2);
+    std::chrono::microseconds typingHeartbeatInterval = ChatComposerDurations {}.typingHeartbeatInterval;
     //! Own typing ends after this long without input.
-    std::chrono::microseconds typingInactivityTimeout = std::chrono::seconds(3);
+    std::chrono::microseconds typingInactivityTimeout = ChatComposerDurations {}.typingInactivityTimeout;
     //! Longest wait for one message send.
     std::chrono::microseconds messageSendTimeout = ChatEngineDurations {}.messageSendTimeout;
     //! Waits before a dropped change stream is opened again.

@@ -64,8 +64,12 @@ class ServerConversations final : public test::IdleConversationRepository {
 public:
     QHash<QUuid, qint64> sizes;
 
-    QCoro::Task<QList<Conversation>> conversations(QUuid) override { co_return QList<Conversation>(); }
-    QCoro::Task<MessagePage> messagesPage(QUuid conversationID, std::optional<Timestamp> before, int limit) override
+    QCoro::Task<QList<Conversation>> conversations(QUuid, std::stop_token = {}) override
+    {
+        co_return QList<Conversation>();
+    }
+    QCoro::Task<MessagePage> messagesPage(
+        QUuid conversationID, std::optional<Timestamp> before, int limit, std::stop_token = {}) override
     {
         const qint64 end = before ? (*before - epoch).count() / 1'000'000 : sizes.value(conversationID);
         const qint64 begin = std::max<qint64>(0, end - limit);

@@ -45,8 +45,12 @@ class ImmediateConversations final : public test::IdleConversationRepository {
 public:
     QList<AsyncStream<ConversationEvent>::Continuation> streams;
 
-    QCoro::Task<QList<Conversation>> conversations(QUuid) override { co_return QList<Conversation>(); }
-    QCoro::Task<MessagePage> messagesPage(QUuid conversationID, std::optional<Timestamp> before, int limit) override
+    QCoro::Task<QList<Conversation>> conversations(QUuid, std::stop_token = {}) override
+    {
+        co_return QList<Conversation>();
+    }
+    QCoro::Task<MessagePage> messagesPage(
+        QUuid conversationID, std::optional<Timestamp> before, int limit, std::stop_token = {}) override
     {
         const qint64 cursor = before ? (*before - epoch).count() / 1'000'000 : 0;
         QList<Message> page;

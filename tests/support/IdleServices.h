@@ -22,7 +22,10 @@ class IdleConversationRepository : public ConversationRepository {
 public:
     QStringList writes;
 
-    QCoro::Task<QList<Conversation>> conversations(QUuid) override { co_return QList<Conversation>(); }
+    QCoro::Task<QList<Conversation>> conversations(QUuid, std::stop_token = {}) override
+    {
+        co_return QList<Conversation>();
+    }
     QCoro::Task<Conversation> createChannel(QUuid workspaceID, ChannelDraft draft) override
     {
         writes.append(QStringLiteral("createChannel"));
@@ -42,7 +45,7 @@ public:
             true, participantIDs, 0, Timestamp::fromMicrosecondsSinceEpoch(0));
     }
     QCoro::Task<QList<Message>> messages(QUuid) override { co_return QList<Message>(); }
-    QCoro::Task<MessagePage> messagesPage(QUuid, std::optional<Timestamp>, int) override
+    QCoro::Task<MessagePage> messagesPage(QUuid, std::optional<Timestamp>, int, std::stop_token = {}) override
     {
         co_return MessagePage({}, false);
     }
@@ -65,8 +68,8 @@ class IdleTaskRepository : public TaskRepository {
 public:
     QStringList writes;
 
-    QCoro::Task<QList<Project>> projects(QUuid) override { co_return QList<Project>(); }
-    QCoro::Task<QList<Task>> tasks(QUuid) override { co_return QList<Task>(); }
+    QCoro::Task<QList<Project>> projects(QUuid, std::stop_token = {}) override { co_return QList<Project>(); }
+    QCoro::Task<QList<Task>> tasks(QUuid, std::stop_token = {}) override { co_return QList<Task>(); }
     QCoro::Task<Task> update(Task task) override
     {
         writes.append(QStringLiteral("update"));
@@ -101,7 +104,10 @@ class IdleNotificationRepository : public NotificationRepository {
 public:
     QStringList writes;
 
-    QCoro::Task<QList<NotificationItem>> notifications(QUuid) override { co_return QList<NotificationItem>(); }
+    QCoro::Task<QList<NotificationItem>> notifications(QUuid, std::stop_token = {}) override
+    {
+        co_return QList<NotificationItem>();
+    }
     QCoro::Task<> markAllRead(QUuid) override
     {
         writes.append(QStringLiteral("markAllRead"));

@@ -177,7 +177,7 @@ MessageDecorations SupabaseConversationRepository::DecorationReads::decorationsO
 }
 
 QCoro::Task<SupabaseConversationRepository::DecorationReads> SupabaseConversationRepository::readDecorations(
-    std::shared_ptr<SupabaseChatClient> client, QList<QUuid> messageIDs)
+    std::shared_ptr<SupabaseChatClient> client, QList<QUuid> messageIDs, std::stop_token stopToken)
 {
     DecorationReads reads;
     const QList<QUuid> ids = uniqued(messageIDs);
@@ -193,8 +193,8 @@ QCoro::Task<SupabaseConversationRepository::DecorationReads> SupabaseConversatio
             return false;
         }
     };
-    const CapturedOutcome<QList<MessageMentionRow>> mentions
-        = co_await capturingFailure(client->messages()->messageMentionRows(ids));
+    QCoro::Task<QList<MessageMentionRow>> mentionReading = client->messages()->messageMentionRows(ids, stopToken);
+    const CapturedOutcome<QList<MessageMentionRow>> mentions = co_await capturingFailure(std::move(mentionReading));
     if (mentions.failure)
         reads.mentionsRead = settles(mentions.failure, &SupabaseChatClient::isMessageMentionsRelationUnavailable);
     const QList<MessageMentionRow> mentionRows = mentions.value.value_or(QList<MessageMentionRow>());
@@ -203,8 +203,10 @@ QCoro::Task<SupabaseConversationRepository::DecorationReads> SupabaseConversatio
     for (QList<QUuid> &mentioned : reads.mentionedUserIDs)
         mentioned = uniqued(mentioned);
 
+    QCoro::Task<QList<MessageAttachmentRow>> attachmentReading
+        = client->messages()->messageAttachmentRows(ids, stopToken);
     const CapturedOutcome<QList<MessageAttachmentRow>> attachments
-        = co_await capturingFailure(client->messages()->messageAttachmentRows(ids));
+        = co_await capturingFailure(std::move(attachmentReading));
     if (attachments.failure)
         reads.attachmentsRead
             = settles(attachments.failure, &SupabaseChatClient::isMessageAttachmentsRelationUnavailable);
@@ -249,13 +251,15 @@ QCoro::Task<std::optional<ResolvedConversationSnapshot>> SupabaseConversationRep
 
 // --- Conversations and channels ------------------------------------------------------------------
 
-QCoro::Task<QList<Conversation>> SupabaseConversationRepository::conversations(QUuid workspaceID)
+QCoro::Task<QList<Conversation>> SupabaseConversationRepository::conversations(
+    QUuid workspaceID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseChatClient> client = m_client;
-    const SupabaseAuthUser me = co_await client->core()->currentAuthUser();
+    QCoro::Task<SupabaseAuthUser> signedIn = client->core()->currentAuthUser(stopToken);
+    const SupabaseAuthUser me = co_await std::move(signedIn);
     // Started one after the other, so the requests go out in this order.
-    auto rowsTask = client->conversationRows(workspaceID);
-    auto membershipsTask = client->workspaces()->membershipRows(workspaceID);
+    auto rowsTask = client->conversationRows(workspaceID, stopToken);
+    auto membershipsTask = client->workspaces()->membershipRows(workspaceID, stopToken);
     auto listing = whenAll(std::move(rowsTask), std::move(membershipsTask));
     const auto [rows, memberships] = co_await std::move(listing);
 
@@ -263,13 +267,15 @@ QCoro::Task<QList<Conversation>> SupabaseConversationRepository::conversations(Q
     ids.reserve(rows.size());
     for (const ConversationRow &row : rows)
         ids.append(row.id);
-    auto membersTask = client->conversationMembershipRows(ids);
-    auto readsTask = client->conversationReadRows(ids, me.id);
+    auto membersTask = client->conversationMembershipRows(ids, stopToken);
+    auto readsTask = client->conversationReadRows(ids, me.id, stopToken);
     auto reading = whenAll(std::move(membersTask), std::move(readsTask));
     const auto [members, reads] = co_await std::move(reading);
 
     const ConversationLookups lookups = makeLookups(memberships, members, reads);
-    const QHash<QUuid, qint64> unread = co_await client->unreadMessageCounts(ids, lookups.readTimes, me.id);
+    QCoro::Task<QHash<QUuid, qint64>> counting
+        = client->unreadMessageCounts(ids, lookups.readTimes, me.id, std::move(stopToken));
+    const QHash<QUuid, qint64> unread = co_await std::move(counting);
     QList<Conversation> result;
     result.reserve(rows.size());
     for (const ConversationRow &row : rows) {
@@ -408,16 +414,18 @@ QCoro::Task<std::optional<Message>> SupabaseConversationRepository::sourceLookup
     co_return makeMessage(*row, {}, {}, false);
 }
 
-QCoro::Task<MessagePage> SupabaseConversationRepository::page(
-    QUuid conversationID, std::optional<QUuid> parentMessageID, std::optional<Timestamp> before, int limit)
+QCoro::Task<MessagePage> SupabaseConversationRepository::page(QUuid conversationID,
+    std::optional<QUuid> parentMessageID, std::optional<Timestamp> before, int limit, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseChatClient> client = m_client;
-    const MessageRowsPage rowsPage = co_await client->messages()->messageRowsPage(
-        conversationID, parentMessageID, before, qint64(std::max(limit, 1)));
+    QCoro::Task<MessageRowsPage> reading = client->messages()->messageRowsPage(
+        conversationID, parentMessageID, before, qint64(std::max(limit, 1)), stopToken);
+    const MessageRowsPage rowsPage = co_await std::move(reading);
     QList<QUuid> ids;
     for (const MessageRow &row : rowsPage.rows)
         ids.append(row.id);
-    const DecorationReads decorations = co_await readDecorations(client, ids);
+    QCoro::Task<DecorationReads> decorating = readDecorations(client, ids, std::move(stopToken));
+    const DecorationReads decorations = co_await std::move(decorating);
     QList<Message> messages;
     for (const MessageRow &row : rowsPage.rows)
         messages.append(decoratedMessage(row, decorations));
@@ -428,9 +436,10 @@ QCoro::Task<MessagePage> SupabaseConversationRepository::page(
 }
 
 QCoro::Task<MessagePage> SupabaseConversationRepository::messagesPage(
-    QUuid conversationID, std::optional<Timestamp> before, int limit)
+    QUuid conversationID, std::optional<Timestamp> before, int limit, std::stop_token stopToken)
 {
-    co_return co_await page(conversationID, std::nullopt, before, limit);
+    QCoro::Task<MessagePage> reading = page(conversationID, std::nullopt, before, limit, std::move(stopToken));
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<MessagePage> SupabaseConversationRepository::threadMessagesPage(

@@ -66,7 +66,7 @@ public:
     }
 
     // --- ConversationRepository -----------------------------------------------------------------
-    QCoro::Task<QList<Conversation>> conversations(QUuid workspaceID) override;
+    QCoro::Task<QList<Conversation>> conversations(QUuid workspaceID, std::stop_token stopToken = {}) override;
     QCoro::Task<QList<Conversation>> archivedChannels(QUuid workspaceID) override;
     QCoro::Task<Conversation> createChannel(QUuid workspaceID, ChannelDraft draft) override;
     QCoro::Task<Conversation> updateChannel(QUuid channelID, QUuid workspaceID, ChannelDraft draft) override;
@@ -76,7 +76,8 @@ public:
     QCoro::Task<QList<Message>> messages(QUuid conversationID) override;
     QCoro::Task<std::optional<Message>> message(QUuid conversationID, QUuid id) override;
     QCoro::Task<std::optional<Message>> sourceLookupMessage(QUuid conversationID, QUuid id) override;
-    QCoro::Task<MessagePage> messagesPage(QUuid conversationID, std::optional<Timestamp> before, int limit) override;
+    QCoro::Task<MessagePage> messagesPage(
+        QUuid conversationID, std::optional<Timestamp> before, int limit, std::stop_token stopToken = {}) override;
     QCoro::Task<MessagePage> threadMessagesPage(
         QUuid conversationID, QUuid rootMessageID, std::optional<Timestamp> before, int limit) override;
     QCoro::Task<Message> sendMessage(
@@ -129,7 +130,7 @@ public:
     //! are not known (and the stream can owe them). A backend without the mention or attachment table
     //! counts as read: it has none to give. No request for an empty list.
     static QCoro::Task<DecorationReads> readDecorations(
-        std::shared_ptr<SupabaseChatClient> client, QList<QUuid> messageIDs);
+        std::shared_ptr<SupabaseChatClient> client, QList<QUuid> messageIDs, std::stop_token stopToken = {});
     //! The message of a row with the decorations read for it; with a read that failed, without
     //! what it would have brought and with its decorations not known.
     [[nodiscard]] static Message decoratedMessage(const MessageRow &row, const DecorationReads &decorations);
@@ -176,8 +177,8 @@ public:
 private:
     QCoro::Task<Conversation> resolvedConversation(
         QUuid conversationID, QUuid workspaceID, ConversationRow fallbackRow);
-    QCoro::Task<MessagePage> page(
-        QUuid conversationID, std::optional<QUuid> parentMessageID, std::optional<Timestamp> before, int limit);
+    QCoro::Task<MessagePage> page(QUuid conversationID, std::optional<QUuid> parentMessageID,
+        std::optional<Timestamp> before, int limit, std::stop_token stopToken = {});
 
     std::shared_ptr<SupabaseChatClient> m_client;
     SupabaseRealtimeEventStream m_realtimeEventStream;

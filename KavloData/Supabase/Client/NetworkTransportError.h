@@ -18,6 +18,8 @@ public:
     explicit NetworkTransportError(QNetworkReply::NetworkError code);
 
     [[nodiscard]] QNetworkReply::NetworkError code() const noexcept { return m_code; }
+    //! Qt's network error number.
+    [[nodiscard]] int caseCode() const noexcept override { return int(m_code); }
 
     //! Whether Qt reports `code` for a failure to exchange at all (connection, proxy, time-out,
     //! abort), as opposed to an HTTP answer it merely did not like.

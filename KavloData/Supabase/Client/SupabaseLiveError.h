@@ -42,6 +42,7 @@ public:
     [[nodiscard]] static SupabaseLiveError invalidAuthCallback();
 
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }
+    [[nodiscard]] int caseCode() const noexcept override { return int(m_kind); }
     //! The HTTP status of `requestFailed`; 0 for the other cases.
     [[nodiscard]] int statusCode() const noexcept { return m_statusCode; }
     //! The payload of `unauthorized` and `requestFailed` as given (possibly empty); empty otherwise.

@@ -108,10 +108,13 @@ SupabaseNotificationRepository::SupabaseNotificationRepository(std::shared_ptr<S
 
 SupabaseNotificationRepository::~SupabaseNotificationRepository() = default;
 
-QCoro::Task<QList<NotificationItem>> SupabaseNotificationRepository::notifications(QUuid workspaceID)
+QCoro::Task<QList<NotificationItem>> SupabaseNotificationRepository::notifications(
+    QUuid workspaceID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseNotificationClient> client = m_client;
-    const QList<NotificationRow> rows = co_await client->notificationRows(workspaceID, listLimit);
+    QCoro::Task<QList<NotificationRow>> reading
+        = client->notificationRows(workspaceID, listLimit, std::move(stopToken));
+    const QList<NotificationRow> rows = co_await std::move(reading);
     co_return normalizeNotificationRows(rows);
 }
 

@@ -43,7 +43,7 @@ public:
 
     [[nodiscard]] const std::shared_ptr<SupabaseNotificationClient> &client() const noexcept { return m_client; }
 
-    QCoro::Task<QList<NotificationItem>> notifications(QUuid workspaceID) override;
+    QCoro::Task<QList<NotificationItem>> notifications(QUuid workspaceID, std::stop_token stopToken = {}) override;
     QCoro::Task<> markAllRead(QUuid workspaceID) override;
     AsyncStream<NotificationEvent> notificationEvents(QUuid workspaceID) override;
 

@@ -31,6 +31,7 @@ public:
     [[nodiscard]] static SupabaseRealtimeTransportError connectionLost();
 
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }
+    [[nodiscard]] int caseCode() const noexcept override { return int(m_kind); }
 
 private:
     SupabaseRealtimeTransportError(Kind kind, QString description)

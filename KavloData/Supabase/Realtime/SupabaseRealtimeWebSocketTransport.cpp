@@ -150,7 +150,7 @@ std::shared_ptr<SupabaseRealtimeWebSocketTransport> SupabaseRealtimeWebSocketTra
         std::move(client), std::move(subscribedTables), heartbeatIntervalSeconds, std::move(clock), std::move(jitter)));
 }
 
-SupabaseRealtimeWebSocketTransport::EventStream SupabaseRealtimeWebSocketTransport::eventStream(
+SupabaseRealtimeEventStream SupabaseRealtimeWebSocketTransport::eventStream(
     std::shared_ptr<SupabaseLiveClient> client, QStringList subscribedTables, std::shared_ptr<Clock> clock)
 {
     const std::shared_ptr<SupabaseRealtimeWebSocketTransport> transport

@@ -71,9 +71,6 @@ public:
     //! How often every transport of the backend services sends a heartbeat.
     static constexpr quint64 defaultHeartbeatIntervalSeconds = 25;
 
-    //! Opens the realtime feed of one workspace.
-    using EventStream = std::function<AsyncStream<SupabaseConversationRealtimeStreamEvent>(QUuid)>;
-
     //! A transport for `client` that joins `subscribedTables` (in that order) on every connection.
     //! Opens nothing until `events` is called. Without a clock it uses the system clock; without a
     //! jitter source, a uniform draw from 0 to `maxJitter` inclusive.
@@ -86,7 +83,7 @@ public:
     //! stream of that function (and of its copies) then runs on it, each with its own connection.
     //! Each repository has its own transport over its own tables, so a workspace in use has up to
     //! three realtime connections.
-    [[nodiscard]] static EventStream eventStream(std::shared_ptr<SupabaseLiveClient> client,
+    [[nodiscard]] static SupabaseRealtimeEventStream eventStream(std::shared_ptr<SupabaseLiveClient> client,
         QStringList subscribedTables, std::shared_ptr<Clock> clock = nullptr);
     ~SupabaseRealtimeWebSocketTransport();
 

@@ -16,10 +16,12 @@ SupabaseSearchRepository::SupabaseSearchRepository(
 {
 }
 
-QCoro::Task<QList<SearchResult>> SupabaseSearchRepository::recent(QUuid workspaceID)
+QCoro::Task<QList<SearchResult>> SupabaseSearchRepository::recent(QUuid workspaceID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseSearchClient> client = m_client;
-    const QList<WorkspaceSearchRow> rows = co_await client->workspaceRecentSearchRows(workspaceID, recentLimit);
+    QCoro::Task<QList<WorkspaceSearchRow>> reading
+        = client->workspaceRecentSearchRows(workspaceID, recentLimit, std::move(stopToken));
+    const QList<WorkspaceSearchRow> rows = co_await std::move(reading);
     co_return normalizeSearchRows(rows, workspaceID);
 }
 

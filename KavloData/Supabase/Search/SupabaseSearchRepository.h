@@ -32,7 +32,7 @@ public:
 
     [[nodiscard]] const std::shared_ptr<SupabaseSearchClient> &client() const noexcept { return m_client; }
 
-    QCoro::Task<QList<SearchResult>> recent(QUuid workspaceID) override;
+    QCoro::Task<QList<SearchResult>> recent(QUuid workspaceID, std::stop_token stopToken = {}) override;
     //! A query that is blank once trimmed answers with the recent items; any other is sent trimmed,
     //! its letter case unchanged.
     QCoro::Task<QList<SearchResult>> search(QString query, QUuid workspaceID) override;

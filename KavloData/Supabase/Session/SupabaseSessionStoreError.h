@@ -26,6 +26,7 @@ public:
     [[nodiscard]] static SupabaseSessionStoreError invalidPayload();
 
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }
+    [[nodiscard]] int caseCode() const noexcept override { return int(m_kind); }
     //! The keychain status of `unexpectedStatus`; none for `invalidPayload`.
     [[nodiscard]] std::optional<std::int32_t> status() const noexcept { return m_status; }
     //! What the user can do about it, when there is something to say.

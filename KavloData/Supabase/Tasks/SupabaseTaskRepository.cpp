@@ -38,10 +38,11 @@ SupabaseTaskRepository::SupabaseTaskRepository(std::shared_ptr<SupabaseTaskClien
 
 SupabaseTaskRepository::~SupabaseTaskRepository() = default;
 
-QCoro::Task<QList<Project>> SupabaseTaskRepository::projects(QUuid workspaceID)
+QCoro::Task<QList<Project>> SupabaseTaskRepository::projects(QUuid workspaceID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseTaskClient> client = m_client;
-    const QList<ProjectRow> rows = co_await client->projectRows(workspaceID);
+    QCoro::Task<QList<ProjectRow>> reading = client->projectRows(workspaceID, std::move(stopToken));
+    const QList<ProjectRow> rows = co_await std::move(reading);
     QList<Project> projects;
     projects.reserve(rows.size());
     for (const ProjectRow &row : rows)
@@ -71,9 +72,10 @@ QCoro::Task<> SupabaseTaskRepository::deleteProject(QUuid projectID, QUuid works
     co_await client->deleteProject(projectID, workspaceID);
 }
 
-QCoro::Task<QList<Task>> SupabaseTaskRepository::tasks(QUuid workspaceID)
+QCoro::Task<QList<Task>> SupabaseTaskRepository::tasks(QUuid workspaceID, std::stop_token stopToken)
 {
-    co_return co_await resolvedTaskSnapshot(m_client, workspaceID);
+    QCoro::Task<QList<Task>> reading = resolvedTaskSnapshot(m_client, workspaceID, std::move(stopToken));
+    co_return co_await std::move(reading);
 }
 
 // A save is answered with the stored row, but the row carries no subtasks: the task is read again,
@@ -135,9 +137,10 @@ QCoro::Task<QList<TaskActivityEntry>> SupabaseTaskRepository::taskActivityEntrie
 }
 
 QCoro::Task<QList<Task>> SupabaseTaskRepository::resolvedTaskSnapshot(
-    std::shared_ptr<SupabaseTaskClient> client, QUuid workspaceID)
+    std::shared_ptr<SupabaseTaskClient> client, QUuid workspaceID, std::stop_token stopToken)
 {
-    const QList<TaskRow> rows = co_await client->taskRows(workspaceID);
+    QCoro::Task<QList<TaskRow>> reading = client->taskRows(workspaceID, stopToken);
+    const QList<TaskRow> rows = co_await std::move(reading);
     QList<QUuid> ids;
     QSet<QUuid> seen;
     for (const TaskRow &row : rows) {
@@ -148,7 +151,8 @@ QCoro::Task<QList<Task>> SupabaseTaskRepository::resolvedTaskSnapshot(
     }
     QHash<QUuid, QList<TaskSubtaskRow>> subtaskRowsByTaskID;
     if (!ids.isEmpty()) {
-        const QList<TaskSubtaskRow> subtaskRows = co_await client->taskSubtaskRows(std::move(ids));
+        QCoro::Task<QList<TaskSubtaskRow>> subtaskReading = client->taskSubtaskRows(std::move(ids), stopToken);
+        const QList<TaskSubtaskRow> subtaskRows = co_await std::move(subtaskReading);
         for (const TaskSubtaskRow &subtask : subtaskRows)
             subtaskRowsByTaskID[subtask.taskID].append(subtask);
     }

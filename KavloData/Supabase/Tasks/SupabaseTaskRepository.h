@@ -59,11 +59,11 @@ public:
 
     using TaskRepository::taskActivityEntries;
 
-    QCoro::Task<QList<Project>> projects(QUuid workspaceID) override;
+    QCoro::Task<QList<Project>> projects(QUuid workspaceID, std::stop_token stopToken = {}) override;
     QCoro::Task<Project> createProject(QUuid workspaceID, ProjectDraft draft) override;
     QCoro::Task<Project> updateProject(QUuid projectID, QUuid workspaceID, ProjectDraft draft) override;
     QCoro::Task<> deleteProject(QUuid projectID, QUuid workspaceID) override;
-    QCoro::Task<QList<Task>> tasks(QUuid workspaceID) override;
+    QCoro::Task<QList<Task>> tasks(QUuid workspaceID, std::stop_token stopToken = {}) override;
     QCoro::Task<Task> update(Task task) override;
     QCoro::Task<Task> createTask(TaskDraft draft) override;
     QCoro::Task<> deleteTask(QUuid taskID, QUuid workspaceID) override;
@@ -93,7 +93,8 @@ public:
 
     //! The workspace's tasks with their subtasks, in task list order: one read of the task rows,
     //! then (only when there are tasks) one read of all their subtask rows.
-    static QCoro::Task<QList<Task>> resolvedTaskSnapshot(std::shared_ptr<SupabaseTaskClient> client, QUuid workspaceID);
+    static QCoro::Task<QList<Task>> resolvedTaskSnapshot(
+        std::shared_ptr<SupabaseTaskClient> client, QUuid workspaceID, std::stop_token stopToken = {});
     //! One task of the workspace with its subtasks, or none when the workspace has no such task.
     static QCoro::Task<std::optional<Task>> resolveTask(
         std::shared_ptr<SupabaseTaskClient> client, QUuid taskID, QUuid workspaceID);

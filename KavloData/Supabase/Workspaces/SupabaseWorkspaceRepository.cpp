@@ -14,16 +14,20 @@ SupabaseWorkspaceRepository::SupabaseWorkspaceRepository(std::shared_ptr<Supabas
 {
 }
 
-QCoro::Task<QList<Workspace>> SupabaseWorkspaceRepository::workspaces(QUuid userID)
+QCoro::Task<QList<Workspace>> SupabaseWorkspaceRepository::workspaces(QUuid userID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseWorkspaceClient> client = m_client;
-    co_return co_await client->workspaces(userID);
+    // Started outside the co_await, for the stop token's sake (see sendMessage of the chat).
+    QCoro::Task<QList<Workspace>> reading = client->workspaces(userID, std::move(stopToken));
+    co_return co_await std::move(reading);
 }
 
-QCoro::Task<QList<WorkspaceMembership>> SupabaseWorkspaceRepository::memberships(QUuid userID)
+QCoro::Task<QList<WorkspaceMembership>> SupabaseWorkspaceRepository::memberships(
+    QUuid userID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseWorkspaceClient> client = m_client;
-    co_return co_await client->memberships(userID);
+    QCoro::Task<QList<WorkspaceMembership>> reading = client->memberships(userID, std::move(stopToken));
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<QList<UserProfile>> SupabaseWorkspaceRepository::members(QUuid workspaceID)
@@ -32,10 +36,12 @@ QCoro::Task<QList<UserProfile>> SupabaseWorkspaceRepository::members(QUuid works
     co_return co_await client->members(workspaceID);
 }
 
-QCoro::Task<QList<WorkspaceMember>> SupabaseWorkspaceRepository::workspaceMembers(QUuid workspaceID)
+QCoro::Task<QList<WorkspaceMember>> SupabaseWorkspaceRepository::workspaceMembers(
+    QUuid workspaceID, std::stop_token stopToken)
 {
     const std::shared_ptr<SupabaseWorkspaceClient> client = m_client;
-    co_return co_await client->workspaceMembers(workspaceID);
+    QCoro::Task<QList<WorkspaceMember>> reading = client->workspaceMembers(workspaceID, std::move(stopToken));
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<std::optional<QString>> SupabaseWorkspaceRepository::inviteToken(QUuid workspaceID)

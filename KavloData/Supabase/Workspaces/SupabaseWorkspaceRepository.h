@@ -17,10 +17,10 @@ public:
 
     [[nodiscard]] const std::shared_ptr<SupabaseWorkspaceClient> &client() const noexcept { return m_client; }
 
-    QCoro::Task<QList<Workspace>> workspaces(QUuid userID) override;
-    QCoro::Task<QList<WorkspaceMembership>> memberships(QUuid userID) override;
+    QCoro::Task<QList<Workspace>> workspaces(QUuid userID, std::stop_token stopToken = {}) override;
+    QCoro::Task<QList<WorkspaceMembership>> memberships(QUuid userID, std::stop_token stopToken = {}) override;
     QCoro::Task<QList<UserProfile>> members(QUuid workspaceID) override;
-    QCoro::Task<QList<WorkspaceMember>> workspaceMembers(QUuid workspaceID) override;
+    QCoro::Task<QList<WorkspaceMember>> workspaceMembers(QUuid workspaceID, std::stop_token stopToken = {}) override;
     QCoro::Task<std::optional<QString>> inviteToken(QUuid workspaceID) override;
     QCoro::Task<WorkspaceMember> updateMemberRole(QUuid workspaceID, QUuid memberID, WorkspaceRole role) override;
     QCoro::Task<> removeMember(QUuid workspaceID, QUuid memberID) override;

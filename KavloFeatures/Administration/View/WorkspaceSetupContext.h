@@ -1,6 +1,5 @@
 #pragma once
-//! What the workspace setup gate is given: the setup form its fields bind to, and the notice that
-//! anything it reads beyond the form changed.
+//! What the workspace setup gate is given: the setup form its fields bind to.
 
 #include <QObject>
 
@@ -17,7 +16,7 @@ struct WorkspaceSetupParts {
 
 // The application model makes one for the window; the shell hands it to the gate
 // (`WorkspaceSetupGateView.context`). The form announces its own changes and runs its own
-// operations, so the gate needs nothing of the model beyond it.
+// operations, so the gate needs nothing of the model beyond it, and no notice of changes either.
 class WorkspaceSetupContext : public QObject {
     Q_OBJECT
     //! The setup form; the gate's fields and buttons bind to it.
@@ -32,9 +31,6 @@ public:
 
     [[nodiscard]] const WorkspaceSetupParts &parts() const noexcept { return m_parts; }
     [[nodiscard]] WorkspaceSetup *setup() const noexcept { return m_parts.setup; }
-
-signals:
-    void changed();
 
 private:
     WorkspaceSetupParts m_parts;

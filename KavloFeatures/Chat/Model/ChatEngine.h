@@ -15,10 +15,10 @@
 #include "KavloFeatures/Chat/Model/ConversationEventBatcher.h"
 #include "KavloFeatures/Chat/Model/ConversationListModel.h"
 #include "KavloFeatures/Chat/Model/ConversationPaginationState.h"
-#include "KavloFeatures/Chat/Model/LiveUpdatesStream.h"
-#include "KavloFeatures/Chat/Model/LiveUpdatesSubscription.h"
 #include "KavloFeatures/Chat/Model/MessageTimeline.h"
 #include "KavloFeatures/Chat/Model/PendingMessageSend.h"
+#include "KavloFeatures/Shared/LiveUpdatesStream.h"
+#include "KavloFeatures/Shared/LiveUpdatesSubscription.h"
 
 #include <QHash>
 #include <QObject>

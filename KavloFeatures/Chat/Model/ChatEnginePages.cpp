@@ -1,5 +1,6 @@
 // Loaded timelines and threads: first pages, older pages, and the thread panel.
 
+#include "KavloCore/Foundation/FailureDescription.h"
 #include "KavloCore/Foundation/Logging.h"
 #include "KavloCore/Services/ConversationRepository.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
@@ -31,7 +32,7 @@ std::optional<QString> pageErrorMessage(const std::exception_ptr &failure)
 {
     if (isCancellation(failure))
         return std::nullopt;
-    return errorDescription(failure);
+    return failureDescription(failure, QString());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Read state of conversations (with the notifications of a conversation read), and recovery when
 // access to a conversation is lost.
 
+#include "KavloCore/Foundation/FailureDescription.h"
 #include "KavloCore/Services/ConversationRepository.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "KavloFeatures/Chat/Model/ChatFailureClassifier.h"
@@ -80,8 +81,9 @@ void ChatEngine::handleConversationReadStateFailure(
         return;
     }
     if (shouldShowToast) {
-        m_host.showToast(ToastState::after(QStringLiteral("Unable to update unread state"), errorDescription(error),
-            QStringLiteral("bubble.left.and.bubble.right"), std::chrono::seconds(6)));
+        m_host.showToast(
+            ToastState::after(QStringLiteral("Unable to update unread state"), failureDescription(error, QString()),
+                QStringLiteral("bubble.left.and.bubble.right"), std::chrono::seconds(6)));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "KavloCore/Async/AsyncStream.h"
 #include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Foundation/CanonicalText.h"
+#include "KavloCore/Foundation/FailureDescription.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Services/ConversationRepository.h"
 #include "KavloCore/Services/RequestNotSentError.h"
@@ -341,7 +342,7 @@ void ChatEngine::appendPendingMessage(const Message &message, const MessageDraft
     m_sendProgress.insert(message.id(), progress);
     setDeliveryState(message.id(), MessageDeliveryState::sending());
     markConversationDirty(cid);
-    m_messagesByConversation[cid].upsert(message);
+    m_messagesByConversation[cid].upsertUnsent(message);
     noteMessagesChanged(cid);
     integrateSentMessage(message, cid, true);
 }
@@ -542,7 +543,7 @@ void ChatEngine::handleSendFailure(const QUuid &localMessageID, const std::excep
         handleConversationAccessDenied(cid, true);
         return;
     }
-    const QString description = errorDescription(error);
+    const QString description = failureDescription(error, QString());
     if (const auto progress = m_sendProgress.find(localMessageID); progress != m_sendProgress.end()) {
         // An attempt that got no answer to read may have been stored after all: its copy, should
         // it show up, is its outcome (claimStoredCopies). A refusal says nothing of the attempts
@@ -1132,7 +1133,7 @@ void ChatEngine::restoreLocalRow(const QUuid &localMessageID)
         return;
     const Message row = progress->localRow;
     const QUuid cid = row.conversationID();
-    m_messagesByConversation[cid].upsert(row);
+    m_messagesByConversation[cid].upsertUnsent(row);
     noteMessagesChanged(cid);
     markConversationDirty(cid);
     if (row.parentMessageID) {

@@ -2,6 +2,7 @@
 
 #include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Foundation/DecodingError.h"
+#include "KavloCore/Foundation/FailureDescription.h"
 #include "KavloCore/Foundation/KavloError.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Supabase/Client/NetworkTransportError.h"
@@ -38,21 +39,6 @@ bool namesDenial(const QString &text)
 
 } // namespace
 
-QString errorDescription(const std::exception_ptr &error)
-{
-    if (!error)
-        return {};
-    try {
-        std::rethrow_exception(error);
-    } catch (const KavloError &kavloError) {
-        return kavloError.description();
-    } catch (const std::exception &other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-        return {};
-    }
-}
-
 bool isConversationAccessDenied(const QString &description)
 {
     const QString text = normalized(description);
@@ -61,7 +47,7 @@ bool isConversationAccessDenied(const QString &description)
 
 bool isConversationAccessDenied(const std::exception_ptr &error)
 {
-    return isConversationAccessDenied(errorDescription(error));
+    return isConversationAccessDenied(failureDescription(error, QString()));
 }
 
 bool isConversationReadStatePolicyError(const QString &description)
@@ -72,7 +58,7 @@ bool isConversationReadStatePolicyError(const QString &description)
 
 bool isConversationReadStatePolicyError(const std::exception_ptr &error)
 {
-    return isConversationReadStatePolicyError(errorDescription(error));
+    return isConversationReadStatePolicyError(failureDescription(error, QString()));
 }
 
 bool isSendOutcomeUnknown(const std::exception_ptr &error)
@@ -101,19 +87,6 @@ bool isSendOutcomeUnknown(const std::exception_ptr &error)
     } catch (...) {
         return false;
     }
-}
-
-QString liveUpdatesReasonCode(bool cancelled, const QString &domain, qint64 code)
-{
-    if (cancelled)
-        return QStringLiteral("cancelled");
-    QString text = domain.toLower();
-    text.replace(QLatin1Char('.'), QLatin1Char('_'));
-    text.replace(QLatin1Char('-'), QLatin1Char('_'));
-    text.replace(QLatin1Char(' '), QLatin1Char('_'));
-    if (text.isEmpty())
-        return QStringLiteral("unknown_error");
-    return text + QLatin1Char('_') + QString::number(code);
 }
 
 QString notificationReadStateSyncKey(const SearchResultDestination &destination, const QUuid &workspaceID)

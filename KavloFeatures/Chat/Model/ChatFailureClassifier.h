@@ -1,6 +1,6 @@
 #pragma once
-//! Stateless rules that turn backend failures into decisions: lost access, a refused read mark,
-//! the reason code of a broken stream, and the key of a notification read mark.
+//! Stateless rules that turn backend failures into decisions: lost access, a refused read mark, a
+//! send whose outcome is unknown, and the key of a notification read mark.
 
 #include "KavloCore/Async/CancellationError.h" // isCancellation, which the classifications here go with
 #include "KavloCore/Domain/SearchResultDestination.h"
@@ -12,12 +12,10 @@
 
 namespace kavlo {
 
-// Failures are classified by their user-facing text, never by their type: the backends word the
-// same refusal through different error types, and the text is what they agree on.
-
-//! The user-facing description of any error: a `KavloError`'s description, another exception's
-//! `what()`, or the empty text.
-[[nodiscard]] QString errorDescription(const std::exception_ptr &error);
+// A refusal (lost access, a refused read mark) is classified by the failure's user-facing text
+// (`failureDescription`), not by its type: the backends word the same refusal through different
+// error types, and the text is what they agree on. Whether a send's outcome is unknown goes by type
+// and status instead (see isSendOutcomeUnknown), since transport failures share their wording.
 
 //! The description, trimmed and lower-cased, names one of "row-level security policy",
 //! "permission denied", "forbidden" or "not authorized".
@@ -39,11 +37,6 @@ namespace kavlo {
 //! not store it) and for whatever fails before a request goes out (no session, no configuration).
 //! Classified by type and status, not text: transport failures share their wording.
 [[nodiscard]] bool isSendOutcomeUnknown(const std::exception_ptr &error);
-
-//! The telemetry reason code of a broken stream: "cancelled" for a cancellation; otherwise the
-//! domain lower-cased with ".", "-" and " " made "_", then "_" and the code; "unknown_error" when
-//! the domain leaves nothing.
-[[nodiscard]] QString liveUpdatesReasonCode(bool cancelled, const QString &domain, qint64 code);
 
 //! "<workspace>|conversation|<id>", "<workspace>|task|<id>", "<workspace>|dashboard" or
 //! "<workspace>|settings", with lower-case UUID texts.

@@ -153,6 +153,14 @@ bool MessageTimeline::upsert(Message message)
     return false;
 }
 
+bool MessageTimeline::upsertUnsent(Message message)
+{
+    if (contains(message.id()))
+        return upsert(std::move(message));
+    insertNew(std::move(message), ReplyStanding::onTop);
+    return true;
+}
+
 bool MessageTimeline::remove(const QUuid &id)
 {
     if (!m_createdAtByID.contains(id))

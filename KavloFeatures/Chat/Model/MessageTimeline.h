@@ -47,6 +47,10 @@ public:
     //! Puts the message in: a held copy with the same creation time is replaced in place, one with
     //! another creation time is moved to the new place. Returns true when the id was new.
     bool upsert(Message message);
+    //! Puts in a message the backend does not hold yet (an own row still sending). As a reply it
+    //! counts on top of its root's count, never as one of the replies that count told of and
+    //! that have not arrived: those are stored, and this one is not. Returns true when the id was new.
+    bool upsertUnsent(Message message);
     //! Drops the message with that id; false when there was none.
     bool remove(const QUuid &id);
     //! Drops `replacingID` (when held), then upserts `message`.

@@ -7,6 +7,7 @@
 #include "KavloCore/Async/TaskScope.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "KavloFeatures/Chat/Model/ComposerAttachmentDraft.h"
+#include "KavloFeatures/Chat/View/ChatComposerDurations.h"
 #include "KavloFeatures/Chat/View/ChatViewHost.h"
 
 #include <QHash>
@@ -17,11 +18,6 @@
 #include <functional>
 
 namespace kavlo {
-
-struct ChatComposerDurations {
-    std::chrono::microseconds typingHeartbeatInterval = std::chrono::seconds(2);
-    std::chrono::microseconds typingInactivityTimeout = std::chrono::seconds(3);
-};
 
 // Own typing: the backend hears "typing" once when a draft turns non-blank, again every heartbeat
 // while it lasts, and "not typing" once when the draft has not changed for the inactivity time,

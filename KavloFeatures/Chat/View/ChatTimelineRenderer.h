@@ -2,6 +2,7 @@
 //! The rows the chat screen draws: rendered rows built from loaded messages, the day-grouped render
 //! state of each conversation and the row lists of threads, cached and rebuilt only when stale.
 
+#include "KavloCore/Foundation/UserTimeZone.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 #include "KavloFeatures/Chat/Model/ConversationChatRenderState.h"
 #include "KavloFeatures/Chat/View/ChatTimelineDateText.h"
@@ -93,7 +94,7 @@ private:
 
     ChatEngine &m_engine;
     ChatViewHost &m_host;
-    QTimeZone m_timeZone = QTimeZone::systemTimeZone();
+    QTimeZone m_timeZone = userTimeZone();
     QLocale m_locale;
     std::unique_ptr<ChatTimelineDateText> m_dateText;
 

@@ -1,5 +1,6 @@
 #include "KavloFeatures/Dashboard/Screen/DashboardScreenModel.h"
 
+#include "KavloCore/Foundation/UserTimeZone.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloFeatures/Administration/Model/WorkspaceAdministration.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
@@ -49,23 +50,16 @@ DashboardInputs dashboardInputs(const DashboardScreenContext &context, const Das
         inputs.messagesByConversation.insert(
             id, parts.chat ? parts.chat->messagesByConversation(id) : QList<Message>());
     }
+    // The figures by the rules every screen uses, so a tile and the sidebar's counter never
+    // disagree.
     inputs.unreadConversationCount = int(TaskRules::unreadConversationCount(inputs.conversations));
-    if (parts.tasks)
-        inputs.tasks = parts.tasks->tasks();
-    for (const Task &task : std::as_const(inputs.tasks)) {
-        if (task.status != TaskStatus::done)
-            inputs.activeTasks.append(task);
-    }
-    for (const Task &task : std::as_const(inputs.activeTasks)) {
-        if (task.dueDate)
-            inputs.upcomingTasks.append(task);
-    }
-    std::stable_sort(inputs.upcomingTasks.begin(), inputs.upcomingTasks.end(),
-        [](const Task &a, const Task &b) { return *a.dueDate < *b.dueDate; });
-    if (parts.tasks)
+    if (parts.tasks) {
+        inputs.activeTasks = parts.tasks->activeTasks();
+        inputs.upcomingTasks = parts.tasks->upcomingTasks();
+        inputs.allTasksDone = parts.tasks->allTasksDone();
+        inputs.dueSoonTaskCount = parts.tasks->dueSoonTaskCount();
         inputs.projects = parts.tasks->projects();
-    // The task side's count, so the tile and the sidebar's counter never disagree.
-    inputs.dueSoonTaskCount = parts.tasks ? parts.tasks->dueSoonTaskCount() : 0;
+    }
     for (const NotificationItem &notification : context.notifications()) {
         if (notification.isUnread)
             inputs.unreadNotifications.append(notification);
@@ -124,7 +118,7 @@ void DashboardScreenModel::refresh()
     m_refreshScheduled = false;
     QVariantMap next;
     if (m_context) {
-        const QTimeZone timeZone = QTimeZone::systemTimeZone();
+        const QTimeZone timeZone = userTimeZone();
         next = dashboardSnapshot(dashboardInputs(*m_context, dateTexts(QLocale(), timeZone)));
         refreshMembersIfWorkspaceChanged();
     } else {

@@ -170,7 +170,7 @@ QVariantMap dashboardSnapshot(const DashboardInputs &inputs)
     snapshot.insert(QStringLiteral("queuedTasks"),
         firstMapped(
             queued, DashboardLimits::queuedTasks, [&](const Task &t) { return queueTaskRowValues(t, inputs); }));
-    const DashboardEmptyState empty = priorityQueueEmptyState(!inputs.tasks.isEmpty() && inputs.activeTasks.isEmpty());
+    const DashboardEmptyState empty = priorityQueueEmptyState(inputs.allTasksDone);
     snapshot.insert(QStringLiteral("emptyQueue"),
         QVariantMap { { QStringLiteral("title"), empty.title }, { QStringLiteral("detail"), empty.detail } });
 

@@ -32,11 +32,12 @@ struct DashboardInputs {
     qsizetype channelCount = 0;
     qsizetype directMessageCount = 0;
     int unreadConversationCount = 0;
-    QList<Task> tasks;
     QList<Task> activeTasks;
     QList<Task> upcomingTasks;
     QList<Project> projects;
     int dueSoonTaskCount = 0;
+    //! There are tasks, and every one is done.
+    bool allTasksDone = false;
     QList<NotificationItem> unreadNotifications;
     bool canOpenChatFromDashboard = false;
     //! The model's project lookup for a task.

@@ -4,7 +4,7 @@
 //! again after a wait.
 
 #include "KavloCore/Domain/NotificationEvent.h"
-#include "KavloFeatures/Chat/Model/LiveUpdatesSubscription.h"
+#include "KavloFeatures/Shared/LiveUpdatesSubscription.h"
 
 #include <chrono>
 #include <functional>

@@ -1,5 +1,6 @@
 #include "KavloFeatures/Notifications/Model/NotificationReadMarks.h"
 
+#include "KavloCore/Foundation/FailureDescription.h"
 #include "KavloCore/Services/NotificationRepository.h"
 #include "KavloData/Supabase/Notifications/LiveNotificationControls.h"
 #include "KavloFeatures/Chat/Model/ChatFailureClassifier.h"
@@ -36,8 +37,8 @@ QCoro::Task<void> NotificationReadMarks::syncReadState(
     if (!self)
         co_return;
     if (failure && shouldShowToast && !isCancellation(failure)) {
-        m_host.showToast(ToastState::after(QStringLiteral("Notification update failed"), errorDescription(failure),
-            QStringLiteral("bell"), std::chrono::seconds(8)));
+        m_host.showToast(ToastState::after(QStringLiteral("Notification update failed"),
+            failureDescription(failure, QString()), QStringLiteral("bell"), std::chrono::seconds(8)));
     }
     m_inFlightSyncKeys.remove(key);
 }
@@ -72,8 +73,8 @@ QCoro::Task<void> NotificationReadMarks::runMarkAllRead(QUuid workspaceID)
     }
     if (!self || m_host.selectedWorkspaceID() != workspaceID || isCancellation(failure))
         co_return;
-    m_host.showToast(ToastState::after(QStringLiteral("Notification update failed"), errorDescription(failure),
-        QStringLiteral("bell"), std::chrono::seconds(8)));
+    m_host.showToast(ToastState::after(QStringLiteral("Notification update failed"),
+        failureDescription(failure, QString()), QStringLiteral("bell"), std::chrono::seconds(8)));
 }
 
 } // namespace kavlo

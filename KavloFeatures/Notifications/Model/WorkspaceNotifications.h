@@ -6,10 +6,10 @@
 #include "KavloCore/Domain/NotificationEvent.h"
 #include "KavloCore/Domain/NotificationItem.h"
 #include "KavloCore/Domain/SearchResultDestination.h"
-#include "KavloFeatures/Dashboard/Model/DashboardTaskViews.h"
 #include "KavloFeatures/Notifications/Model/NotificationListModel.h"
 #include "KavloFeatures/Notifications/Model/NotificationLiveUpdates.h"
 #include "KavloFeatures/Notifications/Model/NotificationReadMarks.h"
+#include "KavloFeatures/Notifications/Model/UnreadNotificationsModel.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -11,6 +11,7 @@
 #include "KavloFeatures/Shared/PropertyUpdate.h"
 #include "KavloFeatures/Shell/Screen/SidebarDensity.h"
 #include "KavloFeatures/Shell/Screen/SidebarRowPresentation.h"
+#include "KavloFeatures/Tasks/Model/TaskRules.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 
 #include <QMetaMethod>
@@ -388,14 +389,14 @@ bool ShellModel::recomputeSidebar(const std::optional<Workspace> &selectedWorksp
     // Sidebar values and counters.
     QVariantMap sidebar;
     qint64 unread = 0;
-    qsizetype openTasks = 0;
-    qsizetype dueSoon = 0;
+    int openTasks = 0;
+    int dueSoon = 0;
     QList<SidebarConversationRow> channelRows;
     QList<SidebarConversationRow> directRows;
     if (m) {
         const std::optional<QUuid> selectedConversation = m->selection().conversationID();
-        for (const Conversation &conversation : m->parts().conversations->conversations()) {
-            unread += conversation.unreadCount;
+        const QList<Conversation> &conversations = m->parts().conversations->conversations();
+        for (const Conversation &conversation : conversations) {
             SidebarConversationRow row;
             row.id = conversation.id();
             row.title = directMessageTitle(conversation);
@@ -403,11 +404,10 @@ bool ShellModel::recomputeSidebar(const std::optional<Workspace> &selectedWorksp
             row.isSelected = selectedConversation && *selectedConversation == conversation.id();
             (conversation.kind == ConversationKind::channel ? channelRows : directRows).append(row);
         }
-        for (const Task &task : m->tasks()) {
-            if (task.status != TaskStatus::done)
-                ++openTasks;
-        }
-        // The task side's count: the model's clock and the zone the task screens write dates in.
+        // The figures by the rules every screen uses (the dashboard's tiles show the same): the
+        // due-soon count on the model's clock, in the zone the task screens write dates in.
+        unread = TaskRules::unreadConversationCount(conversations);
+        openTasks = m->parts().tasksController->openTaskCount();
         dueSoon = m->parts().tasksController->dueSoonTaskCount();
         const auto &user = m->currentUser();
         sidebar.insert(QStringLiteral("hasCurrentUser"), user.has_value());

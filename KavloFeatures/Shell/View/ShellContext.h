@@ -99,7 +99,6 @@ public:
     [[nodiscard]] virtual std::optional<WorkspaceMembership> selectedMembership() const = 0;
     [[nodiscard]] virtual bool isWorkspaceReady() const = 0;
     [[nodiscard]] virtual QHash<QUuid, UserProfile> membersByID() const = 0;
-    [[nodiscard]] virtual QList<Task> tasks() const = 0;
     [[nodiscard]] virtual QList<Project> projects() const = 0;
     [[nodiscard]] virtual SidebarSelection selection() const = 0;
     [[nodiscard]] virtual bool compactSidebarEnabled() const = 0;

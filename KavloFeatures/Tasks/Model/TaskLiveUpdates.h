@@ -3,7 +3,7 @@
 //! stream pauses the tasks screen's banner, shows a toast and is opened again after a wait.
 
 #include "KavloCore/Domain/TaskEvent.h"
-#include "KavloFeatures/Chat/Model/LiveUpdatesSubscription.h"
+#include "KavloFeatures/Shared/LiveUpdatesSubscription.h"
 
 #include <chrono>
 #include <functional>

@@ -1,6 +1,7 @@
 #include "KavloFeatures/Tasks/Model/TaskRules.h"
 
 #include "KavloCore/Foundation/LocaleDateFormat.h"
+#include "KavloCore/Foundation/UserTimeZone.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Input/TextCharacters.h"
 
@@ -8,7 +9,9 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 
 namespace kavlo::TaskRules {
@@ -224,7 +227,9 @@ QString formattedFileByteCount(qint64 byteCount)
 
 QString activityTimestampText(Timestamp time, const QLocale &locale, const QTimeZone &timeZone)
 {
-    const LocaleDateFormat format(locale, timeZone);
+    // The thread's formats: an activity log writes one timestamp per entry, each in the same
+    // locale and zone.
+    const LocaleDateFormat &format = LocaleDateFormat::forThread(locale, timeZone);
     if (!format.isValid())
         return locale.toString(time.toDateTime().toTimeZone(timeZone), QLocale::ShortFormat);
     return format.abbreviatedDateAndShortTime(time);
@@ -258,11 +263,40 @@ TaskRenderedActivityEntry renderedActivityEntry(const TaskActivityEntry &entry, 
     };
 }
 
+bool isOpen(const Task &task)
+{
+    return task.status != TaskStatus::done;
+}
+
+QList<Task> activeTasks(const QList<Task> &tasks)
+{
+    QList<Task> active;
+    std::copy_if(tasks.cbegin(), tasks.cend(), std::back_inserter(active), isOpen);
+    return active;
+}
+
+QList<Task> upcomingTasks(const QList<Task> &tasks)
+{
+    QList<Task> upcoming;
+    std::copy_if(tasks.cbegin(), tasks.cend(), std::back_inserter(upcoming),
+        [](const Task &task) { return isOpen(task) && task.dueDate; });
+    std::stable_sort(
+        upcoming.begin(), upcoming.end(), [](const Task &a, const Task &b) { return *a.dueDate < *b.dueDate; });
+    return upcoming;
+}
+
+int openTaskCount(const QList<Task> &tasks)
+{
+    return int(std::count_if(tasks.cbegin(), tasks.cend(), isOpen));
+}
+
 Timestamp dueSoonLimit(Timestamp now, const QTimeZone &timeZone)
 {
     const qint64 micros = now.microsecondsSinceEpoch();
     const qint64 millis = micros >= 0 ? micros / 1000 : -((-micros + 999) / 1000);
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(millis, timeZone);
+    // A zone the system cannot read counts as UTC, as the C library takes it: the calendar then
+    // always has a zone, and two days on is always a date.
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(millis, validTimeZoneOrUtc(timeZone));
     const QDateTime later = local.addDays(2);
     if (!local.isValid() || !later.isValid())
         return now;
@@ -274,7 +308,7 @@ int dueSoonTaskCount(const QList<Task> &tasks, Timestamp now, const QTimeZone &t
 {
     const Timestamp limit = dueSoonLimit(now, timeZone);
     return int(std::count_if(tasks.cbegin(), tasks.cend(),
-        [&](const Task &task) { return task.status != TaskStatus::done && task.dueDate && *task.dueDate <= limit; }));
+        [&](const Task &task) { return isOpen(task) && task.dueDate && *task.dueDate <= limit; }));
 }
 
 qint64 unreadConversationCount(const QList<Conversation> &conversations)

@@ -1,6 +1,6 @@
 #pragma once
 //! The task side's rules as pure functions: seeded titles, the status cycle, editor enablement and
-//! project repair, failure texts, upload summaries, row texts and the dashboard's due-soon limit.
+//! project repair, failure texts, upload summaries, row texts and the figures the screens show.
 
 #include "KavloCore/Domain/Conversation.h"
 #include "KavloCore/Domain/Project.h"
@@ -77,8 +77,23 @@ using DisplayNameLookup = std::function<std::optional<QString>(const QUuid &)>;
 [[nodiscard]] TaskRenderedActivityEntry renderedActivityEntry(const TaskActivityEntry &entry,
     const DisplayNameLookup &displayName, const QLocale &locale, const QTimeZone &timeZone);
 
+// The figures every screen shows about the open workspace (the sidebar's counters, the dashboard's
+// tiles and lists): each has this one rule, which the tasks controller applies to its list.
+
+//! A task is open (active) until it is done; one in review is open.
+[[nodiscard]] bool isOpen(const Task &task);
+
+//! The open tasks, in the order of `tasks`.
+[[nodiscard]] QList<Task> activeTasks(const QList<Task> &tasks);
+
+//! The open tasks with a due date, earliest first; equal dates keep the order of `tasks`.
+[[nodiscard]] QList<Task> upcomingTasks(const QList<Task> &tasks);
+
+//! The number of open tasks.
+[[nodiscard]] int openTaskCount(const QList<Task> &tasks);
+
 //! Two calendar days after `now` in `timeZone`: 48 hours except across a daylight-saving change,
-//! where the wall-clock time stays.
+//! where the wall-clock time stays. An invalid zone counts as UTC.
 [[nodiscard]] Timestamp dueSoonLimit(Timestamp now, const QTimeZone &timeZone);
 
 //! Open tasks due at or before the due-soon limit, overdue ones included.

@@ -1,5 +1,6 @@
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 
+#include "KavloCore/Foundation/UserTimeZone.h"
 #include "KavloFeatures/Shared/PropertyUpdate.h"
 #include "KavloFeatures/Tasks/Model/TaskRules.h"
 #include "KavloFeatures/Tasks/Model/TasksHost.h"
@@ -7,7 +8,7 @@
 namespace kavlo {
 
 TasksController::TasksController(TasksHost &host, const Clock &clock, QObject *parent)
-    : TasksController(host, clock, QLocale(), QTimeZone::systemTimeZone(), parent)
+    : TasksController(host, clock, QLocale(), userTimeZone(), parent)
 {
 }
 
@@ -17,10 +18,8 @@ TasksController::TasksController(
     , m_host(host)
     , m_clock(clock)
     , m_locale(std::move(locale))
-    , m_timeZone(std::move(timeZone))
+    , m_timeZone(validTimeZoneOrUtc(timeZone))
 {
-    m_activeTasks.setSourceModel(&m_tasks);
-    m_upcomingTasks.setSourceModel(&m_tasks);
 }
 
 TasksController::~TasksController() = default;
@@ -418,31 +417,21 @@ void TasksController::memberDirectoryChanged()
 
 // ---- Dashboard
 
+// The rules are TaskRules'; every screen's figures come from here.
+
 QList<Task> TasksController::activeTasks() const
 {
-    QList<Task> active;
-    for (const Task &task : m_tasks.values()) {
-        if (task.status != TaskStatus::done)
-            active.append(task);
-    }
-    return active;
+    return TaskRules::activeTasks(m_tasks.values());
 }
 
 QList<Task> TasksController::upcomingTasks() const
 {
-    QList<Task> upcoming;
-    for (const Task &task : m_tasks.values()) {
-        if (task.status != TaskStatus::done && task.dueDate)
-            upcoming.append(task);
-    }
-    std::stable_sort(
-        upcoming.begin(), upcoming.end(), [](const Task &a, const Task &b) { return *a.dueDate < *b.dueDate; });
-    return upcoming;
+    return TaskRules::upcomingTasks(m_tasks.values());
 }
 
 bool TasksController::allTasksDone() const
 {
-    return m_tasks.size() > 0 && m_activeTasks.rowCount() == 0;
+    return !m_tasks.values().isEmpty() && openTaskCount() == 0;
 }
 
 std::optional<Timestamp> TasksController::earliestDueTaskDate() const
@@ -453,7 +442,7 @@ std::optional<Timestamp> TasksController::earliestDueTaskDate() const
 
 int TasksController::openTaskCount() const
 {
-    return m_activeTasks.rowCount();
+    return TaskRules::openTaskCount(m_tasks.values());
 }
 
 int TasksController::dueSoonTaskCount() const

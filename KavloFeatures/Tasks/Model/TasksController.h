@@ -12,7 +12,6 @@
 #include "KavloCore/Domain/TaskAttachment.h"
 #include "KavloCore/Domain/TaskEvent.h"
 #include "KavloCore/Foundation/KavloError.h"
-#include "KavloFeatures/Dashboard/Model/DashboardTaskViews.h"
 #include "KavloFeatures/Tasks/Model/ProjectListModel.h"
 #include "KavloFeatures/Tasks/Model/TaskDetailRowModels.h"
 #include "KavloFeatures/Tasks/Model/TaskEditorErrors.h"
@@ -43,8 +42,6 @@ class TasksController final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QAbstractItemModel *tasks READ tasksModel CONSTANT)
     Q_PROPERTY(QAbstractItemModel *projects READ projectsModel CONSTANT)
-    Q_PROPERTY(QAbstractItemModel *activeTasks READ activeTasksModel CONSTANT)
-    Q_PROPERTY(QAbstractItemModel *upcomingTasks READ upcomingTasksModel CONSTANT)
     Q_PROPERTY(QAbstractItemModel *taskEditorSubtasks READ taskEditorSubtasksModel CONSTANT)
     Q_PROPERTY(QAbstractItemModel *selectedTaskRenderedAttachments READ selectedTaskAttachmentRowsModel CONSTANT)
     Q_PROPERTY(QAbstractItemModel *selectedTaskRenderedActivityEntries READ selectedTaskActivityRowsModel CONSTANT)
@@ -258,9 +255,8 @@ public:
     //! Member names changed: the activity rows name their actors again.
     void memberDirectoryChanged();
 
-    // ---- Dashboard
-    [[nodiscard]] QAbstractItemModel *activeTasksModel() { return &m_activeTasks; }
-    [[nodiscard]] QAbstractItemModel *upcomingTasksModel() { return &m_upcomingTasks; }
+    // ---- The figures the sidebar and the dashboard show (TaskRules' rules over `tasks`), read
+    // on each call
     [[nodiscard]] QList<Task> activeTasks() const;
     [[nodiscard]] QList<Task> upcomingTasks() const;
     [[nodiscard]] bool allTasksDone() const;
@@ -323,8 +319,6 @@ private:
     QHash<QUuid, Task> m_tasksByID;
     QHash<QUuid, Task> m_taskBySourceMessageID;
     ProjectListModel m_projects;
-    ActiveTasksModel m_activeTasks;
-    UpcomingTasksModel m_upcomingTasks;
 
     TaskViewMode m_viewMode = TaskViewMode::board;
     bool m_isTaskEditorSheetPresented = false;

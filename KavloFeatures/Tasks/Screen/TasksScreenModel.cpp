@@ -1,5 +1,6 @@
 #include "KavloFeatures/Tasks/Screen/TasksScreenModel.h"
 
+#include "KavloCore/Foundation/UserTimeZone.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloFeatures/Shared/PropertyUpdate.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
@@ -85,7 +86,7 @@ template <typename E> std::optional<E> caseAt(int row)
 } // namespace
 
 TasksScreenModel::TasksScreenModel(QObject *parent)
-    : TasksScreenModel(QLocale(), QTimeZone::systemTimeZone(), parent)
+    : TasksScreenModel(QLocale(), userTimeZone(), parent)
 {
 }
 

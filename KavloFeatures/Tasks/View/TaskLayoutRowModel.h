@@ -2,6 +2,7 @@
 //! The tasks of a layout as a list model: every task, or the tasks of one board lane.
 
 #include "KavloCore/Domain/Task.h"
+#include "KavloCore/Foundation/UserTimeZone.h"
 #include "KavloFeatures/Tasks/View/TasksScreenPresenter.h"
 
 #include <QAbstractListModel>
@@ -59,7 +60,7 @@ private:
     QList<Task> m_tasks;
     QHash<QUuid, int> m_rowByID;
     MembersByID m_membersByID;
-    QTimeZone m_zone = QTimeZone::systemTimeZone();
+    QTimeZone m_zone = userTimeZone();
     QLocale m_locale;
 };
 

@@ -38,13 +38,15 @@ QCoro::Task<QHash<QUuid, MessagePage>> initialConversationMessagePages(QList<Con
 {
     // A workspace with hundreds of conversations must not open hundreds of requests at once: a
     // few run side by side, and each answer starts the next request in list order. One failure
-    // fails the whole map; the requests still running are stopped and waited for first.
+    // fails the whole map; the requests still running are stopped (a live one is aborted) and
+    // waited for first.
     std::vector<TaskGroupChild<MessagePage>> loads;
     loads.reserve(size_t(conversations.size()));
     for (const Conversation &conversation : std::as_const(conversations)) {
         const QUuid id = conversation.id();
-        loads.push_back([repository, id, pageSize](
-                            std::stop_token) { return repository->messagesPage(id, std::nullopt, pageSize); });
+        loads.push_back([repository, id, pageSize](std::stop_token stop) {
+            return repository->messagesPage(id, std::nullopt, pageSize, std::move(stop));
+        });
     }
     QCoro::Task<std::vector<MessagePage>> group
         = runTaskGroup<MessagePage>(messageLoadConcurrency, std::move(loads), std::move(stopToken));
@@ -78,11 +80,14 @@ QCoro::Task<WorkspaceSnapshot> primarySnapshot(
     const auto snapshot = std::make_shared<WorkspaceSnapshot>();
     snapshot->workspaceID = workspaceID;
     std::vector<TaskGroupChild<void>> fetches;
-    fetches.push_back([services, workspaceID, snapshot](std::stop_token) -> QCoro::Task<void> {
-        snapshot->workspaceMembers = co_await services.workspaceRepository()->workspaceMembers(workspaceID);
+    fetches.push_back([services, workspaceID, snapshot](std::stop_token stop) -> QCoro::Task<void> {
+        QCoro::Task<QList<WorkspaceMember>> reading
+            = services.workspaceRepository()->workspaceMembers(workspaceID, stop);
+        snapshot->workspaceMembers = co_await std::move(reading);
     });
     fetches.push_back([services, workspaceID, snapshot, shownConversation](std::stop_token stop) -> QCoro::Task<void> {
-        snapshot->conversations = co_await services.conversationRepository()->conversations(workspaceID);
+        QCoro::Task<QList<Conversation>> listing = services.conversationRepository()->conversations(workspaceID, stop);
+        snapshot->conversations = co_await std::move(listing);
         // Only the conversation on screen gets its first page now (the selection as it is once
         // the list is known); the others follow in the background.
         QList<Conversation> shown;
@@ -100,7 +105,10 @@ QCoro::Task<WorkspaceSnapshot> primarySnapshot(
         snapshot->messagesByConversation = messagesOf(pages);
         snapshot->paginationByConversation = conversationPaginationMap(pages);
     });
-    QCoro::Task<void> all = runTaskGroup<void>(fetches.size(), std::move(fetches));
+    // Every fetch at once. (The count is read before the vector is handed on: a call's arguments
+    // may be evaluated in any order.)
+    const std::size_t fetchCount = fetches.size();
+    QCoro::Task<void> all = runTaskGroup<void>(fetchCount, std::move(fetches));
     co_await std::move(all);
     co_return WorkspaceSnapshot(*snapshot);
 }
@@ -110,11 +118,14 @@ QCoro::Task<WorkspaceSnapshot> fullSnapshot(KavloServiceContainer services, QUui
     const auto snapshot = std::make_shared<WorkspaceSnapshot>();
     snapshot->workspaceID = workspaceID;
     std::vector<TaskGroupChild<void>> fetches;
-    fetches.push_back([services, workspaceID, snapshot](std::stop_token) -> QCoro::Task<void> {
-        snapshot->workspaceMembers = co_await services.workspaceRepository()->workspaceMembers(workspaceID);
+    fetches.push_back([services, workspaceID, snapshot](std::stop_token stop) -> QCoro::Task<void> {
+        QCoro::Task<QList<WorkspaceMember>> reading
+            = services.workspaceRepository()->workspaceMembers(workspaceID, stop);
+        snapshot->workspaceMembers = co_await std::move(reading);
     });
     fetches.push_back([services, workspaceID, snapshot](std::stop_token stop) -> QCoro::Task<void> {
-        snapshot->conversations = co_await services.conversationRepository()->conversations(workspaceID);
+        QCoro::Task<QList<Conversation>> listing = services.conversationRepository()->conversations(workspaceID, stop);
+        snapshot->conversations = co_await std::move(listing);
         // The pages start as soon as the conversations are known, while the other lists load.
         QCoro::Task<QHash<QUuid, MessagePage>> loading = initialConversationMessagePages(
             snapshot->conversations, services.conversationRepository(), messagePageSize, stop);
@@ -122,19 +133,27 @@ QCoro::Task<WorkspaceSnapshot> fullSnapshot(KavloServiceContainer services, QUui
         snapshot->messagesByConversation = messagesOf(pages);
         snapshot->paginationByConversation = conversationPaginationMap(pages);
     });
-    fetches.push_back([services, workspaceID, snapshot](std::stop_token) -> QCoro::Task<void> {
-        snapshot->projects = co_await services.taskRepository()->projects(workspaceID);
+    fetches.push_back([services, workspaceID, snapshot](std::stop_token stop) -> QCoro::Task<void> {
+        QCoro::Task<QList<Project>> reading = services.taskRepository()->projects(workspaceID, stop);
+        snapshot->projects = co_await std::move(reading);
     });
-    fetches.push_back([services, workspaceID, snapshot](std::stop_token) -> QCoro::Task<void> {
-        snapshot->tasks = co_await services.taskRepository()->tasks(workspaceID);
+    fetches.push_back([services, workspaceID, snapshot](std::stop_token stop) -> QCoro::Task<void> {
+        QCoro::Task<QList<Task>> reading = services.taskRepository()->tasks(workspaceID, stop);
+        snapshot->tasks = co_await std::move(reading);
     });
-    fetches.push_back([services, workspaceID, snapshot](std::stop_token) -> QCoro::Task<void> {
-        snapshot->notifications = co_await services.notificationRepository()->notifications(workspaceID);
+    fetches.push_back([services, workspaceID, snapshot](std::stop_token stop) -> QCoro::Task<void> {
+        QCoro::Task<QList<NotificationItem>> reading
+            = services.notificationRepository()->notifications(workspaceID, stop);
+        snapshot->notifications = co_await std::move(reading);
     });
-    fetches.push_back([services, workspaceID, snapshot](std::stop_token) -> QCoro::Task<void> {
-        snapshot->searchResults = co_await services.searchRepository()->recent(workspaceID);
+    fetches.push_back([services, workspaceID, snapshot](std::stop_token stop) -> QCoro::Task<void> {
+        QCoro::Task<QList<SearchResult>> reading = services.searchRepository()->recent(workspaceID, stop);
+        snapshot->searchResults = co_await std::move(reading);
     });
-    QCoro::Task<void> all = runTaskGroup<void>(fetches.size(), std::move(fetches));
+    // Every fetch at once. (The count is read before the vector is handed on: a call's arguments
+    // may be evaluated in any order.)
+    const std::size_t fetchCount = fetches.size();
+    QCoro::Task<void> all = runTaskGroup<void>(fetchCount, std::move(fetches));
     co_await std::move(all);
     co_return WorkspaceSnapshot(*snapshot);
 }
@@ -142,14 +161,15 @@ QCoro::Task<WorkspaceSnapshot> fullSnapshot(KavloServiceContainer services, QUui
 QCoro::Task<DeferredWorkspaceData> deferredData(
     KavloServiceContainer services, QUuid workspaceID, QList<Conversation> deferred, std::stop_token stopToken)
 {
-    // Five fetches side by side, each succeeding or failing on its own.
+    // Five fetches side by side, each succeeding or failing on its own; a stop ends them all.
     QCoro::Task<std::optional<QList<Project>>> projectsFetch
-        = outcomeOf(services.taskRepository()->projects(workspaceID));
-    QCoro::Task<std::optional<QList<Task>>> tasksFetch = outcomeOf(services.taskRepository()->tasks(workspaceID));
+        = outcomeOf(services.taskRepository()->projects(workspaceID, stopToken));
+    QCoro::Task<std::optional<QList<Task>>> tasksFetch
+        = outcomeOf(services.taskRepository()->tasks(workspaceID, stopToken));
     QCoro::Task<std::optional<QList<NotificationItem>>> notificationsFetch
-        = outcomeOf(services.notificationRepository()->notifications(workspaceID));
+        = outcomeOf(services.notificationRepository()->notifications(workspaceID, stopToken));
     QCoro::Task<std::optional<QList<SearchResult>>> recentFetch
-        = outcomeOf(services.searchRepository()->recent(workspaceID));
+        = outcomeOf(services.searchRepository()->recent(workspaceID, stopToken));
     QCoro::Task<std::optional<QHash<QUuid, MessagePage>>> pagesFetch = outcomeOf(
         initialConversationMessagePages(deferred, services.conversationRepository(), messagePageSize, stopToken));
     DeferredWorkspaceData data;

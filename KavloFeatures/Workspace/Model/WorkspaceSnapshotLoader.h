@@ -34,8 +34,9 @@ struct DeferredWorkspaceData {
     std::optional<QHash<QUuid, MessagePage>> pages;
 };
 
-// Each loader's fetches run as one group, so the first failure stops the others (no page request
-// starts after it), waits for those already running, and is then the loader's error.
+// Each loader's fetches run as one group, so the first failure stops the others (a live request is
+// aborted, and no page request starts after it), waits for them to end, and is then the loader's
+// error: a load fails as soon as one of its reads does, not when the slowest of the others ends.
 namespace WorkspaceSnapshotLoader {
 
 //! How many first pages load side by side.

@@ -39,8 +39,8 @@ Message makeMessage(const QUuid &id, const QString &body)
 
 class MinimalWorkspaceRepository final : public WorkspaceRepository {
 public:
-    QCoro::Task<QList<Workspace>> workspaces(QUuid) override { co_return {}; }
-    QCoro::Task<QList<WorkspaceMembership>> memberships(QUuid) override { co_return {}; }
+    QCoro::Task<QList<Workspace>> workspaces(QUuid, std::stop_token) override { co_return {}; }
+    QCoro::Task<QList<WorkspaceMembership>> memberships(QUuid, std::stop_token) override { co_return {}; }
     QCoro::Task<QList<UserProfile>> members(QUuid) override { co_return {}; }
     QCoro::Task<std::optional<QString>> inviteToken(QUuid) override { co_return std::nullopt; }
     QCoro::Task<Workspace> createWorkspace(WorkspaceSetupDraft draft) override

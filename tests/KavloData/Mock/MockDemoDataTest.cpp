@@ -259,7 +259,7 @@ private Q_SLOTS:
         QVERIFY(data.taskActivityByTaskID.isEmpty());
 
         QCOMPARE(randomIDs(data).size(),
-            5 + 4 + 3 + 6 + 2 + 3); // memberships, tasks 2-5, subtasks, messages, attachments, notifications
+            5 + 4 + 3 + 9 + 2 + 3); // memberships, tasks 2-5, subtasks, messages, attachments, notifications
     }
 
     void theDemoMemberIsSignedIn()
@@ -416,9 +416,18 @@ private Q_SLOTS:
         QCOMPARE(message->attachments.size(), 1);
         QCOMPARE(message->attachments.first().name, QStringLiteral("shell-v3.png"));
         QCOMPARE(message->attachments.first().kind, AttachmentKind::image);
-        // It reports three replies, yet its thread holds none.
-        for (const Message &other : data.messagesByConversation.value(Seed::designConversationID))
-            QVERIFY(!other.parentMessageID);
+        // Its count is its thread's: three replies, each after it and before the next message.
+        const QList<Message> design = data.messagesByConversation.value(Seed::designConversationID);
+        QList<Message> replies;
+        for (const Message &other : design) {
+            if (other.parentMessageID)
+                replies.append(other);
+        }
+        QCOMPARE(replies.size(), 3);
+        for (const Message &reply : std::as_const(replies)) {
+            QCOMPARE(reply.parentMessageID, std::optional(shellMessageID));
+            QVERIFY(reply.createdAt > message->createdAt && reply.createdAt < design.last().createdAt);
+        }
     }
 
     void notificationsStartUnreadOnlyInKavloStudio()

@@ -1,6 +1,6 @@
 #include "KavloFeatures/Chat/Model/ChatDeepLinkFocusTarget.h"
 #include "KavloFeatures/Chat/Model/ChatEngineErrors.h"
-#include "KavloFeatures/Chat/Model/LiveUpdatesStream.h"
+#include "KavloFeatures/Shared/LiveUpdatesStream.h"
 #include "KavloFeatures/Shared/SidebarSelection.h"
 #include "KavloFeatures/Shared/ToastState.h"
 #include "KavloFeatures/Tasks/Model/TaskEditorErrors.h"

@@ -127,6 +127,42 @@ private slots:
                 || model.toasts()->toast().value_or(ToastState {}).title != QStringLiteral("Old"));
     }
 
+    // The two start-up reads run side by side. When one fails while the other never answers (a
+    // request hanging until its timeout), the failure screen comes at once: the other read is
+    // stopped, not waited out. No time passes on the model's clock meanwhile.
+    void aFailedFetchStopsTheOtherAtOnce_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("hanging");
+        QTest::newRow("workspaces fail") << QStringLiteral("workspaces") << QStringLiteral("memberships");
+        QTest::newRow("memberships fail") << QStringLiteral("memberships") << QStringLiteral("workspaces");
+    }
+
+    void aFailedFetchStopsTheOtherAtOnce()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QString, hanging);
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        const Timestamp start = harness.clock->now();
+        harness.workspaces->holds.held.insert(QStringLiteral("workspaces"));
+        harness.workspaces->holds.held.insert(QStringLiteral("memberships"));
+        harness.bootstrap();
+        const auto failed = harness.workspaces->holds.next(failing);
+        const auto other = harness.workspaces->holds.next(hanging);
+        QVERIFY(failed && other);
+        QCOMPARE(model.appPhase(), KavloAppPhase::bootstrapping);
+
+        failed->fail(KavloError(QStringLiteral("The list is unavailable.")));
+        runPendingTurns();
+        QVERIFY(other->isAnswered()); // stopped by the failure, never answered by the test
+        QCOMPARE(model.appPhase(), KavloAppPhase::failed);
+        QVERIFY(!model.isBootstrapping());
+        QCOMPARE(model.bootstrapErrorMessage(), std::optional<QString>(QStringLiteral("The list is unavailable.")));
+        QCOMPARE(harness.telemetry->captures, QStringList { QStringLiteral("bootstrap_restore_session") });
+        QCOMPARE(harness.clock->now(), start);
+    }
+
     void onlyTheLastOfOverlappingRunsSettles()
     {
         ModelHarness harness;

@@ -25,9 +25,10 @@ public:
 
     QHash<QUuid, QList<Task>> extra;
 
-    QCoro::Task<QList<Task>> tasks(QUuid workspaceID) override
+    QCoro::Task<QList<Task>> tasks(QUuid workspaceID, std::stop_token stopToken = {}) override
     {
-        QList<Task> listed = co_await m_inner->tasks(workspaceID);
+        QCoro::Task<QList<Task>> reading = m_inner->tasks(workspaceID, std::move(stopToken));
+        QList<Task> listed = co_await std::move(reading);
         listed.append(extra.value(workspaceID));
         co_return QList<Task>(listed);
     }

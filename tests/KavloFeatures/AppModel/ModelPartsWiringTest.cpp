@@ -121,7 +121,7 @@ private slots:
         const int before = model.tasksController()->tasksModel()->rowCount();
         QAbstractItemModelTester tester(model.tasksController()->tasksModel());
         ListChanges changes(model.tasksController()->tasksModel());
-        QSignalSpy facadeSignal(&model, &KavloAppModel::tasksChanged);
+        QSignalSpy listChanged(model.tasksController(), &TasksController::tasksChanged);
 
         const Task created = harness.store->createTask(TaskDraft(Seed::kavloWorkspaceID,
             model.tasksController()->projects().first().id(), QStringLiteral("Check the installer"), QString(),
@@ -129,7 +129,7 @@ private slots:
         QTRY_COMPARE(model.tasksController()->tasksModel()->rowCount(), before + 1);
         QCOMPARE(changes.inserts.size(), 1);
         QCOMPARE(changes.resets.size(), 0);
-        QVERIFY(!facadeSignal.isEmpty());
+        QVERIFY(!listChanged.isEmpty());
         QVERIFY(model.tasksController()->task(created.id()));
     }
 

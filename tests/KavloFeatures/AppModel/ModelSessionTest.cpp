@@ -27,9 +27,9 @@ public:
     {
     }
 
-    QCoro::Task<QList<NotificationItem>> notifications(QUuid workspaceID) override
+    QCoro::Task<QList<NotificationItem>> notifications(QUuid workspaceID, std::stop_token stopToken = {}) override
     {
-        return m_inner->notifications(workspaceID);
+        return m_inner->notifications(workspaceID, std::move(stopToken));
     }
     QCoro::Task<> markAllRead(QUuid workspaceID) override { return m_inner->markAllRead(workspaceID); }
     AsyncStream<NotificationEvent> notificationEvents(QUuid workspaceID) override

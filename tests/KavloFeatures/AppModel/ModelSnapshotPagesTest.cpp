@@ -53,14 +53,11 @@ private slots:
         QCOMPARE(held->pageRequests.size(), 7); // the answer starts the next request
         held->holds.calls[1].gate->fail(KavloError(QStringLiteral("The page is gone.")));
         runPendingTurns();
-        // The eighth never starts, and the failure waits for the five requests still running.
+        // The eighth never starts, and the five requests still running are stopped: the load
+        // fails at once, without their answers.
         QCOMPARE(held->pageRequests.size(), 7);
-        QVERIFY(!reload->finished);
-        for (int i = 2; i < 7; ++i) {
-            QVERIFY(!reload->finished);
-            held->holds.calls[i].gate->open({});
-        }
-        runPendingTurns();
+        for (int i = 2; i < 7; ++i)
+            QVERIFY(held->holds.calls[i].gate->isAnswered());
 
         QVERIFY(reload->finished);
         QCOMPARE(reload->value, std::optional(false));
@@ -68,6 +65,74 @@ private slots:
         QCOMPARE(model.bootstrapErrorMessage(), std::optional(QStringLiteral("The page is gone.")));
         QCOMPARE(model.toasts()->toast().value_or(ToastState {}).title, QStringLiteral("Workspace reload failed"));
         QCOMPARE(model.chat().conversations()->conversations(), before);
+    }
+
+    // A snapshot's reads go out together: while the members are still on their way, the
+    // conversations have come and their first pages are asked for, in the full load as in the
+    // fast first one.
+    void aSnapshotsReadsRunSideBySide_data()
+    {
+        QTest::addColumn<bool>("deferHeavyHydration");
+        QTest::newRow("full") << false;
+        QTest::newRow("primary") << true;
+    }
+
+    void aSnapshotsReadsRunSideBySide()
+    {
+        QFETCH(bool, deferHeavyHydration);
+        ModelHarness harness;
+        const auto held = holdPages(harness);
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        model.setSelection(SidebarSelection::conversation(Seed::engineeringConversationID));
+        held->pageRequests.clear();
+        harness.workspaces->holds.held.insert(QStringLiteral("workspaceMembers"));
+
+        const auto reload = observe(model.loadWorkspace(Seed::kavloWorkspaceID, false, deferHeavyHydration));
+        runPendingTurns();
+        QCOMPARE(harness.workspaces->holds.waiting(), 1);
+        QVERIFY(!held->pageRequests.isEmpty());
+        QVERIFY(!reload->finished);
+        harness.workspaces->holds.next(QStringLiteral("workspaceMembers"))->open({});
+        runPendingTurns();
+        QCOMPARE(reload->value, std::optional(true));
+    }
+
+    // The members fail at once while the first pages never answer: the load fails at once, its
+    // other reads stopped rather than waited out, in the full load as in the fast first one.
+    void aFailedReadStopsTheSnapshotsOtherReads_data()
+    {
+        QTest::addColumn<bool>("deferHeavyHydration");
+        QTest::newRow("full") << false;
+        QTest::newRow("primary") << true;
+    }
+
+    void aFailedReadStopsTheSnapshotsOtherReads()
+    {
+        QFETCH(bool, deferHeavyHydration);
+        ModelHarness harness;
+        const auto held = holdPages(harness);
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        model.setSelection(SidebarSelection::conversation(Seed::engineeringConversationID));
+        held->holds.held.insert(page);
+        harness.workspaces->holds.held.insert(QStringLiteral("workspaceMembers"));
+        const Timestamp start = harness.clock->now();
+
+        const auto reload = observe(model.loadWorkspace(Seed::kavloWorkspaceID, false, deferHeavyHydration));
+        runPendingTurns();
+        QVERIFY(!held->holds.calls.isEmpty());
+        QCOMPARE(held->holds.waiting(), held->holds.total());
+        QVERIFY(!reload->finished);
+
+        harness.workspaces->holds.next(QStringLiteral("workspaceMembers"))
+            ->fail(KavloError(QStringLiteral("Members are unavailable.")));
+        runPendingTurns();
+        QVERIFY(reload->finished);
+        QCOMPARE(reload->value, std::optional(false));
+        QCOMPARE(held->holds.waiting(), 0); // stopped, never answered by the test
+        QCOMPARE(model.toasts()->toast().value_or(ToastState {}).detail, QStringLiteral("Members are unavailable."));
+        QCOMPARE(harness.clock->now(), start);
     }
 
     void aPrimarySnapshotLoadsOnlyTheSelectedConversationsPage_data()

@@ -17,7 +17,10 @@ public:
         std::shared_ptr<Gate<QList<SearchResult>>> answer;
     };
 
-    QCoro::Task<QList<SearchResult>> recent(QUuid workspaceID) override { return answer(QString(), workspaceID); }
+    QCoro::Task<QList<SearchResult>> recent(QUuid workspaceID, std::stop_token = {}) override
+    {
+        return answer(QString(), workspaceID);
+    }
     QCoro::Task<QList<SearchResult>> search(QString query, QUuid workspaceID) override
     {
         return answer(std::move(query), workspaceID);

@@ -15,9 +15,9 @@ public:
     {
     }
 
-    QCoro::Task<QList<Conversation>> conversations(QUuid workspaceID) override
+    QCoro::Task<QList<Conversation>> conversations(QUuid workspaceID, std::stop_token stopToken = {}) override
     {
-        return m_inner->conversations(workspaceID);
+        return m_inner->conversations(workspaceID, std::move(stopToken));
     }
     QCoro::Task<QList<Conversation>> archivedChannels(QUuid workspaceID) override
     {
@@ -52,9 +52,10 @@ public:
     {
         return m_inner->sourceLookupMessage(conversationID, id);
     }
-    QCoro::Task<MessagePage> messagesPage(QUuid conversationID, std::optional<Timestamp> before, int limit) override
+    QCoro::Task<MessagePage> messagesPage(
+        QUuid conversationID, std::optional<Timestamp> before, int limit, std::stop_token stopToken = {}) override
     {
-        return m_inner->messagesPage(conversationID, before, limit);
+        return m_inner->messagesPage(conversationID, before, limit, std::move(stopToken));
     }
     QCoro::Task<MessagePage> threadMessagesPage(
         QUuid conversationID, QUuid rootMessageID, std::optional<Timestamp> before, int limit) override

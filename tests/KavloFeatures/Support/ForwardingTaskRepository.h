@@ -17,7 +17,10 @@ public:
 
     using TaskRepository::taskActivityEntries;
 
-    QCoro::Task<QList<Project>> projects(QUuid workspaceID) override { return m_inner->projects(workspaceID); }
+    QCoro::Task<QList<Project>> projects(QUuid workspaceID, std::stop_token stopToken = {}) override
+    {
+        return m_inner->projects(workspaceID, std::move(stopToken));
+    }
     QCoro::Task<Project> createProject(QUuid workspaceID, ProjectDraft draft) override
     {
         return m_inner->createProject(workspaceID, std::move(draft));
@@ -30,7 +33,10 @@ public:
     {
         return m_inner->deleteProject(projectID, workspaceID);
     }
-    QCoro::Task<QList<Task>> tasks(QUuid workspaceID) override { return m_inner->tasks(workspaceID); }
+    QCoro::Task<QList<Task>> tasks(QUuid workspaceID, std::stop_token stopToken = {}) override
+    {
+        return m_inner->tasks(workspaceID, std::move(stopToken));
+    }
     QCoro::Task<Task> update(Task task) override { return m_inner->update(std::move(task)); }
     QCoro::Task<Task> createTask(TaskDraft draft) override { return m_inner->createTask(std::move(draft)); }
     QCoro::Task<> deleteTask(QUuid taskID, QUuid workspaceID) override

@@ -3,6 +3,7 @@
 //! and the test gives it a value or an error at the moment it wants to check. A fake either holds
 //! every call of a kind (`hold`) or only the operations the test names in `held` (`pass`).
 
+#include "KavloCore/Async/CancellationError.h"
 #include "tests/KavloFeatures/Support/Gate.h"
 
 #include <QCoro/QCoroTask>
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <memory>
+#include <stop_token>
 #include <utility>
 
 namespace kavlo::test {
@@ -45,12 +47,17 @@ public:
         return gate;
     }
 
-    //! Waits at a new gate when `operation` is held; returns at once otherwise.
-    QCoro::Task<void> pass(QString operation)
+    //! Waits at a new gate when `operation` is held; returns at once otherwise. A stop request on
+    //! `stopToken` fails the gate with CancellationError, as the kit's own waits end.
+    QCoro::Task<void> pass(QString operation, std::stop_token stopToken = {})
     {
         if (!held.contains(operation))
             co_return;
         const std::shared_ptr<HeldAnswer<T>> gate = hold(std::move(operation));
+        const std::stop_callback onStop(stopToken, [gate] {
+            if (!gate->isAnswered())
+                gate->fail(CancellationError());
+        });
         co_await gate->wait();
     }
 

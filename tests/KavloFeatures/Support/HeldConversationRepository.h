@@ -20,11 +20,14 @@ public:
     //! The conversation of every page request, held or not, in the order asked.
     QList<QUuid> pageRequests;
 
-    QCoro::Task<MessagePage> messagesPage(QUuid conversationID, std::optional<Timestamp> before, int limit) override
+    QCoro::Task<MessagePage> messagesPage(
+        QUuid conversationID, std::optional<Timestamp> before, int limit, std::stop_token stopToken = {}) override
     {
         pageRequests.append(conversationID);
-        MessagePage page = co_await m_inner->messagesPage(conversationID, before, limit);
-        co_await holds.pass(QStringLiteral("messagesPage"));
+        QCoro::Task<MessagePage> reading = m_inner->messagesPage(conversationID, before, limit, stopToken);
+        MessagePage page = co_await std::move(reading);
+        QCoro::Task<void> passing = holds.pass(QStringLiteral("messagesPage"), std::move(stopToken));
+        co_await std::move(passing);
         co_return MessagePage(page);
     }
 

@@ -9,7 +9,8 @@
 namespace kavlo::test {
 
 // "workspaces", "memberships", "workspaceMembers" and "joinWorkspace" pass `holds` before they
-// reach the wrapped repository; everything else goes straight through.
+// reach the wrapped repository; everything else goes straight through. A held read whose caller
+// stops it ends with CancellationError, as a live request would.
 class HeldWorkspaceRepository final : public WorkspaceRepository {
 public:
     explicit HeldWorkspaceRepository(std::shared_ptr<WorkspaceRepository> inner)
@@ -23,23 +24,29 @@ public:
     int joinCalls = 0;
     QString lastJoinToken;
 
-    QCoro::Task<QList<Workspace>> workspaces(QUuid userID) override
+    QCoro::Task<QList<Workspace>> workspaces(QUuid userID, std::stop_token stopToken = {}) override
     {
-        co_await holds.pass(QStringLiteral("workspaces"));
+        QCoro::Task<void> passing = holds.pass(QStringLiteral("workspaces"), stopToken);
+        co_await std::move(passing);
         if (answerNoWorkspaces)
             co_return QList<Workspace>();
-        co_return co_await m_inner->workspaces(userID);
+        QCoro::Task<QList<Workspace>> reading = m_inner->workspaces(userID, stopToken);
+        co_return co_await std::move(reading);
     }
-    QCoro::Task<QList<WorkspaceMembership>> memberships(QUuid userID) override
+    QCoro::Task<QList<WorkspaceMembership>> memberships(QUuid userID, std::stop_token stopToken = {}) override
     {
-        co_await holds.pass(QStringLiteral("memberships"));
-        co_return co_await m_inner->memberships(userID);
+        QCoro::Task<void> passing = holds.pass(QStringLiteral("memberships"), stopToken);
+        co_await std::move(passing);
+        QCoro::Task<QList<WorkspaceMembership>> reading = m_inner->memberships(userID, stopToken);
+        co_return co_await std::move(reading);
     }
     QCoro::Task<QList<UserProfile>> members(QUuid workspaceID) override { return m_inner->members(workspaceID); }
-    QCoro::Task<QList<WorkspaceMember>> workspaceMembers(QUuid workspaceID) override
+    QCoro::Task<QList<WorkspaceMember>> workspaceMembers(QUuid workspaceID, std::stop_token stopToken = {}) override
     {
-        co_await holds.pass(QStringLiteral("workspaceMembers"));
-        co_return co_await m_inner->workspaceMembers(workspaceID);
+        QCoro::Task<void> passing = holds.pass(QStringLiteral("workspaceMembers"), stopToken);
+        co_await std::move(passing);
+        QCoro::Task<QList<WorkspaceMember>> reading = m_inner->workspaceMembers(workspaceID, std::move(stopToken));
+        co_return co_await std::move(reading);
     }
     QCoro::Task<std::optional<QString>> inviteToken(QUuid workspaceID) override
     {

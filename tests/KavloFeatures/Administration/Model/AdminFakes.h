@@ -40,13 +40,16 @@ public:
 // HeldWorkspaceRepository, which holds only the calls a test names and forwards the rest).
 class HandAnsweredWorkspaceRepository final : public WorkspaceRepository {
 public:
-    QCoro::Task<QList<Workspace>> workspaces(QUuid) override { co_return co_await workspaceLists.hold()->wait(); }
-    QCoro::Task<QList<WorkspaceMembership>> memberships(QUuid) override
+    QCoro::Task<QList<Workspace>> workspaces(QUuid, std::stop_token) override
+    {
+        co_return co_await workspaceLists.hold()->wait();
+    }
+    QCoro::Task<QList<WorkspaceMembership>> memberships(QUuid, std::stop_token) override
     {
         co_return co_await membershipLists.hold()->wait();
     }
     QCoro::Task<QList<UserProfile>> members(QUuid) override { co_return QList<UserProfile>(); }
-    QCoro::Task<QList<WorkspaceMember>> workspaceMembers(QUuid workspaceID) override
+    QCoro::Task<QList<WorkspaceMember>> workspaceMembers(QUuid workspaceID, std::stop_token = {}) override
     {
         memberRequests.append(workspaceID);
         co_return co_await memberLists.hold()->wait();

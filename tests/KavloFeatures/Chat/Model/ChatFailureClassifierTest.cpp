@@ -1,11 +1,13 @@
 #include "KavloFeatures/Chat/Model/ChatFailureClassifier.h"
 
 #include "KavloCore/Async/CancellationError.h"
+#include "KavloCore/Foundation/FailureDescription.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloFeatures/Chat/Model/ChatComposerSheet.h"
 #include "KavloFeatures/Chat/Model/ChatEngineErrors.h"
 #include "KavloFeatures/Chat/Model/ChatRenderedMessageDayGroup.h"
 #include "KavloFeatures/Chat/Model/ConversationPaginationState.h"
+#include "KavloFeatures/Shared/LiveUpdatesStream.h"
 #include "tests/KavloFeatures/Chat/Model/ChatTestSupport.h"
 #include "tests/support/ChatDataCallFixture.h"
 #include "tests/support/KavloTest.h"
@@ -213,7 +215,7 @@ private slots:
             QStringLiteral("Notifications live updates disconnected."));
         QCOMPARE(MessageSendTimeoutError().description(),
             QStringLiteral("Message send timed out. Check your connection and retry."));
-        QCOMPARE(errorDescription(std::make_exception_ptr(NotificationRouteParseError())),
+        QCOMPARE(failureDescription(std::make_exception_ptr(NotificationRouteParseError())),
             QStringLiteral("Notification payload did not include a routable workspace destination."));
     }
 

@@ -202,13 +202,17 @@ public:
     //! their gate.
     std::function<std::optional<MessagePage>(const PageRequest &)> answersPages;
 
-    QCoro::Task<QList<Conversation>> conversations(QUuid) override { return conversationLists.wait(); }
-    QCoro::Task<MessagePage> messagesPage(QUuid conversationID, std::optional<Timestamp> before, int limit) override
+    QCoro::Task<QList<Conversation>> conversations(QUuid, std::stop_token stopToken = {}) override
+    {
+        return conversationLists.wait(std::move(stopToken));
+    }
+    QCoro::Task<MessagePage> messagesPage(
+        QUuid conversationID, std::optional<Timestamp> before, int limit, std::stop_token stopToken = {}) override
     {
         pageRequests.append({ conversationID, std::nullopt, before, limit });
         if (std::optional<MessagePage> page = answersPages ? answersPages(pageRequests.last()) : std::nullopt)
             return answered(std::move(*page));
-        return pages.wait();
+        return pages.wait(std::move(stopToken));
     }
     QCoro::Task<MessagePage> threadMessagesPage(
         QUuid conversationID, QUuid rootMessageID, std::optional<Timestamp> before, int limit) override
@@ -314,7 +318,10 @@ public:
     Gate<Done> markAll;
     QList<AsyncStream<NotificationEvent>::Continuation> eventStreams;
 
-    QCoro::Task<QList<NotificationItem>> notifications(QUuid) override { return lists.wait(); }
+    QCoro::Task<QList<NotificationItem>> notifications(QUuid, std::stop_token stopToken = {}) override
+    {
+        return lists.wait(std::move(stopToken));
+    }
     QCoro::Task<> markAllRead(QUuid) override { return waitDone(markAll); }
     AsyncStream<NotificationEvent> notificationEvents(QUuid) override
     {

@@ -74,7 +74,6 @@ DashboardInputs sampleInputs()
     inputs.unreadConversationCount = 1;
     inputs.activeTasks = { task(10, u"Write release notes"_s, id(1)), task(11, u"Fix the sign-in crash"_s, id(2), true),
         task(12, u"Plan the retro"_s, std::nullopt) };
-    inputs.tasks = inputs.activeTasks;
     inputs.upcomingTasks = inputs.activeTasks;
     inputs.projects = { Project(id(900), workspaceID, u"Beta"_s, {}, {}) };
     inputs.dueSoonTaskCount = 2;
@@ -159,7 +158,6 @@ private slots:
     {
         DashboardInputs empty = sampleInputs();
         empty.activeTasks.clear();
-        empty.tasks.clear();
         empty.upcomingTasks.clear();
         const QVariantMap emptySnapshot = dashboardSnapshot(empty);
         QVERIFY(!emptySnapshot.contains(u"featuredTask"_s));

@@ -1,7 +1,7 @@
 #include "KavloFeatures/Notifications/Model/NotificationListModel.h"
 
 #include "KavloCore/Foundation/Uuid.h"
-#include "KavloFeatures/Dashboard/Model/DashboardTaskViews.h"
+#include "KavloFeatures/Notifications/Model/UnreadNotificationsModel.h"
 #include "tests/support/KavloTest.h"
 
 #include <QAbstractItemModelTester>

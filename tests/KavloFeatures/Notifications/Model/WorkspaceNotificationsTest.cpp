@@ -2,8 +2,8 @@
 
 #include "KavloCore/Async/TaskScope.h"
 #include "KavloCore/Foundation/Uuid.h"
-#include "KavloFeatures/Dashboard/Model/DashboardTaskViews.h"
 #include "KavloFeatures/Notifications/Model/NotificationListModel.h"
+#include "KavloFeatures/Notifications/Model/UnreadNotificationsModel.h"
 #include "tests/KavloFeatures/Chat/Model/ChatTestSupport.h"
 #include "tests/support/KavloTest.h"
 

@@ -107,7 +107,9 @@ private slots:
         const QList<Conversation> &conversations = f.model.chat().conversations()->conversations();
         QVERIFY(!conversations.isEmpty());
         f.model.selectConversation(conversations.constFirst().id());
-        QSignalSpy announced(&f.model, QByteArray(QByteArray::number(QSIGNAL_CODE) + notice).constData());
+        QObject *const source = notice.startsWith("composer") ? static_cast<QObject *>(&f.model)
+                                                              : static_cast<QObject *>(f.model.tasksController());
+        QSignalSpy announced(source, QByteArray(QByteArray::number(QSIGNAL_CODE) + notice).constData());
         QVERIFY(announced.isValid());
         QSignalSpy refreshed(f.model.shellContext(), &ShellContext::changed);
         if (notice.startsWith("composer")) {

@@ -27,7 +27,7 @@ class HeldTaskRepository final : public TaskRepository {
 public:
     using TaskRepository::taskActivityEntries;
 
-    QCoro::Task<QList<Project>> projects(QUuid workspaceID) override
+    QCoro::Task<QList<Project>> projects(QUuid workspaceID, std::stop_token = {}) override
     {
         projectRequests.append(workspaceID);
         co_return co_await projectLists.hold()->wait();
@@ -47,7 +47,10 @@ public:
         deletedProjects.append(projectID);
         co_await projectDeletions.hold()->wait();
     }
-    QCoro::Task<QList<Task>> tasks(QUuid) override { co_return co_await taskLists.hold()->wait(); }
+    QCoro::Task<QList<Task>> tasks(QUuid, std::stop_token = {}) override
+    {
+        co_return co_await taskLists.hold()->wait();
+    }
     QCoro::Task<Task> update(Task task) override
     {
         updates.append(task);

@@ -6,12 +6,11 @@
 #include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Async/Clock.h"
 #include "KavloCore/Async/TaskHandle.h"
+#include "KavloCore/Foundation/FailureDescription.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Telemetry/KavloErrorIdentity.h"
-#include "KavloFeatures/Chat/Model/ChatEngineErrors.h"
-#include "KavloFeatures/Chat/Model/ChatFailureClassifier.h"
-#include "KavloFeatures/Chat/Model/LiveUpdatesStream.h"
 #include "KavloFeatures/Shared/LiveUpdatesHost.h"
+#include "KavloFeatures/Shared/LiveUpdatesStream.h"
 
 #include <QPointer>
 
@@ -128,7 +127,8 @@ private:
         if (shouldNotifyUser) {
             pause(workspaceID, error);
             m_host.showToast(ToastState::after(m_toastTitle,
-                errorDescription(error) + QStringLiteral(" Reconnecting..."), m_toastSymbol, std::chrono::seconds(6)));
+                failureDescription(error, QString()) + QStringLiteral(" Reconnecting..."), m_toastSymbol,
+                std::chrono::seconds(6)));
         }
         std::exchange(m_resubscribeTask, {}).cancel();
         const auto delay = m_resubscribeDelay;
@@ -139,7 +139,7 @@ private:
 
     void pause(const QUuid &workspaceID, const std::exception_ptr &error)
     {
-        QString detail = errorDescription(error).trimmed();
+        QString detail = failureDescription(error, QString()).trimmed();
         if (detail.isEmpty())
             detail = QStringLiteral("Connection interrupted.");
         const KavloErrorIdentity identity = errorIdentity(error);
