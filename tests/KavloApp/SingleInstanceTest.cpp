@@ -20,18 +20,6 @@ QString privateName()
     return QStringLiteral("kavlo-test-") + QUuid::createUuid().toString(QUuid::Id128);
 }
 
-//! Sends `bytes` to `name` and waits until the server closed the connection or `timeoutMs` passed.
-bool sendAndWaitForClose(const QString &name, const QByteArray &bytes, int timeoutMs = 2000)
-{
-    QLocalSocket socket;
-    socket.connectToServer(name);
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
-    socket.write(bytes);
-    socket.flush();
-    return QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, timeoutMs);
-}
-
 bool waitForOutput(QProcess &process, const QByteArray &text, int timeoutMs = 60000)
 {
     QDeadlineTimer deadline(timeoutMs);
@@ -116,12 +104,23 @@ private slots:
         QSignalSpy links(&instance, &SingleInstance::linkReceived);
         QSignalSpy raises(&instance, &SingleInstance::raiseRequested);
 
-        QCOMPARE(sendAndWaitForClose(name, bytes, closes ? 2000 : 200), closes);
-        QCOMPARE(links.count(), 0);
+        QLocalSocket peer;
+        peer.connectToServer(name);
+        QVERIFY(peer.waitForConnected(60000));
+        peer.write(bytes);
+        peer.flush();
+        if (closes)
+            QVERIFY(QTest::qWaitFor([&] { return peer.state() == QLocalSocket::UnconnectedState; }, 60000));
+        // The instance still serves the next start. Its link is a barrier: the peer's bytes went out
+        // before it, so once it has arrived the instance has read them, and a peer it keeps is kept
+        // rather than not closed yet.
+        const QUrl link(QStringLiteral("com.tovhal.kavlo://auth?code=1"));
+        QVERIFY(SingleInstance::handOff(name, link));
+        QTRY_VERIFY(!links.isEmpty());
+        QCOMPARE(links.first().first().toUrl(), link);
+        QCOMPARE(links.count(), 1);
         QCOMPARE(raises.count(), 0);
-        // The instance still serves the next start.
-        QVERIFY(SingleInstance::handOff(name, QUrl(QStringLiteral("com.tovhal.kavlo://auth?code=1"))));
-        QTRY_COMPARE(links.count(), 1);
+        QCOMPARE(peer.state() == QLocalSocket::UnconnectedState, closes);
     }
 
     void aSecondProgramHandsItsLinkToTheRunningOne()

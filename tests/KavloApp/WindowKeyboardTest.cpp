@@ -1224,13 +1224,17 @@ private slots:
 
         QVERIFY(w.key(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier));
         QTRY_VERIFY(isShown(w.item(QStringLiteral("newDirectMessageSheet"))));
+        // The teammate list grows to its rows over the frames after it opens; the keys walk it once
+        // it stands, or a row they leave may scroll out of a list still short and be made anew.
+        QVERIFY(w.waitStill(w.item(QStringLiteral("teammateList"))));
         QVERIFY(tabTo(QStringLiteral("teammateRow")));
-        QQuickItem *first = w.window()->activeFocusItem();
+        const QPointer<QQuickItem> first = w.window()->activeFocusItem();
         QVERIFY(w.key(Qt::Key_Down));
         QVERIFY(w.window()->activeFocusItem() != first);
         QCOMPARE(w.window()->activeFocusItem()->objectName(), QStringLiteral("teammateRow"));
         QVERIFY(w.key(Qt::Key_Up));
-        QCOMPARE(w.window()->activeFocusItem(), first);
+        QVERIFY(first);
+        QCOMPARE(w.window()->activeFocusItem(), first.data());
         // The focused teammate carries its mark, in light and dark.
         QVERIFY(isShown(findItem(first, QStringLiteral("rowFocusMark"))));
         w.shoot(QStringLiteral("keyboard-teammate-focused"));

@@ -31,6 +31,21 @@ namespace kavlo::test {
     return drawn;
 }
 
+//! Waits frame by frame until `condition` holds: a size or place that a layout, a positioner or a
+//! list works out only when the window next draws (polishes) is read once it has been worked out,
+//! and not after a fixed number of event-loop turns, which a loaded machine can finish before the
+//! window's next frame is due. False when it still does not hold after `frames` frames; the frame
+//! count bounds the wait, so a slow machine is given as many frames as a fast one.
+template <typename Condition>
+[[nodiscard]] bool waitUntilLaidOut(QQuickWindow *window, Condition condition, int frames = 120)
+{
+    for (int frame = 0; !condition(); ++frame) {
+        if (frame == frames || !waitForFrame(window))
+            return false;
+    }
+    return true;
+}
+
 //! Waits until `item` stands in its window where it stood in the frame before: a list fitted to its
 //! rows on a later turn, a popup moved inside the window, a page scrolled. False when it is still
 //! moving after `frames` frames or goes away.

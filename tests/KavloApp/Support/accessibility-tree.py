@@ -21,6 +21,10 @@ import sys
 
 import pyatspi
 
+# How long one call waits for the window's process to answer: as long as the accessibility bus lets
+# an answer wait (its reply limit, five minutes); the test bounds the whole read beyond that.
+CALL_TIMEOUT_MS = 300000
+
 
 def application_of(pid):
     desktop = pyatspi.Registry.getDesktop(0)
@@ -70,6 +74,9 @@ def main():
     if len(sys.argv) != 2 or not sys.argv[1].isdigit():
         print(__doc__, file=sys.stderr)
         return 2
+    # On a loaded machine the window's process answers late; the library's own limit (under a
+    # second) would then report a busy program as a broken tree.
+    pyatspi.setTimeout(CALL_TIMEOUT_MS, CALL_TIMEOUT_MS)
     application = application_of(int(sys.argv[1]))
     if application is None:
         return 3

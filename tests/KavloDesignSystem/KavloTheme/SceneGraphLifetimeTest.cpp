@@ -5,6 +5,7 @@
 
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
 #include "tests/KavloDesignSystem/Support/QuickFixture.h"
+#include "tests/support/FrameWaits.h"
 #include "tests/support/KavloTest.h"
 
 #include <QSGRendererInterface>
@@ -14,28 +15,19 @@ namespace SceneGraphLifetimeSuite {
 
 using kavlo::KavloThemeObject;
 using kavlo::test::QuickFixture;
+using kavlo::test::waitForFrame;
 
 namespace {
-
-// Renders one more frame of the window and waits until it is drawn.
-bool renderFrame(QQuickWindow &window, int &frames)
-{
-    const int before = frames;
-    window.update();
-    return QTest::qWaitFor([&] { return frames > before; }, 5000);
-}
 
 // Shows the fixture's root at `step` 1 to `steps`, one drawn frame each, after a first frame; returns
 // the first step whose frame was not drawn, or 0.
 int firstStepNotDrawn(QuickFixture &fixture, int steps)
 {
-    int frames = 0;
-    QObject::connect(&fixture.window, &QQuickWindow::frameSwapped, &fixture.window, [&frames] { ++frames; });
-    if (!renderFrame(fixture.window, frames))
+    if (!waitForFrame(&fixture.window))
         return -1;
     for (int step = 1; step <= steps; ++step) {
         fixture.root->setProperty("step", step);
-        if (!renderFrame(fixture.window, frames))
+        if (!waitForFrame(&fixture.window))
             return step;
     }
     return 0;
@@ -147,13 +139,11 @@ private Q_SLOTS:
         QVERIFY(fixture.root);
         QVERIFY(fixture.exposed);
         QCOMPARE(fixture.window.rendererInterface()->graphicsApi(), QSGRendererInterface::Null);
-        int frames = 0;
-        connect(&fixture.window, &QQuickWindow::frameSwapped, this, [&frames] { ++frames; });
-        QVERIFY(renderFrame(fixture.window, frames));
+        QVERIFY(waitForFrame(&fixture.window));
         for (int step = 1; step <= 8; ++step) {
             fixture.root->setSize(QSizeF(320 + step * 9, 200 + step * 5));
             KavloThemeObject::instance()->setModeOverride(step % 2 ? QStringLiteral("dark") : QStringLiteral("light"));
-            QVERIFY(renderFrame(fixture.window, frames));
+            QVERIFY(waitForFrame(&fixture.window));
         }
     }
 

@@ -178,7 +178,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&f.window.window));
         QQuickItem *scroll = f.window.item(QStringLiteral("projectsScroll"));
         QVERIFY(scroll);
-        QVERIFY(scroll->property("contentHeight").toReal() > scroll->height());
+        // The open editor makes the card's content taller than the low window's scroll, once the
+        // window has laid it out.
+        QVERIFY(test::waitUntilLaidOut(
+            &f.window.window, [&] { return scroll->property("contentHeight").toReal() > scroll->height(); }));
         const auto sceneRect
             = [](const QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
         const QRectF seen = sceneRect(scroll).adjusted(-1, -1, 1, 1);
@@ -210,11 +213,15 @@ private slots:
             for (const QQuickItem *item = focused; item; item = item->parentItem())
                 names.append(item->objectName());
             const QString where = names.join(u'/');
-            QTRY_VERIFY2(shownRings().size() == 1, qPrintable(where));
+            QVERIFY2(
+                test::waitUntilLaidOut(&f.window.window, [&] { return shownRings().size() == 1; }), qPrintable(where));
             QQuickItem *ring = shownRings().first();
             QVERIFY2(within(focused, ring->property("target").value<QQuickItem *>()), qPrintable(where));
-            if (within(focused, scroll))
-                QTRY_VERIFY2(seen.contains(sceneRect(ring)), qPrintable(where));
+            // The ring scrolls its control into view on a later turn, from where the window laid it out.
+            if (within(focused, scroll)) {
+                QVERIFY2(test::waitUntilLaidOut(&f.window.window, [&] { return seen.contains(sceneRect(ring)); }),
+                    qPrintable(where));
+            }
             reached.append(names);
         }
         // The keys moved through the summary without typing into it.
