@@ -127,8 +127,8 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
             [this](const QUuid &taskID) { return m_tasksController->task(taskID); },
             [this] { return m_selectedWorkspaceID; },
             [this] { return m_services.conversationRepository(); },
-            [this](QUuid conversationID, QUuid workspaceID) {
-                return navigateToConversationPreservingPendingFocus(conversationID, workspaceID);
+            [this](QUuid conversationID, QUuid workspaceID, std::stop_token stop) {
+                return navigateToConversationPreservingPendingFocus(conversationID, workspaceID, std::move(stop));
             },
             [this](std::optional<ChatDeepLinkFocusTarget> target) {
                 setPendingChatDeepLinkFocusTarget(std::move(target));

@@ -231,9 +231,11 @@ public:
     void retryBootstrap();
 
     // Workspace loading and clearing.
-    //! True exactly when this call installed a snapshot of that workspace.
-    QCoro::Task<bool> loadWorkspace(
-        std::optional<QUuid> workspaceID, bool commitSelectionOnSuccess, bool deferHeavyHydration);
+    //! True exactly when this call installed a snapshot of that workspace. A stop on `stopToken`
+    //! stops the reads still running and ends the load without a word: whoever stopped it has
+    //! moved on, and the open workspace stays as it is.
+    QCoro::Task<bool> loadWorkspace(std::optional<QUuid> workspaceID, bool commitSelectionOnSuccess,
+        bool deferHeavyHydration, std::stop_token stopToken = {});
     void clearWorkspaceData(bool clearIdentity);
     void dismissTransientChrome();
 
@@ -257,7 +259,8 @@ public:
     void selectConversation(QUuid conversationID) { selectConversation(conversationID, true); }
     QCoro::Task<bool> navigate(SearchResultDestination destination, QUuid workspaceID);
     void route(const SearchResultDestination &destination);
-    QCoro::Task<bool> navigateToConversationPreservingPendingFocus(QUuid conversationID, QUuid workspaceID);
+    QCoro::Task<bool> navigateToConversationPreservingPendingFocus(
+        QUuid conversationID, QUuid workspaceID, std::stop_token stopToken = {});
 
 signals:
     void appPhaseChanged();
@@ -303,8 +306,9 @@ private:
     // republishes (the read state changes), so a reference would dangle part-way through.
     void selectConversation(QUuid conversationID, bool clearPendingChatDeepLinkFocus);
     //! Closes the search and the notifications, loads the workspace unless it is the open one,
-    //! then `arrive`s; false when the load failed or was overtaken.
-    QCoro::Task<bool> navigateInWorkspace(QUuid workspaceID, std::function<void(KavloAppModel &)> arrive);
+    //! then `arrive`s; false when the load failed, was overtaken or was stopped on `stopToken`.
+    QCoro::Task<bool> navigateInWorkspace(
+        QUuid workspaceID, std::function<void(KavloAppModel &)> arrive, std::stop_token stopToken = {});
 
     void applyServiceContainer(KavloServiceContainer services);
 

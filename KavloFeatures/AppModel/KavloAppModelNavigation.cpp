@@ -64,22 +64,29 @@ QCoro::Task<bool> KavloAppModel::navigate(SearchResultDestination destination, Q
     return navigateInWorkspace(workspaceID, [destination](KavloAppModel &model) { model.route(destination); });
 }
 
-QCoro::Task<bool> KavloAppModel::navigateToConversationPreservingPendingFocus(QUuid conversationID, QUuid workspaceID)
+QCoro::Task<bool> KavloAppModel::navigateToConversationPreservingPendingFocus(
+    QUuid conversationID, QUuid workspaceID, std::stop_token stopToken)
 {
     return navigateInWorkspace(
-        workspaceID, [conversationID](KavloAppModel &model) { model.selectConversation(conversationID, false); });
+        workspaceID, [conversationID](KavloAppModel &model) { model.selectConversation(conversationID, false); },
+        std::move(stopToken));
 }
 
-QCoro::Task<bool> KavloAppModel::navigateInWorkspace(QUuid workspaceID, std::function<void(KavloAppModel &)> arrive)
+QCoro::Task<bool> KavloAppModel::navigateInWorkspace(
+    QUuid workspaceID, std::function<void(KavloAppModel &)> arrive, std::stop_token stopToken)
 {
     QPointer<KavloAppModel> self(this);
     m_search->dismissSearch();
     setIsNotificationsPresented(false);
     if (m_selectedWorkspaceID != workspaceID) {
-        const bool loaded = co_await loadWorkspace(workspaceID, true, false);
+        QCoro::Task<bool> loading = loadWorkspace(workspaceID, true, false, stopToken);
+        const bool loaded = co_await std::move(loading);
         if (!self || !loaded)
             co_return false;
     }
+    // Stopped while the workspace loaded (the user moved on): what they chose since stands.
+    if (stopToken.stop_requested())
+        co_return false;
     arrive(*self);
     co_return true;
 }

@@ -22,8 +22,8 @@ QString flag(bool value)
 
 // MARK: Loading
 
-QCoro::Task<bool> KavloAppModel::loadWorkspace(
-    std::optional<QUuid> workspaceID, bool commitSelectionOnSuccess, bool deferHeavyHydration)
+QCoro::Task<bool> KavloAppModel::loadWorkspace(std::optional<QUuid> workspaceID, bool commitSelectionOnSuccess,
+    bool deferHeavyHydration, std::stop_token stopToken)
 {
     if (!workspaceID) {
         m_snapshotInstaller->clear();
@@ -49,13 +49,13 @@ QCoro::Task<bool> KavloAppModel::loadWorkspace(
             return self->m_selection.conversationID();
         };
         QCoro::Task<WorkspaceSnapshot> loading = deferHeavyHydration
-            ? WorkspaceSnapshotLoader::primarySnapshot(m_services, id, shownConversation)
-            : WorkspaceSnapshotLoader::fullSnapshot(m_services, id);
+            ? WorkspaceSnapshotLoader::primarySnapshot(m_services, id, shownConversation, stopToken)
+            : WorkspaceSnapshotLoader::fullSnapshot(m_services, id, stopToken);
         snapshot = co_await std::move(loading);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || self->m_reloadGeneration != token)
+    if (!self || self->m_reloadGeneration != token || stopToken.stop_requested())
         co_return false;
     if (!commitSelectionOnSuccess && m_selectedWorkspaceID != id)
         co_return false;

@@ -77,7 +77,7 @@ QCoro::Task<void> TaskSourceOpener::run(Task task, int requestGeneration, std::s
         lookup.emplace(resolveSourceMessage(*task.sourceMessageID, conversationID));
 
     m_host.setPendingFocusTarget(target);
-    QCoro::Task<bool> opening = m_host.openConversation(conversationID, task.workspaceID());
+    QCoro::Task<bool> opening = m_host.openConversation(conversationID, task.workspaceID(), stopToken);
     const bool opened = co_await std::move(opening);
     navigated = true;
     if (!self || self->m_requestGeneration != requestGeneration || stopToken.stop_requested())

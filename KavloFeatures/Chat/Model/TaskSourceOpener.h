@@ -37,8 +37,9 @@ public:
         std::function<std::optional<QUuid>()> selectedWorkspaceID;
         std::function<std::shared_ptr<ConversationRepository>()> conversationRepository;
         //! Opens the conversation in its workspace, loading that first, and keeps the pending focus;
-        //! whether it is open.
-        std::function<QCoro::Task<bool>(QUuid conversationID, QUuid workspaceID)> openConversation;
+        //! whether it is open. A stop on the token stops the workspace's load and the opening.
+        std::function<QCoro::Task<bool>(QUuid conversationID, QUuid workspaceID, std::stop_token stop)>
+            openConversation;
         //! The message the chat screen scrolls to and highlights once it shows it.
         std::function<void(std::optional<ChatDeepLinkFocusTarget>)> setPendingFocusTarget;
         std::function<void(ToastState)> showToast;

@@ -39,9 +39,10 @@ void PushDeviceTokenSync::schedulePushDeviceTokenSyncIfNeeded(bool force)
     });
 }
 
-void PushDeviceTokenSync::cancel()
+void PushDeviceTokenSync::workspaceCleared()
 {
     m_pushDeviceTokenSyncTask.cancel();
+    m_lastSyncedPushDeviceTokenSignature.reset();
 }
 
 QCoro::Task<void> PushDeviceTokenSync::syncPushDeviceTokenIfPossible(bool force, std::stop_token stopToken)

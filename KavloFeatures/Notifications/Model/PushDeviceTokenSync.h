@@ -58,8 +58,10 @@ public:
     void schedulePushDeviceTokenSyncIfNeeded(bool force);
     //! Uploads the token when the live backend can take it and something changed (or `force`).
     QCoro::Task<void> syncPushDeviceTokenIfPossible(bool force, std::stop_token stopToken = {});
-    //! Cancels the running upload (the workspace it was for is gone).
-    void cancel();
+    //! The workspace's collections were cleared: cancels the running upload and forgets what was last
+    //! registered, so that the next sync sends again even when nothing it signs has changed (a
+    //! forced registration after signing in again may have failed).
+    void workspaceCleared();
 
 private:
     Host m_host;

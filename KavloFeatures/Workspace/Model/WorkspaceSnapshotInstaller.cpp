@@ -64,7 +64,7 @@ void WorkspaceSnapshotInstaller::clear()
 {
     m_parts.hydration->cancel();
     stopLiveUpdateStreams();
-    m_parts.pushSync->cancel();
+    m_parts.pushSync->workspaceCleared();
     m_parts.taskSources->invalidate();
     m_host.setWorkspaces({});
     m_host.setMemberships({});

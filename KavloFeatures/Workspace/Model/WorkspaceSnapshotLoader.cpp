@@ -74,8 +74,8 @@ QHash<QUuid, ConversationPaginationState> conversationPaginationMap(const QHash<
     return states;
 }
 
-QCoro::Task<WorkspaceSnapshot> primarySnapshot(
-    KavloServiceContainer services, QUuid workspaceID, std::function<std::optional<QUuid>()> shownConversation)
+QCoro::Task<WorkspaceSnapshot> primarySnapshot(KavloServiceContainer services, QUuid workspaceID,
+    std::function<std::optional<QUuid>()> shownConversation, std::stop_token stopToken)
 {
     const auto snapshot = std::make_shared<WorkspaceSnapshot>();
     snapshot->workspaceID = workspaceID;
@@ -108,12 +108,13 @@ QCoro::Task<WorkspaceSnapshot> primarySnapshot(
     // Every fetch at once. (The count is read before the vector is handed on: a call's arguments
     // may be evaluated in any order.)
     const std::size_t fetchCount = fetches.size();
-    QCoro::Task<void> all = runTaskGroup<void>(fetchCount, std::move(fetches));
+    QCoro::Task<void> all = runTaskGroup<void>(fetchCount, std::move(fetches), std::move(stopToken));
     co_await std::move(all);
     co_return WorkspaceSnapshot(*snapshot);
 }
 
-QCoro::Task<WorkspaceSnapshot> fullSnapshot(KavloServiceContainer services, QUuid workspaceID)
+QCoro::Task<WorkspaceSnapshot> fullSnapshot(
+    KavloServiceContainer services, QUuid workspaceID, std::stop_token stopToken)
 {
     const auto snapshot = std::make_shared<WorkspaceSnapshot>();
     snapshot->workspaceID = workspaceID;
@@ -153,7 +154,7 @@ QCoro::Task<WorkspaceSnapshot> fullSnapshot(KavloServiceContainer services, QUui
     // Every fetch at once. (The count is read before the vector is handed on: a call's arguments
     // may be evaluated in any order.)
     const std::size_t fetchCount = fetches.size();
-    QCoro::Task<void> all = runTaskGroup<void>(fetchCount, std::move(fetches));
+    QCoro::Task<void> all = runTaskGroup<void>(fetchCount, std::move(fetches), std::move(stopToken));
     co_await std::move(all);
     co_return WorkspaceSnapshot(*snapshot);
 }

@@ -43,12 +43,13 @@ namespace WorkspaceSnapshotLoader {
 inline constexpr int messageLoadConcurrency = 6;
 
 //! Members, conversations, every conversation's first page, projects, tasks, notifications and
-//! recent search results.
-QCoro::Task<WorkspaceSnapshot> fullSnapshot(KavloServiceContainer services, QUuid workspaceID);
+//! recent search results. A stop on `stopToken` stops every read still running.
+QCoro::Task<WorkspaceSnapshot> fullSnapshot(
+    KavloServiceContainer services, QUuid workspaceID, std::stop_token stopToken = {});
 //! Members and conversations, with the first page of the conversation `shownConversation` names
 //! once the list is known (it may throw to stop the load); the rest follows with `deferredData`.
-QCoro::Task<WorkspaceSnapshot> primarySnapshot(
-    KavloServiceContainer services, QUuid workspaceID, std::function<std::optional<QUuid>()> shownConversation);
+QCoro::Task<WorkspaceSnapshot> primarySnapshot(KavloServiceContainer services, QUuid workspaceID,
+    std::function<std::optional<QUuid>()> shownConversation, std::stop_token stopToken = {});
 //! The lists and first pages a primary snapshot left out, side by side, each failing on its own.
 QCoro::Task<DeferredWorkspaceData> deferredData(
     KavloServiceContainer services, QUuid workspaceID, QList<Conversation> deferred, std::stop_token stopToken);

@@ -185,6 +185,55 @@ private slots:
         QCOMPARE(model.toasts()->toast().value_or(ToastState {}).title, QStringLiteral("Workspace reload failed"));
     }
 
+    // The user moves on while the source's workspace still loads: the load's reads stop, and
+    // neither the workspace nor the conversation it was going to open replaces what they chose.
+    void aMoveWhileTheSourcesWorkspaceLoadsStopsTheLoad_data()
+    {
+        QTest::addColumn<QString>("move");
+        QTest::newRow("dashboard") << QStringLiteral("dashboard");
+        QTest::newRow("a conversation") << QStringLiteral("conversation");
+        QTest::newRow("another task's source") << QStringLiteral("source");
+    }
+
+    void aMoveWhileTheSourcesWorkspaceLoadsStopsTheLoad()
+    {
+        QFETCH(QString, move);
+        SourceHarness harness;
+        KavloAppModel &model = harness.make();
+        const QUuid messageID = harness.firstMessage(Seed::orrinGeneralID);
+        const QUuid taskID = harness.addSourceTask(Seed::orrinWorkspaceID, Seed::orrinGeneralID, messageID);
+        const QUuid localTaskID
+            = harness.addSourceTask(Seed::kavloWorkspaceID, Seed::engineeringConversationID, std::nullopt);
+        harness.bootstrap();
+        harness.workspaces->holds.held.insert(QStringLiteral("workspaceMembers"));
+        model.taskSourceOpener()->open(taskID);
+        runPendingTurns();
+        const std::shared_ptr<HeldAnswer<Done>> members
+            = harness.workspaces->holds.next(QStringLiteral("workspaceMembers"));
+        QVERIFY(members);
+
+        SidebarSelection expected = SidebarSelection::dashboard();
+        if (move == QLatin1String("dashboard")) {
+            model.navigateToDashboard();
+        } else if (move == QLatin1String("conversation")) {
+            model.selectConversation(Seed::designConversationID);
+            expected = SidebarSelection::conversation(Seed::designConversationID);
+        } else {
+            model.taskSourceOpener()->open(localTaskID);
+            expected = SidebarSelection::conversation(Seed::engineeringConversationID);
+        }
+        runPendingTurns();
+
+        // The held read was stopped, not left to answer into a load nobody waits for.
+        QVERIFY(members->isOpen());
+        QCOMPARE(model.selectedWorkspaceID(), std::optional<QUuid>(Seed::kavloWorkspaceID));
+        QCOMPARE(model.selection(), expected);
+        QCOMPARE(model.pendingChatDeepLinkFocusTarget(), std::nullopt);
+        const QString toast = model.toasts()->toast().value_or(ToastState {}).title;
+        QVERIFY2(toast != QLatin1String("Workspace reload failed"), qPrintable(toast));
+        QCOMPARE(model.bootstrapErrorMessage(), std::nullopt);
+    }
+
     void followUpsRunOnEveryAssignment()
     {
         SourceHarness harness;

@@ -193,9 +193,31 @@ private slots:
     {
         sync->handleRegisteredRemoteNotificationDeviceToken(QByteArray("\x0f", 1));
         test::runPendingTurns();
-        sync->cancel();
+        sync->workspaceCleared();
         registrar->calls[0].answer->open({});
         QCOMPARE(sync->lastSyncedPushDeviceTokenSignature(), std::nullopt);
+    }
+
+    // Signed out and in again to the same workspace, with the forced registration failing: the next
+    // unforced sync must still send, or the device stays unregistered until its token changes.
+    void aClearedWorkspaceForgetsWhatWasRegistered()
+    {
+        sync->handleRegisteredRemoteNotificationDeviceToken(QByteArray("\x0f", 1));
+        test::runPendingTurns();
+        registrar->calls[0].answer->open({});
+        QVERIFY(sync->lastSyncedPushDeviceTokenSignature().has_value());
+
+        sync->workspaceCleared();
+        QCOMPARE(sync->lastSyncedPushDeviceTokenSignature(), std::nullopt);
+        sync->schedulePushDeviceTokenSyncIfNeeded(true);
+        test::runPendingTurns();
+        QCOMPARE(registrar->calls.size(), 2);
+        registrar->calls[1].answer->fail(KavloError(QStringLiteral("Push refused.")));
+        sync->schedulePushDeviceTokenSyncIfNeeded(false);
+        test::runPendingTurns();
+        QCOMPARE(registrar->calls.size(), 3);
+        registrar->calls[2].answer->open({});
+        QVERIFY(sync->lastSyncedPushDeviceTokenSignature().has_value());
     }
 
 private:
