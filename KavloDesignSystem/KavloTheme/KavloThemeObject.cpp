@@ -120,6 +120,7 @@ void KavloThemeObject::kavloAdaptiveTheme()
     const bool changed = theme.mode() != m_theme.mode() || accent != m_accent;
     m_theme = theme;
     m_accent = accent;
+    m_focusRing.reset();
     if (changed)
         emit themeChanged();
 }
@@ -206,6 +207,13 @@ QColor KavloThemeObject::readableOn(const QColor &color, const QString &role, bo
 }
 
 QColor KavloThemeObject::focusRing() const
+{
+    if (!m_focusRing)
+        m_focusRing = computeFocusRing();
+    return *m_focusRing;
+}
+
+QColor KavloThemeObject::computeFocusRing() const
 {
     // The ring stands a gap away from its control, on whatever the control itself stands on: the
     // scene (its gradient, and its orbs where they lie over it) or a surface over any of that.

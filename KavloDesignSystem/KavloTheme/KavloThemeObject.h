@@ -143,8 +143,13 @@ private:
     //! at the window root; run again whenever the application palette changes.
     void kavloAdaptiveTheme();
 
+    //! The focus ring for the theme and accent as they stand: it weighs a hundred-odd backdrops, and
+    //! every focusable control binds to it, so it is worked out once per change of either.
+    [[nodiscard]] QColor computeFocusRing() const;
+
     KavloLiquidGlassTheme m_theme;
     QColor m_accent;
+    mutable std::optional<QColor> m_focusRing;
     QString m_modeOverride;
     QColor m_accentOverride;
     std::optional<KavloThemeMode> m_desktopPreferredMode;
