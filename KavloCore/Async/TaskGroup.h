@@ -143,4 +143,15 @@ QCoro::Task<std::conditional_t<std::is_void_v<T>, void, std::vector<T>>> runTask
     }
 }
 
+// Runs every child at once. (The count is read here, before the vector is handed on: in a call
+// that passes both, the arguments may be evaluated in any order, and a moved-from size of 0 would
+// run the children one after another.)
+template <typename T>
+QCoro::Task<std::conditional_t<std::is_void_v<T>, void, std::vector<T>>> runTaskGroup(
+    std::vector<TaskGroupChild<T>> children, std::stop_token stopToken = {})
+{
+    const std::size_t count = children.size();
+    return runTaskGroup<T>(count, std::move(children), std::move(stopToken));
+}
+
 } // namespace kavlo

@@ -109,9 +109,8 @@ QCoro::Task<void> KavloAppModel::bootstrap()
         QCoro::Task<QList<WorkspaceMembership>> reading = repository->memberships(userUUID, stop);
         fetched->memberships = co_await std::move(reading);
     });
-    const std::size_t fetchCount = fetches.size(); // read before the vector is handed on
     try {
-        QCoro::Task<void> both = runTaskGroup<void>(fetchCount, std::move(fetches));
+        QCoro::Task<void> both = runTaskGroup<void>(std::move(fetches));
         co_await std::move(both);
     } catch (...) {
         failRun(std::current_exception());

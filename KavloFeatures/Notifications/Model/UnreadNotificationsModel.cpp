@@ -2,10 +2,16 @@
 
 namespace kavlo {
 
+void UnreadNotificationsModel::setSourceModel(QAbstractItemModel *source)
+{
+    // Known before the base class filters the new source's rows.
+    m_unreadRole = source ? source->roleNames().key(QByteArrayLiteral("isUnread"), -1) : -1;
+    QSortFilterProxyModel::setSourceModel(source);
+}
+
 bool UnreadNotificationsModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
-    const int role = sourceModel()->roleNames().key(QByteArrayLiteral("isUnread"), -1);
-    return role >= 0 && sourceModel()->index(sourceRow, 0, sourceParent).data(role).toBool();
+    return m_unreadRole >= 0 && sourceModel()->index(sourceRow, 0, sourceParent).data(m_unreadRole).toBool();
 }
 
 } // namespace kavlo

@@ -11,8 +11,14 @@ class UnreadNotificationsModel final : public QSortFilterProxyModel {
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
 
+    void setSourceModel(QAbstractItemModel *source) override;
+
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    // The source's "isUnread" role, looked up once per source rather than for every row filtered.
+    int m_unreadRole = -1;
 };
 
 } // namespace kavlo

@@ -105,10 +105,8 @@ QCoro::Task<WorkspaceSnapshot> primarySnapshot(KavloServiceContainer services, Q
         snapshot->messagesByConversation = messagesOf(pages);
         snapshot->paginationByConversation = conversationPaginationMap(pages);
     });
-    // Every fetch at once. (The count is read before the vector is handed on: a call's arguments
-    // may be evaluated in any order.)
-    const std::size_t fetchCount = fetches.size();
-    QCoro::Task<void> all = runTaskGroup<void>(fetchCount, std::move(fetches), std::move(stopToken));
+    // Every fetch at once.
+    QCoro::Task<void> all = runTaskGroup<void>(std::move(fetches), std::move(stopToken));
     co_await std::move(all);
     co_return WorkspaceSnapshot(*snapshot);
 }
@@ -151,10 +149,8 @@ QCoro::Task<WorkspaceSnapshot> fullSnapshot(
         QCoro::Task<QList<SearchResult>> reading = services.searchRepository()->recent(workspaceID, stop);
         snapshot->searchResults = co_await std::move(reading);
     });
-    // Every fetch at once. (The count is read before the vector is handed on: a call's arguments
-    // may be evaluated in any order.)
-    const std::size_t fetchCount = fetches.size();
-    QCoro::Task<void> all = runTaskGroup<void>(fetchCount, std::move(fetches), std::move(stopToken));
+    // Every fetch at once.
+    QCoro::Task<void> all = runTaskGroup<void>(std::move(fetches), std::move(stopToken));
     co_await std::move(all);
     co_return WorkspaceSnapshot(*snapshot);
 }
