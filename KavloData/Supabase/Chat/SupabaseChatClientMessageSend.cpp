@@ -1,7 +1,6 @@
 // Message send of the live client: the atomic procedure, and the older path of separate writes
 // for a backend that lacks it.
 
-#include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Foundation/Logging.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Services/RequestNotSentError.h"
@@ -74,9 +73,8 @@ QCoro::Task<MessageRow> storeMessage(
     std::shared_ptr<SupabaseLiveClient> client, SupabaseDataCall call, std::stop_token stopToken)
 {
     const auto mayHaveReachedBackend = std::make_shared<bool>(false);
+    // withAuthenticatedToken checks the stop right before each run of the operation.
     auto operation = [client, call, stopToken, mayHaveReachedBackend](QString token) -> QCoro::Task<QByteArray> {
-        if (stopToken.stop_requested())
-            throw CancellationError();
         *mayHaveReachedBackend = true;
         try {
             co_return co_await client->performRequest(

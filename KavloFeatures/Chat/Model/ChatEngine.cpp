@@ -449,6 +449,9 @@ void ChatEngine::pruneSendFollowUps()
         return m_pendingMessageSends.contains(id) && !m_runningSendIDs.contains(id) && mayHoldBackRetry(id);
     });
     prune(m_scheduledSettlingReads, [&](const SettleScope &scope) { return awaitsSettlingRead(scope); });
+    m_decorationRereadTries.removeIf([&](const auto &tries) {
+        return !m_unclaimedOwnMessages.contains(tries.key()) && !m_scheduledDecorationRereads.contains(tries.key());
+    });
     m_settlingReadTries.removeIf([&](const auto &tries) { return !m_scheduledSettlingReads.contains(tries.key()); });
 }
 

@@ -26,6 +26,15 @@ namespace kavlo {
 
 namespace {
 
+//! How long a send's follow-up read waits before its try number `tries` (0 for the first): 2 s, then
+//! twice as long each time, up to a minute.
+std::chrono::microseconds followUpWait(int tries)
+{
+    constexpr std::chrono::microseconds firstWait = std::chrono::seconds(2);
+    constexpr std::chrono::microseconds longestWait = std::chrono::minutes(1);
+    return std::min<std::chrono::microseconds>(firstWait * (qint64(1) << std::min(tries, 5)), longestWait);
+}
+
 //! A staged copy could not be read back for the upload.
 class StagedFileReadError final : public KavloError {
 public:
@@ -836,9 +845,6 @@ void ChatEngine::claimStoredCopies(const QUuid &conversationID)
         return held.value().conversationID == conversationID
             && (!awaited || !heldMessage(conversationID, held.key(), held.value().rootMessageID));
     });
-    m_decorationRereadTries.removeIf([&](const auto &tries) {
-        return !m_unclaimedOwnMessages.contains(tries.key()) && !m_scheduledDecorationRereads.contains(tries.key());
-    });
     pruneSendFollowUps();
 }
 
@@ -885,13 +891,9 @@ void ChatEngine::rereadUnknownDecorations(const QUuid &conversationID, const QUu
     const Timestamp now = m_clock.now();
     if (!(now < until))
         return;
-    // 2 s, then twice as long each time, up to a minute between reads; the last read comes when
-    // the hold-back ends.
-    constexpr std::chrono::microseconds firstWait = std::chrono::seconds(2);
-    constexpr std::chrono::microseconds longestWait = std::chrono::minutes(1);
+    // The last read comes when the hold-back ends.
     const int tries = m_decorationRereadTries.value(messageID);
-    const std::chrono::microseconds wait = std::min<std::chrono::microseconds>(
-        { firstWait * (qint64(1) << std::min(tries, 5)), longestWait, until - now });
+    const std::chrono::microseconds wait = std::min<std::chrono::microseconds>(followUpWait(tries), until - now);
     m_decorationRereadTries.insert(messageID, tries + 1);
     const quint64 ticket = ++m_nextTicket;
     const TaskHandle task = m_tasks.start(
@@ -965,11 +967,7 @@ void ChatEngine::scheduleSettlingRead(const SettleScope &scope)
     // The first read waits a moment, so that the copy of a message the backend stored as the
     // answer was lost can come through the change stream first, and a late commit can land; a read
     // that fails is tried again after twice as long each time, up to a minute between reads.
-    constexpr std::chrono::microseconds firstWait = std::chrono::seconds(2);
-    constexpr std::chrono::microseconds longestWait = std::chrono::minutes(1);
-    const int tries = m_settlingReadTries.value(scope);
-    const std::chrono::microseconds wait
-        = std::min<std::chrono::microseconds>(firstWait * (qint64(1) << std::min(tries, 5)), longestWait);
+    const std::chrono::microseconds wait = followUpWait(m_settlingReadTries.value(scope));
     const quint64 ticket = ++m_nextTicket;
     const TaskHandle task
         = m_tasks.start([this, scope, wait, ticket, workspaceID = *m_installedWorkspaceID](std::stop_token stop) {
@@ -1000,8 +998,10 @@ QCoro::Task<void> ChatEngine::runSettlingRead(
     ConversationRepository &repository = m_host.conversationRepository();
     std::optional<MessagePage> page;
     try {
+        // A conversation's page is stopped with the read when it is no longer needed, rather than
+        // left to run to its end.
         if (root.isNull())
-            page.emplace(co_await repository.messagesPage(conversationID, std::nullopt, messagePageSize));
+            page.emplace(co_await repository.messagesPage(conversationID, std::nullopt, messagePageSize, stop));
         else
             page.emplace(co_await repository.threadMessagesPage(conversationID, root, std::nullopt, messagePageSize));
     } catch (...) {
