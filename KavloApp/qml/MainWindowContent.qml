@@ -143,7 +143,7 @@ Item {
     component KeyedMenuItem: MenuItem {
         id: keyedItem
 
-        Accessible.name: keyedItem.text.replace(/&(.)/g, "$1")
+        Accessible.name: titleLabel.text
 
         readonly property string shortcutText: keyName.nativeText
         // Text and the marked row's fill come from the theme, as the window's palette does: a popup's

@@ -84,14 +84,14 @@ Item {
                     wrapMode: TextEdit.Wrap
                     // Read as the static text it is, mentions and all, in its place after the caption.
                     Accessible.role: Accessible.StaticText
-                    Accessible.name: bubble.bodySegments.length > 0
-                                     ? bubble.bodySegments.map(segment => segment.text).join("") : bubble.bodyText
+                    Accessible.name: runs.plainText
                     font: KavloTokens.font("body")
                     color: KavloTheme.textPrimary
                     selectionColor: KavloTheme.accentSoftTint
                     selectedTextColor: KavloTheme.textPrimary
 
                     KavloMessageText {
+                        id: runs
                         objectName: "bubbleRuns"
                         document: body.textDocument
                         segments: bubble.bodySegments

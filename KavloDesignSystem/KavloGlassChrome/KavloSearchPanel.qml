@@ -85,6 +85,8 @@ FocusScope {
                         text: "Search messages, tasks, channels, and people"
                         textStyle: "body"
                         color: KavloTheme.textTertiary
+                        // The field beside it carries the same text as its name.
+                        readByHolder: true
                     }
                 }
                 KavloButton {

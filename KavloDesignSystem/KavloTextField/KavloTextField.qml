@@ -127,7 +127,8 @@ FocusScope {
                         text: style.inFieldPlaceholder
                         textStyle: "body"
                         color: KavloTheme.textTertiary
-                        Accessible.ignored: true
+                        // The field itself is read by its label and placeholder.
+                        readByHolder: true
                     }
                 }
             }

@@ -39,6 +39,8 @@ Item {
         spacing: 2
         KavloText {
             objectName: "pauseTitle"
+            // Read as the banner's name.
+            readByHolder: true
             width: parent.width
             text: banner.title
             textStyle: "caption1"

@@ -174,6 +174,8 @@ Item {
                     y: 4
                     spacing: 2
                     KavloText {
+                        // Read as the banner's name.
+                        readByHolder: true
                         width: parent.width
                         text: "Task live updates paused"
                         textStyle: "caption1"
