@@ -41,12 +41,22 @@ KavloAccessibility::~KavloAccessibility()
 namespace {
 
 // Asks every item under `item` that can expose itself (KavloText's `exposeToReaders`) to do so.
+// A closed popup's content hangs off the popup object, out of the window's item tree until it
+// opens: it is reached through the objects an item owns, where no item holds it.
 void exposeAll(QQuickItem *item)
 {
     if (item->metaObject()->indexOfMethod("exposeToReaders()") >= 0)
         QMetaObject::invokeMethod(item, "exposeToReaders");
     for (QQuickItem *child : item->childItems())
         exposeAll(child);
+    for (QObject *owned : item->children()) {
+        if (qobject_cast<QQuickItem *>(owned))
+            continue;
+        for (QQuickItem *detached : owned->findChildren<QQuickItem *>(Qt::FindDirectChildrenOnly)) {
+            if (!detached->parentItem())
+                exposeAll(detached);
+        }
+    }
 }
 
 } // namespace
