@@ -10,6 +10,7 @@
 #include "KavloData/Mock/MockAuthService.h"
 #include "tests/KavloData/Mock/MockServicesFixture.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/ScopedTimeZone.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -91,33 +92,6 @@ const Message *findMessage(const KavloMockStore::Contents &data, QUuid conversat
     }
     return nullptr;
 }
-
-// The ids of every row that the build draws at random.
-// Puts a POSIX TZ value in place for the scope, so calendar-day arithmetic is predictable.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char *tz)
-        : m_hadValue(qEnvironmentVariableIsSet("TZ"))
-        , m_saved(qgetenv("TZ"))
-    {
-        qputenv("TZ", tz);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_hadValue)
-            qputenv("TZ", m_saved);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone &) = delete;
-    ScopedTimeZone &operator=(const ScopedTimeZone &) = delete;
-
-private:
-    bool m_hadValue;
-    QByteArray m_saved;
-};
 
 QSet<QUuid> randomIDs(const KavloMockStore::Contents &data)
 {
@@ -339,7 +313,7 @@ private Q_SLOTS:
         QFETCH(qint64, hoursFromBuild);
         // Two different build moments: the rows move with the clock, not with a fixed date. UTC
         // keeps calendar days at 24 hours here; daylight saving has its own test.
-        const ScopedTimeZone utc("UTC0");
+        const test::ScopedTimeZone utc("UTC0");
         for (const Timestamp at : { buildMoment, buildMoment + 1000h + 7us }) {
             const KavloMockStore::Contents data = demoStore(at)->snapshot();
             std::optional<Timestamp> actual;
@@ -369,7 +343,7 @@ private Q_SLOTS:
         const Timestamp noonBeforeTheChange = Timestamp::fromMillisecondsSinceEpoch(1'711'796'400'000); // 11:00Z
         KavloMockStore::Contents data;
         {
-            const ScopedTimeZone centralEurope("CET-1CEST,M3.5.0,M10.5.0/3");
+            const test::ScopedTimeZone centralEurope("CET-1CEST,M3.5.0,M10.5.0/3");
             data = demoStore(noonBeforeTheChange)->snapshot();
         }
         QCOMPARE(findTask(data, QStringLiteral("Build the Liquid Glass shell"))->dueDate,

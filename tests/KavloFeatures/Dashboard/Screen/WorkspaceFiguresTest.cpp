@@ -6,6 +6,7 @@
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/ScopedTimeZone.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -19,32 +20,6 @@ using namespace kavlo::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The process's time zone for one row: `TZ` as containers and remote sessions set it, read again
-// by Qt and the C library on each use.
-class ScopedTimeZoneVariable final {
-public:
-    explicit ScopedTimeZoneVariable(const QByteArray &zone)
-        : m_wasSet(qEnvironmentVariableIsSet("TZ"))
-        , m_previous(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ScopedTimeZoneVariable()
-    {
-        if (m_wasSet)
-            qputenv("TZ", m_previous);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    Q_DISABLE_COPY_MOVE(ScopedTimeZoneVariable)
-
-private:
-    bool m_wasSet;
-    QByteArray m_previous;
-};
 
 //! `local` (ISO, no offset) as a wall-clock time in `zone`.
 Timestamp localTime(const QString &local, const QTimeZone &zone)
@@ -240,7 +215,7 @@ private slots:
         QFETCH(bool, dueSoon);
         const QTimeZone written(wallClock);
         QVERIFY2(written.isValid(), wallClock.constData());
-        const ScopedTimeZoneVariable timeZone(zone);
+        const test::ScopedTimeZone timeZone(zone);
         QCOMPARE(QTimeZone::systemTimeZone().isValid(), zone == wallClock);
 
         LoadedWorkspace w(localTime(now, written));
