@@ -11,6 +11,15 @@
 
 namespace kavlo::test::chat {
 
+//! How the engine shows the row with that id; none when it shows no state for it.
+inline std::optional<MessageDeliveryState> deliveryStateOf(const ChatEngine &engine, const QUuid &id)
+{
+    const auto state = engine.messageDeliveryStates().constFind(id);
+    if (state == engine.messageDeliveryStates().cend())
+        return std::nullopt;
+    return *state;
+}
+
 struct ChatEngineFixture {
     ManualClock clock { epoch + std::chrono::seconds(1000) };
     FakeChatHost host;

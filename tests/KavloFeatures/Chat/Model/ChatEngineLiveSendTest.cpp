@@ -5,12 +5,11 @@
 #include "KavloData/Supabase/Chat/SupabaseConversationRepository.h"
 #include "KavloData/Supabase/Storage/SupabaseUploadService.h"
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
-#include "tests/KavloFeatures/Chat/Model/ChatTestSupport.h"
+#include "tests/KavloFeatures/Chat/Model/ChatEngineFixture.h"
 #include "tests/support/ChatDataCallFixture.h"
 #include "tests/support/CoroutineRun.h"
 #include "tests/support/KavloTest.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -62,21 +61,12 @@ struct LiveSendFixture {
 
     [[nodiscard]] PendingComposerAttachmentDraft staged(const QString &name, const QByteArray &bytes)
     {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot stage a test file");
-        PendingComposerAttachmentDraft draft = stagedFile(path, name);
-        draft.byteSize = bytes.size();
-        return draft;
+        return writtenStagedFile(dir.filePath(name), name, bytes);
     }
 
     [[nodiscard]] std::optional<MessageDeliveryState> stateOf(const QUuid &id) const
     {
-        const auto state = engine->messageDeliveryStates().constFind(id);
-        if (state == engine->messageDeliveryStates().cend())
-            return std::nullopt;
-        return *state;
+        return deliveryStateOf(*engine, id);
     }
 };
 

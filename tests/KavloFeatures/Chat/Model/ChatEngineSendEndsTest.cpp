@@ -7,7 +7,6 @@
 #include "tests/KavloFeatures/Chat/Model/ChatEngineFixture.h"
 #include "tests/support/KavloTest.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,29 +21,17 @@ namespace {
 
 const QString timedOut = QStringLiteral("Message send timed out. Check your connection and retry.");
 
-std::optional<MessageDeliveryState> stateOf(const ChatEngine &engine, const QUuid &id)
-{
-    const auto state = engine.messageDeliveryStates().constFind(id);
-    if (state == engine.messageDeliveryStates().cend())
-        return std::nullopt;
-    return *state;
-}
-
 bool isShownAs(const ChatEngine &engine, const QUuid &id, MessageDeliveryState::Kind kind)
 {
-    const auto state = stateOf(engine, id);
+    const auto state = deliveryStateOf(engine, id);
     return state && state->kind() == kind;
 }
 
+// Staged under a name of its own, as the composer stages a picked file: the picked name may hold
+// characters a path cannot.
 PendingComposerAttachmentDraft staged(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
-    const QString path = dir.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot stage a test file");
-    PendingComposerAttachmentDraft draft = stagedFile(path, name);
-    draft.byteSize = bytes.size();
-    return draft;
+    return writtenStagedFile(dir.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces)), name, bytes);
 }
 
 //! What the backend stored for a send's request, as a page or the change stream brings it.
@@ -110,7 +97,7 @@ private slots:
         };
         f.clock.advance(20s);
         settle();
-        QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
+        QCOMPARE(deliveryStateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
         const Timestamp ended = f.clock.now();
 
         reinstall(f, { f.welcome, bare });
@@ -164,7 +151,7 @@ private slots:
         f.clock.advance(1s);
         settle();
         answerReads();
-        QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
+        QCOMPARE(deliveryStateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
         // No read after the bound: nothing more is waited for.
         const qsizetype reads = f.host.conversations.messageReadRequests.size();
         f.clock.advance(30min);
@@ -172,7 +159,7 @@ private slots:
         answerReads();
         QCOMPARE(f.host.conversations.messageReadRequests.size(), reads);
         QCOMPARE(f.clock.pendingSleeperCount(), 0);
-        QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
+        QCOMPARE(deliveryStateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
 
         // The attachments come read at last: the copy ends the send, and Retry is gone.
         f.apply({ ConversationEvent::messageUpdated(read) });
@@ -223,7 +210,7 @@ private slots:
         QCOMPARE(f.engine->messages(cid)->find(*local)->attachments.at(0).name, picked);
         f.clock.advance(20s);
         settle();
-        QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
+        QCOMPARE(deliveryStateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
 
         if (isStored) {
             const Message copy = storedFor(request, at(1000.5));
@@ -241,7 +228,7 @@ private slots:
         // The read after the send ended holds no copy: Retry stays, and stores the message once.
         f.clock.advance(2s);
         settle();
-        QCOMPARE(stateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
+        QCOMPARE(deliveryStateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
         f.engine->retrySendMessage(*local);
         settle();
         QCOMPARE(f.host.conversations.sendRequests.size(), 2);

@@ -23,6 +23,7 @@
 #include "tests/support/RecordingTelemetry.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QList>
 
 #include <functional>
@@ -487,6 +488,18 @@ inline PendingComposerAttachmentDraft stagedFile(const QString &path, const QStr
     draft.fileName = name;
     draft.byteSize = 4;
     draft.stagingFileURL = QUrl::fromLocalFile(path);
+    return draft;
+}
+
+//! Writes `bytes` to `path` and stages it as the picked file `name`, sized as written.
+inline PendingComposerAttachmentDraft writtenStagedFile(
+    const QString &path, const QString &name, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot stage a test file");
+    PendingComposerAttachmentDraft draft = stagedFile(path, name);
+    draft.byteSize = bytes.size();
     return draft;
 }
 
