@@ -831,10 +831,7 @@ private slots:
         QVERIFY(w.load(QSize(1180, 760)));
         const QString channel
             = QStringLiteral("conversationRow-") + firstChannel(w.model()).id().toString(QUuid::WithoutBraces);
-        const auto focusedName = [&] {
-            QQuickItem *focused = w.window()->activeFocusItem();
-            return focused ? focused->objectName() : QString();
-        };
+        const auto focusedName = [&] { return WindowKeyboardSuite::focusedName(w); };
         for (int press = 0; press < 20 && focusedName() != QLatin1String("dashboardRow"); ++press)
             QVERIFY(w.key(Qt::Key_Tab));
         QCOMPARE(focusedName(), QStringLiteral("dashboardRow"));
@@ -869,20 +866,11 @@ private slots:
         QVERIFY(w.load(size));
         OverlayEscapeWatch watch(w.window());
         KavloAppModel &model = w.model();
-        const auto focusedName = [&] {
-            QQuickItem *focused = w.window()->activeFocusItem();
-            return focused ? focused->objectName() : QString();
-        };
+        const auto focusedName = [&] { return WindowKeyboardSuite::focusedName(w); };
         // Tab (or Shift+Tab) until `reached`, the ring on every stop on the way.
         QStringList ringless;
         const auto tabUntil = [&](const std::function<bool()> &reached, bool forward = true) {
-            for (int press = 0; press < 60 && !reached(); ++press) {
-                if (!w.key(Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier))
-                    return false;
-                if (!ringOnFocus(w))
-                    ringless.append(describe(w.window()->activeFocusItem()));
-            }
-            return reached();
+            return WindowKeyboardSuite::tabUntil(w, reached, ringless, forward);
         };
         const auto named = [&](const QString &name) { return [&, name] { return focusedName() == name; }; };
         const auto within = [&](const QString &name) {
