@@ -3,6 +3,7 @@
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "tests/KavloApp/Support/RealWindow.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/TextExtent.h"
 
 #include <QTest>
 
@@ -72,7 +73,7 @@ QStringList headerFaults(QQuickItem *header)
         faults.append(QStringLiteral("the title runs into the actions"));
     if (title->property("truncated").toBool())
         faults.append(QStringLiteral("the title is cut"));
-    if (title->property("contentHeight").toReal() > title->height() + 0.5 || !bar.contains(titleArea))
+    if (laidOutTextHeight(title) > title->height() + 0.5 || !bar.contains(titleArea))
         faults.append(QStringLiteral("the title's lines run outside its place"));
     return faults;
 }

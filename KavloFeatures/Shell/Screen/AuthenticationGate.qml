@@ -80,8 +80,7 @@ AppPhaseCard {
             textStyle: "caption1"
             color: KavloTheme.success
             wrapMode: Text.Wrap
-            lineHeightMode: Text.ProportionalHeight
-            lineHeight: 1
+            lineSpacing: 0
         }
         KavloText {
             objectName: "authenticationError"
@@ -91,8 +90,7 @@ AppPhaseCard {
             textStyle: "caption1"
             color: KavloTheme.error
             wrapMode: Text.Wrap
-            lineHeightMode: Text.ProportionalHeight
-            lineHeight: 1
+            lineSpacing: 0
         }
 
         // The button set: one row when it fits the width offered, else two stacked rows. The choice
@@ -198,8 +196,7 @@ AppPhaseCard {
             textStyle: "callout"
             color: KavloTheme.textSecondary
             wrapMode: Text.Wrap
-            lineHeightMode: Text.ProportionalHeight
-            lineHeight: 1
+            lineSpacing: 0
         }
         Row {
             spacing: 8

@@ -403,7 +403,8 @@ Column {
         input->forceActiveFocus();
         QTRY_VERIFY(label->isVisible());
         QCOMPARE(label->property("text").toString(), QStringLiteral("EMAIL"));
-        QVERIFY(!inField->isVisible());
+        // The in-field placeholder fades out as the label fades in.
+        QTRY_VERIFY(!inField->isVisible());
         auto *border
             = email->findChild<QQuickItem *>(QStringLiteral("fieldBorder"))->property("border").value<QObject *>();
         QTRY_COMPARE(border->property("width").toDouble(), 1.2);

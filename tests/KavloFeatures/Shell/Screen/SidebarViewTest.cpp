@@ -11,6 +11,7 @@
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/KavloFeatures/Support/SheetTestSupport.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/TextExtent.h"
 
 #include <QTest>
 
@@ -19,6 +20,7 @@
 namespace SidebarViewSuite {
 
 using namespace kavlo;
+using kavlo::test::laidOutTextHeight;
 using namespace kavlo::sheettest;
 
 namespace {
@@ -231,7 +233,7 @@ private slots:
             QCOMPARE(label->property("text").toString(), text);
             QVERIFY2(!label->property("truncated").toBool(), qPrintable(objectName));
             QVERIFY2(label->property("lineCount").toInt() > 1, qPrintable(objectName));
-            QVERIFY(label->height() + 0.5 >= label->property("contentHeight").toReal());
+            QVERIFY(label->height() + 0.5 >= laidOutTextHeight(label));
             QVERIFY2(inside.contains(label->mapRectToScene(QRectF(0, 0, label->width(), label->height()))),
                 qPrintable(objectName));
         }
