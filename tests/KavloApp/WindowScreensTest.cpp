@@ -429,6 +429,13 @@ private:
         QVERIFY(w.key(Qt::Key_1, Qt::ControlModifier));
         QVERIFY(shown(QStringLiteral("dashboardScreen")));
         QVERIFY(w.waitForFrame());
+
+        // The compact sidebar, as the setting turns it on.
+        model.setCompactSidebarEnabled(true);
+        QVERIFY(waitUntil([&] { return w.item(QStringLiteral("sidebar"))->width() == 220; }));
+        shoot(QStringLiteral("dashboard-compact-sidebar"));
+        model.setCompactSidebarEnabled(false);
+        QVERIFY(waitUntil([&] { return w.item(QStringLiteral("sidebar"))->width() == 248; }));
     }
 };
 
