@@ -107,6 +107,8 @@ struct MotionCase {
     const char *name;
     std::function<Reading(RealWindow &)> prepare;
     std::function<bool(RealWindow &)> change;
+    //! A model in another phase than ready (its gate is what changes), or none for the ready one.
+    std::function<KavloAppModel &(ModelHarness &)> model = {};
 };
 
 // The new-channel sheet, open with the keys in its empty name field.
@@ -187,14 +189,15 @@ const QList<MotionCase> &motionCases()
                 return [field = QPointer(field)] { return borderOf(field, "color"); };
             },
             pressTab },
-        { "text field taking focus: the border widens",
+        { "text field taking focus: its floating label fades in",
             [](RealWindow &w) -> Reading {
                 if (!openChannelSheet(w))
                     return {};
-                QQuickItem *topic = w.item(QStringLiteral("channelTopicField"));
-                if (!topic)
+                QQuickItem *label
+                    = anyItem(w.item(QStringLiteral("channelTopicField")), QStringLiteral("floatingLabel"));
+                if (!label)
                     return {};
-                return [topic = QPointer(topic)] { return borderOf(topic, "width"); };
+                return [label = QPointer(label)] { return QVariant(shownOpacity(label)); };
             },
             pressTab },
         // Part 12.106: everything that follows from the hover flag.
@@ -326,6 +329,41 @@ const QList<MotionCase> &motionCases()
                 runPendingTurns();
                 return clicked;
             } },
+        // Part 12.112: the control writes its choice inside the fast animation, so what the choice
+        // changes animates with it.
+        { "view mode chosen on the picker: the new layout fades in",
+            [](RealWindow &w) -> Reading {
+                if (!openTaskBoard(w))
+                    return {};
+                return [&w] {
+                    QQuickItem *list = anyItem(w.window()->contentItem(), QStringLiteral("tasksListLayout"));
+                    return QVariant(list ? shownOpacity(list) : 0.0);
+                };
+            },
+            [](RealWindow &w) {
+                const bool clicked = w.input->click(centreOf(segment(w, 0)));
+                runPendingTurns();
+                return clicked;
+            } },
+        { "setup mode chosen on its control: the join form fades in",
+            [](RealWindow &w) -> Reading {
+                if (!waitUntil([&] { return isShown(w.item(QStringLiteral("setupModeControl"))); }))
+                    return {};
+                QQuickItem *join = anyItem(w.window()->contentItem(), QStringLiteral("joinWorkspaceForm"));
+                if (!join)
+                    return {};
+                return [join = QPointer(join)] { return QVariant(shownOpacity(join)); };
+            },
+            [](RealWindow &w) {
+                QQuickItem *join = anyItem(w.item(QStringLiteral("setupModeControl")), QStringLiteral("segment1"));
+                const bool clicked = join && w.input->click(centreOf(join));
+                runPendingTurns();
+                return clicked;
+            },
+            [](ModelHarness &harness) -> KavloAppModel & {
+                harness.workspaces->answerNoWorkspaces = true;
+                return harness.make();
+            } },
         // Part 15.110 and Part 14.103: an overlay leaves as it enters, fading.
         { "overlay leaving: the task editor fades out",
             [](RealWindow &w) -> Reading {
@@ -416,7 +454,7 @@ private slots:
         QFETCH(int, index);
         const MotionCase &motion = motionCases().at(index);
         RealWindow w;
-        QVERIFY(w.load(QSize(1400, 900)));
+        QVERIFY(motion.model ? w.loadWith(motion.model, QSize(1400, 900)) : w.load(QSize(1400, 900)));
         QVERIFY(finishAnimations(w));
         // The pointer rests in the corner, over nothing, until the case moves it.
         QVERIFY(w.input->moveTo(QPointF(w.window()->width() - 2, w.window()->height() - 2)));
