@@ -1,6 +1,7 @@
 #include "KavloDesignSystem/KavloDesignSystem.h"
 
 #include "KavloDesignSystem/KavloFonts.h"
+#include "KavloDesignSystem/KavloTheme/KavloAccessible.h"
 #include "KavloDesignSystem/KavloTheme/KavloFocusVisibility.h"
 
 #include <QQmlEngine>
@@ -24,6 +25,8 @@ void initializeKavloDesignSystem(QQmlEngine &engine)
     // The focus ring follows how the focus came, so the watch over focus changes starts before the
     // first one.
     KavloFocusVisibility::instance();
+    // Screen readers read the controls' disabled and key-row states and what a clip hides.
+    installAccessibleItemFactory();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
 

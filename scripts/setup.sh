@@ -23,6 +23,8 @@ packages=(
     libgl1-mesa-dri libglx-mesa0 libxtst-dev libx11-dev
     # The screen-reader walk: the accessibility bus, and pyatspi to read the window back over it.
     at-spi2-core python3-pyatspi
+    # Qt Quick's accessible item, which the design system completes with the states Qt 6.4 leaves out.
+    qt6-declarative-private-dev
 )
 
 missing=()

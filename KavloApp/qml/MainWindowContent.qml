@@ -88,6 +88,11 @@ Item {
             id: fileMenu
             objectName: "fileMenu"
             title: "&File"
+            // Read by its title without the mnemonic's mark, as the bar reads it.
+            KavloLayerName {
+                popup: fileMenu
+                name: "File"
+            }
             font: KavloTokens.font("body")
             // As wide as the widest title with its key: Qt Quick's menu keeps a fixed width.
             width: {

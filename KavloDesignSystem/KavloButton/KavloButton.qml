@@ -21,6 +21,10 @@ Item {
     property bool isLoading: false
     property bool isEnabled: true
     property string help
+    //! A button that turns a choice on and off (a subtask's tick): read as a check box, `isChecked`
+    //! its state.
+    property bool isCheckable: false
+    property bool isChecked: false
 
     // Called on each click while enabled and not loading.
     signal action()
@@ -63,13 +67,18 @@ Item {
     activeFocusOnTab: (effectiveEnabled && !isLoading) || activeFocus
 
 
-    Accessible.role: Accessible.Button
+    Accessible.role: isCheckable ? Accessible.CheckBox : Accessible.Button
     Accessible.name: style.accessibleName
+    Accessible.checkable: isCheckable
+    Accessible.checked: isCheckable && isChecked
     // A hidden button is not announced (the platform's bridge lists hidden items too).
     Accessible.ignored: !button.visible
-    Accessible.description: help
+    // The help says what the name does not (why it is disabled, what it does); a help that only
+    // repeats the name is not read again.
+    Accessible.description: help !== style.accessibleName ? help : ""
     Accessible.focusable: true
     Accessible.onPressAction: trigger()
+    KavloAccessible.disabled: !button.effectiveEnabled
     Keys.onSpacePressed: trigger()
     Keys.onReturnPressed: trigger()
     Keys.onEnterPressed: trigger()

@@ -13,6 +13,8 @@ Item {
     // KavloMessageSegment values or {text, isMention} objects, in reading order
     property var bodySegments: []
     property string timestamp
+    //! The caption names the element that holds the bubble (a list's message item): it is read there.
+    property bool captionReadByHolder: false
     property bool isCurrentUser: false
     // [{symbol, title}, ...]
     property var attachments: []
@@ -43,6 +45,7 @@ Item {
             anchors.right: bubble.isCurrentUser ? parent.right : undefined
             width: Math.min(implicitWidth, bubble.width)
             text: bubble.author + " \u00B7 " + bubble.timestamp
+            readByHolder: bubble.captionReadByHolder
             textStyle: "caption1"
             color: KavloTheme.textTertiary
             wrapMode: Text.Wrap

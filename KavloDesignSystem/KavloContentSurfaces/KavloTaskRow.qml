@@ -61,6 +61,8 @@ Item {
     KavloText {
         id: note
         objectName: "taskRowTrailing"
+        // The control that holds the row reads the note as its description.
+        readByHolder: true
         anchors.right: parent.right
         anchors.rightMargin: 12
         y: 12

@@ -40,6 +40,8 @@ Item {
             spacing: 2
             KavloText {
                 objectName: "toastTitle"
+                // The toast is read as one alert, by its title and detail.
+                readByHolder: true
                 width: Math.min(implicitWidth, toast.textWidth)
                 text: toast.title
                 textStyle: "bodyBold"
@@ -47,6 +49,7 @@ Item {
             }
             KavloText {
                 objectName: "toastDetail"
+                readByHolder: true
                 width: Math.min(implicitWidth, toast.textWidth)
                 text: toast.detail
                 textStyle: "caption1"

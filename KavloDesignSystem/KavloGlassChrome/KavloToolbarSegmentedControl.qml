@@ -11,6 +11,8 @@ Item {
     id: control
 
     property string title
+    //! What assistive technology calls the switch: its title, or a name of its own where it shows none.
+    property string accessibleName: title
     property var selection
     property var options: []
     property real minSegmentWidth: 72
@@ -68,8 +70,9 @@ Item {
         event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
             && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space);
     }
+    // A switch between views: a list of tabs, the chosen one selected, each read as the keys reach it.
     Accessible.role: Accessible.PageTabList
-    Accessible.name: control.title
+    Accessible.name: control.accessibleName
 
     Row {
         id: row
@@ -154,12 +157,12 @@ Item {
                             radius: 12
                         }
 
-                        Accessible.role: Accessible.Button
+                        Accessible.role: Accessible.PageTab
                         Accessible.name: text
-                        Accessible.checkable: true
-                        Accessible.checked: isSelected
+                        Accessible.selectable: true
                         Accessible.selected: isSelected
                         Accessible.onPressAction: control.activated(modelData)
+                        KavloAccessible.keyCurrent: control.activeFocus && control.focusedOptionIndex === segment.index
 
                         // The selected glass, else the hovered glass, else none: each fades in and
                         // out as the segment's state changes.

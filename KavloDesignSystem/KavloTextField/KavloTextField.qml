@@ -57,6 +57,8 @@ FocusScope {
                 objectName: "floatingLabel"
                 opacity: style.floatingLabelAmount
                 text: style.floatingLabel
+                // The field is named by it: read there, once.
+                readByHolder: true
                 textStyle: "caption1"
                 tracking: 0.4
                 // The focused field's accent label, kept readable on the field's own surface.

@@ -3,6 +3,7 @@
 #include "KavloDesignSystem/KavloTheme/KavloFocusVisibility.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QPointerEvent>
 #include <QQuickItem>
@@ -11,6 +12,7 @@
 #include <QTouchEvent>
 
 #include <algorithm>
+#include <memory>
 
 namespace kavlo {
 
@@ -35,11 +37,16 @@ bool &refreshScheduled()
     return scheduled;
 }
 
+quint64 &lastOpenOrder()
+{
+    static quint64 order = 0;
+    return order;
+}
+
 // Counts the layers as they open, so the one opened last is known.
 quint64 nextOpenOrder()
 {
-    static quint64 order = 0;
-    return ++order;
+    return ++lastOpenOrder();
 }
 
 // Bindings that read `frontmost` follow on the next turn: a layer may open or close in the middle
@@ -140,6 +147,168 @@ bool holdsATabStop(const QQuickItem *item)
     const QList<QQuickItem *> children = item->childItems();
     return std::any_of(
         children.cbegin(), children.cend(), [](const QQuickItem *child) { return holdsATabStop(child); });
+}
+
+// A screen waiting for the keys after a navigation (see `receiveKeysAfterNavigation`).
+struct PendingKeys {
+    QPointer<QQuickItem> screen;
+    QMetaObject::Connection watch;
+    //! The frames it waits at most for its controls to be laid out once nothing lies over it.
+    int framesLeft = 0;
+    //! The navigation came from a layer, which gives the keys here rather than back to its opener.
+    bool fromLayer = false;
+};
+
+QHash<QQuickWindow *, PendingKeys> &pendingKeys()
+{
+    static QHash<QQuickWindow *, PendingKeys> pending;
+    return pending;
+}
+
+// Per window, the layers (by their opening order) that closed before a screen a navigation from
+// them showed took the keys: those no longer give the keys back to their openers.
+QHash<QQuickWindow *, quint64> &keysHandedOverPast()
+{
+    static QHash<QQuickWindow *, quint64> past;
+    return past;
+}
+
+// The windows where a layer's action is navigating: their closing layers leave the keys to it.
+QSet<QQuickWindow *> &navigatingFromLayer()
+{
+    static QSet<QQuickWindow *> windows;
+    return windows;
+}
+
+// Whether the layer opened at `order` gives the keys to a navigated-to screen rather than back.
+bool keysGoToNavigatedScreen(QQuickWindow *window, quint64 order)
+{
+    if (navigatingFromLayer().contains(window))
+        return true;
+    const auto found = pendingKeys().constFind(window);
+    if (found != pendingKeys().cend() && found->fromLayer && found->screen)
+        return true;
+    return keysHandedOverPast().value(window, 0) >= order;
+}
+
+bool isShownChain(const QQuickItem *item)
+{
+    for (const QQuickItem *it = item; it; it = it->parentItem()) {
+        if (!it->isVisible() || it->opacity() <= 0)
+            return false;
+    }
+    return item && item->width() > 0 && item->height() > 0;
+}
+
+void handKeysToScreen(QQuickWindow *window)
+{
+    const auto found = pendingKeys().find(window);
+    if (found == pendingKeys().end())
+        return;
+    PendingKeys &pending = *found;
+    const auto finish = [&] {
+        QObject::disconnect(pending.watch);
+        pendingKeys().erase(found);
+    };
+    QQuickItem *screen = pending.screen;
+    if (!screen || screen->window() != window) {
+        finish();
+        return;
+    }
+    // A layer over the screen keeps the keys until it closes.
+    if (QQuickItem *layer = KavloModal::frontmostLayerOf(window); layer && !holds(layer, screen))
+        return;
+    if (!isShownChain(screen) || !holdsATabStop(screen)) {
+        if (--pending.framesLeft < 0)
+            finish();
+        else
+            window->update();
+        return;
+    }
+    QQuickItem *focused = window->activeFocusItem();
+    const bool keysRest
+        = focused && focused != window->contentItem() && focused->activeFocusOnTab() && isShownChain(focused);
+    const bool fromLayer = pending.fromLayer;
+    finish();
+    if (fromLayer)
+        keysHandedOverPast()[window] = lastOpenOrder();
+    if (keysRest && !fromLayer)
+        return;
+    if (focused && holds(screen, focused) && focused->activeFocusOnTab() && isShownChain(focused))
+        return;
+    QVariant taken;
+    if (screen->metaObject()->indexOfMethod("takeKeys()") >= 0)
+        QMetaObject::invokeMethod(screen, "takeKeys", Q_RETURN_ARG(QVariant, taken));
+    if (!taken.toBool()) {
+        if (QQuickItem *first = KavloModal::nextTabStopIn(screen, nullptr, true))
+            first->forceActiveFocus(Qt::OtherFocusReason);
+    }
+    // Moved by code: the ring shows when the user works with the keys.
+    KavloFocusVisibility::instance()->followLastPress();
+}
+
+// Gives the keys back as the layer opened at `order` closes (see `returnFocusTo`). When a control of it
+// started a navigation (`passKeysToNavigation`), the screen the navigation shows takes them instead;
+// while none has asked for them yet, this waits up to `framesLeft` frames for one, and gives them
+// back after all when none does (the navigation showed nothing new).
+void returnKeysAfterClose(QPointer<QQuickWindow> window, quint64 order, QPointer<QQuickItem> preferred,
+    QList<QPointer<QQuickItem>> before, int framesLeft)
+{
+    if (!window)
+        return;
+    if (keysGoToNavigatedScreen(window, order)) {
+        const auto found = pendingKeys().constFind(window);
+        const bool screenAsked = found != pendingKeys().cend() && found->screen;
+        if (screenAsked || keysHandedOverPast().value(window, 0) >= order) {
+            window->update();
+            return;
+        }
+        if (framesLeft > 0) {
+            auto watch = std::make_shared<QMetaObject::Connection>();
+            *watch = QObject::connect(
+                window, &QQuickWindow::afterAnimating, window, [window, order, preferred, before, framesLeft, watch] {
+                    QObject::disconnect(*watch);
+                    // Out of the frame's signal: the return may move the focus.
+                    QMetaObject::invokeMethod(
+                        window,
+                        [window, order, preferred, before, framesLeft] {
+                            returnKeysAfterClose(window, order, preferred, before, framesLeft - 1);
+                        },
+                        Qt::QueuedConnection);
+                });
+            window->update();
+            return;
+        }
+        navigatingFromLayer().remove(window);
+    }
+    QQuickItem *focused = window->activeFocusItem();
+    // A layer opened after this one (one it gave way to, or opened on its way out) keeps the focus it
+    // took.
+    if (focused && std::any_of(allAttached().cbegin(), allAttached().cend(), [&](const KavloModalAttached *attached) {
+            const QQuickItem *layer = attached->item();
+            return attached->isOpenSince(order) && layer && holds(layer, focused);
+        }))
+        return;
+    const auto usable = [&](const QQuickItem *item) {
+        return item && item->window() == window && item->isVisible() && item->isEnabled()
+            && KavloModal::isFrontmost(item);
+    };
+    QQuickItem *target = nullptr;
+    if (usable(preferred))
+        target = preferred;
+    for (qsizetype i = 0; !target && i < before.size(); ++i) {
+        QQuickItem *candidate = before.at(i);
+        if (!usable(candidate))
+            continue;
+        // The control itself, or else the first tab stop of the nearest part still shown that holds one.
+        target = i == 0 ? candidate : KavloModal::nextTabStopIn(candidate, nullptr, true);
+    }
+    if (!target)
+        return;
+    if (target != focused)
+        target->forceActiveFocus(Qt::OtherFocusReason);
+    // A closing popup may have put the focus there already, keeping the ring as it was.
+    KavloFocusVisibility::instance()->followLastPress();
 }
 
 // Whether `event` puts a point down (or turns a wheel), which is what lets an item or a pointer handler
@@ -495,6 +664,29 @@ void KavloModalAttached::forgetFocusInside()
         Qt::QueuedConnection);
 }
 
+void KavloModalAttached::receiveKeysAfterNavigation()
+{
+    QQuickItem *screen = item();
+    QQuickWindow *window = screen ? screen->window() : nullptr;
+    if (!window)
+        return;
+    PendingKeys &pending = pendingKeys()[window];
+    QObject::disconnect(pending.watch);
+    pending.screen = screen;
+    pending.framesLeft = 240;
+    QQuickItem *layer = KavloModal::frontmostLayerOf(window);
+    pending.fromLayer = navigatingFromLayer().remove(window) || (layer && !holds(layer, screen));
+    // After each frame's layout, when the screen's lists have built their rows.
+    pending.watch = connect(window, &QQuickWindow::afterAnimating, window, [window] { handKeysToScreen(window); });
+    window->update();
+}
+
+void KavloModalAttached::passKeysToNavigation()
+{
+    if (QQuickItem *control = item(); control && control->window())
+        navigatingFromLayer().insert(control->window());
+}
+
 void KavloModalAttached::returnFocusOnClose()
 {
     m_isOpen = false;
@@ -503,38 +695,7 @@ void KavloModalAttached::returnFocusOnClose()
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [window = m_openWindow, order = m_openOrder, preferred = m_returnFocusTo, before = m_focusBefore] {
-            if (!window)
-                return;
-            QQuickItem *focused = window->activeFocusItem();
-            // A layer opened after this one (one it gave way to, or opened on its way out) keeps the
-            // focus it took.
-            if (focused
-                && std::any_of(allAttached().cbegin(), allAttached().cend(), [&](const KavloModalAttached *attached) {
-                       const QQuickItem *layer = attached->item();
-                       return attached->isOpenSince(order) && layer && holds(layer, focused);
-                   }))
-                return;
-            const auto usable = [&](const QQuickItem *item) {
-                return item && item->window() == window && item->isVisible() && item->isEnabled()
-                    && KavloModal::isFrontmost(item);
-            };
-            QQuickItem *target = nullptr;
-            if (usable(preferred))
-                target = preferred;
-            for (qsizetype i = 0; !target && i < before.size(); ++i) {
-                QQuickItem *candidate = before.at(i);
-                if (!usable(candidate))
-                    continue;
-                // The control itself, or else the first tab stop of the nearest part still shown
-                // that holds one.
-                target = i == 0 ? candidate : KavloModal::nextTabStopIn(candidate, nullptr, true);
-            }
-            if (!target)
-                return;
-            if (target != focused)
-                target->forceActiveFocus(Qt::OtherFocusReason);
-            // A closing popup may have put the focus there already, keeping the ring as it was.
-            KavloFocusVisibility::instance()->followLastPress();
+            returnKeysAfterClose(window, order, preferred, before, 30);
         },
         Qt::QueuedConnection);
 }

@@ -54,6 +54,19 @@ public:
     //! Whether this layer is open and was opened after the layer `order` counts.
     [[nodiscard]] bool isOpenSince(quint64 order) const { return m_isOpen && m_openOrder > order; }
 
+    //! A screen shown in place of another (`item`, just made) takes the keys once it is laid out and no
+    //! layer lies over it: its `takeKeys()`, when it has one that answers true, puts them on the item it
+    //! opened; otherwise its first tab stop takes them, with the ring when the user works with the keys.
+    //! Keys resting on a control still shown (the sidebar row that chose the screen) stay there, unless
+    //! the navigation came from a layer (a search result, a notification): the layer then hands them to
+    //! the new screen as it closes, rather than back to what opened it. A later call replaces an earlier
+    //! one of the same window.
+    Q_INVOKABLE void receiveKeysAfterNavigation();
+    //! Called by a layer's control whose action navigates (a search result, a notification) before it
+    //! acts: the layers closing now leave the keys to the screen the navigation shows, however soon
+    //! after it asks for them, rather than handing them back to their openers.
+    Q_INVOKABLE void passKeysToNavigation();
+
 signals:
     void layerChanged();
     void frontmostChanged();

@@ -1,14 +1,19 @@
+#include "KavloFeatures/Shared/ToastPresenter.h"
+#include "KavloFeatures/Shared/ToastState.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
+#include "tests/KavloApp/Support/AccessibilityBus.h"
 #include "tests/KavloApp/Support/FrontOverlay.h"
+#include "tests/KavloApp/Support/KeyWalk.h"
 #include "tests/KavloApp/Support/RealWindow.h"
 #include "tests/support/KavloTest.h"
 
 #include <QAccessible>
-#include <QProcess>
+#include <QDir>
+#include <QFile>
 #include <QQuickItem>
 #include <QTest>
 
-#include <nlohmann/json.hpp>
+#include <functional>
 
 //! Registers a class that reads the window back through the accessibility bus: CTest runs it in a
 //! real window under a private session bus, with Qt's AT-SPI bridge on (tests/KavloApp/CMakeLists.txt).
@@ -20,70 +25,9 @@ using namespace kavlo;
 using namespace kavlo::test;
 using namespace std::chrono_literals;
 
+using Element = AccessibleElement;
+
 namespace {
-
-// One element of the tree a screen reader meets.
-struct Element {
-    QString path;
-    QString role;
-    QString name;
-    QString description;
-    QStringList states;
-    //! What its text interface holds (a field's or a selectable text's content).
-    QString text;
-    //! Where it stands on the screen.
-    QRect extents;
-
-    [[nodiscard]] bool has(const char *state) const { return states.contains(QLatin1String(state)); }
-    [[nodiscard]] QString describe() const
-    {
-        return QStringLiteral("%1 \"%2\" (%3) [%4] at %5")
-            .arg(role, name, description, states.join(QLatin1Char(' ')), path);
-    }
-};
-
-// What a screen reader meets in this process now, read over the accessibility bus by pyatspi as an
-// assistive technology reads it. The event loop runs meanwhile: this process answers the reader.
-QList<Element> accessibilityTree(QString &error)
-{
-    QList<Element> elements;
-    // The application shows on the bus once Qt's bridge has joined it; until then the reader says so
-    // (status 3) and is asked again.
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        QProcess reader;
-        reader.start(QStringLiteral("/usr/bin/python3"),
-            { QStringLiteral(KAVLO_ACCESSIBILITY_TREE_READER), QString::number(QCoreApplication::applicationPid()) });
-        if (!waitUntil([&] { return reader.state() == QProcess::NotRunning; }, 600000)) {
-            error = QStringLiteral("the reader never finished");
-            return {};
-        }
-        if (reader.exitStatus() == QProcess::NormalExit && reader.exitCode() == 3)
-            continue;
-        if (reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0) {
-            error = QString::fromUtf8(reader.readAllStandardError());
-            return {};
-        }
-        for (const QByteArray &line : reader.readAllStandardOutput().split('\n')) {
-            if (line.trimmed().isEmpty())
-                continue;
-            const nlohmann::json object = nlohmann::json::parse(line.toStdString());
-            Element element { QString::fromStdString(object.at("path").get<std::string>()),
-                QString::fromStdString(object.at("role").get<std::string>()),
-                QString::fromStdString(object.at("name").get<std::string>()),
-                QString::fromStdString(object.at("description").get<std::string>()), {},
-                QString::fromStdString(object.at("text").get<std::string>()), {} };
-            for (const auto &state : object.at("states"))
-                element.states.append(QString::fromStdString(state.get<std::string>()));
-            const auto &box = object.at("extents");
-            element.extents
-                = QRect(box.at(0).get<int>(), box.at(1).get<int>(), box.at(2).get<int>(), box.at(3).get<int>());
-            elements.append(element);
-        }
-        return elements;
-    }
-    error = QStringLiteral("the window never showed on the accessibility bus");
-    return {};
-}
 
 // The elements the platform's bridge serves that stand for a hidden item: the tree the bridge walks,
 // read in this process, where each element's item is known. (Over the bus a hidden element and one
@@ -175,52 +119,84 @@ QList<DrawnText> drawnTexts(QQuickWindow *window)
     return texts;
 }
 
-// Whether a screen reader can reach `drawn`: an element where the text shows reads its words, by its
-// name, its description (a row's value and hint), or as its text (a field's content).
+// Whether a text standing at `text` may name or describe the control at `control`: it lies on it, right
+// above or below it (a field's label), or on its left in the same lines of the page (a switch's title
+// and explanation).
+bool standsBeside(const QRect &text, const QRect &control)
+{
+    const int dx = std::max({ 0, control.left() - text.right(), text.left() - control.right() });
+    const int dy = std::max({ 0, control.top() - text.bottom(), text.top() - control.bottom() });
+    return std::max(dx, dy) <= 16 || (dy <= 16 && text.right() <= control.left() && dx <= 480);
+}
+
+// Whether a screen reader can reach `drawn`: an element where the text shows (or beside it, as a
+// field's label above the field that it names) reads its words, by its name, its description (a row's
+// value and hint), or as its text (a field's content).
 bool reaches(const QList<Element> &tree, const DrawnText &drawn)
 {
     const QString words = folded(drawn.text);
     return std::any_of(tree.cbegin(), tree.cend(), [&](const Element &element) {
-        return element.extents.intersects(drawn.shown)
+        return standsBeside(drawn.shown, element.extents)
             && (folded(element.name).contains(words) || folded(element.description).contains(words)
                 || folded(element.text).contains(words));
     });
 }
 
-// The elements that hold `element` in the tree, nearest first.
-QList<const Element *> ancestorsOf(const QList<Element> &tree, const Element &element)
+bool isTextElement(const Element &element)
 {
-    QList<const Element *> ancestors;
-    QString path = element.path;
-    while (path.contains(QLatin1Char('.'))) {
-        path.truncate(path.lastIndexOf(QLatin1Char('.')));
-        const auto found = std::find_if(tree.cbegin(), tree.cend(), [&](const Element &e) { return e.path == path; });
-        if (found != tree.cend())
-            ancestors.append(&*found);
-    }
-    return ancestors;
+    return element.role == QLatin1String("label") || element.role == QLatin1String("heading");
 }
 
 // What a screen reader meets wrongly in `tree`: a text it reads twice (a static text or heading inside
-// an element whose name already says it), a control exposed as a bare container (a named filler), an
-// unnamed field, a focusable scroll bar without a name, a menu read with its mnemonic's mark.
+// an element whose name already says it, or beside a control whose name does: the label of a field or a
+// switch), a description that repeats the name, a control exposed as a bare container (a named filler),
+// an unnamed control, field or layer, a push button with a checked state (a view switch is tabs or radio
+// buttons), a focusable scroll bar without a name, a menu read with its mnemonic's mark.
 QStringList misreadElements(const QList<Element> &tree)
 {
     static const QRegularExpression mnemonic(QStringLiteral("&\\w"));
+    static const QStringList controls { QStringLiteral("push button"), QStringLiteral("toggle button"),
+        QStringLiteral("check box"), QStringLiteral("radio button"), QStringLiteral("page tab"),
+        QStringLiteral("combo box"), QStringLiteral("menu item"), QStringLiteral("list item"), QStringLiteral("text"),
+        QStringLiteral("entry"), QStringLiteral("slider"), QStringLiteral("page tab list") };
+    static const QStringList layers { QStringLiteral("dialog"), QStringLiteral("menu"), QStringLiteral("popup menu"),
+        QStringLiteral("alert") };
     QStringList faults;
     for (const Element &element : tree) {
-        const bool isText = element.role == QLatin1String("label") || element.role == QLatin1String("heading");
-        if (isText && !element.name.isEmpty()) {
+        if (!element.has("showing"))
+            continue;
+        if (isTextElement(element) && !element.name.isEmpty()) {
+            // A window or a layer is named by the title it holds.
+            static const QStringList titled { QStringLiteral("frame"), QStringLiteral("dialog"),
+                QStringLiteral("popup menu"), QStringLiteral("menu") };
             for (const Element *holder : ancestorsOf(tree, element)) {
-                if (holder->role != QLatin1String("frame") && folded(holder->name).contains(folded(element.name)))
+                if (!titled.contains(holder->role)
+                    && (folded(holder->name).contains(folded(element.name))
+                        || folded(holder->description).contains(folded(element.name))))
                     faults.append(QStringLiteral("read twice, in %1: %2").arg(holder->describe(), element.describe()));
             }
+            for (const Element &control : tree) {
+                if (&control != &element && control.has("showing") && controls.contains(control.role)
+                    && (folded(control.name) == folded(element.name)
+                        || folded(control.description) == folded(element.name))
+                    && standsBeside(element.extents, control.extents))
+                    faults.append(
+                        QStringLiteral("read twice, beside %1: %2").arg(control.describe(), element.describe()));
+            }
         }
+        if (element.role != QLatin1String("frame") && !element.description.isEmpty()
+            && folded(element.description) == folded(element.name))
+            faults.append(QStringLiteral("a description that repeats the name: ") + element.describe());
         if (element.role == QLatin1String("filler") && !element.name.isEmpty())
             faults.append(QStringLiteral("a control read as a bare container: ") + element.describe());
-        if ((element.role == QLatin1String("text") || element.role == QLatin1String("entry")) && element.has("editable")
+        if ((controls.contains(element.role) && element.role != QLatin1String("list item")
+                && (element.has("focusable") || element.has("editable")))
             && element.name.trimmed().isEmpty())
-            faults.append(QStringLiteral("a field without its name: ") + element.describe());
+            faults.append(QStringLiteral("a control without its name: ") + element.describe());
+        if (layers.contains(element.role) && element.name.trimmed().isEmpty())
+            faults.append(QStringLiteral("a layer without its name: ") + element.describe());
+        if (element.role == QLatin1String("push button") && element.has("checked"))
+            faults.append(QStringLiteral("a choice read as a push button: ") + element.describe());
         if (element.role == QLatin1String("scroll bar") && element.has("focusable") && element.name.isEmpty())
             faults.append(QStringLiteral("a focusable scroll bar without a name: ") + element.describe());
         if (element.role.startsWith(QLatin1String("menu")) && element.name.contains(mnemonic))
@@ -229,26 +205,144 @@ QStringList misreadElements(const QList<Element> &tree)
     return faults;
 }
 
-// The elements directly inside `holder`, in the order a screen reader meets them.
-QList<const Element *> childrenOf(const QList<Element> &tree, const Element &holder)
+// The part of `item` the window shows: its rectangle within the window and within every ancestor that
+// clips it.
+QRectF shownPart(const QQuickItem *item)
 {
-    QList<const Element *> children;
-    for (const Element &element : tree) {
-        if (element.path.startsWith(holder.path + QLatin1Char('.'))
-            && !element.path.mid(holder.path.size() + 1).contains(QLatin1Char('.')))
-            children.append(&element);
+    QRectF shown
+        = item->mapRectToScene(item->boundingRect()).intersected(QRectF(QPointF(0, 0), item->window()->size()));
+    for (const QQuickItem *ancestor = item->parentItem(); ancestor; ancestor = ancestor->parentItem()) {
+        if (ancestor->clip())
+            shown = shown.intersected(ancestor->mapRectToScene(ancestor->boundingRect()));
     }
-    std::sort(children.begin(), children.end(), [](const Element *a, const Element *b) {
-        return a->path.section(QLatin1Char('.'), -1).toInt() < b->path.section(QLatin1Char('.'), -1).toInt();
-    });
-    return children;
+    return shown;
 }
 
-const Element *findElement(const QList<Element> &tree, const QString &role, const QString &name)
+bool isDrawn(const QQuickItem *item)
 {
-    const auto found
-        = std::find_if(tree.cbegin(), tree.cend(), [&](const Element &e) { return e.role == role && e.name == name; });
-    return found == tree.cend() ? nullptr : &*found;
+    const QRectF shown = shownPart(item);
+    return isShown(item) && shown.width() >= 1 && shown.height() >= 1;
+}
+
+QString nameOf(const QQuickItem *item)
+{
+    QStringList names;
+    for (const QQuickItem *it = item; it && names.size() < 3; it = it->parentItem()) {
+        if (!it->objectName().isEmpty())
+            names.append(it->objectName());
+    }
+    return QString::fromLatin1(item->metaObject()->className()) + QStringLiteral(" in ") + names.join(QLatin1Char('<'));
+}
+
+// Whether `item` draws itself disabled: a design-system control turned off (`isEnabled`, its
+// `effectiveEnabled`), or an item Qt Quick disables.
+bool isDrawnDisabled(const QQuickItem *item)
+{
+    const QVariant effective = item->property("effectiveEnabled");
+    if (effective.isValid())
+        return !effective.toBool();
+    const QVariant own = item->property("isEnabled");
+    if (own.isValid() && own.metaType() == QMetaType::fromType<bool>())
+        return !own.toBool();
+    return !item->isEnabled();
+}
+
+// The title styles: a text drawn in one is a title.
+bool isTitleStyle(const QString &style)
+{
+    return style == QLatin1String("largeTitle") || style.startsWith(QLatin1String("title"));
+}
+
+// What a screen reader meets wrongly against what the window draws: a control drawn disabled and read
+// as enabled, an element whose item is clipped or scrolled out and read as showing, a title not read as
+// a heading, a multi-line field not read as one, and a control that shows a tick without a checked
+// state. Each item is matched with its element over the bus by its path from the application.
+QStringList misreadAgainstTheWindow(QQuickWindow *window, const QList<Element> &tree)
+{
+    QStringList faults;
+    QList<QQuickItem *> pending { window->contentItem() };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (!item->isVisible() || item->opacity() <= 0)
+            continue;
+        pending.append(item->childItems());
+        const bool title = item->inherits("QQuickText") && isTitleStyle(item->property("textStyle").toString())
+            && !item->property("text").toString().isEmpty() && isDrawn(item);
+        if (title) {
+            const Element *element = elementAt(tree, busPathOf(item));
+            QString read = element ? element->describe() : QStringLiteral("nothing");
+            if (!element || element->role != QLatin1String("heading")) {
+                // Read by its holder (a dialog or section named by it) as a heading there.
+                if (!findElement(tree, QStringLiteral("heading"), item->property("text").toString()))
+                    faults.append(QStringLiteral("a title not read as a heading: \"%1\" (%2), read as %3")
+                                      .arg(item->property("text").toString(), nameOf(item), read));
+            }
+        }
+        const QString symbol = item->property("symbol").toString();
+        if (symbol.startsWith(QLatin1String("checkmark")) && !symbol.contains(QLatin1String("badge"))
+            && isDrawn(item)) {
+            // The control that shows it: a tick in a card or a row that is no control only decorates.
+            const Element *holder = nullptr;
+            for (QQuickItem *it = item->parentItem(); it && !holder; it = it->parentItem())
+                holder = elementAt(tree, busPathOf(it));
+            static const QStringList choices { QStringLiteral("push button"), QStringLiteral("toggle button"),
+                QStringLiteral("check box"), QStringLiteral("radio button"), QStringLiteral("list item"),
+                QStringLiteral("menu item") };
+            if (holder && choices.contains(holder->role) && !holder->has("checked"))
+                faults.append(QStringLiteral("a tick shown, no checked state: ") + holder->describe());
+        }
+        const QString path = busPathOf(item);
+        if (path.isEmpty())
+            continue;
+        const Element *element = elementAt(tree, path);
+        if (!element)
+            continue;
+        if (!isDrawn(item) && element->has("showing"))
+            faults.append(QStringLiteral("read as showing, not drawn: %1 (%2)").arg(element->describe(), nameOf(item)));
+        if (isDrawn(item) && isDrawnDisabled(item) && (element->has("enabled") || element->has("sensitive")))
+            faults.append(
+                QStringLiteral("drawn disabled, read as enabled: %1 (%2)").arg(element->describe(), nameOf(item)));
+        if (item->inherits("QQuickTextEdit") && !item->property("readOnly").toBool() && !element->has("multi line"))
+            faults.append(QStringLiteral("a field of several lines read as one line: ") + element->describe());
+    }
+    return faults;
+}
+
+// Every drawn text a screen reader cannot reach, each described.
+QStringList unreadTexts(QQuickWindow *window, const QList<Element> &tree)
+{
+    QStringList faults;
+    for (const DrawnText &text : drawnTexts(window)) {
+        if (!reaches(tree, text))
+            faults.append(QStringLiteral("drawn but not read: \"%1\" (%2) at %3,%4")
+                              .arg(text.text, text.item)
+                              .arg(text.shown.x())
+                              .arg(text.shown.y()));
+    }
+    return faults;
+}
+
+// What the screen reader reads in `tree`: each showing element that says something, as "role: name
+// (description) [text]", one a line, in the tree's order.
+QString readAloud(const QList<Element> &tree)
+{
+    QStringList lines;
+    for (const Element &element : tree) {
+        if (!element.has("showing")
+            || (element.name.isEmpty() && element.description.isEmpty() && element.text.isEmpty()))
+            continue;
+        QString line = element.role + QStringLiteral(": ") + element.name.simplified();
+        if (!element.description.isEmpty())
+            line += QStringLiteral(" (") + element.description.simplified() + QLatin1Char(')');
+        if (!element.text.isEmpty() && element.text != element.name)
+            line += QStringLiteral(" [") + element.text.simplified() + QLatin1Char(']');
+        for (const char *state : { "disabled", "checked", "selected", "focused", "multi line" }) {
+            if (QLatin1String(state) == QLatin1String("disabled") ? !element.has("enabled") : element.has(state))
+                line += QStringLiteral(" {") + QLatin1String(state) + QLatin1Char('}');
+        }
+        lines.append(line);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString firstChannelName(KavloAppModel &model, qint64 *unread)
@@ -262,16 +356,45 @@ QString firstChannelName(KavloAppModel &model, qint64 *unread)
     return {};
 }
 
-// The accessibility bus this test reads: a session bus, and Qt's AT-SPI bridge on whatever the
-// desktop's setting (CTest runs the class so).
-bool readsTheAccessibilityBus()
+// The first task with subtasks and a due date, else the first task.
+std::optional<Task> taskWithSubtasksAndADueDate(KavloAppModel &model)
 {
-    return qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")
-        && qEnvironmentVariableIntValue("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") == 1;
+    const QList<Task> tasks = model.tasksController()->tasks();
+    for (const Task &task : tasks) {
+        if (!task.subtasks.isEmpty() && task.dueDate)
+            return task;
+    }
+    return tasks.isEmpty() ? std::nullopt : std::optional<Task>(tasks.constFirst());
 }
-const char *const howToRun = "needs a session bus and QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1: run it through CTest";
 
-// Brings the window to one of the states the walks read.
+// Loads the window in `size` and brings it to one of the states the walks read.
+bool show(RealWindow &w, const QString &state);
+bool loadAndShow(RealWindow &w, const QString &state, QSize size)
+{
+    if (state.startsWith(QLatin1String("setup"))) {
+        if (!w.loadWith(
+                [](ModelHarness &harness) -> KavloAppModel & {
+                    harness.workspaces->answerNoWorkspaces = true;
+                    return harness.make();
+                },
+                size))
+            return false;
+        if (!waitUntil([&] { return isShown(w.item(QStringLiteral("workspaceSetupGate"))); }))
+            return false;
+        if (state == QLatin1String("setup join")) {
+            // An invite received through a link: the form shows the token it resolved.
+            w.model().workspaceSetup()->receiveInvite(QStringLiteral("kavlo-invite-4F2A9C"));
+            w.settle(1s);
+            if (!waitUntil([&] { return isShown(w.item(QStringLiteral("joinWorkspaceForm"))); }))
+                return false;
+        }
+        w.settle(1s);
+        return w.waitForFrame();
+    }
+    return w.load(size) && show(w, state);
+}
+
+// Brings the loaded window to one of the states the walks read.
 bool show(RealWindow &w, const QString &state)
 {
     KavloAppModel &model = w.model();
@@ -279,9 +402,19 @@ bool show(RealWindow &w, const QString &state)
         model.workspaceSearch()->presentSearch();
     else if (state == QLatin1String("notifications"))
         model.setIsNotificationsPresented(true);
-    else if (state == QLatin1String("tasks"))
+    else if (state == QLatin1String("empty popover")) {
+        model.workspaceNotifications()->install({});
+        model.setIsNotificationsPresented(true);
+    } else if (state == QLatin1String("tasks"))
         model.navigateToTasks();
-    else if (state == QLatin1String("settings"))
+    else if (state == QLatin1String("board") || state == QLatin1String("calendar")) {
+        if (!onTasksWithASelectedTask(w))
+            return false;
+        model.tasksController()->setTaskViewModeRawValue(state);
+    } else if (state == QLatin1String("toast")) {
+        model.toasts()->setToast(ToastState::persistent(QStringLiteral("Notification update failed"),
+            QStringLiteral("Try again in a moment."), QStringLiteral("exclamationmark.triangle")));
+    } else if (state == QLatin1String("settings") || state == QLatin1String("administration"))
         model.navigateToSettings();
     else if (state == QLatin1String("chat") || state == QLatin1String("thread"))
         model.selectConversation(model.chat().conversations()->conversations().constFirst().id());
@@ -289,7 +422,50 @@ bool show(RealWindow &w, const QString &state)
         model.chatSheets()->presentNewChannelComposer();
     else if (state == QLatin1String("directMessageSheet"))
         model.chatSheets()->presentNewDirectMessageComposer();
+    else if (state == QLatin1String("projects editor")) {
+        model.navigateToTasks();
+        model.tasksController()->presentProjectManagementSheet();
+        w.settle(1s);
+        if (model.tasksController()->projects().isEmpty())
+            return false;
+        model.tasksController()->beginEditingProject(model.tasksController()->projects().constFirst().id());
+    } else if (state == QLatin1String("task editor new")) {
+        model.navigateToTasks();
+        model.tasksController()->presentNewTaskEditorSheet();
+        w.settle();
+        model.tasksController()->setTaskEditorTitle(QStringLiteral("Plan the launch"));
+        model.tasksController()->setTaskEditorDetail(QStringLiteral("First line\nSecond line"));
+        model.tasksController()->addTaskEditorSubtask();
+    } else if (state == QLatin1String("task editor edit")) {
+        model.navigateToTasks();
+        w.settle(1s);
+        const std::optional<Task> task = taskWithSubtasksAndADueDate(model);
+        if (!task)
+            return false;
+        model.tasksController()->presentTaskEditorSheet(task->id());
+        w.settle();
+        TaskEditorDraft draft = model.tasksController()->taskEditorDraft();
+        if (!draft.dueDate || draft.subtasks.isEmpty()) {
+            draft.dueDate = w.ready.harness.clock->now();
+            model.tasksController()->setTaskEditorDraft(draft);
+            model.tasksController()->addTaskEditorSubtask();
+            model.tasksController()->addTaskEditorSubtask();
+        }
+    } else if (state == QLatin1String("delete confirmation")) {
+        if (!onTasksWithASelectedTask(w) || !w.click(QStringLiteral("inspectorDelete")))
+            return false;
+    } else if (state == QLatin1String("disabled menu")) {
+        // A file still syncing (the preview's are): its menu's entries are both disabled.
+        if (!openAChannelWithAFile(w) || !w.click(w.item(QStringLiteral("attachmentButton")), 1, Qt::RightButton))
+            return false;
+    }
     w.settle(1s);
+    if (state == QLatin1String("administration")) {
+        if (!waitUntil([&] { return isShown(w.item(QStringLiteral("workspaceAdmin"))); })
+            || !w.click(QStringLiteral("workspaceAdmin")))
+            return false;
+        w.settle(1s);
+    }
     if (state == QLatin1String("thread")) {
         // The first message with a thread, opened as a person opens it.
         if (!waitUntil([&] { return isShown(w.item(QStringLiteral("openThreadButton"))); })
@@ -298,9 +474,21 @@ bool show(RealWindow &w, const QString &state)
             return false;
         w.settle(1s);
     }
+    if (state == QLatin1String("board"))
+        return waitUntil([&] { return isShown(w.item(QStringLiteral("taskBoardCard"))); }) && w.waitForFrame();
+    if (state == QLatin1String("calendar"))
+        return waitUntil([&] { return isShown(w.item(QStringLiteral("taskCalendarRow"))); }) && w.waitForFrame();
+    if (state == QLatin1String("toast"))
+        return waitUntil([&] { return isShown(w.item(QStringLiteral("toastTitle"))); }) && w.waitForFrame();
+    if (state == QLatin1String("projects editor"))
+        return waitUntil([&] { return isShown(w.item(QStringLiteral("projectEditor"))); }) && w.waitForFrame();
+    if (state == QLatin1String("disabled menu"))
+        return waitUntil([&] { return isShown(w.item(QStringLiteral("menuEntry_Open"))); }) && w.waitForFrame();
     if (state == QLatin1String("channelSheet") || state == QLatin1String("directMessageSheet"))
         return waitUntil([&] { return isShown(w.item(QStringLiteral("sheetTitle"))); }) && w.waitForFrame();
-    if (state == QLatin1String("search") || state == QLatin1String("notifications"))
+    if (state == QLatin1String("search") || state.contains(QLatin1String("notifications"))
+        || state.contains(QLatin1String("popover")) || state.startsWith(QLatin1String("task editor"))
+        || state == QLatin1String("delete confirmation") || state == QLatin1String("administration"))
         return waitUntil([&] { return frontOverlay(w.window()) != nullptr; }) && w.waitForFrame();
     return w.waitForFrame();
 }
@@ -323,7 +511,7 @@ private slots:
     void nothingIdleIsAnnouncedAndEveryButtonHasItsName()
     {
         QFETCH(QString, state);
-        QVERIFY2(readsTheAccessibilityBus(), howToRun);
+        QVERIFY2(readsTheAccessibilityBus(), readsTheAccessibilityBusHowTo);
         RealWindow w;
         QVERIFY(w.load(QSize(1400, 900)));
         QVERIFY(show(w, state));
@@ -341,55 +529,188 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
-    // Every text the window draws is read where it shows: as a static text or a heading, or within the
-    // element that reads it (a button's name, a row read as one element, a field's content). Nothing
-    // is read twice, and no control is read as a bare container, a field without its name, a
-    // focusable scroll bar without one or a menu with its mnemonic's mark.
-    void everyDrawnTextIsRead_data()
+    // Every state as a screen reader reads it. Every text the window draws is read where it shows: as a
+    // static text or a heading, or within the element that reads it (a button's name, a row read as one
+    // element, a field's content, a field named by its label). Nothing is read twice, no control or
+    // layer goes unnamed, no control drawn disabled is read as enabled, nothing clipped or scrolled out
+    // is read as showing, every title is a heading, a view switch is no push button, a tick shows a
+    // checked state and a field of several lines is read as one. What is read in each state is written
+    // to screen-reader/<state>.txt in the test's build folder.
+    void everyStateIsReadAsItShows_data()
     {
         QTest::addColumn<QString>("state");
         QTest::addColumn<QSize>("size");
-        for (const char *state : { "workspace", "thread", "tasks", "settings", "search", "notifications",
-                 "channelSheet", "directMessageSheet" })
+        for (const char *state :
+            { "workspace", "thread", "tasks", "board", "calendar", "toast", "settings", "search", "notifications",
+                "empty popover", "channelSheet", "directMessageSheet", "administration", "setup create", "setup join",
+                "projects editor", "task editor new", "task editor edit", "delete confirmation", "disabled menu" })
             QTest::newRow(state) << QString::fromLatin1(state) << QSize(1400, 900);
         QTest::newRow("workspace-small") << QStringLiteral("workspace") << QSize(1180, 760);
         QTest::newRow("thread-small") << QStringLiteral("thread") << QSize(1180, 760);
     }
-    void everyDrawnTextIsRead()
+    void everyStateIsReadAsItShows()
     {
         QFETCH(QString, state);
         QFETCH(QSize, size);
-        QVERIFY2(readsTheAccessibilityBus(), howToRun);
+        QVERIFY2(readsTheAccessibilityBus(), readsTheAccessibilityBusHowTo);
         RealWindow w;
-        QVERIFY(w.load(size));
-        QVERIFY(show(w, state));
-        const QList<DrawnText> drawn = drawnTexts(w.window());
+        QVERIFY(loadAndShow(w, state, size));
+        QVERIFY(!drawnTexts(w.window()).isEmpty());
         QString error;
         const QList<Element> tree = accessibilityTree(error);
         QVERIFY2(!tree.isEmpty(), qPrintable(error));
-        QVERIFY(!drawn.isEmpty());
 
         QStringList faults = misreadElements(tree);
-        for (const DrawnText &text : drawn) {
-            if (!reaches(tree, text))
-                faults.append(QStringLiteral("drawn but not read: \"%1\" (%2) at %3,%4")
-                                  .arg(text.text, text.item)
-                                  .arg(text.shown.x())
-                                  .arg(text.shown.y()));
-        }
+        faults.append(misreadAgainstTheWindow(w.window(), tree));
+        // The thread panel's title, drawn small, is its heading all the same.
+        if (state == QLatin1String("thread") && !findElement(tree, QStringLiteral("heading"), QStringLiteral("Thread")))
+            faults.append(QStringLiteral("the thread panel's title is no heading"));
+        faults.append(unreadTexts(w.window(), tree));
+        const QString folder = QStringLiteral("screen-reader");
+        QVERIFY(QDir().mkpath(folder));
+        QFile reading(QStringLiteral("%1/%2-%3x%4.txt").arg(folder, state).arg(size.width()).arg(size.height()));
+        QVERIFY(reading.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        reading.write(readAloud(tree).toUtf8());
         // Each on a line of its own: a failure's message is cut short.
         for (const QString &fault : std::as_const(faults))
             qInfo().noquote() << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
+    // Moving through a list that is one tab stop with the arrow keys is heard as a move of the focus at
+    // every step, naming the item reached: the messages of a conversation, the cards of the board, the
+    // search results (the keys stay in the search field), and the calendar's rows from the Tab onto it.
+    void movingWithTheKeysIsHeardAsFocus_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("messages") << QStringLiteral("messages");
+        QTest::newRow("board") << QStringLiteral("board");
+        QTest::newRow("search results") << QStringLiteral("search results");
+        QTest::newRow("calendar") << QStringLiteral("calendar");
+    }
+    void movingWithTheKeysIsHeardAsFocus()
+    {
+        QFETCH(QString, list);
+        QVERIFY2(readsTheAccessibilityBus(), readsTheAccessibilityBusHowTo);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        KavloAppModel &model = w.model();
+        AccessibilityFocusEvents events;
+        QVERIFY(events.isListening());
+        // The window learns from the bus that someone listens a little after the listener starts:
+        // Tab until a move of the focus is heard.
+        QVERIFY(waitUntil(
+            [&] { return w.key(Qt::Key_Tab) && waitUntil([&] { return !events.heard().isEmpty(); }, 500); }, 120000));
+
+        // The item the keys reached in the list: the key row, card or marked result.
+        std::function<QQuickItem *()> reached;
+        QList<Qt::Key> steps;
+        QStringList ringless;
+        if (list == QLatin1String("messages")) {
+            QVERIFY(openAChannelWithAFile(w));
+            QVERIFY(tabUntil(
+                w, [&] { return focusedName(w) == QLatin1String("timelineKeys"); }, ringless));
+            reached = [&] {
+                for (QQuickItem *row : findAllShown(w.window()->contentItem(), QStringLiteral("messageBubble"))) {
+                    QQuickItem *holder = messageRowOf(row);
+                    if (holder && holder->property("isKeyRow").toBool()
+                        && isWithin(holder, w.item(QStringLiteral("timelineList"))))
+                        return holder;
+                }
+                return static_cast<QQuickItem *>(nullptr);
+            };
+            steps = { Qt::Key_End, Qt::Key_Up, Qt::Key_Up, Qt::Key_Down };
+        } else if (list == QLatin1String("board") || list == QLatin1String("calendar")) {
+            QVERIFY(onTasksWithASelectedTask(w));
+            model.tasksController()->setTaskViewModeRawValue(list);
+            w.settle(1s);
+            const QString layout = list == QLatin1String("board") ? QStringLiteral("tasksBoardLayout")
+                                                                  : QStringLiteral("tasksCalendarLayout");
+            const QString entry
+                = list == QLatin1String("board") ? QStringLiteral("taskBoardCard") : QStringLiteral("taskCalendarRow");
+            QTRY_VERIFY(isShown(w.item(entry)));
+            QVERIFY(w.waitForFrame());
+            reached = [&w, entry]() -> QQuickItem * {
+                for (QQuickItem *item : findAllShown(w.window()->contentItem(), entry)) {
+                    for (QQuickItem *child : item->childItems()) {
+                        if (child->property("isCurrent").toBool() && child->property("focusTarget").isValid())
+                            return item;
+                    }
+                }
+                return nullptr;
+            };
+            // The screen gave the keys to its layout as it opened: from the control before it, Tab onto the
+            // list is heard too, on the item the keys stand on.
+            if (isWithin(w.window()->activeFocusItem(), w.item(layout)))
+                QVERIFY(w.key(Qt::Key_Tab, Qt::ShiftModifier));
+            events.clear();
+            // (The calendar hands the keys on to its current day.)
+            QVERIFY(tabUntil(
+                w, [&] { return isWithin(w.window()->activeFocusItem(), w.item(layout)); }, ringless));
+            steps = list == QLatin1String("board")
+                ? QList<Qt::Key> { Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Right, Qt::Key_Up }
+                : QList<Qt::Key> { Qt::Key_Down, Qt::Key_Down, Qt::Key_Up };
+        } else {
+            QVERIFY(w.key(Qt::Key_K, Qt::ControlModifier));
+            QTRY_VERIFY(
+                w.item(QStringLiteral("searchInput")) && w.item(QStringLiteral("searchInput"))->hasActiveFocus());
+            QVERIFY(w.type(QStringLiteral("e")));
+            w.settle(1s);
+            QTRY_VERIFY(findAllShown(w.window()->contentItem(), QStringLiteral("searchResultRow")).size() >= 3);
+            QVERIFY(w.waitForFrame());
+            reached = [&]() -> QQuickItem * {
+                for (QQuickItem *row : findAllShown(w.window()->contentItem(), QStringLiteral("searchResultRow"))) {
+                    if (isShown(findItem(row, QStringLiteral("searchResultMark"))))
+                        return row;
+                }
+                return nullptr;
+            };
+            steps = { Qt::Key_Down, Qt::Key_Down, Qt::Key_Up };
+        }
+
+        const auto nameOf = [](QQuickItem *item) {
+            QAccessibleInterface *element = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+            return element ? element->text(QAccessible::Name) : QString();
+        };
+        const auto heardOn
+            = [&](const QString &name) { return [name](const HeardFocus &focus) { return focus.name == name; }; };
+        if (list == QLatin1String("board") || list == QLatin1String("calendar")) {
+            QQuickItem *first = nullptr;
+            QTRY_VERIFY(first = reached());
+            QVERIFY2(events.waitFor(heardOn(nameOf(first))),
+                qPrintable(QStringLiteral("Tab onto the %1: heard %2").arg(list, events.describeHeard())));
+        }
+        // Each key that moves the keys is heard (one that meets the list's edge moves nothing).
+        int moves = 0;
+        for (const Qt::Key key : std::as_const(steps)) {
+            QQuickItem *before = reached();
+            events.clear();
+            QVERIFY(w.key(key));
+            QVERIFY(w.waitForFrame());
+            QQuickItem *now = reached();
+            QVERIFY2(now, qPrintable(list));
+            if (now == before && key != Qt::Key_End)
+                continue;
+            ++moves;
+            const QString name = nameOf(now);
+            QVERIFY2(!name.isEmpty(), qPrintable(describe(now)));
+            QVERIFY2(events.waitFor(heardOn(name)),
+                qPrintable(QStringLiteral("%1 after key %2: wanted \"%3\", heard %4")
+                               .arg(list)
+                               .arg(int(key))
+                               .arg(name, events.describeHeard())));
+        }
+        QVERIFY2(moves >= 2, qPrintable(QStringLiteral("%1: %2 moves").arg(list).arg(moves)));
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
+    }
+
     // A conversation as a screen reader reads it: the header's title as a heading; the list "Messages"
-    // holding each message as one of its items, with the message's texts and controls inside it in the
-    // order they are laid out (author and time, the text, the file, the thread line); and the
+    // holding each message as one of its items, named by its author and time, with the message's texts
+    // and controls inside it in the order they are laid out (the text, the file, the thread line); and the
     // composer as an editable text named by its placeholder.
     void aConversationReadsItsMessages()
     {
-        QVERIFY2(readsTheAccessibilityBus(), howToRun);
+        QVERIFY2(readsTheAccessibilityBus(), readsTheAccessibilityBusHowTo);
         RealWindow w;
         QVERIFY(w.load(QSize(1400, 900)));
         QVERIFY(show(w, QStringLiteral("chat")));
@@ -430,9 +751,9 @@ private slots:
         QVERIFY2(items.size() >= 2, "every message is an item of the list");
         const auto withCaption = std::find_if(items.cbegin(), items.cend(), [&](const Element *item) {
             const QList<const Element *> children = childrenOf(tree, *item);
-            return !children.isEmpty() && children.first()->name.simplified() == caption.simplified();
+            return item->name.simplified() == caption.simplified();
         });
-        QVERIFY2(withCaption != items.cend(), qPrintable(QStringLiteral("no item begins with \"%1\"").arg(caption)));
+        QVERIFY2(withCaption != items.cend(), qPrintable(QStringLiteral("no item named \"%1\"").arg(caption)));
         QStringList read;
         for (const Element *child : childrenOf(tree, **withCaption))
             read.append(child->role + QLatin1Char(':') + child->name.simplified());
@@ -441,7 +762,7 @@ private slots:
         qsizetype threadAt = read.indexOf(QStringLiteral("push button:Open thread"));
         if (threadAt < 0)
             threadAt = read.indexOf(QStringLiteral("push button:Thread open"));
-        QVERIFY2(bodyAt == 1 && fileAt > bodyAt && (!hasThreadLine || threadAt > fileAt),
+        QVERIFY2(bodyAt == 0 && fileAt > bodyAt && (!hasThreadLine || threadAt > fileAt),
             qPrintable(read.join(QStringLiteral(" | "))));
 
         const QString placeholder = QStringLiteral("Message #") + conversation.name;
@@ -455,7 +776,7 @@ private slots:
     // group titles as headings (as written, not upper-cased), each section's list named by its title.
     void theDashboardAndSidebarReadTheirHeadings()
     {
-        QVERIFY2(readsTheAccessibilityBus(), howToRun);
+        QVERIFY2(readsTheAccessibilityBus(), readsTheAccessibilityBusHowTo);
         RealWindow w;
         QVERIFY(w.load(QSize(1180, 760)));
         QVERIFY(show(w, QStringLiteral("workspace")));
@@ -486,7 +807,7 @@ private slots:
     // selected too).
     void theShellReadsAsItShows()
     {
-        QVERIFY2(readsTheAccessibilityBus(), howToRun);
+        QVERIFY2(readsTheAccessibilityBus(), readsTheAccessibilityBusHowTo);
         RealWindow w;
         QVERIFY(w.load(QSize(1180, 760)));
         QVERIFY(show(w, QStringLiteral("workspace")));

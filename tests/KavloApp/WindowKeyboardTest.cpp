@@ -3,10 +3,12 @@
 #include "KavloDesignSystem/KavloTheme/KavloModal.h"
 #include "KavloFeatures/Account/Model/AuthenticationForm.h"
 #include "KavloFeatures/Account/Model/ProfileDraftForm.h"
+#include "KavloFeatures/Notifications/Model/WorkspaceNotifications.h"
 #include "KavloFeatures/Search/Model/WorkspaceSearch.h"
 #include "KavloFeatures/Shared/ToastState.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "tests/KavloApp/Support/FrontOverlay.h"
+#include "tests/KavloApp/Support/KeyWalk.h"
 #include "tests/KavloApp/Support/RealWindow.h"
 #include "tests/support/KavloTest.h"
 
@@ -30,15 +32,6 @@ using namespace kavlo::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-Conversation firstChannel(KavloAppModel &model)
-{
-    for (const Conversation &conversation : model.chat().conversations()->conversations()) {
-        if (conversation.kind == ConversationKind::channel)
-            return conversation;
-    }
-    return model.chat().conversations()->conversations().constFirst();
-}
 
 // What the page beneath an overlay shows and holds: the screen, the selected task and every task's
 // title and status, the inspector's edit mode, the composed message and the profile draft.
@@ -69,18 +62,6 @@ PageState pageState(RealWindow &w)
     return state;
 }
 
-QString describe(const QQuickItem *item)
-{
-    if (!item)
-        return QStringLiteral("nothing");
-    QStringList names;
-    for (const QQuickItem *it = item; it && names.size() < 3; it = it->parentItem()) {
-        if (!it->objectName().isEmpty())
-            names.append(it->objectName());
-    }
-    return QString::fromLatin1(item->metaObject()->className()) + QLatin1Char(':') + names.join(QLatin1Char('<'));
-}
-
 // The editable text fields a person sees in `overlay`.
 QList<QQuickItem *> textFieldsIn(QQuickItem *overlay)
 {
@@ -101,20 +82,6 @@ QList<QQuickItem *> textFieldsIn(QQuickItem *overlay)
 // How each overlay or sheet of the table is brought up, over a page that holds something to lose: the
 // tasks screen with a task selected (or the settings page with an edited name).
 using Opener = std::function<bool(RealWindow &)>;
-
-bool onTasksWithASelectedTask(RealWindow &w)
-{
-    KavloAppModel &model = w.model();
-    if (w.model().tasksController()->tasks().isEmpty())
-        return false;
-    if (!w.item(QStringLiteral("tasksScreen"))) {
-        model.navigateToTasks();
-        w.settle(1s);
-    }
-    model.tasksController()->selectTask(model.tasksController()->tasks().constFirst().id());
-    w.settle();
-    return waitUntil([&] { return isShown(w.item(QStringLiteral("tasksScreen"))); }) && w.waitForFrame();
-}
 
 bool onSettingsWithAnEditedName(RealWindow &w)
 {
@@ -305,6 +272,39 @@ private:
     QStringList m_deliveries;
 };
 
+// Every item outside `front` that a press or release of `key` is delivered to.
+class KeyOutside final : public QObject {
+public:
+    KeyOutside(QQuickWindow *window, QQuickItem *front, int key)
+        : m_window(window)
+        , m_front(front)
+        , m_key(key)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~KeyOutside() override { QCoreApplication::instance()->removeEventFilter(this); }
+    [[nodiscard]] const QStringList &deliveries() const { return m_deliveries; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
+        auto *item = qobject_cast<QQuickItem *>(watched);
+        if (!item || item->window() != m_window || static_cast<QKeyEvent *>(event)->key() != m_key)
+            return false;
+        if (m_front && !isWithin(item, m_front) && !item->isAncestorOf(m_front))
+            m_deliveries.append(QStringLiteral("key on ") + describe(item));
+        return false;
+    }
+
+private:
+    QPointer<QQuickWindow> m_window;
+    QPointer<QQuickItem> m_front;
+    int m_key = 0;
+    QStringList m_deliveries;
+};
+
 // Whether `item` is a control a key acts on as a click does: a button or a row of a sheet's list.
 bool actsLikeAButton(const QQuickItem *item)
 {
@@ -319,43 +319,6 @@ void keysThatAct()
     QTest::addColumn<int>("key");
     QTest::newRow("Space") << int(Qt::Key_Space);
     QTest::newRow("Return") << int(Qt::Key_Return);
-}
-
-// Every focus ring drawn in `root` (a ring is known by its `shown`, whatever its name).
-QList<QQuickItem *> ringsShownIn(QQuickItem *root)
-{
-    QList<QQuickItem *> rings;
-    QList<QQuickItem *> pending { root };
-    while (!pending.isEmpty()) {
-        QQuickItem *item = pending.takeFirst();
-        if (!item->isVisible())
-            continue;
-        if (QByteArray(item->metaObject()->className()).startsWith("KavloFocusRing") && item->property("shown").toBool()
-            && isShown(item))
-            rings.append(item);
-        pending.append(item->childItems());
-    }
-    return rings;
-}
-
-bool isWithin(const QQuickItem *item, const QQuickItem *ancestor)
-{
-    return item && ancestor && (item == ancestor || ancestor->isAncestorOf(item));
-}
-
-// Whether a ring shows on what holds the keys: a focus ring whose control holds them, lies within
-// what does (a list's key row) or holds them for its list, or a sheet row's focus mark.
-bool ringOnFocus(RealWindow &w)
-{
-    QQuickItem *focused = w.window()->activeFocusItem();
-    if (!focused)
-        return false;
-    for (QQuickItem *ring : ringsShownIn(w.window()->contentItem())) {
-        const auto *target = ring->property("target").value<QQuickItem *>();
-        if (target && (isWithin(focused, target) || isWithin(target, focused)))
-            return true;
-    }
-    return isShown(findItem(focused, QStringLiteral("rowFocusMark")));
 }
 
 // The task of the card or row named `name` that a shown focus ring within `area` stands on, or
@@ -386,27 +349,6 @@ int rowsWithText(QAbstractItemModel *rows, const char *role, const QString &text
     return count;
 }
 
-// The name of the item that holds the keys ("" for none).
-QString focusedName(RealWindow &w)
-{
-    QQuickItem *focused = w.window()->activeFocusItem();
-    return focused ? focused->objectName() : QString();
-}
-
-// Presses Tab (or Shift+Tab) until `reached` holds, at most `presses` times; every stop on the way
-// that shows no ring on what holds the keys is added to `ringless`.
-bool tabUntil(
-    RealWindow &w, const std::function<bool()> &reached, QStringList &ringless, bool forward = true, int presses = 60)
-{
-    for (int press = 0; press < presses && !reached(); ++press) {
-        if (!w.key(Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier))
-            return false;
-        if (!ringOnFocus(w))
-            ringless.append(describe(w.window()->activeFocusItem()));
-    }
-    return reached();
-}
-
 // The entries of the context menu on screen, as "label+" (enabled) or "label-" (disabled).
 QStringList menuEntriesShown(RealWindow &w)
 {
@@ -422,79 +364,11 @@ QStringList menuEntriesShown(RealWindow &w)
     return entries;
 }
 
-// The timeline's key row: its message id as text ("" for none).
-QString keyMessageID(RealWindow &w, const QString &keysName = QStringLiteral("timelineKeys"))
-{
-    // The list's tab stop draws nothing of its own: it has no size.
-    const QList<QQuickItem *> all = findAllItems(w.window()->contentItem(), keysName);
-    QQuickItem *keys = all.isEmpty() ? nullptr : all.constFirst();
-    QObject *scroller = keys ? keys->property("scroller").value<QObject *>() : nullptr;
-    return scroller ? scroller->property("keyMessageID").toString() : QString();
-}
-
-// The row of `rows` whose message is `messageID` (as the key row names it), or -1.
-int rowOfMessage(QAbstractItemModel *rows, const QString &messageID)
-{
-    const QUuid id = QUuid::fromString(messageID);
-    for (int row = 0; row < rows->rowCount(); ++row) {
-        if (rows->data(rows->index(row, 0), rows->roleNames().key("messageID")).toUuid() == id)
-            return row;
-    }
-    return -1;
-}
-
-// With the timeline holding the keys, moves its key row (from the newest message up) to the first
-// message for which `wanted` holds of its row in `rows`. False when none does.
-bool keyRowTo(RealWindow &w, QAbstractItemModel *rows, const std::function<bool(int)> &wanted)
-{
-    if (!w.key(Qt::Key_End))
-        return false;
-    for (int press = 0; press <= rows->rowCount(); ++press) {
-        const int row = rowOfMessage(rows, keyMessageID(w));
-        if (row >= 0 && wanted(row))
-            return true;
-        if (!w.key(Qt::Key_Up))
-            return false;
-    }
-    return false;
-}
-
-// Opens the first channel whose messages carry a file, and waits until its timeline shows them.
-bool openAChannelWithAFile(RealWindow &w)
-{
-    KavloAppModel &model = w.model();
-    for (const Conversation &conversation : model.chat().conversations()->conversations()) {
-        if (conversation.kind != ConversationKind::channel)
-            continue;
-        model.selectConversation(conversation.id());
-        w.settle(1s);
-        QAbstractItemModel *rows = model.timelineRows();
-        if (!waitUntil([&] { return isShown(w.item(QStringLiteral("chatView"))) && rows && rows->rowCount() > 0; }))
-            return false;
-        for (int row = 0; row < rows->rowCount(); ++row) {
-            if (!rows->data(rows->index(row, 0), rows->roleNames().key("attachments")).toList().isEmpty())
-                return waitUntil([&] { return isShown(w.item(QStringLiteral("attachmentButton"))); })
-                    && w.waitForFrame();
-        }
-    }
-    return false;
-}
-
 // Whether `item` is one of the design system's push buttons that the mouse can use now.
 bool isUsableButton(const QQuickItem *item)
 {
     return QByteArray(item->metaObject()->className()).startsWith("KavloButton")
         && item->property("effectiveEnabled").toBool() && !item->property("isLoading").toBool() && isShown(item);
-}
-
-// The message row that holds `item`, or null.
-QQuickItem *messageRowOf(QQuickItem *item)
-{
-    for (QQuickItem *it = item; it; it = it->parentItem()) {
-        if (QByteArray(it->metaObject()->className()).startsWith("ChatMessageRow"))
-            return it;
-    }
-    return nullptr;
 }
 
 // The controls the mouse can use in `root`: the push buttons, the platform's buttons, switches and
@@ -776,12 +650,15 @@ private slots:
                 QVERIFY2(beyond.deliveries().isEmpty(),
                     (where + '\n' + beyond.deliveries().join(QLatin1Char('\n')).toUtf8()).constData());
                 QVERIFY2(!page.acted(), where.constData());
-                // The focus is back where it was, or (the popover) on the bell that opens it.
-                QQuickItem *returnsTo = sheet == QLatin1String("notifications")
-                    ? w.item(QStringLiteral("toolbar-toggleNotifications"))
-                    : page.focusTarget.data();
+                // The focus is back where it was, or (the popover) on the bell that opens it; a
+                // notification opened from the keys gives them to the screen it shows.
+                const bool notifications = sheet == QLatin1String("notifications");
+                QQuickItem *returnsTo
+                    = notifications ? w.item(QStringLiteral("toolbar-toggleNotifications")) : page.focusTarget.data();
                 if (!frontOverlay(w.window()) && isShown(returnsTo))
-                    QTRY_VERIFY2(returnsTo->hasActiveFocus(),
+                    QTRY_VERIFY2(returnsTo->hasActiveFocus()
+                            || (notifications
+                                && isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("currentScreen")))),
                         (where + " - the focus is on " + describe(w.window()->activeFocusItem()).toUtf8()).constData());
             }
         }
@@ -1465,6 +1342,213 @@ private slots:
         QVERIFY2(watch.violations().isEmpty(), qPrintable(watch.violations().join(QLatin1Char('\n'))));
     }
 
+    // A thread opened from the keys (Return on a message, Space on its thread button) takes them: the
+    // ring stands inside the thread panel, and the next key works there.
+    void openingAThreadFromTheKeysPutsTheKeysInTheThread_data()
+    {
+        QTest::addColumn<bool>("byButton");
+        QTest::newRow("Return on the key row") << false;
+        QTest::newRow("Space on the thread button") << true;
+    }
+    void openingAThreadFromTheKeysPutsTheKeysInTheThread()
+    {
+        QFETCH(bool, byButton);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        OverlayEscapeWatch watch(w.window());
+        KavloAppModel &model = w.model();
+        model.selectConversation(firstChannel(model).id());
+        w.settle(1s);
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("chatView"))));
+        QAbstractItemModel *rows = model.timelineRows();
+        QTRY_VERIFY(rows && rows->rowCount() > 0);
+        QStringList ringless;
+        QVERIFY(tabUntil(
+            w, [&] { return focusedName(w) == QLatin1String("timelineKeys"); }, ringless));
+        const char *role = byButton ? "canShowThreadAction" : "canThreadReply";
+        QVERIFY(keyRowTo(
+            w, rows, [&](int row) { return rows->data(rows->index(row, 0), rows->roleNames().key(role)).toBool(); }));
+        if (byButton) {
+            QVERIFY(tabUntil(
+                w, [&] { return focusedName(w) == QLatin1String("openThreadButton"); }, ringless, true, 6));
+            QVERIFY(w.key(Qt::Key_Space));
+        } else {
+            QVERIFY(w.key(Qt::Key_Return));
+        }
+        QTRY_VERIFY(model.chat().activeThreadRootMessageID());
+        QTRY_VERIFY2(isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("threadPanel"))),
+            qPrintable(describe(w.window()->activeFocusItem())));
+        QVERIFY(w.waitForFrame());
+        QTRY_VERIFY2(ringOnFocus(w), qPrintable(describe(w.window()->activeFocusItem())));
+        w.shoot(QStringLiteral("keyboard-thread-opened"));
+        // The keys work on in the thread: Tab stays in the conversation, not on the toolbar.
+        QVERIFY(w.key(Qt::Key_Tab));
+        QVERIFY2(isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("chatView"))),
+            qPrintable(describe(w.window()->activeFocusItem())));
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
+        QVERIFY2(watch.violations().isEmpty(), qPrintable(watch.violations().join(QLatin1Char('\n'))));
+    }
+
+    // Every navigation that shows another screen puts the keys on it, with the ring: the item it opened,
+    // or the screen's first control. Return on a dashboard row; Create workspace; Retry after a failed
+    // start; Escape from New Task opened over a conversation (the window moved to the tasks); a search
+    // result opened from the keys (the keys go to what it opened, not back to the search button).
+    void aScreenShownInPlaceOfAnotherTakesTheKeys_data()
+    {
+        QTest::addColumn<QString>("navigation");
+        for (const char *navigation :
+            { "dashboard row", "create workspace", "retry after a failure", "escape from new task", "search result" })
+            QTest::newRow(navigation) << QString::fromLatin1(navigation);
+    }
+    void aScreenShownInPlaceOfAnotherTakesTheKeys()
+    {
+        QFETCH(QString, navigation);
+        RealWindow w;
+        QStringList ringless;
+        if (navigation == QLatin1String("create workspace") || navigation == QLatin1String("retry after a failure")) {
+            const bool setup = navigation == QLatin1String("create workspace");
+            QVERIFY(w.loadWith(
+                [&](ModelHarness &harness) -> KavloAppModel & {
+                    if (setup)
+                        harness.workspaces->answerNoWorkspaces = true;
+                    else
+                        harness.auth->holds.held.insert(QStringLiteral("restoreSession"));
+                    return harness.make();
+                },
+                QSize(1400, 900)));
+            if (setup) {
+                QTRY_VERIFY(isShown(w.item(QStringLiteral("workspaceSetupGate"))));
+                QVERIFY(tabUntil(
+                    w,
+                    [&] {
+                        return isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("workspaceNameField")));
+                    },
+                    ringless));
+                QVERIFY(w.type(QStringLiteral("Harbor")));
+                w.ready.harness.workspaces->answerNoWorkspaces = false;
+                QVERIFY(tabUntil(
+                    w, [&] { return focusedName(w) == QLatin1String("createWorkspaceButton"); }, ringless));
+            } else {
+                auto held = w.ready.harness.auth->holds.next(QStringLiteral("restoreSession"));
+                QVERIFY(held);
+                held->fail(KavloError(QStringLiteral("The saved session could not be read.")));
+                w.settle();
+                QTRY_VERIFY(isShown(w.item(QStringLiteral("failureGate"))));
+                w.ready.harness.auth->holds.held.remove(QStringLiteral("restoreSession"));
+                QVERIFY(tabUntil(
+                    w, [&] { return focusedName(w) == QLatin1String("retryButton"); }, ringless));
+            }
+            QVERIFY(w.key(Qt::Key_Space));
+        } else {
+            QVERIFY(w.load(QSize(1400, 900)));
+            KavloAppModel &model = w.model();
+            if (navigation == QLatin1String("dashboard row")) {
+                QTRY_VERIFY(isShown(w.item(QStringLiteral("queuedTasks"))));
+                QVERIFY(tabUntil(
+                    w, [&] { return isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("queuedTasks"))); },
+                    ringless));
+                QVERIFY(w.key(Qt::Key_Return));
+            } else if (navigation == QLatin1String("escape from new task")) {
+                model.selectConversation(firstChannel(model).id());
+                w.settle(1s);
+                QTRY_VERIFY(isShown(w.item(QStringLiteral("chatView"))));
+                QVERIFY(tabUntil(
+                    w, [&] { return focusedName(w) == QLatin1String("timelineKeys"); }, ringless));
+                QVERIFY(w.key(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier));
+                QTRY_VERIFY(isShown(w.item(QStringLiteral("taskEditorSheet"))));
+                QTRY_VERIFY(frontOverlay(w.window()));
+                QVERIFY(w.key(Qt::Key_Escape));
+                QTRY_VERIFY(!frontOverlay(w.window()));
+            } else {
+                QVERIFY(w.key(Qt::Key_K, Qt::ControlModifier));
+                QTRY_VERIFY(
+                    w.item(QStringLiteral("searchInput")) && w.item(QStringLiteral("searchInput"))->hasActiveFocus());
+                QVERIFY(w.type(QStringLiteral("e")));
+                w.settle(1s);
+                QTRY_VERIFY(!findAllShown(w.window()->contentItem(), QStringLiteral("searchResultRow")).isEmpty());
+                QVERIFY(w.key(Qt::Key_Down));
+                QVERIFY(w.key(Qt::Key_Return));
+                w.settle(1s);
+                QTRY_VERIFY(!frontOverlay(w.window()));
+            }
+        }
+        w.settle(1s);
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("currentScreen"))));
+        QTRY_VERIFY2(isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("currentScreen"))),
+            qPrintable(describe(w.window()->activeFocusItem())));
+        QVERIFY(w.waitForFrame());
+        QVERIFY2(ringOnFocus(w), qPrintable(describe(w.window()->activeFocusItem())));
+        w.shoot(
+            QStringLiteral("keyboard-navigated-") + QString(navigation).replace(QLatin1Char(' '), QLatin1Char('-')));
+        // Tab goes on from there, inside the screen or to what follows it, never from the toolbar's start.
+        QQuickItem *before = w.window()->activeFocusItem();
+        QVERIFY(w.key(Qt::Key_Tab));
+        QVERIFY(w.window()->activeFocusItem() != before);
+        QVERIFY2(!isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("toolbar-presentSearch"))),
+            qPrintable(describe(w.window()->activeFocusItem())));
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
+    }
+
+    // A layer with nothing that acts still shows where the keys are and keeps them: the menu of a file
+    // still syncing (its two entries disabled) opened with Shift+F10, and the empty notifications
+    // popover opened from the bell. The keys stand on something inside the layer, with the ring; the
+    // arrows and Tab keep them there, and no key reaches the page behind.
+    void aLayerWithNothingToActOnShowsWhereTheKeysAre_data()
+    {
+        QTest::addColumn<QString>("layer");
+        QTest::newRow("menu with disabled entries") << QStringLiteral("menu with disabled entries");
+        QTest::newRow("empty popover") << QStringLiteral("empty popover");
+    }
+    void aLayerWithNothingToActOnShowsWhereTheKeysAre()
+    {
+        QFETCH(QString, layer);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        QStringList ringless;
+        QQuickItem *front = nullptr;
+        if (layer == QLatin1String("empty popover")) {
+            w.model().workspaceNotifications()->install({});
+            w.settle();
+            QVERIFY(tabUntil(
+                w, [&] { return focusedName(w) == QLatin1String("toolbar-toggleNotifications"); }, ringless));
+            QVERIFY(w.key(Qt::Key_Space));
+            QTRY_VERIFY(front = w.item(QStringLiteral("notificationsPopover")));
+        } else {
+            QVERIFY(openAChannelWithAFile(w));
+            QAbstractItemModel *rows = w.model().timelineRows();
+            QVERIFY(tabUntil(
+                w, [&] { return focusedName(w) == QLatin1String("timelineKeys"); }, ringless));
+            QVERIFY(keyRowTo(w, rows, [&](int row) {
+                return !rows->data(rows->index(row, 0), rows->roleNames().key("attachments")).toList().isEmpty();
+            }));
+            QVERIFY(w.key(Qt::Key_Tab));
+            QCOMPARE(focusedName(w), QStringLiteral("attachmentButton"));
+            QVERIFY(!w.window()->activeFocusItem()->property("canOpen").toBool());
+            QVERIFY(w.key(Qt::Key_F10, Qt::ShiftModifier));
+            QTRY_COMPARE(menuEntriesShown(w), QStringList({ QStringLiteral("Open-"), QStringLiteral("Download-") }));
+            front = w.item(QStringLiteral("menuEntry_Open"))->parentItem();
+        }
+        QVERIFY(front);
+        QTRY_VERIFY2(
+            isWithin(w.window()->activeFocusItem(), front), qPrintable(describe(w.window()->activeFocusItem())));
+        QVERIFY(w.waitForFrame());
+        QVERIFY2(ringOnFocus(w), qPrintable(describe(w.window()->activeFocusItem())));
+        w.shoot(
+            QStringLiteral("keyboard-nothing-to-act-") + QString(layer).replace(QLatin1Char(' '), QLatin1Char('-')));
+        for (const Qt::Key key : { Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Tab, Qt::Key_Space }) {
+            KeyOutside outside(w.window(), front, key);
+            QVERIFY(w.key(key));
+            // A barrier: the frame after the key.
+            QVERIFY(w.waitForFrame());
+            QVERIFY2(outside.deliveries().isEmpty(), qPrintable(outside.deliveries().join(QLatin1Char('\n'))));
+            QVERIFY2(
+                isWithin(w.window()->activeFocusItem(), front), qPrintable(describe(w.window()->activeFocusItem())));
+            QVERIFY2(ringOnFocus(w), qPrintable(describe(w.window()->activeFocusItem())));
+        }
+        QVERIFY(w.key(Qt::Key_Escape));
+        QTRY_VERIFY(!isShown(front));
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
+    }
     // A layer opened from the keys gives its first control the keys, with the ring, the first time it
     // opens (a popover or sheet whose document and rows are built as it shows) and every time after,
     // whatever control had them when it last closed.

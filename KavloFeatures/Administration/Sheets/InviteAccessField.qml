@@ -15,6 +15,8 @@ Column {
 
     KavloText {
         text: field.title.toUpperCase()
+        // The value below is named by it: read there, once.
+        readByHolder: true
         textStyle: "caption1"
         tracking: 0.4
         color: KavloTheme.textSecondary
@@ -48,6 +50,11 @@ Column {
                 width: parent.width - 26
                 readOnly: true
                 selectByMouse: true
+                // Read by its title, the value (or the placeholder) as its text.
+                Accessible.role: Accessible.EditableText
+                Accessible.name: field.title
+                Accessible.readOnly: true
+                Accessible.multiLine: true
                 textFormat: TextEdit.PlainText
                 wrapMode: TextEdit.WrapAnywhere
                 font: KavloTokens.font("body")

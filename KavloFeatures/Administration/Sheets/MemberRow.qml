@@ -53,6 +53,8 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, parent.width - (youPill.visible ? youPill.width + 4 : 0))
                 text: row.member.displayName
+                // Read in the row's name, as every text of the row.
+                readByHolder: true
                 textStyle: "subheadline"
                 wrapMode: Text.Wrap
             }
@@ -65,6 +67,7 @@ Item {
                 verticalPadding: 6
                 KavloText {
                     text: "You"
+                    readByHolder: true
                     textStyle: "caption1"
                     color: KavloTheme.textSecondary
                 }
@@ -74,6 +77,7 @@ Item {
             objectName: "memberSecondary"
             width: parent.width
             text: row.member.secondary
+            readByHolder: true
             textStyle: "caption1"
             color: KavloTheme.textSecondary
             maximumLineCount: 1
@@ -120,6 +124,7 @@ Item {
             verticalPadding: 6
             KavloText {
                 text: row.member.roleTitle
+                readByHolder: true
                 textStyle: "caption1"
             }
         }

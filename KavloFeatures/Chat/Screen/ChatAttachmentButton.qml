@@ -118,5 +118,6 @@ Item {
     ChatContextMenu {
         id: attachmentMenu
         objectName: "attachmentMenu"
+        name: "File actions"
     }
 }

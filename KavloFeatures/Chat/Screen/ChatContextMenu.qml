@@ -8,12 +8,17 @@ import Kavlo.DesignSystem
 // entry closes the menu first.
 //
 // Opened from the keyboard (the Menu key, Shift+F10), the first entry that acts takes the keys; the
-// arrows and Tab move between the entries, Space or Return chooses one, and Escape closes the menu.
-// However it closes, the keys go back to where they were before it opened.
+// arrows and Tab move between the entries, Space or Return chooses one, and Escape closes the menu. In
+// a menu where no entry acts, the keys still go to its first entry, with the ring, and the arrows move
+// over the disabled entries, each read as disabled: the keys show where they are and stay in the menu.
+// However it closes, the keys go back to where they were before it opened. Assistive technology reads
+// the menu by `name`.
 Controls.Popup {
     id: menu
 
     property var entries: []
+    //! What assistive technology calls the menu.
+    property string name: "Actions"
     //! Where the keys were when the menu opened.
     property Item focusBefore: null
     property bool openedByKeys: false
@@ -33,11 +38,22 @@ Controls.Popup {
         menu.y = y
         open()
     }
-    //! Puts the keys on the next entry that acts from `from` in `step`'s direction, if there is one.
+    //! Whether any entry acts.
+    function hasEnabledEntry() {
+        for (let i = 0; i < entryList.count; ++i) {
+            const entry = entryList.itemAt(i) as KavloButton
+            if (entry && entry.effectiveEnabled)
+                return true
+        }
+        return false
+    }
+    //! Puts the keys on the next entry that acts from `from` in `step`'s direction, if there is one;
+    //! in a menu where none acts, on the next entry.
     function focusEntry(from, step) {
+        const anyEntry = !menu.hasEnabledEntry()
         for (let i = from; i >= 0 && i < entryList.count; i += step) {
             const entry = entryList.itemAt(i) as KavloButton
-            if (entry && entry.effectiveEnabled) {
+            if (entry && (entry.effectiveEnabled || anyEntry)) {
                 entry.forceActiveFocus(step > 0 ? Qt.TabFocusReason : Qt.BacktabFocusReason)
                 return
             }
@@ -58,6 +74,11 @@ Controls.Popup {
         focusBefore = null
         if (before && before.visible)
             before.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
+    KavloLayerName {
+        popup: menu
+        name: menu.name
     }
 
     background: KavloGlassSurface {

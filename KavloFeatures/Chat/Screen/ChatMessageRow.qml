@@ -13,13 +13,16 @@ import Kavlo.Chat
 // does, the Menu key or Shift+F10 opens the menu, and the row's own buttons follow the list in the
 // tab order.
 //
-// Assistive technology meets the row as one item of its list holding the message's texts and
-// controls in the order they are laid out: author and time, the text, the linked task, the files, the
-// delivery status and the thread line.
+// Assistive technology meets the row as one item of its list, named by its caption (author and time),
+// holding the message's texts and controls in the order they are laid out: the text, the linked task,
+// the files, the delivery status and the thread line. As the keys move the key row, the row is
+// announced as the focus.
 Item {
     id: row
 
     Accessible.role: Accessible.ListItem
+    Accessible.name: row.authorName + " \u00B7 " + row.timestampText
+    KavloAccessible.keyCurrent: row.isKeyRow && !!row.keyTarget && row.keyTarget.activeFocus
 
     //! The item that holds the keys for the row's list.
     property Item keyTarget: null
@@ -156,6 +159,7 @@ Item {
     ChatContextMenu {
         id: rowMenu
         objectName: "rowMenu"
+        name: "Message actions"
     }
 
     Column {
@@ -168,6 +172,7 @@ Item {
             objectName: "messageBubble"
             width: parent.width
             author: row.authorName
+            captionReadByHolder: true
             bodyText: row.bodyText
             bodySegments: row.bodySegments || []
             timestamp: row.timestampText

@@ -35,6 +35,20 @@ Item {
     function focusComposer() {
         composer.focusField()
     }
+    //! The keys come into the thread: on its messages, or the reply field while there are none to
+    //! move over yet.
+    function takeKeys() {
+        if (keys.activeFocusOnTab)
+            keys.forceActiveFocus(Qt.OtherFocusReason)
+        else
+            composer.focusField()
+    }
+    // Keys that arrived before the thread's rows (it was opened from the keys) stand on a row once
+    // there is one.
+    function keepKeyRow() {
+        if (keys.activeFocus && scroller.keyMessageID === "")
+            scroller.enterKeyRow()
+    }
     function show() {
         if (panel.conversation && panel.rootID.length > 0)
             scroller.shown(panel.conversation.id, panel.rootID)
@@ -75,6 +89,8 @@ Item {
         KavloText {
             anchors.verticalCenter: parent.verticalCenter
             text: "Thread"
+            // The panel's title.
+            isHeading: true
             textStyle: "caption1"
             color: KavloTheme.textSecondary
         }
@@ -139,7 +155,10 @@ Item {
         property real fitHeight: available
         height: fitHeight
         function fit() { fitHeight = Math.min(available, contentHeight + topMargin + bottomMargin) }
-        onContentHeightChanged: Qt.callLater(fit) // qmllint disable type
+        onContentHeightChanged: {
+            Qt.callLater(fit) // qmllint disable type
+            Qt.callLater(panel.keepKeyRow) // qmllint disable type
+        }
         onAvailableChanged: { fitHeight = available; Qt.callLater(fit) } // qmllint disable type
         // Past the panel's padding by the rows' inset: the messages keep their place, and the key
         // row's ring has room beside them.

@@ -40,6 +40,27 @@ Item {
             chatModel.selectTask(chatModel.relatedTaskID)
     }
 
+    //! Opened, the conversation gives the keys to its messages (on the message it was opened at), or
+    //! to the composer while it has none.
+    function takeKeys() {
+        if (!timeline.focusKeys())
+            screen.focusComposer()
+        return true
+    }
+    // A message opened in this conversation (a search result, a notification) takes the keys.
+    Connections {
+        target: screen.chatModel
+        ignoreUnknownSignals: true
+        function onPendingChatMessageFocusChanged() { screen.KavloModal.receiveKeysAfterNavigation() }
+    }
+    // Another conversation shown in this screen (a search result, a notification) is a navigation too.
+    property string shownConversationID: ""
+    onConversationChanged: {
+        const id = conversation ? String(conversation.id) : ""
+        if (shownConversationID !== "" && id !== "" && id !== shownConversationID)
+            screen.KavloModal.receiveKeysAfterNavigation()
+        shownConversationID = id
+    }
     //! The composer on screen (the thread's while a thread is open) takes the keys.
     function focusComposer() {
         if (!threadOpen)
@@ -57,10 +78,22 @@ Item {
         if (threadOpen) {
             threadOpener = screen.Window.activeFocusItem
             threadOpenerRootID = threadRoot.messageID || ""
+            // Opened from the conversation's keys (Return on a message, its thread button): the keys
+            // follow into the thread, as they come back when it closes.
+            if (screen.holds(conversationColumn, threadOpener))
+                Qt.callLater(screen.focusThread) // qmllint disable type
         } else {
             // Once the panel has gone and the focus has settled where Qt Quick put it.
             Qt.callLater(screen.focusAfterThread) // qmllint disable type
         }
+    }
+    //! Whether `item` is `holder` or lies within it.
+    function holds(holder, item) {
+        for (let it = item; it; it = it.parent) {
+            if (it === holder)
+                return true
+        }
+        return false
     }
     //! The message row that holds `item`, or null.
     function messageRowOf(item) {
@@ -75,6 +108,11 @@ Item {
     function sameID(a, b) {
         const plain = id => String(id).replace(/[{}]/g, "").toLowerCase()
         return plain(a) === plain(b)
+    }
+    function focusThread() {
+        const panel = threadPanel.item as ChatThreadPanel
+        if (screen.threadOpen && panel)
+            panel.takeKeys()
     }
     function focusAfterThread() {
         const opener = screen.threadOpener

@@ -248,6 +248,7 @@ Item {
                                     width: queueList.width
                                     values: modelData
                                     Accessible.onPressAction: queueList.activate(index)
+                                    KavloAccessible.keyCurrent: index === queueList.currentIndex && queueList.activeFocus
                                 }
                                 onActivated: index => dashboard.dashboardModel.selectTask(queueList.rows[index].id)
                             }
@@ -277,6 +278,7 @@ Item {
                                     width: threadList.width
                                     values: modelData
                                     Accessible.onPressAction: threadList.activate(index)
+                                    KavloAccessible.keyCurrent: index === threadList.currentIndex && threadList.activeFocus
                                 }
                                 onActivated: index => dashboard.dashboardModel.selectConversation(threadList.rows[index].id)
                             }
@@ -322,6 +324,7 @@ Item {
                                         width: upcomingList.width
                                         values: modelData
                                         Accessible.onPressAction: upcomingList.activate(index)
+                                        KavloAccessible.keyCurrent: index === upcomingList.currentIndex && upcomingList.activeFocus
                                     }
                                     onActivated: index => dashboard.dashboardModel.selectTask(upcomingList.rows[index].id)
                                 }
@@ -361,6 +364,7 @@ Item {
                                         width: activityList.width
                                         values: modelData
                                         Accessible.onPressAction: activityList.activate(index)
+                                        KavloAccessible.keyCurrent: index === activityList.currentIndex && activityList.activeFocus
                                     }
                                     onActivated: index => dashboard.dashboardModel.openNotification(activityList.rows[index].id)
                                 }

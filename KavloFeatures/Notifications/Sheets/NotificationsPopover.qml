@@ -22,6 +22,12 @@ Item {
     implicitHeight: sheet.implicitHeight + 24
 
     readonly property var notifications: overlay.unreadNotifications
+
+    //! Opens a notification's destination: the keys go to what it opens, not back to the bell.
+    function openNotification(id) {
+        popover.KavloModal.passKeysToNavigation()
+        popover.overlay.openNotification(id)
+    }
     readonly property bool hasUnread: notifications.length > 0
 
     KavloGlassSheet {
@@ -108,12 +114,29 @@ Item {
                 }
             }
 
-            KavloText {
-                objectName: "allCaughtUp"
+            // With nothing to act on, the keys rest on the line that says so: the ring shows where they
+            // are, and a screen reader reads it as they arrive.
+            Item {
+                objectName: "allCaughtUpStop"
                 visible: !popover.hasUnread
-                text: "You are all caught up."
-                textStyle: "callout"
-                color: KavloTheme.textSecondary
+                width: caughtUp.implicitWidth
+                height: caughtUp.implicitHeight
+                activeFocusOnTab: visible || activeFocus
+                Accessible.role: Accessible.StaticText
+                Accessible.name: caughtUp.text
+                Accessible.focusable: true
+                Accessible.ignored: !visible
+                KavloText {
+                    id: caughtUp
+                    objectName: "allCaughtUp"
+                    readByHolder: true
+                    text: "You are all caught up."
+                    textStyle: "callout"
+                    color: KavloTheme.textSecondary
+                }
+                KavloFocusRing {
+                    cornerRadius: 6
+                }
             }
 
             // The rows, 8 points apart; a scroll bar in the sheet's margin beside them shows that more
@@ -153,7 +176,7 @@ Item {
                         required property var modelData
                         required property int index
                         markRadius: 8
-                        onActivated: popover.overlay.openNotification(row.modelData.id)
+                        onActivated: popover.openNotification(row.modelData.id)
                         onActiveFocusChanged: if (activeFocus) ListView.view.positionViewAtIndex(index, ListView.Contain)
                         objectName: "notificationRow"
                         width: ListView.view.width
@@ -161,7 +184,7 @@ Item {
                         Accessible.role: Accessible.Button
                         Accessible.name: row.modelData.title
                         Accessible.description: "Open this notification destination."
-                        Accessible.onPressAction: popover.overlay.openNotification(row.modelData.id)
+                        Accessible.onPressAction: popover.openNotification(row.modelData.id)
                         Column {
                             id: rowTexts
                             x: rows.markRoom

@@ -73,6 +73,8 @@ ListView {
         Accessible.ignored: !row.visible
         Accessible.description: SheetTexts.searchResultHint(row.kind)
         Accessible.onPressAction: list.resultActivated(row.index)
+        // The keys stay in the search field; the row they marked is announced as the focus.
+        KavloAccessible.keyCurrent: row.index === list.markedRow
 
         KavloGlassSurface {
             anchors.fill: parent

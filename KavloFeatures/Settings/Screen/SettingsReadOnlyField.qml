@@ -16,6 +16,8 @@ Column {
 
     KavloText {
         text: field.title.toUpperCase()
+        // The value below is named by it: read there, once.
+        readByHolder: true
         textStyle: "caption1"
         tracking: 0.4
         color: KavloTheme.textSecondary
@@ -44,7 +46,10 @@ Column {
             anchors.leftMargin: 8
             anchors.right: parent.right
             anchors.rightMargin: 12
-            anchors.verticalCenter: parent.verticalCenter
+            // The whole box: where a screen reader shows the value, right under its title.
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            verticalAlignment: TextEdit.AlignVCenter
             readOnly: true
             selectByMouse: true
             selectByKeyboard: true

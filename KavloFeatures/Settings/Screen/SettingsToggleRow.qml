@@ -23,6 +23,8 @@ Item {
         spacing: 4
         KavloText {
             objectName: "toggleRowTitle"
+            // The switch is named by it and described by the line below: read there, once.
+            readByHolder: true
             width: parent.width
             text: row.title
             textStyle: "bodyBold"
@@ -30,6 +32,7 @@ Item {
         }
         KavloText {
             objectName: "toggleRowSubtitle"
+            readByHolder: true
             width: parent.width
             text: row.subtitle
             textStyle: "caption1"
@@ -47,6 +50,7 @@ Item {
         checked: row.isOn
         enabled: !row.isDisabled
         Accessible.name: row.title
+        Accessible.description: row.subtitle
         // A capsule with a round knob: the accent when on, a quiet fill when off, faded when it
         // cannot be used. Turning it slides the knob and passes the fill over with the fast
         // animation.

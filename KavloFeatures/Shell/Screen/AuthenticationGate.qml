@@ -30,6 +30,7 @@ AppPhaseCard {
 
         KavloToolbarSegmentedControl {
             objectName: "authenticationModeControl"
+            accessibleName: "Sign in or sign up"
             // Two segments of at least 108 points, 2 apart; the labels are shorter than that.
             width: 2 * 108 + 2
             options: ["signIn", "signUp"]

@@ -35,6 +35,24 @@ Item {
         objectName: "mainContent"
         anchors.fill: parent
         anchors.topMargin: toolbar.height
+        // Past a gate (signed in, a workspace created or joined, a failure retried), the screen that
+        // follows takes the keys, through the bootstrapping shell to the workspace's. (At start nothing
+        // had them.)
+        property bool passingAGate: false
+        readonly property bool showsGate: root.shell.rootContent !== "" && root.shell.rootContent !== "workspaceShell"
+        onShowsGateChanged: if (!showsGate) passingAGate = true
+        onLoaded: {
+            if (!mainContent.passingAGate || mainContent.showsGate)
+                return
+            mainContent.KavloModal.receiveKeysAfterNavigation()
+            if (root.shell.appPhase !== "bootstrapping")
+                mainContent.passingAGate = false
+        }
+        //! The workspace's shell puts them on its screen.
+        function takeKeys() {
+            const shellView = mainContent.item as WorkspaceShell
+            return shellView ? shellView.takeKeys() : false
+        }
         sourceComponent: {
             switch (root.shell.rootContent) {
             case "authenticationGate":

@@ -110,7 +110,11 @@ Item {
                 SearchResultsList {
                     id: resultList
                     results: overlayLayer.overlay.searchResults
-                    onResultActivated: row => overlayLayer.overlay.openSearchResult(row)
+                    onResultActivated: row => {
+                        // The keys go to what the result opens, not back to the search button.
+                        resultList.KavloModal.passKeysToNavigation();
+                        overlayLayer.overlay.openSearchResult(row);
+                    }
                 }
             }
         }
@@ -149,6 +153,10 @@ Item {
         dim: false
         focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnReleaseOutside
+        KavloLayerName {
+            popup: notificationsPopup
+            name: "Notifications"
+        }
         // The popover is read and built when it first opens, and kept from then on.
         contentItem: Loader {
             id: notificationsContent
@@ -204,6 +212,11 @@ Item {
         padding: 0
         background: null
         closePolicy: Popup.CloseOnEscape
+        KavloLayerName {
+            popup: composerPopup
+            name: composerContent.kind === "newDirectMessage" ? "New direct message"
+                : composerContent.kind === "editChannel" ? "Edit channel" : "New channel"
+        }
         T.Overlay.modal: Rectangle {
             color: KavloTheme.backdropScrim
         }

@@ -93,6 +93,8 @@ Item {
     Accessible.focusable: true
     Accessible.ignored: !row.visible
     Accessible.onPressAction: row.activate()
+    // Drawn dimmed when it does not act (a member's "New channel"): read as disabled too.
+    KavloAccessible.disabled: !row.isEnabled
 
     // The row's keys come before any shortcut of the page.
     Keys.onShortcutOverride: event => {

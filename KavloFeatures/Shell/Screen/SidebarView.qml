@@ -167,6 +167,8 @@ Item {
 
                         KavloText {
                             text: "Workspace"
+                            // The picker below is named by it: read there, once.
+                            readByHolder: true
                             textStyle: "caption1"
                             tracking: 0.4
                             color: KavloTheme.textTertiary

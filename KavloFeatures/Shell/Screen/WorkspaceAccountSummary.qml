@@ -45,6 +45,11 @@ Column {
                 width: parent.width
                 readOnly: true
                 selectByMouse: true
+                // The account's address, selectable: read as the text it is.
+                Accessible.role: Accessible.StaticText
+                Accessible.name: summary.email
+                Accessible.selectableText: true
+                Accessible.ignored: !visible
                 textFormat: TextEdit.PlainText
                 font: KavloTokens.font("caption1")
                 color: KavloTheme.textSecondary

@@ -65,6 +65,7 @@ Item {
             }
             KavloToolbarSegmentedControl {
                 objectName: "setupModeControl"
+                accessibleName: "Create or join a workspace"
                 width: 2 * 112 + 2
                 options: ["create", "join"]
                 selection: gate.setup ? gate.setup.workspaceSetupMode : "create"

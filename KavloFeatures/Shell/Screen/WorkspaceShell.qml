@@ -11,6 +11,24 @@ Item {
     id: shellView
 
     required property ShellModel shell
+    //! Shown, the workspace gives the keys to its screen: what it opened, or its first control.
+    function takeKeys() {
+        if (currentScreen.takeKeys())
+            return true
+        // The screen's first control, not the sidebar's.
+        const first = currentScreen.nextItemInFocusChain(true)
+        if (!first || !shellView.holds(currentScreen, first))
+            return false
+        first.forceActiveFocus(Qt.OtherFocusReason)
+        return true
+    }
+    function holds(holder, item) {
+        for (let it = item; it; it = it.parent) {
+            if (it === holder)
+                return true
+        }
+        return false
+    }
     //! The detail screen shown beside the sidebar (the overlay layer reads the settings page's state).
     readonly property Item detailScreen: currentScreen.item as Item
 
@@ -60,6 +78,20 @@ Item {
             default:
                 return "dashboard";
             }
+        }
+        // Another screen in place of this one takes the keys: the item it opened, or its first control.
+        onScreenKindChanged: currentScreen.KavloModal.receiveKeysAfterNavigation()
+        //! Puts the keys on what the screen shown opened (a screen that knows offers `takeKeys()`);
+        //! false when it leaves them to its first control.
+        function takeKeys() {
+            // The screens stand behind loaders (the chat view behind two).
+            let shown = currentScreen.item
+            for (let depth = 0; shown && depth < 4; ++depth) {
+                if (typeof shown.takeKeys === "function")
+                    return shown.takeKeys() === true
+                shown = shown.item !== undefined ? shown.item : null
+            }
+            return false
         }
         //! The screen shown.
         //! (A loader's item is an object to the linter; every screen is an Item.)

@@ -27,6 +27,8 @@ Item {
         spacing: 2
         KavloText {
             text: preview.title.toUpperCase()
+            // The value below is named by it: read there, once.
+            readByHolder: true
             textStyle: "caption1"
             tracking: 0.4
             color: KavloTheme.textTertiary
@@ -36,6 +38,11 @@ Item {
             width: parent.width
             readOnly: true
             selectByMouse: true
+            // Read by its title, the value as its text.
+            Accessible.role: Accessible.EditableText
+            Accessible.name: preview.title
+            Accessible.readOnly: true
+            Accessible.multiLine: true
             textFormat: TextEdit.PlainText
             wrapMode: TextEdit.WrapAnywhere
             font: KavloTokens.font("bodyBold")

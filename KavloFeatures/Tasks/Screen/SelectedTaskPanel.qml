@@ -31,6 +31,7 @@ KavloInspectorPanel {
         objectName: "inspectorTitle"
         text: inspector.task.title || ""
         textStyle: "title3"
+        isHeading: true
         wrapMode: Text.Wrap
     }
     KavloText {

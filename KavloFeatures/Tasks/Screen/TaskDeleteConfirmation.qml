@@ -17,6 +17,11 @@ Popup {
     closePolicy: Popup.CloseOnEscape
     width: 320
 
+    KavloLayerName {
+        popup: alert
+        name: "Delete this task permanently?"
+    }
+
     background: KavloGlassSurface {
         role: "overlay"
         cornerRadius: 18
@@ -30,6 +35,7 @@ Popup {
             width: alert.availableWidth
             text: "Delete this task permanently?"
             textStyle: "headline"
+            isHeading: true
             wrapMode: Text.Wrap
         }
         KavloText {

@@ -37,7 +37,8 @@ Column {
             variant: "secondary"
             size: "small"
             icon: "calendar"
-            accessibilityLabel: "Due"
+            // Read with its date, as it shows.
+            accessibilityLabel: "Due, " + (field.editor.dueDateText || "")
             onAction: calendar.open()
         }
         KavloButton {

@@ -83,6 +83,7 @@ FocusScope {
                         background: null
                         text: form.editor.detail || ""
                         Accessible.name: "Details"
+                        Accessible.multiLine: true
                         Accessible.ignored: !visible
                         // Tab moves on to the next field rather than typing a tab: the keys
                         // must not be held in the details (the inspector's editor lies in no
@@ -213,6 +214,8 @@ FocusScope {
                                 size: "small"
                                 icon: subtaskRow.isDone ? "checkmark.circle.fill" : "circle"
                                 accessibilityLabel: "Toggle subtask"
+                                isCheckable: true
+                                isChecked: subtaskRow.isDone
                                 onAction: form.screenModel.toggleSubtask(subtaskRow.subtaskID)
                             }
                             Item {
@@ -228,6 +231,7 @@ FocusScope {
                                     rightPadding: 8
                                     background: null
                                     placeholderText: "Subtask title"
+                                    Accessible.name: "Subtask title"
                                     placeholderTextColor: KavloTheme.textTertiary
                                     font: KavloTokens.font("body")
                                     color: KavloTheme.textPrimary

@@ -37,6 +37,7 @@ FocusScope {
             objectName: "taskEditorHeading"
             text: sheet.editor.heading || ""
             textStyle: "title3"
+            isHeading: true
         }
         TaskEditorForm {
             id: form

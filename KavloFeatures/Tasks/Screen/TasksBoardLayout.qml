@@ -223,6 +223,8 @@ Flickable {
                         Accessible.role: Accessible.Button
                         Accessible.name: entry.title
                         Accessible.onPressAction: board.taskSelected(entry.taskId)
+                        // The card the arrow keys reached is announced as the focus.
+                        KavloAccessible.keyCurrent: card.isCurrent && board.activeFocus
 
                         KavloTaskCard {
                             id: card

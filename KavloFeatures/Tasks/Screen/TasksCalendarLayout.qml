@@ -105,6 +105,8 @@ ListView {
                     Accessible.name: entry.modelData.title
                     Accessible.description: entry.modelData.trailing
                     Accessible.onPressAction: calendar.taskSelected(entry.modelData.taskId)
+                    // The row the keys are on is announced as the focus (the list is their one stop).
+                    KavloAccessible.keyCurrent: row.isCurrent && calendar.activeFocus
 
                     KavloTaskRow {
                         id: row

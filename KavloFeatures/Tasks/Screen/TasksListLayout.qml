@@ -71,6 +71,8 @@ ListView {
         Accessible.name: entry.title
         Accessible.description: entry.statusTitle
         Accessible.onPressAction: list.taskSelected(entry.taskId)
+        // The row the keys are on is announced as the focus (the list is their one stop).
+        KavloAccessible.keyCurrent: row.isCurrent && list.activeFocus
 
         KavloTaskRow {
             id: row

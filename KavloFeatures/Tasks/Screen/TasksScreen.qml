@@ -15,8 +15,14 @@ Item {
         context: screen.context
     }
     Loader {
+        id: screenContent
         anchors.fill: parent
         sourceComponent: tasks.isReady ? tasksView : unavailable
+    }
+    //! Opened, the screen gives the keys to its layout, on the selected task; false while it shows none.
+    function takeKeys() {
+        const view = screenContent.item as TasksView
+        return view ? view.takeKeys() : false
     }
     Component {
         id: tasksView

@@ -11,6 +11,16 @@ import Kavlo.Model
 Item {
     id: view
 
+    //! The layout in front takes the keys (its current item is the selected task); false while none
+    //! can.
+    function takeKeys() {
+        const layout = (layouts.firstInFront ? firstLayout.item : secondLayout.item) as Item
+        if (!layout || !layout.visible || !layout.activeFocusOnTab)
+            return false
+        layout.forceActiveFocus(Qt.OtherFocusReason)
+        return true
+    }
+
     required property TasksScreenModel screenModel
 
     objectName: "tasksView"
@@ -295,6 +305,7 @@ Item {
                 }
             }
             Loader {
+                id: firstLayout
                 objectName: "taskLayout"
                 anchors.fill: parent
                 active: content.hasTasks && layouts.firstMode !== ""
@@ -304,6 +315,7 @@ Item {
                 enabled: layouts.firstInFront
             }
             Loader {
+                id: secondLayout
                 objectName: "taskLayout"
                 anchors.fill: parent
                 active: content.hasTasks && layouts.secondMode !== ""

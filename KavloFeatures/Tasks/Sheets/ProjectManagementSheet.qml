@@ -119,6 +119,7 @@ FocusScope {
         KavloText {
             text: "Projects"
             textStyle: "title3"
+            isHeading: true
         }
         KavloText {
             objectName: "projectsWorkspaceName"
@@ -267,8 +268,11 @@ FocusScope {
                             objectName: "projectRow"
                             width: parent.width
                             height: rowContent.height + 16
-                            Accessible.role: Accessible.Button
+                            // One of the projects, the one chosen ticked: read as a choice of one.
+                            Accessible.role: Accessible.RadioButton
                             Accessible.name: modelData.name
+                            Accessible.checkable: true
+                            Accessible.checked: projectRow.modelData.isSelected === true
                             CardBackground {
                                 anchors.fill: parent
                                 isSelected: projectRow.modelData.isSelected
@@ -294,6 +298,8 @@ FocusScope {
                                     KavloText {
                                         width: parent.width
                                         text: projectRow.modelData.name
+                                        // The row's name.
+                                        readByHolder: true
                                         textStyle: "bodyBold"
                                         wrapMode: Text.Wrap
                                     }
@@ -353,6 +359,8 @@ FocusScope {
                     spacing: 4
                     KavloText {
                         text: "SUMMARY"
+                        // The field below is named by it: read there, once.
+                        readByHolder: true
                         textStyle: "caption1"
                         tracking: 0.4
                         color: KavloTheme.textSecondary
@@ -376,6 +384,9 @@ FocusScope {
                             selectionColor: KavloTheme.accentSoftTint
                             font: KavloTokens.font("body")
                             selectByMouse: true
+                            Accessible.role: Accessible.EditableText
+                            Accessible.name: "Summary"
+                            Accessible.multiLine: true
                             // Tab moves on to the next control rather than typing a tab into the
                             // summary, so the keys are not held here.
                             Keys.onTabPressed: event => {

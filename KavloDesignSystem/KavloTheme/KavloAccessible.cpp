@@ -1,0 +1,155 @@
+#include "KavloDesignSystem/KavloTheme/KavloAccessible.h"
+
+#include <QAccessible>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+// Qt Quick's accessible item, whose reading of states this library completes: Qt 6.4 offers no public
+// way to report an item disabled or focused other than by its own focus.
+#include <QtQuick/private/qaccessiblequickitem_p.h>
+#include <QtQuick/private/qquickitem_p.h>
+
+namespace kavlo {
+
+namespace {
+
+// Whether nothing of `item` shows: it lies wholly outside an ancestor that clips (a list scrolled
+// past it, a lane cut by the panel beside it) or outside the window.
+bool isClippedOut(const QQuickItem *item)
+{
+    const QQuickWindow *window = item->window();
+    if (!window)
+        return false;
+    QRectF shown = item->mapRectToScene(item->boundingRect());
+    if (shown.isEmpty())
+        return false;
+    shown = shown.intersected(QRectF(QPointF(0, 0), window->size()));
+    for (const QQuickItem *ancestor = item->parentItem(); ancestor && !shown.isEmpty();
+         ancestor = ancestor->parentItem()) {
+        if (ancestor->clip())
+            shown = shown.intersected(ancestor->mapRectToScene(ancestor->boundingRect()));
+    }
+    return shown.width() < 1 || shown.height() < 1;
+}
+
+class KavloAccessibleQuickItem final : public QAccessibleQuickItem {
+public:
+    using QAccessibleQuickItem::QAccessibleQuickItem;
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleQuickItem::state();
+        QQuickItem *quickItem = item();
+        if (!quickItem)
+            return state;
+        const KavloAccessible *attached = KavloAccessible::of(quickItem);
+        if (!quickItem->isEnabled() || (attached && attached->disabled()))
+            state.disabled = true;
+        if (attached && attached->keyCurrent())
+            state.focused = true;
+        if (!state.invisible && isClippedOut(quickItem))
+            state.offscreen = true;
+        return state;
+    }
+
+    // Qt Quick describes a text field by its placeholder, which is often its name too: a description
+    // that only repeats the name is not read a second time.
+    QString text(QAccessible::Text kind) const override
+    {
+        const QString text = QAccessibleQuickItem::text(kind);
+        if (kind == QAccessible::Description && !text.isEmpty()
+            && text == QAccessibleQuickItem::text(QAccessible::Name))
+            return {};
+        return text;
+    }
+};
+
+QAccessibleInterface *accessibleItemFactory(const QString &className, QObject *object)
+{
+    // Asked once per class of the object's hierarchy, the most derived first: answering at the first
+    // ask keeps Qt Quick's own factory (which answers at QQuickItem) from making the interface.
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (!item || className != QLatin1String(object->metaObject()->className()))
+        return nullptr;
+    if (!QQuickItemPrivate::get(item)->isAccessible)
+        return nullptr;
+    return new KavloAccessibleQuickItem(item);
+}
+
+void sendStateChange(QObject *item, auto setBit)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessible::State changed;
+    setBit(changed);
+    QAccessibleStateChangeEvent event(item, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+} // namespace
+
+KavloAccessible::KavloAccessible(QObject *parent)
+    : QObject(parent)
+{
+}
+
+KavloAccessible *KavloAccessible::qmlAttachedProperties(QObject *object)
+{
+    return new KavloAccessible(object);
+}
+
+KavloAccessible *KavloAccessible::of(const QObject *item)
+{
+    // The attached object is a child of its item. Found among the children rather than through the QML
+    // engine: an item's state is read while it is being destroyed too (it hides as it goes), when the
+    // engine's data of it is already gone.
+    return item ? item->findChild<KavloAccessible *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void KavloAccessible::setDisabled(bool disabled)
+{
+    if (m_disabled == disabled)
+        return;
+    m_disabled = disabled;
+    sendStateChange(parent(), [](QAccessible::State &state) { state.disabled = true; });
+    emit disabledChanged();
+}
+
+void KavloAccessible::setKeyCurrent(bool keyCurrent)
+{
+    if (m_keyCurrent == keyCurrent)
+        return;
+    m_keyCurrent = keyCurrent;
+    emit keyCurrentChanged();
+    if (!m_keyCurrent) {
+        sendStateChange(parent(), [](QAccessible::State &state) { state.focused = true; });
+        return;
+    }
+    // Told on the next turn: the list that has just taken the keys is announced first, its key row
+    // after it.
+    if (!m_announcing) {
+        m_announcing = true;
+        QMetaObject::invokeMethod(this, &KavloAccessible::announceFocus, Qt::QueuedConnection);
+    }
+}
+
+void KavloAccessible::announceFocus()
+{
+    m_announcing = false;
+    auto *item = qobject_cast<QQuickItem *>(parent());
+    if (!m_keyCurrent || !item || !QAccessible::isActive() || !item->isVisible())
+        return;
+    QAccessibleEvent event(item, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
+}
+
+void installAccessibleItemFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleItemFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+} // namespace kavlo
