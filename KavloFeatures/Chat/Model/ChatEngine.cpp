@@ -41,6 +41,14 @@ ChatEngine::~ChatEngine()
 
 void ChatEngine::endChange()
 {
+    // What an operation did to the sends of a conversation is decided once, as the operation ends and
+    // while its scope is still open: views hear of the outcome only, and a decision that asks for
+    // another is taken in the same round.
+    while (m_changeDepth == 1 && !m_conversationsToReconcile.isEmpty()) {
+        const QUuid conversationID = *m_conversationsToReconcile.cbegin();
+        m_conversationsToReconcile.erase(m_conversationsToReconcile.cbegin());
+        decideSends(conversationID);
+    }
     if (--m_changeDepth > 0)
         return;
     // Signals may reach code that starts another operation; it opens a scope of its own.

@@ -368,10 +368,12 @@ private:
     //! The own messages among `incoming` that the conversation's timeline (and, for a reply, the
     //! open thread) does not hold yet; empty at once when no send of the conversation awaits a copy.
     [[nodiscard]] QList<Message> unheldOwnMessages(const QUuid &conversationID, const QList<Message> &incoming) const;
-    //! The machine's one decision point, run after every event that concerns the conversation's
-    //! sends: rules out the unsettled attempts a read has shown were not stored, pairs copies with
-    //! sends, sets each row's state, and schedules or cancels the reads and wake-ups still needed.
+    //! The machine's one decision point, taken after every event that concerns the conversation's
+    //! sends, once, as the operation's change scope ends (`decideSends`): rules out the unsettled
+    //! attempts a read has shown were not stored, pairs copies with sends, sets each row's state,
+    //! and schedules or cancels the reads and wake-ups still needed.
     void reconcileSends(const QUuid &conversationID);
+    void decideSends(const QUuid &conversationID);
     //! Ends a send as `shown`: its own answer (`asAnswer`, which also marks the conversation read
     //! and active as of it) or a copy that proved to be it (which changes nothing else).
     void endSend(const QUuid &localMessageID, const Message &shown, bool asAnswer);
@@ -484,6 +486,8 @@ private:
 
     // Change scope.
     int m_changeDepth = 0;
+    //! The conversations whose sends are decided again as the scope ends.
+    QSet<QUuid> m_conversationsToReconcile;
     bool m_renderInvalidated = false;
     bool m_activeThreadChanged = false;
     bool m_deliveryStatesChanged = false;

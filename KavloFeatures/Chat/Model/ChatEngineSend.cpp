@@ -731,6 +731,12 @@ void ChatEngine::offerOwnMessages(const QUuid &conversationID, const QList<Messa
 void ChatEngine::reconcileSends(const QUuid &conversationID)
 {
     const ChangeScope scope(*this);
+    m_conversationsToReconcile.insert(conversationID);
+}
+
+void ChatEngine::decideSends(const QUuid &conversationID)
+{
+    const ChangeScope scope(*this);
     struct Candidate {
         QUuid id;
         Message message;

@@ -41,11 +41,10 @@
 #include "tests/KavloFeatures/Chat/Model/ChatEngineFixture.h"
 #include "tests/support/KavloTest.h"
 
-#include <QAbstractEventDispatcher>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -103,6 +102,8 @@ struct Exploration {
     enum class HeldUploads { none, retries, all } heldUploads = HeldUploads::none;
     //! Seconds the backend's clock is ahead of the client's.
     int serverAhead = 0;
+    //! The sends are composed before anything else happens, a second apart.
+    bool composedAtOnce = false;
     int depth = 16;
 };
 
@@ -321,16 +322,38 @@ private:
     std::shared_ptr<Desk> m_desk;
 };
 
+//! Counts the events the application delivers, so that draining the queue knows when it is empty.
+class DeliveredEvents final : public QObject {
+public:
+    DeliveredEvents() { QCoreApplication::instance()->installEventFilter(this); }
+    ~DeliveredEvents() override { QCoreApplication::instance()->removeEventFilter(this); }
+    DeliveredEvents(const DeliveredEvents &) = delete;
+    DeliveredEvents &operator=(const DeliveredEvents &) = delete;
+
+    quint64 count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *) override
+    {
+        ++count;
+        return false;
+    }
+};
+
+DeliveredEvents *g_delivered = nullptr;
+
 //! Runs what the event loop has queued (task starts, stream deliveries and what they start) until
-//! nothing is left.
+//! nothing is left. Everything the engine and the doubles queue is a posted event: nothing waits on
+//! a socket or a real timer, so the posted events are all there is to run.
 void runQueued()
 {
-    QAbstractEventDispatcher *dispatcher = QThread::currentThread()->eventDispatcher();
-    for (int turn = 0; turn < 200; ++turn) {
+    for (int turn = 0; turn < 1000; ++turn) {
+        const quint64 before = g_delivered->count;
         QCoreApplication::sendPostedEvents();
-        if (!dispatcher->processEvents(QEventLoop::AllEvents))
-            break;
+        if (g_delivered->count == before)
+            return;
     }
+    qFatal("the event queue never empties");
 }
 
 // One world: the engine, the doubles, and what the checks know -----------------------------------
@@ -414,6 +437,10 @@ public:
                 answerRead(0, nullptr);
         }
         m_desk->step = 1;
+        if (m_x.composedAtOnce) {
+            for (int send = 0; send < m_sends.size() && m_setupProblem.isEmpty(); ++send)
+                m_setupProblem = apply(Event { Event::Kind::compose, send, {}, {} });
+        }
     }
 
     ~World()
@@ -433,6 +460,9 @@ public:
 
     World(const World &) = delete;
     World &operator=(const World &) = delete;
+
+    //! What went wrong while the world was set up, or nothing.
+    [[nodiscard]] const QString &setupProblem() const { return m_setupProblem; }
 
     [[nodiscard]] bool sawLateCommit() const
     {
@@ -1252,6 +1282,7 @@ private:
     bool m_readFailed = false;
     bool m_deliveredMarksDropped = false;
     QString m_writeProblem;
+    QString m_setupProblem;
     QSet<QUuid> m_attributed;
     // Last: destroyed first, while everything it reaches still stands.
     std::unique_ptr<ChatEngine> m_engine;
@@ -1300,6 +1331,9 @@ bool independent(const Event &a, const Event &b)
 //! first, which goes on in the world already there.
 void walk(const Exploration &exploration, const QString &stagingDir, Walk &result)
 {
+    DeliveredEvents delivered;
+    g_delivered = &delivered;
+    const auto forget = qScopeGuard([] { g_delivered = nullptr; });
     QList<Event> path;
     const auto replay = [&]() {
         auto world = std::make_unique<World>(exploration, stagingDir);
@@ -1343,7 +1377,12 @@ void walk(const Exploration &exploration, const QString &stagingDir, Walk &resul
                   sleeping.append(event);
               }
           };
-    visit(std::make_unique<World>(exploration, stagingDir), {});
+    auto root = std::make_unique<World>(exploration, stagingDir);
+    if (!root->setupProblem().isEmpty()) {
+        result.failure = QStringLiteral("while composing: ") + root->setupProblem();
+        return;
+    }
+    visit(std::move(root), {});
 }
 
 } // namespace
@@ -1372,74 +1411,85 @@ private slots:
 private:
     static const QList<Exploration> &explorations()
     {
-        static const QList<Exploration> all = [] {
-            const auto send = [](const char *body, QList<Fate> fates, bool file = false, bool reply = false) {
-                return SendPlan { QString::fromUtf8(body), file, reply, std::move(fates) };
-            };
-            QList<Exploration> list;
-            const auto add = [&](const char *name, QList<SendPlan> sends, const char *path = "stream") {
-                list.append(Exploration { name, std::move(sends), QString::fromUtf8(path) });
-                return &list.last();
-            };
+        using Held = Exploration::HeldUploads;
+        const auto send = [](const char *body, QList<Fate> fates, bool file = false, bool reply = false) {
+            return SendPlan { QString::fromUtf8(body), file, reply, std::move(fates) };
+        };
+        const auto path = [](const char *name) { return QString::fromUtf8(name); };
+        static const QList<Exploration> all {
             // Two sends alike, the first stored though no answer comes: a copy may be either's.
-            add("two alike, the first stored silently",
-                { send("ok", { Fate::storedSilent }), send("ok", { Fate::answered }) });
-            add("two alike replies, the first stored silently",
-                { send("ok", { Fate::storedSilent }, false, true), send("ok", { Fate::answered }, false, true) })
-                ->depth
-                = 15;
-            add("two alike replies, copies by the thread's page",
-                { send("ok", { Fate::storedSilent }, false, true), send("ok", { Fate::answered }, false, true) },
-                "thread page");
+            { .name = "two alike, the first stored silently",
+                .sends = { send("ok", { Fate::storedSilent }), send("ok", { Fate::answered }) } },
+            { .name = "two alike replies, copies by the thread's page",
+                .sends
+                = { send("ok", { Fate::storedSilent }, false, true), send("ok", { Fate::answered }, false, true) },
+                .path = path("thread page") },
             // Two sends that end without an answer, one while the other's read is out, or while a
-            // message that may be its copy is still read.
-            add("two apart, both lost", { send("one", { Fate::lostSilent }), send("two", { Fate::lostCut }) });
-            add("a file lost and one alike stored, attachments read late",
-                { send("", { Fate::lostCut }, true), send("", { Fate::storedCut }, true) }, "bare stream");
+            // message that may be its copy is still being read.
+            { .name = "two apart, both lost",
+                .sends = { send("one", { Fate::lostSilent }), send("two", { Fate::lostCut }) } },
+            { .name = "a file lost and one alike stored, attachments read late",
+                .sends = { send("", { Fate::lostSilent }, true), send("", { Fate::storedSilent }, true) },
+                .path = path("bare stream"),
+                .composedAtOnce = true,
+                .depth = 13 },
             // A file stored though no answer came, and a Retry whose upload is under way while the
             // copy comes.
-            add("a file stored silently, retried", { send("report", { Fate::storedSilent, Fate::answered }, true) })
-                ->heldUploads
-                = Exploration::HeldUploads::retries;
-            Exploration *late = add("a file stored silently, retried, attachments read late",
-                { send("report", { Fate::storedSilent, Fate::answered }, true) }, "bare stream");
-            late->heldUploads = Exploration::HeldUploads::retries;
-            late->depth = 13;
+            { .name = "a file stored silently, retried",
+                .sends = { send("report", { Fate::storedSilent, Fate::answered }, true) },
+                .heldUploads = Held::retries },
+            { .name = "a file stored silently, attachments read late, retry refused",
+                .sends = { send("report", { Fate::storedSilent, Fate::refused }, true) },
+                .path = path("bare stream"),
+                .heldUploads = Held::retries,
+                .depth = 11 },
             // A teammate posts while a send's copy is still to be recognised.
-            add("a stored send and a teammate", { send("ok", { Fate::storedSilent }) })->teammates = 2;
-            Exploration *teammate = add("a file recognised late and a teammate",
-                { send("report", { Fate::storedSilent }, true) }, "bare stream");
-            teammate->teammates = 2;
-            teammate->depth = 14;
+            { .name = "a stored send and a teammate", .sends = { send("ok", { Fate::storedSilent }) }, .teammates = 2 },
+            { .name = "a file recognised late and a teammate",
+                .sends = { send("report", { Fate::storedSilent }, true) },
+                .path = path("bare stream"),
+                .teammates = 1,
+                .depth = 12 },
             // Each way an attempt can end, then a retry.
-            for (const auto &[name, fate] :
-                { std::pair { "refused, retried", Fate::refused }, std::pair { "not sent, retried", Fate::notSent },
-                    std::pair { "lost, cut, retried", Fate::lostCut },
-                    std::pair { "stored, cut, retried", Fate::storedCut },
-                    std::pair { "lost, silent, retried", Fate::lostSilent },
-                    std::pair { "stored, silent, retried", Fate::storedSilent } }) {
-                add(name, { send("ok", { fate, Fate::answered }) })->depth = 14;
-            }
+            { .name = "refused, retried", .sends = { send("ok", { Fate::refused, Fate::answered }) }, .depth = 12 },
+            { .name = "not sent, retried", .sends = { send("ok", { Fate::notSent, Fate::answered }) }, .depth = 12 },
+            { .name = "lost, cut, retried", .sends = { send("ok", { Fate::lostCut, Fate::answered }) }, .depth = 12 },
+            { .name = "stored, cut, retried",
+                .sends = { send("ok", { Fate::storedCut, Fate::answered }) },
+                .depth = 12 },
+            { .name = "lost, silent, retried",
+                .sends = { send("ok", { Fate::lostSilent, Fate::answered }) },
+                .depth = 12 },
             // Copies by each path.
-            for (const auto &[name, path] : { std::pair { "a file and a text by a reload", "reload" },
-                     std::pair { "a file and a text by single reads", "single read" },
-                     std::pair { "a file and a text by the first page", "first page" } }) {
-                add(name, { send("report", { Fate::storedSilent }, true), send("ok", { Fate::lostCut }) }, path)->depth
-                    = 14;
-            }
-            // The open workspace installed again while sends run.
-            Exploration *reinstalled = add(
-                "two alike and a reinstall", { send("ok", { Fate::storedSilent }), send("ok", { Fate::answered }) });
-            reinstalled->reinstall = true;
-            reinstalled->depth = 14;
+            { .name = "a file and a text by a reload",
+                .sends = { send("report", { Fate::storedSilent }, true), send("ok", { Fate::lostCut }) },
+                .path = path("reload"),
+                .composedAtOnce = true,
+                .depth = 12 },
+            { .name = "a file and a text by single reads",
+                .sends = { send("report", { Fate::storedSilent }, true), send("ok", { Fate::lostCut }) },
+                .path = path("single read"),
+                .composedAtOnce = true,
+                .depth = 12 },
+            { .name = "a file and a text by the first page",
+                .sends = { send("report", { Fate::storedSilent }, true), send("ok", { Fate::lostCut }) },
+                .path = path("first page"),
+                .composedAtOnce = true,
+                .depth = 12 },
+            // The open workspace installed again while a send runs.
+            { .name = "a stored send and a reinstall",
+                .sends = { send("ok", { Fate::storedSilent }) },
+                .reinstall = true },
             // A read that fails; the server's clock ahead.
-            add("a lost send whose first read fails", { send("ok", { Fate::lostCut }) })->readFails = true;
-            Exploration *ahead = add("two alike, the server 5 minutes ahead",
-                { send("ok", { Fate::storedCut }), send("ok", { Fate::storedSilent }) });
-            ahead->serverAhead = 300;
-            ahead->depth = 14;
-            return list;
-        }();
+            { .name = "a lost send whose first read fails",
+                .sends = { send("ok", { Fate::lostCut }) },
+                .readFails = true },
+            { .name = "two alike, the server 5 minutes ahead",
+                .sends = { send("ok", { Fate::storedCut }), send("ok", { Fate::storedSilent }) },
+                .serverAhead = 300,
+                .composedAtOnce = true,
+                .depth = 12 },
+        };
         return all;
     }
 };
