@@ -26,6 +26,7 @@
 #include <QUuid>
 
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -397,6 +398,10 @@ private:
     // conversation's newest page, or its thread's), a read again of a message whose attachments may
     // show it is a send's copy, and a look at a row when its hold-back runs out.
     [[nodiscard]] static SettleScope settleScope(const PendingMessageSend &send);
+    //! Whether an unsettled attempt of the scope that ended before `endedBefore` has no read covering
+    //! it yet.
+    [[nodiscard]] bool awaitsSettlingRead(
+        const SettleScope &scope, quint64 endedBefore = std::numeric_limits<quint64>::max()) const;
     void scheduleSettlingRead(const SettleScope &scope);
     QCoro::Task<void> runSettlingRead(
         SettleScope scope, std::chrono::microseconds wait, quint64 ticket, QUuid workspaceID, std::stop_token stop);

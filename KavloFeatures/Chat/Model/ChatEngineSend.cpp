@@ -911,10 +911,9 @@ void ChatEngine::decideSends(const QUuid &conversationID)
     });
     // Each unsettled attempt gets a read of where its copy would be, begun after it ended.
     for (const QUuid &localID : sendsNow()) {
-        for (const SendAttempt &attempt : m_sends.constFind(localID)->unsettled) {
-            if (!attempt.coveringRead)
-                scheduleSettlingRead(settleScope(*m_pendingMessageSends.constFind(localID)));
-        }
+        const SettleScope scope = settleScope(*m_pendingMessageSends.constFind(localID));
+        if (awaitsSettlingRead(scope))
+            scheduleSettlingRead(scope);
     }
     pruneSendFollowUps();
 }
@@ -1079,18 +1078,7 @@ void ChatEngine::pruneSendFollowUps()
         return machine != m_sends.cend() && machine->stage == SendStage::ended && machine->holdBackUntil
             && m_clock.now() < *machine->holdBackUntil;
     });
-    prune(m_scheduledSettlingReads, [&](const SettleScope &scope) {
-        for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
-            const auto machine = m_sends.constFind(send.key());
-            if (settleScope(*send) != scope || machine == m_sends.cend())
-                continue;
-            for (const SendAttempt &attempt : machine->unsettled) {
-                if (!attempt.coveringRead)
-                    return true;
-            }
-        }
-        return false;
-    });
+    prune(m_scheduledSettlingReads, [&](const SettleScope &scope) { return awaitsSettlingRead(scope); });
     m_decorationRereadTries.removeIf([&](const auto &tries) {
         return !m_unclaimedOwnMessages.contains(tries.key()) && !m_scheduledDecorationRereads.contains(tries.key());
     });
@@ -1100,6 +1088,20 @@ void ChatEngine::pruneSendFollowUps()
 ChatEngine::SettleScope ChatEngine::settleScope(const PendingMessageSend &send)
 {
     return { send.conversationID, send.draft.replyToMessageID.value_or(QUuid()) };
+}
+
+bool ChatEngine::awaitsSettlingRead(const SettleScope &scope, quint64 endedBefore) const
+{
+    for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
+        const auto machine = m_sends.constFind(send.key());
+        if (settleScope(*send) != scope || machine == m_sends.cend())
+            continue;
+        for (const SendAttempt &attempt : machine->unsettled) {
+            if (!attempt.coveringRead && attempt.endedAt < endedBefore)
+                return true;
+        }
+    }
+    return false;
 }
 
 void ChatEngine::scheduleSettlingRead(const SettleScope &scope)
@@ -1181,15 +1183,7 @@ QCoro::Task<void> ChatEngine::runSettlingRead(
         m_scheduledSettlingReads.erase(scheduled);
     // A read that failed, or that could not reach back far enough, is tried again later; an attempt
     // that ended while it was out gets a read of its own.
-    bool uncoveredBefore = !page;
-    for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend() && !uncoveredBefore; ++send) {
-        const auto machine = m_sends.constFind(send.key());
-        if (settleScope(*send) != scope || machine == m_sends.cend())
-            continue;
-        for (const SendAttempt &attempt : machine->unsettled)
-            uncoveredBefore = uncoveredBefore || (!attempt.coveringRead && attempt.endedAt < beganAt);
-    }
-    if (uncoveredBefore)
+    if (!page || awaitsSettlingRead(scope, beganAt))
         m_settlingReadTries[scope] += 1;
     else
         m_settlingReadTries.remove(scope);

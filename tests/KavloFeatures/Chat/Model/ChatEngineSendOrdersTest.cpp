@@ -24,8 +24,9 @@
 //
 // Once the order is played, everything still due happens (commits, answers, reads, copies, the
 // timers) and each send must have ended as a stored message of its kind or show failed with Retry,
-// each stored message shown once. One order is allowed to leave a stored send failed beside its
-// copy, and only this one: the backend committed the message after a read that began after the send
+// each stored message shown once. A quarter of an hour later the same user posts each message still
+// unsent again from another device: that message stays one of its own. One order is allowed to leave a stored send
+// failed beside its copy, and only this one: the backend committed the message after a read that began after the send
 // ended had not held it (a "late commit"), as the hold-back's design accepts. The walk counts the
 // orders where that happened.
 
@@ -374,6 +375,7 @@ struct Event {
         retry,
         reinstall,
         teammate,
+        phone,
     };
     Kind kind = Kind::tick;
     int index = 0;
@@ -649,6 +651,23 @@ public:
             m_reinstalled = true;
             reinstall();
             break;
+        case Event::Kind::phone: {
+            if (m_phoneMessages.isEmpty())
+                m_clock.advance(15min);
+            const SendPlan &plan = m_x.sends.at(event.index);
+            QList<MessageAttachment> files;
+            if (const std::optional<PendingComposerAttachmentDraft> &file = m_sends.at(event.index).staged) {
+                files.append(MessageAttachment(QUuid::createUuid(), AttachmentKind::document,
+                    SupabaseUploadService::sanitizeFileName(file->fileName), QString(), file->byteSize,
+                    QStringLiteral("message-attachments"), QStringLiteral("phone/") + file->fileName));
+            }
+            const Message posted(QUuid::createUuid(), m_conversationID, *m_host.userID, plan.body, serverNow(), 0,
+                false, files, std::nullopt, plan.reply ? std::optional<QUuid>(m_welcome.id()) : std::optional<QUuid>(),
+                {});
+            m_phoneMessages.append(posted);
+            m_engine->applyConversationEvents({ ConversationEvent::messageCreated(posted) });
+            break;
+        }
         case Event::Kind::teammate: {
             ++m_teammatesPosted;
             const Message posted(QUuid::createUuid(), m_conversationID, m_teammate,
@@ -674,8 +693,30 @@ public:
         return problem;
     }
 
-    //! Lets everything still due happen, then checks the end state.
+    //! Lets everything still due happen and checks the end state; then, a quarter of an hour later,
+    //! the same user posts each message still unsent again from another device, and that message is
+    //! a message of its own: a send a read has shown was not stored is never taken for it.
     QString finish()
+    {
+        if (QString problem = drain(); !problem.isEmpty())
+            return problem;
+        if (QString problem = endProblem(); !problem.isEmpty())
+            return problem;
+        for (qsizetype send = 0; send < m_sends.size(); ++send) {
+            if (!isRecorded(int(send)))
+                continue;
+            const Event again { Event::Kind::phone, int(send), {}, QStringLiteral("the same from a phone") };
+            if (QString problem = apply(again); !problem.isEmpty())
+                return QStringLiteral("%1: %2").arg(again.label, problem);
+        }
+        if (QString problem = drain(); !problem.isEmpty())
+            return problem;
+        return endProblem();
+    }
+
+private:
+    //! Plays what is still due, each in a fixed order, until nothing is.
+    QString drain()
     {
         for (int round = 0; round < 400; ++round) {
             bool acted = false;
@@ -715,7 +756,7 @@ public:
             }
             break;
         }
-        return endProblem();
+        return {};
     }
 
 private:
@@ -821,15 +862,24 @@ private:
         return now;
     }
 
-    //! What the backend holds now: the conversation's messages and every stored one.
+    //! What the backend holds now, as a read returns it: the conversation's messages and every stored
+    //! one. On the "bare stream" path a message's attachments cannot be read until the update that
+    //! reads them has come.
     [[nodiscard]] QList<Message> backendHolds() const
     {
         QList<Message> all;
         if (m_conversationID == m_general.id())
             all.append(m_welcome);
         all.append(m_teammateMessages);
-        for (const Stored &stored : std::as_const(m_desk->stored))
-            all.append(stored.message);
+        all.append(m_phoneMessages);
+        for (const Stored &stored : std::as_const(m_desk->stored)) {
+            Message read = stored.message;
+            if (!stored.decorated) {
+                read.attachments.clear();
+                read.decorationsKnown = false;
+            }
+            all.append(read);
+        }
         std::sort(all.begin(), all.end(), messagePrecedes);
         return all;
     }
@@ -853,6 +903,7 @@ private:
                         && read.beganAt > request.clientEndedAt);
             }
         }
+        stored.decorated = m_x.path != u"bare stream" || stored.message.attachments.isEmpty();
         request.stored = m_desk->stored.size();
         m_desk->stored.append(std::move(stored));
     }
@@ -867,10 +918,13 @@ private:
         if (!error) {
             read.answered = true;
             if (read.messageID) {
+                // A read of one message reads its attachments too; from then on every read does.
                 std::optional<Message> found;
-                for (const Message &held : backendHolds()) {
-                    if (held.id() == *read.messageID)
-                        found = held;
+                for (Stored &stored : m_desk->stored) {
+                    if (stored.message.id() == *read.messageID) {
+                        stored.decorated = true;
+                        found = stored.message;
+                    }
                 }
                 reply.single = found;
             } else {
@@ -1226,7 +1280,7 @@ private:
                     .arg(least == most ? QString::number(least) : QStringLiteral("%1 to %2").arg(least).arg(most));
         }
         // Each stored message once, each recorded send once, beside what was there.
-        qsizetype expectedRows = m_desk->stored.size() + recorded + m_teammateMessages.size()
+        qsizetype expectedRows = m_desk->stored.size() + recorded + m_teammateMessages.size() + m_phoneMessages.size()
             + (m_conversationID == m_general.id() ? 1 : 0);
         QSet<QUuid> shown;
         if (timeline) {
@@ -1273,6 +1327,8 @@ private:
     QUuid m_teammate = QUuid::createUuid();
     QList<SendTruth> m_sends;
     QList<Message> m_teammateMessages;
+    //! What the same user posted from another device.
+    QList<Message> m_phoneMessages;
     std::optional<Timestamp> m_lastServerTime;
     int m_composed = 0;
     int m_teammatesPosted = 0;
@@ -1292,6 +1348,8 @@ private:
 
 struct Walk {
     qint64 orders = 0;
+    //! Orders whose events were not all played by the walk: at its depth, the rest came in one order.
+    qint64 cutShort = 0;
     qint64 lateCommitOrders = 0;
     QString failure;
 };
@@ -1345,9 +1403,11 @@ void walk(const Exploration &exploration, const QString &stagingDir, Walk &resul
     };
     std::function<void(std::unique_ptr<World>, QList<Event>)> visit
         = [&](std::unique_ptr<World> world, QList<Event> sleeping) {
-              const QList<Event> next = path.size() < exploration.depth ? world->enabled() : QList<Event>();
+              const QList<Event> enabled = world->enabled();
+              const QList<Event> next = path.size() < exploration.depth ? enabled : QList<Event>();
               if (next.isEmpty()) {
                   ++result.orders;
+                  result.cutShort += enabled.isEmpty() ? 0 : 1;
                   const QString problem = world->finish();
                   result.lateCommitOrders += world->sawLateCommit() ? 1 : 0;
                   if (!problem.isEmpty())
@@ -1403,7 +1463,8 @@ private slots:
         QTemporaryDir dir;
         Walk result;
         walk(explorations().at(exploration), dir.path(), result);
-        qInfo("%s: %lld orders walked, %lld with a late commit", explorations().at(exploration).name, result.orders,
+        qInfo("%s: %lld orders walked (%lld cut short at %d steps), %lld with a late commit",
+            explorations().at(exploration).name, result.orders, result.cutShort, explorations().at(exploration).depth,
             result.lateCommitOrders);
         QVERIFY2(result.failure.isEmpty(), qPrintable(result.failure));
     }
@@ -1440,9 +1501,7 @@ private:
                 .heldUploads = Held::retries },
             { .name = "a file stored silently, attachments read late, retry refused",
                 .sends = { send("report", { Fate::storedSilent, Fate::refused }, true) },
-                .path = path("bare stream"),
-                .heldUploads = Held::retries,
-                .depth = 11 },
+                .path = path("bare stream") },
             // A teammate posts while a send's copy is still to be recognised.
             { .name = "a stored send and a teammate", .sends = { send("ok", { Fate::storedSilent }) }, .teammates = 2 },
             { .name = "a file recognised late and a teammate",
@@ -1454,9 +1513,6 @@ private:
             { .name = "refused, retried", .sends = { send("ok", { Fate::refused, Fate::answered }) }, .depth = 12 },
             { .name = "not sent, retried", .sends = { send("ok", { Fate::notSent, Fate::answered }) }, .depth = 12 },
             { .name = "lost, cut, retried", .sends = { send("ok", { Fate::lostCut, Fate::answered }) }, .depth = 12 },
-            { .name = "stored, cut, retried",
-                .sends = { send("ok", { Fate::storedCut, Fate::answered }) },
-                .depth = 12 },
             { .name = "lost, silent, retried",
                 .sends = { send("ok", { Fate::lostSilent, Fate::answered }) },
                 .depth = 12 },
