@@ -26,14 +26,17 @@ Item {
     signal action()
 
     readonly property bool isHovered: hover.hovered
+    //! How far the button has gone towards its hovered look: everything the hover changes (scale,
+    //! surface, highlights, shadow, colours) follows this one number as it eases over the fast
+    //! animation.
+    property real hoverAmount: isHovered ? 1 : 0
+    Behavior on hoverAmount {
+        KavloFastAnimation {}
+    }
     // The style's foreground, darkened or lightened just enough to read on the button's own glass
     // wherever it lies over the scene (a destructive label's error red is too light for body text
     // on light glass).
-    readonly property color labelColor: {
-        KavloTheme.isDark;
-        KavloTheme.accent;
-        return KavloTheme.readableOn(style.nativeForegroundColor, style.hasSurface ? style.surfaceRole : "window");
-    }
+    readonly property color labelColor: style.labelColor
     readonly property bool effectiveEnabled: enabled && isEnabled
     readonly property string buttonContext: {
         for (let item = parent; item; item = item.parent) {
@@ -50,28 +53,15 @@ Item {
 
     implicitHeight: style.height
     implicitWidth: Math.max(style.minimumWidth, buttonLabel.implicitWidth + 2 * style.horizontalPadding)
+    // The label's baseline, for a row that lines its texts up on their first baselines.
+    baselineOffset: face.y + buttonLabel.y + labelText.y + labelText.baselineOffset
     opacity: style.opacity
-    // A dimmed button fades as one picture, as the platform draws an opacity: without a layer Qt
-    // Quick fades each of its layers on its own, and the shadow, sheen and highlights then show
-    // through the translucent glass, which looks broken rather than disabled.
-    // The layer covers the button's own bounds only: a layer drawn from a larger source rectangle is
-    // squeezed back into those bounds, which shrank a dimmed button's label. A dimmed button stands
-    // flat instead, without the shadow that would reach past them.
-    layer.enabled: opacity < 1
-    layer.smooth: true
     scale: style.scale
     // A button that turns busy or disabled while it has the focus (its own action started saving)
     // stays a tab stop until the focus leaves it: Qt Quick refuses to take the focused item out of
     // the tab chain and warns.
     activeFocusOnTab: (effectiveEnabled && !isLoading) || activeFocus
 
-    Behavior on scale {
-        NumberAnimation {
-            duration: KavloTokens.fastDuration
-            easing.type: Easing.BezierSpline
-            easing.bezierCurve: KavloTokens.fastBezier
-        }
-    }
 
     Accessible.role: Accessible.Button
     Accessible.name: style.accessibleName
@@ -95,94 +85,126 @@ Item {
         variant: button.variant
         size: button.size
         context: button.buttonContext
-        hovered: button.isHovered
+        hoverAmount: button.hoverAmount
         enabled: button.effectiveEnabled
         label: button.label
         icon: button.icon
         accessibilityLabel: button.accessibilityLabel
     }
 
-    // NativeButtonSurfaceModifier: the raised look, or inside a toolbar group the toolbar-group look
-    // (KavloButtonStyle chooses the role, shape and strengths of either).
+    // The button's whole picture. A dimmed button fades as one picture, as the platform draws an
+    // opacity: without a layer Qt Quick fades each of its layers on its own, and the shadow, sheen
+    // and highlights then show through the translucent glass, which looks broken rather than
+    // disabled. A layer draws only what lies inside its item, so the picture reaches past the button
+    // by the shadow's reach: the dimmed button keeps its shadow, and nothing is squeezed.
     Item {
-        id: nativeButtonSurface
-        objectName: "buttonSurface"
-        anchors.fill: parent
-        visible: style.hasSurface
-        readonly property real radius: style.shape === "roundedRectangle" ? style.cornerRadius : Math.min(width, height) / 2
+        id: face
+        readonly property real reach: 28
+        x: -reach
+        y: -reach
+        width: button.width + 2 * reach
+        height: button.height + 2 * reach
+        layer.enabled: button.opacity < 1
+        layer.smooth: true
 
-        KavloShadow {
-            anchors.fill: parent
-            visible: !button.layer.enabled
-            cornerRadius: nativeButtonSurface.radius
-            color: style.shadowColor
-            blurRadius: style.shadowRadius
-            offsetY: style.shadowY
-        }
-        KavloGlassSurface {
-            anchors.fill: parent
-            role: style.hasSurface ? style.surfaceRole : "window"
-            shape: style.shape
-            cornerRadius: style.cornerRadius
-        }
-        KavloHighlightStrokes {
-            anchors.fill: parent
-            cornerRadius: nativeButtonSurface.radius
-            edgeWidth: style.edgeLineWidth
-            rimWidth: 1.4
-            edgeColors: style.edgeStops
-            rimColors: style.topStops
-        }
-    }
+        // NativeButtonSurfaceModifier: the raised look, or inside a toolbar group the toolbar-group look
+        // (KavloButtonStyle chooses the role, shape and strengths of either). A surface only the hovered
+        // look has fades in whole; the rest look's shadow fades into the hovered one's.
+        Item {
+            id: nativeButtonSurface
+            objectName: "buttonSurface"
+            x: face.reach
+            y: face.reach
+            width: button.width
+            height: button.height
+            visible: style.hasSurface && opacity > 0
+            opacity: style.surfaceOpacity
+            readonly property real radius: style.shape === "roundedRectangle" ? style.cornerRadius : Math.min(width, height) / 2
 
-    Row {
-        id: buttonLabel
-        anchors.centerIn: parent
-        spacing: 8
-
-        // Made only while the button is busy: few ever are, and a window holds dozens of buttons.
-        Loader {
-            anchors.verticalCenter: parent.verticalCenter
-            active: button.isLoading
-            visible: active
-            sourceComponent: KavloSpinner {
-                objectName: "buttonSpinner"
-                width: style.symbolPointSize + 2
-                height: width
-                tint: style.foregroundColor
+            KavloShadow {
+                anchors.fill: parent
+                visible: opacity > 0
+                opacity: 1 - style.shadowBlend
+                cornerRadius: nativeButtonSurface.radius
+                color: style.shadowColor
+                blurRadius: style.shadowRadius
+                offsetY: style.shadowY
+            }
+            KavloShadow {
+                objectName: "buttonHoverShadow"
+                anchors.fill: parent
+                visible: opacity > 0
+                opacity: style.shadowBlend
+                cornerRadius: nativeButtonSurface.radius
+                color: style.toShadowColor
+                blurRadius: style.toShadowRadius
+                offsetY: style.toShadowY
+            }
+            KavloGlassSurface {
+                objectName: "buttonGlass"
+                anchors.fill: parent
+                role: style.hasSurface ? style.surfaceRole : "window"
+                toRole: style.surfaceToRole
+                toAmount: style.surfaceBlend
+                shape: style.shape
+                cornerRadius: style.cornerRadius
+            }
+            KavloHighlightStrokes {
+                objectName: "buttonHighlights"
+                anchors.fill: parent
+                cornerRadius: nativeButtonSurface.radius
+                edgeWidth: style.edgeLineWidth
+                rimWidth: 1.4
+                edgeColors: style.edgeStops
+                rimColors: style.topStops
             }
         }
-        KavloIcon {
-            objectName: "buttonIcon"
-            anchors.verticalCenter: parent.verticalCenter
-            visible: !button.isLoading && button.icon !== ""
-            symbol: button.icon
-            pointSize: style.symbolPointSize
-            color: button.labelColor
-        }
-        KavloText {
-            objectName: "buttonLabel"
-            anchors.verticalCenter: parent.verticalCenter
-            // The button is read by its name.
-            readByHolder: true
-            visible: style.showsLabel
-            text: button.label
-            textStyle: style.labelStyle
-            tracking: style.labelTracking
-            color: button.labelColor
-            Behavior on color {
-                ColorAnimation {
-                    duration: KavloTokens.fastDuration
+
+        Row {
+            id: buttonLabel
+            anchors.centerIn: parent
+            spacing: 8
+
+            // Made only while the button is busy: few ever are, and a window holds dozens of buttons.
+            Loader {
+                anchors.verticalCenter: parent.verticalCenter
+                active: button.isLoading
+                visible: active
+                sourceComponent: KavloSpinner {
+                    objectName: "buttonSpinner"
+                    width: style.symbolPointSize + 2
+                    height: width
+                    tint: style.foregroundColor
                 }
             }
-        }
-        KavloIcon {
-            objectName: "buttonTrailingIcon"
-            anchors.verticalCenter: parent.verticalCenter
-            visible: !button.isLoading && button.trailingIcon !== ""
-            symbol: button.trailingIcon
-            pointSize: style.symbolPointSize
-            color: button.labelColor
+            KavloIcon {
+                objectName: "buttonIcon"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: !button.isLoading && button.icon !== ""
+                symbol: button.icon
+                pointSize: style.symbolPointSize
+                color: button.labelColor
+            }
+            KavloText {
+                id: labelText
+                objectName: "buttonLabel"
+                anchors.verticalCenter: parent.verticalCenter
+                // The button is read by its name.
+                readByHolder: true
+                visible: style.showsLabel
+                text: button.label
+                textStyle: style.labelStyle
+                tracking: style.labelTracking
+                color: button.labelColor
+            }
+            KavloIcon {
+                objectName: "buttonTrailingIcon"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: !button.isLoading && button.trailingIcon !== ""
+                symbol: button.trailingIcon
+                pointSize: style.symbolPointSize
+                color: button.labelColor
+            }
         }
     }
 

@@ -1,8 +1,11 @@
 #include "KavloDesignSystem/KavloButton/KavloButtonStyle.h"
 
+#include "KavloDesignSystem/KavloTheme/KavloColor.h"
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
 
 #include <QLoggingCategory>
+
+#include <algorithm>
 
 namespace kavlo {
 
@@ -234,13 +237,21 @@ KavloButtonStyle::KavloButtonStyle(QObject *parent)
 KAVLO_BUTTON_SETTER(setVariant, m_variant, const QString &)
 KAVLO_BUTTON_SETTER(setSize, m_size, const QString &)
 KAVLO_BUTTON_SETTER(setContext, m_context, const QString &)
-KAVLO_BUTTON_SETTER(setHovered, m_hovered, bool)
 KAVLO_BUTTON_SETTER(setEnabled, m_enabled, bool)
 KAVLO_BUTTON_SETTER(setLabel, m_label, const QString &)
 KAVLO_BUTTON_SETTER(setIcon, m_icon, const QString &)
 KAVLO_BUTTON_SETTER(setAccessibilityLabel, m_accessibilityLabel, const QString &)
 
 #undef KAVLO_BUTTON_SETTER
+
+void KavloButtonStyle::setHoverAmount(double amount)
+{
+    const double clamped = std::clamp(amount, 0.0, 1.0);
+    if (clamped == m_hoverAmount)
+        return;
+    m_hoverAmount = clamped;
+    emit changed();
+}
 
 KavloButtonVariant KavloButtonStyle::parsedVariant() const
 {
@@ -260,8 +271,17 @@ void KavloButtonStyle::recompute()
     const auto size = kavloButtonSizeFromRawValue(m_size).value_or(KavloButtonSize::medium);
     const auto &theme = KavloThemeObject::instance()->theme();
     m_metrics = kavloButtonMetrics(parsedVariant(), size, parsedContext());
-    m_look = kavloButtonLook(theme, parsedVariant(), parsedContext(), m_hovered);
+    m_rest = kavloButtonLook(theme, parsedVariant(), parsedContext(), false);
+    m_hover = kavloButtonLook(theme, parsedVariant(), parsedContext(), true);
     emit changed();
+}
+
+QColor KavloButtonStyle::surfaceColor(const KavloColorValue &rest, const KavloColorValue &hovered) const
+{
+    const auto *theme = KavloThemeObject::instance();
+    if (!m_rest.surfaceRole)
+        return theme->resolve(hovered);
+    return KavloColor::mixed(theme->resolve(rest), theme->resolve(hovered), m_hoverAmount);
 }
 
 bool KavloButtonStyle::showsLabel() const
@@ -271,42 +291,76 @@ bool KavloButtonStyle::showsLabel() const
 
 QColor KavloButtonStyle::nativeForegroundColor() const
 {
-    return KavloThemeObject::instance()->resolve(m_look.nativeForegroundColor);
+    const auto *theme = KavloThemeObject::instance();
+    return KavloColor::mixed(
+        theme->resolve(m_rest.nativeForegroundColor), theme->resolve(m_hover.nativeForegroundColor), m_hoverAmount);
+}
+
+QColor KavloButtonStyle::labelColor() const
+{
+    // Each end readable on the surface it stands on (none: the window), then mixed.
+    const auto *theme = KavloThemeObject::instance();
+    const auto readable = [theme](const KavloButtonLook &look) {
+        const QString role = look.surfaceRole ? toRawValue(*look.surfaceRole) : QStringLiteral("window");
+        return theme->readableOn(theme->resolve(look.nativeForegroundColor), role);
+    };
+    return KavloColor::mixed(readable(m_rest), readable(m_hover), m_hoverAmount);
 }
 
 QColor KavloButtonStyle::foregroundColor() const
 {
-    return KavloThemeObject::instance()->resolve(m_look.foregroundColor);
+    const auto *theme = KavloThemeObject::instance();
+    return KavloColor::mixed(
+        theme->resolve(m_rest.foregroundColor), theme->resolve(m_hover.foregroundColor), m_hoverAmount);
 }
 
 QString KavloButtonStyle::surfaceRole() const
 {
-    return m_look.surfaceRole ? toRawValue(*m_look.surfaceRole) : QString();
+    return fromLook().surfaceRole ? toRawValue(*fromLook().surfaceRole) : QString();
+}
+
+QString KavloButtonStyle::surfaceToRole() const
+{
+    if (!m_rest.surfaceRole || !m_hover.surfaceRole || *m_rest.surfaceRole == *m_hover.surfaceRole)
+        return {};
+    return toRawValue(*m_hover.surfaceRole);
 }
 
 QColor KavloButtonStyle::shadowColor() const
 {
-    return QColor::fromRgbF(0, 0, 0, float(m_look.shadowOpacity));
+    return QColor::fromRgbF(0, 0, 0, float(fromLook().shadowOpacity));
+}
+
+QColor KavloButtonStyle::toShadowColor() const
+{
+    return QColor::fromRgbF(0, 0, 0, float(m_hover.shadowOpacity));
+}
+
+double KavloButtonStyle::edgeLineWidth() const
+{
+    if (!m_rest.surfaceRole)
+        return m_hover.edgeLineWidth;
+    return m_rest.edgeLineWidth + (m_hover.edgeLineWidth - m_rest.edgeLineWidth) * m_hoverAmount;
 }
 
 QVariantList KavloButtonStyle::edgeStops() const
 {
-    const auto *theme = KavloThemeObject::instance();
     QVariantList stops;
-    for (const auto &stop : m_look.edgeStops)
-        stops.append(QVariant::fromValue(theme->resolve(stop)));
+    for (std::size_t i = 0; i < m_hover.edgeStops.size(); ++i)
+        stops.append(QVariant::fromValue(surfaceColor(m_rest.edgeStops[i], m_hover.edgeStops[i])));
     return stops;
 }
 
 QVariantList KavloButtonStyle::topStops() const
 {
-    const auto *theme = KavloThemeObject::instance();
-    return { QVariant::fromValue(theme->resolve(m_look.topStop)), QVariant::fromValue(QColor(255, 255, 255, 0)) };
+    return { QVariant::fromValue(surfaceColor(m_rest.topStop, m_hover.topStop)),
+        QVariant::fromValue(QColor(255, 255, 255, 0)) };
 }
 
 double KavloButtonStyle::scale() const
 {
-    return kavloButtonScale(parsedContext(), m_hovered, m_enabled);
+    const double hovered = kavloButtonScale(parsedContext(), true, m_enabled);
+    return 1.0 + (hovered - 1.0) * m_hoverAmount;
 }
 
 } // namespace kavlo

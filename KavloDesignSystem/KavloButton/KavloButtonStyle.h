@@ -72,13 +72,21 @@ struct KavloButtonLook {
 [[nodiscard]] double kavloButtonScale(KavloButtonContext context, bool hovered, bool enabled);
 
 //! The button's look for QML: set the inputs, bind to the outputs (which change together with `changed`).
+//!
+//! `hoverAmount` is how far the button has gone from rest (0) to hovered (1): the button animates
+//! that one number when the hover changes, and everything the hover changes follows it. Colours,
+//! highlight strengths, the edge's width and the scale lie between the two looks; a surface that only
+//! the hovered look has (a ghost button's) fades in whole; a surface that changes role (inside a
+//! toolbar group) passes from one role to the other (`surfaceToRole`, `surfaceBlend`); and the rest
+//! look's shadow fades into the hovered one's (`toShadow*`, `shadowBlend`), since a blurred shadow is
+//! drawn once per look rather than at every step between.
 class KavloButtonStyle : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString variant READ variant WRITE setVariant NOTIFY changed)
     Q_PROPERTY(QString size READ size WRITE setSize NOTIFY changed)
     Q_PROPERTY(QString context READ context WRITE setContext NOTIFY changed)
-    Q_PROPERTY(bool hovered READ hovered WRITE setHovered NOTIFY changed)
+    Q_PROPERTY(double hoverAmount READ hoverAmount WRITE setHoverAmount NOTIFY changed)
     Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY changed)
     Q_PROPERTY(QString label READ label WRITE setLabel NOTIFY changed)
     Q_PROPERTY(QString icon READ icon WRITE setIcon NOTIFY changed)
@@ -92,14 +100,23 @@ class KavloButtonStyle : public QObject {
     Q_PROPERTY(double symbolPointSize READ symbolPointSize NOTIFY changed)
     Q_PROPERTY(bool showsLabel READ showsLabel NOTIFY changed)
     Q_PROPERTY(QColor nativeForegroundColor READ nativeForegroundColor NOTIFY changed)
+    //! The content colour as drawn: shaded where needed to stay readable on the button's own surface.
+    Q_PROPERTY(QColor labelColor READ labelColor NOTIFY changed)
     Q_PROPERTY(QColor foregroundColor READ foregroundColor NOTIFY changed)
     Q_PROPERTY(bool hasSurface READ hasSurface NOTIFY changed)
     Q_PROPERTY(QString surfaceRole READ surfaceRole NOTIFY changed)
+    Q_PROPERTY(QString surfaceToRole READ surfaceToRole NOTIFY changed)
+    Q_PROPERTY(double surfaceBlend READ surfaceBlend NOTIFY changed)
+    Q_PROPERTY(double surfaceOpacity READ surfaceOpacity NOTIFY changed)
     Q_PROPERTY(double cornerRadius READ cornerRadius NOTIFY changed)
     Q_PROPERTY(QString shape READ shape NOTIFY changed)
     Q_PROPERTY(QColor shadowColor READ shadowColor NOTIFY changed)
     Q_PROPERTY(double shadowRadius READ shadowRadius NOTIFY changed)
     Q_PROPERTY(double shadowY READ shadowY NOTIFY changed)
+    Q_PROPERTY(QColor toShadowColor READ toShadowColor NOTIFY changed)
+    Q_PROPERTY(double toShadowRadius READ toShadowRadius NOTIFY changed)
+    Q_PROPERTY(double toShadowY READ toShadowY NOTIFY changed)
+    Q_PROPERTY(double shadowBlend READ shadowBlend NOTIFY changed)
     Q_PROPERTY(double edgeLineWidth READ edgeLineWidth NOTIFY changed)
     Q_PROPERTY(QVariantList edgeStops READ edgeStops NOTIFY changed)
     Q_PROPERTY(QVariantList topStops READ topStops NOTIFY changed)
@@ -116,8 +133,8 @@ public:
     void setSize(const QString &size);
     QString context() const { return m_context; }
     void setContext(const QString &context);
-    bool hovered() const { return m_hovered; }
-    void setHovered(bool hovered);
+    double hoverAmount() const { return m_hoverAmount; }
+    void setHoverAmount(double amount);
     bool enabled() const { return m_enabled; }
     void setEnabled(bool enabled);
     QString label() const { return m_label; }
@@ -135,15 +152,27 @@ public:
     double symbolPointSize() const { return m_metrics.symbolPointSize; }
     bool showsLabel() const;
     QColor nativeForegroundColor() const;
+    QColor labelColor() const;
     QColor foregroundColor() const;
-    bool hasSurface() const { return m_look.surfaceRole.has_value(); }
+    bool hasSurface() const { return m_hover.surfaceRole.has_value(); }
+    //! The surface the button starts from: the rest look's, or the hovered one's when only it has one.
     QString surfaceRole() const;
-    double cornerRadius() const { return m_look.cornerRadius; }
-    QString shape() const { return toRawValue(m_look.shape); }
+    //! The role the surface changes to while hovered, or empty when it keeps its role.
+    QString surfaceToRole() const;
+    double surfaceBlend() const { return surfaceToRole().isEmpty() ? 0.0 : m_hoverAmount; }
+    double surfaceOpacity() const { return m_rest.surfaceRole ? 1.0 : m_hoverAmount; }
+    double cornerRadius() const { return m_hover.cornerRadius; }
+    QString shape() const { return toRawValue(m_hover.shape); }
+    //! The first look's shadow (the rest look's, or the hovered one's when only it has a surface).
     QColor shadowColor() const;
-    double shadowRadius() const { return m_look.shadowRadius; }
-    double shadowY() const { return m_look.shadowY; }
-    double edgeLineWidth() const { return m_look.edgeLineWidth; }
+    double shadowRadius() const { return fromLook().shadowRadius; }
+    double shadowY() const { return fromLook().shadowY; }
+    //! The hovered look's shadow, drawn at `shadowBlend` over the first.
+    QColor toShadowColor() const;
+    double toShadowRadius() const { return m_hover.shadowRadius; }
+    double toShadowY() const { return m_hover.shadowY; }
+    double shadowBlend() const { return m_rest.surfaceRole ? m_hoverAmount : 1.0; }
+    double edgeLineWidth() const;
     QVariantList edgeStops() const;
     QVariantList topStops() const;
     double scale() const;
@@ -157,17 +186,23 @@ private:
     void recompute();
     KavloButtonVariant parsedVariant() const;
     KavloButtonContext parsedContext() const;
+    //! The look the surface's values start from: at rest, or hovered when only that has a surface.
+    const KavloButtonLook &fromLook() const { return m_rest.surfaceRole ? m_rest : m_hover; }
+    //! `rest` and `hovered` resolved and mixed by the hover amount, the rest look's value taken from
+    //! the hovered one where the rest look has no surface.
+    QColor surfaceColor(const KavloColorValue &rest, const KavloColorValue &hovered) const;
 
     QString m_variant = QStringLiteral("primary");
     QString m_size = QStringLiteral("medium");
     QString m_context = QStringLiteral("standard");
-    bool m_hovered = false;
+    double m_hoverAmount = 0;
     bool m_enabled = true;
     QString m_label;
     QString m_icon;
     QString m_accessibilityLabel;
     KavloButtonMetrics m_metrics;
-    KavloButtonLook m_look;
+    KavloButtonLook m_rest;
+    KavloButtonLook m_hover;
 };
 
 } // namespace kavlo

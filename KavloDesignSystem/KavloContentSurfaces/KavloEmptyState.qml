@@ -61,8 +61,7 @@ Item {
                 color: KavloTheme.textSecondary
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1
+                lineSpacing: 0
             }
         }
         KavloButton {

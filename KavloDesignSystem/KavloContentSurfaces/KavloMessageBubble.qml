@@ -98,7 +98,6 @@ Item {
                         bodyText: bubble.bodyText
                         plainColor: KavloTheme.textPrimary
                         mentionColor: KavloTheme.accentTint
-                        lineHeight: KavloTokens.lineHeight("body")
                     }
                 }
 

@@ -2,7 +2,6 @@
 
 #include <QJSValue>
 #include <QTextBlock>
-#include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -76,15 +75,6 @@ void KavloMessageText::setMentionColor(const QColor &color)
     emit changed();
 }
 
-void KavloMessageText::setLineHeight(double height)
-{
-    if (qFuzzyCompare(height + 1, m_lineHeight + 1))
-        return;
-    m_lineHeight = height;
-    rebuild();
-    emit changed();
-}
-
 QList<KavloMessageSegment> KavloMessageText::runs() const
 {
     if (!m_segments.isEmpty())
@@ -107,11 +97,6 @@ void KavloMessageText::rebuild()
     document->clear();
     QTextCursor cursor(document);
     cursor.beginEditBlock();
-    if (m_lineHeight > 0) {
-        QTextBlockFormat block;
-        block.setLineHeight(m_lineHeight, QTextBlockFormat::FixedHeight);
-        cursor.setBlockFormat(block);
-    }
     for (const auto &run : runs()) {
         QTextCharFormat format;
         format.setForeground(run.isMention() ? m_mentionColor : m_plainColor);

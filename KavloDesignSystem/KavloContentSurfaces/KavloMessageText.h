@@ -25,7 +25,6 @@ class KavloMessageText : public QObject {
     Q_PROPERTY(QString bodyText READ bodyText WRITE setBodyText NOTIFY changed)
     Q_PROPERTY(QColor plainColor READ plainColor WRITE setPlainColor NOTIFY changed)
     Q_PROPERTY(QColor mentionColor READ mentionColor WRITE setMentionColor NOTIFY changed)
-    Q_PROPERTY(double lineHeight READ lineHeight WRITE setLineHeight NOTIFY changed)
     Q_PROPERTY(QString plainText READ plainText NOTIFY rebuilt)
 
 public:
@@ -41,8 +40,6 @@ public:
     void setPlainColor(const QColor &color);
     QColor mentionColor() const { return m_mentionColor; }
     void setMentionColor(const QColor &color);
-    double lineHeight() const { return m_lineHeight; }
-    void setLineHeight(double height);
 
     //! The runs to draw: the segments, or `bodyText` as one plain run when there are none.
     [[nodiscard]] QList<KavloMessageSegment> runs() const;
@@ -65,7 +62,6 @@ private:
     QString m_bodyText;
     QColor m_plainColor = Qt::black;
     QColor m_mentionColor = Qt::blue;
-    double m_lineHeight = 0;
 };
 
 } // namespace kavlo

@@ -87,8 +87,7 @@ Item {
             text: card.title
             textStyle: "headline"
             wrapMode: Text.Wrap
-            lineHeightMode: Text.ProportionalHeight
-            lineHeight: 1
+            lineSpacing: 0
         }
         KavloText {
             objectName: "taskCardDetail"
@@ -99,8 +98,7 @@ Item {
             wrapMode: Text.Wrap
             maximumLineCount: 3
             elide: Text.ElideRight
-            lineHeightMode: Text.ProportionalHeight
-            lineHeight: 1
+            lineSpacing: 0
         }
         Rectangle {
             Layout.fillWidth: true
@@ -122,7 +120,7 @@ Item {
                 implicitHeight: Math.max(assigneeIcon.implicitHeight, assigneeText.implicitHeight)
                 KavloIcon {
                     id: assigneeIcon
-                    y: Math.max(0, (KavloTokens.lineHeight("caption1") - height) / 2)
+                    y: Math.max(0, (KavloTokens.naturalLineHeight("caption1") - height) / 2)
                     symbol: "person.crop.circle"
                     pointSize: 11
                     color: KavloTheme.textSecondary
@@ -146,14 +144,14 @@ Item {
                     objectName: "taskCardAttachments"
                     visible: card.attachmentCount >= 1
                     spacing: 4
-                    KavloIcon { y: Math.max(0, (KavloTokens.lineHeight("caption1") - height) / 2); symbol: "paperclip"; pointSize: 11; color: KavloTheme.textSecondary }
+                    KavloIcon { y: Math.max(0, (KavloTokens.naturalLineHeight("caption1") - height) / 2); symbol: "paperclip"; pointSize: 11; color: KavloTheme.textSecondary }
                     KavloText { objectName: "taskCardAttachmentCount"; text: String(card.attachmentCount); textStyle: "caption1"; color: KavloTheme.textSecondary }
                 }
                 Row {
                     objectName: "taskCardDue"
                     visible: card.hasDue
                     spacing: 4
-                    KavloIcon { id: dueIcon; y: Math.max(0, (KavloTokens.lineHeight("caption1") - height) / 2); symbol: "calendar"; pointSize: 11; color: KavloTheme.textSecondary }
+                    KavloIcon { id: dueIcon; y: Math.max(0, (KavloTokens.naturalLineHeight("caption1") - height) / 2); symbol: "calendar"; pointSize: 11; color: KavloTheme.textSecondary }
                     KavloText {
                         objectName: "taskCardDueText"
                         width: Math.min(implicitWidth, Math.max(0, (card.width - 32) * 0.4 - dueIcon.width - 4))

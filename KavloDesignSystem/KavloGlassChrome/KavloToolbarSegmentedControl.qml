@@ -23,8 +23,12 @@ Item {
 
     signal activated(var option)
 
-    function segmentForeground(isSelected, isHovered) {
-        return isSelected || isHovered ? KavloTheme.textPrimary : KavloTheme.textSecondary;
+    //! The label colour: textPrimary when the segment is selected or hovered, textSecondary
+    //! otherwise, and between the two while a change animates (`selectedAmount` and `hoveredAmount`
+    //! run from 0 to 1 as the segment becomes selected or hovered).
+    function segmentForeground(selectedAmount, hoveredAmount) {
+        const primary = 1 - (1 - selectedAmount) * (1 - hoveredAmount);
+        return KavloTheme.mix(KavloTheme.textSecondary, KavloTheme.textPrimary, primary);
     }
     function moveFocusedOption(to) {
         const last = control.options.length - 1;
@@ -127,16 +131,27 @@ Item {
                         readonly property bool isHovered: control.hoveredOptionIndex === index
                         readonly property string text: control.label(modelData)
 
+                        // Changes of the selection and of the hover animate with the fast animation:
+                        // each eases its own number, and the surfaces, the label's colour and the
+                        // scale follow the two.
+                        property real selectedAmount: isSelected ? 1 : 0
+                        Behavior on selectedAmount {
+                            KavloFastAnimation {}
+                        }
+                        property real hoveredAmount: isHovered ? 1 : 0
+                        Behavior on hoveredAmount {
+                            KavloFastAnimation {}
+                        }
+
                         objectName: "segment" + index
                         implicitWidth: Math.max(control.minSegmentWidth, labelText.implicitWidth + 24)
                         implicitHeight: 34
-                        scale: isHovered ? 1.015 : 1
-                        Behavior on scale {
-                            NumberAnimation {
-                                duration: KavloTokens.fastDuration
-                                easing.type: Easing.BezierSpline
-                                easing.bezierCurve: KavloTokens.fastBezier
-                            }
+                        scale: 1 + 0.015 * hoveredAmount
+                        // The segment's rounded shape is its hit area, for clicks and for hover.
+                        containmentMask: KavloRoundedHitShape {
+                            width: segment.width
+                            height: segment.height
+                            radius: 12
                         }
 
                         Accessible.role: Accessible.Button
@@ -146,42 +161,34 @@ Item {
                         Accessible.selected: isSelected
                         Accessible.onPressAction: control.activated(modelData)
 
-                        // A change of the selection fades the selected glass in and out, with the
-                        // fast animation.
+                        // The selected glass, else the hovered glass, else none: each fades in and
+                        // out as the segment's state changes.
                         KavloSegmentBackground {
                             id: selectedSegmentSurface
+                            objectName: "selectedSegmentSurface"
                             anchors.fill: parent
-                            opacity: segment.isSelected ? 1 : 0
+                            opacity: segment.selectedAmount
                             visible: opacity > 0
                             selected: true
-                            Behavior on opacity {
-                                NumberAnimation {
-                                    duration: KavloTokens.fastDuration
-                                    easing.type: Easing.BezierSpline
-                                    easing.bezierCurve: KavloTokens.fastBezier
-                                }
-                            }
                         }
                         KavloSegmentBackground {
                             id: hoveredSegmentSurface
+                            objectName: "hoveredSegmentSurface"
                             anchors.fill: parent
-                            visible: segment.isHovered && !segment.isSelected
+                            opacity: segment.hoveredAmount * (1 - segment.selectedAmount)
+                            visible: opacity > 0
                             selected: false
                         }
                         KavloText {
                             // Read in the name of the control that holds it.
                             readByHolder: true
                             id: labelText
+                            objectName: "segmentLabel"
                             anchors.centerIn: parent
                             width: Math.min(implicitWidth, parent.width - 24)
                             text: segment.text
                             textStyle: "bodyBold"
-                            color: control.segmentForeground(segment.isSelected, segment.isHovered)
-                            Behavior on color {
-                                ColorAnimation {
-                                    duration: KavloTokens.fastDuration
-                                }
-                            }
+                            color: control.segmentForeground(segment.selectedAmount, segment.hoveredAmount)
                             maximumLineCount: 1
                             elide: Text.ElideRight
                             fontSizeMode: Text.HorizontalFit

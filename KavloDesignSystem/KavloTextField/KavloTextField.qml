@@ -18,6 +18,13 @@ FocusScope {
     property string surfaceStyle: "glass"
     readonly property bool isFocused: inputField.activeFocus
     readonly property bool isHovered: hover.hovered
+    //! How far the field has gone towards its focused look: everything that comes with the focus
+    //! (the floating label, the colours, the border's width, the in-field placeholder) follows this
+    //! one number as it eases over the fast animation. Hover, error and text alone change at once.
+    property real focusAmount: isFocused ? 1 : 0
+    Behavior on focusAmount {
+        KavloFastAnimation {}
+    }
 
     implicitWidth: 280
     implicitHeight: column.implicitHeight
@@ -27,7 +34,7 @@ FocusScope {
         error: field.error
         helperText: field.helperText
         placeholder: field.placeholder
-        focused: field.isFocused
+        focusAmount: field.focusAmount
         hovered: field.isHovered
         hasText: inputField.text.length > 0
         surfaceStyle: field.surfaceStyle
@@ -36,24 +43,28 @@ FocusScope {
     Column {
         id: column
         width: field.width
-        spacing: 4
 
-        KavloText {
-            objectName: "floatingLabel"
-            visible: style.showsFloatingLabel
-            text: style.floatingLabel
-            textStyle: "caption1"
-            tracking: 0.4
-            // The focused field's accent label, kept readable on the field's own surface.
-            color: {
-                KavloTheme.isDark;
-                KavloTheme.accent;
-                return style.usesGlass ? KavloTheme.readableOn(style.labelColor, "overlay", true)
-                                       : KavloTheme.readableText(style.labelColor, style.solidFill);
-            }
-            Behavior on color {
-                ColorAnimation {
-                    duration: KavloTokens.fastDuration
+        // The floating label with the stack's spacing of 4 under it: as it comes and goes it fades,
+        // and its room opens or closes, moving the input row.
+        Item {
+            objectName: "floatingLabelSlot"
+            width: field.width
+            height: style.floatingLabelAmount * (floatingLabel.implicitHeight + 4)
+            visible: style.floatingLabelAmount > 0
+
+            KavloText {
+                id: floatingLabel
+                objectName: "floatingLabel"
+                opacity: style.floatingLabelAmount
+                text: style.floatingLabel
+                textStyle: "caption1"
+                tracking: 0.4
+                // The focused field's accent label, kept readable on the field's own surface.
+                color: {
+                    KavloTheme.isDark;
+                    KavloTheme.accent;
+                    return style.usesGlass ? KavloTheme.readableOn(style.labelColor, "overlay", true)
+                                           : KavloTheme.readableText(style.labelColor, style.solidFill);
                 }
             }
         }
@@ -123,8 +134,9 @@ FocusScope {
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width
                         elide: Text.ElideRight
-                        visible: inputField.text.length === 0 && style.inFieldPlaceholder !== ""
-                        text: style.inFieldPlaceholder
+                        opacity: style.inFieldPlaceholderAmount
+                        visible: opacity > 0
+                        text: field.placeholder
                         textStyle: "body"
                         color: KavloTheme.textTertiary
                         // The field itself is read by its label and placeholder.
@@ -143,13 +155,6 @@ FocusScope {
                 color: "transparent"
                 border.color: style.borderColor
                 border.width: style.borderWidth
-                Behavior on border.width {
-                    NumberAnimation {
-                        duration: KavloTokens.fastDuration
-                        easing.type: Easing.BezierSpline
-                        easing.bezierCurve: KavloTokens.fastBezier
-                    }
-                }
             }
 
             KavloFocusRing {
@@ -170,12 +175,13 @@ FocusScope {
             objectName: "fieldFooter"
             visible: style.showsFooter
             width: field.width
+            // The stack's spacing above it.
+            topPadding: 4
             text: style.footerText
             textStyle: "caption1"
             color: style.footerColor
             wrapMode: Text.Wrap
-            lineHeightMode: Text.ProportionalHeight
-            lineHeight: 1
+            lineSpacing: 0
         }
     }
 }

@@ -1,6 +1,9 @@
 #include "KavloDesignSystem/KavloTextField/KavloTextFieldStyle.h"
 
+#include "KavloDesignSystem/KavloTheme/KavloColor.h"
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
+
+#include <algorithm>
 
 namespace kavlo {
 
@@ -71,12 +74,13 @@ void KavloTextFieldStyle::setPlaceholder(const QString &text)
     recompute();
 }
 
-void KavloTextFieldStyle::setFocused(bool focused)
+void KavloTextFieldStyle::setFocusAmount(double amount)
 {
-    if (focused == m_state.focused)
+    const double clamped = std::clamp(amount, 0.0, 1.0);
+    if (clamped == m_focusAmount)
         return;
-    m_state.focused = focused;
-    recompute();
+    m_focusAmount = clamped;
+    emit changed();
 }
 
 void KavloTextFieldStyle::setHovered(bool hovered)
@@ -108,23 +112,53 @@ void KavloTextFieldStyle::recompute()
     m_state.hasError = !m_error.isEmpty();
     m_state.surfaceStyle
         = kavloTextFieldSurfaceStyleFromRawValue(m_surfaceStyle).value_or(KavloTextFieldSurfaceStyle::glass);
-    m_look = kavloTextFieldLook(KavloThemeObject::instance()->theme(), m_state);
+    const auto &theme = KavloThemeObject::instance()->theme();
+    KavloTextFieldState state = m_state;
+    state.focused = false;
+    m_unfocused = kavloTextFieldLook(theme, state);
+    state.focused = true;
+    m_focused = kavloTextFieldLook(theme, state);
     emit changed();
+}
+
+QColor KavloTextFieldStyle::mixed(KavloColorValue KavloTextFieldLook::*colour) const
+{
+    const auto *theme = KavloThemeObject::instance();
+    return KavloColor::mixed(theme->resolve(m_unfocused.*colour), theme->resolve(m_focused.*colour), m_focusAmount);
 }
 
 QColor KavloTextFieldStyle::labelColor() const
 {
-    return KavloThemeObject::instance()->resolve(m_look.labelColor);
+    return mixed(&KavloTextFieldLook::labelColor);
 }
 
 QColor KavloTextFieldStyle::iconColor() const
 {
-    return KavloThemeObject::instance()->resolve(m_look.iconColor);
+    return mixed(&KavloTextFieldLook::iconColor);
 }
 
 QColor KavloTextFieldStyle::borderColor() const
 {
-    return KavloThemeObject::instance()->resolve(m_look.borderColor);
+    return mixed(&KavloTextFieldLook::borderColor);
+}
+
+double KavloTextFieldStyle::borderWidth() const
+{
+    return m_unfocused.borderWidth + (m_focused.borderWidth - m_unfocused.borderWidth) * m_focusAmount;
+}
+
+double KavloTextFieldStyle::floatingLabelAmount() const
+{
+    const double unfocused = m_unfocused.showsFloatingLabel ? 1.0 : 0.0;
+    const double focused = m_focused.showsFloatingLabel ? 1.0 : 0.0;
+    return unfocused + (focused - unfocused) * m_focusAmount;
+}
+
+double KavloTextFieldStyle::inFieldPlaceholderAmount() const
+{
+    const double unfocused = m_unfocused.showsInFieldPlaceholder ? 1.0 : 0.0;
+    const double focused = m_focused.showsInFieldPlaceholder ? 1.0 : 0.0;
+    return unfocused + (focused - unfocused) * m_focusAmount;
 }
 
 QColor KavloTextFieldStyle::footerColor() const
@@ -135,7 +169,7 @@ QColor KavloTextFieldStyle::footerColor() const
 
 QColor KavloTextFieldStyle::solidFill() const
 {
-    return KavloThemeObject::instance()->resolve(m_look.solidFill);
+    return KavloThemeObject::instance()->resolve(m_focused.solidFill);
 }
 
 } // namespace kavlo

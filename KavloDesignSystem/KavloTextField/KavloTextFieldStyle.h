@@ -41,13 +41,17 @@ struct KavloTextFieldLook {
 
 [[nodiscard]] KavloTextFieldLook kavloTextFieldLook(const KavloThemeProtocol &theme, const KavloTextFieldState &state);
 
+//! The field's look for QML. `focusAmount` is how far the field has gone from unfocused (0) to
+//! focused (1): the field animates that one number when the focus changes, and everything that comes
+//! with the focus (the label shown or hidden, the colours, the border's width, the in-field
+//! placeholder) lies between the two looks. Hover, error and text take effect at once at both ends.
 class KavloTextFieldStyle : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString error READ error WRITE setError NOTIFY changed)
     Q_PROPERTY(QString helperText READ helperText WRITE setHelperText NOTIFY changed)
     Q_PROPERTY(QString placeholder READ placeholder WRITE setPlaceholder NOTIFY changed)
-    Q_PROPERTY(bool focused READ focused WRITE setFocused NOTIFY changed)
+    Q_PROPERTY(double focusAmount READ focusAmount WRITE setFocusAmount NOTIFY changed)
     Q_PROPERTY(bool hovered READ hovered WRITE setHovered NOTIFY changed)
     Q_PROPERTY(bool hasText READ hasText WRITE setHasText NOTIFY changed)
     Q_PROPERTY(QString surfaceStyle READ surfaceStyle WRITE setSurfaceStyle NOTIFY changed)
@@ -57,6 +61,11 @@ class KavloTextFieldStyle : public QObject {
     Q_PROPERTY(QColor borderColor READ borderColor NOTIFY changed)
     Q_PROPERTY(double borderWidth READ borderWidth NOTIFY changed)
     Q_PROPERTY(bool showsFloatingLabel READ showsFloatingLabel NOTIFY changed)
+    //! How much of the floating label shows (its opacity and its share of the height, with the
+    //! spacing under it): 1 once there is text or focus.
+    Q_PROPERTY(double floatingLabelAmount READ floatingLabelAmount NOTIFY changed)
+    //! The in-field placeholder's opacity: 1 while the field is empty and unfocused.
+    Q_PROPERTY(double inFieldPlaceholderAmount READ inFieldPlaceholderAmount NOTIFY changed)
     Q_PROPERTY(QString floatingLabel READ floatingLabel NOTIFY changed)
     Q_PROPERTY(QString inFieldPlaceholder READ inFieldPlaceholder NOTIFY changed)
     Q_PROPERTY(bool showsFooter READ showsFooter NOTIFY changed)
@@ -74,8 +83,8 @@ public:
     void setHelperText(const QString &text);
     QString placeholder() const { return m_placeholder; }
     void setPlaceholder(const QString &text);
-    bool focused() const { return m_state.focused; }
-    void setFocused(bool focused);
+    double focusAmount() const { return m_focusAmount; }
+    void setFocusAmount(double amount);
     bool hovered() const { return m_state.hovered; }
     void setHovered(bool hovered);
     bool hasText() const { return m_state.hasText; }
@@ -86,11 +95,13 @@ public:
     QColor labelColor() const;
     QColor iconColor() const;
     QColor borderColor() const;
-    double borderWidth() const { return m_look.borderWidth; }
-    bool showsFloatingLabel() const { return m_look.showsFloatingLabel; }
+    double borderWidth() const;
+    bool showsFloatingLabel() const { return floatingLabelAmount() > 0; }
+    double floatingLabelAmount() const;
     //! The placeholder in capitals, whatever the user's locale.
     QString floatingLabel() const { return m_placeholder.toUpper(); }
-    QString inFieldPlaceholder() const { return m_look.showsInFieldPlaceholder ? m_placeholder : QString(); }
+    QString inFieldPlaceholder() const { return inFieldPlaceholderAmount() > 0 ? m_placeholder : QString(); }
+    double inFieldPlaceholderAmount() const;
     bool showsFooter() const { return !m_error.isEmpty() || !m_helperText.isEmpty(); }
     QString footerText() const { return m_error.isEmpty() ? m_helperText : m_error; }
     QColor footerColor() const;
@@ -102,13 +113,17 @@ signals:
 
 private:
     void recompute();
+    //! A colour of the unfocused look and the same of the focused one, mixed by the focus amount.
+    QColor mixed(KavloColorValue KavloTextFieldLook::*colour) const;
 
     QString m_error;
     QString m_helperText;
     QString m_placeholder;
     QString m_surfaceStyle = QStringLiteral("glass");
     KavloTextFieldState m_state;
-    KavloTextFieldLook m_look;
+    double m_focusAmount = 0;
+    KavloTextFieldLook m_unfocused;
+    KavloTextFieldLook m_focused;
 };
 
 } // namespace kavlo

@@ -135,13 +135,6 @@ double linearized(double component)
     return component <= 0.04045 ? component / 12.92 : std::pow((component + 0.055) / 1.055, 2.4);
 }
 
-QColor mixed(const QColor &from, const QColor &to, double amount)
-{
-    const auto mix = [amount](double a, double b) { return a + (b - a) * amount; };
-    return QColor::fromRgbF(float(mix(from.redF(), to.redF())), float(mix(from.greenF(), to.greenF())),
-        float(mix(from.blueF(), to.blueF())));
-}
-
 } // namespace
 
 double relativeLuminance(const QColor &color)
@@ -169,6 +162,21 @@ QColor composited(const QColor &over, const QColor &under)
     const auto channel = [&](double t, double b) { return (t * topAlpha + b * bottomAlpha * (1 - topAlpha)) / alpha; };
     return QColor::fromRgbF(float(channel(top.redF(), bottom.redF())), float(channel(top.greenF(), bottom.greenF())),
         float(channel(top.blueF(), bottom.blueF())), float(alpha));
+}
+
+QColor mixed(const QColor &from, const QColor &to, double amount)
+{
+    const double t = std::clamp(amount, 0.0, 1.0);
+    const QColor a = from.toRgb();
+    const QColor b = to.toRgb();
+    const double alphaA = a.alphaF();
+    const double alphaB = b.alphaF();
+    const double alpha = alphaA + (alphaB - alphaA) * t;
+    if (alpha <= 0)
+        return QColor(0, 0, 0, 0);
+    const auto channel = [&](double x, double y) { return (x * alphaA * (1 - t) + y * alphaB * t) / alpha; };
+    return QColor::fromRgbF(float(channel(a.redF(), b.redF())), float(channel(a.greenF(), b.greenF())),
+        float(channel(a.blueF(), b.blueF())), float(alpha));
 }
 
 QColor readableText(const QColor &preferred, const QColor &background, double minimumRatio)

@@ -169,6 +169,10 @@ inline constexpr double secondaryTextContrast = 3.0;
 [[nodiscard]] double contrastRatio(const QColor &first, const QColor &second);
 //! `over` drawn with its alpha onto `under` (source-over); the result has the alpha of both combined.
 [[nodiscard]] QColor composited(const QColor &over, const QColor &under);
+//! The colour `amount` (0 to 1) of the way from `from` to `to`, as an animation passes through it:
+//! mixed with premultiplied alpha, so a fade towards a clear colour keeps its hue instead of
+//! passing through the clear colour's black.
+[[nodiscard]] QColor mixed(const QColor &from, const QColor &to, double amount);
 //! The colour to draw text of `preferred` colour with over `background` (`preferred` composited onto
 //! it when translucent) so that it reaches `minimumRatio`: `preferred` itself when it does, otherwise
 //! the least change of it towards black or white, whichever the background needs, that does. Keeps

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
-#include <QFontMetricsF>
 #include <QJSEngine>
 #include <QQuickItem>
 
@@ -194,9 +193,7 @@ void KavloFocusVisibility::followLastPress()
 double KavloFocusVisibility::labelRoom()
 {
     // The label: a caption line as drawn, 4 points above its field.
-    const double line
-        = std::max(lineHeight(KavloTextStyle::caption1), QFontMetricsF(kavloFont(KavloTextStyle::caption1)).height());
-    return revealMargin + std::ceil(line) + 4;
+    return revealMargin + naturalLineHeight(KavloTextStyle::caption1) + 4;
 }
 
 double KavloFocusVisibility::revealedOffset(const RevealAxis &axis)

@@ -17,6 +17,10 @@ Item {
     // "roundedRectangle" (with cornerRadius), "circle" or "capsule"
     property string shape: "roundedRectangle"
     property real cornerRadius: 0
+    //! While the surface changes to another role, that role and how far the change has gone (0 to
+    //! 1): the fills and outline pass between the two, and the second role's shadow fades in.
+    property string toRole: ""
+    property real toAmount: 0
     //! A surface floating over the window (a sheet, popover or menu) stands on a frosted, opaque
     //! base, so the screen behind never shows through its text. Overlays float by their role.
     property bool floating: look.floats === true
@@ -24,19 +28,32 @@ Item {
     readonly property real effectiveRadius: shape === "roundedRectangle"
         ? Math.min(cornerRadius, Math.min(width, height) / 2)
         : Math.min(width, height) / 2
+    readonly property bool blending: toRole !== "" && toAmount > 0
     readonly property var look: {
         KavloTheme.isDark;
         KavloTheme.accent;
-        return KavloTheme.glassSurface(role);
+        return blending ? KavloTheme.glassSurfaceBlend(role, toRole, toAmount) : KavloTheme.glassSurface(role);
     }
 
     KavloShadow {
         anchors.fill: parent
+        visible: opacity > 0
+        opacity: surface.blending ? 1 - surface.toAmount : 1
         cornerRadius: surface.effectiveRadius
         color: surface.look.shadowColor
         blurRadius: surface.look.shadowRadius
         offsetX: surface.look.shadowX
         offsetY: surface.look.shadowY
+    }
+    KavloShadow {
+        anchors.fill: parent
+        visible: surface.blending
+        opacity: surface.toAmount
+        cornerRadius: surface.effectiveRadius
+        color: surface.blending ? surface.look.toShadowColor : "transparent"
+        blurRadius: surface.blending ? surface.look.toShadowRadius : 0
+        offsetX: surface.blending ? surface.look.toShadowX : 0
+        offsetY: surface.blending ? surface.look.toShadowY : 0
     }
     // The stand-in for the platform's glass: the role's fill under a faint sheen, then the tint and
     // the overlay fill, on the frosted base when floating.

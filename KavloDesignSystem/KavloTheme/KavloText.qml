@@ -2,8 +2,11 @@ import QtQuick
 import Kavlo.DesignSystem
 
 // Text in one of the named text styles (the design's kavloFont(_:) and its KavloFontModifier): the
-// style's font, its tracking as letter spacing, and its line height. Always plain text: whatever a user or the backend wrote is
-// shown as written, never read as markup.
+// style's font and its tracking as letter spacing. A line stands as high as the font's own line; the
+// lines of a text that runs onto several lines stand `lineSpacing` further apart (the style's line
+// height less its font's size: 7 for body, 2 for caption1). A text set in a style's font alone, as
+// the font's own lines, sets `lineSpacing` to 0. Always plain text: whatever a user or the backend
+// wrote is shown as written, never read as markup.
 //
 // Assistive technology reads what it shows, where it shows it: a static text named by its text (a
 // heading with `isHeading`), left out while hidden or empty. A text that a surrounding element already
@@ -21,6 +24,7 @@ Text {
     //! What is read when it differs from what is shown (a title shown upper-cased is read as written).
     property string spokenText
     property real tracking: KavloTokens.tracking(textStyle)
+    property real lineSpacing: KavloTokens.lineSpacing(textStyle)
     readonly property font styleFont: KavloTokens.font(textStyle)
 
     textFormat: Text.PlainText
@@ -30,8 +34,11 @@ Text {
     font.weight: styleFont.weight
     font.letterSpacing: tracking
     font.hintingPreference: Font.PreferNoHinting
-    lineHeightMode: Text.FixedHeight
-    lineHeight: KavloTokens.lineHeight(textStyle)
+    // Each line stands its font's height and the spacing apart; the spacing after the last line is
+    // taken back, so it goes only between lines. Without spacing the lines keep their own heights.
+    lineHeightMode: lineSpacing > 0 ? Text.FixedHeight : Text.ProportionalHeight
+    lineHeight: lineSpacing > 0 ? KavloTokens.naturalLineHeight(textStyle) + lineSpacing : 1
+    bottomPadding: -lineSpacing
     verticalAlignment: Text.AlignVCenter
 
     //! Gives the text its accessible role and name; KavloAccessibility calls it for the texts that

@@ -10,6 +10,8 @@
 #include <QLoggingCategory>
 #include <QPalette>
 
+#include <algorithm>
+
 namespace kavlo {
 
 namespace {
@@ -177,6 +179,34 @@ QVariantMap KavloThemeObject::glassSurface(const QString &role) const
         { QStringLiteral("floatingFillTop"), style.layeredFill(accentColor(), true, false) },
         { QStringLiteral("floatingFillBottom"), style.layeredFill(accentColor(), true, true) },
     };
+}
+
+QVariantMap KavloThemeObject::glassSurfaceBlend(const QString &role, const QString &toRole, double amount) const
+{
+    QVariantMap from = glassSurface(role);
+    const QVariantMap to = glassSurface(toRole);
+    const double t = std::clamp(amount, 0.0, 1.0);
+    for (const char *key : { "fillTop", "fillBottom", "floatingFillTop", "floatingFillBottom", "nativeBorder" }) {
+        const QString name = QLatin1String(key);
+        from.insert(name, KavloColor::mixed(from.value(name).value<QColor>(), to.value(name).value<QColor>(), t));
+    }
+    const auto number
+        = [](const QVariantMap &map, const char *key) { return map.value(QLatin1String(key)).toDouble(); };
+    from.insert(QStringLiteral("borderWidth"),
+        number(from, "borderWidth") + (number(to, "borderWidth") - number(from, "borderWidth")) * t);
+    // Either end may draw its glass; only a blend between two windows draws none.
+    from.insert(QStringLiteral("drawsGlass"),
+        from.value(QStringLiteral("drawsGlass")).toBool() || to.value(QStringLiteral("drawsGlass")).toBool());
+    from.insert(QStringLiteral("toShadowColor"), to.value(QStringLiteral("shadowColor")));
+    from.insert(QStringLiteral("toShadowRadius"), to.value(QStringLiteral("shadowRadius")));
+    from.insert(QStringLiteral("toShadowX"), to.value(QStringLiteral("shadowX")));
+    from.insert(QStringLiteral("toShadowY"), to.value(QStringLiteral("shadowY")));
+    return from;
+}
+
+QColor KavloThemeObject::mix(const QColor &from, const QColor &to, double amount) const
+{
+    return KavloColor::mixed(from, to, amount);
 }
 
 QColor KavloThemeObject::withOpacity(const QColor &color, double factor) const

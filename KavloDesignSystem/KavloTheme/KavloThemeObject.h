@@ -113,8 +113,17 @@ public:
     //! shadowY, floats, floatingBase, and those fills stacked as drawn: fillTop, fillBottom and, on the
     //! frosted base, floatingFillTop, floatingFillBottom (KavloGlassSurfaceStyle::layeredFill).
     Q_INVOKABLE QVariantMap glassSurface(const QString &role) const;
+    //! A glass surface changing from `role` to `toRole`, `amount` (0 to 1) of the way: the fills and
+    //! the outline mixed, the outline's width between the two. The two roles' shadows are not mixed
+    //! (a blurred shadow is drawn from an image made once per look): `toShadowColor`,
+    //! `toShadowRadius`, `toShadowX` and `toShadowY` give the second one, which fades in over the
+    //! first as `amount` grows.
+    Q_INVOKABLE QVariantMap glassSurfaceBlend(const QString &role, const QString &toRole, double amount) const;
     //! A colour with its opacity multiplied by `factor` (how the Parts apply an opacity to a theme colour).
     Q_INVOKABLE QColor withOpacity(const QColor &color, double factor) const;
+    //! The colour `amount` (0 to 1) of the way from `from` to `to` (KavloColor::mixed): what a colour
+    //! animation shows part way through.
+    Q_INVOKABLE QColor mix(const QColor &from, const QColor &to, double amount) const;
     //! The colour to draw text of `color` with over an opaque `background` so that it keeps
     //! `minimumRatio` of contrast (4.5 for body text by default): `color` itself when it does, else
     //! the nearest darker or lighter shade of it that does (KavloColor::readableText).

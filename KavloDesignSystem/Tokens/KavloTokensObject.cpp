@@ -102,6 +102,16 @@ double KavloTokensObject::lineHeight(const QString &style) const
     return kavlo::lineHeight(styleOrBody(style));
 }
 
+double KavloTokensObject::naturalLineHeight(const QString &style) const
+{
+    return kavlo::naturalLineHeight(styleOrBody(style));
+}
+
+double KavloTokensObject::lineSpacing(const QString &style) const
+{
+    return kavlo::lineSpacing(styleOrBody(style));
+}
+
 double KavloTokensObject::tracking(const QString &style) const
 {
     return kavlo::tracking(styleOrBody(style));

@@ -39,6 +39,10 @@ public:
     //! unknown name is logged and answers as `body`.
     Q_INVOKABLE QFont font(const QString &style) const;
     Q_INVOKABLE double lineHeight(const QString &style) const;
+    //! One line of the style's font as text sets it: the height of a single-line text.
+    Q_INVOKABLE double naturalLineHeight(const QString &style) const;
+    //! The extra space between the lines of a multi-line text: the line height less the font's size.
+    Q_INVOKABLE double lineSpacing(const QString &style) const;
     Q_INVOKABLE double tracking(const QString &style) const;
     //! The system font at a point size and weight ("regular", "medium", "semibold", "bold"): symbols
     //! and the few texts that name a size instead of a style.

@@ -2,6 +2,10 @@
 
 #include "KavloDesignSystem/KavloFonts.h"
 
+#include <QFontMetricsF>
+
+#include <cmath>
+
 namespace kavlo {
 
 QFont::Weight toQFontWeight(KavloFontWeight weight)
@@ -112,6 +116,11 @@ QFont kavloFont(KavloTextStyle style)
     QFont result = row(style).font.font();
     result.setLetterSpacing(QFont::AbsoluteSpacing, row(style).tracking);
     return result;
+}
+
+double naturalLineHeight(KavloTextStyle style)
+{
+    return std::ceil(QFontMetricsF(kavloFont(style)).height());
 }
 
 } // namespace kavlo

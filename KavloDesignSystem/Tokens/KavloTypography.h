@@ -109,5 +109,9 @@ inline constexpr std::array<KavloTextStyle, 12> kavloTextStyleAllCases {
 [[nodiscard]] double lineSpacing(KavloTextStyle style);
 //! The style as a font ready to draw: Inter at the style's size and weight, letter spacing applied.
 [[nodiscard]] QFont kavloFont(KavloTextStyle style);
+//! The height of one line of the style's font as text is set (its ascent and descent, rounded up to
+//! a whole point as a text line is): what a single line of the style stands high. The fonts must be
+//! loaded (KavloFonts::ensureLoaded).
+[[nodiscard]] double naturalLineHeight(KavloTextStyle style);
 
 } // namespace kavlo

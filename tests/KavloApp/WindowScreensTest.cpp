@@ -3,6 +3,7 @@
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "tests/KavloApp/Support/RealWindow.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/TextExtent.h"
 
 #include <QTest>
 
@@ -72,7 +73,7 @@ QStringList headerFaults(QQuickItem *header)
         faults.append(QStringLiteral("the title runs into the actions"));
     if (title->property("truncated").toBool())
         faults.append(QStringLiteral("the title is cut"));
-    if (title->property("contentHeight").toReal() > title->height() + 0.5 || !bar.contains(titleArea))
+    if (laidOutTextHeight(title) > title->height() + 0.5 || !bar.contains(titleArea))
         faults.append(QStringLiteral("the title's lines run outside its place"));
     return faults;
 }
@@ -428,6 +429,13 @@ private:
         QVERIFY(w.key(Qt::Key_1, Qt::ControlModifier));
         QVERIFY(shown(QStringLiteral("dashboardScreen")));
         QVERIFY(w.waitForFrame());
+
+        // The compact sidebar, as the setting turns it on.
+        model.setCompactSidebarEnabled(true);
+        QVERIFY(waitUntil([&] { return w.item(QStringLiteral("sidebar"))->width() == 220; }));
+        shoot(QStringLiteral("dashboard-compact-sidebar"));
+        model.setCompactSidebarEnabled(false);
+        QVERIFY(waitUntil([&] { return w.item(QStringLiteral("sidebar"))->width() == 248; }));
     }
 };
 

@@ -165,7 +165,7 @@ Item {
                 width: 300
                 height: 330
                 KavloText { text: "Inspector"; textStyle: "headline" }
-                KavloText { width: 260; text: "Assignee, due date, attachments and the activity log live here."; textStyle: "callout"; color: KavloTheme.textSecondary; wrapMode: Text.Wrap; lineHeightMode: Text.ProportionalHeight; lineHeight: 1 }
+                KavloText { width: 260; text: "Assignee, due date, attachments and the activity log live here."; textStyle: "callout"; color: KavloTheme.textSecondary; wrapMode: Text.Wrap; lineSpacing: 0 }
                 KavloButton { label: "Edit"; variant: "primary"; size: "small"; icon: "pencil" }
             }
             Column {

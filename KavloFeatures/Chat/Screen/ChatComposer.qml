@@ -82,8 +82,7 @@ FocusScope {
                 textStyle: "caption1"
                 color: KavloTheme.textSecondary
                 wrapMode: Text.Wrap
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1
+                lineSpacing: 0
             }
 
             Flickable {
@@ -279,8 +278,7 @@ FocusScope {
                         text: composer.placeholder
                         color: KavloTheme.textTertiary
                         wrapMode: Text.Wrap
-                        lineHeightMode: Text.ProportionalHeight
-                        lineHeight: 1
+                        lineSpacing: 0
                         verticalAlignment: Text.AlignTop
                         maximumLineCount: 4
                         elide: Text.ElideRight

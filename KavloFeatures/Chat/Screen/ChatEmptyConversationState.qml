@@ -36,8 +36,7 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            lineHeightMode: Text.ProportionalHeight
-            lineHeight: 1
+            lineSpacing: 0
             text: "Start the conversation in " + state.placeName + "."
             textStyle: "callout"
             color: KavloTheme.textSecondary

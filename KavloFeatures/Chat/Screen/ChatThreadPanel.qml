@@ -212,7 +212,8 @@ Item {
                     anchors.right: retryOlder.left
                     // A spacer that may shrink to nothing, with the line's spacing of 8 on either side.
                     anchors.rightMargin: 8 + 8
-                    anchors.verticalCenter: parent.verticalCenter
+                    // On the first text baseline of the line: the Retry label's.
+                    anchors.baseline: retryOlder.baseline
                     text: panel.loadError
                     textStyle: "caption1"
                     color: KavloTheme.error

@@ -185,7 +185,8 @@ Item {
                     anchors.right: retryOlder.left
                     // A spacer that may shrink to nothing, with the line's spacing of 8 on either side.
                     anchors.rightMargin: 8 + 8
-                    anchors.verticalCenter: parent.verticalCenter
+                    // On the first text baseline of the line: the Retry label's.
+                    anchors.baseline: retryOlder.baseline
                     text: timeline.loadError
                     textStyle: "caption1"
                     color: KavloTheme.error
@@ -224,6 +225,8 @@ Item {
                 width: parent.width
                 topPadding: 4
                 bottomPadding: 4
+                // One line: the padding alone below it.
+                lineSpacing: 0
                 horizontalAlignment: Text.AlignHCenter
                 text: entry.dayText
                 textStyle: "caption1"

@@ -38,8 +38,7 @@ Item {
                 textStyle: "callout"
                 color: KavloTheme.textSecondary
                 wrapMode: Text.Wrap
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1
+                lineSpacing: 0
             }
         }
         Item {

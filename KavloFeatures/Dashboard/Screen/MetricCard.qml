@@ -40,8 +40,7 @@ Item {
             width: parent.width
             text: card.value
             font: KavloTokens.systemFont(26, "bold")
-            lineHeightMode: Text.ProportionalHeight
-            lineHeight: 1
+            lineSpacing: 0
         }
         KavloText {
             // Read in the tile's name.

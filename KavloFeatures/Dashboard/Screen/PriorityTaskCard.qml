@@ -58,8 +58,7 @@ Item {
                     text: card.task.title || ""
                     font: KavloTokens.systemFont(30, "bold")
                     wrapMode: Text.Wrap
-                    lineHeightMode: Text.ProportionalHeight
-                    lineHeight: 1
+                    lineSpacing: 0
                 }
             }
             KavloGlassPill {
@@ -88,8 +87,7 @@ Item {
             textStyle: "callout"
             color: KavloTheme.textSecondary
             wrapMode: Text.Wrap
-            lineHeightMode: Text.ProportionalHeight
-            lineHeight: 1
+            lineSpacing: 0
         }
 
         // The same look for every priority and status; the assignee's pill stands also for an empty
@@ -134,7 +132,7 @@ Item {
                     KavloIcon {
                         objectName: "subtaskIcon"
                         anchors.top: parent.top
-                        height: subtaskTitle.lineHeight
+                        height: KavloTokens.naturalLineHeight("caption1")
                         symbol: subtask.modelData.isDone ? "checkmark.circle.fill" : "circle"
                         pointSize: 11
                         color: subtask.foreground

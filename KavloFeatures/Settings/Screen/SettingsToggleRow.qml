@@ -48,7 +48,12 @@ Item {
         enabled: !row.isDisabled
         Accessible.name: row.title
         // A capsule with a round knob: the accent when on, a quiet fill when off, faded when it
-        // cannot be used.
+        // cannot be used. Turning it slides the knob and passes the fill over with the fast
+        // animation.
+        property real onAmount: checked ? 1 : 0
+        Behavior on onAmount {
+            KavloFastAnimation {}
+        }
         indicator: Rectangle {
             implicitWidth: 40
             implicitHeight: 24
@@ -56,7 +61,8 @@ Item {
             y: 0
             radius: height / 2
             opacity: toggle.enabled ? 1 : 0.45
-            color: toggle.checked ? KavloTheme.accent : KavloTheme.withOpacity(KavloTheme.textTertiary, 0.35)
+            color: KavloTheme.mix(KavloTheme.withOpacity(KavloTheme.textTertiary, 0.35), KavloTheme.accent,
+                                  toggle.onAmount)
             border.width: 0.75
             border.color: KavloTheme.border("content")
             Rectangle {
@@ -64,13 +70,10 @@ Item {
                 height: 20
                 radius: 10
                 y: 2
-                x: toggle.checked ? parent.width - width - 2 : 2
+                x: 2 + (parent.width - width - 4) * toggle.onAmount
                 color: "white"
                 border.width: 0.5
                 border.color: KavloTheme.withOpacity(KavloTheme.textTertiary, 0.4)
-                Behavior on x {
-                    NumberAnimation { duration: KavloTokens.fastDuration }
-                }
             }
             KavloFocusRing {
                 target: toggle

@@ -16,6 +16,11 @@ AppPhaseCard {
     title: view.title
     detail: view.detail
 
+    //! While a mode chosen on the mode control takes effect: what the mode shows or hides then
+    //! comes and goes with the fast animation (the control writes inside it). Any other change
+    //! lands at once.
+    property bool modeChangeAnimates: false
+
     Column {
         id: form
         objectName: "authenticationForm"
@@ -31,7 +36,12 @@ AppPhaseCard {
             selection: gate.shell.authenticationMode
             minSegmentWidth: 108
             label: function (option) { return option === "signUp" ? "Sign Up" : "Sign In"; }
-            onActivated: (option) => gate.shell.chooseAuthenticationMode(option)
+            onActivated: (option) => {
+                gate.modeChangeAnimates = true;
+                gate.shell.chooseAuthenticationMode(option);
+                // The linter of Qt 6.4 types Qt.callLater as a plain value, not a method.
+                Qt.callLater(() => gate.modeChangeAnimates = false); // qmllint disable type
+            }
         }
         KavloTextField {
             objectName: "emailField"
@@ -51,16 +61,21 @@ AppPhaseCard {
             text: gate.shell.authPassword
             onTextChanged: if (text !== gate.shell.authPassword) gate.shell.authPassword = text
         }
-        KavloTextField {
-            objectName: "passwordConfirmationField"
-            visible: gate.view.showsPasswordConfirmation
+        KavloReveal {
             width: parent.width
-            placeholder: "Confirm password"
-            icon: "checkmark.shield"
-            isSecure: true
-            helperText: "Re-enter the same password before creating the account."
-            text: gate.shell.authPasswordConfirmation
-            onTextChanged: if (text !== gate.shell.authPasswordConfirmation) gate.shell.authPasswordConfirmation = text
+            shown: gate.view.showsPasswordConfirmation
+            animates: gate.modeChangeAnimates
+            spacing: form.spacing
+            KavloTextField {
+                objectName: "passwordConfirmationField"
+                width: parent.width
+                placeholder: "Confirm password"
+                icon: "checkmark.shield"
+                isSecure: true
+                helperText: "Re-enter the same password before creating the account."
+                text: gate.shell.authPasswordConfirmation
+                onTextChanged: if (text !== gate.shell.authPasswordConfirmation) gate.shell.authPasswordConfirmation = text
+            }
         }
         KavloTextField {
             objectName: "confirmationLinkField"
@@ -72,27 +87,35 @@ AppPhaseCard {
             text: gate.shell.authConfirmationLink
             onTextChanged: if (text !== gate.shell.authConfirmationLink) gate.shell.authConfirmationLink = text
         }
-        KavloText {
-            objectName: "authenticationNotice"
-            visible: gate.view.showsNotice
+        KavloReveal {
             width: parent.width
-            text: gate.view.notice
-            textStyle: "caption1"
-            color: KavloTheme.success
-            wrapMode: Text.Wrap
-            lineHeightMode: Text.ProportionalHeight
-            lineHeight: 1
+            shown: gate.view.showsNotice
+            animates: gate.modeChangeAnimates
+            spacing: form.spacing
+            KavloText {
+                objectName: "authenticationNotice"
+                width: parent.width
+                text: gate.view.notice
+                textStyle: "caption1"
+                color: KavloTheme.success
+                wrapMode: Text.Wrap
+                lineSpacing: 0
+            }
         }
-        KavloText {
-            objectName: "authenticationError"
-            visible: gate.view.showsError
+        KavloReveal {
             width: parent.width
-            text: gate.view.error
-            textStyle: "caption1"
-            color: KavloTheme.error
-            wrapMode: Text.Wrap
-            lineHeightMode: Text.ProportionalHeight
-            lineHeight: 1
+            shown: gate.view.showsError
+            animates: gate.modeChangeAnimates
+            spacing: form.spacing
+            KavloText {
+                objectName: "authenticationError"
+                width: parent.width
+                text: gate.view.error
+                textStyle: "caption1"
+                color: KavloTheme.error
+                wrapMode: Text.Wrap
+                lineSpacing: 0
+            }
         }
 
         // The button set: one row when it fits the width offered, else two stacked rows. The choice
@@ -198,8 +221,7 @@ AppPhaseCard {
             textStyle: "callout"
             color: KavloTheme.textSecondary
             wrapMode: Text.Wrap
-            lineHeightMode: Text.ProportionalHeight
-            lineHeight: 1
+            lineSpacing: 0
         }
         Row {
             spacing: 8

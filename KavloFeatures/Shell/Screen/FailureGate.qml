@@ -22,8 +22,7 @@ AppPhaseCard {
         textStyle: "callout"
         color: KavloTheme.textSecondary
         wrapMode: Text.Wrap
-        lineHeightMode: Text.ProportionalHeight
-        lineHeight: 1
+        lineSpacing: 0
     }
     Row {
         spacing: 8

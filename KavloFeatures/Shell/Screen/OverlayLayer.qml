@@ -48,7 +48,14 @@ Item {
             context: overlayLayer.shell.tasksContext
         }
     }
-    OverlayPanel {
+    // The task editor and project management sheets stand in one frame: 480 to 640 wide, taking
+    // the width the window offers (at least 1180 wide, it offers 640).
+    component EditorSheetOverlay: OverlayPanel {
+        panelMinimumWidth: 480
+        panelMaximumWidth: 640
+    }
+
+    EditorSheetOverlay {
         id: taskEditorOverlay
         objectName: "taskEditorOverlay"
         shown: overlayLayer.isTaskEditorPresented && !!overlayLayer.taskScreen
@@ -59,15 +66,13 @@ Item {
         onEscapePressed: overlayLayer.taskScreen.cancelTaskEditor()
     }
 
-    OverlayPanel {
+    EditorSheetOverlay {
         id: projectManagementOverlay
         objectName: "projectManagementOverlay"
         shown: overlayLayer.overlay.isProjectManagementPresented
         contentTop: overlayLayer.contentTop
         panelSource: "qrc:/qt/qml/Kavlo/Sheets/ProjectManagementSheet.qml"
         panelProperties: ({
-            // Clamped between 480 and 640 points: the window is always wide enough for 640.
-            implicitWidth: 640,
             context: Qt.binding(() => overlayLayer.shell.tasksContext),
             workspaceName: Qt.binding(() => overlayLayer.overlay.selectedWorkspaceName)
         })

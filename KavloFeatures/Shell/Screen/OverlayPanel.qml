@@ -3,6 +3,8 @@ import Kavlo.DesignSystem
 
 // One in-window overlay: the scrim over the whole window (the toolbar too), whose single tap
 // dismisses, and the panel loaded anew each time the overlay is shown, so its own state starts over.
+// It fades in as it is shown and out as it is hidden (the fast animation); while it fades out it
+// takes no input and holds no keys.
 // Taps on the panel stay with the panel. While it is the frontmost layer the overlay owns the keys:
 // the focus moves to the panel's first field when it opens (and back where it was when it closes),
 // the page and the overlays beneath take no shortcut, and Escape reaches `escapePressed()` whatever
@@ -24,6 +26,11 @@ Loader {
     property var panelProperties: ({})
     //! Whether the overlay is on screen; the caller binds its model value here.
     property bool shown: false
+    //! The panel's flexible frame: when `panelMaximumWidth` is set, the panel takes the width the
+    //! window offers it (all of it but the 20-point insets), within these limits; otherwise it is
+    //! as wide as it asks to be (its implicit width), at most the width offered.
+    property real panelMinimumWidth: 0
+    property real panelMaximumWidth: 0
     //! The panel on screen, or null.
     // The layer is this file's own component, which the linter of Qt 6.4 types as a plain object.
     readonly property Item panelItem: item ? item.panel : null // qmllint disable type
@@ -33,24 +40,46 @@ Loader {
     signal escapePressed()
 
     // The focus goes back where it was before the overlay opened: KavloModal returns it as the
-    // layer closes.
-    active: overlay.shown
+    // layer closes. A hidden overlay stays loaded until it has faded out.
+    //! Whether the loaded layer was closed (it fades out, and is unloaded once it has).
+    property bool layerClosed: false
+    //! Whether no layer is on screen: none loaded, or the closed one has faded out.
+    property bool layerGone: true
+    active: overlay.shown || !overlay.layerGone
     anchors.fill: parent
+    // Shown again while it fades out: a new panel, as for every showing.
+    onShownChanged: {
+        if (overlay.shown && overlay.layerClosed && !overlay.layerGone) {
+            overlay.active = false;
+            overlay.active = Qt.binding(() => overlay.shown || !overlay.layerGone);
+        }
+    }
 
     sourceComponent: Item {
         id: panelLayer
         readonly property alias panel: panelLoader.item
+        //! Set once the overlay's flag turns false: the layer fades out and is unloaded.
+        property bool closed: false
+        readonly property bool shown: overlay.shown
+        onShownChanged: {
+            if (!shown) {
+                closed = true;
+                overlay.layerClosed = true;
+            }
+        }
 
         // The overlay is a layer of its own: what lies beneath is not frontmost while it is open.
-        KavloModal.layer: true
+        KavloModal.layer: !closed
+        enabled: !closed
         opacity: 0
-        Component.onCompleted: opacity = 1
+        Component.onCompleted: {
+            overlay.layerClosed = false;
+            overlay.layerGone = false;
+            opacity = Qt.binding(() => panelLayer.closed ? 0 : 1);
+        }
+        onOpacityChanged: if (closed && opacity <= 0) overlay.layerGone = true
         Behavior on opacity {
-            NumberAnimation {
-                duration: KavloTokens.fastDuration
-                easing.type: Easing.BezierSpline
-                easing.bezierCurve: KavloTokens.fastBezier
-            }
+            KavloFastAnimation {}
         }
 
         // A mouse area rather than a tap handler: the scrim takes the click for itself, so nothing
@@ -75,7 +104,11 @@ Loader {
                                                                              : overlay.contentTop + 20
             readonly property real availableHeight: panelLayer.height - availableTop - 20
             readonly property Item loadedPanel: panelLoader.item as Item
-            width: loadedPanel ? Math.min(loadedPanel.implicitWidth, panelLayer.width - 40) : 0
+            readonly property real offeredWidth: Math.max(0, panelLayer.width - 40)
+            width: !loadedPanel ? 0
+                : overlay.panelMaximumWidth > 0
+                    ? Math.max(overlay.panelMinimumWidth, Math.min(overlay.panelMaximumWidth, offeredWidth))
+                    : Math.min(loadedPanel.implicitWidth, offeredWidth)
             readonly property real centredHeight: Math.max(availableHeight,
                 Math.min(overlay.minimumPanelHeight, panelLayer.height))
             height: loadedPanel

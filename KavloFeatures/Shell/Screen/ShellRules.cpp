@@ -29,9 +29,19 @@ QVariantMap ShellRules::regularDensity() const
     return SidebarDensity::regular().toVariantMap();
 }
 
+QVariantMap ShellRules::densityBetween(double compactAmount) const
+{
+    return SidebarDensity::variantMapBetween(SidebarDensity::regular(), SidebarDensity::compact(), compactAmount);
+}
+
 QVariantMap ShellRules::rowLook(bool isSelected, bool isHovered) const
 {
     return SidebarRowPresentation::look(isSelected, isHovered).toVariantMap();
+}
+
+QVariantMap ShellRules::rowBlend(double selectedAmount, double hoveredAmount) const
+{
+    return SidebarRowPresentation::blend(selectedAmount, hoveredAmount).toVariantMap();
 }
 
 QVariantMap ShellRules::rowHighlight(double intensity, bool isDark) const

@@ -19,7 +19,12 @@ public:
 
     //! The regular set, used wherever no sidebar chose a density.
     Q_INVOKABLE QVariantMap regularDensity() const;
+    //! The density `compactAmount` (0 to 1) of the way from the regular set to the compact one, as
+    //! turning the compact setting on or off animates it.
+    Q_INVOKABLE QVariantMap densityBetween(double compactAmount) const;
     Q_INVOKABLE QVariantMap rowLook(bool isSelected, bool isHovered) const;
+    //! SidebarRowBlend: a row part way through a change of selection or hover.
+    Q_INVOKABLE QVariantMap rowBlend(double selectedAmount, double hoveredAmount) const;
     Q_INVOKABLE QVariantMap rowHighlight(double intensity, bool isDark) const;
     //! `badge` below 0 means no badge; an empty `subtitle` takes no part.
     Q_INVOKABLE QString rowAccessibilityValue(const QString &subtitle, double badge, bool isSelected) const;

@@ -1,5 +1,7 @@
 #include "KavloFeatures/Shell/Screen/SidebarDensity.h"
 
+#include <algorithm>
+
 namespace kavlo {
 
 SidebarDensity SidebarDensity::compact()
@@ -44,7 +46,28 @@ QVariantMap SidebarDensity::toVariantMap() const
         { QStringLiteral("avatarSize"), avatarSize },
         { QStringLiteral("avatarIconSize"), avatarIconSize },
         { QStringLiteral("rowFrameMinHeight"), rowFrameMinHeight() },
+        { QStringLiteral("rowSubtitleAmount"), showsRowSubtitles ? 1.0 : 0.0 },
     };
+}
+
+QVariantMap SidebarDensity::variantMapBetween(const SidebarDensity &from, const SidebarDensity &to, double amount)
+{
+    const double t = std::clamp(amount, 0.0, 1.0);
+    if (t <= 0)
+        return from.toVariantMap();
+    if (t >= 1)
+        return to.toVariantMap();
+    const QVariantMap start = from.toVariantMap();
+    const QVariantMap end = to.toVariantMap();
+    QVariantMap values;
+    for (auto it = start.cbegin(); it != start.cend(); ++it) {
+        const double a = it.value().toDouble();
+        const double b = end.value(it.key()).toDouble();
+        values.insert(it.key(), a + (b - a) * t);
+    }
+    values.insert(
+        QStringLiteral("showsRowSubtitles"), values.value(QStringLiteral("rowSubtitleAmount")).toDouble() > 0);
+    return values;
 }
 
 } // namespace kavlo

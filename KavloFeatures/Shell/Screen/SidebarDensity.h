@@ -34,8 +34,14 @@ struct SidebarDensity {
     //! A row's minimum height including its vertical padding (50 regular, 40 compact).
     [[nodiscard]] double rowFrameMinHeight() const { return rowMinHeight + 2 * rowVerticalPadding; }
 
-    //! The values by field name, for the QML views.
+    //! The values by field name, for the QML views, with `rowFrameMinHeight` and
+    //! `rowSubtitleAmount` (1 where rows show subtitles, else 0).
     [[nodiscard]] QVariantMap toVariantMap() const;
+    //! The values `amount` (0 to 1) of the way from `from` to `to`, as a change of density animates:
+    //! every length between the two, and `rowSubtitleAmount` between them too, so subtitles fade and
+    //! give up their room as they go (`showsRowSubtitles` holds while any of them shows).
+    [[nodiscard]] static QVariantMap variantMapBetween(
+        const SidebarDensity &from, const SidebarDensity &to, double amount);
 
     friend bool operator==(const SidebarDensity &, const SidebarDensity &) = default;
 };

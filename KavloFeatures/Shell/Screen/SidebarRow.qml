@@ -3,8 +3,10 @@ import Kavlo.DesignSystem
 import Kavlo.Shell
 
 // A selectable navigation row: symbol, title, optional subtitle and badge. Its look in each hover and
-// selection state, and its accessibility texts, come from the row presenter; hover and selection
-// changes animate over the design's fast duration. The background stays 4 points inside the row.
+// selection state, and its accessibility texts, come from the row presenter; every change the hover
+// or the selection causes animates with the design's fast animation. The background stays 4 points
+// inside the row; the row's rounded shape (radius 16, the padding included) is its hit area, for
+// clicks and for hover.
 // The keys work it as the pointer does: it takes the focus (while `isTabStop`, from Tab), shows the
 // focus ring, and Space or Return activate it.
 Item {
@@ -31,9 +33,27 @@ Item {
     }
 
     readonly property bool isHovered: hover.hovered
-    readonly property var look: ShellRules.rowLook(isSelected, isHovered)
-    readonly property var highlight: ShellRules.rowHighlight(look.highlightIntensity, KavloTheme.isDark)
-    readonly property bool showsSubtitle: density.showsRowSubtitles && hasSubtitle
+    // How far the row has gone towards selected and towards hovered: everything either change causes
+    // follows these two numbers as they ease over the fast animation.
+    property real selectedAmount: isSelected ? 1 : 0
+    Behavior on selectedAmount {
+        KavloFastAnimation {}
+    }
+    property real hoveredAmount: isHovered ? 1 : 0
+    Behavior on hoveredAmount {
+        KavloFastAnimation {}
+    }
+    // The four states' looks, and the row between them.
+    readonly property var restLook: ShellRules.rowLook(false, false)
+    readonly property var hoveredLook: ShellRules.rowLook(false, true)
+    readonly property var selectedLook: ShellRules.rowLook(true, false)
+    readonly property var selectedHoveredLook: ShellRules.rowLook(true, true)
+    readonly property var blend: ShellRules.rowBlend(selectedAmount, hoveredAmount)
+    readonly property var highlight: ShellRules.rowHighlight(blend.highlightIntensity, KavloTheme.isDark)
+    // How much of the subtitle shows: all of it in the regular density, none in the compact one, and
+    // between while a change of density animates, its room opening or closing as it fades.
+    readonly property real subtitleAmount: hasSubtitle ? density.rowSubtitleAmount : 0
+    readonly property bool showsSubtitle: subtitleAmount > 0
     readonly property string accessibilityValue: ShellRules.rowAccessibilityValue(
         row.hasSubtitle ? row.subtitle : "", row.badge, row.isSelected)
     readonly property string accessibilityHint: ShellRules.rowAccessibilityHint(row.title, row.isSelected)
@@ -43,9 +63,24 @@ Item {
             return platformPalette.highlight;
         return KavloTheme[name];
     }
+    //! The colour the looks give under `key` ("iconColor", "badgeForeground"), mixed by how far the
+    //! row is selected and hovered.
+    function stateColor(key) {
+        KavloTheme.isDark;
+        const unselected = KavloTheme.mix(row.namedColor(row.restLook[key]), row.namedColor(row.hoveredLook[key]),
+                                          row.hoveredAmount);
+        const selected = KavloTheme.mix(row.namedColor(row.selectedLook[key]),
+                                        row.namedColor(row.selectedHoveredLook[key]), row.hoveredAmount);
+        return KavloTheme.mix(unselected, selected, row.selectedAmount);
+    }
 
     implicitHeight: Math.max(density.rowFrameMinHeight, texts.implicitHeight + 2 * density.rowVerticalPadding)
     opacity: isEnabled ? 1 : 0.55
+    containmentMask: KavloRoundedHitShape {
+        width: row.width
+        height: row.height
+        radius: 16
+    }
     // Kept while it has the focus: Qt Quick refuses to take the focused item out of the tab chain.
     activeFocusOnTab: (isTabStop && isEnabled) || activeFocus
 
@@ -68,6 +103,17 @@ Item {
     Keys.onReturnPressed: row.activate()
     Keys.onEnterPressed: row.activate()
 
+    // One background state's shadow, at its share of the background.
+    component StateShadow: KavloShadow {
+        property var look: ({})
+        anchors.fill: parent
+        visible: opacity > 0
+        cornerRadius: 16
+        color: Qt.rgba(0, 0, 0, KavloTheme.isDark ? look.shadowOpacityDark : look.shadowOpacityLight)
+        blurRadius: look.shadowRadius
+        offsetY: look.shadowY
+    }
+
     SystemPalette {
         id: platformPalette
         colorGroup: SystemPalette.Active
@@ -79,32 +125,33 @@ Item {
         x: 4
         width: row.width - 8
         height: row.height
-        opacity: row.look.backgroundRole !== "" ? 1 : 0
+        opacity: row.blend.backgroundOpacity
         visible: opacity > 0
-        Behavior on opacity {
-            NumberAnimation {
-                duration: KavloTokens.fastDuration
-                easing.type: Easing.BezierSpline
-                easing.bezierCurve: KavloTokens.fastBezier
-            }
-        }
 
         // Most rows show no background (only the selected or hovered one does), so its shapes exist
-        // only while it shows, fading in included.
+        // only while it shows, fading in included. Each state's shadow shows in its share.
         Loader {
             anchors.fill: parent
             active: rowBackground.visible
             sourceComponent: Item {
-                KavloShadow {
-                    anchors.fill: parent
-                    cornerRadius: 16
-                    color: Qt.rgba(0, 0, 0, KavloTheme.isDark ? row.look.shadowOpacityDark : row.look.shadowOpacityLight)
-                    blurRadius: row.look.shadowRadius
-                    offsetY: row.look.shadowY
+                StateShadow {
+                    look: row.hoveredLook
+                    opacity: row.blend.hoveredShadow
+                }
+                StateShadow {
+                    look: row.selectedLook
+                    opacity: row.blend.selectedShadow
+                }
+                StateShadow {
+                    look: row.selectedHoveredLook
+                    opacity: row.blend.selectedHoveredShadow
                 }
                 KavloGlassSurface {
+                    objectName: "rowGlass"
                     anchors.fill: parent
-                    role: row.look.backgroundRole !== "" ? row.look.backgroundRole : "chrome"
+                    role: "chrome"
+                    toRole: "selection"
+                    toAmount: row.blend.backgroundSelection
                     cornerRadius: 16
                 }
                 KavloHighlightStrokes {
@@ -136,12 +183,7 @@ Item {
             symbol: row.symbol
             pointSize: row.density.rowIconSize
             font.weight: Font.DemiBold
-            color: row.namedColor(row.look.iconColor)
-            Behavior on color {
-                ColorAnimation {
-                    duration: KavloTokens.fastDuration
-                }
-            }
+            color: row.stateColor("iconColor")
         }
         Column {
             id: texts
@@ -150,7 +192,7 @@ Item {
             // side of it.
             width: Math.max(0, content.width - row.density.rowIconWidth - content.spacing
                 - (badgeView.visible ? badgeView.width + 2 * content.spacing : 0))
-            spacing: row.showsSubtitle ? 2 : 0
+            spacing: 2 * row.subtitleAmount
 
             KavloText {
                 // Read in the row's name and description.
@@ -167,6 +209,9 @@ Item {
                 readByHolder: true
                 objectName: "rowSubtitle"
                 visible: row.showsSubtitle
+                opacity: row.subtitleAmount
+                height: implicitHeight * row.subtitleAmount
+                verticalAlignment: Text.AlignTop
                 width: parent.width
                 text: row.subtitle
                 textStyle: "caption1"
@@ -192,13 +237,16 @@ Item {
 
             KavloGlassSurface {
                 anchors.fill: parent
-                role: row.look.badgeRole
-                cornerRadius: row.look.badgeRadius
+                role: "elevated"
+                toRole: "pill"
+                toAmount: row.blend.badgePill
+                cornerRadius: row.blend.badgeRadius
             }
             Rectangle {
                 anchors.fill: parent
-                visible: row.look.badgeOutline
-                radius: row.look.badgeRadius
+                opacity: row.blend.badgeOutlineOpacity
+                visible: opacity > 0
+                radius: row.blend.badgeRadius
                 color: "transparent"
                 border.width: 1
                 border.color: KavloTheme.withOpacity(KavloTheme.border("selection"), 0.72)
@@ -211,7 +259,7 @@ Item {
                 anchors.centerIn: parent
                 text: row.badge >= 0 ? String(row.badge) : ""
                 textStyle: "caption1"
-                color: row.namedColor(row.look.badgeForeground)
+                color: row.stateColor("badgeForeground")
             }
         }
     }

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace kavlo {
 
 QVariantMap SidebarRowLook::toVariantMap() const
@@ -31,6 +33,21 @@ QVariantMap SidebarRowHighlight::toVariantMap() const
     };
 }
 
+QVariantMap SidebarRowBlend::toVariantMap() const
+{
+    return {
+        { QStringLiteral("backgroundOpacity"), backgroundOpacity },
+        { QStringLiteral("backgroundSelection"), backgroundSelection },
+        { QStringLiteral("highlightIntensity"), highlightIntensity },
+        { QStringLiteral("hoveredShadow"), hoveredShadow },
+        { QStringLiteral("selectedShadow"), selectedShadow },
+        { QStringLiteral("selectedHoveredShadow"), selectedHoveredShadow },
+        { QStringLiteral("badgePill"), badgePill },
+        { QStringLiteral("badgeRadius"), badgeRadius },
+        { QStringLiteral("badgeOutlineOpacity"), badgeOutlineOpacity },
+    };
+}
+
 namespace SidebarRowPresentation {
 
 SidebarRowLook look(bool isSelected, bool isHovered)
@@ -48,6 +65,41 @@ SidebarRowLook look(bool isSelected, bool isHovered)
         return { primary, primary, QStringLiteral("pill"), 12, false, QStringLiteral("chrome"), 0.72, 0.03, 0.09, 4,
             2 };
     return { secondary, secondary, QStringLiteral("elevated"), 12, false, QString(), 0, 0, 0, 0, 0 };
+}
+
+SidebarRowBlend blend(double selectedAmount, double hoveredAmount)
+{
+    const double s = std::clamp(selectedAmount, 0.0, 1.0);
+    const double h = std::clamp(hoveredAmount, 0.0, 1.0);
+    // How much the row is in each state.
+    const double neither = (1 - s) * (1 - h);
+    const double hovered = (1 - s) * h;
+    const double selected = s * (1 - h);
+    const double both = s * h;
+    const SidebarRowLook rest = look(false, false);
+    const SidebarRowLook hoverLook = look(false, true);
+    const SidebarRowLook selectedLook = look(true, false);
+    const SidebarRowLook bothLook = look(true, true);
+
+    SidebarRowBlend result;
+    result.backgroundOpacity = 1 - neither;
+    // The background's values are those of the states that have one, in their shares; while it
+    // only fades in or out it keeps the look of the state it comes from or goes to.
+    const double shown = result.backgroundOpacity;
+    const double hoveredShare = shown > 0 ? hovered / shown : 1;
+    const double selectedShare = shown > 0 ? selected / shown : 0;
+    const double bothShare = shown > 0 ? both / shown : 0;
+    result.backgroundSelection = selectedShare + bothShare;
+    result.highlightIntensity = hoveredShare * hoverLook.highlightIntensity
+        + selectedShare * selectedLook.highlightIntensity + bothShare * bothLook.highlightIntensity;
+    result.hoveredShadow = hoveredShare;
+    result.selectedShadow = selectedShare;
+    result.selectedHoveredShadow = bothShare;
+    result.badgePill = 1 - neither;
+    result.badgeRadius = neither * rest.badgeRadius + hovered * hoverLook.badgeRadius
+        + selected * selectedLook.badgeRadius + both * bothLook.badgeRadius;
+    result.badgeOutlineOpacity = both;
+    return result;
 }
 
 SidebarRowHighlight highlight(double k, bool isDark)

@@ -28,6 +28,29 @@ struct SidebarRowLook {
     friend bool operator==(const SidebarRowLook &, const SidebarRowLook &) = default;
 };
 
+//! A row part way through a change of its selection or hover: `selectedAmount` and `hoveredAmount`
+//! run from 0 to 1 as the row becomes selected or hovered, and the row is that much in each of the
+//! four states (bilinearly), so at the ends it is exactly one state's look. Colours mix the same way
+//! (the four looks' colours, by the two amounts); this holds the rest.
+struct SidebarRowBlend {
+    //! The background's opacity: 0 only while neither selected nor hovered.
+    double backgroundOpacity = 0;
+    //! How far the background's glass has gone from `chrome` (hovered) to `selection`.
+    double backgroundSelection = 0;
+    double highlightIntensity = 0;
+    //! How much of each background state's shadow shows (hovered only, selected, selected and
+    //! hovered), together 1 while the background shows.
+    double hoveredShadow = 0;
+    double selectedShadow = 0;
+    double selectedHoveredShadow = 0;
+    //! How far the badge's glass has gone from `elevated` to `pill`.
+    double badgePill = 0;
+    double badgeRadius = 12;
+    double badgeOutlineOpacity = 0;
+
+    [[nodiscard]] QVariantMap toVariantMap() const;
+};
+
 //! The opacity factors of a row's two highlight strokes at intensity `k`.
 struct SidebarRowHighlight {
     double edgePrimary = 0; //!< times the theme's glassHighlightPrimary opacity
@@ -41,6 +64,7 @@ struct SidebarRowHighlight {
 namespace SidebarRowPresentation {
 
 [[nodiscard]] SidebarRowLook look(bool isSelected, bool isHovered);
+[[nodiscard]] SidebarRowBlend blend(double selectedAmount, double hoveredAmount);
 [[nodiscard]] SidebarRowHighlight highlight(double intensity, bool isDark);
 
 //! Subtitle, "<n> unread" for a positive badge, and "Selected", joined with ", ".

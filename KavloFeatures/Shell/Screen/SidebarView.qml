@@ -16,9 +16,23 @@ Item {
     required property ShellModel shell
     property real topInset: 0
 
-    readonly property var density: shell.density
+    //! How far the sidebar has gone from the regular density to the compact one: turning the setting
+    //! on or off eases this one number over the fast animation, and every size, spacing and
+    //! visibility inside the sidebar (and its width, which the shell applies) follows it.
+    property real compactAmount: shell.compactSidebarEnabled ? 1 : 0
+    Behavior on compactAmount {
+        KavloFastAnimation {}
+    }
+    readonly property var density: ShellRules.densityBetween(compactAmount)
     readonly property var values: shell.sidebar
     readonly property bool regular: !shell.compactSidebarEnabled
+    //! How much of what only the regular density shows (the taglines, the role title) shows.
+    readonly property real regularAmount: 1 - compactAmount
+    //! A size of the regular density and its compact counterpart, between the two as the density
+    //! changes.
+    function sized(regularValue, compactValue) {
+        return regularValue + (compactValue - regularValue) * compactAmount;
+    }
     readonly property real panelHeight: Math.max(0, height - 24)
 
     //! The rows shown, top to bottom.
@@ -104,24 +118,27 @@ Item {
                 Row {
                     id: header
                     objectName: "sidebarHeader"
-                    spacing: sidebar.regular ? 12 : 8
+                    spacing: sidebar.sized(12, 8)
                     KavloProfileAvatar {
                         imageData: sidebar.values.userAvatarImageData
                         symbol: "person.crop.circle"
                         role: "pill"
-                        size: sidebar.regular ? 34 : 30
-                        iconSize: sidebar.regular ? 14 : 13
+                        size: sidebar.sized(34, 30)
+                        iconSize: sidebar.sized(14, 13)
                         accessibilityLabel: "Profile"
                     }
                     Column {
-                        spacing: 2
+                        spacing: 2 * sidebar.regularAmount
                         KavloText {
                             text: "Kavlo"
                             textStyle: "bodyBold"
                         }
                         KavloText {
                             objectName: "productTagline"
-                            visible: sidebar.regular
+                            visible: sidebar.regularAmount > 0
+                            opacity: sidebar.regularAmount
+                            height: implicitHeight * sidebar.regularAmount
+                            verticalAlignment: Text.AlignTop
                             text: "Chat and tasks in one loop"
                             textStyle: "caption1"
                             color: KavloTheme.textSecondary
@@ -163,7 +180,7 @@ Item {
                         Column {
                             visible: sidebar.values.hasSelectedWorkspace
                             width: parent.width
-                            spacing: 2
+                            spacing: 2 * sidebar.regularAmount
                             KavloText {
                                 objectName: "workspaceName"
                                 width: parent.width
@@ -173,23 +190,25 @@ Item {
                             }
                             KavloText {
                                 objectName: "workspaceTagline"
-                                visible: sidebar.regular
+                                visible: sidebar.regularAmount > 0
+                                opacity: sidebar.regularAmount
+                                height: implicitHeight * sidebar.regularAmount
+                                verticalAlignment: Text.AlignTop
                                 width: parent.width
                                 text: sidebar.values.workspaceTagline
                                 textStyle: "caption1"
                                 color: KavloTheme.textSecondary
                                 wrapMode: Text.Wrap
-                                lineHeightMode: Text.ProportionalHeight
-                                lineHeight: 1
+                                lineSpacing: 0
                             }
                         }
                         KavloGlassGroup {
-                            spacing: sidebar.regular ? 4 : 2
+                            spacing: sidebar.sized(4, 2)
                             width: parent.width
                             Row {
                                 id: metrics
                                 width: clusterColumn.width
-                                spacing: sidebar.regular ? 4 : 2
+                                spacing: sidebar.sized(4, 2)
                                 SidebarMetric {
                                     objectName: "unreadMetric"
                                     width: (metrics.width - metrics.spacing) / 2
@@ -355,7 +374,7 @@ Item {
                         Column {
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width - footerAvatar.width - parent.spacing
-                            spacing: 2
+                            spacing: 2 * sidebar.regularAmount
                             KavloText {
                                 objectName: "userDisplayName"
                                 width: parent.width
@@ -365,7 +384,10 @@ Item {
                             }
                             KavloText {
                                 objectName: "userRoleTitle"
-                                visible: sidebar.regular
+                                visible: sidebar.regularAmount > 0
+                                opacity: sidebar.regularAmount
+                                height: implicitHeight * sidebar.regularAmount
+                                verticalAlignment: Text.AlignTop
                                 width: parent.width
                                 text: sidebar.values.userRoleTitle || ""
                                 textStyle: "caption1"

@@ -18,6 +18,10 @@ Item {
     readonly property var account: overlay.setupGate
     readonly property bool isJoin: setup ? setup.workspaceSetupMode === "join" : false
     readonly property bool isBusy: setup ? setup.isSettingUpWorkspace : false
+    //! While a mode chosen on the mode control takes effect: the form it shows fades in over the
+    //! one it hides, with the fast animation (the control writes inside it). Any other change lands
+    //! at once.
+    property bool modeChangeAnimates: false
 
     function submit() {
         if (!gate.setup)
@@ -67,100 +71,115 @@ Item {
                 minSegmentWidth: 112
                 label: function (option) { return option === "join" ? "Join" : "Create"; }
                 onActivated: option => {
-                    if (gate.setup)
-                        gate.setup.updateWorkspaceSetupMode(option);
+                    if (!gate.setup)
+                        return;
+                    gate.modeChangeAnimates = true;
+                    gate.setup.updateWorkspaceSetupMode(option);
+                    // The linter of Qt 6.4 types Qt.callLater as a plain value, not a method.
+                    Qt.callLater(() => gate.modeChangeAnimates = false); // qmllint disable type
                 }
             }
 
-            Column {
-                objectName: "createWorkspaceForm"
-                visible: !gate.isJoin
+            KavloReveal {
                 width: parent.width
-                spacing: 12
-                KavloTextField {
-                    objectName: "workspaceNameField"
+                shown: !gate.isJoin
+                animates: gate.modeChangeAnimates
+                spacing: 16
+                Column {
+                    objectName: "createWorkspaceForm"
                     width: parent.width
-                    placeholder: "Workspace name"
-                    icon: "building.2"
-                    helperText: "This is the name shown in the workspace switcher and settings."
-                    text: gate.setup ? gate.setup.workspaceSetupName : ""
-                    onTextChanged: if (gate.setup && text !== gate.setup.workspaceSetupName) gate.setup.updateWorkspaceSetupName(text)
-                }
-                KavloTextField {
-                    objectName: "workspaceSlugField"
-                    width: parent.width
-                    placeholder: "Workspace URL"
-                    icon: "link"
-                    helperText: "Letters, numbers, and hyphens only. We'll normalize the final URL for you."
-                    text: gate.setup ? gate.setup.workspaceSetupSlug : ""
-                    onTextChanged: if (gate.setup && text !== gate.setup.workspaceSetupSlug) gate.setup.updateWorkspaceSetupSlug(text)
-                }
-                WorkspaceValuePreview {
-                    objectName: "workspacePathPreview"
-                    width: parent.width
-                    title: "Workspace path"
-                    value: gate.setup ? gate.setup.resolvedWorkspaceSetupSlug : ""
-                    placeholder: "your-workspace"
-                    prefix: "/"
-                }
-                Row {
-                    spacing: 8
-                    KavloButton {
-                        objectName: "createWorkspaceButton"
-                        label: "Create workspace"
-                        variant: "primary"
-                        size: "medium"
-                        trailingIcon: "arrow.right"
-                        isLoading: gate.isBusy
-                        isEnabled: gate.setup ? gate.setup.canCreateWorkspace : false
-                        onAction: gate.setup.createWorkspace()
+                    spacing: 12
+                    KavloTextField {
+                        objectName: "workspaceNameField"
+                        width: parent.width
+                        placeholder: "Workspace name"
+                        icon: "building.2"
+                        helperText: "This is the name shown in the workspace switcher and settings."
+                        text: gate.setup ? gate.setup.workspaceSetupName : ""
+                        onTextChanged: if (gate.setup && text !== gate.setup.workspaceSetupName) gate.setup.updateWorkspaceSetupName(text)
+                    }
+                    KavloTextField {
+                        objectName: "workspaceSlugField"
+                        width: parent.width
+                        placeholder: "Workspace URL"
+                        icon: "link"
+                        helperText: "Letters, numbers, and hyphens only. We'll normalize the final URL for you."
+                        text: gate.setup ? gate.setup.workspaceSetupSlug : ""
+                        onTextChanged: if (gate.setup && text !== gate.setup.workspaceSetupSlug) gate.setup.updateWorkspaceSetupSlug(text)
+                    }
+                    WorkspaceValuePreview {
+                        objectName: "workspacePathPreview"
+                        width: parent.width
+                        title: "Workspace path"
+                        value: gate.setup ? gate.setup.resolvedWorkspaceSetupSlug : ""
+                        placeholder: "your-workspace"
+                        prefix: "/"
+                    }
+                    Row {
+                        spacing: 8
+                        KavloButton {
+                            objectName: "createWorkspaceButton"
+                            label: "Create workspace"
+                            variant: "primary"
+                            size: "medium"
+                            trailingIcon: "arrow.right"
+                            isLoading: gate.isBusy
+                            isEnabled: gate.setup ? gate.setup.canCreateWorkspace : false
+                            onAction: gate.setup.createWorkspace()
+                        }
                     }
                 }
             }
 
-            Column {
-                objectName: "joinWorkspaceForm"
-                visible: gate.isJoin
+            KavloReveal {
                 width: parent.width
-                spacing: 12
-                KavloTextField {
-                    objectName: "inviteField"
+                shown: gate.isJoin
+                animates: gate.modeChangeAnimates
+                spacing: 16
+                Column {
+                    objectName: "joinWorkspaceForm"
                     width: parent.width
-                    placeholder: "Invite link or token"
-                    icon: "link.badge.plus"
-                    helperText: "Paste a full invite URL or the raw token. Opening an invite link in Kavlo also fills this automatically."
-                    text: gate.setup ? gate.setup.workspaceSetupJoinToken : ""
-                    onTextChanged: if (gate.setup && text !== gate.setup.workspaceSetupJoinToken) gate.setup.updateWorkspaceSetupJoinToken(text)
-                }
-                WorkspaceValuePreview {
-                    objectName: "inviteTokenPreview"
-                    width: parent.width
-                    title: "Resolved invite token"
-                    value: gate.setup ? gate.setup.resolvedWorkspaceJoinToken : ""
-                    placeholder: "invite-token"
-                    prefix: ""
-                }
-                KavloText {
-                    width: parent.width
-                    text: "You\u2019ll join as a member unless an owner later updates your role. Ask a current member for a fresh invite token if this field stays empty."
-                    textStyle: "caption1"
-                    color: KavloTheme.textTertiary
-                    wrapMode: Text.Wrap
-                }
-                Row {
-                    spacing: 8
-                    KavloButton {
-                        objectName: "joinWorkspaceButton"
-                        label: "Join workspace"
-                        variant: "primary"
-                        size: "medium"
-                        trailingIcon: "arrow.right"
-                        isLoading: gate.isBusy
-                        isEnabled: gate.setup ? gate.setup.canJoinWorkspace : false
-                        onAction: gate.setup.joinWorkspace()
+                    spacing: 12
+                    KavloTextField {
+                        objectName: "inviteField"
+                        width: parent.width
+                        placeholder: "Invite link or token"
+                        icon: "link.badge.plus"
+                        helperText: "Paste a full invite URL or the raw token. Opening an invite link in Kavlo also fills this automatically."
+                        text: gate.setup ? gate.setup.workspaceSetupJoinToken : ""
+                        onTextChanged: if (gate.setup && text !== gate.setup.workspaceSetupJoinToken) gate.setup.updateWorkspaceSetupJoinToken(text)
+                    }
+                    WorkspaceValuePreview {
+                        objectName: "inviteTokenPreview"
+                        width: parent.width
+                        title: "Resolved invite token"
+                        value: gate.setup ? gate.setup.resolvedWorkspaceJoinToken : ""
+                        placeholder: "invite-token"
+                        prefix: ""
+                    }
+                    KavloText {
+                        width: parent.width
+                        text: "You\u2019ll join as a member unless an owner later updates your role. Ask a current member for a fresh invite token if this field stays empty."
+                        textStyle: "caption1"
+                        color: KavloTheme.textTertiary
+                        wrapMode: Text.Wrap
+                    }
+                    Row {
+                        spacing: 8
+                        KavloButton {
+                            objectName: "joinWorkspaceButton"
+                            label: "Join workspace"
+                            variant: "primary"
+                            size: "medium"
+                            trailingIcon: "arrow.right"
+                            isLoading: gate.isBusy
+                            isEnabled: gate.setup ? gate.setup.canJoinWorkspace : false
+                            onAction: gate.setup.joinWorkspace()
+                        }
                     }
                 }
             }
+
 
             KavloText {
                 objectName: "setupError"

@@ -6,7 +6,7 @@ import Kavlo.Dashboard
 
 // The sidebar beside the detail screen of the current selection: padded 16 at the sides, 8 at the
 // top and 12 at the bottom, 16 points between the two. Toggling the compact setting animates the
-// sidebar's width.
+// sidebar's width with everything inside it.
 Item {
     id: shellView
 
@@ -19,18 +19,12 @@ Item {
         objectName: "sidebar"
         x: 16
         y: 8
-        // The density is a map of sizes the linter cannot see into.
-        width: shellView.shell.density.shellWidth // qmllint disable type
+        // The sidebar's own density, which eases between the two sets as the compact setting
+        // changes. (A map of sizes the linter cannot see into.)
+        width: sidebar.density.shellWidth // qmllint disable type
         height: Math.max(0, shellView.height - 8 - 12)
         shell: shellView.shell
         topInset: 0
-        Behavior on width {
-            NumberAnimation {
-                duration: KavloTokens.fastDuration
-                easing.type: Easing.BezierSpline
-                easing.bezierCurve: KavloTokens.fastBezier
-            }
-        }
     }
 
     // The screens' views of the model live as long as the shell, so work they start (a download,

@@ -106,7 +106,7 @@ KavloInspectorPanel {
                 // Beside the first line of a title that wraps.
                 KavloIcon {
                     id: mark
-                    y: Math.max(0, (KavloTokens.lineHeight("caption1") - height) / 2)
+                    y: Math.max(0, (KavloTokens.naturalLineHeight("caption1") - height) / 2)
                     symbol: entry.modelData.isDone ? "checkmark.circle.fill" : "circle"
                     pointSize: 11
                     color: entry.modelData.isDone ? KavloTheme.textSecondary : KavloTheme.textPrimary

@@ -7,7 +7,8 @@ import Kavlo.Model
 // The card in which a task is created or edited: heading, the editor form, the error line and
 // Cancel, Save and (for a stored task the person may delete) Delete. It shows the model's editor
 // state and calls the model; the window's overlay shows it while the model's sheet flag is set,
-// gives it its height and handles the scrim. 480 to 640 wide, 560 when there is room.
+// gives it its width (480 to 640, the width it offers; 560 where it offers none) and its height,
+// and handles the scrim.
 FocusScope {
     id: sheet
 
@@ -17,7 +18,6 @@ FocusScope {
     objectName: "taskEditorSheet"
     implicitWidth: 560
     implicitHeight: 640
-    width: Math.max(480, Math.min(640, implicitWidth))
     focus: true
 
     KavloGlassSurface {

@@ -103,7 +103,11 @@ Item {
                         options: ["list", "board", "calendar"]
                         minSegmentWidth: 72
                         label: function (option) { return option.charAt(0).toUpperCase() + option.slice(1); }
-                        onActivated: option => view.screenModel.viewMode = option
+                        onActivated: option => {
+                            layouts.modeChangeAnimates = true;
+                            view.screenModel.viewMode = option;
+                            layouts.modeChangeAnimates = false;
+                        }
                     }
                 }
                 KavloToolbarActionGroup {
@@ -225,22 +229,88 @@ Item {
             detail: view.screenModel ? (view.screenModel.emptyState.detail || "") : "" // qmllint disable type
         }
 
-        Loader {
-            id: layout
-            objectName: "taskLayout"
+        // The layout of the view mode. A mode chosen on the view picker is written inside the fast
+        // animation: the new layout fades in over the one it replaces, which fades out and goes (it
+        // takes no input meanwhile). Any other change of mode lands at once. Two loaders take turns
+        // holding the layout shown.
+        Item {
+            id: layouts
+            objectName: "taskLayouts"
             visible: content.hasTasks
-            active: content.hasTasks
             width: Math.max(0, content.width - (inspector.visible ? inspector.width + 16 : 0))
             height: content.height
-            sourceComponent: {
-                switch (view.screenModel ? view.screenModel.viewMode : "board") {
+
+            readonly property string mode: view.screenModel ? view.screenModel.viewMode : "board"
+            property bool modeChangeAnimates: false
+            property string firstMode: ""
+            property string secondMode: ""
+            property bool firstInFront: true
+            //! How far the layout in front has faded in over the other.
+            property real frontAmount: 1
+            function componentFor(mode) {
+                switch (mode) {
                 case "list":
                     return listLayout;
                 case "calendar":
                     return calendarLayout;
-                default:
+                case "board":
                     return boardLayout;
+                default:
+                    return null;
                 }
+            }
+            function show(mode) {
+                if (mode === (firstInFront ? firstMode : secondMode))
+                    return;
+                if (!modeChangeAnimates) {
+                    crossfade.stop();
+                    firstInFront = true;
+                    firstMode = mode;
+                    secondMode = "";
+                    frontAmount = 1;
+                    return;
+                }
+                if (firstInFront)
+                    secondMode = mode;
+                else
+                    firstMode = mode;
+                firstInFront = !firstInFront;
+                frontAmount = 0;
+                crossfade.restart();
+            }
+            onModeChanged: show(mode)
+            Component.onCompleted: firstMode = mode
+
+            KavloFastAnimation {
+                id: crossfade
+                target: layouts
+                property: "frontAmount"
+                from: 0
+                to: 1
+                onFinished: {
+                    if (layouts.firstInFront)
+                        layouts.secondMode = "";
+                    else
+                        layouts.firstMode = "";
+                }
+            }
+            Loader {
+                objectName: "taskLayout"
+                anchors.fill: parent
+                active: content.hasTasks && layouts.firstMode !== ""
+                sourceComponent: layouts.componentFor(layouts.firstMode)
+                z: layouts.firstInFront ? 1 : 0
+                opacity: layouts.firstInFront ? layouts.frontAmount : 1 - layouts.frontAmount
+                enabled: layouts.firstInFront
+            }
+            Loader {
+                objectName: "taskLayout"
+                anchors.fill: parent
+                active: content.hasTasks && layouts.secondMode !== ""
+                sourceComponent: layouts.componentFor(layouts.secondMode)
+                z: layouts.firstInFront ? 0 : 1
+                opacity: layouts.firstInFront ? 1 - layouts.frontAmount : layouts.frontAmount
+                enabled: !layouts.firstInFront
             }
         }
 

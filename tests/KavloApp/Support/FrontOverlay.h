@@ -36,8 +36,8 @@ inline QObject *popupOf(QQuickItem *popupItem)
 
 } // namespace frontOverlayDetail
 
-//! The in-window overlays (each a loader holding its panel while shown) and the sheets and popovers
-//! over the window (named by their content, which a popup holds).
+//! The in-window overlays (each a loader holding its panel while shown, and while it fades out
+//! after) and the sheets and popovers over the window (named by their content, which a popup holds).
 inline const QStringList &inWindowOverlayNames()
 {
     static const QStringList names { QStringLiteral("taskEditorOverlay"), QStringLiteral("projectManagementOverlay"),
@@ -57,7 +57,8 @@ inline QQuickItem *frontOverlay(QQuickWindow *window)
     QList<QQuickItem *> shown;
     for (const QString &name : inWindowOverlayNames()) {
         for (QQuickItem *loader : findAllShown(window->contentItem(), name)) {
-            if (loader->property("item").value<QObject *>())
+            // One fading out after it closed takes no input and holds no keys: it is not in front.
+            if (loader->property("item").value<QObject *>() && loader->property("shown").toBool())
                 shown.append(loader);
         }
     }

@@ -202,6 +202,86 @@ private Q_SLOTS:
         QCOMPARE(kavloButtonScale(Ctx::toolbarGroup, false, true), 1.0);
     }
 
+    // Half way through a hover every look lies half way between rest and hovered: a surface only
+    // the hovered look has fades in whole (with the hovered look's values), one that changes role
+    // passes between the two, and the rest shadow fades into the hovered one.
+    void buttonHoverAmountMovesTheLookBetweenItsEnds_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("toRole");
+        QTest::addColumn<double>("surfaceOpacity");
+        QTest::addColumn<double>("shadowBlend");
+        QTest::addColumn<double>("edgeWidth");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("ghost") << "ghost"
+                               << "standard"
+                               << "chrome"
+                               << "" << 0.5 << 1.0 << 1.15 << 1.005;
+        QTest::newRow("secondary in a group") << "secondary"
+                                              << "toolbarGroup"
+                                              << "chrome"
+                                              << "pill" << 1.0 << 0.5 << 1.075 << 1.01;
+        QTest::newRow("primary") << "primary"
+                                 << "standard"
+                                 << "selection"
+                                 << "" << 1.0 << 0.5 << 1.075 << 1.005;
+    }
+    void buttonHoverAmountMovesTheLookBetweenItsEnds()
+    {
+        QFETCH(QString, variant);
+        QFETCH(QString, context);
+        KavloButtonStyle style;
+        style.setVariant(variant);
+        style.setContext(context);
+        style.setHoverAmount(0.5);
+        QTEST(style.surfaceRole(), "role");
+        QTEST(style.surfaceToRole(), "toRole");
+        QCOMPARE(style.surfaceBlend(), style.surfaceToRole().isEmpty() ? 0.0 : 0.5);
+        QTEST(style.surfaceOpacity(), "surfaceOpacity");
+        QTEST(style.shadowBlend(), "shadowBlend");
+        QFETCH(double, edgeWidth);
+        QVERIFY(qFuzzyCompare(style.edgeLineWidth(), edgeWidth));
+        QFETCH(double, scale);
+        QVERIFY(qFuzzyCompare(style.scale(), scale));
+        // Disabled, it does not grow, however far the hover has gone.
+        style.setEnabled(false);
+        style.setHoverAmount(1);
+        QCOMPARE(style.scale(), 1.0);
+    }
+
+    // Part way through a change of focus what comes with the focus lies between its ends; text and
+    // an error take effect at both ends alike, so a change of focus does not move them.
+    void textFieldFocusAmountMovesWhatComesWithTheFocus()
+    {
+        KavloTextFieldStyle style;
+        style.setPlaceholder(QStringLiteral("Email"));
+        style.setFocusAmount(0.5);
+        QCOMPARE(style.floatingLabelAmount(), 0.5);
+        QCOMPARE(style.inFieldPlaceholderAmount(), 0.5);
+        QVERIFY(qFuzzyCompare(style.borderWidth(), 1.1));
+        const QColor halfway = style.labelColor();
+        style.setFocusAmount(0);
+        const QColor unfocused = style.labelColor();
+        style.setFocusAmount(1);
+        const QColor focused = style.labelColor();
+        QVERIFY(halfway != unfocused && halfway != focused);
+
+        style.setHasText(true);
+        for (const double amount : { 0.0, 0.5, 1.0 }) {
+            style.setFocusAmount(amount);
+            QCOMPARE(style.floatingLabelAmount(), 1.0);
+            QCOMPARE(style.inFieldPlaceholderAmount(), 0.0);
+        }
+        style.setError(QStringLiteral("Enter an email address."));
+        style.setFocusAmount(0);
+        const QColor errorColour = style.labelColor();
+        style.setFocusAmount(0.5);
+        QCOMPARE(style.labelColor(), errorColour);
+        QVERIFY(qFuzzyCompare(style.borderWidth(), 1.1));
+    }
+
     void textFieldStatesDecideInOrder_data()
     {
         QTest::addColumn<bool>("error");

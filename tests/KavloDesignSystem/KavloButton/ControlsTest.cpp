@@ -345,6 +345,62 @@ Item {
         QTRY_COMPARE(control->property("hoveredOptionIndex").toInt(), -1);
     }
 
+    // A segment's rounded shape (radius 12) is its hit area: a click in its corner outside the curve
+    // reaches what lies beneath and chooses nothing; one just inside the curve chooses the segment.
+    void aSegmentsCornerIsNotPartOfIt()
+    {
+        QuickFixture fixture(R"(
+import QtQuick
+import Kavlo.DesignSystem
+Item {
+    width: 640; height: 200
+    property var written: []
+    property int beneath: 0
+    MouseArea { anchors.fill: parent; onClicked: parent.beneath += 1 }
+    KavloToolbarSegmentedControl {
+        objectName: "control"
+        x: 20; y: 20; width: 600
+        options: ["List", "Board"]
+        selection: "Board"
+        onActivated: option => { parent.written = parent.written.concat([option]); }
+    }
+}
+)");
+        QVERIFY(fixture.exposed);
+        auto *first = fixture.find(QStringLiteral("segment0"));
+        QVERIFY(first);
+        const auto at = [&](qreal x, qreal y) { return first->mapToScene(QPointF(x, y)).toPoint(); };
+        QTest::mouseClick(&fixture.window, Qt::LeftButton, {}, at(1, 1));
+        QCOMPARE(fixture.root->property("written").toStringList(), QStringList());
+        QCOMPARE(fixture.root->property("beneath").toInt(), 1);
+        QTest::mouseClick(&fixture.window, Qt::LeftButton, {}, at(5, 5));
+        QCOMPARE(fixture.root->property("written").toStringList(), QStringList({ QStringLiteral("List") }));
+    }
+
+    // A dimmed button is the whole button dimmed, its shadow too.
+    void aDimmedButtonKeepsItsShadow()
+    {
+        QuickFixture fixture(R"(
+import QtQuick
+import Kavlo.DesignSystem
+Item {
+    width: 640; height: 200
+    KavloButton { objectName: "dimmed"; x: 40; y: 40; variant: "secondary"; label: "Save"; isEnabled: false }
+}
+)");
+        QVERIFY(fixture.exposed);
+        auto *surface = fixture.find(QStringLiteral("buttonSurface"));
+        QVERIFY(surface);
+        QList<QQuickItem *> shadows;
+        for (QQuickItem *child : surface->childItems()) {
+            if (QString::fromLatin1(child->metaObject()->className()).contains(QLatin1String("Shadow"))
+                && child->isVisible() && child->opacity() > 0 && child->property("color").value<QColor>().alpha() > 0)
+                shadows.append(child);
+        }
+        QCOMPARE(shadows.size(), 1);
+        QCOMPARE(fixture.find(QStringLiteral("dimmed"))->opacity(), 0.45);
+    }
+
     void searchPanelDismissesOnceForEscapeAndOnceForClose()
     {
         QuickFixture fixture(R"(
@@ -403,7 +459,8 @@ Column {
         input->forceActiveFocus();
         QTRY_VERIFY(label->isVisible());
         QCOMPARE(label->property("text").toString(), QStringLiteral("EMAIL"));
-        QVERIFY(!inField->isVisible());
+        // The in-field placeholder fades out as the label fades in.
+        QTRY_VERIFY(!inField->isVisible());
         auto *border
             = email->findChild<QQuickItem *>(QStringLiteral("fieldBorder"))->property("border").value<QObject *>();
         QTRY_COMPARE(border->property("width").toDouble(), 1.2);

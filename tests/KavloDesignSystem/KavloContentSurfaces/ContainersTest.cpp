@@ -1,6 +1,7 @@
 #include "tests/KavloDesignSystem/Support/QuickFixture.h"
 #include "tests/support/FrameWaits.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/TextExtent.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -10,6 +11,7 @@
 namespace ContainersSuite {
 
 using namespace kavlo;
+using kavlo::test::laidOutTextHeight;
 using kavlo::test::QuickFixture;
 
 namespace {
@@ -135,7 +137,7 @@ KavloGlassToolbar {
                 || (name == QLatin1String("toolbarSubtitle") && subtitle.size() > 40);
             QCOMPARE(text->property("lineCount").toInt() > 1, wraps && isLong);
             // Every line drawn stands inside the text's own height.
-            QVERIFY2(text->property("contentHeight").toReal() <= text->height() + 0.5, qPrintable(name));
+            QVERIFY2(laidOutTextHeight(text) <= text->height() + 0.5, qPrintable(name));
         }
     }
 

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace ThemeSuite {
@@ -140,6 +141,50 @@ private Q_SLOTS:
             QCOMPARE(style.nativeBorder.opacity, 0.0);
             QCOMPARE(style.shadow, KavloShadow::flat);
         }
+    }
+
+    // A surface changing role passes between the two: at its ends it draws each role's own fills and
+    // outline, the second role's shadow given beside the first's to fade in over it.
+    void aGlassSurfaceChangingRolePassesBetweenTheTwo()
+    {
+        auto *theme = KavloThemeObject::instance();
+        for (const QString &mode : { QStringLiteral("light"), QStringLiteral("dark") }) {
+            theme->setModeOverride(mode);
+            const QVariantMap chrome = theme->glassSurface(QStringLiteral("chrome"));
+            const QVariantMap selection = theme->glassSurface(QStringLiteral("selection"));
+            const QStringList drawn { QStringLiteral("fillTop"), QStringLiteral("fillBottom"),
+                QStringLiteral("nativeBorder"), QStringLiteral("borderWidth") };
+            const QVariantMap start
+                = theme->glassSurfaceBlend(QStringLiteral("chrome"), QStringLiteral("selection"), 0);
+            const QVariantMap end = theme->glassSurfaceBlend(QStringLiteral("chrome"), QStringLiteral("selection"), 1);
+            for (const QString &key : drawn) {
+                QCOMPARE(start.value(key), chrome.value(key));
+                QCOMPARE(end.value(key), selection.value(key));
+            }
+            QCOMPARE(end.value(QStringLiteral("toShadowColor")), selection.value(QStringLiteral("shadowColor")));
+            QCOMPARE(end.value(QStringLiteral("toShadowRadius")), selection.value(QStringLiteral("shadowRadius")));
+            const QColor half = theme->glassSurfaceBlend(QStringLiteral("chrome"), QStringLiteral("selection"), 0.5)
+                                    .value(QStringLiteral("fillTop"))
+                                    .value<QColor>();
+            QCOMPARE(half,
+                KavloColor::mixed(chrome.value(QStringLiteral("fillTop")).value<QColor>(),
+                    selection.value(QStringLiteral("fillTop")).value<QColor>(), 0.5));
+        }
+    }
+
+    // A colour animating towards a clear one keeps its hue as it fades, and opaque colours mix
+    // channel by channel.
+    void mixedColoursPassAsAnAnimationShowsThem()
+    {
+        const QColor red(200, 40, 40);
+        const QColor half = KavloColor::mixed(red, QColor(0, 0, 0, 0), 0.5);
+        QVERIFY(std::abs(half.alphaF() - 0.5) < 0.01);
+        QCOMPARE(half.red(), 200);
+        QCOMPARE(half.green(), 40);
+        const QColor grey = KavloColor::mixed(QColor(0, 0, 0), QColor(200, 100, 50), 0.5);
+        QCOMPARE(grey, QColor(100, 50, 25));
+        QCOMPARE(KavloColor::mixed(red, QColor(0, 0, 255), 0), red);
+        QCOMPARE(KavloColor::mixed(red, QColor(0, 0, 255), 1), QColor(0, 0, 255));
     }
 
     // A glass surface draws its base, glass, sheen, tint and overlay fill as one gradient. Painted

@@ -505,8 +505,9 @@ private slots:
         CHECK_FAULT(gallery.textFault(u"memberName"_s, name, u"subheadline"_s, themeColor("textPrimary"), 12));
         CHECK_FAULT(gallery.textFault(u"memberStatus"_s, status, u"caption1"_s, themeColor("textSecondary"), 12));
         CHECK_FAULT(gallery.textFault(u"memberRoleTitle"_s, role, u"caption1"_s, themeColor("textTertiary"), 12));
-        // The avatar, texts and role title stand centred on one another.
-        QCOMPARE(sceneRect(avatar).center().y(), sceneRect(gallery.row()).center().y());
+        // The avatar, texts and role title stand centred on one another (a centred item stands on
+        // whole pixels, so within half of one).
+        QVERIFY(std::abs(sceneRect(avatar).center().y() - sceneRect(gallery.row()).center().y()) <= 0.5);
         if (name == longText) {
             CHECK_FAULT(gallery.linesFault(u"memberName"_s, 0));
             CHECK_FAULT(gallery.linesFault(u"memberStatus"_s, 1));

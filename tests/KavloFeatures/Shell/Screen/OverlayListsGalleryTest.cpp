@@ -13,6 +13,7 @@
 #include "tests/KavloFeatures/Notifications/Sheets/PopoverHost.h"
 #include "tests/KavloFeatures/Support/SheetTestSupport.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/TextExtent.h"
 
 #include <QAccessible>
 #include <QTest>
@@ -20,6 +21,7 @@
 namespace OverlayListsGallerySuite {
 
 using namespace kavlo;
+using kavlo::test::laidOutTextHeight;
 using namespace kavlo::sheettest;
 
 namespace {
@@ -112,7 +114,7 @@ void checkText(QQuickItem *row, const QString &name, const QString &expected, co
         return;
     QVERIFY2(isShown(text), where + ": " + name.toUtf8() + " is not shown");
     QVERIFY2(!text->property("truncated").toBool(), where + ": " + name.toUtf8() + " is cut");
-    QVERIFY2(text->height() + 0.5 >= text->property("contentHeight").toReal(), where + ": " + name.toUtf8());
+    QVERIFY2(text->height() + 0.5 >= laidOutTextHeight(text), where + ": " + name.toUtf8());
     const QRectF inRow = text->mapRectToItem(row, QRectF(0, 0, text->width(), text->height()));
     QVERIFY2(QRectF(0, 0, row->width(), row->height()).adjusted(-0.5, -0.5, 0.5, 0.5).contains(inRow),
         where + ": " + name.toUtf8() + " runs out of its row");

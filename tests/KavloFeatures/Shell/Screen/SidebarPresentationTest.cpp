@@ -52,6 +52,26 @@ private slots:
         QCOMPARE(compactValues.value(field), compact);
     }
 
+    // Part way through a change of density every length lies between the two sets, and the
+    // subtitles fade as their room closes; at the ends the sets stand as they are.
+    void densityBetweenTheSets()
+    {
+        const QVariantMap regular = SidebarDensity::regular().toVariantMap();
+        const QVariantMap compact = SidebarDensity::compact().toVariantMap();
+        QCOMPARE(SidebarDensity::variantMapBetween(SidebarDensity::regular(), SidebarDensity::compact(), 0), regular);
+        QCOMPARE(SidebarDensity::variantMapBetween(SidebarDensity::regular(), SidebarDensity::compact(), 1), compact);
+        const QVariantMap half
+            = SidebarDensity::variantMapBetween(SidebarDensity::regular(), SidebarDensity::compact(), 0.5);
+        QCOMPARE(half.value(QStringLiteral("shellWidth")).toDouble(), 234.0);
+        QCOMPARE(half.value(QStringLiteral("rowFrameMinHeight")).toDouble(), 45.0);
+        QCOMPARE(half.value(QStringLiteral("rowIconSize")).toDouble(), 12.5);
+        QCOMPARE(half.value(QStringLiteral("rowSubtitleAmount")).toDouble(), 0.5);
+        // Still shown, fading: a subtitle leaves only at the end of the change.
+        QCOMPARE(half.value(QStringLiteral("showsRowSubtitles")).toBool(), true);
+        QCOMPARE(regular.value(QStringLiteral("rowSubtitleAmount")).toDouble(), 1.0);
+        QCOMPARE(compact.value(QStringLiteral("rowSubtitleAmount")).toDouble(), 0.0);
+    }
+
     void densitiesCompareByEveryField()
     {
         QCOMPARE(SidebarDensity {}, SidebarDensity::regular());
@@ -175,6 +195,49 @@ private slots:
         QTEST(look.shadowOpacityDark, "darkShadow");
         QTEST(look.shadowRadius, "blur");
         QTEST(look.shadowY, "offset");
+    }
+
+    // At the ends of a change of hover or selection a row is exactly one state's look; part way it
+    // is that much of each state.
+    void rowBlendMixesTheFourStates_data()
+    {
+        QTest::addColumn<double>("selected");
+        QTest::addColumn<double>("hovered");
+        QTest::addColumn<double>("background");
+        QTest::addColumn<double>("selection");
+        QTest::addColumn<double>("intensity");
+        QTest::addColumn<double>("badgeRadius");
+        QTest::addColumn<double>("outline");
+        QTest::newRow("neither") << 0.0 << 0.0 << 0.0 << 0.0 << 0.72 << 12.0 << 0.0;
+        QTest::newRow("hovered") << 0.0 << 1.0 << 1.0 << 0.0 << 0.72 << 12.0 << 0.0;
+        QTest::newRow("selected") << 1.0 << 0.0 << 1.0 << 1.0 << 1.0 << 11.0 << 0.0;
+        QTest::newRow("selected and hovered") << 1.0 << 1.0 << 1.0 << 1.0 << 1.14 << 11.0 << 1.0;
+        // The background fades in with the hovered look, not a look between none and it.
+        QTest::newRow("half hovered") << 0.0 << 0.5 << 0.5 << 0.0 << 0.72 << 12.0 << 0.0;
+        // Hovering a selected row: the highlight strengthens and the badge's outline fades in.
+        QTest::newRow("selected, half hovered") << 1.0 << 0.5 << 1.0 << 1.0 << 1.07 << 11.0 << 0.5;
+        // Selecting the hovered row: the glass passes from chrome to selection.
+        QTest::newRow("hovered, half selected") << 0.5 << 1.0 << 1.0 << 0.5 << 0.93 << 11.5 << 0.5;
+    }
+    void rowBlendMixesTheFourStates()
+    {
+        QFETCH(double, selected);
+        QFETCH(double, hovered);
+        QFETCH(double, background);
+        QFETCH(double, selection);
+        QFETCH(double, intensity);
+        QFETCH(double, badgeRadius);
+        QFETCH(double, outline);
+        const SidebarRowBlend blend = SidebarRowPresentation::blend(selected, hovered);
+        QVERIFY(qFuzzyCompare(1 + blend.backgroundOpacity, 1 + background));
+        QVERIFY(qFuzzyCompare(1 + blend.backgroundSelection, 1 + selection));
+        if (blend.backgroundOpacity > 0)
+            QVERIFY(qFuzzyCompare(blend.highlightIntensity, intensity));
+        QVERIFY(qFuzzyCompare(blend.badgeRadius, badgeRadius));
+        QVERIFY(qFuzzyCompare(1 + blend.badgeOutlineOpacity, 1 + outline));
+        // The three background states' shadows share the background between them.
+        if (blend.backgroundOpacity > 0)
+            QVERIFY(qFuzzyCompare(blend.hoveredShadow + blend.selectedShadow + blend.selectedHoveredShadow, 1.0));
     }
 
     void highlightScalesWithIntensity()

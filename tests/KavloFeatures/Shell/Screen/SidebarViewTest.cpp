@@ -11,6 +11,7 @@
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/KavloFeatures/Support/SheetTestSupport.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/TextExtent.h"
 
 #include <QTest>
 
@@ -19,6 +20,7 @@
 namespace SidebarViewSuite {
 
 using namespace kavlo;
+using kavlo::test::laidOutTextHeight;
 using namespace kavlo::sheettest;
 
 namespace {
@@ -231,7 +233,7 @@ private slots:
             QCOMPARE(label->property("text").toString(), text);
             QVERIFY2(!label->property("truncated").toBool(), qPrintable(objectName));
             QVERIFY2(label->property("lineCount").toInt() > 1, qPrintable(objectName));
-            QVERIFY(label->height() + 0.5 >= label->property("contentHeight").toReal());
+            QVERIFY(label->height() + 0.5 >= laidOutTextHeight(label));
             QVERIFY2(inside.contains(label->mapRectToScene(QRectF(0, 0, label->width(), label->height()))),
                 qPrintable(objectName));
         }
@@ -280,6 +282,60 @@ Item {
         test::runPendingTurns();
         QVERIFY(!isShown(window.item(QStringLiteral("rowBadge"))));
         QCOMPARE(title->width(), fullWidth);
+    }
+
+    // A row's hit area is its rounded shape (radius 16, its padding included): a click in a corner
+    // outside the curve reaches what lies beneath the row and leaves the row alone; one inside the
+    // curve works the row.
+    void aClickInARowsCornerReachesWhatLiesBeneath_data()
+    {
+        QTest::addColumn<QPointF>("offset");
+        QTest::addColumn<bool>("reachesRow");
+        QTest::newRow("top-left corner") << QPointF(1, 1) << false;
+        QTest::newRow("top-right corner") << QPointF(-1, 1) << false;
+        QTest::newRow("bottom-left corner") << QPointF(1, -1) << false;
+        QTest::newRow("bottom-right corner") << QPointF(-1, -1) << false;
+        QTest::newRow("inside the top-left curve") << QPointF(6, 6) << true;
+        QTest::newRow("the middle of the left edge") << QPointF(1, 25) << true;
+    }
+    void aClickInARowsCornerReachesWhatLiesBeneath()
+    {
+        QFETCH(QPointF, offset);
+        QFETCH(bool, reachesRow);
+        SheetWindow window;
+        initializeKavloShell(window.engine);
+        QVERIFY(window.load(R"(
+import QtQuick
+import Kavlo.Shell
+Item {
+    property int beneath: 0
+    property int activated: 0
+    MouseArea {
+        objectName: "beneath"
+        x: 20; y: 20; width: 248; height: 50
+        onClicked: parent.beneath += 1
+    }
+    SidebarRow {
+        objectName: "row"
+        x: 20; y: 20; width: 248
+        title: "Dashboard"
+        symbol: "rectangle.grid.2x2"
+        onActivated: parent.activated += 1
+    }
+}
+)"));
+        QQuickItem *row = window.item(QStringLiteral("row"));
+        QVERIFY(row);
+        QCOMPARE(row->height(), 50.0);
+        const QPointF point = row->mapToScene(QPointF(offset.x() < 0 ? row->width() + offset.x() : offset.x(),
+            offset.y() < 0 ? row->height() + offset.y() : offset.y()));
+        QTest::mouseMove(&window.window, point.toPoint());
+        test::runPendingTurns();
+        QCOMPARE(row->property("isHovered").toBool(), reachesRow);
+        window.clickAt(point);
+        QCOMPARE(window.rootItem()->property("activated").toInt(), reachesRow ? 1 : 0);
+        if (!reachesRow)
+            QCOMPARE(window.rootItem()->property("beneath").toInt(), 1);
     }
 };
 

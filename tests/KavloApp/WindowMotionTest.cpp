@@ -1,0 +1,538 @@
+#include "KavloDesignSystem/Tokens/KavloTokensObject.h"
+#include "tests/KavloApp/Support/ManualAnimationDriver.h"
+#include "tests/KavloApp/Support/RealWindow.h"
+#include "tests/support/KavloTest.h"
+
+#include <QColor>
+#include <QEasingCurve>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QTest>
+#include <QVariantAnimation>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace WindowMotionSuite {
+
+using namespace kavlo;
+using namespace kavlo::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// ease-in-out over 0.2 s: the cubic Bézier curve (0.42, 0) (0.58, 1), the fast animation's.
+constexpr int kDuration = 200;
+double easeInOut(double progress)
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve.valueForProgress(progress);
+}
+
+// How far off the curve a sample may lie: a few milliseconds of it where it is steepest, which
+// covers the millisecond Qt may count between starting its animation clock and the driver, and
+// stays far below the distance to a linear change (0.25 against 0.13 at a quarter).
+constexpr double kTolerance = 0.04;
+
+// What a case follows: a number, or a colour.
+using Reading = std::function<QVariant()>;
+
+// A reading as a point: a number, or a colour as its premultiplied red, green, blue and alpha (how
+// a colour passes from one to another as it animates).
+std::array<double, 4> point(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QColor) {
+        const QColor colour = value.value<QColor>().toRgb();
+        const double alpha = colour.alphaF();
+        return { colour.redF() * alpha, colour.greenF() * alpha, colour.blueF() * alpha, alpha };
+    }
+    return { value.toDouble(), 0, 0, 0 };
+}
+
+// How far `now` lies from `start` towards `end`: 0 at the start, 1 at the end.
+double progress(const QVariant &start, const QVariant &now, const QVariant &end)
+{
+    const auto a = point(start);
+    const auto b = point(now);
+    const auto c = point(end);
+    double along = 0;
+    double length = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        along += (b[i] - a[i]) * (c[i] - a[i]);
+        length += (c[i] - a[i]) * (c[i] - a[i]);
+    }
+    return length > 0 ? along / length : 1;
+}
+
+double distance(const QVariant &from, const QVariant &to)
+{
+    const auto a = point(from);
+    const auto b = point(to);
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        sum += (b[i] - a[i]) * (b[i] - a[i]);
+    return std::sqrt(sum);
+}
+
+// An item's opacity as it shows: its own times its parents', none while it or a parent is hidden.
+double shownOpacity(const QQuickItem *item)
+{
+    if (!item)
+        return 0;
+    double opacity = 1;
+    for (const QQuickItem *it = item; it; it = it->parentItem())
+        opacity *= it->isVisible() ? it->opacity() : 0;
+    return opacity;
+}
+
+// The item named `name` under `root`, shown or not (a label fading in is hidden before it starts).
+QQuickItem *anyItem(QQuickItem *root, const QString &name)
+{
+    const QList<QQuickItem *> found = findAllItems(root, name);
+    return found.isEmpty() ? nullptr : found.constFirst();
+}
+
+QVariant borderOf(QQuickItem *field, const char *property)
+{
+    QQuickItem *border = anyItem(field, QStringLiteral("fieldBorder"));
+    auto *pen = border ? border->property("border").value<QObject *>() : nullptr;
+    return pen ? pen->property(property) : QVariant();
+}
+
+// One change the screens animate: how the window is brought to the state before it, what to follow
+// through it, and the change itself, made as a person or the model makes it.
+struct MotionCase {
+    const char *name;
+    std::function<Reading(RealWindow &)> prepare;
+    std::function<bool(RealWindow &)> change;
+    //! A model in another phase than ready (its gate is what changes), or none for the ready one.
+    std::function<KavloAppModel &(ModelHarness &)> model = {};
+};
+
+// The new-channel sheet, open with the keys in its empty name field.
+QQuickItem *openChannelSheet(RealWindow &w)
+{
+    if (!w.key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier))
+        return nullptr;
+    QQuickItem *field = nullptr;
+    if (!waitUntil([&] {
+            field = w.item(QStringLiteral("channelNameField"));
+            return field && field->property("isFocused").toBool();
+        }))
+        return nullptr;
+    return field;
+}
+
+bool pressTab(RealWindow &w)
+{
+    return w.key(Qt::Key_Tab);
+}
+
+// Rests the pointer over the centre of `item` (no click).
+bool hover(RealWindow &w, QQuickItem *item)
+{
+    return item && w.input->moveTo(centreOf(item));
+}
+
+QQuickItem *segment(RealWindow &w, int index)
+{
+    return anyItem(w.item(QStringLiteral("taskViewModePicker")), QStringLiteral("segment%1").arg(index));
+}
+
+// The tasks screen in board mode, its view picker's "List" segment neither selected nor hovered.
+bool openTaskBoard(RealWindow &w)
+{
+    return w.key(Qt::Key_2, Qt::ControlModifier)
+        && waitUntil([&] { return isShown(segment(w, 0)) && segment(w, 1)->property("isSelected").toBool(); });
+}
+
+const QList<MotionCase> &motionCases()
+{
+    static const QList<MotionCase> cases {
+        // Part 12.107: everything that comes with a change of focus.
+        { "text field losing focus: the floating label fades out",
+            [](RealWindow &w) -> Reading {
+                QQuickItem *field = openChannelSheet(w);
+                QQuickItem *label = field ? anyItem(field, QStringLiteral("floatingLabel")) : nullptr;
+                if (!label)
+                    return {};
+                return [label = QPointer(label)] { return QVariant(shownOpacity(label)); };
+            },
+            pressTab },
+        { "text field losing focus: its label's room closes",
+            [](RealWindow &w) -> Reading {
+                QQuickItem *field = openChannelSheet(w);
+                QQuickItem *input = field ? anyItem(field, QStringLiteral("fieldInput")) : nullptr;
+                if (!input)
+                    return {};
+                return [field = QPointer(field), input = QPointer(input)] {
+                    return QVariant(input->mapToItem(field, QPointF(0, 0)).y());
+                };
+            },
+            pressTab },
+        { "text field losing focus: the in-field placeholder fades back",
+            [](RealWindow &w) -> Reading {
+                QQuickItem *field = openChannelSheet(w);
+                QQuickItem *placeholder = field ? anyItem(field, QStringLiteral("inFieldPlaceholder")) : nullptr;
+                if (!placeholder)
+                    return {};
+                return [placeholder = QPointer(placeholder)] { return QVariant(shownOpacity(placeholder)); };
+            },
+            pressTab },
+        { "text field losing focus: the border's colour",
+            [](RealWindow &w) -> Reading {
+                QQuickItem *field = openChannelSheet(w);
+                if (!field)
+                    return {};
+                return [field = QPointer(field)] { return borderOf(field, "color"); };
+            },
+            pressTab },
+        { "text field taking focus: its floating label fades in",
+            [](RealWindow &w) -> Reading {
+                if (!openChannelSheet(w))
+                    return {};
+                QQuickItem *label
+                    = anyItem(w.item(QStringLiteral("channelTopicField")), QStringLiteral("floatingLabel"));
+                if (!label)
+                    return {};
+                return [label = QPointer(label)] { return QVariant(shownOpacity(label)); };
+            },
+            pressTab },
+        // Part 12.106: everything that follows from the hover flag.
+        { "ghost button hover: its surface fades in",
+            [](RealWindow &w) -> Reading {
+                QQuickItem *cancel = openChannelSheet(w) ? w.item(QStringLiteral("cancelButton")) : nullptr;
+                QQuickItem *surface = cancel ? anyItem(cancel, QStringLiteral("buttonSurface")) : nullptr;
+                if (!surface)
+                    return {};
+                return [surface = QPointer(surface)] { return QVariant(shownOpacity(surface)); };
+            },
+            [](RealWindow &w) { return hover(w, w.item(QStringLiteral("cancelButton"))); } },
+        { "ghost button hover: its label's colour",
+            [](RealWindow &w) -> Reading {
+                QQuickItem *cancel = openChannelSheet(w) ? w.item(QStringLiteral("cancelButton")) : nullptr;
+                QQuickItem *label = cancel ? anyItem(cancel, QStringLiteral("buttonLabel")) : nullptr;
+                if (!label)
+                    return {};
+                return [label = QPointer(label)] { return label->property("color"); };
+            },
+            [](RealWindow &w) { return hover(w, w.item(QStringLiteral("cancelButton"))); } },
+        { "toolbar group button hover: the hovered shadow fades in",
+            [](RealWindow &w) -> Reading {
+                QQuickItem *shadow = anyItem(w.item(QStringLiteral("openTasks")), QStringLiteral("buttonHoverShadow"));
+                if (!shadow)
+                    return {};
+                return [shadow = QPointer(shadow)] { return QVariant(shownOpacity(shadow)); };
+            },
+            [](RealWindow &w) { return hover(w, w.item(QStringLiteral("openTasks"))); } },
+        { "toolbar group button hover: the glass passes from chrome to pill",
+            [](RealWindow &w) -> Reading {
+                QQuickItem *glass = anyItem(w.item(QStringLiteral("openTasks")), QStringLiteral("buttonGlass"));
+                if (!glass)
+                    return {};
+                return [glass = QPointer(glass)] { return glass->property("toAmount"); };
+            },
+            [](RealWindow &w) { return hover(w, w.item(QStringLiteral("openTasks"))); } },
+        // Part 15.107: every size, spacing and visibility inside the sidebar follows the density.
+        { "compact sidebar: a row's height",
+            [](RealWindow &w) -> Reading {
+                QQuickItem *row = w.item(QStringLiteral("tasksRow"));
+                if (!row)
+                    return {};
+                return [row = QPointer(row)] { return QVariant(row->height()); };
+            },
+            [](RealWindow &w) {
+                w.model().setCompactSidebarEnabled(true);
+                return true;
+            } },
+        { "compact sidebar: a row's subtitle fades out",
+            [](RealWindow &w) -> Reading {
+                QQuickItem *subtitle = anyItem(w.item(QStringLiteral("tasksRow")), QStringLiteral("rowSubtitle"));
+                if (!subtitle)
+                    return {};
+                return [subtitle = QPointer(subtitle)] { return QVariant(shownOpacity(subtitle)); };
+            },
+            [](RealWindow &w) {
+                w.model().setCompactSidebarEnabled(true);
+                return true;
+            } },
+        { "compact sidebar: a row's symbol size",
+            [](RealWindow &w) -> Reading {
+                QQuickItem *icon = anyItem(w.item(QStringLiteral("tasksRow")), QStringLiteral("rowIcon"));
+                if (!icon)
+                    return {};
+                return [icon = QPointer(icon)] { return icon->property("pointSize"); };
+            },
+            [](RealWindow &w) {
+                w.model().setCompactSidebarEnabled(true);
+                return true;
+            } },
+        // Part 15.108: every change caused by the hover or the selection of a sidebar row.
+        { "sidebar row hover: its symbol's colour",
+            [](RealWindow &w) -> Reading {
+                QQuickItem *icon = anyItem(w.item(QStringLiteral("tasksRow")), QStringLiteral("rowIcon"));
+                if (!icon)
+                    return {};
+                return [icon = QPointer(icon)] { return icon->property("color"); };
+            },
+            [](RealWindow &w) { return hover(w, w.item(QStringLiteral("tasksRow"))); } },
+        { "sidebar row hover over the selected row: its highlight strengthens",
+            [](RealWindow &w) -> Reading {
+                QQuickItem *row = w.item(QStringLiteral("dashboardRow"));
+                if (!row || !row->property("isSelected").toBool())
+                    return {};
+                return [row = QPointer(row)] {
+                    return row->property("highlight").toMap().value(QStringLiteral("edgePrimary"));
+                };
+            },
+            [](RealWindow &w) { return hover(w, w.item(QStringLiteral("dashboardRow"))); } },
+        { "sidebar row selection: its glass turns to the selection's",
+            [](RealWindow &w) -> Reading {
+                QQuickItem *row = w.item(QStringLiteral("tasksRow"));
+                if (!hover(w, row))
+                    return {};
+                // The glass is made as the background fades in.
+                return [row = QPointer(row)] {
+                    QQuickItem *glass = anyItem(row, QStringLiteral("rowGlass"));
+                    return glass ? glass->property("toAmount") : QVariant();
+                };
+            },
+            [](RealWindow &w) {
+                const bool clicked = w.input->click(centreOf(w.item(QStringLiteral("tasksRow"))));
+                runPendingTurns();
+                return clicked;
+            } },
+        // Part 12.112: hover and selection changes of a segment.
+        { "segment hover: the hovered glass fades in",
+            [](RealWindow &w) -> Reading {
+                if (!openTaskBoard(w))
+                    return {};
+                QQuickItem *surface = anyItem(segment(w, 0), QStringLiteral("hoveredSegmentSurface"));
+                if (!surface)
+                    return {};
+                return [surface = QPointer(surface)] { return QVariant(shownOpacity(surface)); };
+            },
+            [](RealWindow &w) { return hover(w, segment(w, 0)); } },
+        { "segment selection: the label of the segment left behind",
+            [](RealWindow &w) -> Reading {
+                if (!openTaskBoard(w) || !hover(w, segment(w, 0)))
+                    return {};
+                QQuickItem *label = anyItem(segment(w, 1), QStringLiteral("segmentLabel"));
+                if (!label)
+                    return {};
+                return [label = QPointer(label)] { return label->property("color"); };
+            },
+            [](RealWindow &w) {
+                const bool clicked = w.input->click(centreOf(segment(w, 0)));
+                runPendingTurns();
+                return clicked;
+            } },
+        // Part 12.112: the control writes its choice inside the fast animation, so what the choice
+        // changes animates with it.
+        { "view mode chosen on the picker: the new layout fades in",
+            [](RealWindow &w) -> Reading {
+                if (!openTaskBoard(w))
+                    return {};
+                return [&w] {
+                    QQuickItem *list = anyItem(w.window()->contentItem(), QStringLiteral("tasksListLayout"));
+                    return QVariant(list ? shownOpacity(list) : 0.0);
+                };
+            },
+            [](RealWindow &w) {
+                const bool clicked = w.input->click(centreOf(segment(w, 0)));
+                runPendingTurns();
+                return clicked;
+            } },
+        { "setup mode chosen on its control: the join form fades in",
+            [](RealWindow &w) -> Reading {
+                if (!waitUntil([&] { return isShown(w.item(QStringLiteral("setupModeControl"))); }))
+                    return {};
+                QQuickItem *join = anyItem(w.window()->contentItem(), QStringLiteral("joinWorkspaceForm"));
+                if (!join)
+                    return {};
+                return [join = QPointer(join)] { return QVariant(shownOpacity(join)); };
+            },
+            [](RealWindow &w) {
+                QQuickItem *join = anyItem(w.item(QStringLiteral("setupModeControl")), QStringLiteral("segment1"));
+                const bool clicked = join && w.input->click(centreOf(join));
+                runPendingTurns();
+                return clicked;
+            },
+            [](ModelHarness &harness) -> KavloAppModel & {
+                harness.workspaces->answerNoWorkspaces = true;
+                return harness.make();
+            } },
+        // Part 15.110 and Part 14.103: an overlay leaves as it enters, fading.
+        { "overlay leaving: the task editor fades out",
+            [](RealWindow &w) -> Reading {
+                if (!w.key(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier))
+                    return {};
+                QQuickItem *overlay = anyItem(w.window()->contentItem(), QStringLiteral("taskEditorOverlay"));
+                if (!overlay || !waitUntil([&] {
+                        return anyItem(w.window()->contentItem(), QStringLiteral("taskEditorSheet")) != nullptr;
+                    }))
+                    return {};
+                return [overlay = QPointer(overlay)] {
+                    auto *layer = qobject_cast<QQuickItem *>(overlay->property("item").value<QObject *>());
+                    return QVariant(layer ? layer->opacity() : 0.0);
+                };
+            },
+            [](RealWindow &w) { return w.key(Qt::Key_Escape); } },
+    };
+    return cases;
+}
+
+} // namespace
+
+// The screens with motion on, as a person sees them, in a real window: every change the design
+// animates takes the fast animation (ease-in-out over 0.2 s), and what it moves is part way between
+// its two ends part way through. The test drives the animation clock itself, so each sample is taken
+// at an exact moment, however slow the machine.
+class WindowMotionTest final : public WindowTestCase {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ManualAnimationDriver> m_driver;
+
+    // Lets every running animation end; false when one does not end within 3 s of animation time.
+    bool finishAnimations(RealWindow &w)
+    {
+        for (int step = 0; step < 200; ++step) {
+            runPendingTurns();
+            if (!m_driver->isRunning())
+                return w.waitForFrame();
+            m_driver->advanceBy(16);
+        }
+        return false;
+    }
+
+    // Waits until the change has started an animation: the clock runs only while one does.
+    bool animationStarted()
+    {
+        runPendingTurns();
+        return waitUntil([&] { return m_driver->isRunning(); }, 5000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QFAIL("needs a real X window: run it through tests/support/run-in-window.sh (CTest does)");
+        m_driver = std::make_unique<ManualAnimationDriver>();
+        m_driver->install();
+        // Only the first driver of a thread is kept: it is this one when the animations run on it.
+        QVariantAnimation probe;
+        probe.setDuration(1000);
+        probe.setStartValue(0.0);
+        probe.setEndValue(1.0);
+        probe.start();
+        QVERIFY2(waitUntil([&] { return m_driver->isRunning(); }, 5000),
+            "another animation driver came first: run this class in a process of its own (CTest does)");
+        probe.stop();
+        // The window's render loop then finds the driver taken, and says so once.
+        QTest::ignoreMessage(QtWarningMsg, "QUnifiedTimer: animation driver already installed...");
+        QQuickWindow first;
+    }
+    void init()
+    {
+        // Motion on, as the program runs: the durations are read as the window's QML is built.
+        KavloTokensObject::setMotionEnabled(true);
+        QTest::failOnWarning(windowTestWarnings());
+    }
+    void cleanupTestCase() { m_driver.reset(); }
+
+    void changesAnimateOnTheFastCurve_data()
+    {
+        QTest::addColumn<int>("index");
+        for (qsizetype i = 0; i < motionCases().size(); ++i)
+            QTest::newRow(motionCases().at(i).name) << int(i);
+    }
+    void changesAnimateOnTheFastCurve()
+    {
+        QFETCH(int, index);
+        const MotionCase &motion = motionCases().at(index);
+        RealWindow w;
+        QVERIFY(motion.model ? w.loadWith(motion.model, QSize(1400, 900)) : w.load(QSize(1400, 900)));
+        QVERIFY(finishAnimations(w));
+        // The pointer rests in the corner, over nothing, until the case moves it.
+        QVERIFY(w.input->moveTo(QPointF(w.window()->width() - 2, w.window()->height() - 2)));
+        const Reading read = motion.prepare(w);
+        QVERIFY2(read, "the state before the change is not reached");
+        QVERIFY(finishAnimations(w));
+        const QVariant start = read();
+
+        QVERIFY(motion.change(w));
+        QVERIFY2(animationStarted(), "the change starts no animation");
+        const QVariant atStart = read();
+        QList<QVariant> samples;
+        for (int step = 1; step <= 3; ++step) {
+            m_driver->advanceBy(kDuration / 4);
+            // A frame lays out what the step moved (a column places its children as it is polished).
+            QVERIFY(w.waitForFrame());
+            samples.append(read());
+        }
+        m_driver->advanceBy(kDuration);
+        QVERIFY(finishAnimations(w));
+        const QVariant end = read();
+
+        QVERIFY2(distance(start, end) > 1e-6, "the change moves nothing");
+        QVERIFY2(distance(start, atStart) < 1e-6, "it jumps: the new value shows before any time has passed");
+        const double middle = progress(start, samples.at(1), end);
+        QVERIFY2(
+            middle > 0 && middle < 1, qPrintable(QStringLiteral("at 0.1 s it stands at %1 of the way").arg(middle)));
+        for (int step = 1; step <= 3; ++step) {
+            const double expected = easeInOut(step / 4.0);
+            const double actual = progress(start, samples.at(step - 1), end);
+            QVERIFY2(std::abs(actual - expected) <= kTolerance,
+                qPrintable(QStringLiteral("at %1 s: %2 of the way, where ease-in-out over 0.2 s stands at %3")
+                               .arg(step * kDuration / 4 / 1000.0)
+                               .arg(actual)
+                               .arg(expected)));
+        }
+    }
+
+    // What the Parts leave unanimated lands at once, with motion on: a change of hover, error or text
+    // without a change of focus, and a change of the screen shown.
+    void changesTheyDoNotAnimateLandAtOnce_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("hovering an unfocused field: its border") << 0;
+        QTest::newRow("a change of selection: the screen is replaced") << 1;
+    }
+    void changesTheyDoNotAnimateLandAtOnce()
+    {
+        QFETCH(int, kind);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        QVERIFY(finishAnimations(w));
+        QVERIFY(w.input->moveTo(QPointF(w.window()->width() - 2, w.window()->height() - 2)));
+        if (kind == 0) {
+            QVERIFY(openChannelSheet(w));
+            QQuickItem *topic = w.item(QStringLiteral("channelTopicField"));
+            QVERIFY(topic);
+            QVERIFY(finishAnimations(w));
+            const QVariant before = borderOf(topic, "color");
+            QVERIFY(hover(w, topic));
+            runPendingTurns();
+            const QVariant atOnce = borderOf(topic, "color");
+            QVERIFY(finishAnimations(w));
+            QVERIFY(distance(before, atOnce) > 1e-6);
+            QCOMPARE(borderOf(topic, "color"), atOnce);
+        } else {
+            QVERIFY(isShown(w.item(QStringLiteral("dashboardScreen"))));
+            QVERIFY(w.input->click(centreOf(w.item(QStringLiteral("tasksRow")))));
+            runPendingTurns();
+            QVERIFY(waitUntil([&] { return isShown(w.item(QStringLiteral("tasksScreen"))); }));
+            // Whole, and the dashboard gone, before any animation time has passed.
+            QCOMPARE(shownOpacity(w.item(QStringLiteral("tasksScreen"))), 1.0);
+            QVERIFY(!w.item(QStringLiteral("dashboardScreen")));
+        }
+    }
+};
+
+KAVLO_WINDOW_TEST(WindowMotionTest)
+
+} // namespace WindowMotionSuite
+#include "WindowMotionTest.moc"
