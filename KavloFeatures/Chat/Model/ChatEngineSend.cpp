@@ -53,8 +53,9 @@
 // still being read it may be ("perhaps"). A message is paired with a send when it can be that
 // send's alone, or when every send it can be is composed alike and none has a write out: those
 // pair in order. Pairing, ruling attempts out, what each row shows and the reads and wake-ups still
-// due are all decided in one place, `reconcileSends`, after every event; the handlers only record
-// what happened. A copy recognised that way is a message from the change stream or a read, not the
+// due are all decided in one place, `decideSends`, once at the end of every operation that touched
+// the conversation's sends (`reconcileSends` asks for it); the handlers only record what happened.
+// A copy recognised that way is a message from the change stream or a read, not the
 // send's answer: it ends the send and changes nothing else (the conversation's unread count and
 // last activity stay as the message's arrival left them).
 
