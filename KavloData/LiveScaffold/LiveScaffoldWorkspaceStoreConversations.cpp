@@ -114,7 +114,7 @@ QList<Conversation> LiveScaffoldWorkspaceStore::archivedChannels(QUuid workspace
         if (conversation.kind == ConversationKind::channel && conversation.archivedAt)
             result.append(conversation);
     }
-    detail::sortArchivedChannels(result);
+    sortArchivedChannels(result);
     return result;
 }
 

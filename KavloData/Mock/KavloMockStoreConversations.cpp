@@ -9,6 +9,7 @@
 #include "KavloData/Mock/MockText.h"
 #include "KavloData/StoreCore/StoreConversationRules.h"
 #include "KavloData/StoreCore/WorkspaceMembershipRules.h"
+#include "KavloData/Supabase/Support/SupabaseOrderings.h"
 
 #include <QSet>
 
@@ -58,7 +59,7 @@ QList<Conversation> KavloMockStore::archivedChannels(QUuid workspaceID) const
         if (conversation.kind == ConversationKind::channel && conversation.archivedAt)
             result.append(conversation);
     }
-    detail::sortArchivedChannels(result);
+    sortArchivedChannels(result);
     return result;
 }
 

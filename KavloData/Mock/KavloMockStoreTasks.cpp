@@ -5,6 +5,7 @@
 #include "KavloData/Mock/MockAccessError.h"
 #include "KavloData/Mock/MockTaskRepositoryError.h"
 #include "KavloData/Mock/MockText.h"
+#include "KavloData/Supabase/Support/SupabaseOrderings.h"
 
 #include <algorithm>
 #include <utility>
@@ -56,8 +57,7 @@ QList<Project> KavloMockStore::projects(QUuid workspaceID) const
     if (!canAccessWorkspace(workspaceID))
         throw MockAccessError::workspaceAccessDenied();
     QList<Project> result = listOrEmpty(m_projectsByWorkspace, workspaceID);
-    std::stable_sort(result.begin(), result.end(),
-        [](const Project &a, const Project &b) { return detail::localizedCaseInsensitiveCompare(a.name, b.name) < 0; });
+    sortProjectsByName(result);
     return result;
 }
 

@@ -10,13 +10,13 @@
 #include "KavloData/Mock/MockText.h"
 #include "KavloData/StoreCore/WorkspaceMembershipRules.h"
 #include "KavloData/StoreCore/WorkspaceStarterContent.h"
+#include "KavloData/Supabase/Support/SupabaseOrderings.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace kavlo {
 
-using detail::localizedCaseInsensitiveCompare;
 using detail::localizedCaseInsensitiveEqual;
 using detail::nonEmpty;
 
@@ -60,8 +60,7 @@ QList<Workspace> KavloMockStore::workspaces(QUuid userID) const
         if (!workspace.archivedAt && detail::membershipIndex(m_memberships, workspace.id(), userID) >= 0)
             result.append(workspace);
     }
-    std::stable_sort(result.begin(), result.end(),
-        [](const Workspace &a, const Workspace &b) { return localizedCaseInsensitiveCompare(a.name, b.name) < 0; });
+    sortWorkspacesByName(result);
     return result;
 }
 
@@ -100,13 +99,7 @@ QList<WorkspaceMember> KavloMockStore::workspaceMembers(QUuid workspaceID) const
         profile.roleTitle = title(m.role);
         result.append(WorkspaceMember(std::move(profile), m.role));
     }
-    std::stable_sort(result.begin(), result.end(), [](const WorkspaceMember &a, const WorkspaceMember &b) {
-        if (a.role != b.role)
-            return a.role < b.role; // owner, admin, member
-        if (const int byName = localizedCaseInsensitiveCompare(a.profile.displayName, b.profile.displayName))
-            return byName < 0;
-        return detail::compareIDText(a.profile.id(), b.profile.id()) < 0;
-    });
+    sortWorkspaceMembers(result);
     return result;
 }
 
@@ -261,21 +254,7 @@ QList<Workspace> KavloMockStore::archivedWorkspacesManageableByCurrentUser() con
         if (owned)
             result.append(workspace);
     }
-    // Collated name first. Names that collate as the same but are different texts ("Atlas" and
-    // "atlas") then go by the case-sensitive collation and, failing that, by their code points;
-    // exactly equal names go by the id's text. Every step is a total order on its key, so the
-    // whole is a strict weak ordering: mixing "same name" and "different name" rules in one
-    // comparison (as an id tie-break for exact matches only would) is not, and leaves the result
-    // of a sort undefined.
-    std::stable_sort(result.begin(), result.end(), [](const Workspace &a, const Workspace &b) {
-        if (const int collated = localizedCaseInsensitiveCompare(a.name, b.name))
-            return collated < 0;
-        if (const int cased = detail::localizedCompare(a.name, b.name))
-            return cased < 0;
-        if (const int codePoints = QString::compare(a.name, b.name))
-            return codePoints < 0;
-        return detail::compareIDText(a.id(), b.id()) < 0;
-    });
+    sortArchivedWorkspaces(result);
     return result;
 }
 

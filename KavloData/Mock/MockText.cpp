@@ -9,20 +9,19 @@ namespace kavlo::detail {
 
 namespace {
 
-// Building a collator is far dearer than a comparison, and sorting compares often; keep one per
-// case rule and rebuild it when the default locale changes.
-const QCollator &collator(Qt::CaseSensitivity sensitivity)
+// Building a collator is far dearer than a comparison, and sorting compares often; keep one and
+// rebuild it when the default locale changes.
+const QCollator &collator()
 {
     struct Cached {
         QLocale locale;
         QCollator collator;
     };
-    static std::optional<Cached> caches[2];
-    auto &cache = caches[sensitivity == Qt::CaseSensitive ? 1 : 0];
+    static std::optional<Cached> cache;
     const QLocale current;
     if (!cache || cache->locale != current) {
         QCollator made(current);
-        made.setCaseSensitivity(sensitivity);
+        made.setCaseSensitivity(Qt::CaseInsensitive);
         cache.emplace(Cached { current, std::move(made) });
     }
     return cache->collator;
@@ -42,12 +41,7 @@ std::optional<QString> nonEmpty(const QString &text)
 
 int localizedCaseInsensitiveCompare(const QString &a, const QString &b)
 {
-    return collator(Qt::CaseInsensitive).compare(a, b);
-}
-
-int localizedCompare(const QString &a, const QString &b)
-{
-    return collator(Qt::CaseSensitive).compare(a, b);
+    return collator().compare(a, b);
 }
 
 int compareIDText(const QUuid &a, const QUuid &b)

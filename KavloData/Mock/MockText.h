@@ -22,10 +22,6 @@ namespace kavlo::detail {
     return localizedCaseInsensitiveCompare(a, b) == 0;
 }
 
-//! The current locale's case-sensitive collation, for ordering texts the case-insensitive one
-//! cannot tell apart.
-[[nodiscard]] int localizedCompare(const QString &a, const QString &b);
-
 //! The upper-case UUID texts of two ids compared with the case-insensitive collation: the
 //! tie-break of every list the store sorts by name.
 [[nodiscard]] int compareIDText(const QUuid &a, const QUuid &b);

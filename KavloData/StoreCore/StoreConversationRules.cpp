@@ -118,13 +118,4 @@ qsizetype requireRestorableChannel(const QList<Conversation> &conversations, QUu
     return position;
 }
 
-void sortArchivedChannels(QList<Conversation> &channels)
-{
-    std::stable_sort(channels.begin(), channels.end(), [](const Conversation &a, const Conversation &b) {
-        if (*a.archivedAt != *b.archivedAt)
-            return *a.archivedAt > *b.archivedAt;
-        return localizedCaseInsensitiveCompare(a.name, b.name) < 0;
-    });
-}
-
 } // namespace kavlo::detail

@@ -64,8 +64,4 @@ inline constexpr std::chrono::seconds typingIndicationLifetime { 6 };
 //! WorkspaceSetupRepositoryError::channelArchiveRestricted.
 [[nodiscard]] qsizetype requireRestorableChannel(const QList<Conversation> &conversations, QUuid channelID);
 
-//! Archived channels, latest archived first, then by name (the current locale's collation, letter
-//! case ignored). Every channel of the list must carry its archive date.
-void sortArchivedChannels(QList<Conversation> &channels);
-
 } // namespace kavlo::detail

@@ -171,6 +171,9 @@ KavloAppModel::KavloAppModel(KavloServiceContainer services, bool autoBootstrap,
             },
             [this] { chatViewWorkspaceInstalled(); },
             [this] { chatViewWorkspaceCleared(); },
+            [this](const QUuid &workspaceID) {
+                m_telemetry->identify(m_currentUser ? std::optional(m_currentUser->id()) : std::nullopt, workspaceID);
+            },
         });
     connect(m_hydration.get(), &WorkspaceHydration::firstPagesMerged, this, [this] {
         m_snapshotInstaller->markAllConversationRenderStateDirty();

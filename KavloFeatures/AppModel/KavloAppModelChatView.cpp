@@ -29,7 +29,6 @@ void KavloAppModel::connectChatViewParts()
     // Rows show their linked task's title: a changed task list renders again only the rows whose
     // title may differ (a task moving between lanes changes none).
     connect(m_tasksController.get(), &TasksController::tasksChanged, this, [this] {
-        m_chatViewHost->tasksChanged();
         const LinkedTaskTitleChanges changes = m_chatViewHost->takeLinkedTaskTitleChanges();
         if (!changes.isEmpty())
             m_chatTimeline->markMessageRowsDirty(

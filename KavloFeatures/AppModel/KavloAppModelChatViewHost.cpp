@@ -53,38 +53,16 @@ std::optional<UserProfile> KavloAppModelChatViewHost::memberProfile(const QUuid 
     return profile == m_model.workspaceAdministration()->membersByID().cend() ? std::nullopt : std::optional(*profile);
 }
 
-std::optional<Task> KavloAppModelChatViewHost::linkedTask(const Message &message) const
-{
-    const QList<Task> &tasks = m_model.tasksController()->tasks();
-    if (m_taskBySourceMessageIDIsStale) {
-        m_taskBySourceMessageID.clear();
-        m_taskIndexByID.clear();
-        for (qsizetype i = 0; i < tasks.size(); ++i) {
-            m_taskIndexByID.insert(tasks.at(i).id(), i);
-            // The first task made from a message wins, as the list orders them.
-            if (tasks.at(i).sourceMessageID && !m_taskBySourceMessageID.contains(*tasks.at(i).sourceMessageID))
-                m_taskBySourceMessageID.insert(*tasks.at(i).sourceMessageID, i);
-        }
-        m_taskBySourceMessageIDIsStale = false;
-    }
-    if (message.linkedTaskID) {
-        if (const auto linked = m_taskIndexByID.constFind(*message.linkedTaskID); linked != m_taskIndexByID.cend())
-            return tasks.at(*linked);
-    }
-    if (const auto made = m_taskBySourceMessageID.constFind(message.id()); made != m_taskBySourceMessageID.cend())
-        return tasks.at(*made);
-    return std::nullopt;
-}
-
 LinkedTaskTitleChanges KavloAppModelChatViewHost::takeLinkedTaskTitleChanges()
 {
+    const TasksController &tasks = *m_model.tasksController();
     QHash<QUuid, QString> byTaskID;
+    for (auto task = tasks.tasksByID().cbegin(); task != tasks.tasksByID().cend(); ++task)
+        byTaskID.insert(task.key(), task->title);
     QHash<QUuid, QString> bySourceMessageID;
-    for (const Task &task : m_model.tasksController()->tasks()) {
-        byTaskID.insert(task.id(), task.title);
-        if (task.sourceMessageID && !bySourceMessageID.contains(*task.sourceMessageID))
-            bySourceMessageID.insert(*task.sourceMessageID, task.title);
-    }
+    const QHash<QUuid, Task> &made = tasks.taskBySourceMessageIndex();
+    for (auto task = made.cbegin(); task != made.cend(); ++task)
+        bySourceMessageID.insert(task.key(), task->title);
     const auto differing = [](const QHash<QUuid, QString> &before, const QHash<QUuid, QString> &after) {
         QSet<QUuid> ids;
         for (auto shown = before.cbegin(); shown != before.cend(); ++shown) {
@@ -107,7 +85,7 @@ LinkedTaskTitleChanges KavloAppModelChatViewHost::takeLinkedTaskTitleChanges()
 
 std::optional<QString> KavloAppModelChatViewHost::linkedTaskTitle(const Message &message) const
 {
-    if (const std::optional<Task> task = linkedTask(message))
+    if (const std::optional<Task> task = m_model.tasksController()->linkedTask(message))
         return task->title;
     return std::nullopt;
 }

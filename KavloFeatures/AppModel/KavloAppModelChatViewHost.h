@@ -57,23 +57,14 @@ public:
     QCoro::Task<bool> loadWorkspace(
         std::optional<QUuid> workspaceID, bool commitSelectionOnSuccess, bool deferHeavyHydration) override;
 
-    //! The task a message links to (when it is loaded), else the task made from the message.
-    [[nodiscard]] std::optional<Task> linkedTask(const Message &message) const;
-    //! The task list changed: the index of tasks by the message they were made from is rebuilt on
-    //! its next use.
-    void tasksChanged() { m_taskBySourceMessageIDIsStale = true; }
-    //! What changed of the titles rows show since the last call, read from the task list as it is.
+    //! What changed of the titles rows show since the last call, read from the tasks controller's
+    //! indexes as they are.
     [[nodiscard]] LinkedTaskTitleChanges takeLinkedTaskTitleChanges();
 
 private:
     KavloAppModel &m_model;
-    // Rows ask for a linked task once per message; the indexes (positions in the model's task list)
-    // keep that a hash probe.
-    mutable QHash<QUuid, qsizetype> m_taskIndexByID;
-    mutable QHash<QUuid, qsizetype> m_taskBySourceMessageID;
-    mutable bool m_taskBySourceMessageIDIsStale = true;
     // The titles rows showed at the last task list change: by task, and by the message a task was
-    // made from (the first such task in list order, as `linkedTask` picks it).
+    // made from (the task the controller's index keeps for it, as rows show it).
     QHash<QUuid, QString> m_shownTitleByTaskID;
     QHash<QUuid, QString> m_shownTitleBySourceMessageID;
 };

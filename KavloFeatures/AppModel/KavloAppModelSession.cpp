@@ -215,6 +215,9 @@ void KavloAppModel::returnToSignIn()
     dismissTransientChrome();
     // Empties the setup form too; an invite saved from a link stays for the next account.
     clearWorkspaceData(true);
+    // Nobody is signed in and no workspace is open: what telemetry hears from now on (the next
+    // sign-in's events among it) belongs to neither the account nor the workspace that just left.
+    m_telemetry->identify(std::nullopt, std::nullopt);
     if (m_workspaceSetup->applyPendingInvite())
         m_authForm->showInviteSavedNotice();
     setAppPhase(KavloAppPhase::authenticationRequired);

@@ -572,11 +572,14 @@ private slots:
     {
         QTest::addColumn<QString>("sheet");
         QTest::addColumn<QString>("control");
-        for (const char *sheet :
-            { "new channel", "new direct message", "new task", "projects", "search", "notifications" }) {
-            for (const char *control : { "workspace picker", "sidebar row", "toolbar button", "text field" })
-                QTest::addRow("%s over the %s", sheet, control)
-                    << QString::fromLatin1(sheet) << QString::fromLatin1(control);
+        const QStringList sheets { QStringLiteral("new channel"), QStringLiteral("new direct message"),
+            QStringLiteral("new task"), QStringLiteral("projects"), QStringLiteral("search"),
+            QStringLiteral("notifications") };
+        const QStringList controls { QStringLiteral("workspace picker"), QStringLiteral("sidebar row"),
+            QStringLiteral("toolbar button"), QStringLiteral("text field") };
+        for (const QString &sheet : sheets) {
+            for (const QString &control : controls)
+                QTest::newRow(qPrintable(sheet + QStringLiteral(" over the ") + control)) << sheet << control;
         }
     }
     void oneKeyOnASheetButtonActsOnce()

@@ -145,6 +145,16 @@ void sortConversationsByActivity(QList<Conversation> &conversations)
     });
 }
 
+void sortArchivedChannels(QList<Conversation> &channels)
+{
+    const TextOrder order;
+    stableSort(channels, [&](const Conversation &a, const Conversation &b) {
+        if (const int archived = compareOptionalDates(a.archivedAt, b.archivedAt, false); archived != 0)
+            return archived < 0;
+        return order.before(a.name, b.name);
+    });
+}
+
 void sortIDs(QList<QUuid> &ids)
 {
     const TextOrder order;

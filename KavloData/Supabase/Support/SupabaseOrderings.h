@@ -58,6 +58,11 @@ void sortMemberProfiles(QList<std::pair<WorkspaceRole, UserProfile>> &members);
 //! Conversations by last activity, most recent first; at the same instant by name, text order.
 void sortConversationsByActivity(QList<Conversation> &conversations);
 
+//! Archived channels, most recently archived first, dated before undated; equal or missing dates
+//! by name, text order. (The stores list their archived channels so, and the administration
+//! sheet shows any list so.)
+void sortArchivedChannels(QList<Conversation> &channels);
+
 //! Ids, id text order.
 void sortIDs(QList<QUuid> &ids);
 

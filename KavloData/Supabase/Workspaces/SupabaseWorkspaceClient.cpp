@@ -256,11 +256,9 @@ QCoro::Task<QList<WorkspaceMember>> SupabaseWorkspaceClient::workspaceMembers(
 Workspace SupabaseWorkspaceClient::makeWorkspace(const WorkspaceRow &row)
 {
     const QString name = trimmedNonEmpty(row.name).value_or(QStringLiteral("Workspace ") + shortID(row.id));
-    // A stored slug is normalised like a typed one; one that normalises to nothing gives way to
-    // the name's.
-    QString slug = row.slug ? WorkspaceSlugFormatter::normalize(*row.slug) : QString();
-    if (slug.isEmpty())
-        slug = WorkspaceSlugFormatter::normalize(name);
+    // The stored slug is the workspace's address as it was made and is shown as stored (only
+    // trimmed): the formatter only makes one up from the name for a row that has none.
+    const QString slug = trimmedNonEmpty(row.slug).value_or(WorkspaceSlugFormatter::normalize(name));
     const QString tagline = trimmedNonEmpty(row.tagline)
                                 .value_or(QStringLiteral("Stay aligned across chat, tasks, and workspace updates."));
     const QString heroTitle = trimmedNonEmpty(row.heroTitle).value_or(name + QStringLiteral(" overview"));

@@ -2,10 +2,9 @@
 
 #include "KavloCore/Input/TextCharacters.h"
 #include "KavloCore/Input/UserProfileHandleFormatter.h"
+#include "KavloData/Supabase/Support/SupabaseCurrentUser.h"
 
 #include <QChar>
-#include <QRegularExpression>
-#include <QStringList>
 
 namespace kavlo::AccountFormRules {
 
@@ -86,17 +85,8 @@ ProfileUpdateDraft profileUpdateDraft(const ProfileDrafts &drafts)
 
 QString workspaceOwnerFallbackName(const QString &email)
 {
-    const QStringList pieces = email.split(u'@', Qt::SkipEmptyParts);
-    QString name = pieces.isEmpty() ? QStringLiteral("My") : pieces.first();
-    static const QRegularExpression separators(QStringLiteral("[._-]+"));
-    name.replace(separators, QStringLiteral(" "));
-    name = name.trimmed();
-    if (name.isEmpty())
-        return QStringLiteral("My");
-    QStringList words;
-    for (const QString &word : name.split(u' ', Qt::SkipEmptyParts))
-        words.append(word.left(1).toUpper() + word.mid(1).toLower());
-    return words.join(u' ');
+    // The same name the live backend gives a member without one; "My" where that gives none.
+    return displayNameFallback(email).value_or(QStringLiteral("My"));
 }
 
 QString suggestedWorkspaceSetupName(const QString &displayName, const QString &email)

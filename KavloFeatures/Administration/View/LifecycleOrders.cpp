@@ -31,14 +31,7 @@ QList<Conversation> orderedActiveChannels(QList<Conversation> channels)
 
 QList<Conversation> orderedArchivedChannels(QList<Conversation> channels)
 {
-    const QCollator collator = nameCollator();
-    std::stable_sort(channels.begin(), channels.end(), [&](const Conversation &left, const Conversation &right) {
-        if (left.archivedAt.has_value() != right.archivedAt.has_value())
-            return left.archivedAt.has_value();
-        if (left.archivedAt && *left.archivedAt != *right.archivedAt)
-            return *right.archivedAt < *left.archivedAt;
-        return collator.compare(left.name, right.name) < 0;
-    });
+    sortArchivedChannels(channels);
     return channels;
 }
 

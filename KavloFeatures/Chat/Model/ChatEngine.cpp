@@ -41,6 +41,14 @@ ChatEngine::~ChatEngine()
 
 void ChatEngine::endChange()
 {
+    // What an operation did to the sends of a conversation is decided once, as the operation ends and
+    // while its scope is still open: views hear of the outcome only, and a decision that asks for
+    // another is taken in the same round.
+    while (m_changeDepth == 1 && !m_conversationsToReconcile.isEmpty()) {
+        const QUuid conversationID = *m_conversationsToReconcile.cbegin();
+        m_conversationsToReconcile.erase(m_conversationsToReconcile.cbegin());
+        decideSends(conversationID);
+    }
     if (--m_changeDepth > 0)
         return;
     // Signals may reach code that starts another operation; it opens a scope of its own.
@@ -161,9 +169,8 @@ void ChatEngine::installWorkspace(ChatWorkspaceSnapshot snapshot)
     QHash<QUuid, Message> keptRows;
     QHash<QUuid, MessageDeliveryState> keptStates;
     for (const PendingMessageSend &send : std::as_const(keptSends)) {
-        const auto progress = m_sendProgress.constFind(send.localMessageID);
-        const QUuid rowID
-            = progress != m_sendProgress.cend() && progress->standIn ? *progress->standIn : send.localMessageID;
+        const auto machine = m_sends.constFind(send.localMessageID);
+        const QUuid rowID = machine != m_sends.cend() && machine->standIn ? *machine->standIn : send.localMessageID;
         if (const MessageTimeline *timeline = messages(send.conversationID)) {
             if (const Message *row = timeline->find(rowID))
                 keptRows.insert(rowID, *row);
@@ -418,59 +425,6 @@ void ChatEngine::removeConversationLocally(const QUuid &conversationID)
     m_accessRecoveryConversationIDs.remove(conversationID);
     if (isSelected(conversationID))
         m_host.selectDashboard();
-}
-
-void ChatEngine::forgetSendFollowUps()
-{
-    for (auto *followUps : { &m_scheduledDecorationRereads, &m_scheduledHoldBackEnds }) {
-        for (const FollowUp &followUp : std::as_const(*followUps))
-            followUp.task.cancel();
-        followUps->clear();
-    }
-    for (const FollowUp &followUp : std::as_const(m_scheduledSettlingReads))
-        followUp.task.cancel();
-    m_scheduledSettlingReads.clear();
-    m_decorationRereadTries.clear();
-    m_settlingReadTries.clear();
-}
-
-void ChatEngine::pruneSendFollowUps()
-{
-    const auto prune = [](auto &followUps, const auto &needed) {
-        followUps.removeIf([&](const auto &entry) {
-            if (needed(entry.key()))
-                return false;
-            entry.value().task.cancel();
-            return true;
-        });
-    };
-    prune(m_scheduledDecorationRereads, [&](const QUuid &id) { return m_unclaimedOwnMessages.contains(id); });
-    prune(m_scheduledHoldBackEnds, [&](const QUuid &id) {
-        return m_pendingMessageSends.contains(id) && !m_runningSendIDs.contains(id) && mayHoldBackRetry(id);
-    });
-    prune(m_scheduledSettlingReads, [&](const SettleScope &scope) { return awaitsSettlingRead(scope); });
-    m_decorationRereadTries.removeIf([&](const auto &tries) {
-        return !m_unclaimedOwnMessages.contains(tries.key()) && !m_scheduledDecorationRereads.contains(tries.key());
-    });
-    m_settlingReadTries.removeIf([&](const auto &tries) { return !m_scheduledSettlingReads.contains(tries.key()); });
-}
-
-void ChatEngine::dropPendingSends(const QList<QUuid> &localMessageIDs, QList<PendingComposerAttachmentDraft> alsoDelete)
-{
-    for (const QUuid &id : localMessageIDs) {
-        const auto send = m_pendingMessageSends.constFind(id);
-        if (send == m_pendingMessageSends.cend())
-            continue;
-        // A running send still reads its staged files; it deletes them itself once it ends and
-        // finds its record gone.
-        if (!m_runningSendIDs.contains(id))
-            alsoDelete.append(send->attachmentUploadDrafts);
-        m_pendingMessageSends.erase(send);
-        m_sendProgress.remove(id);
-    }
-    if (!alsoDelete.isEmpty())
-        m_host.deleteStagedFiles(alsoDelete);
-    pruneSendFollowUps();
 }
 
 } // namespace kavlo

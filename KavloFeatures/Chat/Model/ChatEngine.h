@@ -26,6 +26,7 @@
 #include <QUuid>
 
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -253,26 +254,31 @@ private:
     [[nodiscard]] ConversationPaginationState pagination(const PageLoad &load) const;
     void setPagination(const PageLoad &load, const ConversationPaginationState &state);
 
-    // Sending.
+    // Sending. A send's life is one state machine, written down at the top of ChatEngineSend.cpp:
+    // the handlers below record what happened to a send, and `reconcileSends` alone decides what
+    // follows from it.
     //! How one attempt ended: the stored message (with a notice when the backend stored it without
-    //! some of what belongs to it), or the error and whether the backend may have stored it anyway.
+    //! some of what belongs to it), or the error and whether the backend may have stored it anyway;
+    //! or nothing at all when the send ended while its files went up, so that no write went out.
     struct SendResult {
         std::optional<Message> message;
         std::optional<QString> incompleteNotice;
         std::exception_ptr error;
         bool mayBeStored = false;
+        bool wroteNothing = false;
     };
     //! Uploads the staged files (given the time they take: the upload service ends a transfer that
-    //! stalls), then races the message's own write against the send's timer.
-    QCoro::Task<SendResult> raceSend(PendingMessageSend send, std::stop_token stop = {});
+    //! stalls), then races the message's own write against the send's timer. For a recorded send the
+    //! write goes out only while the send still awaits it (`beginWrite`).
+    QCoro::Task<SendResult> raceSend(PendingMessageSend send, bool recorded, std::stop_token stop = {});
     QCoro::Task<void> runSend(PendingMessageSend send, std::stop_token stop);
-    //! The running attempt of the send uploaded its files as `attachments`: a stored copy of the
-    //! message carries these, as the upload service named and stored them.
-    void noteUploadedAttachments(const QUuid &localMessageID, const QList<MessageAttachment> &attachments);
+    //! The running attempt's files are up, as `uploaded`: its write goes out now, unless the send
+    //! has ended meanwhile (a copy of an earlier attempt proved to be it). Returns whether to write.
+    bool beginWrite(const QUuid &localMessageID, const QList<MessageAttachment> &uploaded);
     void integrateSentMessage(const Message &message, const QUuid &conversationID, bool shouldAdjustThreadReplyState);
     void handleSendSuccess(const QUuid &localMessageID, const Message &deliveredMessage);
     //! `mayBeStored`: the attempt can have stored the message although no answer says so (see
-    //! `isSendOutcomeUnknown`); its copy is then awaited like a running send's.
+    //! `isSendOutcomeUnknown`); it stays unsettled until its copy or a read tells.
     void handleSendFailure(const QUuid &localMessageID, const std::exception_ptr &error, bool mayBeStored);
     void replaceMessage(const QUuid &conversationID, const QUuid &replacingID, const Message &message);
     void replaceThreadMessage(const QUuid &rootMessageID, const QUuid &replacingID, const Message &message);
@@ -282,97 +288,129 @@ private:
     //! Cancels the reads and wake-ups scheduled for the sends of a workspace no longer open.
     void forgetSendFollowUps();
     //! Cancels those no send needs any more: a read of a message no longer unclaimed, a wake-up of
-    //! a row no longer held back, a settling read of a scope whose sends await no copy.
+    //! a row no longer held back, a settling read of a scope with no attempt left to cover.
     void pruneSendFollowUps();
-    //! Delivers a send: its record and files go, its row becomes the stored message. Leaves the
-    //! other sends' claims to the caller.
-    void completeSend(const QUuid &localMessageID, const Message &deliveredMessage);
-    //! Whether a message arriving now could be the stored copy of the send: one attempt is running,
-    //! or one ended without an answer that says what became of it, so the backend may hold it.
-    [[nodiscard]] bool awaitsStoredCopy(const QUuid &localMessageID) const;
-    //! Whether `message`, arrived at `arrivedAt`, is the send's stored copy as far as can be told.
+
+    // The state machine.
+    //! Where a send's copy would be: its conversation, and its thread's root for a reply.
+    using SettleScope = std::pair<QUuid, QUuid>;
+    //! One write of a send that went out and may have stored the message.
+    struct SendAttempt {
+        //! When the write went out (in `m_arrivalSequence`'s order): only a message arriving later
+        //! can be its copy.
+        quint64 wroteAt = 0;
+        //! The newest stored message held when it went out (the backend's clock): a copy of it is
+        //! stored after that.
+        std::optional<Timestamp> storedAfter;
+        //! Its files, as the upload service stored them: a copy carries these.
+        QList<MessageAttachment> files;
+        //! When it ended without an answer; 0 while its write is out.
+        quint64 endedAt = 0;
+        //! The first read of where its copy would be that began after it ended and reached back past
+        //! `storedAfter`: the messages it held that could be the copy. No other message can be.
+        std::optional<QSet<QUuid>> coveringRead;
+    };
+    enum class SendStage {
+        uploading, // an attempt reads and uploads the staged files; its write is not out
+        writing, // the attempt's write is out
+        ended, // no attempt runs: awaiting a copy while an attempt is unsettled, else not stored
+    };
+    //! What is known of one recorded send beyond its record.
+    struct SendMachine {
+        explicit SendMachine(Message row)
+            : localRow(std::move(row))
+        {
+        }
+        Message localRow; // the optimistic row, shown again when a stand-in proves to be another message
+        SendStage stage = SendStage::uploading;
+        std::optional<SendAttempt> writing;
+        //! Attempts that ended without an answer and that no copy or read has settled yet.
+        QList<SendAttempt> unsettled;
+        //! The last attempt's failure text, shown with Retry once nothing may still be its copy.
+        std::optional<QString> failure;
+        //! The row may hold back Retry, for a message that may be its copy, until then.
+        std::optional<Timestamp> holdBackUntil;
+        //! The stored message shown in the row's place while the write's answer is awaited, and when
+        //! that message arrived.
+        std::optional<QUuid> standIn;
+        quint64 standInArrivedAt = 0;
+    };
     enum class CopyMatch {
         no,
         //! Its mentions and attachments are still being read; all else fits.
         perhaps,
         yes,
     };
-    //! The send awaits a copy and shows no stand-in; the message arrived after the attempt began,
-    //! was stored after every message held then (the backend's order), is by the send's author in
-    //! its conversation, and carries what it sent.
-    [[nodiscard]] CopyMatch storedCopyMatch(
+    //! Whether `message`, arrived at `arrivedAt`, can be the stored copy of one attempt of the send.
+    [[nodiscard]] CopyMatch attemptCopyMatch(
+        const PendingMessageSend &send, const SendAttempt &attempt, const Message &message, quint64 arrivedAt) const;
+    //! The best match over the send's writing and unsettled attempts; `ofWrite` tells whether the
+    //! writing attempt's copy it can be. A send showing a stand-in matches no other message.
+    struct SendCopyMatch {
+        CopyMatch match = CopyMatch::no;
+        bool ofWrite = false;
+    };
+    [[nodiscard]] SendCopyMatch sendCopyMatch(
         const QUuid &localMessageID, const Message &message, quint64 arrivedAt) const;
+    //! Whether a message arriving now could be the send's copy: its write is out, or an attempt of
+    //! it is unsettled.
+    [[nodiscard]] bool awaitsCopy(const QUuid &localMessageID) const;
+    [[nodiscard]] bool awaitsCopyIn(const QUuid &conversationID) const;
     //! The message with that id as the conversation's timeline holds it, or, for a reply loaded
     //! only in its thread, as the thread does; null when neither holds it.
     [[nodiscard]] const Message *heldMessage(
         const QUuid &conversationID, const QUuid &messageID, const std::optional<QUuid> &rootMessageID) const;
-    //! Whether some send of the conversation awaits a stored copy.
-    [[nodiscard]] bool awaitsStoredCopyIn(const QUuid &conversationID) const;
     //! Every path that brings a stored own message into view (the change stream, a workspace load,
     //! a first, older or thread page, a single read) offers it here while sends of its conversation
-    //! await their stored copies. A message held before is no news: only those the timeline (and,
-    //! for a reply, its thread) did not hold are offered. They are held as unclaimed until a send
-    //! claims them or none awaits.
+    //! await copies. A message held before is no news: only those the timeline (and, for a reply,
+    //! its thread) did not hold are offered. They are held as unclaimed until a send claims them or
+    //! none awaits.
     void offerOwnMessages(const QUuid &conversationID, const QList<Message> &messages);
     //! The own messages among `incoming` that the conversation's timeline (and, for a reply, the
     //! open thread) does not hold yet; empty at once when no send of the conversation awaits a copy.
     [[nodiscard]] QList<Message> unheldOwnMessages(const QUuid &conversationID, const QList<Message> &incoming) const;
-    //! Pairs unclaimed own messages of a conversation with the sends they are the copies of. A
-    //! message is claimed when it can belong to one awaiting send alone and that send has no other
-    //! unclaimed message it could be; or when every send it could belong to carries the same
-    //! message and none of them still runs: identical sends and identical copies pair in order.
-    //! A running send shows its copy in its row until its own answer decides; a send whose attempt
-    //! ended without an answer is delivered as its copy. A send that has ended without an answer
-    //! does not offer Retry while an unclaimed message may still prove to be its copy (its
-    //! attachments are still being read, or a running send may claim it).
-    void claimStoredCopies(const QUuid &conversationID);
-    //! Reads an unclaimed own message again, after a wait that grows with each try, while a send
-    //! that ended without an answer may be it but its attachments or mentions could not be read.
-    //! Nothing else need ever bring them: the change stream reads again only what it reported
-    //! itself, so without this such a send would show as sending until the next reload.
-    //! No read is scheduled past `until`: the last comes then, and whatever it finds still ends
-    //! the send it proves to be.
-    void rereadUnknownDecorations(const QUuid &conversationID, const QUuid &messageID, Timestamp until);
-    QCoro::Task<void> runDecorationReread(QUuid conversationID, QUuid messageID, std::chrono::microseconds wait,
-        quint64 ticket, QUuid workspaceID, std::stop_token stop);
-    //! Whether the send's row holds back Retry now: its attempt ended without an answer, and the
-    //! wait for a copy that may prove it stored has not run out (`copyHoldBack`).
-    [[nodiscard]] bool mayHoldBackRetry(const QUuid &localMessageID) const;
-    //! Looks at the send's row again when its hold-back runs out, so that it shows Retry then.
-    void scheduleHoldBackEnd(const QUuid &localMessageID, Timestamp at);
-    QCoro::Task<void> runHoldBackEnd(QUuid localMessageID, QUuid conversationID, std::chrono::microseconds wait,
-        quint64 ticket, QUuid workspaceID, std::stop_token stop);
-
-    // Settling a send whose attempt ended without an answer. The backend stored the message or it
-    // did not; a read of where its copy would be (the conversation's newest page, or its thread's)
-    // that began after the attempt ended tells which. Until such a read, a message arriving may be
-    // the send's copy; after one that does not hold it, no later message is.
-    //! Where a send's copy would be: its conversation, and its thread's root for a reply.
-    using SettleScope = std::pair<QUuid, QUuid>;
-    [[nodiscard]] static SettleScope settleScope(const PendingMessageSend &send);
-    //! Whether a send of the scope awaits a copy that no read has yet ruled out.
-    [[nodiscard]] bool awaitsSettlingRead(const SettleScope &scope) const;
-    //! Reads the scope's newest page after a wait that grows with each failed read.
-    void scheduleSettlingRead(const SettleScope &scope);
-    QCoro::Task<void> runSettlingRead(
-        SettleScope scope, std::chrono::microseconds wait, quint64 ticket, QUuid workspaceID, std::stop_token stop);
-    //! What a newest page of the scope, read from `beganAt` on, tells the sends whose attempts ended
-    //! before: the copy of each it holds has been offered; each it shows was not stored (the page
-    //! reaches back past where its copy would be, and holds no message that may still prove to be
-    //! it) no longer awaits one.
-    void settleSendsByRead(const SettleScope &scope, quint64 beganAt, const MessagePage &page);
-    //! The running send no longer shows `standIn`: the message stays as a row of its own, unclaimed.
+    //! The machine's one decision point, taken after every event that concerns the conversation's
+    //! sends, once, as the operation's change scope ends (`decideSends`): rules out the unsettled
+    //! attempts a read has shown were not stored, pairs copies with sends, sets each row's state,
+    //! and schedules or cancels the reads and wake-ups still needed.
+    void reconcileSends(const QUuid &conversationID);
+    void decideSends(const QUuid &conversationID);
+    //! Ends a send as `shown`: its own answer (`asAnswer`, which also marks the conversation read
+    //! and active as of it) or a copy that proved to be it (which changes nothing else).
+    void endSend(const QUuid &localMessageID, const Message &shown, bool asAnswer);
+    //! The send shows its own row again; the message that stood in is unclaimed once more.
     void releaseStandIn(const QUuid &localMessageID);
     //! Puts the send's optimistic row back into its timeline (and its open thread).
     void restoreLocalRow(const QUuid &localMessageID);
-    //! Stored messages seen move the backend's order on: a copy of a send is stored after every
-    //! message held when the send's attempt began.
+    //! A read of the newest page of `scope` began at `beganAt` and brought `page`: it covers the
+    //! unsettled attempts there that ended before it began and that it reaches back past.
+    void noteSettlingRead(const SettleScope &scope, quint64 beganAt, const MessagePage &page);
+    //! Stored messages seen move the backend's order on: a copy of an attempt is stored after every
+    //! message held when its write went out.
     void noteStoredMessage(const Message &message);
     void noteStoredMessages(const QList<Message> &messages);
     //! `incoming` as it is to be held: a message whose mentions and attachments could not be read
     //! keeps those of the copy already held (in the conversation's timeline or the open thread).
     [[nodiscard]] Message withHeldDecorations(Message incoming) const;
     [[nodiscard]] QList<Message> withHeldDecorations(QList<Message> incoming) const;
+
+    // What the machine schedules: a read of where an unsettled attempt's copy would be (the
+    // conversation's newest page, or its thread's), a read again of a message whose attachments may
+    // show it is a send's copy, and a look at a row when its hold-back runs out.
+    [[nodiscard]] static SettleScope settleScope(const PendingMessageSend &send);
+    //! Whether an unsettled attempt of the scope that ended before `endedBefore` has no read covering
+    //! it yet.
+    [[nodiscard]] bool awaitsSettlingRead(
+        const SettleScope &scope, quint64 endedBefore = std::numeric_limits<quint64>::max()) const;
+    void scheduleSettlingRead(const SettleScope &scope);
+    QCoro::Task<void> runSettlingRead(
+        SettleScope scope, std::chrono::microseconds wait, quint64 ticket, QUuid workspaceID, std::stop_token stop);
+    void rereadUnknownDecorations(const QUuid &conversationID, const QUuid &messageID, Timestamp until);
+    QCoro::Task<void> runDecorationReread(QUuid conversationID, QUuid messageID, std::chrono::microseconds wait,
+        quint64 ticket, QUuid workspaceID, std::stop_token stop);
+    void scheduleHoldBackEnd(const QUuid &localMessageID, Timestamp at);
+    QCoro::Task<void> runHoldBackEnd(QUuid localMessageID, QUuid conversationID, std::chrono::microseconds wait,
+        quint64 ticket, QUuid workspaceID, std::stop_token stop);
 
     // Read state and access.
     QCoro::Task<void> runReadStateSync(QUuid conversationID, QUuid userID, bool shouldShowToast);
@@ -412,53 +450,21 @@ private:
 
     QHash<QUuid, PendingMessageSend> m_pendingMessageSends;
     QHash<QUuid, MessageDeliveryState> m_messageDeliveryStates;
+    //! The sends whose task still runs (it may still read their staged files), recorded or not.
     QSet<QUuid> m_runningSendIDs;
-    //! What the engine knows of each recorded send beyond its record, per local id. Arrivals are
-    //! ordered by `m_arrivalSequence`, which counts send attempts and own messages as they happen
-    //! here: neither the client's clock nor the server's dates decide what belongs to which send.
-    struct SendProgress {
-        explicit SendProgress(Message row)
-            : localRow(std::move(row))
-        {
-        }
-        Message localRow; // the optimistic row, put back when a stand-in turns out to be another message
-        //! Only a message arriving after this can be the send's stored copy: the start of its first
-        //! attempt, or of a retry when no earlier attempt can have stored it.
-        quint64 awaitsCopySince = 0;
-        //! The backend's order: a copy is stored after the newest stored message held when the first
-        //! attempt that may have stored it began (see `awaitsCopySince`).
-        std::optional<Timestamp> storedAfter;
-        //! An attempt ended without an answer that says what became of it: the backend may have
-        //! stored the message, and its copy can still arrive although no answer will. A read that
-        //! began after the attempt ended and does not hold the copy ends that.
-        bool mayBeStored = false;
-        //! The last attempt's failure text, shown (with Retry) once nothing may still be its copy.
-        std::optional<QString> failure;
-        //! When the last attempt ended, in `m_arrivalSequence`'s order (0 while none has), and until
-        //! when its row may hold back Retry for a copy still to be told apart.
-        quint64 endedAt = 0;
-        std::optional<Timestamp> holdBackUntil;
-        //! The attachments a copy of the message carries, as the upload service stored them: one
-        //! list per attempt that may have stored it, and the running attempt's once its files are up.
-        QList<QList<MessageAttachment>> storableAttachments;
-        std::optional<QList<MessageAttachment>> runningAttachments;
-        //! The stored message shown in the row's place while the running attempt's answer is
-        //! awaited, and when that message arrived.
-        std::optional<QUuid> standIn;
-        quint64 standInArrivedAt = 0;
-    };
-    QHash<QUuid, SendProgress> m_sendProgress;
-    //! Own messages that arrived while sends of their conversation awaited stored copies and that
-    //! no send has claimed yet, with their conversation, thread and arrival.
+    //! The machine of each recorded send. Arrivals are ordered by `m_arrivalSequence`, which counts
+    //! writes, own messages, attempt ends and reads as they happen here: neither the client's clock
+    //! nor the server's dates decide what belongs to which send.
+    QHash<QUuid, SendMachine> m_sends;
+    //! Own messages that arrived while sends of their conversation awaited copies and that no send
+    //! has claimed yet, with their conversation, thread and arrival.
     struct UnclaimedMessage {
         QUuid conversationID;
         quint64 arrivedAt = 0;
         std::optional<QUuid> rootMessageID;
     };
     QHash<QUuid, UnclaimedMessage> m_unclaimedOwnMessages;
-    //! The unclaimed messages read again for their decorations: the tries made so far, and which
-    //! have a read waiting or running (with the ticket of the task that does it).
-    //! A task that follows a send up, and its ticket: the task acts only while the ticket it was
+    //! A scheduled read or wake-up, and its ticket: the task acts only while the ticket it was
     //! started with is still the one scheduled.
     struct FollowUp {
         quint64 ticket = 0;
@@ -466,9 +472,8 @@ private:
     };
     QHash<QUuid, int> m_decorationRereadTries;
     QHash<QUuid, FollowUp> m_scheduledDecorationRereads;
-    //! Sends whose row is looked at again when its hold-back runs out.
     QHash<QUuid, FollowUp> m_scheduledHoldBackEnds;
-    //! The scopes with a settling read waiting or running, and the failed reads of each so far.
+    //! One settling read per scope at a time, waiting or out, and the failed reads of each so far.
     QHash<SettleScope, FollowUp> m_scheduledSettlingReads;
     QHash<SettleScope, int> m_settlingReadTries;
     quint64 m_nextTicket = 0;
@@ -486,6 +491,8 @@ private:
 
     // Change scope.
     int m_changeDepth = 0;
+    //! The conversations whose sends are decided again as the scope ends.
+    QSet<QUuid> m_conversationsToReconcile;
     bool m_renderInvalidated = false;
     bool m_activeThreadChanged = false;
     bool m_deliveryStatesChanged = false;

@@ -284,7 +284,7 @@ QCoro::Task<void> ChatEngine::runPageLoad(PageLoad load, quint64 generation)
         if (load.isFirstPage) {
             mergeFirstPage(load.conversationID, *page);
             // The newest page, read after a send's attempt ended, tells whether it was stored.
-            settleSendsByRead({ load.conversationID, QUuid() }, load.beganAt, *page);
+            noteSettlingRead({ load.conversationID, QUuid() }, load.beganAt, *page);
             co_return;
         }
         if (!m_messagesByConversation.contains(load.conversationID))
@@ -316,7 +316,7 @@ QCoro::Task<void> ChatEngine::runPageLoad(PageLoad load, quint64 generation)
         markThreadDirty(rootMessageID);
         offerOwnMessages(load.conversationID, unheld);
         if (load.isFirstPage)
-            settleSendsByRead({ load.conversationID, rootMessageID }, load.beganAt, *page);
+            noteSettlingRead({ load.conversationID, rootMessageID }, load.beganAt, *page);
     }
     ConversationPaginationState state = pagination(load);
     state.hasOlderMessages = page->hasMore;

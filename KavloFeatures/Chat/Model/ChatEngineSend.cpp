@@ -1,5 +1,63 @@
 // Optimistic sends: the local row, the send raced against its timer, and the stored message or a
 // failed row to retry.
+//
+// A send's life
+// -------------
+// Each optimistic message is one send, recorded under its local id until it ends: its record
+// (`PendingMessageSend`) holds what the user composed, its `SendMachine` what is known of its
+// attempts. An attempt is one upload of the staged files and one write of the message: the first,
+// and one more for each Retry. An attempt whose write went out and that ended without an answer
+// saying what became of it (the timer, a dropped connection, an answer that cannot be read) may
+// have been stored all the same: it stays unsettled until a copy of it is recognised or a read
+// shows it was not stored.
+//
+//   state            what is true                              the row shows
+//   ---------------  ----------------------------------------  ----------------------------------
+//   uploading        an attempt uploads the files; no write    sending
+//   writing          the attempt's write is out                sending, or a copy standing in
+//   awaiting a copy  no attempt runs; one is unsettled         failed with Retry; sending while a
+//                                                              message that may be its copy is
+//                                                              told apart, for `copyHoldBack` at
+//                                                              most
+//   not stored       no attempt runs; none is unsettled        failed with Retry
+//   delivered        ended by its own answer                   the stored message, delivered
+//   claimed          ended by a copy that proved to be it      the copy, delivered
+//   dropped          access lost, conversation removed,        nothing
+//                    another workspace installed
+//
+//   from               event                                          to
+//   -----------------  ---------------------------------------------  ------------------------------
+//   (composed)         the send starts                                uploading
+//   uploading          files up, the send still recorded              writing: the write goes out
+//   uploading          a file unreadable, an upload fails             awaiting a copy, or not stored
+//   writing            its answer                                     delivered
+//   writing            refused, or the request never left             awaiting a copy, or not stored
+//   writing            the timer, or no answer that can be read       awaiting a copy: the attempt is
+//                                                                     unsettled
+//   uploading/writing  access to the conversation lost                dropped
+//   writing            a message that can only be the copy of this    writing, the copy standing in
+//                      write arrives                                  until the answer decides
+//   any but writing    a message that can only be the copy of an      claimed; an upload still
+//                      unsettled attempt arrives or is read           running writes nothing
+//   awaiting a copy    a read that began after an attempt ended       not stored, once no attempt
+//                      holds no message that may be its copy          is left unsettled
+//   awaiting a copy,   Retry                                          uploading; unsettled attempts
+//   not stored                                                        stay so
+//   any                the open workspace installed again             unchanged
+//   any                another workspace, the conversation removed    dropped
+//
+// A message may be an attempt's copy when it is an own message of the send's conversation and
+// thread with the draft's text, mentions and files (as the upload service stored them), arrived
+// after the attempt's write went out and was stored after every message held then; once a read
+// has covered the attempt, only a message that read held. While its attachments and mentions are
+// still being read it may be ("perhaps"). A message is paired with a send when it can be that
+// send's alone, or when every send it can be is composed alike and none has a write out: those
+// pair in order. Pairing, ruling attempts out, what each row shows and the reads and wake-ups still
+// due are all decided in one place, `decideSends`, once at the end of every operation that touched
+// the conversation's sends (`reconcileSends` asks for it); the handlers only record what happened.
+// A copy recognised that way is a message from the change stream or a read, not the
+// send's answer: it ends the send and changes nothing else (the conversation's unread count and
+// last activity stay as the message's arrival left them).
 
 #include "KavloCore/Async/AsyncStream.h"
 #include "KavloCore/Async/CancellationError.h"
@@ -21,6 +79,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 
 namespace kavlo {
 
@@ -96,22 +155,6 @@ bool areSameMentions(const QList<QUuid> &a, const QList<QUuid> &b)
 bool mayCarrySentDraft(const MessageDraft &draft, const Message &message)
 {
     return draft.replyToMessageID == message.parentMessageID && canonicallyEqual(draft.body, message.body);
-}
-
-//! Whether `message` carries the files of one attempt of the send, as the upload service stored
-//! them (it may name a file otherwise than it was picked): by name, size and type in any order. The
-//! attachment kind is left out: each backend derives it from the name and the type. A send without
-//! files matches a message without any; a send with files matches no message while none of its
-//! attempts that may have stored it has its files up.
-bool carriesSentFiles(const MessageDraft &draft, const QList<QList<MessageAttachment>> &attempts,
-    const std::optional<QList<MessageAttachment>> &running, const Message &message)
-{
-    if (draft.attachments.isEmpty())
-        return message.attachments.isEmpty();
-    if (running && areSameAttachments(*running, message.attachments, true))
-        return true;
-    return std::any_of(attempts.cbegin(), attempts.cend(),
-        [&](const QList<MessageAttachment> &files) { return areSameAttachments(files, message.attachments, true); });
 }
 
 //! Whether two sends carry the same message: whichever of them a stored copy belongs to, the
@@ -226,13 +269,13 @@ std::exception_ptr uploadFailure(std::exception_ptr error)
 
 QCoro::Task<Message> ChatEngine::sendMessageWithTimeout(PendingMessageSend send)
 {
-    SendResult result = co_await raceSend(std::move(send));
+    SendResult result = co_await raceSend(std::move(send), false);
     if (result.message)
         co_return Message(std::move(*result.message));
     std::rethrow_exception(result.error);
 }
 
-QCoro::Task<ChatEngine::SendResult> ChatEngine::raceSend(PendingMessageSend send, std::stop_token stop)
+QCoro::Task<ChatEngine::SendResult> ChatEngine::raceSend(PendingMessageSend send, bool recorded, std::stop_token stop)
 {
     const QPointer<ChatEngine> self(this);
     // Taken now: the send goes on with these even if the container is replaced meanwhile.
@@ -254,9 +297,12 @@ QCoro::Task<ChatEngine::SendResult> ChatEngine::raceSend(PendingMessageSend send
             result.error = uploadFailure(std::current_exception());
             co_return SendResult(std::move(result));
         }
-        if (!self)
-            co_return SendResult(std::move(result));
-        noteUploadedAttachments(send.localMessageID, draft.attachments);
+    }
+    // Right before the write: a copy of an earlier attempt that proved to be this send while the
+    // files went up has ended it, and a second write would store the message twice.
+    if (!self || (recorded && !beginWrite(send.localMessageID, draft.attachments))) {
+        result.wroteNothing = true;
+        co_return SendResult(std::move(result));
     }
 
     auto made = AsyncStream<SendOutcome>::makeStream();
@@ -345,10 +391,7 @@ void ChatEngine::appendPendingMessage(const Message &message, const MessageDraft
     const QUuid cid = message.conversationID();
     m_pendingMessageSends.insert(
         message.id(), PendingMessageSend { message.id(), workspaceID, cid, authorID, draft, attachmentUploadDrafts });
-    SendProgress progress(message);
-    progress.awaitsCopySince = ++m_arrivalSequence;
-    progress.storedAfter = m_newestStoredMessageAt;
-    m_sendProgress.insert(message.id(), progress);
+    m_sends.insert(message.id(), SendMachine(message));
     setDeliveryState(message.id(), MessageDeliveryState::sending());
     markConversationDirty(cid);
     m_messagesByConversation[cid].upsertUnsent(message);
@@ -362,36 +405,36 @@ void ChatEngine::sendPendingMessage(const QUuid &localMessageID)
     if (send == m_pendingMessageSends.cend() || m_runningSendIDs.contains(localMessageID))
         return;
     m_runningSendIDs.insert(localMessageID);
-    // A message that arrived, or was stored, before this attempt is not its stored copy; only an
-    // earlier attempt that ended without an answer can still have one on its way.
-    if (const auto progress = m_sendProgress.find(localMessageID); progress != m_sendProgress.end()) {
-        if (!progress->mayBeStored) {
-            progress->awaitsCopySince = ++m_arrivalSequence;
-            progress->storedAfter = m_newestStoredMessageAt;
-            progress->storableAttachments.clear();
-        }
-        progress->runningAttachments.reset();
-    }
+    if (const auto machine = m_sends.find(localMessageID); machine != m_sends.end())
+        machine->stage = SendStage::uploading;
     const PendingMessageSend copy = *send;
     m_tasks.start([this, copy](std::stop_token stop) { return runSend(copy, std::move(stop)); });
 }
 
-void ChatEngine::noteUploadedAttachments(const QUuid &localMessageID, const QList<MessageAttachment> &attachments)
+bool ChatEngine::beginWrite(const QUuid &localMessageID, const QList<MessageAttachment> &uploaded)
 {
-    if (const auto progress = m_sendProgress.find(localMessageID); progress != m_sendProgress.end())
-        progress->runningAttachments = attachments;
+    const auto machine = m_sends.find(localMessageID);
+    if (machine == m_sends.end())
+        return false;
+    SendAttempt attempt;
+    attempt.wroteAt = ++m_arrivalSequence;
+    attempt.storedAfter = m_newestStoredMessageAt;
+    attempt.files = uploaded;
+    machine->writing = std::move(attempt);
+    machine->stage = SendStage::writing;
+    return true;
 }
 
 QCoro::Task<void> ChatEngine::runSend(PendingMessageSend send, std::stop_token stop)
 {
     const QPointer<ChatEngine> self(this);
-    const SendResult result = co_await raceSend(send, std::move(stop));
+    const SendResult result = co_await raceSend(send, true, std::move(stop));
     if (!self)
         co_return;
     m_runningSendIDs.remove(send.localMessageID);
     if (!m_pendingMessageSends.contains(send.localMessageID)) {
-        // Dropped meanwhile (workspace switch, conversation removed): its staged files were kept
-        // for this send, which is over now.
+        // Ended meanwhile (its copy proved to be it, a workspace switch, its conversation removed):
+        // its staged files were kept for this attempt, which is over now.
         m_host.deleteStagedFiles(send.attachmentUploadDrafts);
         co_return;
     }
@@ -464,65 +507,8 @@ void ChatEngine::handleSendSuccess(const QUuid &localMessageID, const Message &d
         return;
     const ChangeScope scope(*this);
     const QUuid cid = found->conversationID;
-    completeSend(localMessageID, deliveredMessage);
-    // A message that stood in this row, or one no send could claim while this one was awaited,
-    // may now belong to another send alone.
-    claimStoredCopies(cid);
-}
-
-void ChatEngine::completeSend(const QUuid &localMessageID, const Message &deliveredMessage)
-{
-    const auto found = m_pendingMessageSends.constFind(localMessageID);
-    if (found == m_pendingMessageSends.cend())
-        return;
-    const ChangeScope scope(*this);
-    const PendingMessageSend send = *found;
-    m_pendingMessageSends.erase(found);
-    std::optional<QUuid> standIn;
-    quint64 standInArrivedAt = 0;
-    if (const auto progress = m_sendProgress.constFind(localMessageID); progress != m_sendProgress.cend()) {
-        standIn = progress->standIn;
-        standInArrivedAt = progress->standInArrivedAt;
-        m_sendProgress.erase(progress);
-    }
-    // The message is stored, so its staged files are done with; a send still running would read
-    // them yet, and deletes them itself when it ends and finds its record gone.
-    if (!send.attachmentUploadDrafts.isEmpty() && !m_runningSendIDs.contains(localMessageID))
-        m_host.deleteStagedFiles(send.attachmentUploadDrafts);
-
-    const QUuid cid = send.conversationID;
-    const QUuid deliveredID = deliveredMessage.id();
-    // The stored message is this send's. Should another running send show it as its stand-in,
-    // that row goes back to waiting for its own answer.
-    QList<QUuid> showingIt;
-    for (auto other = m_sendProgress.cbegin(); other != m_sendProgress.cend(); ++other) {
-        if (other->standIn == deliveredID)
-            showingIt.append(other.key());
-    }
-    for (const QUuid &other : std::as_const(showingIt)) {
-        releaseStandIn(other);
-        restoreLocalRow(other);
-        setDeliveryState(other, MessageDeliveryState::sending());
-    }
-    m_unclaimedOwnMessages.remove(deliveredID);
-
-    setDeliveryState(localMessageID, std::nullopt);
-    if (standIn && *standIn != deliveredID) {
-        // What stood in the row was another message: it stays a row of its own, free to be
-        // another send's copy, and the stored message comes in beside it.
-        setDeliveryState(*standIn, std::nullopt);
-        m_unclaimedOwnMessages.insert(
-            *standIn, UnclaimedMessage { cid, standInArrivedAt, send.draft.replyToMessageID });
-    } else {
-        const QUuid shown = standIn.value_or(localMessageID);
-        replaceMessage(cid, shown, deliveredMessage);
-        if (send.draft.replyToMessageID)
-            replaceThreadMessage(*send.draft.replyToMessageID, shown, deliveredMessage);
-    }
-    setDeliveryState(deliveredID, MessageDeliveryState::delivered());
-    markConversationDirty(cid);
-    integrateSentMessage(deliveredMessage, cid, false);
-    noteStoredMessage(deliveredMessage);
+    endSend(localMessageID, deliveredMessage, true);
+    reconcileSends(cid);
 }
 
 void ChatEngine::handleSendFailure(const QUuid &localMessageID, const std::exception_ptr &error, bool mayBeStored)
@@ -541,10 +527,10 @@ void ChatEngine::handleSendFailure(const QUuid &localMessageID, const std::excep
     }
     if (isConversationAccessDenied(error)) {
         m_pendingMessageSends.remove(localMessageID);
-        if (const auto progress = m_sendProgress.constFind(localMessageID); progress != m_sendProgress.cend()) {
-            if (progress->standIn)
-                setDeliveryState(*progress->standIn, std::nullopt);
-            m_sendProgress.erase(progress);
+        if (const auto machine = m_sends.constFind(localMessageID); machine != m_sends.cend()) {
+            if (machine->standIn)
+                setDeliveryState(*machine->standIn, std::nullopt);
+            m_sends.erase(machine);
         }
         if (!send.attachmentUploadDrafts.isEmpty())
             m_host.deleteStagedFiles(send.attachmentUploadDrafts);
@@ -553,90 +539,147 @@ void ChatEngine::handleSendFailure(const QUuid &localMessageID, const std::excep
         return;
     }
     const QString description = failureDescription(error, QString());
-    if (const auto progress = m_sendProgress.find(localMessageID); progress != m_sendProgress.end()) {
-        // An attempt that got no answer to read may have been stored after all: its copy, should
-        // it show up, is its outcome (claimStoredCopies). A refusal says nothing of the attempts
-        // before it.
+    SendMachine &machine = *m_sends.find(localMessageID);
+    if (machine.writing) {
+        // A write that got no answer to read may have been stored after all: it stays unsettled.
+        // A refusal says nothing of the attempts before it.
         if (mayBeStored) {
-            progress->mayBeStored = true;
-            if (progress->runningAttachments && !progress->storableAttachments.contains(*progress->runningAttachments))
-                progress->storableAttachments.append(*progress->runningAttachments);
+            SendAttempt ended = *machine.writing;
+            ended.endedAt = ++m_arrivalSequence;
+            machine.unsettled.append(std::move(ended));
         }
-        progress->runningAttachments.reset();
-        progress->failure = description;
-        progress->endedAt = ++m_arrivalSequence;
-        progress->holdBackUntil = m_clock.now() + m_durations.copyHoldBack;
-        if (progress->standIn) {
-            const MessageTimeline *timeline = messages(cid);
-            const Message *shown = timeline ? timeline->find(*progress->standIn) : nullptr;
-            if (progress->mayBeStored && shown) {
-                // The message standing in can belong to this send alone, and an attempt of it may
-                // have been stored: it is the send's stored copy.
-                const Message stored = *shown;
-                completeSend(localMessageID, stored);
-                claimStoredCopies(cid);
-                return;
-            }
-            // The backend refused this attempt, and no earlier one can have been stored: the
-            // message standing in is someone else's, and the row comes back to be retried.
-            releaseStandIn(localMessageID);
-            restoreLocalRow(localMessageID);
-        }
+        machine.writing.reset();
+    }
+    machine.stage = SendStage::ended;
+    machine.failure = description;
+    machine.holdBackUntil = m_clock.now() + m_durations.copyHoldBack;
+    // No answer will tell whether the message that stood in is this send's: the pairing decides
+    // again, with the attempt unsettled or gone.
+    if (machine.standIn) {
+        releaseStandIn(localMessageID);
+        restoreLocalRow(localMessageID);
     }
     setDeliveryState(localMessageID, MessageDeliveryState::failed(description));
     markConversationDirty(cid);
-    claimStoredCopies(cid);
-    // Still recorded and may be stored: a read of where its copy would be tells whether it is.
-    if (const auto progress = m_sendProgress.constFind(localMessageID);
-        progress != m_sendProgress.cend() && progress->mayBeStored)
-        scheduleSettlingRead(settleScope(send));
+    reconcileSends(cid);
 }
 
-bool ChatEngine::awaitsStoredCopy(const QUuid &localMessageID) const
+void ChatEngine::endSend(const QUuid &localMessageID, const Message &shown, bool asAnswer)
 {
-    if (m_runningSendIDs.contains(localMessageID))
-        return true;
-    const auto progress = m_sendProgress.constFind(localMessageID);
-    return progress != m_sendProgress.cend() && progress->mayBeStored;
+    const auto found = m_pendingMessageSends.constFind(localMessageID);
+    if (found == m_pendingMessageSends.cend())
+        return;
+    const ChangeScope scope(*this);
+    const PendingMessageSend send = *found;
+    m_pendingMessageSends.erase(found);
+    std::optional<QUuid> standIn;
+    quint64 standInArrivedAt = 0;
+    if (const auto machine = m_sends.constFind(localMessageID); machine != m_sends.cend()) {
+        standIn = machine->standIn;
+        standInArrivedAt = machine->standInArrivedAt;
+        m_sends.erase(machine);
+    }
+    // The message is stored, so its staged files are done with; a send still running would read
+    // them yet, and deletes them itself when it ends and finds its record gone.
+    if (!send.attachmentUploadDrafts.isEmpty() && !m_runningSendIDs.contains(localMessageID))
+        m_host.deleteStagedFiles(send.attachmentUploadDrafts);
+
+    const QUuid cid = send.conversationID;
+    const QUuid shownID = shown.id();
+    // The message is this send's. Should another send show it standing in, that row goes back to
+    // its own.
+    QList<QUuid> showingIt;
+    for (auto other = m_sends.cbegin(); other != m_sends.cend(); ++other) {
+        if (other->standIn == shownID)
+            showingIt.append(other.key());
+    }
+    for (const QUuid &other : std::as_const(showingIt)) {
+        releaseStandIn(other);
+        restoreLocalRow(other);
+        setDeliveryState(other, MessageDeliveryState::sending());
+    }
+    m_unclaimedOwnMessages.remove(shownID);
+
+    setDeliveryState(localMessageID, std::nullopt);
+    // What stood in the row may have been another message: it stays a row of its own, free to be
+    // another send's copy, and this send's message comes in beside it.
+    const bool standInWasAnother = standIn && *standIn != shownID;
+    if (standInWasAnother) {
+        setDeliveryState(*standIn, std::nullopt);
+        m_unclaimedOwnMessages.insert(
+            *standIn, UnclaimedMessage { cid, standInArrivedAt, send.draft.replyToMessageID });
+    }
+    const QUuid row = standIn && !standInWasAnother ? *standIn : localMessageID;
+    replaceMessage(cid, row, shown);
+    if (send.draft.replyToMessageID)
+        replaceThreadMessage(*send.draft.replyToMessageID, row, shown);
+    setDeliveryState(shownID, MessageDeliveryState::delivered());
+    markConversationDirty(cid);
+    if (asAnswer)
+        integrateSentMessage(shown, cid, false);
+    noteStoredMessage(shown);
 }
 
-bool ChatEngine::awaitsStoredCopyIn(const QUuid &conversationID) const
+// The machine -------------------------------------------------------------------------------------
+
+bool ChatEngine::awaitsCopy(const QUuid &localMessageID) const
+{
+    const auto machine = m_sends.constFind(localMessageID);
+    return machine != m_sends.cend() && (machine->stage == SendStage::writing || !machine->unsettled.isEmpty());
+}
+
+bool ChatEngine::awaitsCopyIn(const QUuid &conversationID) const
 {
     for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
-        if (send->conversationID == conversationID && awaitsStoredCopy(send.key()))
+        if (send->conversationID == conversationID && awaitsCopy(send.key()))
             return true;
     }
     return false;
 }
 
-ChatEngine::CopyMatch ChatEngine::storedCopyMatch(
-    const QUuid &localMessageID, const Message &message, quint64 arrivedAt) const
+ChatEngine::CopyMatch ChatEngine::attemptCopyMatch(
+    const PendingMessageSend &send, const SendAttempt &attempt, const Message &message, quint64 arrivedAt) const
 {
-    const auto send = m_pendingMessageSends.constFind(localMessageID);
-    const auto progress = m_sendProgress.constFind(localMessageID);
-    if (send == m_pendingMessageSends.cend() || progress == m_sendProgress.cend())
+    if (arrivedAt <= attempt.wroteAt)
         return CopyMatch::no;
-    if (progress->standIn || arrivedAt <= progress->awaitsCopySince || !awaitsStoredCopy(localMessageID))
+    // The backend stores a message after every message it had stored when the write went out, so
+    // after each one held then. Only the backend's own times are compared.
+    if (attempt.storedAfter && !(*attempt.storedAfter < message.createdAt))
         return CopyMatch::no;
-    if (send->conversationID != message.conversationID() || send->authorID != message.authorID())
+    if (attempt.coveringRead && !attempt.coveringRead->contains(message.id()))
         return CopyMatch::no;
-    // The backend stores a send's message after every message it had stored when the request went
-    // out, so after each one held then. Only the backend's own times are compared.
-    if (progress->storedAfter && !(*progress->storedAfter < message.createdAt))
-        return CopyMatch::no;
-    if (!mayCarrySentDraft(send->draft, message))
-        return CopyMatch::no;
-    const bool filesUp
-        = send->draft.attachments.isEmpty() || progress->runningAttachments || !progress->storableAttachments.isEmpty();
-    if (!filesUp)
+    if (!mayCarrySentDraft(send.draft, message))
         return CopyMatch::no;
     if (!message.decorationsKnown)
         return CopyMatch::perhaps;
-    if (!areSameMentions(send->draft.mentionedUserIDs, message.mentionedUserIDs))
+    if (!areSameMentions(send.draft.mentionedUserIDs, message.mentionedUserIDs))
         return CopyMatch::no;
-    return carriesSentFiles(send->draft, progress->storableAttachments, progress->runningAttachments, message)
-        ? CopyMatch::yes
-        : CopyMatch::no;
+    // The attachment kind is left out: each backend derives it from the name and the type. A send
+    // without files matches a message without any.
+    if (send.draft.attachments.isEmpty())
+        return message.attachments.isEmpty() ? CopyMatch::yes : CopyMatch::no;
+    return areSameAttachments(attempt.files, message.attachments, true) ? CopyMatch::yes : CopyMatch::no;
+}
+
+ChatEngine::SendCopyMatch ChatEngine::sendCopyMatch(
+    const QUuid &localMessageID, const Message &message, quint64 arrivedAt) const
+{
+    const auto send = m_pendingMessageSends.constFind(localMessageID);
+    const auto machine = m_sends.constFind(localMessageID);
+    SendCopyMatch result;
+    if (send == m_pendingMessageSends.cend() || machine == m_sends.cend() || machine->standIn
+        || send->conversationID != message.conversationID() || send->authorID != message.authorID())
+        return result;
+    if (machine->writing) {
+        result.match = attemptCopyMatch(*send, *machine->writing, message, arrivedAt);
+        if (result.match == CopyMatch::yes) {
+            result.ofWrite = true;
+            return result;
+        }
+    }
+    for (const SendAttempt &attempt : machine->unsettled)
+        result.match = std::max(result.match, attemptCopyMatch(*send, attempt, message, arrivedAt));
+    return result;
 }
 
 const Message *ChatEngine::heldMessage(
@@ -656,7 +699,7 @@ const Message *ChatEngine::heldMessage(
 QList<Message> ChatEngine::unheldOwnMessages(const QUuid &conversationID, const QList<Message> &incoming) const
 {
     QList<Message> unheld;
-    if (incoming.isEmpty() || !awaitsStoredCopyIn(conversationID))
+    if (incoming.isEmpty() || !awaitsCopyIn(conversationID))
         return unheld;
     for (const Message &message : incoming) {
         if (message.conversationID() == conversationID && isOwn(message)
@@ -668,31 +711,31 @@ QList<Message> ChatEngine::unheldOwnMessages(const QUuid &conversationID, const 
 
 void ChatEngine::offerOwnMessages(const QUuid &conversationID, const QList<Message> &messages)
 {
-    if (!awaitsStoredCopyIn(conversationID))
+    if (!awaitsCopyIn(conversationID))
         return;
     const ChangeScope scope(*this);
-    bool offered = false;
     for (const Message &message : messages) {
         bool awaited = false;
         for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend() && !awaited; ++send) {
             awaited = send->conversationID == conversationID && send->authorID == message.authorID()
-                && awaitsStoredCopy(send.key());
+                && awaitsCopy(send.key());
         }
-        if (!awaited)
-            continue;
-        m_unclaimedOwnMessages.insert(
-            message.id(), UnclaimedMessage { conversationID, ++m_arrivalSequence, message.parentMessageID });
-        offered = true;
+        if (awaited) {
+            m_unclaimedOwnMessages.insert(
+                message.id(), UnclaimedMessage { conversationID, ++m_arrivalSequence, message.parentMessageID });
+        }
     }
-    // Messages held unclaimed may have changed with what came (their attachments were read).
-    bool unclaimed = offered;
-    for (auto held = m_unclaimedOwnMessages.cbegin(); held != m_unclaimedOwnMessages.cend() && !unclaimed; ++held)
-        unclaimed = held->conversationID == conversationID;
-    if (unclaimed)
-        claimStoredCopies(conversationID);
+    // Messages held unclaimed may also have changed with what came (their attachments were read).
+    reconcileSends(conversationID);
 }
 
-void ChatEngine::claimStoredCopies(const QUuid &conversationID)
+void ChatEngine::reconcileSends(const QUuid &conversationID)
+{
+    const ChangeScope scope(*this);
+    m_conversationsToReconcile.insert(conversationID);
+}
+
+void ChatEngine::decideSends(const QUuid &conversationID)
 {
     const ChangeScope scope(*this);
     struct Candidate {
@@ -715,27 +758,57 @@ void ChatEngine::claimStoredCopies(const QUuid &conversationID)
     const auto sendsNow = [&] {
         QList<QUuid> sends;
         for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
-            if (send->conversationID == conversationID && m_sendProgress.contains(send.key()))
+            if (send->conversationID == conversationID && m_sends.contains(send.key()))
                 sends.append(send.key());
         }
         std::sort(sends.begin(), sends.end(), [&](const QUuid &a, const QUuid &b) {
-            return messagePrecedes(m_sendProgress.constFind(a)->localRow, m_sendProgress.constFind(b)->localRow);
+            return messagePrecedes(m_sends.constFind(a)->localRow, m_sends.constFind(b)->localRow);
         });
         return sends;
     };
 
+    // Attempts a read has shown were not stored: the read that covered each held no message that
+    // may still be its copy (unclaimed, or standing in for a send whose answer may yet give it up).
+    for (const QUuid &localID : sendsNow()) {
+        const PendingMessageSend &send = *m_pendingMessageSends.constFind(localID);
+        SendMachine &machine = *m_sends.find(localID);
+        machine.unsettled.removeIf([&](const SendAttempt &attempt) {
+            if (!attempt.coveringRead)
+                return false;
+            for (const QUuid &id : *attempt.coveringRead) {
+                std::optional<quint64> arrivedAt;
+                if (const auto unclaimed = m_unclaimedOwnMessages.constFind(id);
+                    unclaimed != m_unclaimedOwnMessages.cend())
+                    arrivedAt = unclaimed->arrivedAt;
+                for (const SendMachine &other : std::as_const(m_sends)) {
+                    if (other.standIn == id)
+                        arrivedAt = other.standInArrivedAt;
+                }
+                const Message *message
+                    = arrivedAt ? heldMessage(conversationID, id, send.draft.replyToMessageID) : nullptr;
+                if (message && attemptCopyMatch(send, attempt, *message, *arrivedAt) != CopyMatch::no)
+                    return false;
+            }
+            return true;
+        });
+    }
+
+    // Copies and the sends they belong to.
     for (;;) {
         const QList<Candidate> candidates = candidatesNow();
         const QList<QUuid> sends = sendsNow();
         // Which send each candidate can be the copy of, and the other way round.
         QList<QList<qsizetype>> takers(candidates.size());
         QList<QList<qsizetype>> takes(sends.size());
+        QHash<std::pair<qsizetype, qsizetype>, bool> ofWrite;
         for (qsizetype c = 0; c < candidates.size(); ++c) {
             for (qsizetype s = 0; s < sends.size(); ++s) {
-                if (storedCopyMatch(sends.at(s), candidates.at(c).message, candidates.at(c).arrivedAt)
-                    == CopyMatch::yes) {
+                const SendCopyMatch match
+                    = sendCopyMatch(sends.at(s), candidates.at(c).message, candidates.at(c).arrivedAt);
+                if (match.match == CopyMatch::yes) {
                     takers[c].append(s);
                     takes[s].append(c);
+                    ofWrite.insert({ s, c }, match.ofWrite);
                 }
             }
         }
@@ -749,8 +822,8 @@ void ChatEngine::claimStoredCopies(const QUuid &conversationID)
                 break;
             }
             // The candidates linked with this one through the sends they can be: when every such
-            // send carries the same message and none still runs (no answer will tell whose copy
-            // is whose), they pair in order, the earliest send with the earliest copy.
+            // send carries the same message and none has a write out (no answer will tell whose
+            // copy is whose), they pair in order, the earliest send with the earliest copy.
             QSet<qsizetype> linkedSends;
             QList<qsizetype> queue { c };
             QSet<qsizetype> seenCandidates { c };
@@ -770,7 +843,7 @@ void ChatEngine::claimStoredCopies(const QUuid &conversationID)
             const PendingMessageSend &model = *m_pendingMessageSends.constFind(sends.at(first));
             bool interchangeable = true;
             for (qsizetype s : std::as_const(linkedSends)) {
-                interchangeable = interchangeable && !m_runningSendIDs.contains(sends.at(s))
+                interchangeable = interchangeable && m_sends.constFind(sends.at(s))->stage != SendStage::writing
                     && isSameSend(model, *m_pendingMessageSends.constFind(sends.at(s)));
             }
             if (interchangeable)
@@ -781,57 +854,48 @@ void ChatEngine::claimStoredCopies(const QUuid &conversationID)
 
         const QUuid localID = sends.at(claim->first);
         const Candidate &candidate = candidates.at(claim->second);
-        const QUuid messageID = candidate.id;
         const Message copy = candidate.message;
-        m_unclaimedOwnMessages.remove(messageID);
-        if (!m_runningSendIDs.contains(localID)) {
-            // No answer will come: the attempt ended without one, and this is what it stored.
-            completeSend(localID, copy);
+        m_unclaimedOwnMessages.remove(candidate.id);
+        if (!ofWrite.value(*claim)) {
+            // An attempt that ended, or one before the upload now running: this is what it stored.
+            endSend(localID, copy, false);
             continue;
         }
-        // The row shows the stored message while the attempt runs; the attempt's own answer
-        // decides whether it stays (handleSendSuccess, handleSendFailure).
-        const auto progress = m_sendProgress.find(localID);
-        progress->standIn = messageID;
-        progress->standInArrivedAt = candidate.arrivedAt;
-        const std::optional<QUuid> root = progress->localRow.parentMessageID;
+        // The row shows the stored message while the write runs; its own answer decides whether it
+        // stays (handleSendSuccess, handleSendFailure).
+        SendMachine &machine = *m_sends.find(localID);
+        machine.standIn = candidate.id;
+        machine.standInArrivedAt = candidate.arrivedAt;
+        const std::optional<QUuid> root = machine.localRow.parentMessageID;
         setDeliveryState(localID, std::nullopt);
-        setDeliveryState(messageID, MessageDeliveryState::sending());
+        setDeliveryState(candidate.id, MessageDeliveryState::sending());
         replaceMessage(conversationID, localID, copy);
         if (const MessageTimeline *thread = root ? threadMessages(*root) : nullptr; thread && thread->contains(localID))
             replaceThreadMessage(*root, localID, copy);
     }
 
-    // A send that ended without an answer shows Retry only once nothing held may prove to be its
-    // copy: a message whose attachments are still being read, or one a running send may take.
-    // Meanwhile its row shows it as sending, so a retry cannot store the message a second time; but
-    // not for longer than the hold-back allows, so that no row stays without a way out.
+    // What each row of a send with no attempt running shows: failed with Retry, or sending while a
+    // message held may still prove to be its copy (its attachments are being read, or another send
+    // may take it), but not past its hold-back, so that no row stays without a way out.
+    const Timestamp now = m_clock.now();
     const QList<Candidate> candidates = candidatesNow();
     for (const QUuid &localID : sendsNow()) {
-        const auto progress = m_sendProgress.constFind(localID);
-        if (m_runningSendIDs.contains(localID) || !progress->failure)
+        const SendMachine &machine = *m_sends.constFind(localID);
+        if (machine.stage != SendStage::ended || !machine.failure)
             continue;
         bool heldBack = false;
-        if (mayHoldBackRetry(localID)) {
+        if (machine.holdBackUntil && now < *machine.holdBackUntil) {
             for (const Candidate &candidate : candidates) {
-                const CopyMatch match = storedCopyMatch(localID, candidate.message, candidate.arrivedAt);
-                if (match == CopyMatch::perhaps) {
-                    heldBack = true;
-                    rereadUnknownDecorations(conversationID, candidate.id, *progress->holdBackUntil);
-                } else if (match == CopyMatch::yes) {
-                    for (const QUuid &running : std::as_const(m_runningSendIDs)) {
-                        heldBack = heldBack
-                            || storedCopyMatch(running, candidate.message, candidate.arrivedAt) == CopyMatch::yes;
-                    }
-                }
-                if (heldBack)
-                    break;
+                const CopyMatch match = sendCopyMatch(localID, candidate.message, candidate.arrivedAt).match;
+                heldBack = heldBack || match != CopyMatch::no;
+                if (match == CopyMatch::perhaps)
+                    rereadUnknownDecorations(conversationID, candidate.id, *machine.holdBackUntil);
             }
             if (heldBack)
-                scheduleHoldBackEnd(localID, *progress->holdBackUntil);
+                scheduleHoldBackEnd(localID, *machine.holdBackUntil);
         }
         const MessageDeliveryState shown
-            = heldBack ? MessageDeliveryState::sending() : MessageDeliveryState::failed(*progress->failure);
+            = heldBack ? MessageDeliveryState::sending() : MessageDeliveryState::failed(*machine.failure);
         if (const auto state = m_messageDeliveryStates.constFind(localID);
             state == m_messageDeliveryStates.cend() || *state != shown) {
             setDeliveryState(localID, shown);
@@ -839,49 +903,292 @@ void ChatEngine::claimStoredCopies(const QUuid &conversationID)
         }
     }
 
-    // Nothing left to claim them once no send of the conversation awaits a stored copy.
-    const bool awaited = awaitsStoredCopyIn(conversationID);
+    // Nothing can claim an unclaimed message once no send of the conversation awaits a copy, or once
+    // it is out of view.
+    const bool awaited = awaitsCopyIn(conversationID);
     m_unclaimedOwnMessages.removeIf([&](const auto &held) {
         return held.value().conversationID == conversationID
             && (!awaited || !heldMessage(conversationID, held.key(), held.value().rootMessageID));
     });
+    // Each unsettled attempt gets a read of where its copy would be, begun after it ended.
+    for (const QUuid &localID : sendsNow()) {
+        const SettleScope scope = settleScope(*m_pendingMessageSends.constFind(localID));
+        if (awaitsSettlingRead(scope))
+            scheduleSettlingRead(scope);
+    }
     pruneSendFollowUps();
 }
 
-bool ChatEngine::mayHoldBackRetry(const QUuid &localMessageID) const
+void ChatEngine::noteSettlingRead(const SettleScope &scope, quint64 beganAt, const MessagePage &page)
 {
-    const auto progress = m_sendProgress.constFind(localMessageID);
-    return progress != m_sendProgress.cend() && progress->holdBackUntil && m_clock.now() < *progress->holdBackUntil;
+    // The page holds every message newer than its oldest, so a copy stored after that one would be
+    // in it; a page with nothing older holds every message there is.
+    bool hasOldest = false;
+    Timestamp oldest = Timestamp::fromMicrosecondsSinceEpoch(std::numeric_limits<qint64>::max());
+    for (const Message &message : page.messages) {
+        if (message.createdAt < oldest)
+            oldest = message.createdAt;
+        hasOldest = true;
+    }
+    bool covered = false;
+    for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
+        const auto machine = m_sends.find(send.key());
+        if (settleScope(*send) != scope || machine == m_sends.end())
+            continue;
+        for (SendAttempt &attempt : machine->unsettled) {
+            const bool reachesBack
+                = !page.hasMore || (hasOldest && attempt.storedAfter && !(*attempt.storedAfter < oldest));
+            if (attempt.coveringRead || attempt.endedAt >= beganAt || !reachesBack)
+                continue;
+            QSet<QUuid> mayBeIt;
+            for (const Message &message : page.messages) {
+                if (message.authorID() == send->authorID && mayCarrySentDraft(send->draft, message))
+                    mayBeIt.insert(message.id());
+            }
+            attempt.coveringRead = std::move(mayBeIt);
+            covered = true;
+        }
+    }
+    if (covered)
+        reconcileSends(scope.first);
 }
 
-void ChatEngine::scheduleHoldBackEnd(const QUuid &localMessageID, Timestamp at)
+void ChatEngine::releaseStandIn(const QUuid &localMessageID)
 {
-    const auto send = m_pendingMessageSends.constFind(localMessageID);
-    if (send == m_pendingMessageSends.cend() || m_scheduledHoldBackEnds.contains(localMessageID)
-        || !m_installedWorkspaceID)
+    const auto machine = m_sends.find(localMessageID);
+    if (machine == m_sends.end() || !machine->standIn)
         return;
-    const quint64 ticket = ++m_nextTicket;
-    const std::chrono::microseconds wait = std::max<std::chrono::microseconds>(at - m_clock.now(), {});
-    const TaskHandle task = m_tasks.start([this, localMessageID, conversationID = send->conversationID, wait, ticket,
-                                              workspaceID = *m_installedWorkspaceID](std::stop_token stop) {
-        return runHoldBackEnd(localMessageID, conversationID, wait, ticket, workspaceID, std::move(stop));
-    });
-    m_scheduledHoldBackEnds.insert(localMessageID, FollowUp { ticket, task });
+    const QUuid messageID = *std::exchange(machine->standIn, std::nullopt);
+    setDeliveryState(messageID, std::nullopt);
+    m_unclaimedOwnMessages.insert(messageID,
+        UnclaimedMessage {
+            machine->localRow.conversationID(), machine->standInArrivedAt, machine->localRow.parentMessageID });
 }
 
-QCoro::Task<void> ChatEngine::runHoldBackEnd(QUuid localMessageID, QUuid conversationID, std::chrono::microseconds wait,
-    quint64 ticket, QUuid workspaceID, std::stop_token stop)
+void ChatEngine::restoreLocalRow(const QUuid &localMessageID)
+{
+    const auto machine = m_sends.constFind(localMessageID);
+    if (machine == m_sends.cend())
+        return;
+    const Message row = machine->localRow;
+    const QUuid cid = row.conversationID();
+    m_messagesByConversation[cid].upsertUnsent(row);
+    noteMessagesChanged(cid);
+    markConversationDirty(cid);
+    if (row.parentMessageID) {
+        upsertThreadMessageLocally(row, *row.parentMessageID);
+        markThreadDirty(*row.parentMessageID);
+    }
+}
+
+void ChatEngine::replaceMessage(const QUuid &conversationID, const QUuid &replacingID, const Message &message)
+{
+    m_messagesByConversation[conversationID].replace(replacingID, message);
+    noteMessagesChanged(conversationID);
+    markConversationDirty(conversationID);
+}
+
+void ChatEngine::replaceThreadMessage(const QUuid &rootMessageID, const QUuid &replacingID, const Message &message)
+{
+    m_threadMessagesByRootMessageID[rootMessageID].replace(replacingID, message);
+    noteThreadMessagesChanged(rootMessageID);
+    markThreadDirty(rootMessageID);
+}
+
+void ChatEngine::noteStoredMessage(const Message &message)
+{
+    if (!m_newestStoredMessageAt || *m_newestStoredMessageAt < message.createdAt)
+        m_newestStoredMessageAt = message.createdAt;
+}
+
+void ChatEngine::noteStoredMessages(const QList<Message> &messages)
+{
+    for (const Message &message : messages)
+        noteStoredMessage(message);
+}
+
+Message ChatEngine::withHeldDecorations(Message incoming) const
+{
+    if (incoming.decorationsKnown)
+        return incoming;
+    if (const Message *held = heldMessage(incoming.conversationID(), incoming.id(), incoming.parentMessageID)) {
+        incoming.attachments = held->attachments;
+        incoming.mentionedUserIDs = held->mentionedUserIDs;
+        incoming.decorationsKnown = held->decorationsKnown;
+    }
+    return incoming;
+}
+
+QList<Message> ChatEngine::withHeldDecorations(QList<Message> incoming) const
+{
+    // By index: only a message that changes detaches the list.
+    for (qsizetype index = 0; index < incoming.size(); ++index) {
+        if (!incoming.at(index).decorationsKnown)
+            incoming[index] = withHeldDecorations(incoming.at(index));
+    }
+    return incoming;
+}
+
+// Dropping sends, and what the machine schedules ---------------------------------------------------
+
+void ChatEngine::dropPendingSends(const QList<QUuid> &localMessageIDs, QList<PendingComposerAttachmentDraft> alsoDelete)
+{
+    for (const QUuid &id : localMessageIDs) {
+        const auto send = m_pendingMessageSends.constFind(id);
+        if (send == m_pendingMessageSends.cend())
+            continue;
+        // A running send still reads its staged files; it deletes them itself once it ends and
+        // finds its record gone.
+        if (!m_runningSendIDs.contains(id))
+            alsoDelete.append(send->attachmentUploadDrafts);
+        m_pendingMessageSends.erase(send);
+        m_sends.remove(id);
+    }
+    if (!alsoDelete.isEmpty())
+        m_host.deleteStagedFiles(alsoDelete);
+    pruneSendFollowUps();
+}
+
+void ChatEngine::forgetSendFollowUps()
+{
+    for (auto *followUps : { &m_scheduledDecorationRereads, &m_scheduledHoldBackEnds }) {
+        for (const FollowUp &followUp : std::as_const(*followUps))
+            followUp.task.cancel();
+        followUps->clear();
+    }
+    for (const FollowUp &followUp : std::as_const(m_scheduledSettlingReads))
+        followUp.task.cancel();
+    m_scheduledSettlingReads.clear();
+    m_decorationRereadTries.clear();
+    m_settlingReadTries.clear();
+}
+
+void ChatEngine::pruneSendFollowUps()
+{
+    const auto prune = [](auto &followUps, const auto &needed) {
+        followUps.removeIf([&](const auto &entry) {
+            if (needed(entry.key()))
+                return false;
+            entry.value().task.cancel();
+            return true;
+        });
+    };
+    prune(m_scheduledDecorationRereads, [&](const QUuid &id) { return m_unclaimedOwnMessages.contains(id); });
+    prune(m_scheduledHoldBackEnds, [&](const QUuid &id) {
+        const auto machine = m_sends.constFind(id);
+        return machine != m_sends.cend() && machine->stage == SendStage::ended && machine->holdBackUntil
+            && m_clock.now() < *machine->holdBackUntil;
+    });
+    prune(m_scheduledSettlingReads, [&](const SettleScope &scope) { return awaitsSettlingRead(scope); });
+    m_decorationRereadTries.removeIf([&](const auto &tries) {
+        return !m_unclaimedOwnMessages.contains(tries.key()) && !m_scheduledDecorationRereads.contains(tries.key());
+    });
+    m_settlingReadTries.removeIf([&](const auto &tries) { return !m_scheduledSettlingReads.contains(tries.key()); });
+}
+
+ChatEngine::SettleScope ChatEngine::settleScope(const PendingMessageSend &send)
+{
+    return { send.conversationID, send.draft.replyToMessageID.value_or(QUuid()) };
+}
+
+bool ChatEngine::awaitsSettlingRead(const SettleScope &scope, quint64 endedBefore) const
+{
+    for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
+        const auto machine = m_sends.constFind(send.key());
+        if (settleScope(*send) != scope || machine == m_sends.cend())
+            continue;
+        for (const SendAttempt &attempt : machine->unsettled) {
+            if (!attempt.coveringRead && attempt.endedAt < endedBefore)
+                return true;
+        }
+    }
+    return false;
+}
+
+void ChatEngine::scheduleSettlingRead(const SettleScope &scope)
+{
+    if (m_scheduledSettlingReads.contains(scope) || !m_installedWorkspaceID)
+        return;
+    // The first read waits a moment, so that the copy of a message the backend stored as the
+    // answer was lost can come through the change stream first, and a late commit can land; a read
+    // that fails is tried again after twice as long each time, up to a minute between reads.
+    const std::chrono::microseconds wait = followUpWait(m_settlingReadTries.value(scope));
+    const quint64 ticket = ++m_nextTicket;
+    const TaskHandle task
+        = m_tasks.start([this, scope, wait, ticket, workspaceID = *m_installedWorkspaceID](std::stop_token stop) {
+              return runSettlingRead(scope, wait, ticket, workspaceID, std::move(stop));
+          });
+    m_scheduledSettlingReads.insert(scope, FollowUp { ticket, task });
+}
+
+QCoro::Task<void> ChatEngine::runSettlingRead(
+    SettleScope scope, std::chrono::microseconds wait, quint64 ticket, QUuid workspaceID, std::stop_token stop)
 {
     const QPointer<ChatEngine> self(this);
+    const auto isCurrent = [&] {
+        const auto scheduled = m_scheduledSettlingReads.constFind(scope);
+        return !stop.stop_requested() && scheduled != m_scheduledSettlingReads.cend() && scheduled->ticket == ticket;
+    };
     co_await m_clock.sleep(wait, stop);
-    if (!self)
+    if (!self || !isCurrent())
         co_return;
-    const auto scheduled = m_scheduledHoldBackEnds.constFind(localMessageID);
-    if (scheduled == m_scheduledHoldBackEnds.cend() || scheduled->ticket != ticket)
+    if (m_installedWorkspaceID != workspaceID) {
+        m_scheduledSettlingReads.remove(scope);
         co_return;
-    m_scheduledHoldBackEnds.erase(scheduled);
-    if (m_installedWorkspaceID == workspaceID && m_pendingMessageSends.contains(localMessageID))
-        claimStoredCopies(conversationID);
+    }
+    const QUuid conversationID = scope.first;
+    const QUuid root = scope.second;
+    const quint64 beganAt = ++m_arrivalSequence;
+    ConversationRepository &repository = m_host.conversationRepository();
+    std::optional<MessagePage> page;
+    try {
+        // A conversation's page is stopped with the read when it is no longer needed, rather than
+        // left to run to its end.
+        if (root.isNull())
+            page.emplace(co_await repository.messagesPage(conversationID, std::nullopt, messagePageSize, stop));
+        else
+            page.emplace(co_await repository.threadMessagesPage(conversationID, root, std::nullopt, messagePageSize));
+    } catch (...) {
+        // Tried again, later.
+    }
+    if (!self || !isCurrent())
+        co_return;
+    if (m_installedWorkspaceID != workspaceID) {
+        m_scheduledSettlingReads.remove(scope);
+        co_return;
+    }
+    const ChangeScope change(*this);
+    if (page) {
+        // The page's messages that may be the copy of a send it settles come into view (those held
+        // already only when the page reads what they could not), to be offered as copies. The read
+        // stays scheduled meanwhile, so that none is scheduled beside it.
+        const auto mayBeCopy = [&](const Message &message) {
+            for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
+                if (settleScope(*send) == scope && send->authorID == message.authorID()
+                    && mayCarrySentDraft(send->draft, message))
+                    return true;
+            }
+            return false;
+        };
+        for (const Message &message : std::as_const(page->messages)) {
+            if (!isOwn(message) || !mayBeCopy(message))
+                continue;
+            const Message *held = heldMessage(conversationID, message.id(), message.parentMessageID);
+            if (!held || (!held->decorationsKnown && message.decorationsKnown))
+                insertLookedUpMessage(message);
+        }
+        noteSettlingRead(scope, beganAt, *page);
+    }
+    if (const auto scheduled = m_scheduledSettlingReads.constFind(scope);
+        scheduled != m_scheduledSettlingReads.cend() && scheduled->ticket == ticket)
+        m_scheduledSettlingReads.erase(scheduled);
+    // A read that failed, or that could not reach back far enough, is tried again later; an attempt
+    // that ended while it was out gets a read of its own.
+    if (!page || awaitsSettlingRead(scope, beganAt))
+        m_settlingReadTries[scope] += 1;
+    else
+        m_settlingReadTries.remove(scope);
+    reconcileSends(conversationID);
 }
 
 void ChatEngine::rereadUnknownDecorations(const QUuid &conversationID, const QUuid &messageID, Timestamp until)
@@ -927,7 +1234,7 @@ QCoro::Task<void> ChatEngine::runDecorationReread(QUuid conversationID, QUuid me
     try {
         read = co_await m_host.conversationRepository().message(conversationID, messageID);
     } catch (...) {
-        // A failed read is tried again below, later, while the message may still be a send's.
+        // A failed read is tried again, later, while the message may still be a send's.
     }
     if (!self || !isCurrent())
         co_return;
@@ -938,222 +1245,39 @@ QCoro::Task<void> ChatEngine::runDecorationReread(QUuid conversationID, QUuid me
         insertLookedUpMessage(*read);
         co_return;
     }
-    // Still unknown: the matching decides again whether it is worth another read.
+    // Still unknown: the machine decides again whether it is worth another read.
     if (m_unclaimedOwnMessages.contains(messageID))
-        claimStoredCopies(conversationID);
+        reconcileSends(conversationID);
 }
 
-ChatEngine::SettleScope ChatEngine::settleScope(const PendingMessageSend &send)
+void ChatEngine::scheduleHoldBackEnd(const QUuid &localMessageID, Timestamp at)
 {
-    return { send.conversationID, send.draft.replyToMessageID.value_or(QUuid()) };
-}
-
-bool ChatEngine::awaitsSettlingRead(const SettleScope &scope) const
-{
-    for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
-        if (settleScope(*send) != scope || m_runningSendIDs.contains(send.key()))
-            continue;
-        const auto progress = m_sendProgress.constFind(send.key());
-        if (progress != m_sendProgress.cend() && progress->mayBeStored)
-            return true;
-    }
-    return false;
-}
-
-void ChatEngine::scheduleSettlingRead(const SettleScope &scope)
-{
-    if (m_scheduledSettlingReads.contains(scope) || !m_installedWorkspaceID || !awaitsSettlingRead(scope))
+    const auto send = m_pendingMessageSends.constFind(localMessageID);
+    if (send == m_pendingMessageSends.cend() || m_scheduledHoldBackEnds.contains(localMessageID)
+        || !m_installedWorkspaceID)
         return;
-    // The first read waits a moment, so that the copy of a message the backend stored as the
-    // answer was lost can come through the change stream first, and a late commit can land; a read
-    // that fails is tried again after twice as long each time, up to a minute between reads.
-    const std::chrono::microseconds wait = followUpWait(m_settlingReadTries.value(scope));
     const quint64 ticket = ++m_nextTicket;
-    const TaskHandle task
-        = m_tasks.start([this, scope, wait, ticket, workspaceID = *m_installedWorkspaceID](std::stop_token stop) {
-              return runSettlingRead(scope, wait, ticket, workspaceID, std::move(stop));
-          });
-    m_scheduledSettlingReads.insert(scope, FollowUp { ticket, task });
+    const std::chrono::microseconds wait = std::max<std::chrono::microseconds>(at - m_clock.now(), {});
+    const TaskHandle task = m_tasks.start([this, localMessageID, conversationID = send->conversationID, wait, ticket,
+                                              workspaceID = *m_installedWorkspaceID](std::stop_token stop) {
+        return runHoldBackEnd(localMessageID, conversationID, wait, ticket, workspaceID, std::move(stop));
+    });
+    m_scheduledHoldBackEnds.insert(localMessageID, FollowUp { ticket, task });
 }
 
-QCoro::Task<void> ChatEngine::runSettlingRead(
-    SettleScope scope, std::chrono::microseconds wait, quint64 ticket, QUuid workspaceID, std::stop_token stop)
+QCoro::Task<void> ChatEngine::runHoldBackEnd(QUuid localMessageID, QUuid conversationID, std::chrono::microseconds wait,
+    quint64 ticket, QUuid workspaceID, std::stop_token stop)
 {
     const QPointer<ChatEngine> self(this);
-    const auto isCurrent = [&] {
-        const auto scheduled = m_scheduledSettlingReads.constFind(scope);
-        return !stop.stop_requested() && scheduled != m_scheduledSettlingReads.cend() && scheduled->ticket == ticket;
-    };
     co_await m_clock.sleep(wait, stop);
-    if (!self || !isCurrent())
+    if (!self)
         co_return;
-    if (m_installedWorkspaceID != workspaceID || !awaitsSettlingRead(scope)) {
-        m_scheduledSettlingReads.remove(scope);
-        m_settlingReadTries.remove(scope);
+    const auto scheduled = m_scheduledHoldBackEnds.constFind(localMessageID);
+    if (scheduled == m_scheduledHoldBackEnds.cend() || scheduled->ticket != ticket)
         co_return;
-    }
-    const QUuid conversationID = scope.first;
-    const QUuid root = scope.second;
-    const quint64 beganAt = ++m_arrivalSequence;
-    ConversationRepository &repository = m_host.conversationRepository();
-    std::optional<MessagePage> page;
-    try {
-        // A conversation's page is stopped with the read when it is no longer needed, rather than
-        // left to run to its end.
-        if (root.isNull())
-            page.emplace(co_await repository.messagesPage(conversationID, std::nullopt, messagePageSize, stop));
-        else
-            page.emplace(co_await repository.threadMessagesPage(conversationID, root, std::nullopt, messagePageSize));
-    } catch (...) {
-        // Tried again below, later.
-    }
-    if (!self || !isCurrent())
-        co_return;
-    m_scheduledSettlingReads.remove(scope);
-    if (m_installedWorkspaceID != workspaceID)
-        co_return;
-    if (!page) {
-        m_settlingReadTries[scope] += 1;
-        scheduleSettlingRead(scope);
-        co_return;
-    }
-    m_settlingReadTries.remove(scope);
-    const ChangeScope change(*this);
-    // The page's messages that may be the copy of a send it settles come into view (those held
-    // already only when the page reads what they could not), to be offered as copies.
-    const auto mayBeCopy = [&](const Message &message) {
-        for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
-            if (settleScope(*send) == scope && send->authorID == message.authorID()
-                && mayCarrySentDraft(send->draft, message))
-                return true;
-        }
-        return false;
-    };
-    for (const Message &message : std::as_const(page->messages)) {
-        if (!isOwn(message) || !mayBeCopy(message))
-            continue;
-        const Message *held = heldMessage(conversationID, message.id(), message.parentMessageID);
-        if (!held || (!held->decorationsKnown && message.decorationsKnown))
-            insertLookedUpMessage(message);
-    }
-    settleSendsByRead(scope, beganAt, *page);
-}
-
-void ChatEngine::settleSendsByRead(const SettleScope &scope, quint64 beganAt, const MessagePage &page)
-{
-    const ChangeScope change(*this);
-    const QUuid conversationID = scope.first;
-    // The page holds every message newer than its oldest, so a copy stored after that one would be
-    // in it; a page with nothing older holds every message there is.
-    const std::optional<Timestamp> oldest = page.messages.isEmpty()
-        ? std::nullopt
-        : std::optional<Timestamp>(
-            std::min_element(page.messages.cbegin(), page.messages.cend(), messagePrecedes)->createdAt);
-    bool settled = false;
-    for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
-        if (settleScope(*send) != scope || m_runningSendIDs.contains(send.key()))
-            continue;
-        const auto progress = m_sendProgress.find(send.key());
-        if (progress == m_sendProgress.end() || !progress->mayBeStored || progress->endedAt == 0
-            || progress->endedAt >= beganAt)
-            continue;
-        const bool reachesBack
-            = !page.hasMore || (oldest && progress->storedAfter && !(*progress->storedAfter < *oldest));
-        if (!reachesBack)
-            continue;
-        // A message of the page that may be this send's copy but whose files could not be read
-        // leaves the question open.
-        bool open = false;
-        for (const Message &message : page.messages) {
-            if (!message.decorationsKnown && isOwn(message) && mayCarrySentDraft(send->draft, message)) {
-                const Message *held = heldMessage(conversationID, message.id(), message.parentMessageID);
-                open = open || !held || !held->decorationsKnown;
-            }
-        }
-        if (open)
-            continue;
-        progress->mayBeStored = false;
-        progress->storableAttachments.clear();
-        settled = true;
-    }
-    if (settled)
-        claimStoredCopies(conversationID);
-}
-
-void ChatEngine::releaseStandIn(const QUuid &localMessageID)
-{
-    const auto progress = m_sendProgress.find(localMessageID);
-    if (progress == m_sendProgress.end() || !progress->standIn)
-        return;
-    const QUuid messageID = *std::exchange(progress->standIn, std::nullopt);
-    setDeliveryState(messageID, std::nullopt);
-    m_unclaimedOwnMessages.insert(messageID,
-        UnclaimedMessage {
-            progress->localRow.conversationID(), progress->standInArrivedAt, progress->localRow.parentMessageID });
-}
-
-void ChatEngine::noteStoredMessage(const Message &message)
-{
-    if (!m_newestStoredMessageAt || *m_newestStoredMessageAt < message.createdAt)
-        m_newestStoredMessageAt = message.createdAt;
-}
-
-void ChatEngine::noteStoredMessages(const QList<Message> &messages)
-{
-    for (const Message &message : messages)
-        noteStoredMessage(message);
-}
-
-Message ChatEngine::withHeldDecorations(Message incoming) const
-{
-    if (incoming.decorationsKnown)
-        return incoming;
-    if (const Message *held = heldMessage(incoming.conversationID(), incoming.id(), incoming.parentMessageID)) {
-        incoming.attachments = held->attachments;
-        incoming.mentionedUserIDs = held->mentionedUserIDs;
-        incoming.decorationsKnown = held->decorationsKnown;
-    }
-    return incoming;
-}
-
-QList<Message> ChatEngine::withHeldDecorations(QList<Message> incoming) const
-{
-    // By index: only a message that changes detaches the list.
-    for (qsizetype index = 0; index < incoming.size(); ++index) {
-        if (!incoming.at(index).decorationsKnown)
-            incoming[index] = withHeldDecorations(incoming.at(index));
-    }
-    return incoming;
-}
-
-void ChatEngine::restoreLocalRow(const QUuid &localMessageID)
-{
-    const auto progress = m_sendProgress.constFind(localMessageID);
-    if (progress == m_sendProgress.cend())
-        return;
-    const Message row = progress->localRow;
-    const QUuid cid = row.conversationID();
-    m_messagesByConversation[cid].upsertUnsent(row);
-    noteMessagesChanged(cid);
-    markConversationDirty(cid);
-    if (row.parentMessageID) {
-        upsertThreadMessageLocally(row, *row.parentMessageID);
-        markThreadDirty(*row.parentMessageID);
-    }
-}
-
-void ChatEngine::replaceMessage(const QUuid &conversationID, const QUuid &replacingID, const Message &message)
-{
-    m_messagesByConversation[conversationID].replace(replacingID, message);
-    noteMessagesChanged(conversationID);
-    markConversationDirty(conversationID);
-}
-
-void ChatEngine::replaceThreadMessage(const QUuid &rootMessageID, const QUuid &replacingID, const Message &message)
-{
-    m_threadMessagesByRootMessageID[rootMessageID].replace(replacingID, message);
-    noteThreadMessagesChanged(rootMessageID);
-    markThreadDirty(rootMessageID);
+    m_scheduledHoldBackEnds.erase(scheduled);
+    if (m_installedWorkspaceID == workspaceID && m_pendingMessageSends.contains(localMessageID))
+        reconcileSends(conversationID);
 }
 
 } // namespace kavlo

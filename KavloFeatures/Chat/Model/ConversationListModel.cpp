@@ -1,11 +1,11 @@
 #include "KavloFeatures/Chat/Model/ConversationListModel.h"
 
 #include "KavloCore/Domain/ConversationKind.h"
+#include "KavloData/Supabase/Support/SupabaseOrderings.h"
 
-#include <QCollator>
 #include <QDateTime>
 
-#include <algorithm>
+#include <utility>
 
 namespace kavlo {
 
@@ -50,13 +50,8 @@ void ConversationListModel::replaceAll(QList<Conversation> conversations)
 
 void ConversationListModel::sortByActivity()
 {
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(m_store.begin(), m_store.end(), [&](const Conversation &a, const Conversation &b) {
-        if (a.lastActivityAt != b.lastActivityAt)
-            return a.lastActivityAt > b.lastActivityAt;
-        return collator.compare(a.name, b.name) < 0;
-    });
+    // The live backend lists conversations in this same order.
+    sortConversationsByActivity(m_store);
     rebuildIndex();
 }
 

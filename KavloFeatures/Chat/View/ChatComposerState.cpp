@@ -7,6 +7,7 @@
 #include "KavloFeatures/Chat/Model/MentionedUserIDs.h"
 #include "KavloFeatures/Chat/View/AttachmentFiles.h"
 #include "KavloFeatures/Chat/View/TypingDiagnosticsLog.h"
+#include "KavloFeatures/Shared/FileByteCount.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -77,8 +78,8 @@ QList<ComposerAttachmentDraft> ChatComposerState::selectedComposerAttachmentDraf
     QList<ComposerAttachmentDraft> chips;
     const QLocale locale;
     for (const PendingComposerAttachmentDraft &staged : m_composerAttachmentDraftsByConversation.value(*selected)) {
-        chips.append(ComposerAttachmentDraft { staged.id, symbol(staged.kind), staged.fileName,
-            locale.formattedDataSize(std::max<qint64>(0, staged.byteSize), 1, QLocale::DataSizeSIFormat) });
+        chips.append(ComposerAttachmentDraft {
+            staged.id, symbol(staged.kind), staged.fileName, formattedFileByteCount(staged.byteSize, locale) });
     }
     return chips;
 }

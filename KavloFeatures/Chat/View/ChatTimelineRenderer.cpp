@@ -3,6 +3,7 @@
 #include "KavloCore/Domain/AttachmentKind.h"
 #include "KavloCore/Foundation/Logging.h"
 #include "KavloFeatures/Chat/Model/MessageOrder.h"
+#include "KavloFeatures/Shared/FileByteCount.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -15,10 +16,8 @@ ChatRenderedAttachment renderedAttachment(const MessageAttachment &attachment, c
 {
     const QString caption = attachment.caption.trimmed();
     return ChatRenderedAttachment { attachment.id(), symbol(attachment.kind), attachment.name,
-        caption.isEmpty()
-            ? locale.formattedDataSize(std::max<qint64>(0, attachment.byteSize), 1, QLocale::DataSizeSIFormat)
-            : caption,
-        attachment, attachment.hasPersistedStorage() };
+        caption.isEmpty() ? formattedFileByteCount(attachment.byteSize, locale) : caption, attachment,
+        attachment.hasPersistedStorage() };
 }
 
 Timestamp startOfDay(Timestamp instant, const QTimeZone &zone)

@@ -1,5 +1,7 @@
 #include "KavloFeatures/Shell/Screen/ShellGates.h"
 
+#include "KavloFeatures/Account/Model/AuthenticationForm.h"
+
 #include <algorithm>
 
 namespace kavlo {
@@ -98,8 +100,7 @@ AuthenticationGateView authenticationGate(const AuthenticationGateInputs &in)
         v.detail = QStringLiteral("Sign in to open your workspace.");
     v.showsForm = in.canSignInWithSupabase;
 
-    v.passwordHint = signUp ? QStringLiteral("Use at least ") + QString::number(in.minimumSignUpPasswordLength)
-            + QStringLiteral(" characters, including a letter and a number.")
+    v.passwordHint = signUp ? AuthenticationForm::signUpPasswordHelperText()
                             : QStringLiteral("Sign in with your account email and password.");
     v.showsPasswordConfirmation = signUp;
     // The field tests the raw text, the button below the trimmed text: a link of spaces keeps the

@@ -34,7 +34,6 @@ struct AuthenticationGateInputs {
     bool isCompletingAuthenticationLink = false;
     bool isResendingSignUpConfirmation = false;
     bool isAwaitingSignUpConfirmation = false;
-    int minimumSignUpPasswordLength = 8;
     bool canSignInWithSupabase = false;
     bool canSwitchToPreviewFallback = false;
     bool canSubmitAuthCredentials = false;

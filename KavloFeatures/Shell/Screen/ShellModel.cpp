@@ -262,7 +262,6 @@ AuthenticationGateInputs ShellModel::authenticationGateInputs() const
     in.isCompletingAuthenticationLink = m.parts().authenticationForm->isCompletingAuthenticationLink();
     in.isResendingSignUpConfirmation = m.parts().authenticationForm->isResendingSignUpConfirmation();
     in.isAwaitingSignUpConfirmation = m.parts().authenticationForm->isAwaitingSignUpConfirmation();
-    in.minimumSignUpPasswordLength = AuthenticationForm::minimumSignUpPasswordLength;
     in.canSignInWithSupabase = m.canSignInWithSupabase();
     in.canSwitchToPreviewFallback = m.canSwitchToPreviewFallback();
     in.canSubmitAuthCredentials = m.parts().authenticationForm->canSubmitAuthCredentials();

@@ -1,16 +1,17 @@
 #include "KavloFeatures/Tasks/Model/TaskRules.h"
 
+#include "KavloCore/Domain/AttachmentKind.h"
 #include "KavloCore/Foundation/LocaleDateFormat.h"
 #include "KavloCore/Foundation/UserTimeZone.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Input/TextCharacters.h"
+#include "KavloFeatures/Shared/FileByteCount.h"
 
 #include <QCollator>
 #include <QDateTime>
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cmath>
 #include <iterator>
 #include <memory>
 
@@ -193,38 +194,6 @@ QString taskActivityText(const TaskActivityEntry &entry)
     return {};
 }
 
-QString formattedFileByteCount(qint64 byteCount)
-{
-    const qint64 bytes = std::max<qint64>(byteCount, 0);
-    if (bytes == 0)
-        return QStringLiteral("Zero KB");
-    if (bytes == 1)
-        return QStringLiteral("1 byte");
-    if (bytes < 1000)
-        return QStringLiteral("%1 bytes").arg(bytes);
-    // Kilobytes without decimals, megabytes with one, larger units with two; trailing zeros dropped.
-    static const std::array<std::pair<const char *, int>, 6> units { { { "KB", 0 }, { "MB", 1 }, { "GB", 2 },
-        { "TB", 2 }, { "PB", 2 }, { "EB", 2 } } };
-    double value = double(bytes) / 1000.0;
-    std::size_t unit = 0;
-    while (unit + 1 < units.size()) {
-        const double scale = std::pow(10.0, units[unit].second);
-        if (std::round(value * scale) / scale < 1000.0)
-            break;
-        value /= 1000.0;
-        ++unit;
-    }
-    QString number = QLocale().toString(value, 'f', units[unit].second);
-    if (units[unit].second > 0) {
-        const QString decimal = QLocale().decimalPoint();
-        while (number.endsWith(QLatin1Char('0')))
-            number.chop(1);
-        if (number.endsWith(decimal))
-            number.chop(decimal.size());
-    }
-    return number + QLatin1Char(' ') + QLatin1String(units[unit].first);
-}
-
 QString activityTimestampText(Timestamp time, const QLocale &locale, const QTimeZone &timeZone)
 {
     // The thread's formats: an activity log writes one timestamp per entry, each in the same
@@ -240,7 +209,7 @@ TaskRenderedAttachment renderedAttachment(const TaskAttachment &attachment)
     const QString caption = attachment.caption.trimmed();
     return TaskRenderedAttachment {
         attachment.id(),
-        attachment.kind == AttachmentKind::image ? QStringLiteral("photo") : QStringLiteral("doc.text"),
+        symbol(attachment.kind),
         attachment.name,
         caption.isEmpty() ? formattedFileByteCount(attachment.byteSize) : caption,
         attachment,

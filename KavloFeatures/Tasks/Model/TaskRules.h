@@ -64,10 +64,6 @@ void sortProjectsForPresentation(QList<Project> &projects);
 //! The sentence that follows the actor's name in the activity log.
 [[nodiscard]] QString taskActivityText(const TaskActivityEntry &entry);
 
-//! A byte count the way a file browser shows it: decimal units, "Zero KB", "1 byte", "999 bytes",
-//! "2 KB", "1.5 MB", "1.23 GB".
-[[nodiscard]] QString formattedFileByteCount(qint64 byteCount);
-
 //! The abbreviated date and the short time of `time` in `locale` and `timeZone`.
 [[nodiscard]] QString activityTimestampText(Timestamp time, const QLocale &locale, const QTimeZone &timeZone);
 

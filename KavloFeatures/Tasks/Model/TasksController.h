@@ -93,7 +93,11 @@ public:
     [[nodiscard]] const QHash<QUuid, Task> &tasksByID() const { return m_tasksByID; }
     //! The task a message links to: its linked task id first, then a task made from the message.
     [[nodiscard]] std::optional<Task> linkedTask(const Message &message) const;
+    //! The task that represents a message several tasks may have been made from: an open one
+    //! before a done one, then the latest update, then the smaller id (`TaskRules::linksBefore`).
     [[nodiscard]] std::optional<Task> taskBySourceMessageID(const QUuid &messageID) const;
+    //! That task for every message a task was made from, rebuilt with `tasksByID`.
+    [[nodiscard]] const QHash<QUuid, Task> &taskBySourceMessageIndex() const { return m_taskBySourceMessageID; }
 
     // Snapshot installation and resets run by the model's workspace loading.
     //! Installs a workspace's tasks in the backend's order, repairs the selection (kept when listed,

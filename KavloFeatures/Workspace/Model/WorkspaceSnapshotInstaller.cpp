@@ -58,6 +58,8 @@ void WorkspaceSnapshotInstaller::install(const WorkspaceSnapshot &snapshot)
     startLiveUpdateStreams(snapshot.workspaceID);
     m_parts.pushSync->schedulePushDeviceTokenSyncIfNeeded(true);
     m_parts.routing->applyPendingNotificationRouteIfPossible();
+    // Last, once the workspace is in place: every event and report from now on carries it.
+    m_host.identifyWorkspace(snapshot.workspaceID);
 }
 
 void WorkspaceSnapshotInstaller::clear()

@@ -60,6 +60,8 @@ public:
         //! The chat screens' parts follow the workspace installed or cleared.
         std::function<void()> chatViewWorkspaceInstalled;
         std::function<void()> chatViewWorkspaceCleared;
+        //! Telemetry learns the workspace now open, with the signed-in user.
+        std::function<void(const QUuid &workspaceID)> identifyWorkspace;
     };
 
     WorkspaceSnapshotInstaller(WorkspaceSnapshotInstallerParts parts, Host host);

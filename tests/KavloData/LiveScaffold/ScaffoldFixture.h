@@ -33,6 +33,9 @@ namespace kavlo {
 struct LiveScaffoldWorkspaceStoreTestAccess {
     using Store = LiveScaffoldWorkspaceStore;
 
+    //! A workspace stored after the others, as other people's actions could have left it (an
+    //! archived one among them).
+    static void addWorkspace(Store &store, const Workspace &workspace) { store.m_workspaces.append(workspace); }
     //! A person the store knows by profile (as the seed's people are).
     static void addUser(Store &store, const UserProfile &profile) { store.m_usersByID.insert(profile.id(), profile); }
     static void addMembership(Store &store, QUuid workspaceID, QUuid userID, WorkspaceRole role)

@@ -391,39 +391,6 @@ private Q_SLOTS:
         QCOMPARE(names(store->archivedWorkspacesManageableByCurrentUser()), QStringList { QStringLiteral("Vault") });
     }
 
-    // Names that differ only in letter case, exact duplicates and distinct names together: the
-    // order must not depend on the order the workspaces are stored in.
-    void archivedWorkspacesSortTheSameWhateverTheStoredOrder()
-    {
-        const QList<std::pair<QUuid, QString>> archived {
-            { fixedID("31"), QStringLiteral("alpha") },
-            { fixedID("32"), QStringLiteral("Alpha") },
-            { fixedID("33"), QStringLiteral("alpha") },
-            { fixedID("34"), QStringLiteral("Beta") },
-            { fixedID("35"), QStringLiteral("ALPHA") },
-        };
-        std::vector<int> permutation { 0, 1, 2, 3, 4 };
-        std::optional<QList<QUuid>> first;
-        do {
-            WorldBuilder world(me);
-            for (const int i : permutation) {
-                const auto &[id, name] = archived[i];
-                world.addWorkspace(id, name, id.toString(QUuid::Id128), world.clock->now());
-                world.addMembership(id, me, WorkspaceRole::owner);
-            }
-            QList<QUuid> order;
-            for (const Workspace &workspace : world.build()->archivedWorkspacesManageableByCurrentUser())
-                order.append(workspace.id());
-            if (!first)
-                first = order;
-            QCOMPARE(order, *first);
-        } while (std::next_permutation(permutation.begin(), permutation.end()));
-
-        // The alphas first (lower case before upper case in this locale), exact duplicates by id,
-        // then Beta.
-        QCOMPARE(*first, (QList<QUuid> { fixedID("31"), fixedID("33"), fixedID("32"), fixedID("35"), fixedID("34") }));
-    }
-
 private:
     // Collation differs between locales (the C locale compares code points); fix one.
     const PinnedLocale m_locale;

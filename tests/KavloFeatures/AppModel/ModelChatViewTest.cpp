@@ -3,6 +3,7 @@
 // made from the sheet opens empty. Each part's own rules are tested with the part.
 
 #include "KavloFeatures/Chat/Model/ConversationDisplayName.h"
+#include "KavloFeatures/Chat/Screen/ChatScreenModel.h"
 #include "KavloFeatures/Chat/View/ChatComposerState.h"
 #include "KavloFeatures/Chat/View/ChatTimelineRenderer.h"
 #include "tests/KavloFeatures/Support/ForwardingConversationRepository.h"
@@ -211,6 +212,54 @@ private slots:
         const int row = model.timelineRows()->rowOf(*source->sourceMessageID);
         QVERIFY(row >= 0);
         QCOMPARE(model.timelineRows()->rowAt(row).linkedTaskTitle, std::optional(source->title));
+    }
+
+    // Two tasks made from one message: the open one names the message's row on the chat screen,
+    // although the done one, due earlier, comes first in the task list (and was updated last).
+    void aMessageWithSeveralTasksShowsTheOpenOne()
+    {
+        ChatViewHarness harness;
+        KavloAppModel &model = harness.ready();
+        const QUuid design = Seed::designConversationID;
+        model.selectConversation(design);
+        runPendingTurns();
+        ChatScreenModel screen;
+        screen.setContext(model.chatScreenContext());
+        runPendingTurns();
+        QAbstractItemModel *rows = screen.timelineRows();
+        QVERIFY(rows && rows->rowCount() > 0);
+        TasksController &tasks = *model.tasksController();
+        const QModelIndex shown = rows->index(0, 0);
+        const QUuid messageID = shown.data(ChatMessageRowListModel::IdRole).toUuid();
+        QVERIFY(!shown.data(ChatMessageRowListModel::LinkedTaskTitleRole).isValid());
+        QVERIFY(!tasks.taskBySourceMessageID(messageID));
+
+        const Timestamp now = harness.clock->now();
+        const auto madeFromTheMessage = [&](const QString &title, TaskStatus status, int dueInDays, int updatedAgo) {
+            const Task &listed = tasks.tasks().constFirst();
+            return Task(QUuid::createUuid(), listed.workspaceID(), listed.projectID, std::nullopt, title, QString(),
+                status, TaskPriority::medium, std::nullopt, now + std::chrono::days(dueInDays), 0,
+                now - std::chrono::hours(updatedAgo), design, messageID, {});
+        };
+        const Task done = madeFromTheMessage(u"Draft the release notes"_qs, TaskStatus::done, 1, 1);
+        const Task open = madeFromTheMessage(u"Publish the release notes"_qs, TaskStatus::inProgress, 3, 5);
+        tasks.upsertTaskLocally(done);
+        tasks.upsertTaskLocally(open);
+        runPendingTurns();
+        const auto position = [&](const Task &task) {
+            return std::find(tasks.tasks().cbegin(), tasks.tasks().cend(), task) - tasks.tasks().cbegin();
+        };
+        QVERIFY(position(done) < position(open));
+
+        QCOMPARE(rows->index(0, 0).data(ChatMessageRowListModel::IdRole).toUuid(), messageID);
+        QCOMPARE(rows->index(0, 0).data(ChatMessageRowListModel::LinkedTaskTitleRole).toString(), open.title);
+
+        // Done too, and older: the task updated last names it now.
+        Task finished = open;
+        finished.status = TaskStatus::done;
+        tasks.upsertTaskLocally(finished);
+        runPendingTurns();
+        QCOMPARE(rows->index(0, 0).data(ChatMessageRowListModel::LinkedTaskTitleRole).toString(), done.title);
     }
 
     // A changed task renders again only the rows that show it: moving a task no message shows

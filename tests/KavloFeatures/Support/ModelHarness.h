@@ -52,6 +52,8 @@ struct ModelHarness {
     std::shared_ptr<TaskRepository> tasks = std::make_shared<MockTaskRepository>(store);
     std::shared_ptr<NotificationRepository> notifications = std::make_shared<MockNotificationRepository>(store);
     std::shared_ptr<RecordingTelemetry> telemetry = std::make_shared<RecordingTelemetry>();
+    //! When set, the telemetry the container holds instead of `telemetry`.
+    std::shared_ptr<KavloTelemetry> sink;
     std::unique_ptr<KavloAppModel> model;
     QList<KavloAppPhase> phases;
 
@@ -62,7 +64,7 @@ struct ModelHarness {
         return KavloServiceContainer(mode, std::move(liveConfiguration), capabilities, auth,
             std::make_shared<MockProfileRepository>(store), workspaces, conversations, tasks,
             std::make_shared<MockSearchRepository>(store), notifications, std::make_shared<MockUploadService>(clock),
-            telemetry);
+            sink ? sink : telemetry);
     }
 
     //! Makes the model (no bootstrap yet) and records its phase, then each phase it moves to.

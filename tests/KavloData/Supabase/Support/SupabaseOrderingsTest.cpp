@@ -109,43 +109,6 @@ private Q_SLOTS:
                 QStringLiteral("beta/1"), QStringLiteral("Zulu/4") }));
     }
 
-    // The order of archived workspaces must be a valid ordering for the sort: exact duplicates by
-    // id, spellings that differ only in letter case where they first appeared. The mixed case
-    // below is the one where comparing names exactly first gives no consistent answer.
-    void archivedWorkspaces_data()
-    {
-        QTest::addColumn<QList<Workspace>>("input");
-        QTest::addColumn<QStringList>("expected");
-        QTest::newRow("exact duplicates by id")
-            << QList<Workspace> { workspace(9, QStringLiteral("ops")), workspace(3, QStringLiteral("ops")),
-                   workspace(1, QStringLiteral("ask")) }
-            << QStringList { QStringLiteral("ask/1"), QStringLiteral("ops/3"), QStringLiteral("ops/9") };
-        QTest::newRow("letter-case variants keep input order")
-            << QList<Workspace> { workspace(9, QStringLiteral("Ops")), workspace(3, QStringLiteral("ops")) }
-            << QStringList { QStringLiteral("Ops/9"), QStringLiteral("ops/3") };
-        QTest::newRow("canonically equivalent spellings are exact duplicates") << QList<Workspace> {
-            workspace(9, QStringLiteral("Caf\u00e9")), workspace(3, QStringLiteral("Cafe\u0301"))
-        } << QStringList { QStringLiteral("Cafe\u0301/3"), QStringLiteral("Caf\u00e9/9") };
-        QTest::newRow("duplicates and a variant together")
-            << QList<Workspace> { workspace(2, QStringLiteral("alpha")), workspace(1, QStringLiteral("Alpha")),
-                   workspace(1, QStringLiteral("alpha")), workspace(5, QStringLiteral("a")) }
-            << QStringList { QStringLiteral("a/5"), QStringLiteral("alpha/1"), QStringLiteral("alpha/2"),
-                   QStringLiteral("Alpha/1") };
-        QTest::newRow("a variant between duplicates")
-            << QList<Workspace> { workspace(5, QStringLiteral("a")), workspace(2, QStringLiteral("alpha")),
-                   workspace(1, QStringLiteral("Alpha")), workspace(1, QStringLiteral("alpha")) }
-            << QStringList { QStringLiteral("a/5"), QStringLiteral("alpha/1"), QStringLiteral("alpha/2"),
-                   QStringLiteral("Alpha/1") };
-        QTest::newRow("empty") << QList<Workspace> {} << QStringList {};
-    }
-    void archivedWorkspaces()
-    {
-        QFETCH(QList<Workspace>, input);
-        QFETCH(QStringList, expected);
-        sortArchivedWorkspaces(input);
-        QCOMPARE(workspaceLabels(input), expected);
-    }
-
     // Many names that collide in every way at once: the result must still be sorted by the
     // collated name, and every group of exact duplicates must be in id order. (An ordering that is
     // not a strict weak ordering can break both under std::stable_sort, or crash it.)

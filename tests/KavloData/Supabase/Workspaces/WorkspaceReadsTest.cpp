@@ -2,7 +2,6 @@
 // member or workspace the backend describes only in part, and which failures they absorb.
 
 #include "KavloCore/Foundation/DecodingError.h"
-#include "KavloCore/Input/WorkspaceSlugFormatter.h"
 #include "KavloData/Supabase/Workspaces/SupabaseWorkspaceClient.h"
 #include "tests/support/KavloTest.h"
 #include "tests/support/WorkspaceDataCallRows.h"
@@ -294,25 +293,28 @@ private Q_SLOTS:
         QCOMPARE(workspace.archivedAt, Timestamp::fromMicrosecondsSinceEpoch(5));
     }
 
-    // A stored slug is any text a member wrote; it is shown and linked as a normalised slug.
-    void workspaceSlugsAreNormalised_data()
+    // The stored slug is the workspace's own and shows as stored, only trimmed; the name gives
+    // one only to a row without a slug.
+    void storedSlugsAreKept_data()
     {
-        QTest::addColumn<QString>("slug");
+        QTest::addColumn<std::optional<QString>>("slug");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("already normal") << u"north-star"_s << u"north-star"_s;
-        QTest::newRow("capitals and blanks") << u" North Star "_s << u"north-star"_s;
-        QTest::newRow("nothing usable falls back to the name") << u"!!!"_s << u"atlas-team"_s;
+        QTest::newRow("already normal") << std::optional(u"north-star"_s) << u"north-star"_s;
+        QTest::newRow("capitals and an underscore") << std::optional(u"Acme_Team"_s) << u"Acme_Team"_s;
+        QTest::newRow("surrounding blanks") << std::optional(u" \tNorth Star\n"_s) << u"North Star"_s;
+        QTest::newRow("only punctuation") << std::optional(u"!!!"_s) << u"!!!"_s;
+        QTest::newRow("only blanks: the name's") << std::optional(u" \n "_s) << u"atlas-team"_s;
+        QTest::newRow("missing: the name's") << std::optional<QString>() << u"atlas-team"_s;
     }
-    void workspaceSlugsAreNormalised()
+    void storedSlugsAreKept()
     {
-        QFETCH(QString, slug);
+        QFETCH(std::optional<QString>, slug);
         QFETCH(QString, expected);
         WorkspaceRow row;
         row.id = testID(1);
         row.name = u"Atlas Team"_s;
         row.slug = slug;
         QCOMPARE(SupabaseWorkspaceClient::makeWorkspace(row).slug, expected);
-        QCOMPARE(WorkspaceSlugFormatter::normalize(expected), expected);
     }
 };
 

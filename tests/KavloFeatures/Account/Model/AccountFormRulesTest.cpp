@@ -237,6 +237,10 @@ private slots:
                                << "My";
         QTest::newRow("only dots") << "...@example.com"
                                    << "My";
+        // The live backend's name for a member from an address, by the same rule: every word
+        // capitalised, whatever blank separates it.
+        QTest::newRow("words after any blank") << "ann\tMARIE@example.com"
+                                               << "Ann\tMarie";
     }
 
     void ownerFallbackNames()

@@ -194,11 +194,9 @@ private slots:
         QTest::newRow("document with caption") << int(AttachmentKind::document) << u"  Q3 report \n"_qs << qint64(10)
                                                << true << u"doc.text"_qs << u"Q3 report"_qs;
         QTest::newRow("image, blank caption")
-            << int(AttachmentKind::image) << u"   "_qs << qint64(1500) << true << u"photo"_qs
-            << QLocale::c().formattedDataSize(1500, 1, QLocale::DataSizeSIFormat);
+            << int(AttachmentKind::image) << u"   "_qs << qint64(1500) << true << u"photo"_qs << u"2 KB"_qs;
         QTest::newRow("negative size, not stored")
-            << int(AttachmentKind::document) << QString() << qint64(-5) << false << u"doc.text"_qs
-            << QLocale::c().formattedDataSize(0, 1, QLocale::DataSizeSIFormat);
+            << int(AttachmentKind::document) << QString() << qint64(-5) << false << u"doc.text"_qs << u"Zero KB"_qs;
     }
 
     void attachments()

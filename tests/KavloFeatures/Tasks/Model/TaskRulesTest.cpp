@@ -355,29 +355,6 @@ private slots:
             Rules::taskActivityText(entry(TaskActivityKind(kind), optional(subtask), optional(attachment))), sentence);
     }
 
-    void byteCounts_data()
-    {
-        QTest::addColumn<qint64>("bytes");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("negative counts as zero") << qint64(-5) << "Zero KB";
-        QTest::newRow("zero") << qint64(0) << "Zero KB";
-        QTest::newRow("one byte") << qint64(1) << "1 byte";
-        QTest::newRow("bytes") << qint64(999) << "999 bytes";
-        QTest::newRow("kilobyte") << qint64(1000) << "1 KB";
-        QTest::newRow("kilobytes rounded") << qint64(1500) << "2 KB";
-        QTest::newRow("rounds up into megabytes") << qint64(999'999) << "1 MB";
-        QTest::newRow("megabytes with a decimal") << qint64(1'500'000) << "1.5 MB";
-        QTest::newRow("whole megabytes") << qint64(2'000'000) << "2 MB";
-        QTest::newRow("gigabytes") << qint64(1'234'567'890) << "1.23 GB";
-    }
-
-    void byteCounts()
-    {
-        QFETCH(qint64, bytes);
-        QFETCH(QString, text);
-        QCOMPARE(Rules::formattedFileByteCount(bytes), text);
-    }
-
     void attachmentRows()
     {
         TaskAttachment stored(QUuid::createUuid(), QUuid(), QUuid(), AttachmentKind::image, QStringLiteral("a.png"),

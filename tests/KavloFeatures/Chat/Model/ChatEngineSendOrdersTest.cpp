@@ -1,0 +1,1556 @@
+// Every order of a send's events, walked. Each exploration builds the chat engine over a backend
+// double that stores what reaches it, and plays every order of a small set of events: the user's
+// sends and retries, the backend's commits, answers and failures, the send's timer and every other
+// wait (one virtual-time step to the next timer at a time), the stored messages coming into view by
+// one path, the reads the engine makes, a teammate's messages and a reinstall of the workspace.
+// After each step it compares what a user sees with what the backend holds:
+//
+// 1. a recorded send shows one row, its own (sending or failed) or a stored message of a send
+//    composed alike standing in for it; a send that has ended shows no row of its own, and only as
+//    many sends of a kind end as messages of that kind were stored;
+// 2. a row shows delivered only when its message is stored, and failed with Retry only while no
+//    stored copy of it is known (in view, read whole, and not a message another running send of the
+//    same kind may still prove to be its own);
+// 3. a retry's write never goes out while the send's copy is known;
+// 4. a row leaves "sending" within its bound: the timer while its write is out, the hold-back after
+//    its attempt ended;
+// 5. every send that ends without an answer to read gets a read of where its copy would be that
+//    began after it ended, and a send is ruled not stored only by such a read that holds no message
+//    that may be its copy: then no copy of it can end it any more;
+// 6. a step that is not the send's own answer (a copy recognised late, a read, the timer) never
+//    lowers a conversation's unread count or moves its last activity back;
+// 7. the backend holds two messages for one send only when the user pressed Retry while no copy of
+//    it was known.
+//
+// Once the order is played, everything still due happens (commits, answers, reads, copies, the
+// timers) and each send must have ended as a stored message of its kind or show failed with Retry,
+// each stored message shown once. A quarter of an hour later the same user posts each message still
+// unsent again from another device: that message stays one of its own. One order is allowed to leave a stored send
+// failed beside its copy, and only this one: the backend committed the message after a read that began after the send
+// ended had not held it (a "late commit"), as the hold-back's design accepts. The walk counts the
+// orders where that happened.
+
+#include "KavloCore/Async/AsyncStream.h"
+#include "KavloCore/Async/CancellationError.h"
+#include "KavloCore/Async/ManualClock.h"
+#include "KavloCore/Foundation/CanonicalText.h"
+#include "KavloCore/Services/RequestNotSentError.h"
+#include "KavloData/Supabase/Storage/SupabaseUploadService.h"
+#include "KavloFeatures/Chat/Model/ChatEngine.h"
+#include "KavloFeatures/Chat/Model/ChatEngineErrors.h"
+#include "KavloFeatures/Chat/Model/MessageOrder.h"
+#include "tests/KavloFeatures/Chat/Model/ChatEngineFixture.h"
+#include "tests/support/KavloTest.h"
+
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace ChatEngineSendOrdersSuite {
+
+using namespace kavlo;
+using namespace kavlo::test;
+using namespace kavlo::test::chat;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::chrono::microseconds holdBack = ChatEngineDurations {}.copyHoldBack;
+
+// What an exploration is made of ------------------------------------------------------------------
+
+//! How one attempt of a send fares.
+enum class Fate {
+    answered, // stored, and the answer comes back unless the timer ends the attempt first
+    storedSilent, // stored; no answer comes back, so the timer ends the attempt
+    lostSilent, // not stored, and no answer: the timer ends the attempt
+    storedCut, // stored; the connection drops before the answer comes
+    lostCut, // not stored; the connection drops
+    refused, // the backend refuses the message: nothing is stored
+    notSent, // the request never left: renewing the session's token failed
+};
+
+bool stores(Fate fate)
+{
+    return fate == Fate::answered || fate == Fate::storedSilent || fate == Fate::storedCut;
+}
+
+//! One send the user composes, and the fate of its first attempt and of each retry.
+struct SendPlan {
+    QString body;
+    bool file = false;
+    bool reply = false; // in the welcome message's thread
+    QList<Fate> attempts;
+};
+
+struct Exploration {
+    const char *name = "";
+    QList<SendPlan> sends;
+    //! How stored messages come into view: "stream" (an echo each), "bare stream" (an echo before
+    //! the attachments are read, then an update that reads them), "reload" (the open workspace
+    //! installed again, its page holding what the backend holds), "single read" (a lookup each),
+    //! "first page" (the first page of the conversation, not loaded before), "thread page" (the
+    //! first page of the open thread, asked for when it opened).
+    QString path = QStringLiteral("stream");
+    int teammates = 0;
+    bool reinstall = false;
+    bool readFails = false; // the first read of a newest page fails
+    //! Which uploads wait for a step of their own; the others are done at once.
+    enum class HeldUploads { none, retries, all } heldUploads = HeldUploads::none;
+    //! Seconds the backend's clock is ahead of the client's.
+    int serverAhead = 0;
+    //! The sends are composed before anything else happens, a second apart.
+    bool composedAtOnce = false;
+    int depth = 16;
+};
+
+// The backend double ------------------------------------------------------------------------------
+
+struct Reply {
+    std::optional<Message> message;
+    std::optional<MessagePage> page;
+    std::optional<std::optional<Message>> single;
+    std::optional<MessageAttachment> attachment;
+    std::exception_ptr error;
+};
+using ReplySink = AsyncStream<Reply>::Continuation;
+
+//! One write of a message that reached the backend, and what became of it on both sides.
+struct Request {
+    int send = -1;
+    int attempt = -1;
+    MessageDraft draft { QString(), {}, {} };
+    QUuid conversationID;
+    QUuid authorID;
+    int sentAt = 0;
+    std::optional<qsizetype> stored;
+    enum class Client { waiting, answered, failed, aborted } client = Client::waiting;
+    bool endedUnknown = false; // the client ended it without an answer that says what became of it
+    int clientEndedAt = -1;
+    Timestamp clientEndedTime;
+    ReplySink sink;
+};
+
+//! A message the backend stored for a request.
+struct Stored {
+    Message message = chat::message(QUuid(), 0);
+    qsizetype request = 0;
+    int committedAt = 0;
+    //! Committed after a read of where it would be, begun after its attempt ended, had not held it.
+    bool late = false;
+    bool echoed = false;
+    bool decorated = false; // the update that reads its attachments came (the "bare stream" path)
+};
+
+//! A read the engine made: a newest (or older) page of a conversation or thread, or one message.
+struct Read {
+    QUuid conversationID;
+    std::optional<QUuid> root;
+    std::optional<Timestamp> before;
+    std::optional<QUuid> messageID;
+    int beganAt = 0;
+    int answeredAt = -1;
+    bool answered = false; // with what the backend held
+    bool pending = true;
+    ReplySink sink;
+};
+
+struct Upload {
+    int send = -1;
+    MessageAttachmentUploadDraft draft { QString(), std::nullopt, QString(), QByteArray() };
+    bool pending = true;
+    ReplySink sink;
+};
+
+//! What the doubles share with the world, kept alive by the calls still waiting on it.
+struct Desk {
+    int step = 0;
+    //! The send the step being played acts for: the writes and uploads it starts are that send's.
+    int acting = -1;
+    std::function<Timestamp()> now;
+    std::function<void(qsizetype)> onWrite;
+    QList<Request> requests;
+    QList<Stored> stored;
+    QList<Read> reads;
+    QList<Upload> uploads;
+    bool closed = false;
+};
+
+QCoro::Task<Reply> awaitReply(std::shared_ptr<Desk> desk, ReplySink *sinkSlot, std::stop_token stop)
+{
+    auto made = AsyncStream<Reply>::makeStream();
+    AsyncStream<Reply> replies = std::move(made.first);
+    *sinkSlot = std::move(made.second);
+    std::optional<Reply> reply = co_await replies.next(std::move(stop));
+    if (!reply || desk->closed)
+        throw CancellationError();
+    if (reply->error)
+        std::rethrow_exception(reply->error);
+    co_return Reply(std::move(*reply));
+}
+
+class BackendDouble final : public IdleConversationRepository {
+public:
+    explicit BackendDouble(std::shared_ptr<Desk> desk)
+        : m_desk(std::move(desk))
+    {
+    }
+
+    QCoro::Task<Message> sendMessage(
+        MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stopToken) override
+    {
+        return write(m_desk, std::move(draft), conversationID, authorID, std::move(stopToken));
+    }
+    QCoro::Task<MessagePage> messagesPage(
+        QUuid conversationID, std::optional<Timestamp> before, int, std::stop_token stopToken = {}) override
+    {
+        return page(m_desk, conversationID, std::nullopt, before, std::move(stopToken));
+    }
+    QCoro::Task<MessagePage> threadMessagesPage(
+        QUuid conversationID, QUuid rootMessageID, std::optional<Timestamp> before, int) override
+    {
+        return page(m_desk, conversationID, rootMessageID, before, {});
+    }
+    QCoro::Task<std::optional<Message>> message(QUuid conversationID, QUuid id) override
+    {
+        return single(m_desk, conversationID, id);
+    }
+    QCoro::Task<> markConversationRead(QUuid, QUuid) override { co_return; }
+
+private:
+    static QCoro::Task<Message> write(
+        std::shared_ptr<Desk> desk, MessageDraft draft, QUuid conversationID, QUuid authorID, std::stop_token stop)
+    {
+        const qsizetype index = desk->requests.size();
+        Request request;
+        request.send = desk->acting;
+        request.draft = std::move(draft);
+        request.conversationID = conversationID;
+        request.authorID = authorID;
+        request.sentAt = desk->step;
+        desk->requests.append(std::move(request));
+        if (desk->onWrite)
+            desk->onWrite(index);
+        std::optional<Reply> reply;
+        try {
+            QCoro::Task<Reply> waiting = awaitReply(desk, &desk->requests[index].sink, std::move(stop));
+            reply = co_await std::move(waiting);
+        } catch (const CancellationError &) {
+            Request &ended = desk->requests[index];
+            if (!desk->closed && ended.client == Request::Client::waiting) {
+                // The timer won: the request is abandoned, whatever the backend does with it.
+                ended.client = Request::Client::aborted;
+                ended.endedUnknown = true;
+                ended.clientEndedAt = desk->step;
+                ended.clientEndedTime = desk->now();
+            }
+            throw;
+        }
+        co_return Message(std::move(*reply->message));
+    }
+
+    static QCoro::Task<MessagePage> page(std::shared_ptr<Desk> desk, QUuid conversationID, std::optional<QUuid> root,
+        std::optional<Timestamp> before, std::stop_token stop)
+    {
+        const qsizetype index = desk->reads.size();
+        Read read;
+        read.conversationID = conversationID;
+        read.root = root;
+        read.before = before;
+        read.beganAt = desk->step;
+        desk->reads.append(std::move(read));
+        try {
+            QCoro::Task<Reply> waiting = awaitReply(desk, &desk->reads[index].sink, std::move(stop));
+            Reply reply = co_await std::move(waiting);
+            co_return MessagePage(std::move(*reply.page));
+        } catch (const CancellationError &) {
+            if (!desk->closed)
+                desk->reads[index].pending = false;
+            throw;
+        }
+    }
+
+    static QCoro::Task<std::optional<Message>> single(std::shared_ptr<Desk> desk, QUuid conversationID, QUuid id)
+    {
+        const qsizetype index = desk->reads.size();
+        Read read;
+        read.conversationID = conversationID;
+        read.messageID = id;
+        read.beganAt = desk->step;
+        desk->reads.append(std::move(read));
+        QCoro::Task<Reply> waiting = awaitReply(desk, &desk->reads[index].sink, {});
+        Reply reply = co_await std::move(waiting);
+        co_return std::optional<Message>(std::move(*reply.single));
+    }
+
+    std::shared_ptr<Desk> m_desk;
+};
+
+class UploadDouble final : public IdleUploadService {
+public:
+    explicit UploadDouble(std::shared_ptr<Desk> desk)
+        : m_desk(std::move(desk))
+    {
+    }
+
+    QCoro::Task<MessageAttachment> uploadMessageAttachment(
+        MessageAttachmentUploadDraft draft, QUuid, QUuid, QUuid, std::stop_token stopToken) override
+    {
+        return upload(m_desk, std::move(draft), std::move(stopToken));
+    }
+
+private:
+    static QCoro::Task<MessageAttachment> upload(
+        std::shared_ptr<Desk> desk, MessageAttachmentUploadDraft draft, std::stop_token stop)
+    {
+        const qsizetype index = desk->uploads.size();
+        desk->uploads.append(Upload { desk->acting, std::move(draft), true, {} });
+        try {
+            QCoro::Task<Reply> waiting = awaitReply(desk, &desk->uploads[index].sink, std::move(stop));
+            Reply reply = co_await std::move(waiting);
+            co_return MessageAttachment(std::move(*reply.attachment));
+        } catch (const CancellationError &) {
+            if (!desk->closed)
+                desk->uploads[index].pending = false;
+            throw;
+        }
+    }
+
+    std::shared_ptr<Desk> m_desk;
+};
+
+//! Counts the events the application delivers, so that draining the queue knows when it is empty.
+class DeliveredEvents final : public QObject {
+public:
+    DeliveredEvents() { QCoreApplication::instance()->installEventFilter(this); }
+    ~DeliveredEvents() override { QCoreApplication::instance()->removeEventFilter(this); }
+    DeliveredEvents(const DeliveredEvents &) = delete;
+    DeliveredEvents &operator=(const DeliveredEvents &) = delete;
+
+    quint64 count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *) override
+    {
+        ++count;
+        return false;
+    }
+};
+
+DeliveredEvents *g_delivered = nullptr;
+
+//! Runs what the event loop has queued (task starts, stream deliveries and what they start) until
+//! nothing is left. Everything the engine and the doubles queue is a posted event: nothing waits on
+//! a socket or a real timer, so the posted events are all there is to run.
+void runQueued()
+{
+    for (int turn = 0; turn < 1000; ++turn) {
+        const quint64 before = g_delivered->count;
+        QCoreApplication::sendPostedEvents();
+        if (g_delivered->count == before)
+            return;
+    }
+    qFatal("the event queue never empties");
+}
+
+// One world: the engine, the doubles, and what the checks know -----------------------------------
+
+struct Event {
+    enum class Kind {
+        compose,
+        upload,
+        commit,
+        answer,
+        fail,
+        echo,
+        decorate,
+        bring,
+        read,
+        readFails,
+        tick,
+        retry,
+        reinstall,
+        teammate,
+        phone,
+    };
+    Kind kind = Kind::tick;
+    int index = 0;
+    QString key; // which read
+    QString label;
+
+    friend bool operator==(const Event &a, const Event &b)
+    {
+        return a.kind == b.kind && a.index == b.index && a.key == b.key;
+    }
+};
+
+QString sendName(int send)
+{
+    return QString(QChar(u'A' + send));
+}
+
+class World {
+public:
+    World(const Exploration &exploration, const QString &stagingDir)
+        : m_x(exploration)
+    {
+        m_desk->now = [this] { return m_clock.now(); };
+        m_desk->onWrite = [this](qsizetype request) { noteWrite(request); };
+        m_host.liveConversations = &m_backend;
+        m_host.liveUploads = &m_uploads;
+        m_engine = std::make_unique<ChatEngine>(m_host, m_clock);
+        m_general = conversation(*m_host.workspaceID, QStringLiteral("general"), 10);
+        m_random = conversation(*m_host.workspaceID, QStringLiteral("random"), 8);
+        m_welcome = message(m_general.id(), 5);
+        ChatWorkspaceSnapshot snapshot;
+        snapshot.workspaceID = *m_host.workspaceID;
+        snapshot.conversations = { m_general, m_random };
+        snapshot.messagesByConversation.insert(m_general.id(), { m_welcome });
+        m_engine->installWorkspace(snapshot);
+        m_conversationID = m_x.path == u"first page" ? m_random.id() : m_general.id();
+        bool threads = false;
+        for (qsizetype send = 0; send < m_x.sends.size(); ++send) {
+            const SendPlan &plan = m_x.sends.at(send);
+            threads = threads || plan.reply;
+            SendTruth truth;
+            truth.kind = send;
+            for (qsizetype earlier = 0; earlier < send; ++earlier) {
+                const SendPlan &other = m_x.sends.at(earlier);
+                if (other.body == plan.body && other.file == plan.file && other.reply == plan.reply) {
+                    truth.kind = m_sends.at(earlier).kind;
+                    break;
+                }
+            }
+            if (plan.file)
+                truth.staged = stagedFile(stagingDir, int(send));
+            m_sends.append(truth);
+        }
+        if (threads) {
+            // The thread is open from the start; its first page comes as the path says.
+            m_host.selectedConversation = m_general.id();
+            m_engine->openThread(m_welcome.id());
+            m_host.selectedConversation.reset();
+            runQueued();
+            if (m_x.path != u"thread page")
+                answerRead(0, nullptr);
+        }
+        m_desk->step = 1;
+        if (m_x.composedAtOnce) {
+            for (int send = 0; send < m_sends.size() && m_setupProblem.isEmpty(); ++send)
+                m_setupProblem = apply(Event { Event::Kind::compose, send, {}, {} });
+        }
+    }
+
+    ~World()
+    {
+        // Whatever still waits ends now, while the engine is there to take it; then the engine goes,
+        // and what it cancelled ends with it.
+        m_desk->closed = true;
+        m_desk->onWrite = nullptr;
+        for (int round = 0; round < 3; ++round) {
+            abandonAll();
+            runQueued();
+            if (round == 0)
+                m_engine.reset();
+        }
+        m_desk->now = nullptr;
+    }
+
+    World(const World &) = delete;
+    World &operator=(const World &) = delete;
+
+    //! What went wrong while the world was set up, or nothing.
+    [[nodiscard]] const QString &setupProblem() const { return m_setupProblem; }
+
+    [[nodiscard]] bool sawLateCommit() const
+    {
+        return std::any_of(m_desk->stored.cbegin(), m_desk->stored.cend(), [](const Stored &s) { return s.late; });
+    }
+
+    //! The events that can happen next.
+    [[nodiscard]] QList<Event> enabled() const
+    {
+        QList<Event> events;
+        const auto add = [&](Event::Kind kind, int index, QString label, QString key = {}) {
+            events.append(Event { kind, index, std::move(key), std::move(label) });
+        };
+        if (m_composed < m_sends.size())
+            add(Event::Kind::compose, m_composed, QStringLiteral("compose ") + sendName(m_composed));
+        for (qsizetype index = 0; index < m_desk->uploads.size(); ++index) {
+            const Upload &upload = m_desk->uploads.at(index);
+            if (upload.pending && holdsUpload(upload))
+                add(Event::Kind::upload, int(index), QStringLiteral("upload ") + sendName(upload.send));
+        }
+        for (qsizetype index = 0; index < m_desk->requests.size(); ++index) {
+            const Request &request = m_desk->requests.at(index);
+            const Fate fate = fateOf(request);
+            const QString name = attemptName(request);
+            if (stores(fate) && !request.stored)
+                add(Event::Kind::commit, int(index), QStringLiteral("commit ") + name);
+            if (request.client != Request::Client::waiting)
+                continue;
+            if (fate == Fate::answered && request.stored)
+                add(Event::Kind::answer, int(index), QStringLiteral("answer ") + name);
+            if (fate == Fate::storedCut || fate == Fate::lostCut)
+                add(Event::Kind::fail, int(index), QStringLiteral("cut ") + name);
+            if (fate == Fate::refused)
+                add(Event::Kind::fail, int(index), QStringLiteral("refuse ") + name);
+            if (fate == Fate::notSent)
+                add(Event::Kind::fail, int(index), QStringLiteral("unsent ") + name);
+        }
+        for (qsizetype index = 0; index < m_desk->stored.size(); ++index) {
+            const Stored &stored = m_desk->stored.at(index);
+            const QString name = attemptName(m_desk->requests.at(stored.request));
+            if ((m_x.path == u"stream" || m_x.path == u"bare stream") && !stored.echoed)
+                add(Event::Kind::echo, int(index), QStringLiteral("echo ") + name);
+            if (m_x.path == u"bare stream" && stored.echoed && !stored.decorated)
+                add(Event::Kind::decorate, int(index), QStringLiteral("files of ") + name);
+            if (m_x.path == u"single read" && !isHeld(stored.message))
+                add(Event::Kind::bring, int(index), QStringLiteral("look up ") + name);
+        }
+        const bool somethingToBring = std::any_of(m_desk->stored.cbegin(), m_desk->stored.cend(),
+            [&](const Stored &stored) { return !isHeld(stored.message); });
+        if ((m_x.path == u"reload" && !m_broughtByReload && somethingToBring)
+            || (m_x.path == u"first page" && !m_askedFirstPage && m_composed > 0))
+            add(Event::Kind::bring, -1,
+                m_x.path == u"reload" ? QStringLiteral("reload") : QStringLiteral("open random"));
+        QSet<QString> readKeys;
+        for (const Read &read : std::as_const(m_desk->reads)) {
+            const QString key = readKey(read);
+            if (!read.pending || readKeys.contains(key))
+                continue;
+            readKeys.insert(key);
+            add(Event::Kind::read, 0, QStringLiteral("read ") + key, key);
+            if (m_x.readFails && !m_readFailed && !read.messageID && !read.before)
+                add(Event::Kind::readFails, 0, QStringLiteral("fail read ") + key, key);
+        }
+        if (const std::optional<Timestamp> next = m_clock.nextWakeTime()) {
+            add(Event::Kind::tick, 0,
+                QStringLiteral("wait %1 s").arg(double((*next - m_clock.now()).count()) / 1e6, 0, 'g', 4));
+        }
+        for (qsizetype send = 0; send < m_sends.size(); ++send) {
+            if (showsFailed(int(send)) && m_sends.at(send).attempts < m_x.sends.at(send).attempts.size())
+                add(Event::Kind::retry, int(send), QStringLiteral("retry ") + sendName(int(send)));
+        }
+        if (m_x.reinstall && !m_reinstalled)
+            add(Event::Kind::reinstall, 0, QStringLiteral("reinstall"));
+        if (m_teammatesPosted < m_x.teammates)
+            add(Event::Kind::teammate, m_teammatesPosted, QStringLiteral("teammate %1").arg(m_teammatesPosted + 1));
+        return events;
+    }
+
+    //! Plays one event; returns what went wrong, or nothing.
+    QString apply(const Event &event)
+    {
+        const Figures before = figures();
+        m_desk->acting = -1;
+        switch (event.kind) {
+        case Event::Kind::compose: {
+            const int send = event.index;
+            const SendPlan &plan = m_x.sends.at(send);
+            m_desk->acting = send;
+            m_host.selectedConversation = m_conversationID;
+            if (!plan.reply && m_engine->activeThreadRootMessageID()) {
+                // A message of the timeline: the thread is closed for it and opened again after.
+                m_engine->closeThread();
+                m_sends[send].local = m_engine->sendComposedMessage(plan.body, staged(send), {});
+                m_engine->openThread(m_welcome.id());
+            } else {
+                m_sends[send].local = m_engine->sendComposedMessage(plan.body, staged(send), {});
+            }
+            m_host.selectedConversation.reset();
+            m_sends[send].attempts = 1;
+            ++m_composed;
+            // Sends are composed a second apart: their timers do not run out together.
+            runQueued();
+            m_clock.advance(1s);
+            break;
+        }
+        case Event::Kind::upload:
+            completeUpload(event.index);
+            break;
+        case Event::Kind::commit:
+            commit(event.index);
+            break;
+        case Event::Kind::answer: {
+            Request &request = m_desk->requests[event.index];
+            m_desk->acting = request.send;
+            request.client = Request::Client::answered;
+            request.clientEndedAt = m_desk->step;
+            request.sink.yield(Reply { m_desk->stored.at(*request.stored).message, {}, {}, {}, nullptr });
+            break;
+        }
+        case Event::Kind::fail: {
+            Request &request = m_desk->requests[event.index];
+            m_desk->acting = request.send;
+            const Fate fate = fateOf(request);
+            request.client = Request::Client::failed;
+            request.clientEndedAt = m_desk->step;
+            request.clientEndedTime = m_clock.now();
+            request.endedUnknown = fate == Fate::storedCut || fate == Fate::lostCut;
+            const std::exception_ptr error = fate == Fate::refused ? liveSendFailure(QStringLiteral("refused"))
+                : fate == Fate::notSent ? liveSendFailure(QStringLiteral("token refresh failed"))
+                                        : liveSendFailure(QStringLiteral("connection reset"));
+            request.sink.yield(Reply { {}, {}, {}, {}, error });
+            break;
+        }
+        case Event::Kind::echo: {
+            Stored &stored = m_desk->stored[event.index];
+            stored.echoed = true;
+            Message echo = stored.message;
+            if (m_x.path == u"bare stream" && !echo.attachments.isEmpty()) {
+                echo.attachments.clear();
+                echo.decorationsKnown = false;
+            } else {
+                stored.decorated = true;
+            }
+            m_engine->applyConversationEvents({ ConversationEvent::messageCreated(echo) });
+            break;
+        }
+        case Event::Kind::decorate: {
+            Stored &stored = m_desk->stored[event.index];
+            stored.decorated = true;
+            m_engine->applyConversationEvents({ ConversationEvent::messageUpdated(stored.message) });
+            break;
+        }
+        case Event::Kind::bring:
+            if (event.index >= 0) {
+                m_engine->insertLookedUpMessage(m_desk->stored.at(event.index).message);
+            } else if (m_x.path == u"reload") {
+                m_broughtByReload = true;
+                reinstall();
+            } else {
+                m_askedFirstPage = true;
+                m_engine->hydrateConversationMessagesIfNeeded(m_random.id());
+            }
+            break;
+        case Event::Kind::read:
+            answerRead(firstPendingRead(event.key), nullptr);
+            break;
+        case Event::Kind::readFails:
+            m_readFailed = true;
+            answerRead(firstPendingRead(event.key), std::make_exception_ptr(std::runtime_error("offline")));
+            break;
+        case Event::Kind::tick:
+            m_clock.advance(*m_clock.nextWakeTime() - m_clock.now());
+            break;
+        case Event::Kind::retry: {
+            const int send = event.index;
+            m_desk->acting = send;
+            if (!copyKnown(send))
+                ++m_sends[send].retriesWithoutKnownCopy;
+            m_sends[send].attempts += 1;
+            m_engine->retrySendMessage(*m_sends.at(send).local);
+            break;
+        }
+        case Event::Kind::reinstall:
+            m_reinstalled = true;
+            reinstall();
+            break;
+        case Event::Kind::phone: {
+            if (m_phoneMessages.isEmpty())
+                m_clock.advance(15min);
+            const SendPlan &plan = m_x.sends.at(event.index);
+            QList<MessageAttachment> files;
+            if (const std::optional<PendingComposerAttachmentDraft> &file = m_sends.at(event.index).staged) {
+                files.append(MessageAttachment(QUuid::createUuid(), AttachmentKind::document,
+                    SupabaseUploadService::sanitizeFileName(file->fileName), QString(), file->byteSize,
+                    QStringLiteral("message-attachments"), QStringLiteral("phone/") + file->fileName));
+            }
+            const Message posted(QUuid::createUuid(), m_conversationID, *m_host.userID, plan.body, serverNow(), 0,
+                false, files, std::nullopt, plan.reply ? std::optional<QUuid>(m_welcome.id()) : std::optional<QUuid>(),
+                {});
+            m_phoneMessages.append(posted);
+            m_engine->applyConversationEvents({ ConversationEvent::messageCreated(posted) });
+            break;
+        }
+        case Event::Kind::teammate: {
+            ++m_teammatesPosted;
+            const Message posted(QUuid::createUuid(), m_conversationID, m_teammate,
+                QStringLiteral("from a teammate %1").arg(m_teammatesPosted), serverNow(), 0, false, {}, std::nullopt,
+                std::nullopt, {});
+            m_teammateMessages.append(posted);
+            m_engine->applyConversationEvents({ ConversationEvent::messageCreated(posted) });
+            break;
+        }
+        }
+        runQueued();
+        // The uploads that take no step of their own are done now.
+        for (qsizetype index = 0; index < m_desk->uploads.size(); ++index) {
+            if (m_desk->uploads.at(index).pending && !holdsUpload(m_desk->uploads.at(index))) {
+                completeUpload(index);
+                runQueued();
+            }
+        }
+        QString problem = std::exchange(m_writeProblem, QString());
+        if (problem.isEmpty())
+            problem = stepProblem(event, before);
+        ++m_desk->step;
+        return problem;
+    }
+
+    //! Lets everything still due happen and checks the end state; then, a quarter of an hour later,
+    //! the same user posts each message still unsent again from another device, and that message is
+    //! a message of its own: a send a read has shown was not stored is never taken for it.
+    QString finish()
+    {
+        if (QString problem = drain(); !problem.isEmpty())
+            return problem;
+        if (QString problem = endProblem(); !problem.isEmpty())
+            return problem;
+        for (qsizetype send = 0; send < m_sends.size(); ++send) {
+            if (!isRecorded(int(send)))
+                continue;
+            const Event again { Event::Kind::phone, int(send), {}, QStringLiteral("the same from a phone") };
+            if (QString problem = apply(again); !problem.isEmpty())
+                return QStringLiteral("%1: %2").arg(again.label, problem);
+        }
+        if (QString problem = drain(); !problem.isEmpty())
+            return problem;
+        return endProblem();
+    }
+
+private:
+    //! Plays what is still due, each in a fixed order, until nothing is.
+    QString drain()
+    {
+        for (int round = 0; round < 400; ++round) {
+            bool acted = false;
+            const auto play = [&](const Event &event) {
+                const QString problem = apply(event);
+                acted = true;
+                return problem;
+            };
+            QString problem;
+            for (const Event &event : enabled()) {
+                if (event.kind == Event::Kind::compose || event.kind == Event::Kind::upload
+                    || event.kind == Event::Kind::commit || event.kind == Event::Kind::answer
+                    || event.kind == Event::Kind::fail || event.kind == Event::Kind::echo
+                    || event.kind == Event::Kind::decorate || event.kind == Event::Kind::read) {
+                    problem = play(event);
+                    break;
+                }
+            }
+            if (!problem.isEmpty())
+                return QStringLiteral("while finishing: ") + problem;
+            if (acted)
+                continue;
+            // Whatever the path did not bring comes by the change stream.
+            for (qsizetype index = 0; index < m_desk->stored.size() && !acted; ++index) {
+                if (!isHeld(m_desk->stored.at(index).message) && !m_desk->stored.at(index).echoed)
+                    problem = play(Event { Event::Kind::echo, int(index), {}, QStringLiteral("echo") });
+            }
+            if (!problem.isEmpty())
+                return QStringLiteral("while finishing: ") + problem;
+            if (acted)
+                continue;
+            if (m_clock.nextWakeTime()) {
+                problem = play(Event { Event::Kind::tick, 0, {}, QStringLiteral("wait") });
+                if (!problem.isEmpty())
+                    return QStringLiteral("while finishing: ") + problem;
+                continue;
+            }
+            break;
+        }
+        return {};
+    }
+
+private:
+    struct SendTruth {
+        int kind = 0;
+        std::optional<QUuid> local;
+        int attempts = 0; // started so far
+        int retriesWithoutKnownCopy = 0;
+        std::optional<PendingComposerAttachmentDraft> staged;
+    };
+
+    //! What a step must not lower.
+    struct Figures {
+        QHash<QUuid, qint64> unread;
+        QHash<QUuid, Timestamp> lastActivity;
+    };
+
+    static PendingComposerAttachmentDraft stagedFile(const QString &dir, int send)
+    {
+        const QString path = dir + QStringLiteral("/send-%1").arg(send);
+        if (!QFile::exists(path)) {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(QStringLiteral("send-%1").arg(send).toUtf8()) <= 0)
+                qFatal("cannot stage a file");
+        }
+        PendingComposerAttachmentDraft draft = chat::stagedFile(path, QStringLiteral("report %1.txt").arg(send));
+        draft.byteSize = QStringLiteral("send-%1").arg(send).toUtf8().size();
+        return draft;
+    }
+
+    [[nodiscard]] QList<PendingComposerAttachmentDraft> staged(int send) const
+    {
+        if (!m_sends.at(send).staged)
+            return {};
+        return { *m_sends.at(send).staged };
+    }
+
+    [[nodiscard]] bool holdsUpload(const Upload &upload) const
+    {
+        return m_x.heldUploads == Exploration::HeldUploads::all
+            || (m_x.heldUploads == Exploration::HeldUploads::retries && m_sends.at(upload.send).attempts > 1);
+    }
+
+    void completeUpload(qsizetype index)
+    {
+        Upload &upload = m_desk->uploads[index];
+        m_desk->acting = upload.send;
+        upload.pending = false;
+        const QString name = SupabaseUploadService::sanitizeFileName(upload.draft.fileName);
+        upload.sink.yield(Reply { {}, {}, {},
+            MessageAttachment(QUuid::createUuid(), AttachmentKind::document, name, upload.draft.caption,
+                upload.draft.data.size(), QStringLiteral("message-attachments"),
+                QStringLiteral("stored/") + QUuid::createUuid().toString(QUuid::WithoutBraces)),
+            nullptr });
+    }
+
+    [[nodiscard]] Fate fateOf(const Request &request) const
+    {
+        const QList<Fate> &fates = m_x.sends.at(request.send).attempts;
+        return fates.at(std::min<qsizetype>(request.attempt, fates.size() - 1));
+    }
+
+    [[nodiscard]] static QString attemptName(const Request &request)
+    {
+        return sendName(request.send) + QString::number(request.attempt + 1);
+    }
+
+    [[nodiscard]] QString readKey(const Read &read) const
+    {
+        if (read.messageID) {
+            for (qsizetype index = 0; index < m_desk->stored.size(); ++index) {
+                if (m_desk->stored.at(index).message.id() == *read.messageID)
+                    return QStringLiteral("one of ")
+                        + attemptName(m_desk->requests.at(m_desk->stored.at(index).request));
+            }
+            return QStringLiteral("one message");
+        }
+        QString key = read.root                    ? QStringLiteral("thread")
+            : read.conversationID == m_random.id() ? QStringLiteral("random")
+                                                   : QStringLiteral("general");
+        if (read.before)
+            key += QStringLiteral(" older");
+        return key;
+    }
+
+    [[nodiscard]] qsizetype firstPendingRead(const QString &key) const
+    {
+        for (qsizetype index = 0; index < m_desk->reads.size(); ++index) {
+            if (m_desk->reads.at(index).pending && readKey(m_desk->reads.at(index)) == key)
+                return index;
+        }
+        qFatal("no such read");
+    }
+
+    [[nodiscard]] Timestamp serverNow()
+    {
+        // The backend's clock, and no two of its messages at the same instant: message order would
+        // fall back on their random ids.
+        Timestamp now = m_clock.now() + std::chrono::seconds(m_x.serverAhead);
+        if (m_lastServerTime && !(*m_lastServerTime < now))
+            now = *m_lastServerTime + 1ms;
+        m_lastServerTime = now;
+        return now;
+    }
+
+    //! What the backend holds now, as a read returns it: the conversation's messages and every stored
+    //! one. On the "bare stream" path a message's attachments cannot be read until the update that
+    //! reads them has come.
+    [[nodiscard]] QList<Message> backendHolds() const
+    {
+        QList<Message> all;
+        if (m_conversationID == m_general.id())
+            all.append(m_welcome);
+        all.append(m_teammateMessages);
+        all.append(m_phoneMessages);
+        for (const Stored &stored : std::as_const(m_desk->stored)) {
+            Message read = stored.message;
+            if (!stored.decorated) {
+                read.attachments.clear();
+                read.decorationsKnown = false;
+            }
+            all.append(read);
+        }
+        std::sort(all.begin(), all.end(), messagePrecedes);
+        return all;
+    }
+
+    void commit(qsizetype requestIndex)
+    {
+        Request &request = m_desk->requests[requestIndex];
+        Stored stored;
+        stored.request = requestIndex;
+        stored.committedAt = m_desk->step;
+        stored.message = Message(QUuid::createUuid(), request.conversationID, request.authorID, request.draft.body,
+            serverNow(), 0, false, request.draft.attachments, std::nullopt, request.draft.replyToMessageID,
+            request.draft.mentionedUserIDs);
+        // Late: a read of where it would be, begun after its attempt ended, has already been answered
+        // without it.
+        if (request.clientEndedAt >= 0) {
+            for (const Read &read : std::as_const(m_desk->reads)) {
+                stored.late = stored.late
+                    || (read.answered && !read.messageID && !read.before
+                        && read.conversationID == request.conversationID && read.root == request.draft.replyToMessageID
+                        && read.beganAt > request.clientEndedAt);
+            }
+        }
+        stored.decorated = m_x.path != u"bare stream" || stored.message.attachments.isEmpty();
+        request.stored = m_desk->stored.size();
+        m_desk->stored.append(std::move(stored));
+    }
+
+    void answerRead(qsizetype index, std::exception_ptr error)
+    {
+        Read &read = m_desk->reads[index];
+        read.pending = false;
+        read.answeredAt = m_desk->step;
+        Reply reply;
+        reply.error = error;
+        if (!error) {
+            read.answered = true;
+            if (read.messageID) {
+                // A read of one message reads its attachments too; from then on every read does.
+                std::optional<Message> found;
+                for (Stored &stored : m_desk->stored) {
+                    if (stored.message.id() == *read.messageID) {
+                        stored.decorated = true;
+                        found = stored.message;
+                    }
+                }
+                reply.single = found;
+            } else {
+                PageRequest request { read.conversationID, read.root, read.before, 30 };
+                QList<Message> holds = backendHolds();
+                if (read.before) {
+                    holds.removeIf([&](const Message &m) { return !(m.createdAt < *read.before); });
+                }
+                reply.page = newestPageOf(holds, request);
+            }
+        }
+        read.sink.yield(std::move(reply));
+    }
+
+    void reinstall()
+    {
+        ChatWorkspaceSnapshot snapshot;
+        snapshot.workspaceID = *m_host.workspaceID;
+        snapshot.conversations
+            = { *m_engine->conversations()->find(m_general.id()), *m_engine->conversations()->find(m_random.id()) };
+        QList<Message> page;
+        for (const Message &held : backendHolds()) {
+            if (held.conversationID() == m_general.id())
+                page.append(held);
+        }
+        snapshot.messagesByConversation.insert(m_general.id(), page);
+        if (m_x.path != u"first page" && m_engine->messages(m_random.id()))
+            snapshot.messagesByConversation.insert(m_random.id(), {});
+        m_engine->installWorkspace(snapshot);
+    }
+
+    void abandonAll()
+    {
+        const auto end = [](ReplySink &sink) {
+            if (!sink.isTerminated())
+                sink.finish(std::make_exception_ptr(CancellationError()));
+        };
+        for (Request &request : m_desk->requests)
+            end(request.sink);
+        for (Read &read : m_desk->reads)
+            end(read.sink);
+        for (Upload &upload : m_desk->uploads)
+            end(upload.sink);
+    }
+
+    void noteWrite(qsizetype index)
+    {
+        Request &request = m_desk->requests[index];
+        if (request.send < 0) {
+            m_writeProblem = QStringLiteral("a write went out that no step of a send started");
+            return;
+        }
+        request.attempt = m_sends.at(request.send).attempts - 1;
+        for (const Request &earlier : std::as_const(m_desk->requests)) {
+            if (&earlier != &request && earlier.send == request.send && earlier.attempt == request.attempt)
+                m_writeProblem = QStringLiteral("send %1 wrote twice in one attempt").arg(sendName(request.send));
+        }
+        if (copyKnown(request.send)) {
+            m_writeProblem = QStringLiteral("the retry of send %1 wrote while its stored copy was known")
+                                 .arg(sendName(request.send));
+        }
+    }
+
+    // What the engine shows ------------------------------------------------------------------------
+
+    [[nodiscard]] const Message *held(const QUuid &id, const std::optional<QUuid> &root) const
+    {
+        if (const MessageTimeline *timeline = m_engine->messages(m_conversationID)) {
+            if (const Message *message = timeline->find(id))
+                return message;
+        }
+        if (root) {
+            if (const MessageTimeline *thread = m_engine->threadMessages(*root))
+                return thread->find(id);
+        }
+        return nullptr;
+    }
+    [[nodiscard]] bool isHeld(const Message &message) const
+    {
+        return held(message.id(), message.parentMessageID) != nullptr;
+    }
+    [[nodiscard]] std::optional<MessageDeliveryState> stateOf(const QUuid &id) const
+    {
+        return deliveryStateOf(*m_engine, id);
+    }
+    [[nodiscard]] bool isRecorded(int send) const
+    {
+        return m_sends.at(send).local && m_engine->pendingMessageSends().contains(*m_sends.at(send).local);
+    }
+    [[nodiscard]] bool showsOwnRow(int send) const
+    {
+        const SendTruth &truth = m_sends.at(send);
+        return truth.local && m_engine->messages(m_conversationID)
+            && m_engine->messages(m_conversationID)->contains(*truth.local);
+    }
+    [[nodiscard]] bool showsFailed(int send) const
+    {
+        const std::optional<MessageDeliveryState> state
+            = m_sends.at(send).local ? stateOf(*m_sends.at(send).local) : std::nullopt;
+        return isRecorded(send) && showsOwnRow(send) && state && state->kind() == MessageDeliveryState::Kind::failed;
+    }
+    //! The send's attempt is under way: uploading, or its write out and unanswered.
+    [[nodiscard]] bool isRunning(int send) const
+    {
+        for (const Upload &upload : std::as_const(m_desk->uploads)) {
+            if (upload.send == send && upload.pending)
+                return true;
+        }
+        for (const Request &request : std::as_const(m_desk->requests)) {
+            if (request.send == send && request.client == Request::Client::waiting)
+                return true;
+        }
+        // Between an attempt's start and its write (a turn of the event loop) nothing is waited on.
+        return false;
+    }
+    [[nodiscard]] bool isWriting(int send) const
+    {
+        for (const Request &request : std::as_const(m_desk->requests)) {
+            if (request.send == send && request.client == Request::Client::waiting)
+                return true;
+        }
+        return false;
+    }
+    [[nodiscard]] int kindOfMessage(const QUuid &id) const
+    {
+        for (const Stored &stored : std::as_const(m_desk->stored)) {
+            if (stored.message.id() == id)
+                return m_sends.at(m_desk->requests.at(stored.request).send).kind;
+        }
+        return -1;
+    }
+
+    //! Whether a stored copy of the send is known: the backend stored one of its attempts, and that
+    //! message is in view with its attachments read and either stands in the send's own row or no
+    //! send has taken it, while no other send of the same kind whose write is out may still prove to
+    //! be its owner. A late commit is never known as the send's.
+    [[nodiscard]] bool copyKnown(int send) const
+    {
+        bool contested = false;
+        for (qsizetype other = 0; other < m_sends.size(); ++other) {
+            contested = contested
+                || (other != send && m_sends.at(other).kind == m_sends.at(send).kind && isRecorded(int(other))
+                    && isWriting(int(other)));
+        }
+        for (const Stored &stored : std::as_const(m_desk->stored)) {
+            if (m_desk->requests.at(stored.request).send != send || stored.late)
+                continue;
+            const Message *shown = held(stored.message.id(), stored.message.parentMessageID);
+            if (!shown || !shown->decorationsKnown)
+                continue;
+            const std::optional<MessageDeliveryState> state = stateOf(stored.message.id());
+            if (state && state->kind() == MessageDeliveryState::Kind::sending && isRecorded(send) && !showsOwnRow(send))
+                return true;
+            if (!state && !m_attributed.contains(stored.message.id()) && !contested)
+                return true;
+        }
+        return false;
+    }
+
+    [[nodiscard]] Figures figures() const
+    {
+        Figures figures;
+        for (const Conversation &listed : m_engine->conversations()->conversations()) {
+            figures.unread.insert(listed.id(), listed.unreadCount);
+            figures.lastActivity.insert(listed.id(), listed.lastActivityAt);
+        }
+        return figures;
+    }
+
+    // The checks -------------------------------------------------------------------------------------
+
+    [[nodiscard]] QString stepProblem(const Event &event, const Figures &before)
+    {
+        const QHash<QUuid, MessageDeliveryState> &states = m_engine->messageDeliveryStates();
+        // A message once shown as a send's stays that send's, also when a reinstall drops the marks.
+        for (auto state = states.cbegin(); state != states.cend(); ++state) {
+            if (state->kind() == MessageDeliveryState::Kind::delivered)
+                m_attributed.insert(state.key());
+        }
+        if (event.kind == Event::Kind::reinstall || (event.kind == Event::Kind::bring && m_x.path == u"reload"))
+            m_deliveredMarksDropped = true;
+
+        // 1. Rows.
+        QHash<int, int> ended;
+        QHash<int, int> storedOfKind;
+        for (const Stored &stored : std::as_const(m_desk->stored))
+            ++storedOfKind[m_sends.at(m_desk->requests.at(stored.request).send).kind];
+        int standInsNeeded = 0;
+        for (qsizetype send = 0; send < m_sends.size(); ++send) {
+            const SendTruth &truth = m_sends.at(send);
+            if (!truth.local)
+                continue;
+            const QString name = sendName(int(send));
+            if (isRecorded(int(send))) {
+                if (showsOwnRow(int(send))) {
+                    const std::optional<MessageDeliveryState> state = stateOf(*truth.local);
+                    if (!state || state->kind() == MessageDeliveryState::Kind::delivered)
+                        return QStringLiteral("send %1 is recorded, but its row is neither sending nor failed")
+                            .arg(name);
+                } else {
+                    ++standInsNeeded;
+                    if (!isWriting(int(send)))
+                        return QStringLiteral("send %1 shows another message while no write of it is out").arg(name);
+                }
+            } else {
+                if (showsOwnRow(int(send)))
+                    return QStringLiteral("send %1 has ended, but its own row stays").arg(name);
+                if (stateOf(*truth.local))
+                    return QStringLiteral("send %1 has ended, but its own row keeps a state").arg(name);
+                ++ended[truth.kind];
+            }
+        }
+        int standIns = 0;
+        QHash<int, int> delivered;
+        for (auto state = states.cbegin(); state != states.cend(); ++state) {
+            bool isLocal = false;
+            for (const SendTruth &truth : std::as_const(m_sends))
+                isLocal = isLocal || truth.local == state.key();
+            const int kind = kindOfMessage(state.key());
+            switch (state->kind()) {
+            case MessageDeliveryState::Kind::sending:
+                if (isLocal)
+                    break;
+                ++standIns;
+                if (kind < 0)
+                    return QStringLiteral("a message no send stored stands in for a send");
+                break;
+            case MessageDeliveryState::Kind::failed:
+                if (!isLocal)
+                    return QStringLiteral("a stored message shows as failed");
+                break;
+            case MessageDeliveryState::Kind::delivered:
+                if (kind < 0)
+                    return QStringLiteral("a message shows as delivered that no send stored");
+                ++delivered[kind];
+                break;
+            }
+        }
+        if (standIns != standInsNeeded)
+            return QStringLiteral("%1 recorded sends show no row of their own, %2 messages stand in")
+                .arg(standInsNeeded)
+                .arg(standIns);
+        for (auto kind = ended.cbegin(); kind != ended.cend(); ++kind) {
+            if (*kind > storedOfKind.value(kind.key()))
+                return QStringLiteral("more sends like %1 ended than were stored").arg(sendName(kind.key()));
+            if (!m_deliveredMarksDropped && delivered.value(kind.key()) < *kind)
+                return QStringLiteral("a send like %1 ended without a stored message shown delivered")
+                    .arg(sendName(kind.key()));
+        }
+        for (auto kind = delivered.cbegin(); kind != delivered.cend(); ++kind) {
+            if (*kind > ended.value(kind.key()))
+                return QStringLiteral("a message like %1 shows as delivered for a send still recorded")
+                    .arg(sendName(kind.key()));
+        }
+
+        // 2. Failed with Retry only while no copy is known.
+        for (qsizetype send = 0; send < m_sends.size(); ++send) {
+            if (showsFailed(int(send)) && copyKnown(int(send)))
+                return QStringLiteral("send %1 offers Retry beside its known copy").arg(sendName(int(send)));
+        }
+
+        // 4. Sending within the bound.
+        for (qsizetype send = 0; send < m_sends.size(); ++send) {
+            const SendTruth &truth = m_sends.at(send);
+            if (!isRecorded(int(send)) || isRunning(int(send)) || !showsOwnRow(int(send)))
+                continue;
+            const std::optional<MessageDeliveryState> state = stateOf(*truth.local);
+            if (!state || state->kind() != MessageDeliveryState::Kind::sending)
+                continue;
+            std::optional<Timestamp> lastEnd;
+            for (const Request &request : std::as_const(m_desk->requests)) {
+                if (request.send == send && request.clientEndedAt >= 0 && request.client != Request::Client::answered)
+                    lastEnd = request.clientEndedTime;
+            }
+            if (!lastEnd)
+                return QStringLiteral("send %1 shows as sending with nothing of it under way").arg(sendName(int(send)));
+            if (!(m_clock.now() < *lastEnd + holdBack))
+                return QStringLiteral("send %1 still shows as sending %2 s after its attempt ended")
+                    .arg(sendName(int(send)))
+                    .arg((m_clock.now() - *lastEnd).count() / 1'000'000);
+        }
+
+        // 6. Unread counts and last activity.
+        const bool mayLower = event.kind == Event::Kind::compose || event.kind == Event::Kind::answer
+            || event.kind == Event::Kind::reinstall || (event.kind == Event::Kind::bring && m_x.path == u"reload");
+        if (!mayLower) {
+            const Figures after = figures();
+            for (auto unread = before.unread.cbegin(); unread != before.unread.cend(); ++unread) {
+                if (after.unread.value(unread.key(), *unread) < *unread)
+                    return QStringLiteral("a conversation's unread count fell from %1 to %2")
+                        .arg(*unread)
+                        .arg(after.unread.value(unread.key()));
+            }
+            for (auto activity = before.lastActivity.cbegin(); activity != before.lastActivity.cend(); ++activity) {
+                if (after.lastActivity.value(activity.key(), *activity) < *activity)
+                    return QStringLiteral("a conversation's last activity moved back");
+            }
+        }
+        return {};
+    }
+
+    [[nodiscard]] QString endProblem() const
+    {
+        const MessageTimeline *timeline = m_engine->messages(m_conversationID);
+        QHash<int, int> sendsOfKind;
+        QHash<int, int> endedOfKind;
+        QHash<int, int> storedOfKind;
+        int recorded = 0;
+        for (qsizetype send = 0; send < m_sends.size(); ++send) {
+            const SendTruth &truth = m_sends.at(send);
+            ++sendsOfKind[truth.kind];
+            if (!isRecorded(int(send))) {
+                ++endedOfKind[truth.kind];
+                continue;
+            }
+            ++recorded;
+            if (!showsFailed(int(send)))
+                return QStringLiteral("send %1 neither ended nor shows Retry").arg(sendName(int(send)));
+            // 5. A read of where its copy would be, begun after each attempt that ended unknown.
+            for (const Request &request : std::as_const(m_desk->requests)) {
+                if (request.send != send || !request.endedUnknown)
+                    continue;
+                bool read = false;
+                for (const Read &candidate : std::as_const(m_desk->reads)) {
+                    read = read
+                        || (candidate.answered && !candidate.messageID && !candidate.before
+                            && candidate.conversationID == request.conversationID
+                            && candidate.root == request.draft.replyToMessageID
+                            && candidate.beganAt > request.clientEndedAt);
+                }
+                if (!read)
+                    return QStringLiteral("send %1 ended without an answer, and nothing read where its copy would be")
+                        .arg(sendName(int(send)));
+            }
+        }
+        QHash<int, int> allStoredOfKind;
+        for (const Stored &stored : std::as_const(m_desk->stored)) {
+            const int kind = m_sends.at(m_desk->requests.at(stored.request).send).kind;
+            ++allStoredOfKind[kind];
+            if (!stored.late)
+                ++storedOfKind[kind];
+        }
+        // As many sends of a kind end as messages of the kind were stored; a late commit may end one
+        // or leave it failed beside the copy.
+        for (auto kind = sendsOfKind.cbegin(); kind != sendsOfKind.cend(); ++kind) {
+            const int least = std::min(*kind, storedOfKind.value(kind.key()));
+            const int most = std::min(*kind, allStoredOfKind.value(kind.key()));
+            const int endedNow = endedOfKind.value(kind.key());
+            if (endedNow < least || endedNow > most)
+                return QStringLiteral("%1 sends like %2 ended where %3 were stored")
+                    .arg(endedNow)
+                    .arg(sendName(kind.key()))
+                    .arg(least == most ? QString::number(least) : QStringLiteral("%1 to %2").arg(least).arg(most));
+        }
+        // Each stored message once, each recorded send once, beside what was there.
+        qsizetype expectedRows = m_desk->stored.size() + recorded + m_teammateMessages.size() + m_phoneMessages.size()
+            + (m_conversationID == m_general.id() ? 1 : 0);
+        QSet<QUuid> shown;
+        if (timeline) {
+            for (qsizetype row = 0; row < timeline->size(); ++row)
+                shown.insert(timeline->at(row).id());
+        }
+        if (const MessageTimeline *thread = m_engine->threadMessages(m_welcome.id())) {
+            for (qsizetype row = 0; row < thread->size(); ++row)
+                shown.insert(thread->at(row).id());
+        }
+        const qsizetype rows = shown.size();
+        for (const Stored &stored : std::as_const(m_desk->stored)) {
+            if (!isHeld(stored.message))
+                return QStringLiteral("a stored message of %1 is not shown")
+                    .arg(attemptName(m_desk->requests.at(stored.request)));
+        }
+        if (rows != expectedRows)
+            return QStringLiteral("%1 rows where %2 belong").arg(rows).arg(expectedRows);
+        // 7. Two messages for one send only after a Retry pressed while no copy was known.
+        for (qsizetype send = 0; send < m_sends.size(); ++send) {
+            qsizetype storedOfSend = 0;
+            for (const Stored &stored : std::as_const(m_desk->stored))
+                storedOfSend += m_desk->requests.at(stored.request).send == send ? 1 : 0;
+            if (storedOfSend > 1 + m_sends.at(send).retriesWithoutKnownCopy)
+                return QStringLiteral("the backend holds %1 messages of send %2")
+                    .arg(storedOfSend)
+                    .arg(sendName(int(send)));
+        }
+        if (m_clock.pendingSleeperCount() != 0)
+            return QStringLiteral("%1 waits are left when nothing is due").arg(m_clock.pendingSleeperCount());
+        return {};
+    }
+
+    const Exploration &m_x;
+    std::shared_ptr<Desk> m_desk = std::make_shared<Desk>();
+    ManualClock m_clock { epoch + std::chrono::seconds(1000) };
+    BackendDouble m_backend { m_desk };
+    UploadDouble m_uploads { m_desk };
+    FakeChatHost m_host;
+    Conversation m_general = conversation(QUuid(), QString(), 0);
+    Conversation m_random = conversation(QUuid(), QString(), 0);
+    Message m_welcome = message(QUuid(), 0);
+    QUuid m_conversationID;
+    QUuid m_teammate = QUuid::createUuid();
+    QList<SendTruth> m_sends;
+    QList<Message> m_teammateMessages;
+    //! What the same user posted from another device.
+    QList<Message> m_phoneMessages;
+    std::optional<Timestamp> m_lastServerTime;
+    int m_composed = 0;
+    int m_teammatesPosted = 0;
+    bool m_reinstalled = false;
+    bool m_broughtByReload = false;
+    bool m_askedFirstPage = false;
+    bool m_readFailed = false;
+    bool m_deliveredMarksDropped = false;
+    QString m_writeProblem;
+    QString m_setupProblem;
+    QSet<QUuid> m_attributed;
+    // Last: destroyed first, while everything it reaches still stands.
+    std::unique_ptr<ChatEngine> m_engine;
+};
+
+// The walk ----------------------------------------------------------------------------------------
+
+struct Walk {
+    qint64 orders = 0;
+    //! Orders whose events were not all played by the walk: at its depth, the rest came in one order.
+    qint64 cutShort = 0;
+    qint64 lateCommitOrders = 0;
+    QString failure;
+};
+
+QString describe(const QList<Event> &path)
+{
+    QStringList labels;
+    for (const Event &event : path)
+        labels.append(event.label);
+    return labels.join(QStringLiteral(", "));
+}
+
+//! Whether the two events lead to the same world in either order. A commit changes only what the
+//! backend holds: it commutes with everything but what reads the backend (a read's answer, a
+//! reinstall or reload, another commit or a teammate's post, whose order the backend's clock keeps).
+bool independent(const Event &a, const Event &b)
+{
+    if ((a.kind == Event::Kind::commit) == (b.kind == Event::Kind::commit))
+        return false;
+    const Event &other = a.kind == Event::Kind::commit ? b : a;
+    switch (other.kind) {
+    case Event::Kind::read:
+    case Event::Kind::readFails:
+    case Event::Kind::reinstall:
+    case Event::Kind::teammate:
+        return false;
+    case Event::Kind::bring:
+        return other.index >= 0; // a lookup of one message; not a reload
+    default:
+        return true;
+    }
+}
+
+//! Every order of the exploration's events, depth first, each way of interleaving events that
+//! commute walked once (a sleep set: an event explored from a state is not explored again after a
+//! later sibling it commutes with). A world is played again from the start for each branch but the
+//! first, which goes on in the world already there.
+void walk(const Exploration &exploration, const QString &stagingDir, Walk &result)
+{
+    DeliveredEvents delivered;
+    g_delivered = &delivered;
+    const auto forget = qScopeGuard([] { g_delivered = nullptr; });
+    QList<Event> path;
+    const auto replay = [&]() {
+        auto world = std::make_unique<World>(exploration, stagingDir);
+        for (const Event &event : std::as_const(path)) {
+            if (const QString problem = world->apply(event); !problem.isEmpty())
+                qFatal("a replay went another way: %s", qPrintable(problem));
+        }
+        return world;
+    };
+    std::function<void(std::unique_ptr<World>, QList<Event>)> visit
+        = [&](std::unique_ptr<World> world, QList<Event> sleeping) {
+              const QList<Event> enabled = world->enabled();
+              const QList<Event> next = path.size() < exploration.depth ? enabled : QList<Event>();
+              if (next.isEmpty()) {
+                  ++result.orders;
+                  result.cutShort += enabled.isEmpty() ? 0 : 1;
+                  const QString problem = world->finish();
+                  result.lateCommitOrders += world->sawLateCommit() ? 1 : 0;
+                  if (!problem.isEmpty())
+                      result.failure = QStringLiteral("%1\n  order: %2").arg(problem, describe(path));
+                  return;
+              }
+              bool first = true;
+              for (const Event &event : next) {
+                  if (!result.failure.isEmpty())
+                      return;
+                  if (sleeping.contains(event))
+                      continue;
+                  QList<Event> childSleeping;
+                  for (const Event &asleep : std::as_const(sleeping)) {
+                      if (independent(asleep, event))
+                          childSleeping.append(asleep);
+                  }
+                  std::unique_ptr<World> here = first ? std::move(world) : replay();
+                  first = false;
+                  path.append(event);
+                  const QString problem = here->apply(event);
+                  if (!problem.isEmpty())
+                      result.failure = QStringLiteral("%1\n  order: %2").arg(problem, describe(path));
+                  else
+                      visit(std::move(here), std::move(childSleeping));
+                  path.removeLast();
+                  sleeping.append(event);
+              }
+          };
+    auto root = std::make_unique<World>(exploration, stagingDir);
+    if (!root->setupProblem().isEmpty()) {
+        result.failure = QStringLiteral("while composing: ") + root->setupProblem();
+        return;
+    }
+    visit(std::move(root), {});
+}
+
+} // namespace
+
+class ChatEngineSendOrdersTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyOrderEndsEachSendOnce_data()
+    {
+        QTest::addColumn<int>("exploration");
+        for (qsizetype index = 0; index < explorations().size(); ++index)
+            QTest::newRow(explorations().at(index).name) << int(index);
+    }
+    void everyOrderEndsEachSendOnce()
+    {
+        QFETCH(int, exploration);
+        QTemporaryDir dir;
+        Walk result;
+        walk(explorations().at(exploration), dir.path(), result);
+        qInfo("%s: %lld orders walked (%lld cut short at %d steps), %lld with a late commit",
+            explorations().at(exploration).name, result.orders, result.cutShort, explorations().at(exploration).depth,
+            result.lateCommitOrders);
+        QVERIFY2(result.failure.isEmpty(), qPrintable(result.failure));
+    }
+
+private:
+    static const QList<Exploration> &explorations()
+    {
+        using Held = Exploration::HeldUploads;
+        const auto send = [](const char *body, QList<Fate> fates, bool file = false, bool reply = false) {
+            return SendPlan { QString::fromUtf8(body), file, reply, std::move(fates) };
+        };
+        const auto path = [](const char *name) { return QString::fromUtf8(name); };
+        static const QList<Exploration> all {
+            // Two sends alike, the first stored though no answer comes: a copy may be either's.
+            { .name = "two alike, the first stored silently",
+                .sends = { send("ok", { Fate::storedSilent }), send("ok", { Fate::answered }) } },
+            { .name = "two alike replies, copies by the thread's page",
+                .sends
+                = { send("ok", { Fate::storedSilent }, false, true), send("ok", { Fate::answered }, false, true) },
+                .path = path("thread page") },
+            // Two sends that end without an answer, one while the other's read is out, or while a
+            // message that may be its copy is still being read.
+            { .name = "two apart, both lost",
+                .sends = { send("one", { Fate::lostSilent }), send("two", { Fate::lostCut }) } },
+            { .name = "a file lost and one alike stored, attachments read late",
+                .sends = { send("", { Fate::lostSilent }, true), send("", { Fate::storedSilent }, true) },
+                .path = path("bare stream"),
+                .composedAtOnce = true,
+                .depth = 13 },
+            // A file stored though no answer came, and a Retry whose upload is under way while the
+            // copy comes.
+            { .name = "a file stored silently, retried",
+                .sends = { send("report", { Fate::storedSilent, Fate::answered }, true) },
+                .heldUploads = Held::retries },
+            { .name = "a file stored silently, attachments read late, retry refused",
+                .sends = { send("report", { Fate::storedSilent, Fate::refused }, true) },
+                .path = path("bare stream") },
+            // A teammate posts while a send's copy is still to be recognised.
+            { .name = "a stored send and a teammate", .sends = { send("ok", { Fate::storedSilent }) }, .teammates = 2 },
+            { .name = "a file recognised late and a teammate",
+                .sends = { send("report", { Fate::storedSilent }, true) },
+                .path = path("bare stream"),
+                .teammates = 1,
+                .depth = 12 },
+            // Each way an attempt can end, then a retry.
+            { .name = "refused, retried", .sends = { send("ok", { Fate::refused, Fate::answered }) }, .depth = 12 },
+            { .name = "not sent, retried", .sends = { send("ok", { Fate::notSent, Fate::answered }) }, .depth = 12 },
+            { .name = "lost, cut, retried", .sends = { send("ok", { Fate::lostCut, Fate::answered }) }, .depth = 12 },
+            { .name = "lost, silent, retried",
+                .sends = { send("ok", { Fate::lostSilent, Fate::answered }) },
+                .depth = 12 },
+            // Copies by each path.
+            { .name = "a file and a text by a reload",
+                .sends = { send("report", { Fate::storedSilent }, true), send("ok", { Fate::lostCut }) },
+                .path = path("reload"),
+                .composedAtOnce = true,
+                .depth = 12 },
+            { .name = "a file and a text by single reads",
+                .sends = { send("report", { Fate::storedSilent }, true), send("ok", { Fate::lostCut }) },
+                .path = path("single read"),
+                .composedAtOnce = true,
+                .depth = 12 },
+            { .name = "a file and a text by the first page",
+                .sends = { send("report", { Fate::storedSilent }, true), send("ok", { Fate::lostCut }) },
+                .path = path("first page"),
+                .composedAtOnce = true,
+                .depth = 12 },
+            // The open workspace installed again while a send runs.
+            { .name = "a stored send and a reinstall",
+                .sends = { send("ok", { Fate::storedSilent }) },
+                .reinstall = true },
+            // A read that fails; the server's clock ahead.
+            { .name = "a lost send whose first read fails",
+                .sends = { send("ok", { Fate::lostCut }) },
+                .readFails = true },
+            { .name = "two alike, the server 5 minutes ahead",
+                .sends = { send("ok", { Fate::storedCut }), send("ok", { Fate::storedSilent }) },
+                .serverAhead = 300,
+                .composedAtOnce = true,
+                .depth = 12 },
+        };
+        return all;
+    }
+};
+
+KAVLO_TEST(ChatEngineSendOrdersTest)
+
+} // namespace ChatEngineSendOrdersSuite
+#include "ChatEngineSendOrdersTest.moc"
