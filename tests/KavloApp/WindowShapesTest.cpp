@@ -1,9 +1,12 @@
+#include "KavloFeatures/Chat/View/ChatComposerState.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "tests/KavloApp/Support/RealWindow.h"
 #include "tests/support/KavloTest.h"
 
+#include <QFile>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -220,6 +223,57 @@ Text { font: KavloTokens.font("body"); text: "Kavlo" }
             QVERIFY(waitUntil(worked));
         else
             QVERIFY(!worked());
+    }
+
+    // A file staged for the message shows whole above the composer, at the window's least size too:
+    // its chip, with its capsule's edge, lies inside the row that scrolls the chips and inside the
+    // composer.
+    void aStagedFileShowsWholeAboveTheComposer_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1400x900") << QSize(1400, 900);
+        QTest::newRow("1180x760") << QSize(1180, 760);
+    }
+    void aStagedFileShowsWholeAboveTheComposer()
+    {
+        QFETCH(QSize, size);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("launch-notes.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Notes for the launch.\n");
+        file.close();
+        RealWindow w;
+        QVERIFY(w.load(size));
+        KavloAppModel &model = w.model();
+        model.selectConversation(model.chat().conversations()->conversations().constFirst().id());
+        w.settle(std::chrono::seconds(1));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("chatView"))));
+        model.chatComposer()->importComposerAttachments({ QUrl::fromLocalFile(path) });
+        w.settle(std::chrono::seconds(1));
+        QQuickItem *chip = nullptr;
+        QTRY_VERIFY(isShown(chip = w.item(QStringLiteral("draftChip"))));
+        QVERIFY(w.waitForFrame());
+        w.shoot(QStringLiteral("shapes-staged-file"));
+        QQuickItem *row = w.item(QStringLiteral("draftChips"));
+        QVERIFY(row);
+        // The capsule's rim reaches past the chip's own box.
+        const QRectF chipArea = chip->mapRectToScene(chip->boundingRect()).adjusted(0, -1, 0, 1);
+        const QRectF rowArea = row->mapRectToScene(row->boundingRect());
+        QVERIFY2(rowArea.contains(chipArea),
+            qPrintable(QStringLiteral("chip %1,%2 %3x%4 in a row %5,%6 %7x%8")
+                           .arg(chipArea.x())
+                           .arg(chipArea.y())
+                           .arg(chipArea.width())
+                           .arg(chipArea.height())
+                           .arg(rowArea.x())
+                           .arg(rowArea.y())
+                           .arg(rowArea.width())
+                           .arg(rowArea.height())));
+        for (QQuickItem *it = row->parentItem(); it; it = it->parentItem()) {
+            if (it->clip())
+                QVERIFY2(it->mapRectToScene(it->boundingRect()).contains(chipArea), qPrintable(it->objectName()));
+        }
     }
 };
 

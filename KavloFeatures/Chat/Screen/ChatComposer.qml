@@ -90,14 +90,19 @@ FocusScope {
                 objectName: "draftChips"
                 visible: composer.drafts.length > 0
                 width: parent.width
-                height: visible ? chips.height : 0
+                // The row clips its chips as they scroll sideways: room above and below keeps each
+                // capsule whole, its rounded edge and rim included.
+                readonly property real edgeRoom: 3
+                height: visible ? chips.height + 2 * edgeRoom : 0
                 contentWidth: chips.width
+                contentHeight: height
                 flickableDirection: Flickable.HorizontalFlick
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
 
                 Row {
                     id: chips
+                    y: chipRow.edgeRoom
                     spacing: 4
                     Repeater {
                         model: composer.drafts
