@@ -1,8 +1,11 @@
 #include "KavloDesignSystem/Tokens/KavloTokensObject.h"
+#include "KavloFeatures/Chat/View/ChatComposerState.h"
+#include "tests/KavloApp/Support/KeyWalk.h"
 #include "tests/KavloApp/Support/ManualAnimationDriver.h"
 #include "tests/KavloApp/Support/RealWindow.h"
 #include "tests/support/KavloTest.h"
 
+#include <QAbstractItemModel>
 #include <QColor>
 #include <QEasingCurve>
 #include <QPointer>
@@ -13,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace WindowMotionSuite {
 
@@ -491,6 +495,93 @@ private slots:
                                .arg(actual)
                                .arg(expected)));
         }
+    }
+
+    // At the window's least size, with a conversation scrolled back to its oldest messages, a message
+    // sent glides down to the newest from where the content stands: nothing moves before time passes.
+    void sendingFromTheTopOfAConversationGlidesFromWhereItStands()
+    {
+        RealWindow w;
+        QVERIFY(w.load(QSize(1180, 760)));
+        QVERIFY(finishAnimations(w));
+        QVERIFY(w.input->moveTo(QPointF(w.window()->width() - 2, w.window()->height() - 2)));
+        KavloAppModel &model = w.model();
+        // The channel with the most messages: more than the list shows at once.
+        QUuid longest;
+        int most = 0;
+        // (A copy: opening a conversation changes the list.)
+        const QList<Conversation> conversations = model.chat().conversations()->conversations();
+        for (const Conversation &conversation : conversations) {
+            if (conversation.kind != ConversationKind::channel)
+                continue;
+            model.selectConversation(conversation.id());
+            w.settle(std::chrono::seconds(1));
+            QAbstractItemModel *shown = model.timelineRows();
+            QTRY_VERIFY(shown && shown->rowCount() > 0);
+            if (shown->rowCount() > most) {
+                most = shown->rowCount();
+                longest = conversation.id();
+            }
+        }
+        model.selectConversation(longest);
+        w.settle(std::chrono::seconds(1));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("chatView"))));
+        QAbstractItemModel *rows = model.timelineRows();
+        QTRY_VERIFY(rows && rows->rowCount() == most);
+        QVERIFY(finishAnimations(w));
+        // Back to the oldest message, as the keys take the reader there.
+        QStringList ringless;
+        QVERIFY(tabUntil(
+            w, [&] { return focusedName(w) == QLatin1String("timelineKeys"); }, ringless));
+        QVERIFY(w.key(Qt::Key_Home));
+        // A message written, the composer as it stands when it is sent.
+        model.chatComposer()->setComposerText(QStringLiteral("A word from the top"));
+        w.settle();
+        QVERIFY(finishAnimations(w));
+        QQuickItem *list = w.item(QStringLiteral("timelineList"));
+        QVERIFY(list);
+        // A message the reader sees near the top of the list, and where it shows. The list reuses its
+        // rows, so the row is found again by its message.
+        const int messageRole = rows->roleNames().key("messageID");
+        const auto shownAt = [&](const QVariant &message) -> std::optional<qreal> {
+            for (int index = 0; index < rows->rowCount(); ++index) {
+                if (rows->data(rows->index(index, 0), messageRole) != message)
+                    continue;
+                QQuickItem *row = nullptr;
+                QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
+                if (row && row->isVisible())
+                    return row->mapToScene(QPointF(0, 0)).y();
+            }
+            return std::nullopt;
+        };
+        int seenIndex = -1;
+        // (Past the gap between two rows, if the first point falls in one.)
+        for (qreal y = list->height() / 4; seenIndex < 0 && y < list->height(); y += 4) {
+            QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, seenIndex), Q_ARG(qreal, list->width() / 2),
+                Q_ARG(qreal, list->property("contentY").toReal() + y));
+        }
+        QVERIFY(seenIndex > 0);
+        const QVariant seen = rows->data(rows->index(seenIndex, 0), messageRole);
+        const std::optional<qreal> before = shownAt(seen);
+        QVERIFY(before);
+        const qreal listHeight = list->height();
+
+        QVERIFY(w.key(Qt::Key_Return, Qt::ControlModifier));
+        QVERIFY2(animationStarted(), "the send starts no glide");
+        QVERIFY(w.waitForFrame());
+        // The composer, emptied, gives the list back the room the text took: the list keeps its lower
+        // edge through that, as through any change of its height. The message sent moves nothing.
+        const std::optional<qreal> shown = shownAt(seen);
+        QVERIFY2(shown, "the message seen is no longer shown before the glide");
+        const qreal atStart = *shown - (list->height() - listHeight);
+        QVERIFY2(std::abs(atStart - *before) < 1,
+            qPrintable(QStringLiteral("the content jumps %1 points before the glide").arg(atStart - *before)));
+        m_driver->advanceBy(kDuration / 2);
+        QVERIFY(w.waitForFrame());
+        QVERIFY(finishAnimations(w));
+        // It lands on the newest message, the one sent.
+        QTRY_COMPARE(rows->data(rows->index(0, 0), rows->roleNames().key("bodyText")).toString(),
+            QStringLiteral("A word from the top"));
     }
 
     // What the Parts leave unanimated lands at once, with motion on: a change of hover, error or text

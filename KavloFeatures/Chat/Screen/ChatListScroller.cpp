@@ -8,10 +8,12 @@
 
 #include <QAbstractItemModel>
 #include <QMetaMethod>
+#include <QQuickWindow>
 #include <QVariantMap>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kavlo {
 
@@ -59,6 +61,8 @@ void ChatListScroller::setView(QQuickItem *view)
     disconnect(m_heightConnection);
     disconnect(m_contentYConnection);
     disconnect(m_movementConnection);
+    disconnect(m_modelConnection);
+    disconnect(m_windowConnection);
     m_view = view;
     m_viewHeight = view ? view->height() : 0;
     m_bottomEdge = 0;
@@ -68,7 +72,11 @@ void ChatListScroller::setView(QQuickItem *view)
         // A drag or a flick of the reader's stops a glide where the list stands.
         if (view->metaObject()->indexOfSignal("movementStarted()") >= 0)
             m_movementConnection = connect(view, SIGNAL(movementStarted()), this, SLOT(readerMovedTheList()));
+        m_modelConnection = connect(view, SIGNAL(modelChanged()), this, SLOT(watchRows()));
+        m_windowConnection = connect(view, &QQuickItem::windowChanged, this, &ChatListScroller::watchFrames);
     }
+    watchRows();
+    watchFrames();
     emit viewChanged();
 }
 
@@ -305,9 +313,12 @@ void ChatListScroller::scrollToRow(const QUuid &messageID, ChatScrollEdge edge, 
 {
     if (!m_view)
         return;
-    // A newer scroll starts from wherever an earlier glide has brought the list.
+    // A newer scroll starts from wherever an earlier glide has brought the list, and from where the
+    // reader saw the rows: a row that arrived or changed below them since moved them in the list.
     stopScrollAnimation();
-    const qreal from = contentY();
+    m_glideAnchor = std::exchange(m_seenMessage, QUuid());
+    m_glideAnchorOffset = m_seenOffset;
+    const qreal from = whereTheSeenRowShows(m_glideAnchor, m_glideAnchorOffset).value_or(contentY());
     if (positionAtRow(messageID, edge) && animated)
         animateScroll(from, messageID, edge);
 }
@@ -363,11 +374,17 @@ void ChatListScroller::animateScroll(qreal from, const QUuid &messageID, ChatScr
     }
     m_scrollTarget = messageID;
     m_scrollEdge = edge;
+    m_view->setProperty("contentY", from);
+    // Back there, the list lays the rows out anew, by estimate: the seen row stands where it showed.
+    if (const auto shown = whereTheSeenRowShows(m_glideAnchor, m_glideAnchorOffset);
+        shown && std::abs(*shown - from) >= 0.5) {
+        from = *shown;
+        m_view->setProperty("contentY", from);
+    }
     m_scrollAnimation->setTargetObject(m_view);
     m_scrollAnimation->setDuration(duration);
     m_scrollAnimation->setStartValue(from);
     m_scrollAnimation->setEndValue(to);
-    m_view->setProperty("contentY", from);
     m_scrollAnimation->start();
     emit scrollingChanged();
 }
@@ -428,6 +445,70 @@ void ChatListScroller::rememberBottomEdge()
     // Moves the view makes while its height changes are not where the reader was.
     if (m_view && std::abs(m_view->height() - m_viewHeight) < 0.01)
         m_bottomEdge = contentY() + m_view->height();
+}
+
+void ChatListScroller::watchRows()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_rowsConnections))
+        disconnect(connection);
+    m_rowsConnections.clear();
+    m_seenMessage = {};
+    QAbstractItemModel *model = rows();
+    if (!model)
+        return;
+    const auto changing = [this] {
+        if (m_seenMessage.isNull())
+            rememberSeenRow();
+    };
+    m_rowsConnections = {
+        connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, changing),
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, changing),
+        connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, changing),
+        connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, changing),
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, changing),
+        // A row's new data changes its height when the list next lays it out, after this.
+        connect(model, &QAbstractItemModel::dataChanged, this, changing),
+    };
+}
+
+void ChatListScroller::watchFrames()
+{
+    disconnect(m_frameConnection);
+    m_seenMessage = {};
+    // Once the rows are laid out for a frame, the frame shows where they stand.
+    if (QQuickWindow *window = m_view ? m_view->window() : nullptr)
+        m_frameConnection = connect(window, &QQuickWindow::afterAnimating, this, [this] { m_seenMessage = {}; });
+}
+
+void ChatListScroller::rememberSeenRow()
+{
+    m_seenMessage = {};
+    const auto *model = rows();
+    if (!m_view || !model || !m_view->window())
+        return;
+    int index = -1;
+    QMetaObject::invokeMethod(m_view, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, m_view->width() / 2),
+        Q_ARG(qreal, contentY() + m_view->height() / 2));
+    QQuickItem *seen = nullptr;
+    if (index >= 0)
+        QMetaObject::invokeMethod(m_view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, seen), Q_ARG(int, index));
+    if (!seen)
+        return;
+    m_seenMessage = uuid(model->data(model->index(index, 0), model->roleNames().key("messageID"))).value_or(QUuid());
+    m_seenOffset = seen->y() - contentY();
+}
+
+std::optional<qreal> ChatListScroller::whereTheSeenRowShows(const QUuid &message, qreal offset) const
+{
+    const int index = message.isNull() ? -1 : rowIndex(message);
+    if (index < 0)
+        return std::nullopt;
+    QMetaObject::invokeMethod(m_view, "forceLayout");
+    QQuickItem *row = nullptr;
+    QMetaObject::invokeMethod(m_view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
+    if (!row)
+        return std::nullopt;
+    return row->y() - offset;
 }
 
 qreal ChatListScroller::contentY() const

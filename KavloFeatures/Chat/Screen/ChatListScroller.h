@@ -6,6 +6,7 @@
 #include "KavloFeatures/Chat/Screen/ChatThreadScrollController.h"
 #include "KavloFeatures/Chat/Screen/ChatTimelineScrollController.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -123,6 +124,14 @@ private:
     void viewHeightChanged();
     Q_SLOT void readerMovedTheList();
     Q_SLOT void rememberBottomEdge();
+    //! Notes the row the reader sees in the middle of the list and how far below the top it shows,
+    //! before the first change of the rows since the last frame moves it.
+    void rememberSeenRow();
+    Q_SLOT void watchRows();
+    Q_SLOT void watchFrames();
+    //! Where the list must stand for the seen row to show where the reader saw it (after laying the
+    //! rows out), or nullopt without a seen row.
+    [[nodiscard]] std::optional<qreal> whereTheSeenRowShows(const QUuid &message, qreal offset) const;
     [[nodiscard]] qreal contentY() const;
 
     [[nodiscard]] QAbstractItemModel *rows() const;
@@ -145,6 +154,21 @@ private:
     qreal m_viewHeight = 0;
     //! Where the list's lower edge stood, in content coordinates, as last shown.
     qreal m_bottomEdge = 0;
+    // A row the reader sees, by its message, and how far below the list's top edge it showed in the
+    // last frame drawn: a row that arrives, leaves or changes its height below it (a message sent, its
+    // "Sending" line gone) moves the rows without moving the list, and a glide then starts where the
+    // rows were seen. Noted at the first such change after a frame, forgotten at the next frame.
+    QUuid m_seenMessage;
+    qreal m_seenOffset = 0;
+    QMetaObject::Connection m_modelConnection;
+    QList<QMetaObject::Connection> m_rowsConnections;
+    QMetaObject::Connection m_windowConnection;
+    QMetaObject::Connection m_frameConnection;
+    // The seen row of the glide about to start, by its message, and how far below the list's top
+    // edge it showed: the list lays the rows out anew at the glide's start, by estimate, and the
+    // start is set right by that row.
+    QUuid m_glideAnchor;
+    qreal m_glideAnchorOffset = 0;
     // The animated scroll (made with the first one) and the row it lands on.
     QPropertyAnimation *m_scrollAnimation = nullptr;
     QUuid m_scrollTarget;

@@ -616,6 +616,24 @@ private slots:
         QVERIFY(test::waitForFrame(&screen.window));
         const qreal up = contentY();
         QVERIFY(newestBottomGap() < 0); // the newest row is out of view below, or not built at all
+        // The message the reader sees in the middle of the list, and where it shows. (Rows are reused:
+        // the row is found by its message.)
+        int seenIndex = -1;
+        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, seenIndex), Q_ARG(qreal, list->width() / 2),
+            Q_ARG(qreal, up + list->height() / 2));
+        QVERIFY(seenIndex >= 0);
+        const QString seenMessage = model->timelineRows.rows.at(seenIndex).value(u"messageID"_s).toString();
+        const auto shownAt = [&](const QString &messageID) {
+            int index = -1;
+            for (int row = 0; row < list->property("count").toInt(); ++row) {
+                if (model->timelineRows.rows.at(row).value(u"messageID"_s).toString() == messageID)
+                    index = row;
+            }
+            QQuickItem *item = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+            return item ? item->mapToScene(QPointF(0, 0)).y() : qreal(-1e6);
+        };
+        const qreal seenAt = shownAt(seenMessage);
 
         // A message arrives: the list starts where it stood and glides down.
         QVariantMap arrived = FakeMessageRows::row(41, u"Just arrived: the build is green."_s);
@@ -624,7 +642,8 @@ private slots:
         emit model->changed();
         QCOMPARE(glides.count(), 1);
         QVERIFY(scroller->property("scrolling").toBool());
-        QVERIFY2(std::abs(contentY() - up) < 0.5, "the list jumped instead of gliding");
+        // The row arrived below moves the rows in the list: the glide starts where they were seen.
+        QVERIFY2(std::abs(shownAt(seenMessage) - seenAt) < 0.5, "the list jumped instead of gliding");
         QTRY_VERIFY_WITH_TIMEOUT(!scroller->property("scrolling").toBool(), 20000);
         QCOMPARE(glides.count(), 2);
         QVERIFY(contentY() > up);
@@ -841,7 +860,7 @@ private slots:
     // Every file of the key row is a tab stop after the list, in its order, also one still syncing:
     // the keys do what the mouse does with it. On a stored one Space or Return downloads it and the
     // Menu key opens Open and Download; on a syncing one Space does nothing, as a click does, and its
-    // menu opens with both entries disabled, as for a right click.
+    // menu opens with both entries disabled, as for a right click, the keys on the first all the same.
     void attachmentsByKeys_data()
     {
         QTest::addColumn<int>("file");
@@ -858,7 +877,7 @@ private slots:
             << 1 << QList<int> { Qt::Key_Menu, Qt::Key_Down, Qt::Key_Return } << u"download A1"_s << QStringList();
         QTest::newRow("Space on a syncing file") << 0 << QList<int> { Qt::Key_Space } << QString() << QStringList();
         QTest::newRow("Menu on a syncing file")
-            << 0 << menuKey << QString() << QStringList { u"Open-"_s, u"Download-"_s };
+            << 0 << menuKey << QString() << QStringList { u"Open-*"_s, u"Download-"_s };
     }
     void attachmentsByKeys()
     {
