@@ -218,7 +218,7 @@ Item {
             }
         }
 
-        LiveUpdatesPausedBanner {
+        KavloLiveUpdatesPausedBanner {
             id: banner
             objectName: "pausedBanner"
             visible: screen.isPaused
@@ -228,6 +228,8 @@ Item {
             height: visible ? implicitHeight : 0
             title: "Live updates paused"
             detail: screen.isPaused ? String(screen.pauseDetail) : ""
+            retryHelp: "Retry live updates"
+            retryHint: "Reconnect the live chat stream immediately."
             onRetry: screen.chatModel.retryChatLiveUpdates()
         }
 

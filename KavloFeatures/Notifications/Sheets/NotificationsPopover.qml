@@ -45,73 +45,17 @@ Item {
             width: 320
             spacing: 8
 
-            Item {
+            KavloLiveUpdatesPausedBanner {
                 id: banner
                 objectName: "liveUpdatesPausedBanner"
                 visible: popover.overlay.hasNotificationPause
                 width: parent.width
-                height: visible ? bannerRow.implicitHeight + 8 : 0
-                Accessible.role: Accessible.Grouping
-                Accessible.name: "Notification live updates paused"
-                Accessible.ignored: !banner.visible
-
-                KavloGlassSurface {
-                    anchors.fill: parent
-                    role: "elevated"
-                    cornerRadius: 16
-                }
-                Row {
-                    id: bannerRow
-                    x: 8
-                    y: 4
-                    width: parent.width - 16
-                    spacing: 4
-                    KavloIcon {
-                        id: bolt
-                        symbol: "bolt.horizontal.circle"
-                        pointSize: 12
-                        font.weight: Font.DemiBold
-                        color: KavloTheme.warning
-                    }
-                    // Before Retry: a spacer that may shrink to nothing, with the row's spacing of 4
-                    // on either side of it.
-                    Column {
-                        width: parent.width - bolt.width - retryButton.width - 3 * parent.spacing
-                        spacing: 2
-                        KavloText {
-                            // Read as the banner's name.
-                            readByHolder: true
-                            width: parent.width
-                            text: "Notification live updates paused"
-                            textStyle: "caption1"
-                            wrapMode: Text.Wrap
-                        }
-                        KavloText {
-                            objectName: "pauseDetail"
-                            width: parent.width
-                            text: popover.overlay.notificationPauseDetail
-                            textStyle: "caption2"
-                            color: KavloTheme.textSecondary
-                            wrapMode: Text.Wrap
-                            maximumLineCount: 2
-                            elide: Text.ElideRight
-                        }
-                    }
-                    Item {
-                        width: 0
-                        height: 1
-                    }
-                    KavloButton {
-                        id: retryButton
-                        objectName: "retryLiveUpdatesButton"
-                        label: "Retry now"
-                        variant: "secondary"
-                        size: "small"
-                        help: "Retry notification live updates"
-                        Accessible.description: "Reconnect the live notification stream immediately."
-                        onAction: popover.overlay.retryNotificationLiveUpdates()
-                    }
-                }
+                height: visible ? implicitHeight : 0
+                title: "Notification live updates paused"
+                detail: popover.overlay.notificationPauseDetail
+                retryHelp: "Retry notification live updates"
+                retryHint: "Reconnect the live notification stream immediately."
+                onRetry: popover.overlay.retryNotificationLiveUpdates()
             }
 
             // With nothing to act on, the keys rest on the line that says so: the ring shows where they

@@ -1,8 +1,6 @@
 import QtQuick
-import QtQuick.Controls
 import Kavlo.DesignSystem
 import Kavlo.Tasks
-import Kavlo.Model
 
 // The workspace's tasks as a list, a board by status or a calendar by due day (the mode is the
 // model's), with the selected task's inspector to the right; the header switches the layout and
@@ -150,74 +148,16 @@ Item {
             }
         }
 
-        Item {
+        KavloLiveUpdatesPausedBanner {
             objectName: "tasksPausedBanner"
             visible: view.screenModel ? view.screenModel.isLiveUpdatesPaused : false
             width: parent.width
-            height: visible ? banner.implicitHeight : 0
-            Accessible.role: Accessible.Grouping
-            Accessible.name: "Task live updates paused"
-            Accessible.ignored: !visible
-
-            KavloGlassSurface {
-                anchors.fill: parent
-                role: "elevated"
-                cornerRadius: 16
-            }
-            Item {
-                id: banner
-                x: 8
-                width: parent.width - 16
-                implicitHeight: Math.max(bannerTexts.implicitHeight, retry.implicitHeight) + 8
-                KavloIcon {
-                    id: bolt
-                    y: 4
-                    symbol: "bolt.horizontal.circle"
-                    pointSize: 12
-                    font.weight: Font.DemiBold
-                    color: KavloTheme.warning
-                }
-                // Before Retry: a spacer that may shrink to nothing, with the row's spacing of 4 on
-                // either side of it.
-                Column {
-                    id: bannerTexts
-                    anchors.left: bolt.right
-                    anchors.leftMargin: 4
-                    anchors.right: retry.left
-                    anchors.rightMargin: 4 + 4
-                    y: 4
-                    spacing: 2
-                    KavloText {
-                        // Read as the banner's name.
-                        readByHolder: true
-                        width: parent.width
-                        text: "Task live updates paused"
-                        textStyle: "caption1"
-                        wrapMode: Text.Wrap
-                    }
-                    KavloText {
-                        width: parent.width
-                        text: view.screenModel ? view.screenModel.liveUpdatesPauseDetail : ""
-                        textStyle: "caption2"
-                        color: KavloTheme.textSecondary
-                        wrapMode: Text.Wrap
-                        maximumLineCount: 2
-                        elide: Text.ElideRight
-                    }
-                }
-                KavloButton {
-                    id: retry
-                    objectName: "retryTaskLiveUpdates"
-                    anchors.right: parent.right
-                    y: 4
-                    label: "Retry now"
-                    variant: "secondary"
-                    size: "small"
-                    help: "Retry task live updates"
-                    Accessible.description: "Reconnect the live task stream immediately."
-                    onAction: view.screenModel.retryLiveUpdates()
-                }
-            }
+            height: visible ? implicitHeight : 0
+            title: "Task live updates paused"
+            detail: view.screenModel ? view.screenModel.liveUpdatesPauseDetail : ""
+            retryHelp: "Retry task live updates"
+            retryHint: "Reconnect the live task stream immediately."
+            onRetry: view.screenModel.retryLiveUpdates()
         }
     }
 

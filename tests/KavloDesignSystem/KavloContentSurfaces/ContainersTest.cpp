@@ -3,6 +3,7 @@
 #include "tests/support/KavloTest.h"
 #include "tests/support/TextExtent.h"
 
+#include <QAccessible>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -225,6 +226,54 @@ KavloInspectorPanel {
             QVERIFY2(!text->property("truncated").toBool(), qPrintable(name));
             QVERIFY2(text->property("contentWidth").toReal() <= text->width() + 0.5, qPrintable(name));
         }
+    }
+
+    // The paused banner the chat, tasks and notifications share: its texts keep beside Retry inside
+    // the padding, the detail at most two lines, at a popover's width and a screen's; Retry carries
+    // the stream's own tooltip and hint and reports the press; the banner reads as one container
+    // named by its title.
+    void pausedBannerKeepsItsTextsBesideRetry_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("popover") << 320;
+        QTest::newRow("screen") << 900;
+    }
+    void pausedBannerKeepsItsTextsBesideRetry()
+    {
+        QFETCH(int, width);
+        QuickFixture fixture(snippet(QByteArray(R"(KavloLiveUpdatesPausedBanner {
+    objectName: "banner"; width: )")
+            + QByteArray::number(width) + R"(; height: implicitHeight
+    property int retries: 0
+    title: "Task live updates paused"
+    detail: "The connection dropped while the laptop slept and has not come back yet; another attempt follows in a few seconds, or press Retry now to reconnect at once."
+    retryHelp: "Retry task live updates"; retryHint: "Reconnect the live task stream immediately."
+    onRetry: retries += 1
+})"));
+        QVERIFY(fixture.exposed);
+        QVERIFY(kavlo::test::waitForFrame(&fixture.window));
+        auto *banner = fixture.find(QStringLiteral("banner"));
+        auto *detail = fixture.find(QStringLiteral("pauseDetail"));
+        auto *retry = fixture.find(QStringLiteral("retryLiveUpdatesButton"));
+        QVERIFY(banner && detail && retry);
+        const QRectF inside = banner->mapRectToScene(QRectF(8, 4, banner->width() - 16, banner->height() - 8));
+        const QRectF retryArea = retry->mapRectToScene(QRectF(0, 0, retry->width(), retry->height()));
+        const QRectF detailArea = detail->mapRectToScene(QRectF(0, 0, detail->width(), detail->height()));
+        QVERIFY(inside.contains(retryArea));
+        QVERIFY(inside.contains(detailArea));
+        QVERIFY(detailArea.right() + 4 <= retryArea.left());
+        QVERIFY(detail->property("lineCount").toInt() <= 2);
+        QCOMPARE(retry->property("help").toString(), QStringLiteral("Retry task live updates"));
+        QAccessibleInterface *retryReading = QAccessible::queryAccessibleInterface(retry);
+        QVERIFY(retryReading);
+        QCOMPARE(retryReading->text(QAccessible::Description),
+            QStringLiteral("Reconnect the live task stream immediately."));
+        QAccessibleInterface *reading = QAccessible::queryAccessibleInterface(banner);
+        QVERIFY(reading);
+        QCOMPARE(reading->role(), QAccessible::Grouping);
+        QCOMPARE(reading->text(QAccessible::Name), QStringLiteral("Task live updates paused"));
+        QMetaObject::invokeMethod(retry, "trigger");
+        QCOMPARE(banner->property("retries").toInt(), 1);
     }
 
     void taskCardMetaRowShowsWhatTheTaskHas()

@@ -1,12 +1,16 @@
 import QtQuick
 import Kavlo.DesignSystem
 
-// Shown while the chat change stream is paused: what happened, and a button to reconnect now.
+// Shown while a stream of live updates (chat, tasks, notifications) is paused: what paused, why, and
+// a button to reconnect now. One container for assistive technology, its texts and button inside.
 Item {
     id: banner
 
     property string title
     property string detail
+    // The Retry button's tooltip and its hint for assistive technology, which name the stream.
+    property string retryHelp
+    property string retryHint
     signal retry()
 
     implicitHeight: Math.max(texts.implicitHeight, retryButton.implicitHeight) + 8
@@ -59,14 +63,15 @@ Item {
     }
     KavloButton {
         id: retryButton
+        objectName: "retryLiveUpdatesButton"
         anchors.right: parent.right
         anchors.rightMargin: 8
         y: 4
         label: "Retry now"
         variant: "secondary"
         size: "small"
-        help: "Retry live updates"
-        Accessible.description: "Reconnect the live chat stream immediately."
+        help: banner.retryHelp
+        Accessible.description: banner.retryHint
         onAction: banner.retry()
     }
 }
