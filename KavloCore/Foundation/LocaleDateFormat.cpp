@@ -144,27 +144,19 @@ QString LocaleDateFormat::abbreviatedDateAndShortTime(Timestamp time) const
     return text.replace(QStringLiteral("{0}"), shortTime(time));
 }
 
-QString LocaleDateFormat::mediumDate(Timestamp time) const
-{
-    return formatted(styleFormat(icu::DateFormat::kMedium), time);
-}
-
 QString LocaleDateFormat::fullDate(Timestamp time) const
 {
-    return formatted(styleFormat(icu::DateFormat::kFull), time);
+    return formatted(fullFormat(), time);
 }
 
-const icu::DateFormat *LocaleDateFormat::styleFormat(int style) const
+const icu::DateFormat *LocaleDateFormat::fullFormat() const
 {
-    const bool full = style == icu::DateFormat::kFull;
-    bool &built = full ? m_fullBuilt : m_mediumBuilt;
-    std::unique_ptr<icu::DateFormat> &format = full ? m_full : m_medium;
-    if (!std::exchange(built, true)) {
-        format.reset(icu::DateFormat::createDateInstance(icu::DateFormat::EStyle(style), icuLocale(m_locale)));
-        if (format)
-            format->adoptTimeZone(icuTimeZone(m_zone).release());
+    if (!std::exchange(m_fullBuilt, true)) {
+        m_full.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kFull, icuLocale(m_locale)));
+        if (m_full)
+            m_full->adoptTimeZone(icuTimeZone(m_zone).release());
     }
-    return format.get();
+    return m_full.get();
 }
 
 const LocaleDateFormat &LocaleDateFormat::forThread(const QLocale &locale, const QTimeZone &zone)

@@ -49,9 +49,6 @@ public:
     [[nodiscard]] QString shortTime(Timestamp time) const;
     //! That date and the locale's short time, joined by the locale's own date-time pattern.
     [[nodiscard]] QString abbreviatedDateAndShortTime(Timestamp time) const;
-    //! The locale's medium date style ("Dec 10, 2026" in US English, "10.12.2026" in German); empty
-    //! when ICU has no format for the locale. Builds that one format on first use.
-    [[nodiscard]] QString mediumDate(Timestamp time) const;
     //! The locale's full date style ("Thursday, December 10, 2026" in US English); empty when ICU
     //! has no format for the locale. Builds that one format on first use.
     [[nodiscard]] QString fullDate(Timestamp time) const;
@@ -64,7 +61,7 @@ public:
 private:
     void build() const;
     //! The format of one of ICU's date styles, built on first use; null without one.
-    [[nodiscard]] const icu::DateFormat *styleFormat(int style) const;
+    [[nodiscard]] const icu::DateFormat *fullFormat() const;
 
     [[nodiscard]] QString fromTable(std::u16string_view pattern, Timestamp time) const;
 
@@ -79,10 +76,8 @@ private:
     mutable std::unique_ptr<icu::DateFormat> m_date;
     mutable std::unique_ptr<icu::DateFormat> m_time;
     mutable QString m_dateTimeGlue; // "{1}" stands for the date, "{0}" for the time
-    // The medium and full date styles, each built by its first text.
-    mutable bool m_mediumBuilt = false;
+    // The full date style, built by its first text.
     mutable bool m_fullBuilt = false;
-    mutable std::unique_ptr<icu::DateFormat> m_medium;
     mutable std::unique_ptr<icu::DateFormat> m_full;
 };
 

@@ -13,7 +13,7 @@ namespace {
 QString formatted(bool full, Timestamp moment, const QTimeZone &zone, const QLocale &locale)
 {
     const LocaleDateFormat &format = LocaleDateFormat::forThread(locale, zone);
-    QString text = full ? format.fullDate(moment) : format.mediumDate(moment);
+    QString text = full ? format.fullDate(moment) : format.abbreviatedDate(moment);
     if (text.isEmpty()) // ICU without data for the locale: Qt's own long or short form still reads well
         text = QDateTime::fromMSecsSinceEpoch(moment.microsecondsSinceEpoch() / 1000, zone)
                    .date()

@@ -57,38 +57,32 @@ private slots:
         QVERIFY(format.isValid());
     }
 
-    // The task screens' due dates and day headings: ICU's medium and full date styles, the day taken
-    // in the zone, each style built by its own first text.
+    // The task screens' day headings: ICU's full date style, the day taken in the zone, built by its
+    // first text.
     void writesTheLocalesDateStyles_data()
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QByteArray>("zone");
-        QTest::addColumn<QString>("medium");
         QTest::addColumn<QString>("full");
 
         // 2026-12-10 23:30 UTC.
-        QTest::newRow("US English") << u"en_US"_qs << QByteArray("UTC") << u"Dec 10, 2026"_qs
-                                    << u"Thursday, December 10, 2026"_qs;
-        QTest::newRow("German") << u"de_DE"_qs << QByteArray("UTC") << u"10.12.2026"_qs
-                                << u"Donnerstag, 10. Dezember 2026"_qs;
+        QTest::newRow("US English") << u"en_US"_qs << QByteArray("UTC") << u"Thursday, December 10, 2026"_qs;
+        QTest::newRow("German") << u"de_DE"_qs << QByteArray("UTC") << u"Donnerstag, 10. Dezember 2026"_qs;
         QTest::newRow("Tokyo's zone is already on the next day")
-            << u"en_US"_qs << QByteArray("Asia/Tokyo") << u"Dec 11, 2026"_qs << u"Friday, December 11, 2026"_qs;
+            << u"en_US"_qs << QByteArray("Asia/Tokyo") << u"Friday, December 11, 2026"_qs;
         // Qt's C locale is the POSIX one: US English's order, not the year first of ICU's root.
-        QTest::newRow("the C locale") << u"C"_qs << QByteArray("UTC") << u"Dec 10, 2026"_qs
-                                      << u"Thursday, December 10, 2026"_qs;
+        QTest::newRow("the C locale") << u"C"_qs << QByteArray("UTC") << u"Thursday, December 10, 2026"_qs;
     }
     void writesTheLocalesDateStyles()
     {
         QFETCH(QString, locale);
         QFETCH(QByteArray, zone);
-        QFETCH(QString, medium);
         QFETCH(QString, full);
         const Timestamp moment
             = Timestamp::fromDateTime(QDateTime(QDate(2026, 12, 10), QTime(23, 30), QTimeZone::utc()));
 
         const LocaleDateFormat format { QLocale(locale), QTimeZone(zone) };
         QCOMPARE(format.fullDate(moment), full);
-        QCOMPARE(format.mediumDate(moment), medium);
         QCOMPARE(format.fullDate(moment), full);
     }
 
@@ -213,10 +207,10 @@ private slots:
             = Timestamp::fromDateTime(QDateTime(QDate(2026, 12, 10), QTime(23, 30), QTimeZone::utc()));
         const LocaleDateFormat &tokyo = LocaleDateFormat::forThread(english, QTimeZone("Asia/Tokyo"));
         QVERIFY(&tokyo != &utc);
-        QCOMPARE(tokyo.mediumDate(moment), u"Dec 11, 2026"_qs);
+        QCOMPARE(tokyo.abbreviatedDate(moment), u"Dec 11, 2026"_qs);
         const LocaleDateFormat &german = LocaleDateFormat::forThread(QLocale(u"de_DE"_qs), QTimeZone::utc());
-        QCOMPARE(german.mediumDate(moment), u"10.12.2026"_qs);
-        QCOMPARE(utc.mediumDate(moment), u"Dec 10, 2026"_qs);
+        QCOMPARE(german.abbreviatedDate(moment), u"10. Dez. 2026"_qs);
+        QCOMPARE(utc.abbreviatedDate(moment), u"Dec 10, 2026"_qs);
     }
 };
 

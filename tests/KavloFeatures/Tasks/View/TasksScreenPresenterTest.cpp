@@ -126,7 +126,7 @@ private slots:
         QTest::newRow("english") << QStringLiteral("2026-03-10T17:00:00+01:00") << QByteArray("Europe/Berlin")
                                  << QStringLiteral("en_US") << QStringLiteral("Mar 10, 2026");
         QTest::newRow("german") << QStringLiteral("2026-03-10T17:00:00+01:00") << QByteArray("Europe/Berlin")
-                                << QStringLiteral("de_DE") << QStringLiteral("10.03.2026");
+                                << QStringLiteral("de_DE") << QStringLiteral("10. März 2026");
         QTest::newRow("the zone decides the day") << QStringLiteral("2026-03-10T23:30:00Z") << QByteArray("Asia/Tokyo")
                                                   << QStringLiteral("en_US") << QStringLiteral("Mar 11, 2026");
         QTest::newRow("undated") << QString() << QByteArray("Europe/Berlin") << QStringLiteral("en_US") << QString();
