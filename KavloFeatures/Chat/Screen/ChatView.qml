@@ -108,11 +108,12 @@ Item {
             panel.takeKeys()
     }
     //! Where the keys go back as the thread closes, given what had them as it opened: that control,
-    //! while it still stands for the thread (rows are reused: a row's control counts while its row still
-    //! shows the thread's root), else the timeline's key row, else the composer.
+    //! while it is shown here and still stands for the thread (rows are reused: a row's control counts
+    //! while its row still shows the thread's root), else the timeline's key row, else the composer.
     function keysAfterThread(opener) {
         const openerRow = opener ? screen.messageRowOf(opener) : null
-        if (opener && (openerRow ? screen.sameID(openerRow.messageID, screen.threadRootID) : opener.activeFocusOnTab))
+        if (opener && opener.visible && opener.enabled && opener.Window.window === screen.Window.window
+                && (openerRow ? screen.sameID(openerRow.messageID, screen.threadRootID) : opener.activeFocusOnTab))
             return opener
         return timeline.keysItem.activeFocusOnTab ? timeline.keysItem : composer.fieldItem
     }
