@@ -247,6 +247,8 @@ void handKeysToScreen(QQuickWindow *window)
     KavloFocusVisibility::instance()->followLastPress();
 }
 
+void giveKeysBack(QQuickWindow *window, QQuickItem *preferred, const QList<QPointer<QQuickItem>> &before);
+
 // Gives the keys back as the layer opened at `order` closes (see `returnFocusTo`). When a control of it
 // started a navigation (`passKeysToNavigation`), the screen the navigation shows takes them instead;
 // while none has asked for them yet, this waits up to `framesLeft` frames for one, and gives them
@@ -289,6 +291,32 @@ void returnKeysAfterClose(QPointer<QQuickWindow> window, quint64 order, QPointer
             return attached->isOpenSince(order) && layer && holds(layer, focused);
         }))
         return;
+    giveKeysBack(window, preferred, before);
+}
+
+// Gives the keys back as a part shown in place closes (see `inPlace`), when they went with it: they
+// lie inside it, or on nothing shown. A navigation under way leaves them to the screen it shows.
+void returnKeysAfterPartCloses(QPointer<QQuickWindow> window, QPointer<QQuickItem> part, QPointer<QQuickItem> preferred,
+    QList<QPointer<QQuickItem>> before)
+{
+    if (!window || navigatingFromLayer().contains(window))
+        return;
+    if (const auto found = pendingKeys().constFind(window); found != pendingKeys().cend() && found->screen)
+        return;
+    QQuickItem *focused = window->activeFocusItem();
+    const bool onAShownControl = focused && focused != window->contentItem() && focused->activeFocusOnTab()
+        && focused->isEnabled() && isShownChain(focused);
+    // Moved on by the user (a click elsewhere, Tab out of the part) or taken by a layer: they stay.
+    if (onAShownControl && !(part && holds(part, focused)))
+        return;
+    giveKeysBack(window, preferred, before);
+}
+
+// Puts the keys on `preferred`, else on the first of `before` (the control that had them, then its
+// ancestors) still usable: the control itself, or the first tab stop of the nearest part still shown.
+void giveKeysBack(QQuickWindow *window, QQuickItem *preferred, const QList<QPointer<QQuickItem>> &before)
+{
+    QQuickItem *focused = window->activeFocusItem();
     const auto usable = [&](const QQuickItem *item) {
         return item && item->window() == window && item->isVisible() && item->isEnabled()
             && KavloModal::isFrontmost(item);
@@ -544,6 +572,7 @@ void KavloModalAttached::setLayer(bool isLayer)
         layers().removeAll(QPointer<KavloModalAttached>(this));
     scheduleRefresh();
     updateOpen();
+    updateShownInPlace();
     emit layerChanged();
 }
 
@@ -593,14 +622,68 @@ void KavloModalAttached::updateOpen()
     }
     // Noted as the layer shows, before it takes the focus for itself.
     m_openOrder = nextOpenOrder();
+    noteFocusBefore(window, layer);
+    watchForFirstControl(window);
+}
+
+void KavloModalAttached::noteFocusBefore(QQuickWindow *window, QQuickItem *part)
+{
     m_openWindow = window;
     m_focusBefore.clear();
+    disconnect(m_openerWatch);
     QQuickItem *focused = window->activeFocusItem();
-    if (focused && focused != window->contentItem() && !holds(layer, focused)) {
+    if (focused && focused != window->contentItem() && !holds(part, focused)) {
         for (QQuickItem *it = focused; it && it != window->contentItem(); it = it->parentItem())
             m_focusBefore.append(it);
+        // Bindings on `keysCameFrom` learn that it went.
+        m_openerWatch = connect(focused, &QObject::destroyed, this, &KavloModalAttached::keysCameFromChanged);
     }
-    watchForFirstControl(window);
+    emit keysCameFromChanged();
+}
+
+QQuickItem *KavloModalAttached::keysCameFrom() const
+{
+    return m_focusBefore.isEmpty() ? nullptr : m_focusBefore.constFirst().data();
+}
+
+void KavloModalAttached::setInPlace(bool inPlace)
+{
+    if (m_isInPlace == inPlace)
+        return;
+    m_isInPlace = inPlace;
+    updateShownInPlace();
+    emit inPlaceChanged();
+}
+
+void KavloModalAttached::updateShownInPlace()
+{
+    QQuickItem *part = item();
+    QQuickWindow *window = part ? part->window() : nullptr;
+    const bool shown = m_isInPlace && !m_isLayer && window;
+    if (shown == m_isShownInPlace)
+        return;
+    m_isShownInPlace = shown;
+    if (shown) {
+        // Noted as the part shows, before its view moves the keys into it.
+        noteFocusBefore(window, part);
+        return;
+    }
+    // Only a part that closed in its window gives the keys back; one that left the window (its page
+    // went, or it became a layer) leaves them to what shows now.
+    if (m_isInPlace || m_isLayer || !window || window != m_openWindow)
+        return;
+    // On the next turn: a Loader destroys the part's items, and the view updates what it shows again,
+    // as the part closes; the keys settle wherever Qt Quick puts them first.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [attached = QPointer<KavloModalAttached>(this), window = m_openWindow, part = QPointer<QQuickItem>(part),
+            preferred = m_returnFocusTo, before = m_focusBefore] {
+            // Shown again meanwhile: nothing to give back.
+            if (attached && attached->isShownInPlace())
+                return;
+            returnKeysAfterPartCloses(window, part, attached ? attached->returnFocusTo() : preferred.data(), before);
+        },
+        Qt::QueuedConnection);
 }
 
 void KavloModalAttached::watchForFirstControl(QQuickWindow *window)
@@ -729,6 +812,7 @@ void KavloModalAttached::watchItem()
             scheduleRefresh();
         refresh();
         updateOpen();
+        updateShownInPlace();
     };
     connect(current, &QQuickItem::windowChanged, this, moved);
     connect(current, &QQuickItem::parentChanged, this, moved);

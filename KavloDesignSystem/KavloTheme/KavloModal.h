@@ -15,18 +15,31 @@ class QQuickWindow;
 
 namespace kavlo {
 
-//! The attached object of `KavloModal`: `layer` marks its item as an overlay layer while true, and
-//! `frontmost` says whether its item (for a non-item, the nearest item that owns it) belongs to the
-//! frontmost layer of its window, or to the page while no layer is open there.
+//! The attached object of `KavloModal`: `layer` marks its item as an overlay layer while true,
+//! `inPlace` as a part of the page shown in place (an inline editor, a thread beside its
+//! conversation), and `frontmost` says whether its item (for a non-item, the nearest item that owns
+//! it) belongs to the frontmost layer of its window, or to the page while no layer is open there.
 class KavloModalAttached final : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(bool layer READ isLayer WRITE setLayer NOTIFY layerChanged)
+    //! While true, the item is a part of the page shown in place of, or beside, what opened it. Unlike a
+    //! layer it holds neither keys nor pointer, and takes no keys as it shows (its view hands them
+    //! where it wants them). When it turns false with the keys inside it, or resting on nothing shown
+    //! (what held them was hidden or destroyed with the part), they go back as a closing layer gives
+    //! them back (see `returnFocusTo`), with the ring when the user works with the keys; keys the
+    //! user moved elsewhere meanwhile stay where they are. A part that leaves its window goes with its
+    //! page, and gives nothing back. Ignored while `layer` is true.
+    Q_PROPERTY(bool inPlace READ isInPlace WRITE setInPlace NOTIFY inPlaceChanged)
     Q_PROPERTY(bool frontmost READ isFrontmost NOTIFY frontmostChanged)
-    //! Where the focus goes when this layer closes; while null (or gone, hidden or beneath another
-    //! layer), the control that had the focus when the layer opened, or failing that the first tab
-    //! stop of the nearest part of the page that held it and is still shown.
+    //! Where the focus goes when this layer closes (or this part shown in place closes); while null (or
+    //! gone, hidden or beneath another layer), the control that had the focus when the layer opened,
+    //! or failing that the first tab stop of the nearest part of the page that held it and is still
+    //! shown. Read as the keys go back, so a binding may follow what changed as the part closed.
     Q_PROPERTY(QQuickItem *returnFocusTo READ returnFocusTo WRITE setReturnFocusTo NOTIFY returnFocusToChanged)
+    //! The control that had the keys when this layer last opened or this part last showed (null when
+    //! none, or gone): the one they go back to unless `returnFocusTo` names another.
+    Q_PROPERTY(QQuickItem *keysCameFrom READ keysCameFrom NOTIFY keysCameFromChanged)
     //! The key sequences of commands declared on this item (a menu bar's shortcuts and mnemonics,
     //! "Ctrl+K", "Alt+F"). While a layer lies over the item the commands wait, and their keys are held
     //! back with them: they reach no control in the layer, where a field would type the letter or
@@ -39,8 +52,11 @@ public:
 
     [[nodiscard]] bool isLayer() const { return m_isLayer; }
     void setLayer(bool isLayer);
+    [[nodiscard]] bool isInPlace() const { return m_isInPlace; }
+    void setInPlace(bool inPlace);
     [[nodiscard]] bool isFrontmost() const;
     [[nodiscard]] QQuickItem *returnFocusTo() const { return m_returnFocusTo; }
+    [[nodiscard]] QQuickItem *keysCameFrom() const;
     void setReturnFocusTo(QQuickItem *item);
     [[nodiscard]] QStringList commandKeys() const { return m_commandKeys; }
     void setCommandKeys(const QStringList &keys);
@@ -52,7 +68,9 @@ public:
     //! Whether `key` is one of `commandKeys`, held back because a layer lies over this item.
     [[nodiscard]] bool holdsBack(const QKeyEvent *key) const;
     //! Whether this layer is open and was opened after the layer `order` counts.
-    [[nodiscard]] bool isOpenSince(quint64 order) const { return m_isOpen && m_openOrder > order; }
+    [[nodiscard]] bool isOpenSince(quint64 order) const { return m_isLayer && m_isOpen && m_openOrder > order; }
+    //! Whether this part is shown in place now (see `inPlace`).
+    [[nodiscard]] bool isShownInPlace() const { return m_isShownInPlace; }
 
     //! A screen shown in place of another (`item`, just made) takes the keys once it is laid out and no
     //! layer lies over it: its `takeKeys()`, when it has one that answers true, puts them on the item it
@@ -69,8 +87,10 @@ public:
 
 signals:
     void layerChanged();
+    void inPlaceChanged();
     void frontmostChanged();
     void returnFocusToChanged();
+    void keysCameFromChanged();
     void commandKeysChanged();
 
 private:
@@ -78,6 +98,11 @@ private:
     //! Notes the layer opening (where the focus was) or closing (the focus goes back there).
     void updateOpen();
     void returnFocusOnClose();
+    //! Notes the part showing in place (where the focus was) or closing (the focus goes back there
+    //! when it went with the part).
+    void updateShownInPlace();
+    //! Notes the control that has the focus in `window` now, and its ancestors, unless it lies in `part`.
+    void noteFocusBefore(QQuickWindow *window, QQuickItem *part);
     //! Until a control of the open layer holds the keys, gives them to its first tab stop as soon as
     //! one is laid out (checked once per frame, after the frame's layout).
     void watchForFirstControl(QQuickWindow *window);
@@ -90,16 +115,19 @@ private:
     QPointer<QQuickItem> m_watched;
     bool m_isLayer = false;
     mutable bool m_lastFrontmost = true;
+    bool m_isInPlace = false;
+    bool m_isShownInPlace = false;
     QPointer<QQuickItem> m_returnFocusTo;
     QStringList m_commandKeys;
     QList<QKeySequence> m_commandSequences;
-    // While the layer is open: its window, when it opened among the layers, and the control that
-    // had the focus then followed by that control's ancestors.
+    // While the layer is open (or the part shown in place): its window, when it opened among the
+    // layers, and the control that had the focus then followed by that control's ancestors.
     bool m_isOpen = false;
     quint64 m_openOrder = 0;
     QPointer<QQuickWindow> m_openWindow;
     QList<QPointer<QQuickItem>> m_focusBefore;
     QMetaObject::Connection m_firstControlWatch;
+    QMetaObject::Connection m_openerWatch;
 };
 
 // Keys pressed while an overlay is open must reach that overlay only. Window-wide `Shortcut`s and
@@ -118,6 +146,11 @@ private:
 // what lies over it) only: no item or pointer handler beneath takes it, a grab of its point or the
 // focus. When the layer closes, the focus goes back to the control that had it when the layer opened
 // (see `returnFocusTo`).
+//
+// A part shown in place (`inPlace`: an inline editor in place of what it edits, a thread beside its
+// conversation) is no layer: the keys move freely in and out of it. Closing it hides or destroys
+// whatever in it had the keys, and Qt Quick leaves them there, on a control no one sees; so it gives
+// them back the way a layer does, but only when they went with it.
 //
 // In every window, open layers or not, a press of Space, Return, Enter or Escape acts once, on the
 // control that had the focus when the key went down: when that press moved the focus (it closed a

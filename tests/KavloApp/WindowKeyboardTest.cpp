@@ -1975,15 +1975,13 @@ private slots:
         QStringList ringless;
         QVERIFY(tabUntil(
             w, [&] { return focusedName(w) == opener; }, ringless));
-        QQuickItem *openedBy = w.window()->activeFocusItem();
-        // The rows are made anew with every change: the project's row is known by its project.
-        const QVariant project = openedBy->property("modelData").toMap().value(QStringLiteral("id"));
+        QPointer<QQuickItem> openedBy = w.window()->activeFocusItem();
         QVERIFY(w.key(Qt::Key_Space));
         QTRY_VERIFY(isShown(w.item(QStringLiteral("projectEditor"))));
-        // The row chosen keeps the keys, though the list made it anew to mark it.
+        // The row chosen keeps the keys: the list marks it in place.
         if (opener == QLatin1String("projectRow")) {
             QTRY_COMPARE(focusedName(w), opener);
-            QCOMPARE(w.window()->activeFocusItem()->property("modelData").toMap().value(QStringLiteral("id")), project);
+            QCOMPARE(w.window()->activeFocusItem(), openedBy.data());
             QVERIFY(ringOnFocus(w));
         }
         QVERIFY(tabUntil(
@@ -2003,10 +2001,7 @@ private slots:
         QTRY_VERIFY2(
             w.window()->activeFocusItem() && isShown(w.window()->activeFocusItem()) && focusedName(w) == opener,
             qPrintable(describe(w.window()->activeFocusItem())));
-        if (opener == QLatin1String("newProjectButton"))
-            QCOMPARE(w.window()->activeFocusItem(), openedBy);
-        else
-            QCOMPARE(w.window()->activeFocusItem()->property("modelData").toMap().value(QStringLiteral("id")), project);
+        QCOMPARE(w.window()->activeFocusItem(), openedBy.data());
         QVERIFY(w.waitForFrame());
         QVERIFY(ringOnFocus(w));
         QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));

@@ -22,6 +22,8 @@ FocusScope {
         if (composer.chatModel.canSendMessageInSelectedConversation)
             composer.chatModel.sendMessage()
     }
+    //! The text field, which takes the keys for what is typed next.
+    readonly property Item fieldItem: edit
     //! Puts the keys into the field, the caret after the text.
     function focusField() {
         edit.cursorPosition = edit.length

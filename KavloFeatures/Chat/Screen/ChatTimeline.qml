@@ -83,6 +83,8 @@ Item {
         return null
     }
 
+    //! What holds the keys for the messages (the key row); a tab stop while messages are shown.
+    readonly property Item keysItem: keys
     //! The list takes the keys on its key row; false while it is no tab stop (no message shows).
     function focusKeys() {
         if (!keys.activeFocusOnTab)

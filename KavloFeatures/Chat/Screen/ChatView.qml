@@ -69,23 +69,16 @@ Item {
             (threadPanel.item as ChatThreadPanel).focusComposer()
     }
 
-    // What had the keys when the thread opened (the timeline's key row, the row's thread button, a
-    // notification's bell), and the thread's root: closing the panel destroys whatever in it had the
-    // keys, and they go back there, or else to the timeline's key row, rather than being lost.
-    property Item threadOpener: null
-    property string threadOpenerRootID: ""
+    // The thread's root while it is shown, kept once it closes: the row that opened it is known by it.
+    property string threadRootID: ""
     onThreadOpenChanged: {
-        if (threadOpen) {
-            threadOpener = screen.Window.activeFocusItem
-            threadOpenerRootID = threadRoot.messageID || ""
-            // Opened from the conversation's keys (Return on a message, its thread button): the keys
-            // follow into the thread, as they come back when it closes.
-            if (screen.holds(conversationColumn, threadOpener))
-                Qt.callLater(screen.focusThread) // qmllint disable type
-        } else {
-            // Once the panel has gone and the focus has settled where Qt Quick put it.
-            Qt.callLater(screen.focusAfterThread) // qmllint disable type
-        }
+        if (!threadOpen)
+            return
+        threadRootID = threadRoot.messageID || ""
+        // Opened from the conversation's keys (Return on a message, its thread button): the keys
+        // follow into the thread, as they come back when it closes (the panel is shown in place).
+        if (screen.holds(conversationColumn, screen.Window.activeFocusItem))
+            Qt.callLater(screen.focusThread) // qmllint disable type
     }
     //! Whether `item` is `holder` or lies within it.
     function holds(holder, item) {
@@ -114,25 +107,15 @@ Item {
         if (screen.threadOpen && panel)
             panel.takeKeys()
     }
-    function focusAfterThread() {
-        const opener = screen.threadOpener
-        const rootID = screen.threadOpenerRootID
-        screen.threadOpener = null
-        screen.threadOpenerRootID = ""
-        const focused = screen.Window.activeFocusItem
-        // Only when the keys went with the panel: they rest on no control now.
-        if (screen.threadOpen || !screen.visible || (focused && focused.activeFocusOnTab))
-            return
-        // A row's control counts while its row still shows the thread's root (rows are reused); the
-        // root's thread button may still read "Thread open", disabled, until its row is updated.
+    //! Where the keys go back as the thread closes, given what had them as it opened: that control,
+    //! while it is shown here and still stands for the thread (rows are reused: a row's control counts
+    //! while its row still shows the thread's root), else the timeline's key row, else the composer.
+    function keysAfterThread(opener) {
         const openerRow = opener ? screen.messageRowOf(opener) : null
         if (opener && opener.visible && opener.enabled && opener.Window.window === screen.Window.window
-                && (openerRow ? screen.sameID(openerRow.messageID, rootID) : opener.activeFocusOnTab)) {
-            opener.forceActiveFocus(Qt.OtherFocusReason)
-            return
-        }
-        if (!timeline.focusKeys())
-            screen.focusComposer()
+                && (openerRow ? screen.sameID(openerRow.messageID, screen.threadRootID) : opener.activeFocusOnTab))
+            return opener
+        return timeline.keysItem.activeFocusOnTab ? timeline.keysItem : composer.fieldItem
     }
 
     function presentImporter() {
@@ -277,6 +260,10 @@ Item {
             Loader {
                 id: threadPanel
                 objectName: "threadPanel"
+                // The thread is shown in place beside the conversation: closing it destroys whatever in it
+                // had the keys, and they go back to what opened it.
+                KavloModal.inPlace: screen.threadOpen
+                KavloModal.returnFocusTo: screen.keysAfterThread(threadPanel.KavloModal.keysCameFrom)
                 active: screen.threadOpen && screen.hasConversation
                 anchors.right: parent.right
                 anchors.top: parent.top

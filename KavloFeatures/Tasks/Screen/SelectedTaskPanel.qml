@@ -23,6 +23,10 @@ KavloInspectorPanel {
     property string attachmentImportTaskId: ""
 
     objectName: "taskInspector"
+    // The inline editor is shown in place of the task: leaving it (Cancel, Save, Escape) hides whatever
+    // in it had the keys, and they go back to Edit, which opened it.
+    KavloModal.inPlace: isEditing
+    KavloModal.returnFocusTo: editButton
 
     // ---- Read mode
     KavloText {
@@ -303,21 +307,6 @@ KavloInspectorPanel {
             variant: "destructive"
             size: "small"
             onAction: confirmation.open()
-        }
-    }
-
-    // Leaving the inline editor (Cancel, Save, Escape) hides whatever in it had the keys, and Qt Quick
-    // leaves them there, on a control no one sees; they go back to Edit, which opened it.
-    onIsEditingChanged: if (!isEditing) Qt.callLater(inspector.focusAfterEditing) // qmllint disable type
-    function focusAfterEditing() {
-        const focused = inspector.Window.activeFocusItem
-        if (inspector.isEditing || !focused || focused.visible || !editButton.visible)
-            return
-        for (let it = focused; it; it = it.parent) {
-            if (it === inspector) {
-                editButton.forceActiveFocus(Qt.OtherFocusReason)
-                return
-            }
         }
     }
 

@@ -31,42 +31,6 @@ FocusScope {
     readonly property bool isDeleting: card.controller ? card.controller.isDeletingProject : false
     readonly property bool canSave: card.controller ? card.controller.canSubmitProjectEditorChanges : false
 
-    // Closing the editor (Cancel, Save, Delete, Escape) hides whatever in it had the keys, and Qt Quick
-    // leaves them there, on a control no one sees: they go back to what opened the editor (New
-    // Project, or the project's row while it is still listed; rows are made anew with every change),
-    // or else to New Project.
-    readonly property bool hasEditor: view.hasEditor
-    property string editorProjectID: ""
-    onHasEditorChanged: {
-        if (hasEditor) {
-            const focused = card.Window.activeFocusItem;
-            const row = focused as SheetRow;
-            card.editorProjectID = row && row.objectName === "projectRow" ? String(row.modelData.id) : "";
-        } else {
-            Qt.callLater(card.focusAfterEditor); // qmllint disable type
-        }
-    }
-    function focusAfterEditor() {
-        const projectID = card.editorProjectID;
-        card.editorProjectID = "";
-        const focused = card.Window.activeFocusItem;
-        if (card.hasEditor || !focused || focused.visible)
-            return;
-        let inCard = false;
-        for (let it = focused; it && !inCard; it = it.parent)
-            inCard = it === card;
-        if (!inCard)
-            return;
-        for (let i = 0; projectID !== "" && i < projectRows.count; ++i) {
-            const row = projectRows.itemAt(i) as SheetRow;
-            if (row && String(row.modelData.id) === projectID) {
-                row.forceActiveFocus(Qt.OtherFocusReason);
-                return;
-            }
-        }
-        newProjectButton.forceActiveFocus(Qt.OtherFocusReason);
-    }
-
     //! Escape: an open editor resets first, else the card closes.
     function cancel() {
         if (view.hasEditor)
@@ -196,7 +160,7 @@ FocusScope {
 
                 Item {
                     objectName: "emptyProjectState"
-                    visible: view.rows.length === 0
+                    visible: projectRows.count === 0
                     width: parent.width
                     height: visible ? emptyRow.height + 16 : 0
                     CardBackground {
@@ -235,47 +199,28 @@ FocusScope {
                     spacing: 4
                     Repeater {
                         id: projectRows
+                        // Changed in place: a row keeps its delegate, and the keys, across a change of
+                        // the list (a row chosen, a project saved).
                         model: view.rows
-                        // The rows are made anew with every change of the list (a row chosen, a
-                        // project saved): the keys go on to the new row of the project whose row
-                        // had them, or, when it is gone, to New Project.
-                        property string focusedProjectID: ""
-                        onItemRemoved: (index, item) => {
-                            if (item.activeFocus) {
-                                projectRows.focusedProjectID = String((item as SheetRow).modelData.id);
-                                Qt.callLater(projectRows.settleFocus); // qmllint disable type
-                            }
-                        }
-                        onItemAdded: (index, item) => {
-                            if (projectRows.focusedProjectID !== ""
-                                    && String((item as SheetRow).modelData.id) === projectRows.focusedProjectID) {
-                                projectRows.focusedProjectID = "";
-                                item.forceActiveFocus(Qt.OtherFocusReason);
-                            }
-                        }
-                        function settleFocus() {
-                            if (projectRows.focusedProjectID === "")
-                                return;
-                            projectRows.focusedProjectID = "";
-                            const focused = card.Window.activeFocusItem;
-                            if (!focused || !focused.visible || focused === card)
-                                newProjectButton.forceActiveFocus(Qt.OtherFocusReason);
-                        }
                         delegate: SheetRow {
                             id: projectRow
-                            required property var modelData
-                            onActivated: view.beginEditingProject(projectRow.modelData.id)
+                            required property string projectID
+                            required property string name
+                            required property string summary
+                            required property bool isSelected
+                            required property string taskCountText
+                            onActivated: view.beginEditingProject(projectRow.projectID)
                             objectName: "projectRow"
                             width: parent.width
                             height: rowContent.height + 16
                             // One of the projects, the one chosen ticked: read as a choice of one.
                             Accessible.role: Accessible.RadioButton
-                            Accessible.name: modelData.name
+                            Accessible.name: projectRow.name
                             Accessible.checkable: true
-                            Accessible.checked: projectRow.modelData.isSelected === true
+                            Accessible.checked: projectRow.isSelected === true
                             CardBackground {
                                 anchors.fill: parent
-                                isSelected: projectRow.modelData.isSelected
+                                isSelected: projectRow.isSelected
                             }
                             Row {
                                 id: rowContent
@@ -286,9 +231,9 @@ FocusScope {
                                 KavloIcon {
                                     id: projectMark
                                     objectName: "projectMark"
-                                    symbol: projectRow.modelData.isSelected ? "checkmark.circle.fill" : "circle"
+                                    symbol: projectRow.isSelected ? "checkmark.circle.fill" : "circle"
                                     pointSize: 14
-                                    color: projectRow.modelData.isSelected ? KavloTheme.accentTint : KavloTheme.textTertiary
+                                    color: projectRow.isSelected ? KavloTheme.accentTint : KavloTheme.textTertiary
                                 }
                                 // The count stands at the row's trailing edge, after a spacer of at
                                 // least 8 with the row's spacing of 8 on either side of it.
@@ -297,16 +242,16 @@ FocusScope {
                                     spacing: 2
                                     KavloText {
                                         width: parent.width
-                                        text: projectRow.modelData.name
+                                        text: projectRow.name
                                         // The row's name.
                                         readByHolder: true
                                         textStyle: "bodyBold"
                                         wrapMode: Text.Wrap
                                     }
                                     KavloText {
-                                        visible: projectRow.modelData.summary !== ""
+                                        visible: projectRow.summary !== ""
                                         width: parent.width
-                                        text: projectRow.modelData.summary
+                                        text: projectRow.summary
                                         textStyle: "caption1"
                                         color: KavloTheme.textSecondary
                                         wrapMode: Text.Wrap
@@ -321,7 +266,7 @@ FocusScope {
                                 KavloText {
                                     id: countText
                                     objectName: "taskCount"
-                                    text: projectRow.modelData.taskCountText
+                                    text: projectRow.taskCountText
                                     textStyle: "caption1"
                                     color: KavloTheme.textSecondary
                                 }
@@ -334,6 +279,10 @@ FocusScope {
             Column {
                 objectName: "projectEditor"
                 visible: view.hasEditor
+                // Shown in place below the rows: closing it (Cancel, Save, Delete, Escape) hides whatever
+                // in it had the keys, and they go back to what opened it (New Project, or the project's
+                // row while it is still listed).
+                KavloModal.inPlace: view.hasEditor
                 width: parent.width
                 spacing: 12
                 topPadding: 4

@@ -2,6 +2,7 @@
 
 #include "KavloFeatures/Shared/PropertyUpdate.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
+#include "KavloFeatures/Tasks/View/ProjectManagementRowModel.h"
 #include "KavloFeatures/Tasks/View/ProjectRowsPresenter.h"
 #include "KavloFeatures/Tasks/View/TasksScreenContext.h"
 
@@ -9,7 +10,13 @@ namespace kavlo {
 
 ProjectManagementSheetModel::ProjectManagementSheetModel(QObject *parent)
     : QObject(parent)
+    , m_rows(new ProjectManagementRowModel(this))
 {
+}
+
+QAbstractItemModel *ProjectManagementSheetModel::rows() const
+{
+    return m_rows;
 }
 
 TasksScreenContext *ProjectManagementSheetModel::context() const
@@ -52,20 +59,8 @@ void ProjectManagementSheetModel::refresh()
     const std::optional<ProjectEditorContext> context
         = controller ? controller->projectEditorContext() : std::optional<ProjectEditorContext>();
     const std::optional<QUuid> editingID = context ? context->editedID() : std::nullopt;
-    QVariantList rows;
-    if (controller) {
-        for (const ProjectListRow &row :
-            ProjectRowsPresenter::rows(controller->projects(), controller->tasks(), editingID)) {
-            rows.append(QVariantMap {
-                { QStringLiteral("id"), row.projectID.toString(QUuid::WithoutBraces) },
-                { QStringLiteral("name"), row.name },
-                { QStringLiteral("summary"), row.summary },
-                { QStringLiteral("isSelected"), row.isSelected },
-                { QStringLiteral("taskCountText"), row.taskCountText },
-            });
-        }
-    }
-    changed |= storeIfChanged(m_rows, rows);
+    m_rows->replaceAll(controller ? ProjectRowsPresenter::rows(controller->projects(), controller->tasks(), editingID)
+                                  : QList<ProjectListRow>());
     changed |= storeIfChanged(m_canManageProjects, m_context && m_context->canManageProjects());
     changed |= storeIfChanged(m_hasEditor, context.has_value());
     changed |= storeIfChanged(m_isEditingExisting, editingID.has_value());

@@ -2,18 +2,19 @@
 //! The project management card's view of the model's task side: the project rows with their task
 //! counts and selection, and the one project editor.
 
+#include <QAbstractItemModel>
 #include <QObject>
 #include <QPointer>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace kavlo {
 
+class ProjectManagementRowModel;
 class TasksController;
 class TasksScreenContext;
 
-// The rows are rebuilt once per change of the tasks, the projects or the editor, counting the tasks
-// in one pass (not one scan of the task list per row).
+// The rows are worked out again once per change of the tasks, the projects or the editor, counting
+// the tasks in one pass (not one scan of the task list per row), and only the rows that differ change.
 // Not final: QML derives its element wrapper from it.
 class ProjectManagementSheetModel : public QObject {
     Q_OBJECT
@@ -22,7 +23,9 @@ class ProjectManagementSheetModel : public QObject {
     Q_PROPERTY(kavlo::TasksScreenContext *context READ context WRITE setContext NOTIFY contextChanged)
     //! The context's task side, whose editor the card's controls run; null without a context.
     Q_PROPERTY(kavlo::TasksController *controller READ controller NOTIFY contextChanged)
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY stateChanged)
+    //! The project rows (roles `projectID`, `name`, `summary`, `isSelected`, `taskCountText`), changed
+    //! in place.
+    Q_PROPERTY(QAbstractItemModel *rows READ rows CONSTANT)
     Q_PROPERTY(bool canManageProjects READ canManageProjects NOTIFY stateChanged)
     //! The editor is open (creating or editing).
     Q_PROPERTY(bool hasEditor READ hasEditor NOTIFY stateChanged)
@@ -37,7 +40,7 @@ public:
     void setContext(TasksScreenContext *context);
     [[nodiscard]] TasksController *controller() const;
 
-    [[nodiscard]] QVariantList rows() const { return m_rows; }
+    [[nodiscard]] QAbstractItemModel *rows() const;
     [[nodiscard]] bool canManageProjects() const { return m_canManageProjects; }
     [[nodiscard]] bool hasEditor() const { return m_hasEditor; }
     [[nodiscard]] bool isEditingExisting() const { return m_isEditingExisting; }
@@ -60,7 +63,7 @@ private:
     QPointer<TasksScreenContext> m_context;
     QPointer<TasksController> m_controller;
     QList<QMetaObject::Connection> m_connections;
-    QVariantList m_rows;
+    ProjectManagementRowModel *m_rows = nullptr;
     bool m_canManageProjects = false;
     bool m_hasEditor = false;
     bool m_isEditingExisting = false;

@@ -1,3 +1,5 @@
+#include "KavloDesignSystem/KavloTheme/KavloFocusVisibility.h"
+#include "KavloDesignSystem/KavloTheme/KavloModal.h"
 #include "tests/KavloDesignSystem/Support/QuickFixture.h"
 #include "tests/support/KavloTest.h"
 
@@ -168,6 +170,48 @@ Item {
                 content.active = true;
             }
         }
+    }
+}
+)";
+
+// A page with a group of buttons (the middle one opens the part), a field elsewhere, and a part shown
+// in place beside them while `partShown`: a plain item that hides, or (`loaded`) one a Loader makes
+// and destroys. The part has a field and a button that closes it.
+const QByteArray pageWithAPartInPlace = R"(
+import QtQuick
+import Kavlo.DesignSystem
+Item {
+    id: page
+    width: 640; height: 480
+    property bool partShown: false
+    property bool loaded: false
+    property bool useNamedReturn: false
+    Column {
+        objectName: "group"
+        x: 10; y: 10; spacing: 8
+        KavloButton { objectName: "first"; label: "First" }
+        KavloButton { objectName: "opener"; label: "Opener"; onAction: page.partShown = true }
+        KavloButton { id: named; objectName: "named"; label: "Named" }
+    }
+    KavloTextField { objectName: "elsewhere"; x: 10; y: 300; width: 200 }
+    component Part: Column {
+        spacing: 8
+        KavloTextField { objectName: "partField"; width: 200 }
+        KavloButton { objectName: "partClose"; label: "Close"; onAction: page.partShown = false }
+    }
+    Part {
+        x: 300; y: 10
+        visible: page.partShown && !page.loaded
+        KavloModal.inPlace: visible
+        KavloModal.returnFocusTo: page.useNamedReturn ? named : null
+    }
+    Loader {
+        objectName: "partLoader"
+        x: 300; y: 10
+        active: page.partShown && page.loaded
+        KavloModal.inPlace: active
+        KavloModal.returnFocusTo: page.useNamedReturn ? named : null
+        sourceComponent: Part {}
     }
 }
 )";
@@ -620,6 +664,102 @@ Item {
         QCoreApplication::processEvents();
         QTest::keyClick(&fixture.window, Qt::Key_K, Qt::ControlModifier);
         QCOMPARE(fixture.root->property("searches").toInt(), 1);
+    }
+
+    // A part shown in place (an inline editor, a thread panel) holds no keys, but as it closes with
+    // the keys inside it, or on nothing shown, it gives them back as a layer does: to the control named
+    // to take them, else to its opener, else (the opener gone from the screen) to the first stop of the
+    // nearest part of the page that held it; with the ring when the user works with the keys. Keys the
+    // user took elsewhere stay there.
+    void aPartShownInPlaceGivesTheKeysBackWhenItCloses_data()
+    {
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<bool>("byKeys");
+        QTest::addColumn<bool>("clickAway");
+        QTest::addColumn<bool>("hideOpener");
+        QTest::addColumn<bool>("useNamedReturn");
+        QTest::addColumn<QString>("focusAfter");
+        for (const bool loaded : { false, true }) {
+            const char *kind = loaded ? "made by a Loader" : "hidden";
+            QTest::addRow("%s, closed from the keys: the opener", kind)
+                << loaded << true << false << false << false << QStringLiteral("opener");
+            QTest::addRow("%s, closed by a click: the opener, no ring", kind)
+                << loaded << false << false << false << false << QStringLiteral("opener");
+            QTest::addRow("%s, the user clicked elsewhere: left there", kind)
+                << loaded << false << true << false << false << QStringLiteral("elsewhere");
+            QTest::addRow("%s, the opener hidden: the first stop of its group", kind)
+                << loaded << true << false << true << false << QStringLiteral("first");
+            QTest::addRow("%s, the control named", kind)
+                << loaded << true << false << false << true << QStringLiteral("named");
+        }
+    }
+    void aPartShownInPlaceGivesTheKeysBackWhenItCloses()
+    {
+        QFETCH(bool, loaded);
+        QFETCH(bool, byKeys);
+        QFETCH(bool, clickAway);
+        QFETCH(bool, hideOpener);
+        QFETCH(bool, useNamedReturn);
+        QFETCH(QString, focusAfter);
+        QuickFixture fixture(pageWithAPartInPlace);
+        QVERIFY(fixture.exposed);
+        fixture.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+        fixture.root->setProperty("loaded", loaded);
+        fixture.root->setProperty("useNamedReturn", useNamedReturn);
+        QQuickItem *opener = fixture.find(QStringLiteral("opener"));
+        opener->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&fixture.window, Qt::Key_Space);
+        QVERIFY(fixture.root->property("partShown").toBool());
+        QObject *noted = qmlAttachedPropertiesObject<kavlo::KavloModal>(loaded
+                ? fixture.find(QStringLiteral("partLoader"))
+                : fixture.find(QStringLiteral("partField"))->parentItem());
+        QCOMPARE(noted->property("keysCameFrom").value<QQuickItem *>(), opener);
+        // The part's view moves the keys into it.
+        QTRY_VERIFY(fixture.find(QStringLiteral("partField")));
+        input(fixture, QStringLiteral("partField"))->forceActiveFocus(Qt::OtherFocusReason);
+        if (hideOpener)
+            opener->setVisible(false);
+        QQuickItem *close = fixture.find(QStringLiteral("partClose"));
+        if (clickAway) {
+            QTest::mouseClick(&fixture.window, Qt::LeftButton, {}, fixture.centreOf(input(fixture, focusAfter)));
+            QVERIFY(input(fixture, focusAfter)->hasActiveFocus());
+            fixture.root->setProperty("partShown", false);
+        } else if (byKeys) {
+            close->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(&fixture.window, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(&fixture.window, Qt::LeftButton, {}, fixture.centreOf(close));
+        }
+        QVERIFY(!fixture.root->property("partShown").toBool());
+        // The keys go back on a later turn: wait for one queued after it.
+        bool turned = false;
+        QMetaObject::invokeMethod(
+            qApp, [&] { turned = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY(turned);
+        QQuickItem *expected = clickAway ? input(fixture, focusAfter) : fixture.find(focusAfter);
+        QCOMPARE(fixture.window.activeFocusItem(), expected);
+        QCOMPARE(kavlo::KavloFocusVisibility::instance()->fromKeyboard(), byKeys);
+    }
+
+    // A part that leaves the window with its page gives nothing back: what shows now places the keys.
+    void aPartThatLeavesTheWindowGivesNothingBack()
+    {
+        QuickFixture fixture(pageWithAPartInPlace);
+        QVERIFY(fixture.exposed);
+        fixture.root->setProperty("loaded", true);
+        QQuickItem *opener = fixture.find(QStringLiteral("opener"));
+        opener->forceActiveFocus(Qt::TabFocusReason);
+        fixture.root->setProperty("partShown", true);
+        QTRY_VERIFY(fixture.find(QStringLiteral("partField")));
+        input(fixture, QStringLiteral("partField"))->forceActiveFocus(Qt::OtherFocusReason);
+        QQuickItem *loader = fixture.find(QStringLiteral("partLoader"));
+        loader->setParentItem(nullptr);
+        bool turned = false;
+        QMetaObject::invokeMethod(
+            qApp, [&] { turned = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY(turned);
+        QVERIFY(!opener->hasActiveFocus());
     }
 
     // A button that turns busy from its own Space stays focused without a warning, and is no stop

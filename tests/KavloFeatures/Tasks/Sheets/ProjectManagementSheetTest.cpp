@@ -4,6 +4,7 @@
 #include "tests/KavloFeatures/Tasks/Model/TaskFakes.h"
 #include "tests/support/KavloTest.h"
 
+#include <QPointer>
 #include <QTest>
 
 namespace ProjectManagementSheetSuite {
@@ -97,10 +98,13 @@ private slots:
             (QStringList { QStringLiteral("0 tasks"), QStringLiteral("2 tasks") }));
         QVERIFY(!isShown(f.window.item(QStringLiteral("projectEditor"))));
 
+        const QPointer<QQuickItem> chosen = rows[1];
         f.window.click(rows[1]);
         f.settleCatalogReloads();
         QVERIFY(f.controller.projectEditorContext());
-        // The rows are built anew on each change.
+        // The rows change in place: the row chosen is the same item, marked.
+        QCOMPARE(findItems(f.window.rootItem(), QStringLiteral("projectRow")), rows);
+        QVERIFY(chosen);
         QCOMPARE(texts(findItems(f.window.rootItem(), QStringLiteral("projectMark")), "symbol"),
             (QStringList { QStringLiteral("circle"), QStringLiteral("checkmark.circle.fill") }));
         QCOMPARE(f.window.item(QStringLiteral("projectEditorTitle"))->property("text").toString(),
