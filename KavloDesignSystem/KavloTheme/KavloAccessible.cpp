@@ -32,6 +32,28 @@ bool isClippedOut(const QQuickItem *item)
     return shown.width() < 1 || shown.height() < 1;
 }
 
+// What a user acts on. A text or a picture that takes no input only to leave it to what holds it (a
+// message's text leaves presses to its row) is no control drawn disabled: a reader would call every
+// message unavailable.
+bool isControl(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::StaticText:
+    case QAccessible::Heading:
+    case QAccessible::Graphic:
+    case QAccessible::Grouping:
+    case QAccessible::Pane:
+    case QAccessible::Client:
+    case QAccessible::Separator:
+    case QAccessible::Indicator:
+    case QAccessible::Whitespace:
+    case QAccessible::NoRole:
+        return false;
+    default:
+        return true;
+    }
+}
+
 class KavloAccessibleQuickItem final : public QAccessibleQuickItem {
 public:
     using QAccessibleQuickItem::QAccessibleQuickItem;
@@ -43,7 +65,7 @@ public:
         if (!quickItem)
             return state;
         const KavloAccessible *attached = KavloAccessible::of(quickItem);
-        if (!quickItem->isEnabled() || (attached && attached->disabled()))
+        if ((!quickItem->isEnabled() && isControl(role())) || (attached && attached->disabled()))
             state.disabled = true;
         if (attached && attached->keyCurrent())
             state.focused = true;

@@ -184,6 +184,9 @@ QStringList misreadElements(const QList<Element> &tree)
                         QStringLiteral("read twice, beside %1: %2").arg(control.describe(), element.describe()));
             }
         }
+        // A text is read, not used: read as unavailable, a reader dims every message.
+        if (isTextElement(element) && !element.has("enabled"))
+            faults.append(QStringLiteral("a text read as unavailable: ") + element.describe());
         if (element.role != QLatin1String("frame") && !element.description.isEmpty()
             && folded(element.description) == folded(element.name))
             faults.append(QStringLiteral("a description that repeats the name: ") + element.describe());
@@ -299,7 +302,9 @@ QStringList misreadAgainstTheWindow(QQuickWindow *window, const QList<Element> &
             continue;
         if (!isDrawn(item) && element->has("showing"))
             faults.append(QStringLiteral("read as showing, not drawn: %1 (%2)").arg(element->describe(), nameOf(item)));
-        if (isDrawn(item) && isDrawnDisabled(item) && (element->has("enabled") || element->has("sensitive")))
+        // (A text that takes no input leaves it to what holds it: it is drawn as it always is.)
+        if (isDrawn(item) && isDrawnDisabled(item) && !isTextElement(*element)
+            && (element->has("enabled") || element->has("sensitive")))
             faults.append(
                 QStringLiteral("drawn disabled, read as enabled: %1 (%2)").arg(element->describe(), nameOf(item)));
         if (item->inherits("QQuickTextEdit") && !item->property("readOnly").toBool() && !element->has("multi line"))
