@@ -316,7 +316,11 @@ void ChatListScroller::scrollToRow(const QUuid &messageID, ChatScrollEdge edge, 
     // A newer scroll starts from wherever an earlier glide has brought the list, and from where the
     // reader saw the rows: a row that arrived or changed below them since moved them in the list.
     stopScrollAnimation();
+    // Without a change since the last frame, the rows stand where that frame showed them.
+    if (animated && m_seenMessage.isNull())
+        rememberSeenRow();
     m_glideAnchor = std::exchange(m_seenMessage, QUuid());
+    m_newerArrived = false;
     m_glideAnchorOffset = m_seenOffset;
     const qreal from = whereTheSeenRowShows(m_glideAnchor, m_glideAnchorOffset).value_or(contentY());
     if (positionAtRow(messageID, edge) && animated)
@@ -453,6 +457,7 @@ void ChatListScroller::watchRows()
         disconnect(connection);
     m_rowsConnections.clear();
     m_seenMessage = {};
+    m_newerArrived = false;
     QAbstractItemModel *model = rows();
     if (!model)
         return;
@@ -461,7 +466,12 @@ void ChatListScroller::watchRows()
             rememberSeenRow();
     };
     m_rowsConnections = {
-        connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, changing),
+        connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this, changing](const QModelIndex &, int first, int) {
+                changing();
+                // A newer message, below every row.
+                m_newerArrived = m_newerArrived || (first == 0 && !m_seenMessage.isNull());
+            }),
         connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, changing),
         connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, changing),
         connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, changing),
@@ -475,9 +485,23 @@ void ChatListScroller::watchFrames()
 {
     disconnect(m_frameConnection);
     m_seenMessage = {};
-    // Once the rows are laid out for a frame, the frame shows where they stand.
+    m_newerArrived = false;
     if (QQuickWindow *window = m_view ? m_view->window() : nullptr)
-        m_frameConnection = connect(window, &QQuickWindow::afterAnimating, this, [this] { m_seenMessage = {}; });
+        m_frameConnection = connect(window, &QQuickWindow::afterAnimating, this, &ChatListScroller::rowsLaidOut);
+}
+
+void ChatListScroller::rowsLaidOut()
+{
+    // A newer message arrived below what the reader sees, and the glide to it, if one follows, has
+    // not started yet: the frame about to be drawn shows the rows where the reader saw them, and the
+    // glide starts from there. Nothing else moves the list here; a glide under way has it.
+    if (std::exchange(m_newerArrived, false) && !isScrolling()) {
+        if (const auto shown = whereTheSeenRowShows(m_seenMessage, m_seenOffset);
+            shown && std::abs(*shown - contentY()) >= 0.5)
+            m_view->setProperty("contentY", *shown);
+    }
+    // The frame shows where the rows stand.
+    m_seenMessage = {};
 }
 
 void ChatListScroller::rememberSeenRow()
@@ -486,9 +510,17 @@ void ChatListScroller::rememberSeenRow()
     const auto *model = rows();
     if (!m_view || !model || !m_view->window())
         return;
+    // The row in the middle of the list, or failing that (the middle falls between two rows) the
+    // nearest one.
     int index = -1;
-    QMetaObject::invokeMethod(m_view, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, m_view->width() / 2),
-        Q_ARG(qreal, contentY() + m_view->height() / 2));
+    const qreal middle = contentY() + m_view->height() / 2;
+    for (qreal away = 0; index < 0 && away < m_view->height() / 2; away += 4) {
+        for (const qreal y : { middle + away, middle - away }) {
+            if (index < 0)
+                QMetaObject::invokeMethod(
+                    m_view, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, m_view->width() / 2), Q_ARG(qreal, y));
+        }
+    }
     QQuickItem *seen = nullptr;
     if (index >= 0)
         QMetaObject::invokeMethod(m_view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, seen), Q_ARG(int, index));

@@ -129,6 +129,8 @@ private:
     void rememberSeenRow();
     Q_SLOT void watchRows();
     Q_SLOT void watchFrames();
+    //! After each frame's layout, before it is drawn.
+    void rowsLaidOut();
     //! Where the list must stand for the seen row to show where the reader saw it (after laying the
     //! rows out), or nullopt without a seen row.
     [[nodiscard]] std::optional<qreal> whereTheSeenRowShows(const QUuid &message, qreal offset) const;
@@ -160,6 +162,8 @@ private:
     // rows were seen. Noted at the first such change after a frame, forgotten at the next frame.
     QUuid m_seenMessage;
     qreal m_seenOffset = 0;
+    //! A newer message arrived below the seen row since the last frame.
+    bool m_newerArrived = false;
     QMetaObject::Connection m_modelConnection;
     QList<QMetaObject::Connection> m_rowsConnections;
     QMetaObject::Connection m_windowConnection;

@@ -572,9 +572,17 @@ private slots:
 
     // The timeline on its real list: shown, it stands at its newest message at once; a message that
     // arrives while the reader is further up glides it down with the fast animation (motion on here)
-    // and lands with the new message whole at the bottom.
+    // and lands with the new message whole at the bottom. A frame the window draws between the row's
+    // arrival and the news of it (a loaded machine) shows the rows where the reader saw them.
+    void anArrivingMessageGlidesAndAFirstShowJumps_data()
+    {
+        QTest::addColumn<bool>("frameBetween");
+        QTest::newRow("in one turn") << false;
+        QTest::newRow("a frame between") << true;
+    }
     void anArrivingMessageGlidesAndAFirstShowJumps()
     {
+        QFETCH(bool, frameBetween);
         QList<QVariantMap> rows;
         for (int n = 40; n >= 1; --n)
             rows.append(
@@ -638,6 +646,10 @@ private slots:
         // A message arrives: the list starts where it stood and glides down.
         QVariantMap arrived = FakeMessageRows::row(41, u"Just arrived: the build is green."_s);
         model->timelineRows.prependNewer(arrived);
+        if (frameBetween) {
+            QVERIFY(test::waitForFrame(&screen.window));
+            QVERIFY2(std::abs(shownAt(seenMessage) - seenAt) < 0.5, "the frame shows the rows moved by the arrival");
+        }
         model->selectedConversationLastMessageID = arrived.value(u"messageID"_s).toString();
         emit model->changed();
         QCOMPARE(glides.count(), 1);
