@@ -1,5 +1,6 @@
 #include "KavloCore/Input/UserProfileHandleFormatter.h"
 
+#include "KavloCore/Foundation/NonEmptyText.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Input/TextCharacters.h"
 
@@ -9,15 +10,6 @@ namespace {
 bool isHandleCharacter(QChar c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'_' || c == u'-';
-}
-
-// The text trimmed, or absent when that leaves nothing.
-std::optional<QString> nonEmpty(const QString &text)
-{
-    QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
 }
 
 // The first non-empty piece of `email` split at "@", trimmed. The split is by user-perceived

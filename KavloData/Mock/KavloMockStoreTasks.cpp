@@ -1,6 +1,7 @@
 // Projects, tasks, task attachments and the task activity log of the preview store.
 
 #include "KavloCore/Foundation/CanonicalText.h"
+#include "KavloCore/Foundation/NonEmptyText.h"
 #include "KavloData/Mock/KavloMockStore.h"
 #include "KavloData/Mock/MockAccessError.h"
 #include "KavloData/Mock/MockTaskRepositoryError.h"
@@ -64,7 +65,7 @@ QList<Project> KavloMockStore::projects(QUuid workspaceID) const
 Project KavloMockStore::createProject(QUuid workspaceID, const ProjectDraft &draft)
 {
     requireProjectManagementRole(workspaceID);
-    const std::optional<QString> name = detail::nonEmpty(draft.name);
+    const std::optional<QString> name = nonEmpty(draft.name);
     if (!name)
         throw MockTaskRepositoryError::projectNameRequired();
     const QList<Project> existing = listOrEmpty(m_projectsByWorkspace, workspaceID);
@@ -73,7 +74,7 @@ Project KavloMockStore::createProject(QUuid workspaceID, const ProjectDraft &dra
         throw MockTaskRepositoryError::projectNameDuplicate();
 
     Project project(QUuid::createUuid(), workspaceID, *name, draft.summary.trimmed(),
-        detail::nonEmpty(draft.paletteKey).value_or(defaultPaletteKey));
+        nonEmpty(draft.paletteKey).value_or(defaultPaletteKey));
     m_projectsByWorkspace[workspaceID].append(project);
     return project;
 }
@@ -82,7 +83,7 @@ Project KavloMockStore::updateProject(QUuid projectID, QUuid workspaceID, const 
 {
     requireProjectManagementRole(workspaceID);
     // The name is checked before the project is looked up.
-    const std::optional<QString> name = detail::nonEmpty(draft.name);
+    const std::optional<QString> name = nonEmpty(draft.name);
     if (!name)
         throw MockTaskRepositoryError::projectNameRequired();
     const auto stored = m_projectsByWorkspace.find(workspaceID);
@@ -98,7 +99,7 @@ Project KavloMockStore::updateProject(QUuid projectID, QUuid workspaceID, const 
     Project &project = (*stored)[position];
     project.name = *name;
     project.summary = draft.summary.trimmed();
-    project.paletteKey = detail::nonEmpty(draft.paletteKey).value_or(defaultPaletteKey);
+    project.paletteKey = nonEmpty(draft.paletteKey).value_or(defaultPaletteKey);
     return project;
 }
 

@@ -1,5 +1,6 @@
 #include "KavloData/Supabase/Support/SupabaseCurrentUser.h"
 
+#include "KavloCore/Foundation/NonEmptyText.h"
 #include "KavloCore/Input/UserProfileHandleFormatter.h"
 
 #include <QRegularExpression>
@@ -14,11 +15,8 @@ namespace {
 std::optional<QString> firstUsable(std::initializer_list<const std::optional<QString> *> candidates)
 {
     for (const std::optional<QString> *candidate : candidates) {
-        if (!*candidate)
-            continue;
-        QString trimmed = (*candidate)->trimmed();
-        if (!trimmed.isEmpty())
-            return trimmed;
+        if (std::optional<QString> usable = nonEmpty(*candidate))
+            return usable;
     }
     return std::nullopt;
 }
