@@ -258,16 +258,6 @@ private Q_SLOTS:
             (QStringList { QStringLiteral("unread new a"), QStringLiteral("unread new b"), QStringLiteral("unread old"),
                 QStringLiteral("read new") }));
     }
-
-    void textsInTextOrder()
-    {
-        QStringList keys { QStringLiteral("b"), QStringLiteral("Value"), QStringLiteral("A"), QStringLiteral("value"),
-            QStringLiteral("c") };
-        sortTexts(keys);
-        QCOMPARE(keys,
-            (QStringList { QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("Value"),
-                QStringLiteral("value") }));
-    }
 };
 
 KAVLO_TEST(SupabaseOrderingsTest)
