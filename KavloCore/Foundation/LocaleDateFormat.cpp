@@ -50,6 +50,11 @@ std::unique_ptr<icu::TimeZone> icuTimeZone(const QTimeZone &zone)
     return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(toICU(QString::fromUtf8(zone.id()))));
 }
 
+QDateTime inZone(Timestamp time, const QTimeZone &zone)
+{
+    return QDateTime::fromMSecsSinceEpoch(time.microsecondsSinceEpoch() / 1000, zone);
+}
+
 QString formatted(const icu::DateFormat *format, Timestamp time)
 {
     if (!format)
@@ -133,6 +138,20 @@ QString LocaleDateFormat::shortTime(Timestamp time) const
     icu::UnicodeString text;
     m_time->format(icuDate(time), text);
     return fromICU(text);
+}
+
+QString LocaleDateFormat::abbreviatedDateOrShortFormat(Timestamp time) const
+{
+    if (!isValid())
+        return m_locale.toString(inZone(time, m_zone).date(), QLocale::ShortFormat);
+    return abbreviatedDate(time);
+}
+
+QString LocaleDateFormat::shortTimeOrShortFormat(Timestamp time) const
+{
+    if (!isValid())
+        return m_locale.toString(inZone(time, m_zone).time(), QLocale::ShortFormat);
+    return shortTime(time);
 }
 
 QString LocaleDateFormat::abbreviatedDateAndShortTime(Timestamp time) const

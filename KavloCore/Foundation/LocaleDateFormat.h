@@ -47,6 +47,11 @@ public:
     //! The time of day in the locale's short style: hours and minutes, never seconds ("3:52 PM" in
     //! US English and in the C locale, "15:52" in German).
     [[nodiscard]] QString shortTime(Timestamp time) const;
+    //! `abbreviatedDate`, or where ICU has no data for the locale, QLocale's short date of the
+    //! moment's day in the zone: it still has the locale's order.
+    [[nodiscard]] QString abbreviatedDateOrShortFormat(Timestamp time) const;
+    //! `shortTime`, or where ICU has no data for the locale, QLocale's short time in the zone.
+    [[nodiscard]] QString shortTimeOrShortFormat(Timestamp time) const;
     //! That date and the locale's short time, joined by the locale's own date-time pattern.
     [[nodiscard]] QString abbreviatedDateAndShortTime(Timestamp time) const;
     //! The locale's full date style ("Thursday, December 10, 2026" in US English); empty when ICU

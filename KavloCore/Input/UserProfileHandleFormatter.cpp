@@ -1,6 +1,8 @@
 #include "KavloCore/Input/UserProfileHandleFormatter.h"
 
+#include "KavloCore/Foundation/NonEmptyText.h"
 #include "KavloCore/Foundation/Uuid.h"
+#include "KavloCore/Input/EmailLocalPart.h"
 #include "KavloCore/Input/TextCharacters.h"
 
 namespace kavlo::UserProfileHandleFormatter {
@@ -9,39 +11,6 @@ namespace {
 bool isHandleCharacter(QChar c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'_' || c == u'-';
-}
-
-// The text trimmed, or absent when that leaves nothing.
-std::optional<QString> nonEmpty(const QString &text)
-{
-    QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
-}
-
-// The first non-empty piece of `email` split at "@", trimmed. The split is by user-perceived
-// character, so an "@" carrying a combining mark is not a separator.
-std::optional<QString> emailLocalPart(const QString &email)
-{
-    std::optional<QString> first;
-    QString piece;
-    detail::forEachCharacter(email, [&](QStringView character) {
-        if (first)
-            return;
-        if (character == u"@") {
-            if (!piece.isEmpty())
-                first = piece;
-            piece.clear();
-        } else {
-            piece.append(character);
-        }
-    });
-    if (!first && !piece.isEmpty())
-        first = piece;
-    if (!first)
-        return std::nullopt;
-    return first->trimmed();
 }
 
 } // namespace
@@ -74,10 +43,8 @@ QString suggested(const std::optional<QString> &preferred, const QString &email,
 {
     const QString fallback = uppercaseUUIDString(fallbackID).first(8).toLower();
     std::optional<QString> candidate = preferred ? nonEmpty(*preferred) : std::nullopt;
-    if (!candidate) {
-        if (const auto localPart = emailLocalPart(email))
-            candidate = nonEmpty(*localPart);
-    }
+    if (!candidate)
+        candidate = emailLocalPart(email);
     const QString handle = normalize(candidate.value_or(fallback));
     if (!handle.isEmpty())
         return handle;

@@ -3,6 +3,7 @@
 
 #include "KavloData/LiveScaffold/LiveScaffoldWorkspaceStore.h"
 
+#include "KavloCore/Foundation/NonEmptyText.h"
 #include "KavloCore/Input/WorkspaceInviteTokenFormatter.h"
 #include "KavloCore/Input/WorkspaceSlugFormatter.h"
 #include "KavloData/LiveScaffold/LiveScaffoldError.h"
@@ -20,7 +21,6 @@
 namespace kavlo {
 
 using detail::localizedCaseInsensitiveEqual;
-using detail::nonEmpty;
 using namespace std::chrono_literals;
 
 namespace {
@@ -238,10 +238,9 @@ Workspace LiveScaffoldWorkspaceStore::createWorkspace(const WorkspaceSetupDraft 
         throw WorkspaceSetupRepositoryError::slugTaken();
 
     const QString name = draft.name.trimmed();
-    const QString tagline = (draft.tagline ? nonEmpty(*draft.tagline) : std::nullopt)
-                                .value_or(QStringLiteral("Start the first workspace loop for ") + name + u'.');
-    const QString heroTitle
-        = (draft.heroTitle ? nonEmpty(*draft.heroTitle) : std::nullopt).value_or(name + QStringLiteral(" overview"));
+    const QString tagline
+        = nonEmpty(draft.tagline).value_or(QStringLiteral("Start the first workspace loop for ") + name + u'.');
+    const QString heroTitle = nonEmpty(draft.heroTitle).value_or(name + QStringLiteral(" overview"));
     const Workspace workspace(QUuid::createUuid(), name, slug, tagline, heroTitle);
     m_workspaces.append(workspace);
     m_memberships.append(WorkspaceMembership(QUuid::createUuid(), workspace.id(), user.id(), WorkspaceRole::owner));

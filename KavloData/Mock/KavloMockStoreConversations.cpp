@@ -2,11 +2,11 @@
 // restore, the archived list) is for owners and admins; it does not ask whether the manager can see
 // the channel or whether the workspace is archived. Conversations are never deleted.
 
+#include "KavloCore/Foundation/NonEmptyText.h"
 #include "KavloData/LiveScaffold/WorkspaceSetupRepositoryError.h"
 #include "KavloData/Mock/KavloMockStore.h"
 #include "KavloData/Mock/MockAccessError.h"
 #include "KavloData/Mock/MockConversationRepositoryError.h"
-#include "KavloData/Mock/MockText.h"
 #include "KavloData/StoreCore/StoreConversationRules.h"
 #include "KavloData/StoreCore/WorkspaceMembershipRules.h"
 #include "KavloData/Supabase/Support/SupabaseOrderings.h"
@@ -70,7 +70,7 @@ Conversation KavloMockStore::createChannel(QUuid workspaceID, const ChannelDraft
         throw WorkspaceSetupRepositoryError::inviteNotFound();
     if (own->role == WorkspaceRole::member)
         throw MockConversationRepositoryError::channelCreatePermissionDenied();
-    const std::optional<QString> name = detail::nonEmpty(draft.name);
+    const std::optional<QString> name = nonEmpty(draft.name);
     if (!name)
         throw MockConversationRepositoryError::channelNameRequired();
     if (channelNameTaken(m_conversationsByWorkspace.value(workspaceID), *name))
@@ -96,7 +96,7 @@ Conversation KavloMockStore::updateChannel(QUuid channelID, QUuid workspaceID, c
         : indexOfConversation(*list, channelID, ConversationKind::channel);
     if (position < 0)
         throw MockConversationRepositoryError::channelNotFound();
-    const std::optional<QString> name = detail::nonEmpty(draft.name);
+    const std::optional<QString> name = nonEmpty(draft.name);
     if (!name)
         throw MockConversationRepositoryError::channelNameRequired();
     // The channel's own name does not count, so a change of letter case alone is accepted.

@@ -1,6 +1,7 @@
 // In-app notifications and workspace search of the preview store.
 
 #include "KavloCore/Foundation/KavloError.h"
+#include "KavloCore/Foundation/NonEmptyText.h"
 #include "KavloData/Mock/KavloMockStore.h"
 #include "KavloData/Mock/MockAccessError.h"
 #include "KavloData/Mock/MockText.h"
@@ -112,7 +113,7 @@ QList<SearchResult> KavloMockStore::recentSearches(QUuid workspaceID) const
 
 QList<SearchResult> KavloMockStore::search(const QString &query, QUuid workspaceID) const
 {
-    const std::optional<QString> trimmed = detail::nonEmpty(query);
+    const std::optional<QString> trimmed = nonEmpty(query);
     if (!trimmed)
         return recentSearches(workspaceID);
     const QString needle = searchFolded(*trimmed);

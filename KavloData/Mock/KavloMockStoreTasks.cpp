@@ -1,6 +1,7 @@
 // Projects, tasks, task attachments and the task activity log of the preview store.
 
 #include "KavloCore/Foundation/CanonicalText.h"
+#include "KavloCore/Foundation/NonEmptyText.h"
 #include "KavloData/Mock/KavloMockStore.h"
 #include "KavloData/Mock/MockAccessError.h"
 #include "KavloData/Mock/MockTaskRepositoryError.h"
@@ -37,15 +38,12 @@ TaskActivityEntry activityEntry(QUuid workspaceID, QUuid taskID, std::optional<Q
         attachmentID, std::move(attachmentName), createdAt);
 }
 
-// Newest first; equal times by the id's upper-case text. Entries with a time come before those
-// without, which fall back to the id order among themselves.
-bool newerFirst(const std::optional<Timestamp> &aTime, QUuid aID, const std::optional<Timestamp> &bTime, QUuid bID)
+// The activity list: newest first; equal times by the id's upper-case text.
+bool newerFirst(const TaskActivityEntry &a, const TaskActivityEntry &b)
 {
-    if (aTime.has_value() != bTime.has_value())
-        return aTime.has_value();
-    if (aTime && *aTime != *bTime)
-        return *aTime > *bTime;
-    return detail::compareIDText(aID, bID) < 0;
+    if (a.createdAt != b.createdAt)
+        return a.createdAt > b.createdAt;
+    return detail::compareIDText(a.id(), b.id()) < 0;
 }
 
 } // namespace
@@ -64,7 +62,7 @@ QList<Project> KavloMockStore::projects(QUuid workspaceID) const
 Project KavloMockStore::createProject(QUuid workspaceID, const ProjectDraft &draft)
 {
     requireProjectManagementRole(workspaceID);
-    const std::optional<QString> name = detail::nonEmpty(draft.name);
+    const std::optional<QString> name = nonEmpty(draft.name);
     if (!name)
         throw MockTaskRepositoryError::projectNameRequired();
     const QList<Project> existing = listOrEmpty(m_projectsByWorkspace, workspaceID);
@@ -73,7 +71,7 @@ Project KavloMockStore::createProject(QUuid workspaceID, const ProjectDraft &dra
         throw MockTaskRepositoryError::projectNameDuplicate();
 
     Project project(QUuid::createUuid(), workspaceID, *name, draft.summary.trimmed(),
-        detail::nonEmpty(draft.paletteKey).value_or(defaultPaletteKey));
+        nonEmpty(draft.paletteKey).value_or(defaultPaletteKey));
     m_projectsByWorkspace[workspaceID].append(project);
     return project;
 }
@@ -82,7 +80,7 @@ Project KavloMockStore::updateProject(QUuid projectID, QUuid workspaceID, const 
 {
     requireProjectManagementRole(workspaceID);
     // The name is checked before the project is looked up.
-    const std::optional<QString> name = detail::nonEmpty(draft.name);
+    const std::optional<QString> name = nonEmpty(draft.name);
     if (!name)
         throw MockTaskRepositoryError::projectNameRequired();
     const auto stored = m_projectsByWorkspace.find(workspaceID);
@@ -98,7 +96,7 @@ Project KavloMockStore::updateProject(QUuid projectID, QUuid workspaceID, const 
     Project &project = (*stored)[position];
     project.name = *name;
     project.summary = draft.summary.trimmed();
-    project.paletteKey = detail::nonEmpty(draft.paletteKey).value_or(defaultPaletteKey);
+    project.paletteKey = nonEmpty(draft.paletteKey).value_or(defaultPaletteKey);
     return project;
 }
 
@@ -229,9 +227,7 @@ QList<TaskAttachment> KavloMockStore::taskAttachments(QUuid taskID, QUuid worksp
     if (indexOfID(m_tasksByWorkspace.value(workspaceID), taskID) < 0)
         throw MockTaskRepositoryError::taskNotFound();
     QList<TaskAttachment> result = listOrEmpty(m_taskAttachmentsByTaskID, taskID);
-    std::stable_sort(result.begin(), result.end(), [](const TaskAttachment &a, const TaskAttachment &b) {
-        return newerFirst(a.createdAt, a.id(), b.createdAt, b.id());
-    });
+    sortTaskAttachments(result);
     return result;
 }
 
@@ -271,9 +267,7 @@ QList<TaskActivityEntry> KavloMockStore::taskActivityEntries(QUuid taskID, QUuid
     if (indexOfID(m_tasksByWorkspace.value(workspaceID), taskID) < 0)
         throw MockTaskRepositoryError::taskNotFound();
     QList<TaskActivityEntry> result = listOrEmpty(m_taskActivityByTaskID, taskID);
-    std::stable_sort(result.begin(), result.end(), [](const TaskActivityEntry &a, const TaskActivityEntry &b) {
-        return newerFirst(a.createdAt, a.id(), b.createdAt, b.id());
-    });
+    std::stable_sort(result.begin(), result.end(), newerFirst);
     // A limit of 0 or less still yields the newest entry.
     const qsizetype kept = std::max(limit, 1);
     if (result.size() > kept)

@@ -2,6 +2,7 @@
 // their failures are WorkspaceSetupRepositoryError. They do not require the workspace to be active:
 // roles, removal, leaving, the invite token and joining work on archived workspaces too.
 
+#include "KavloCore/Foundation/NonEmptyText.h"
 #include "KavloCore/Input/UserProfileHandleFormatter.h"
 #include "KavloCore/Input/WorkspaceInviteTokenFormatter.h"
 #include "KavloCore/Input/WorkspaceSlugFormatter.h"
@@ -18,7 +19,6 @@
 namespace kavlo {
 
 using detail::localizedCaseInsensitiveEqual;
-using detail::nonEmpty;
 
 namespace {
 
@@ -122,8 +122,7 @@ Workspace KavloMockStore::createWorkspace(const WorkspaceSetupDraft &draft)
 
     const QString name = draft.name.trimmed();
     const QString tagline = draft.tagline ? nonEmpty(*draft.tagline).value_or(defaultTagline) : defaultTagline;
-    const QString heroTitle
-        = (draft.heroTitle ? nonEmpty(*draft.heroTitle) : std::nullopt).value_or(name + heroTitleSuffix);
+    const QString heroTitle = nonEmpty(draft.heroTitle).value_or(name + heroTitleSuffix);
     const Workspace workspace(QUuid::createUuid(), name, slug, tagline, heroTitle);
     m_workspaces.append(workspace);
     m_memberships.append(

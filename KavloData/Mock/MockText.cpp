@@ -5,6 +5,8 @@
 #include <QCollator>
 #include <QLocale>
 
+#include <optional>
+
 namespace kavlo::detail {
 
 namespace {
@@ -28,16 +30,6 @@ const QCollator &collator()
 }
 
 } // namespace
-
-std::optional<QString> nonEmpty(const QString &text)
-{
-    // QString::trimmed removes what QChar::isSpace accepts: the Unicode space separators and the
-    // line and paragraph breaks, ASCII controls \t \n \v \f \r and U+0085 included.
-    QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
-}
 
 int localizedCaseInsensitiveCompare(const QString &a, const QString &b)
 {

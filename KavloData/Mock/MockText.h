@@ -1,16 +1,11 @@
 #pragma once
-//! Text rules shared by the preview backend: trimming, the localized case-insensitive comparison
-//! and the locale's lower-casing.
+//! Text rules shared by the preview backend: the localized case-insensitive comparison and the
+//! locale's lower-casing.
 
 #include <QString>
 #include <QUuid>
 
-#include <optional>
-
 namespace kavlo::detail {
-
-//! The text without white space and line breaks at either end, or nothing when none is left.
-[[nodiscard]] std::optional<QString> nonEmpty(const QString &text);
 
 //! The current locale's case-insensitive collation: negative, zero or positive. Letter case is
 //! ignored; accents and everything else count.

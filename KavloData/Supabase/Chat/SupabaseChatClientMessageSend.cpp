@@ -2,6 +2,7 @@
 // for a backend that lacks it.
 
 #include "KavloCore/Foundation/Logging.h"
+#include "KavloCore/Foundation/NonEmptyText.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Services/RequestNotSentError.h"
 #include "KavloData/Supabase/Chat/MessageSendIncompleteError.h"
@@ -46,15 +47,15 @@ QList<AttachmentEntry> attachmentEntries(const QList<MessageAttachment> &attachm
     QList<AttachmentEntry> entries;
     entries.reserve(attachments.size());
     for (const MessageAttachment &attachment : attachments) {
-        const std::optional<QString> objectPath = trimmedNonEmpty(attachment.storageObjectPath);
+        const std::optional<QString> objectPath = nonEmpty(attachment.storageObjectPath);
         if (!objectPath)
             continue;
         entries.append(AttachmentEntry {
             attachment.uploadedByID.value_or(authorID),
-            trimmedNonEmpty(attachment.storageBucket).value_or(defaultAttachmentBucket),
+            nonEmpty(attachment.storageBucket).value_or(defaultAttachmentBucket),
             *objectPath,
-            trimmedNonEmpty(attachment.mimeType),
-            trimmedNonEmpty(attachment.name).value_or(defaultAttachmentFileName),
+            nonEmpty(attachment.mimeType),
+            nonEmpty(attachment.name).value_or(defaultAttachmentFileName),
             attachment.caption.trimmed(),
             std::max<qint64>(attachment.byteSize, 0),
         });

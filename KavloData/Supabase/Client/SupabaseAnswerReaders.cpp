@@ -3,6 +3,7 @@
 // so the fuzz target can instrument exactly these.
 
 #include "KavloCore/Foundation/DecodingError.h"
+#include "KavloCore/Foundation/NonEmptyText.h"
 #include "KavloData/Supabase/Chat/SupabaseChatClient.h"
 #include "KavloData/Supabase/Client/SupabaseErrorBody.h"
 #include "KavloData/Supabase/Client/SupabaseLiveClient.h"
@@ -22,16 +23,6 @@
 namespace kavlo {
 
 namespace {
-
-std::optional<QString> nonEmpty(const std::optional<QString> &text)
-{
-    if (!text)
-        return std::nullopt;
-    QString trimmed = text->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
-}
 
 // Answers nested deeper than this are not searched: no backend answer holds a token that deep,
 // and a hostile answer must not exhaust the stack.

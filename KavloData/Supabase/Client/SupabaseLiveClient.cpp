@@ -3,6 +3,7 @@
 #include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Async/SystemClock.h"
 #include "KavloCore/Foundation/Logging.h"
+#include "KavloCore/Foundation/NonEmptyText.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Services/AuthServiceError.h"
 #include "KavloData/Supabase/Client/NetworkTransportError.h"
@@ -39,19 +40,6 @@ namespace {
 
 constexpr int requestTimeoutMilliseconds = 60'000;
 constexpr auto authCallbackChallengeLifetime = 86'400s;
-
-std::optional<QString> nonEmpty(const QString &text)
-{
-    QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
-}
-
-std::optional<QString> nonEmpty(const std::optional<QString> &text)
-{
-    return text ? nonEmpty(*text) : std::nullopt;
-}
 
 //! The token trimmed, or empty when it holds a character no token has (such a token could forge
 //! request headers).

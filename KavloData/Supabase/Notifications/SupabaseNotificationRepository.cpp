@@ -2,6 +2,7 @@
 
 #include "KavloCore/Async/CancellationError.h"
 #include "KavloCore/Async/TaskHandle.h"
+#include "KavloCore/Foundation/NonEmptyText.h"
 #include "KavloData/Supabase/Notifications/SupabaseNotificationClient.h"
 #include "KavloData/Supabase/Realtime/SupabaseRealtimeSubscriptionTableSet.h"
 #include "KavloData/Supabase/Realtime/SupabaseRealtimeWebSocketTransport.h"
@@ -152,7 +153,7 @@ QCoro::Task<> SupabaseNotificationRepository::registerDeviceToken(
     if (!normalized)
         co_return;
     co_await client->upsertNotificationDevice(
-        std::move(*normalized), QStringLiteral("macos"), trimmedNonEmpty(appBundleID), workspaceID, pushEnabled);
+        std::move(*normalized), QStringLiteral("macos"), nonEmpty(appBundleID), workspaceID, pushEnabled);
 }
 
 std::optional<NotificationItem> SupabaseNotificationRepository::makeNotificationItem(const NotificationRow &row)

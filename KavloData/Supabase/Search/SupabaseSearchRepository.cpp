@@ -1,5 +1,6 @@
 #include "KavloData/Supabase/Search/SupabaseSearchRepository.h"
 
+#include "KavloCore/Foundation/NonEmptyText.h"
 #include "KavloData/Supabase/Search/SupabaseSearchClient.h"
 #include "KavloData/Supabase/Support/RepositoryText.h"
 
@@ -51,7 +52,7 @@ QList<SearchResult> SupabaseSearchRepository::normalizeSearchRows(
         QString title = detail::trimmedOr(row.title, QString());
         if (title.isEmpty())
             title = defaultTitle(*kind, row.sourceID);
-        results.append(SearchResult(trimmedNonEmpty(row.id), row.workspaceID.value_or(fallbackWorkspaceID), *kind,
+        results.append(SearchResult(nonEmpty(row.id), row.workspaceID.value_or(fallbackWorkspaceID), *kind,
             std::move(title), row.subtitle ? row.subtitle->trimmed() : QString(), std::move(*destination)));
     }
     return results;

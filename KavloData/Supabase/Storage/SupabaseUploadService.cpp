@@ -1,6 +1,7 @@
 #include "KavloData/Supabase/Storage/SupabaseUploadService.h"
 
 #include "KavloCore/Async/SystemClock.h"
+#include "KavloCore/Foundation/NonEmptyText.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Supabase/Client/SupabaseLiveError.h"
 #include "KavloData/Supabase/Storage/AttachmentKindResolution.h"
@@ -66,7 +67,7 @@ QCoro::Task<MessageAttachment> SupabaseUploadService::uploadMessageAttachment(Me
     co_await std::move(uploading);
     // The record keeps the MIME type only when there is one; the upload's stand-in type is not it.
     co_return MessageAttachment(id, resolveAttachmentKind(draft.mimeType, name), name, draft.caption.trimmed(),
-        draft.data.size(), bucket, path, trimmedNonEmpty(draft.mimeType), authorID, clock->now());
+        draft.data.size(), bucket, path, nonEmpty(draft.mimeType), authorID, clock->now());
 }
 
 QCoro::Task<TaskAttachment> SupabaseUploadService::uploadTaskAttachment(
@@ -80,8 +81,7 @@ QCoro::Task<TaskAttachment> SupabaseUploadService::uploadTaskAttachment(
     const QUuid id = m_newUUID();
     co_await client->uploadStorageObject(bucket, path, draft.data, draft.mimeType);
     co_return TaskAttachment(id, workspaceID, taskID, resolveAttachmentKind(draft.mimeType, name), name,
-        draft.caption.trimmed(), draft.data.size(), bucket, path, trimmedNonEmpty(draft.mimeType), authorID,
-        clock->now());
+        draft.caption.trimmed(), draft.data.size(), bucket, path, nonEmpty(draft.mimeType), authorID, clock->now());
 }
 
 QCoro::Task<QUrl> SupabaseUploadService::downloadURL(MessageAttachment attachment, QUuid workspaceID)
@@ -99,8 +99,8 @@ QCoro::Task<QUrl> SupabaseUploadService::signedLink(std::optional<QString> stora
 {
     const std::shared_ptr<SupabaseStorageClient> client = m_client;
     const qint64 lifetime = m_signedURLTTLSeconds;
-    const QString bucket = trimmedNonEmpty(storageBucket).value_or(defaultBucket);
-    const std::optional<QString> path = trimmedNonEmpty(storageObjectPath);
+    const QString bucket = nonEmpty(storageBucket).value_or(defaultBucket);
+    const std::optional<QString> path = nonEmpty(storageObjectPath);
     if (!path)
         throw SupabaseLiveError::requestFailed(400, QStringLiteral("Attachment storage metadata is unavailable."));
     // The folder test is exact (lower-case id, then "/"); a "." or ".." segment could lead out of

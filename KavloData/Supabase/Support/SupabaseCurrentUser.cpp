@@ -1,5 +1,7 @@
 #include "KavloData/Supabase/Support/SupabaseCurrentUser.h"
 
+#include "KavloCore/Foundation/NonEmptyText.h"
+#include "KavloCore/Input/EmailLocalPart.h"
 #include "KavloCore/Input/UserProfileHandleFormatter.h"
 
 #include <QRegularExpression>
@@ -14,11 +16,8 @@ namespace {
 std::optional<QString> firstUsable(std::initializer_list<const std::optional<QString> *> candidates)
 {
     for (const std::optional<QString> *candidate : candidates) {
-        if (!*candidate)
-            continue;
-        QString trimmed = (*candidate)->trimmed();
-        if (!trimmed.isEmpty())
-            return trimmed;
+        if (std::optional<QString> usable = nonEmpty(*candidate))
+            return usable;
     }
     return std::nullopt;
 }
@@ -95,14 +94,11 @@ UserProfile makeCurrentUser(const SupabaseAuthUser &user, const std::optional<Pr
 
 std::optional<QString> displayNameFallback(const QString &email)
 {
-    const QStringList pieces = email.split(u'@', Qt::SkipEmptyParts);
-    if (pieces.isEmpty())
-        return std::nullopt;
-    const QString localPart = pieces.first().trimmed();
-    if (localPart.isEmpty())
+    std::optional<QString> localPart = emailLocalPart(email);
+    if (!localPart)
         return std::nullopt;
     static const QRegularExpression separators(QStringLiteral("[._-]+"));
-    const QString spaced = QString(localPart).replace(separators, QStringLiteral(" ")).trimmed();
+    const QString spaced = localPart->replace(separators, QStringLiteral(" ")).trimmed();
     if (spaced.isEmpty())
         return std::nullopt;
     return capitalizedWordByWord(spaced);

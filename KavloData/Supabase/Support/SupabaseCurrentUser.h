@@ -30,8 +30,8 @@ namespace kavlo {
 //! - isProfileComplete: the profile's completion time is not blank (never read as a time).
 [[nodiscard]] UserProfile makeCurrentUser(const SupabaseAuthUser &user, const std::optional<ProfileRow> &profile);
 
-//! A display name from an e-mail address: the first non-empty piece before an "@", trimmed, its
-//! runs of ".", "_" and "-" turned into one blank each, trimmed again and capitalised word by word
+//! A display name from an e-mail address: its local part (`emailLocalPart`), with its runs of ".",
+//! "_" and "-" turned into one blank each, trimmed again and capitalised word by word
 //! ("team_lead..ops-desk@x" gives "Team Lead Ops Desk"). None when nothing is left.
 [[nodiscard]] std::optional<QString> displayNameFallback(const QString &email);
 

@@ -228,10 +228,4 @@ void sortNotifications(QList<NotificationItem> &notifications)
     });
 }
 
-void sortTexts(QStringList &texts)
-{
-    const TextOrder order;
-    stableSort(texts, [&](const QString &a, const QString &b) { return order.before(a, b); });
-}
-
 } // namespace kavlo

@@ -89,7 +89,4 @@ void sortTaskSubtaskRows(QList<TaskSubtaskRow> &rows);
 //! Notifications unread first, then newest first, then id text order.
 void sortNotifications(QList<NotificationItem> &notifications);
 
-//! Texts (such as a JSON object's keys) in text order.
-void sortTexts(QStringList &texts);
-
 } // namespace kavlo

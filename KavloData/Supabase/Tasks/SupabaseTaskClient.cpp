@@ -8,6 +8,7 @@
 #include "KavloCore/Domain/Task.h"
 #include "KavloCore/Domain/TaskAttachment.h"
 #include "KavloCore/Domain/TaskDraft.h"
+#include "KavloCore/Foundation/NonEmptyText.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Supabase/Client/DataCallConventions.h"
 #include "KavloData/Supabase/Client/SupabaseDataCall.h"
@@ -196,7 +197,7 @@ QCoro::Task<TaskAttachmentRow> SupabaseTaskClient::insertTaskAttachment(
     TaskAttachment attachment, QUuid taskID, QUuid workspaceID, std::stop_token stopToken)
 {
     // A record without its stored file would list an attachment nobody can open.
-    if (!trimmedNonEmpty(attachment.storageObjectPath))
+    if (!nonEmpty(attachment.storageObjectPath))
         throw SupabaseLiveError::requestFailed(400, QStringLiteral("Attachment storage metadata is missing."));
     SupabaseDataCall call;
     call.path = QStringLiteral("rest/v1/task_attachments");

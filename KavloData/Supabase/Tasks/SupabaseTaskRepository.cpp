@@ -1,6 +1,7 @@
 #include "KavloData/Supabase/Tasks/SupabaseTaskRepository.h"
 
 #include "KavloCore/Async/SystemClock.h"
+#include "KavloCore/Foundation/NonEmptyText.h"
 #include "KavloData/Supabase/Client/SupabaseLiveError.h"
 #include "KavloData/Supabase/Realtime/SupabaseRealtimeSubscriptionTableSet.h"
 #include "KavloData/Supabase/Realtime/SupabaseRealtimeWebSocketTransport.h"
@@ -226,8 +227,8 @@ TaskAttachment SupabaseTaskRepository::makeTaskAttachment(const TaskAttachmentRo
     return TaskAttachment(row.id, row.workspaceID, row.taskID, kind,
         trimmedOr(row.fileName, QStringLiteral("Attachment ") + shortID(row.id)),
         row.caption ? row.caption->trimmed() : QString(), row.byteSize,
-        trimmedOr(row.storageBucket, QStringLiteral("task-attachments")), row.storageObjectPath,
-        trimmedNonEmpty(row.mimeType), row.uploadedBy, row.createdAt);
+        trimmedOr(row.storageBucket, QStringLiteral("task-attachments")), row.storageObjectPath, nonEmpty(row.mimeType),
+        row.uploadedBy, row.createdAt);
 }
 
 QList<TaskActivityEntry> SupabaseTaskRepository::makeTaskActivityEntries(const QList<TaskActivityEventRow> &rows)
@@ -239,7 +240,7 @@ QList<TaskActivityEntry> SupabaseTaskRepository::makeTaskActivityEntries(const Q
         if (!kind)
             continue;
         entries.append(TaskActivityEntry(row.id, row.workspaceID, row.taskID, row.actorID, *kind, row.subtaskID,
-            trimmedNonEmpty(row.subtaskTitle), row.attachmentID, trimmedNonEmpty(row.attachmentName), row.createdAt));
+            nonEmpty(row.subtaskTitle), row.attachmentID, nonEmpty(row.attachmentName), row.createdAt));
     }
     return entries;
 }

@@ -1,5 +1,7 @@
 #include "KavloData/Supabase/Wire/AuthRecords.h"
 
+#include "KavloCore/Foundation/NonEmptyText.h"
+
 namespace kavlo {
 
 static_assert(codingKeysMatch(PasswordSignInRequest::CodingKeys::password));
@@ -39,7 +41,7 @@ SupabaseAuthUser::UserMetadata SupabaseAuthUser::UserMetadata::fromJson(const Js
 
 bool SupabaseAuthUser::isConfirmed() const
 {
-    return trimmedNonEmpty(confirmedAt).has_value() || trimmedNonEmpty(emailConfirmedAt).has_value();
+    return nonEmpty(confirmedAt).has_value() || nonEmpty(emailConfirmedAt).has_value();
 }
 
 SupabaseAuthUser SupabaseAuthUser::fromJson(const Json &json)
@@ -98,9 +100,9 @@ namespace {
 
 std::optional<QString> firstToken(const std::optional<QString> &topLevel, const std::optional<QString> &inSession)
 {
-    if (auto token = trimmedNonEmpty(topLevel))
+    if (auto token = nonEmpty(topLevel))
         return token;
-    return trimmedNonEmpty(inSession);
+    return nonEmpty(inSession);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "KavloCore/Domain/ProfileUpdateDraft.h"
 #include "KavloCore/Domain/WorkspaceSetupDraft.h"
+#include "KavloCore/Foundation/NonEmptyText.h"
 #include "KavloCore/Input/UserProfileHandleFormatter.h"
 #include "KavloData/Supabase/Wire/WireTimestamp.h"
 
@@ -42,8 +43,8 @@ ProfileUpdateRequest ProfileUpdateRequest::make(const ProfileUpdateDraft &draft,
     ProfileUpdateRequest request;
     request.displayName = draft.displayName.trimmed();
     request.handle = UserProfileHandleFormatter::normalize(draft.handle);
-    request.roleTitle = trimmedNonEmpty(draft.roleTitle);
-    request.statusLine = trimmedNonEmpty(draft.statusLine);
+    request.roleTitle = nonEmpty(draft.roleTitle);
+    request.statusLine = nonEmpty(draft.statusLine);
     if (draft.avatarImageData)
         request.avatarImageData = QString::fromLatin1(draft.avatarImageData->toBase64());
     request.profileCompletedAt = iso8601Timestamp(requestTime);

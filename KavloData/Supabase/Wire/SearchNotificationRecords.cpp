@@ -1,5 +1,7 @@
 #include "KavloData/Supabase/Wire/SearchNotificationRecords.h"
 
+#include "KavloCore/Foundation/NonEmptyText.h"
+
 namespace kavlo {
 
 static_assert(codingKeysMatch(WorkspaceSearchRPCRequest::CodingKeys::resultLimit));
@@ -244,9 +246,9 @@ WireBody SignedStorageURLRequest::toJson() const
 
 std::optional<QString> SignedStorageURLResponse::resolvedSignedURL() const
 {
-    if (auto link = trimmedNonEmpty(signedURL))
+    if (auto link = nonEmpty(signedURL))
         return link;
-    return trimmedNonEmpty(signedUrl);
+    return nonEmpty(signedUrl);
 }
 
 SignedStorageURLResponse SignedStorageURLResponse::fromJson(const Json &json)

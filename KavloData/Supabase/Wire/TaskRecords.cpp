@@ -5,6 +5,7 @@
 #include "KavloCore/Domain/TaskAttachment.h"
 #include "KavloCore/Domain/TaskDraft.h"
 #include "KavloCore/Domain/TaskSubtask.h"
+#include "KavloCore/Foundation/NonEmptyText.h"
 #include "KavloData/Supabase/Wire/WireTimestamp.h"
 
 namespace kavlo {
@@ -275,10 +276,10 @@ TaskAttachmentInsertRequest TaskAttachmentInsertRequest::make(
     request.workspaceID = workspaceID;
     request.taskID = taskID;
     request.uploadedBy = attachment.uploadedByID;
-    request.storageBucket = trimmedNonEmpty(attachment.storageBucket).value_or(QStringLiteral("task-attachments"));
+    request.storageBucket = nonEmpty(attachment.storageBucket).value_or(QStringLiteral("task-attachments"));
     request.storageObjectPath = attachment.storageObjectPath.value_or(QString()).trimmed();
-    request.mimeType = trimmedNonEmpty(attachment.mimeType);
-    request.fileName = trimmedNonEmpty(attachment.name).value_or(QStringLiteral("attachment"));
+    request.mimeType = nonEmpty(attachment.mimeType);
+    request.fileName = nonEmpty(attachment.name).value_or(QStringLiteral("attachment"));
     request.caption = attachment.caption.trimmed();
     request.byteSize = std::max<qint64>(attachment.byteSize, 0);
     return request;

@@ -162,16 +162,6 @@ qint64 tolerantByteSize(const Json *member)
     }
 }
 
-std::optional<QString> trimmedNonEmpty(const std::optional<QString> &text)
-{
-    if (!text)
-        return std::nullopt;
-    QString trimmed = text->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
-}
-
 std::optional<qint64> parseNonNegativeInt64(QStringView text)
 {
     const QStringView trimmed = text.trimmed();

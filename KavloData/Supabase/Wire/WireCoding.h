@@ -346,9 +346,6 @@ template <WireBodyRecord T> [[nodiscard]] QByteArray encodeWireBody(const QList<
 //! that read fails in any way (missing, null, text, a fraction, out of range) or gives less than 1.
 [[nodiscard]] qint64 tolerantByteSize(const Json *member);
 
-//! Text trimmed of white space and line breaks, or nothing when that leaves it empty.
-[[nodiscard]] std::optional<QString> trimmedNonEmpty(const std::optional<QString> &text);
-
 //! A whole number the backend sent as text: trimmed of white space and line breaks, then an
 //! optional "+" or "-" and ASCII digits only, within the signed 64-bit range. A negative value
 //! gives 0; anything else gives nothing.

@@ -4,6 +4,7 @@
 #include "KavloData/Supabase/Workspaces/SupabaseWorkspaceClient.h"
 
 #include "KavloCore/Async/CancellationError.h"
+#include "KavloCore/Foundation/NonEmptyText.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloCore/Input/UserProfileHandleFormatter.h"
 #include "KavloCore/Input/WorkspaceSlugFormatter.h"
@@ -255,13 +256,13 @@ QCoro::Task<QList<WorkspaceMember>> SupabaseWorkspaceClient::workspaceMembers(
 
 Workspace SupabaseWorkspaceClient::makeWorkspace(const WorkspaceRow &row)
 {
-    const QString name = trimmedNonEmpty(row.name).value_or(QStringLiteral("Workspace ") + shortID(row.id));
+    const QString name = nonEmpty(row.name).value_or(QStringLiteral("Workspace ") + shortID(row.id));
     // The stored slug is the workspace's address as it was made and is shown as stored (only
     // trimmed): the formatter only makes one up from the name for a row that has none.
-    const QString slug = trimmedNonEmpty(row.slug).value_or(WorkspaceSlugFormatter::normalize(name));
-    const QString tagline = trimmedNonEmpty(row.tagline)
-                                .value_or(QStringLiteral("Stay aligned across chat, tasks, and workspace updates."));
-    const QString heroTitle = trimmedNonEmpty(row.heroTitle).value_or(name + QStringLiteral(" overview"));
+    const QString slug = nonEmpty(row.slug).value_or(WorkspaceSlugFormatter::normalize(name));
+    const QString tagline
+        = nonEmpty(row.tagline).value_or(QStringLiteral("Stay aligned across chat, tasks, and workspace updates."));
+    const QString heroTitle = nonEmpty(row.heroTitle).value_or(name + QStringLiteral(" overview"));
     return Workspace(row.id, name, slug, tagline, heroTitle, row.archivedAt);
 }
 
@@ -269,7 +270,7 @@ UserProfile SupabaseWorkspaceClient::makeMemberProfile(
     const std::optional<ProfileRow> &profile, const MembershipRow &membership)
 {
     const auto column = [&](std::optional<QString> ProfileRow::*field) -> std::optional<QString> {
-        return profile ? trimmedNonEmpty((*profile).*field) : std::nullopt;
+        return profile ? nonEmpty((*profile).*field) : std::nullopt;
     };
     const QUuid &userID = membership.userID;
     const QString email = column(&ProfileRow::email).value_or(QString());

@@ -1,5 +1,6 @@
 #include "KavloFeatures/Account/Model/AccountFormRules.h"
 
+#include "KavloCore/Foundation/NonEmptyText.h"
 #include "KavloCore/Input/TextCharacters.h"
 #include "KavloCore/Input/UserProfileHandleFormatter.h"
 #include "KavloData/Supabase/Support/SupabaseCurrentUser.h"
@@ -73,14 +74,8 @@ bool hasUnsavedProfileChanges(const ProfileDrafts &drafts, const UserProfile &st
 
 ProfileUpdateDraft profileUpdateDraft(const ProfileDrafts &drafts)
 {
-    const auto optionalText = [](const QString &text) -> std::optional<QString> {
-        const QString trimmed = text.trimmed();
-        if (trimmed.isEmpty())
-            return std::nullopt;
-        return trimmed;
-    };
     return ProfileUpdateDraft(drafts.displayName.trimmed(), UserProfileHandleFormatter::normalize(drafts.handle),
-        optionalText(drafts.roleTitle), optionalText(drafts.statusLine), drafts.avatarImageData);
+        nonEmpty(drafts.roleTitle), nonEmpty(drafts.statusLine), drafts.avatarImageData);
 }
 
 QString workspaceOwnerFallbackName(const QString &email)

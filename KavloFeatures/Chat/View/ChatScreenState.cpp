@@ -1,6 +1,7 @@
 #include "KavloFeatures/Chat/View/ChatScreenState.h"
 
 #include "KavloCore/Foundation/Uuid.h"
+#include "KavloFeatures/Tasks/Model/TaskRules.h"
 
 #include <QCollator>
 
@@ -241,8 +242,8 @@ std::optional<QUuid> ChatScreenState::consumePendingChatMessageFocus(
 std::optional<Task> ChatScreenState::relatedTask(const QUuid &conversationID) const
 {
     const QList<Task> tasks = m_host.tasks();
-    for (const Task &task : tasks) {
-        if (task.status != TaskStatus::done && task.sourceConversationID == conversationID)
+    for (const Task &task : TaskRules::activeTasks(tasks)) {
+        if (task.sourceConversationID == conversationID)
             return task;
     }
     for (const Task &task : tasks) {

@@ -28,8 +28,6 @@ public:
     [[nodiscard]] QString messageTime(Timestamp time) const;
 
 private:
-    QLocale m_locale;
-    QTimeZone m_zone;
     LocaleDateFormat m_format;
 };
 

@@ -31,8 +31,6 @@ public:
     [[nodiscard]] QString lastActivity(Timestamp moment) const;
 
 private:
-    [[nodiscard]] QDateTime inZone(Timestamp moment) const;
-
     QLocale m_locale;
     QTimeZone m_zone;
     LocaleDateFormat m_format;

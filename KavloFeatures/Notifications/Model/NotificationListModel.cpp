@@ -1,6 +1,7 @@
 #include "KavloFeatures/Notifications/Model/NotificationListModel.h"
 
 #include "KavloCore/Foundation/Uuid.h"
+#include "KavloData/Supabase/Support/SupabaseOrderings.h"
 #include "KavloFeatures/Notifications/Model/NotificationReadState.h"
 
 #include <algorithm>
@@ -79,12 +80,14 @@ QVariant NotificationListModel::value(const NotificationItem &notification, int 
 
 void NotificationListModel::install(QList<NotificationItem> notifications)
 {
-    resetValues(sortedNotifications(std::move(notifications)));
+    sortNotifications(notifications);
+    resetValues(std::move(notifications));
 }
 
 void NotificationListModel::replace(QList<NotificationItem> notifications)
 {
-    replaceAll(sortedNotifications(std::move(notifications)));
+    sortNotifications(notifications);
+    replaceAll(std::move(notifications));
 }
 
 void NotificationListModel::upsert(const NotificationItem &notification)
@@ -94,7 +97,7 @@ void NotificationListModel::upsert(const NotificationItem &notification)
     if (current >= 0)
         next.removeAt(current);
     next.append(notification);
-    next = sortedNotifications(std::move(next));
+    sortNotifications(next);
     // The other rows keep their relative order, so this is one row's change.
     const qsizetype target = std::find_if(next.cbegin(), next.cend(), [&](const NotificationItem &item) {
         return item.id() == notification.id();

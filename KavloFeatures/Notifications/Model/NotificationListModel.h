@@ -6,7 +6,7 @@
 
 namespace kavlo {
 
-// Unread before read, newer first, then by id (`sortedNotifications`). A workspace install
+// Unread before read, newer first, then by id (`sortNotifications`). A workspace install
 // resets the list once; a live event changes one row (an insert, a removal, or a change with the
 // move it needs); a local read mark changes the rows it marks and moves them below the unread
 // ones, without a reset.

@@ -1,24 +1,10 @@
 #include "KavloFeatures/Notifications/Model/NotificationReadState.h"
 
-#include "KavloCore/Foundation/Uuid.h"
+#include "KavloData/Supabase/Support/SupabaseOrderings.h"
 
 #include <algorithm>
 
 namespace kavlo {
-
-QList<NotificationItem> sortedNotifications(QList<NotificationItem> notifications)
-{
-    std::stable_sort(
-        notifications.begin(), notifications.end(), [](const NotificationItem &a, const NotificationItem &b) {
-            if (a.isUnread != b.isUnread)
-                return a.isUnread;
-            if (a.createdAt != b.createdAt)
-                return a.createdAt > b.createdAt;
-            // Canonical UUID texts differ only in hexadecimal letters' case, which this ignores.
-            return QString::compare(uppercaseUUIDString(a.id()), uppercaseUUIDString(b.id()), Qt::CaseInsensitive) < 0;
-        });
-    return notifications;
-}
 
 bool hasUnreadNotification(
     const QList<NotificationItem> &notifications, const SearchResultDestination &destination, const QUuid &workspaceID)
@@ -39,7 +25,7 @@ bool markNotificationsReadLocally(
         }
     }
     if (changed)
-        notifications = sortedNotifications(std::move(notifications));
+        sortNotifications(notifications);
     return changed;
 }
 

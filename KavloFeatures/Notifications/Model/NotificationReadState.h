@@ -1,6 +1,6 @@
 #pragma once
-//! The notification order and the local read marks of one destination, over a plain list: what
-//! the notification list model and the chat engine's read marks share.
+//! The local read marks of one destination, over a plain list in the notification order
+//! (`sortNotifications`): what the notification list model and the chat engine's read marks share.
 
 #include "KavloCore/Domain/NotificationItem.h"
 #include "KavloCore/Domain/SearchResultDestination.h"
@@ -9,9 +9,6 @@
 #include <QUuid>
 
 namespace kavlo {
-
-//! Unread before read; within each, newer first; equal times by the id text, case-insensitively.
-[[nodiscard]] QList<NotificationItem> sortedNotifications(QList<NotificationItem> notifications);
 
 //! Some item of the workspace that leads to `destination` is unread.
 [[nodiscard]] bool hasUnreadNotification(

@@ -8,19 +8,6 @@ namespace kavlo {
 
 namespace {
 
-// A calendar of thousands of tasks formats one date per row: the formats are the thread's, kept per
-// locale and zone.
-QString formatted(bool full, Timestamp moment, const QTimeZone &zone, const QLocale &locale)
-{
-    const LocaleDateFormat &format = LocaleDateFormat::forThread(locale, zone);
-    QString text = full ? format.fullDate(moment) : format.abbreviatedDate(moment);
-    if (text.isEmpty()) // ICU without data for the locale: Qt's own long or short form still reads well
-        text = QDateTime::fromMSecsSinceEpoch(moment.microsecondsSinceEpoch() / 1000, zone)
-                   .date()
-                   .toString(locale.dateFormat(full ? QLocale::LongFormat : QLocale::ShortFormat));
-    return text;
-}
-
 QDateTime inZone(Timestamp moment, const QTimeZone &zone)
 {
     return QDateTime::fromMSecsSinceEpoch(moment.microsecondsSinceEpoch() / 1000, zone);
@@ -28,16 +15,23 @@ QDateTime inZone(Timestamp moment, const QTimeZone &zone)
 
 } // namespace
 
+// A calendar of thousands of tasks formats one date per row: the formats are the thread's, kept per
+// locale and zone.
+
 QString TaskDateText::abbreviatedDate(Timestamp moment, const QTimeZone &zone, const QLocale &locale)
 {
-    return formatted(false, moment, zone, locale);
+    return LocaleDateFormat::forThread(locale, zone).abbreviatedDateOrShortFormat(moment);
 }
 
 QString TaskDateText::fullDate(QDate day, const QTimeZone &zone, const QLocale &locale)
 {
     // Noon always exists, whatever a daylight-saving change does to the day's start.
-    return formatted(true,
-        Timestamp::fromMillisecondsSinceEpoch(QDateTime(day, QTime(12, 0), zone).toMSecsSinceEpoch()), zone, locale);
+    const Timestamp noon
+        = Timestamp::fromMillisecondsSinceEpoch(QDateTime(day, QTime(12, 0), zone).toMSecsSinceEpoch());
+    QString text = LocaleDateFormat::forThread(locale, zone).fullDate(noon);
+    if (text.isEmpty()) // ICU without data for the locale: Qt's own long form still reads well
+        text = day.toString(locale.dateFormat(QLocale::LongFormat));
+    return text;
 }
 
 QDate TaskDateText::localDay(Timestamp moment, const QTimeZone &zone)

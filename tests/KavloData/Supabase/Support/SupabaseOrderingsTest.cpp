@@ -257,16 +257,16 @@ private Q_SLOTS:
         QCOMPARE(labels(list, [](const NotificationItem &n) { return n.title; }),
             (QStringList { QStringLiteral("unread new a"), QStringLiteral("unread new b"), QStringLiteral("unread old"),
                 QStringLiteral("read new") }));
-    }
 
-    void textsInTextOrder()
-    {
-        QStringList keys { QStringLiteral("b"), QStringLiteral("Value"), QStringLiteral("A"), QStringLiteral("value"),
-            QStringLiteral("c") };
-        sortTexts(keys);
-        QCOMPARE(keys,
-            (QStringList { QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("Value"),
-                QStringLiteral("value") }));
+        // Equal times: an id text with a digit where the other has a letter goes first.
+        QList<NotificationItem> digitsAndLetters { notification(QStringLiteral("read new"), 1, false, 9),
+            notification(QStringLiteral("unread F0"), 0xf0, true, 5),
+            notification(QStringLiteral("unread old"), 2, true, 1),
+            notification(QStringLiteral("unread 10"), 0x10, true, 5) };
+        sortNotifications(digitsAndLetters);
+        QCOMPARE(labels(digitsAndLetters, [](const NotificationItem &n) { return n.title; }),
+            (QStringList { QStringLiteral("unread 10"), QStringLiteral("unread F0"), QStringLiteral("unread old"),
+                QStringLiteral("read new") }));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "KavloFeatures/Notifications/Model/NotificationReadState.h"
 
+#include "KavloData/Supabase/Support/SupabaseOrderings.h"
 #include "tests/KavloFeatures/Chat/Model/ChatTestSupport.h"
 #include "tests/support/KavloTest.h"
 
@@ -34,18 +35,6 @@ class NotificationReadStateTest final : public QObject {
     Q_OBJECT
 
 private slots:
-    void unreadFirstThenNewerThenId()
-    {
-        const QUuid ws = QUuid::createUuid();
-        const QUuid low { 0x10000000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
-        const QUuid high { 0xF0000000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
-        const QUuid readNew = QUuid::createUuid();
-        const QUuid unreadOld = QUuid::createUuid();
-        const QList<NotificationItem> sorted = sortedNotifications({ item(readNew, ws, false, 9),
-            item(high, ws, true, 5), item(unreadOld, ws, true, 1), item(low, ws, true, 5) });
-        QCOMPARE(ids(sorted), (QList<QUuid> { low, high, unreadOld, readNew }));
-    }
-
     void markingReadTouchesOnlyTheDestinationInTheWorkspace()
     {
         const QUuid ws = QUuid::createUuid();
@@ -56,9 +45,9 @@ private slots:
         const QUuid b = QUuid::createUuid();
         const QUuid elsewhere = QUuid::createUuid();
         const QUuid dashboard = QUuid::createUuid();
-        QList<NotificationItem> list
-            = sortedNotifications({ item(a, ws, true, 9, destination), item(b, ws, true, 8, destination),
-                item(elsewhere, other, true, 7, destination), item(dashboard, ws, true, 1) });
+        QList<NotificationItem> list { item(a, ws, true, 9, destination), item(b, ws, true, 8, destination),
+            item(elsewhere, other, true, 7, destination), item(dashboard, ws, true, 1) };
+        sortNotifications(list);
         QVERIFY(hasUnreadNotification(list, destination, ws));
         QVERIFY(markNotificationsReadLocally(list, destination, ws));
         QVERIFY(!hasUnreadNotification(list, destination, ws));
