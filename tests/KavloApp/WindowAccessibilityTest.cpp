@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QQuickItem>
 #include <QTest>
 
@@ -570,6 +571,21 @@ private slots:
         // The thread panel's title, drawn small, is its heading all the same.
         if (state == QLatin1String("thread") && !findElement(tree, QStringLiteral("heading"), QStringLiteral("Thread")))
             faults.append(QStringLiteral("the thread panel's title is no heading"));
+        // Every layer is a dialog or menu a reader announces by its name as the keys enter it.
+        static const QHash<QString, QString> layers { { QStringLiteral("administration"),
+                                                          QStringLiteral("Workspace Admin") },
+            { QStringLiteral("projects editor"), QStringLiteral("Projects") },
+            { QStringLiteral("search"), QStringLiteral("Search") },
+            { QStringLiteral("task editor new"), QStringLiteral("New Task") },
+            { QStringLiteral("task editor edit"), QStringLiteral("Edit Task") },
+            { QStringLiteral("delete confirmation"), QStringLiteral("Delete this task permanently?") },
+            { QStringLiteral("channelSheet"), QStringLiteral("New channel") },
+            { QStringLiteral("directMessageSheet"), QStringLiteral("New direct message") },
+            { QStringLiteral("notifications"), QStringLiteral("Notifications") },
+            { QStringLiteral("empty popover"), QStringLiteral("Notifications") },
+            { QStringLiteral("disabled menu"), QStringLiteral("File actions") } };
+        if (layers.contains(state) && !findElement(tree, QStringLiteral("dialog"), layers.value(state)))
+            faults.append(QStringLiteral("the layer is no dialog named \"%1\"").arg(layers.value(state)));
         faults.append(unreadTexts(w.window(), tree));
         const QString folder = QStringLiteral("screen-reader");
         QVERIFY(QDir().mkpath(folder));

@@ -61,6 +61,8 @@ Item {
         shown: overlayLayer.isTaskEditorPresented && !!overlayLayer.taskScreen
         contentTop: overlayLayer.contentTop
         panelSource: "qrc:/qt/qml/Kavlo/Tasks/TaskEditorSheet.qml"
+        // The editor is a map (heading, fields) the linter cannot see into.
+        layerName: overlayLayer.taskScreen ? (overlayLayer.taskScreen.editor.heading || "") : "" // qmllint disable type
         panelProperties: ({ screenModel: Qt.binding(() => overlayLayer.taskScreen) })
         onBackdropTapped: overlayLayer.taskScreen.cancelTaskEditor()
         onEscapePressed: overlayLayer.taskScreen.cancelTaskEditor()
@@ -72,6 +74,7 @@ Item {
         shown: overlayLayer.overlay.isProjectManagementPresented
         contentTop: overlayLayer.contentTop
         panelSource: "qrc:/qt/qml/Kavlo/Sheets/ProjectManagementSheet.qml"
+        layerName: "Projects"
         panelProperties: ({
             context: Qt.binding(() => overlayLayer.shell.tasksContext),
             workspaceName: Qt.binding(() => overlayLayer.overlay.selectedWorkspaceName)
@@ -92,6 +95,7 @@ Item {
         objectName: "searchOverlay"
         shown: overlayLayer.overlay.isSearchPresented
         alignment: "top"
+        layerName: "Search"
         contentTop: overlayLayer.contentTop
         panel: Component {
             KavloSearchPanel {
@@ -128,6 +132,7 @@ Item {
         shown: overlayLayer.isAdministrationPresented && !!overlayLayer.shell.administrationContext
         contentTop: overlayLayer.contentTop
         minimumPanelHeight: 700
+        layerName: "Workspace Admin"
         onEscapePressed: overlayLayer.dismissAdministration()
         panelSource: "qrc:/qt/qml/Kavlo/Sheets/InviteManagementView.qml"
         panelProperties: ({

@@ -26,6 +26,8 @@ Loader {
     property var panelProperties: ({})
     //! Whether the overlay is on screen; the caller binds its model value here.
     property bool shown: false
+    //! What a screen reader calls the layer as the keys enter it: the panel's title.
+    property string layerName
     //! The panel's flexible frame: when `panelMaximumWidth` is set, the panel takes the width the
     //! window offers it (all of it but the 20-point insets), within these limits; otherwise it is
     //! as wide as it asks to be (its implicit width), at most the width offered.
@@ -68,8 +70,11 @@ Loader {
             }
         }
 
-        // The overlay is a layer of its own: what lies beneath is not frontmost while it is open.
+        // The overlay is a layer of its own: what lies beneath is not frontmost while it is open. A
+        // screen reader meets it as a dialog, named by its title.
         KavloModal.layer: !closed
+        Accessible.role: Accessible.Dialog
+        Accessible.name: overlay.layerName
         enabled: !closed
         opacity: 0
         Component.onCompleted: {
