@@ -1284,16 +1284,18 @@ private slots:
         const QString owner = watch.lastShortcutOwner();
         QVERIFY2(owner == QStringLiteral("menuBar") || owner.startsWith(QStringLiteral("menu-")), qPrintable(owner));
     }
-    // A thread closed from the keys gives them back to what opened it, with the ring: the timeline's
-    // key row after Return on it, the row's thread button after Space on it. The next Tab goes on
-    // from there, in the conversation, not from the toolbar.
-    void closingAThreadFromTheKeysGivesTheFocusToItsOpener_data()
+    // A thread opened from the keys (Return on a message's key row, Space on its thread button) takes
+    // them: the ring stands inside the thread panel, and the next key works there. Closed from the
+    // keys, it gives them back to what opened it, with the ring: the timeline's key row after Return
+    // on it, the row's thread button after Space on it. The next Tab goes on from there, in the
+    // conversation, not from the toolbar.
+    void aThreadOpenedAndClosedFromTheKeysTakesThemAndGivesThemBack_data()
     {
         QTest::addColumn<bool>("byButton");
         QTest::newRow("Return on the key row") << false;
         QTest::newRow("Space on the thread button") << true;
     }
-    void closingAThreadFromTheKeysGivesTheFocusToItsOpener()
+    void aThreadOpenedAndClosedFromTheKeysTakesThemAndGivesThemBack()
     {
         QFETCH(bool, byButton);
         RealWindow w;
@@ -1321,13 +1323,25 @@ private slots:
         } else {
             QVERIFY(w.key(Qt::Key_Return));
         }
+
+        // Opened: the keys are in the thread, with the ring.
+        QTRY_VERIFY(model.chat().activeThreadRootMessageID());
         QTRY_VERIFY(isShown(w.item(QStringLiteral("threadList"))));
+        QTRY_VERIFY2(isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("threadPanel"))),
+            qPrintable(describe(w.window()->activeFocusItem())));
         QVERIFY(w.waitForFrame());
+        QTRY_VERIFY2(ringOnFocus(w), qPrintable(describe(w.window()->activeFocusItem())));
+        w.shoot(QStringLiteral("keyboard-thread-opened"));
+        // The keys work on in the thread: Tab stays in the conversation, not on the toolbar.
+        QVERIFY(w.key(Qt::Key_Tab));
+        QVERIFY2(isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("chatView"))),
+            qPrintable(describe(w.window()->activeFocusItem())));
+
+        // Closed: the keys go back to the opener.
         QVERIFY(tabUntil(
             w, [&] { return focusedName(w) == QLatin1String("closeThread"); }, ringless));
         QVERIFY(w.waitForFrame());
         w.shoot(QStringLiteral("keyboard-thread-close-focused"));
-
         QVERIFY(w.key(Qt::Key_Space));
         QTRY_VERIFY(!model.chat().activeThreadRootMessageID());
         QTRY_VERIFY(!w.item(QStringLiteral("threadList")));
@@ -1341,53 +1355,6 @@ private slots:
         QVERIFY2(isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("conversationColumn"))),
             qPrintable(describe(w.window()->activeFocusItem())));
         QVERIFY(ringOnFocus(w));
-        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
-        QVERIFY2(watch.violations().isEmpty(), qPrintable(watch.violations().join(QLatin1Char('\n'))));
-    }
-
-    // A thread opened from the keys (Return on a message, Space on its thread button) takes them: the
-    // ring stands inside the thread panel, and the next key works there.
-    void openingAThreadFromTheKeysPutsTheKeysInTheThread_data()
-    {
-        QTest::addColumn<bool>("byButton");
-        QTest::newRow("Return on the key row") << false;
-        QTest::newRow("Space on the thread button") << true;
-    }
-    void openingAThreadFromTheKeysPutsTheKeysInTheThread()
-    {
-        QFETCH(bool, byButton);
-        RealWindow w;
-        QVERIFY(w.load(QSize(1400, 900)));
-        OverlayEscapeWatch watch(w.window());
-        KavloAppModel &model = w.model();
-        model.selectConversation(firstChannel(model).id());
-        w.settle(1s);
-        QTRY_VERIFY(isShown(w.item(QStringLiteral("chatView"))));
-        QAbstractItemModel *rows = model.timelineRows();
-        QTRY_VERIFY(rows && rows->rowCount() > 0);
-        QStringList ringless;
-        QVERIFY(tabUntil(
-            w, [&] { return focusedName(w) == QLatin1String("timelineKeys"); }, ringless));
-        const char *role = byButton ? "canShowThreadAction" : "canThreadReply";
-        QVERIFY(keyRowTo(
-            w, rows, [&](int row) { return rows->data(rows->index(row, 0), rows->roleNames().key(role)).toBool(); }));
-        if (byButton) {
-            QVERIFY(tabUntil(
-                w, [&] { return focusedName(w) == QLatin1String("openThreadButton"); }, ringless, true, 6));
-            QVERIFY(w.key(Qt::Key_Space));
-        } else {
-            QVERIFY(w.key(Qt::Key_Return));
-        }
-        QTRY_VERIFY(model.chat().activeThreadRootMessageID());
-        QTRY_VERIFY2(isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("threadPanel"))),
-            qPrintable(describe(w.window()->activeFocusItem())));
-        QVERIFY(w.waitForFrame());
-        QTRY_VERIFY2(ringOnFocus(w), qPrintable(describe(w.window()->activeFocusItem())));
-        w.shoot(QStringLiteral("keyboard-thread-opened"));
-        // The keys work on in the thread: Tab stays in the conversation, not on the toolbar.
-        QVERIFY(w.key(Qt::Key_Tab));
-        QVERIFY2(isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("chatView"))),
-            qPrintable(describe(w.window()->activeFocusItem())));
         QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
         QVERIFY2(watch.violations().isEmpty(), qPrintable(watch.violations().join(QLatin1Char('\n'))));
     }
