@@ -200,6 +200,13 @@ bool isShownChain(const QQuickItem *item)
     return item && item->width() > 0 && item->height() > 0;
 }
 
+// Whether the keys rest on a control a user can see and Tab to (not on the window's content, which
+// holds them when nothing else does).
+bool restsOnAShownControl(const QQuickWindow *window, const QQuickItem *focused)
+{
+    return focused && focused != window->contentItem() && focused->activeFocusOnTab() && isShownChain(focused);
+}
+
 void handKeysToScreen(QQuickWindow *window)
 {
     const auto found = pendingKeys().find(window);
@@ -226,15 +233,14 @@ void handKeysToScreen(QQuickWindow *window)
         return;
     }
     QQuickItem *focused = window->activeFocusItem();
-    const bool keysRest
-        = focused && focused != window->contentItem() && focused->activeFocusOnTab() && isShownChain(focused);
+    const bool keysRest = restsOnAShownControl(window, focused);
     const bool fromLayer = pending.fromLayer;
     finish();
     if (fromLayer)
         keysHandedOverPast()[window] = lastOpenOrder();
     if (keysRest && !fromLayer)
         return;
-    if (focused && holds(screen, focused) && focused->activeFocusOnTab() && isShownChain(focused))
+    if (keysRest && holds(screen, focused))
         return;
     QVariant taken;
     if (screen->metaObject()->indexOfMethod("takeKeys()") >= 0)
@@ -304,8 +310,7 @@ void returnKeysAfterPartCloses(QPointer<QQuickWindow> window, QPointer<QQuickIte
     if (const auto found = pendingKeys().constFind(window); found != pendingKeys().cend() && found->screen)
         return;
     QQuickItem *focused = window->activeFocusItem();
-    const bool onAShownControl = focused && focused != window->contentItem() && focused->activeFocusOnTab()
-        && focused->isEnabled() && isShownChain(focused);
+    const bool onAShownControl = restsOnAShownControl(window, focused) && focused->isEnabled();
     // Moved on by the user (a click elsewhere, Tab out of the part) or taken by a layer: they stay.
     if (onAShownControl && !(part && holds(part, focused)))
         return;
