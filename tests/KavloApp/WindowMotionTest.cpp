@@ -3,6 +3,7 @@
 #include "tests/KavloApp/Support/KeyWalk.h"
 #include "tests/KavloApp/Support/ManualAnimationDriver.h"
 #include "tests/KavloApp/Support/RealWindow.h"
+#include "tests/KavloFeatures/Support/HeldConversationRepository.h"
 #include "tests/support/KavloTest.h"
 
 #include <QAbstractItemModel>
@@ -412,6 +413,22 @@ private:
         return false;
     }
 
+    // Lets the backend answer (in virtual time) and every animation end, until the window rests: a
+    // spinner turns while a page loads. False when it does not rest within a minute of virtual time.
+    bool comeToRest(RealWindow &w)
+    {
+        for (int round = 0; round < 60; ++round) {
+            w.settle(std::chrono::seconds(1));
+            for (int step = 0; step < 40 && m_driver->isRunning(); ++step) {
+                m_driver->advanceBy(16);
+                runPendingTurns();
+            }
+            if (!m_driver->isRunning())
+                return w.waitForFrame();
+        }
+        return false;
+    }
+
     // Waits until the change has started an animation: the clock runs only while one does.
     bool animationStarted()
     {
@@ -582,6 +599,150 @@ private slots:
         // It lands on the newest message, the one sent.
         QTRY_COMPARE(rows->data(rows->index(0, 0), rows->roleNames().key("bodyText")).toString(),
             QStringLiteral("A word from the top"));
+    }
+
+    // Messages sent one after another at the bottom of a channel, and then as replies in a thread:
+    // each new message glides in from where the list stands. Frame by frame, the newest row only
+    // moves up towards its place above the composer, never back down first (the list jumping back
+    // and hiding what the reader saw), and it lands there whole. The backend's answer to each send
+    // (the message stored, which loses its "Sending" line) comes at a moment the test chooses: while
+    // the glide to the message runs, or once the list has come to rest.
+    void sendingAtTheBottomNeverJumpsBackBeforeItGlides()
+    {
+        RealWindow w;
+        std::shared_ptr<HeldConversationRepository> conversations;
+        QUuid channel;
+        QVERIFY(w.loadWith(
+            [&](ModelHarness &harness) -> KavloAppModel & {
+                // A new channel: its list first grows with each message, then fills the column and
+                // scrolls.
+                channel = harness.store
+                              ->createChannel(Seed::kavloWorkspaceID,
+                                  ChannelDraft(QStringLiteral("launch-notes"), QString(), false, {}))
+                              .id();
+                conversations = std::make_shared<HeldConversationRepository>(harness.conversations);
+                conversations->holds.held.insert(QStringLiteral("sendMessage"));
+                harness.conversations = conversations;
+                return harness.make();
+            },
+            QSize(1400, 900)));
+        QVERIFY(comeToRest(w));
+        QVERIFY(w.input->moveTo(QPointF(w.window()->width() - 2, w.window()->height() - 2)));
+        KavloAppModel &model = w.model();
+        model.selectConversation(channel);
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("chatView"))));
+        QVERIFY(comeToRest(w));
+
+        // Sends what is written with Ctrl+Return and follows the newest row of `listName` to where it
+        // lands, the backend answering as the glide begins or once the list rests; what went wrong,
+        // or nothing.
+        const auto sendAndFollow = [&](const QString &listName, const QString &text, bool answerWhileGliding) {
+            model.chatComposer()->setComposerText(text);
+            if (!comeToRest(w))
+                return QStringLiteral("the window does not come to rest before the send");
+            // (Hidden while the channel is empty.)
+            QQuickItem *list = anyItem(w.window()->contentItem(), listName);
+            auto *rows = list ? qvariant_cast<QAbstractItemModel *>(list->property("model")) : nullptr;
+            if (!rows)
+                return QStringLiteral("no %1").arg(listName);
+            const int bodyRole = rows->roleNames().key("bodyText");
+            const auto newestRow = [&]() -> QQuickItem * {
+                if (rows->rowCount() == 0 || rows->data(rows->index(0, 0), bodyRole).toString() != text)
+                    return nullptr;
+                QQuickItem *row = nullptr;
+                QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, 0));
+                return row;
+            };
+            // Each change (the message sent; the backend's answer, when it comes after the list has
+            // rested) moves the list one way, towards where it lands: the newest row's upper edge, in
+            // the window, only rises or only sinks through the frames that follow. (Its upper edge:
+            // the row's lower part, its "Sending" line, goes when the answer comes. A short list fits
+            // its height to its rows and stands at the column's top: its own lower edge is no mark.)
+            QList<QList<qreal>> moves;
+            // Draws frames, moving animation time on between them, until nothing animates.
+            const auto follow = [&](bool answerAfterTheFirstFrame) {
+                moves.append(QList<qreal>());
+                for (int frame = 0; frame < 60; ++frame) {
+                    if (!w.waitForFrame())
+                        return false;
+                    if (QQuickItem *row = newestRow())
+                        moves.last().append(row->mapToScene(QPointF(0, 0)).y());
+                    runPendingTurns();
+                    if (answerAfterTheFirstFrame && frame == 0) {
+                        const auto answer = conversations->holds.next(QStringLiteral("sendMessage"));
+                        if (!answer)
+                            return false;
+                        answer->answer({});
+                        continue;
+                    }
+                    if (!m_driver->isRunning())
+                        return true;
+                    m_driver->advanceBy(16);
+                }
+                return false;
+            };
+            if (!w.key(Qt::Key_Return, Qt::ControlModifier))
+                return QStringLiteral("Ctrl+Return was not delivered");
+            if (!follow(answerWhileGliding))
+                return QStringLiteral("the glide does not end");
+            if (!answerWhileGliding) {
+                const auto answer = conversations->holds.next(QStringLiteral("sendMessage"));
+                if (!answer)
+                    return QStringLiteral("the send never reached the backend");
+                answer->answer({});
+                runPendingTurns();
+                if (!follow(false))
+                    return QStringLiteral("the glide after the answer does not end");
+            }
+            for (const QList<qreal> &tops : std::as_const(moves)) {
+                bool rises = true;
+                bool sinks = true;
+                QStringList trace;
+                for (qsizetype i = 0; i < tops.size(); ++i) {
+                    trace.append(QString::number(tops.at(i), 'f', 1));
+                    rises = rises && (i == 0 || tops.at(i) <= tops.at(i - 1) + 0.5);
+                    sinks = sinks && (i == 0 || tops.at(i) >= tops.at(i - 1) - 0.5);
+                }
+                if (!rises && !sinks)
+                    return QStringLiteral("the list jumps one way before it glides the other (the newest row's "
+                                          "upper edge in the window, frame by frame: %1)")
+                        .arg(trace.join(QStringLiteral(", ")));
+            }
+            QQuickItem *landed = newestRow();
+            if (!landed)
+                return QStringLiteral("the message sent is not shown");
+            const qreal gap = list->mapToScene(QPointF(0, list->height())).y()
+                - landed->mapToScene(QPointF(0, landed->height())).y();
+            if (std::abs(gap - list->property("bottomMargin").toReal()) > 1)
+                return QStringLiteral("the message sent does not land whole above the composer: its lower edge "
+                                      "stands %1 px above the list's")
+                    .arg(gap, 0, 'f', 1);
+            return QString();
+        };
+
+        // In the channel: six messages, then more with the list full, the backend answering each
+        // in turn while the glide runs or once the list rests.
+        for (int sent = 1; sent <= 12; ++sent) {
+            const QString failure
+                = sendAndFollow(QStringLiteral("timelineList"), QStringLiteral("Note %1").arg(sent), sent % 2 == 0);
+            QVERIFY2(
+                failure.isEmpty(), qPrintable(QStringLiteral("message %1 in the channel: %2").arg(sent).arg(failure)));
+        }
+
+        // In a thread on the first of them: its replies, the list growing with them as they come.
+        QAbstractItemModel *timeline = model.timelineRows();
+        const QUuid root
+            = timeline->data(timeline->index(timeline->rowCount() - 1, 0), timeline->roleNames().key("messageID"))
+                  .toUuid();
+        model.chat().openThread(root);
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("threadRoot"))));
+        QVERIFY(comeToRest(w));
+        for (int sent = 1; sent <= 10; ++sent) {
+            const QString failure
+                = sendAndFollow(QStringLiteral("threadList"), QStringLiteral("Reply %1").arg(sent), sent % 2 == 0);
+            QVERIFY2(
+                failure.isEmpty(), qPrintable(QStringLiteral("reply %1 in the thread: %2").arg(sent).arg(failure)));
+        }
     }
 
     // What the Parts leave unanimated lands at once, with motion on: a change of hover, error or text
