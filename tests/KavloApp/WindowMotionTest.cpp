@@ -5,6 +5,7 @@
 #include "tests/KavloApp/Support/RealWindow.h"
 #include "tests/KavloFeatures/Support/HeldConversationRepository.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/TextExtent.h"
 
 #include <QAbstractItemModel>
 #include <QColor>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -104,6 +106,85 @@ QVariant borderOf(QQuickItem *field, const char *property)
     QQuickItem *border = anyItem(field, QStringLiteral("fieldBorder"));
     auto *pen = border ? border->property("border").value<QObject *>() : nullptr;
     return pen ? pen->property(property) : QVariant();
+}
+
+// Whether `item` is an instance of the QML component `type` (or of one made from it).
+bool isComponent(const QQuickItem *item, const QByteArray &type)
+{
+    for (const QMetaObject *meta = item->metaObject(); meta; meta = meta->superClass()) {
+        if (QByteArray(meta->className()).startsWith(type + "_QML"))
+            return true;
+    }
+    return false;
+}
+
+// Where a text's lines show in the window: the lines it lays out (which run past its own height when
+// that is less than they need), cut by the text itself and by every item above it that clips. Empty
+// when none of it shows.
+QRectF shownTextArea(const QQuickItem *text)
+{
+    const qreal linesHeight = laidOutTextHeight(text);
+    const qreal linesWidth = std::min<qreal>(text->property("contentWidth").toReal(), text->width());
+    const int vertical = text->property("verticalAlignment").toInt();
+    const int horizontal = text->property("effectiveHorizontalAlignment").toInt();
+    const qreal y = vertical == Qt::AlignBottom ? text->height() - linesHeight
+        : vertical == Qt::AlignVCenter          ? (text->height() - linesHeight) / 2
+                                                : 0;
+    const qreal x = horizontal == Qt::AlignRight ? text->width() - linesWidth
+        : horizontal == Qt::AlignHCenter         ? (text->width() - linesWidth) / 2
+                                                 : 0;
+    QRectF area = text->mapRectToScene(QRectF(x, y, linesWidth, linesHeight));
+    for (const QQuickItem *it = text; it; it = it->parentItem()) {
+        if (it->clip())
+            area &= it->mapRectToScene(QRectF(0, 0, it->width(), it->height()));
+    }
+    return area.isValid() ? area : QRectF();
+}
+
+bool overlap(const QRectF &a, const QRectF &b)
+{
+    const QRectF common = a & b;
+    return common.width() > 0.5 && common.height() > 0.5;
+}
+
+QString named(const QQuickItem *item)
+{
+    const QString text = item->property("text").toString();
+    return text.isEmpty() ? describe(item) : QStringLiteral("\"%1\"").arg(text);
+}
+
+// What in the sidebar runs over something else as it shows now: two texts whose lines cross, or a
+// text that runs over a row or a counter pill it is not part of. Empty when nothing does.
+QString sidebarOverlaps(QQuickItem *sidebar)
+{
+    QList<QPair<const QQuickItem *, QRectF>> texts;
+    QList<const QQuickItem *> blocks;
+    QList<QQuickItem *> pending { sidebar };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (!isShown(item))
+            continue;
+        pending.append(item->childItems());
+        if (isComponent(item, "SidebarRow") || isComponent(item, "DashboardSidebarMetricPill"))
+            blocks.append(item);
+        if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty()) {
+            if (const QRectF area = shownTextArea(item); !area.isEmpty())
+                texts.append({ item, area });
+        }
+    }
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        for (qsizetype j = i + 1; j < texts.size(); ++j) {
+            if (overlap(texts.at(i).second, texts.at(j).second))
+                return QStringLiteral("%1 runs over %2").arg(named(texts.at(i).first), named(texts.at(j).first));
+        }
+        for (const QQuickItem *block : std::as_const(blocks)) {
+            if (isWithin(texts.at(i).first, block))
+                continue;
+            if (overlap(texts.at(i).second, block->mapRectToScene(QRectF(0, 0, block->width(), block->height()))))
+                return QStringLiteral("%1 runs over %2").arg(named(texts.at(i).first), describe(block));
+        }
+    }
+    return {};
 }
 
 // One change the screens animate: how the window is brought to the state before it, what to follow
@@ -742,6 +823,48 @@ private slots:
                 = sendAndFollow(QStringLiteral("threadList"), QStringLiteral("Reply %1").arg(sent), sent % 2 == 0);
             QVERIFY2(
                 failure.isEmpty(), qPrintable(QStringLiteral("reply %1 in the thread: %2").arg(sent).arg(failure)));
+        }
+    }
+
+    // The compact sidebar turned on, then off again: while the density eases from one set to the
+    // other, whatever shrinks keeps what it holds inside it. No text runs over another, or over a
+    // row or a counter pill it is not part of, at any moment of the change.
+    void densityChangesNeverOverlapTheSidebar()
+    {
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        QVERIFY(finishAnimations(w));
+        QVERIFY(w.input->moveTo(QPointF(w.window()->width() - 2, w.window()->height() - 2)));
+        QQuickItem *sidebar = w.item(QStringLiteral("sidebar"));
+        QVERIFY(sidebar);
+        // The regular sidebar shows every part that the compact one leaves out.
+        for (const char *part : { "productTagline", "workspaceTagline", "userRoleTitle", "rowSubtitle" })
+            QVERIFY2(isShown(anyItem(sidebar, QString::fromLatin1(part))), part);
+        QCOMPARE(sidebarOverlaps(sidebar), QString());
+
+        for (const bool compact : { true, false }) {
+            w.model().setCompactSidebarEnabled(compact);
+            QVERIFY2(animationStarted(), "the change of density starts no animation");
+            // Empty while nothing overlaps, else what does and when.
+            const auto overlapsAt = [&](int at) {
+                const QString overlaps = sidebarOverlaps(sidebar);
+                return overlaps.isEmpty() ? overlaps
+                                          : QStringLiteral("%1 ms into turning the compact sidebar %2: %3")
+                                                .arg(at)
+                                                .arg(compact ? QStringLiteral("on") : QStringLiteral("off"), overlaps);
+            };
+            QVERIFY(w.waitForFrame());
+            QString overlaps = overlapsAt(0);
+            QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps));
+            for (int at = 20; at < kDuration; at += 20) {
+                m_driver->advanceBy(20);
+                QVERIFY(w.waitForFrame());
+                overlaps = overlapsAt(at);
+                QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps));
+            }
+            QVERIFY(finishAnimations(w));
+            overlaps = overlapsAt(kDuration);
+            QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps));
         }
     }
 
