@@ -153,8 +153,9 @@ QString named(const QQuickItem *item)
     return text.isEmpty() ? describe(item) : QStringLiteral("\"%1\"").arg(text);
 }
 
-// What in the sidebar runs over something else as it shows now: two texts whose lines cross, or a
-// text that runs over a row or a counter pill it is not part of. Empty when nothing does.
+// What in the sidebar runs over something else as it shows now: a text whose lines show past its own
+// room, two texts whose lines cross, or a text that runs over a row or a counter pill it is not part
+// of. Empty when nothing does.
 QString sidebarOverlaps(QQuickItem *sidebar)
 {
     QList<QPair<const QQuickItem *, QRectF>> texts;
@@ -173,6 +174,10 @@ QString sidebarOverlaps(QQuickItem *sidebar)
         }
     }
     for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QQuickItem *text = texts.at(i).first;
+        const QRectF room = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+        if (const qreal past = texts.at(i).second.bottom() - room.bottom(); past > 0.5)
+            return QStringLiteral("%1 shows %2 px past its room").arg(named(text)).arg(past, 0, 'f', 1);
         for (qsizetype j = i + 1; j < texts.size(); ++j) {
             if (overlap(texts.at(i).second, texts.at(j).second))
                 return QStringLiteral("%1 runs over %2").arg(named(texts.at(i).first), named(texts.at(j).first));
@@ -827,8 +832,8 @@ private slots:
     }
 
     // The compact sidebar turned on, then off again: while the density eases from one set to the
-    // other, whatever shrinks keeps what it holds inside it. No text runs over another, or over a
-    // row or a counter pill it is not part of, at any moment of the change.
+    // other, whatever shrinks keeps what it holds inside it. No text shows past its own room, runs
+    // over another, or over a row or a counter pill it is not part of, at any moment of the change.
     void densityChangesNeverOverlapTheSidebar()
     {
         RealWindow w;
