@@ -153,40 +153,129 @@ QString named(const QQuickItem *item)
     return text.isEmpty() ? describe(item) : QStringLiteral("\"%1\"").arg(text);
 }
 
-// What in the sidebar runs over something else as it shows now: a text whose lines show past its own
-// room, two texts whose lines cross, or a text that runs over a row or a counter pill it is not part
-// of. Empty when nothing does.
-QString sidebarOverlaps(QQuickItem *sidebar)
+// An item's room in the window: its own box, none where its height has closed below nothing (a
+// column takes back the spacing before a part whose room is closing).
+QRectF roomOf(const QQuickItem *item)
 {
-    QList<QPair<const QQuickItem *, QRectF>> texts;
-    QList<const QQuickItem *> blocks;
-    QList<QQuickItem *> pending { sidebar };
+    return item->mapRectToScene(QRectF(0, 0, item->width(), std::max<qreal>(0, item->height())));
+}
+
+bool holds(const QRectF &room, const QRectF &area)
+{
+    return area.left() >= room.left() - 0.5 && area.right() <= room.right() + 0.5 && area.top() >= room.top() - 0.5
+        && area.bottom() <= room.bottom() + 0.5;
+}
+
+// A text as a part of the window shows it at one moment: where its lines show, and the room of the
+// text itself and of every item above it in the part.
+struct ShownText {
+    const QQuickItem *text;
+    QString name;
+    QRectF area;
+    QList<QPair<const QQuickItem *, QRectF>> rooms;
+};
+
+// A part of the window at one moment: its texts, and what no text may run over unless it is part of it.
+struct PartScene {
+    QList<ShownText> texts;
+    QList<QPair<const QQuickItem *, QRectF>> blocks;
+    QStringList blockNames;
+};
+
+// What is drawn in `part` now: every text whose lines show (hidden or transparent items and all they
+// hold left out, empty ones kept: what they hold is drawn all the same), and every item made from one
+// of the components `blocks`.
+PartScene sceneOf(QQuickItem *part, const QList<QByteArray> &blocks)
+{
+    PartScene scene;
+    QList<QQuickItem *> pending { part };
     while (!pending.isEmpty()) {
         QQuickItem *item = pending.takeFirst();
-        if (!isShown(item))
+        if (!item->isVisible() || item->opacity() <= 0)
             continue;
         pending.append(item->childItems());
-        if (isComponent(item, "SidebarRow") || isComponent(item, "DashboardSidebarMetricPill"))
-            blocks.append(item);
-        if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty()) {
-            if (const QRectF area = shownTextArea(item); !area.isEmpty())
-                texts.append({ item, area });
+        if (std::any_of(
+                blocks.begin(), blocks.end(), [&](const QByteArray &type) { return isComponent(item, type); })) {
+            scene.blocks.append({ item, roomOf(item) });
+            scene.blockNames.append(describe(item));
+        }
+        if (!item->inherits("QQuickText") || item->property("text").toString().isEmpty())
+            continue;
+        const QRectF area = shownTextArea(item);
+        if (area.isEmpty())
+            continue;
+        ShownText shown { item, named(item), area, {} };
+        for (const QQuickItem *it = item; it; it = it->parentItem()) {
+            shown.rooms.append({ it, roomOf(it) });
+            if (it == part)
+                break;
+        }
+        scene.texts.append(shown);
+    }
+    return scene;
+}
+
+// For each text of a part at rest, the items (itself among them) whose rooms hold all its lines.
+using Holders = QHash<const QQuickItem *, QSet<const QQuickItem *>>;
+Holders holdersIn(const PartScene &scene)
+{
+    Holders holders;
+    for (const ShownText &text : scene.texts) {
+        QSet<const QQuickItem *> &own = holders[text.text];
+        for (const auto &[item, room] : text.rooms) {
+            if (holds(room, text.area))
+                own.insert(item);
         }
     }
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-        const QQuickItem *text = texts.at(i).first;
-        const QRectF room = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
-        if (const qreal past = texts.at(i).second.bottom() - room.bottom(); past > 0.5)
-            return QStringLiteral("%1 shows %2 px past its room").arg(named(text)).arg(past, 0, 'f', 1);
-        for (qsizetype j = i + 1; j < texts.size(); ++j) {
-            if (overlap(texts.at(i).second, texts.at(j).second))
-                return QStringLiteral("%1 runs over %2").arg(named(texts.at(i).first), named(texts.at(j).first));
-        }
-        for (const QQuickItem *block : std::as_const(blocks)) {
-            if (isWithin(texts.at(i).first, block))
+    return holders;
+}
+
+// What in a part runs where it should not at a moment of a change from one rest to another: a text
+// whose lines show past the room of an item that holds them at each rest where the text shows (the
+// text's own, a part whose room opens or closes), two texts whose lines cross, or a text over a block
+// it is not part of. Empty when nothing does.
+QString strayIn(const PartScene &scene, const Holders &before, const Holders &after)
+{
+    for (qsizetype i = 0; i < scene.texts.size(); ++i) {
+        const ShownText &text = scene.texts.at(i);
+        const QSet<const QQuickItem *> held = before.contains(text.text) && after.contains(text.text)
+            ? before.value(text.text) & after.value(text.text)
+            : before.value(text.text, after.value(text.text));
+        for (const auto &[item, room] : text.rooms) {
+            if (!held.contains(item) || holds(room, text.area))
                 continue;
-            if (overlap(texts.at(i).second, block->mapRectToScene(QRectF(0, 0, block->width(), block->height()))))
-                return QStringLiteral("%1 runs over %2").arg(named(texts.at(i).first), describe(block));
+            const qreal past = std::max({ room.top() - text.area.top(), text.area.bottom() - room.bottom(),
+                room.left() - text.area.left(), text.area.right() - room.right() });
+            return QStringLiteral("%1 shows %2 px past %3")
+                .arg(text.name)
+                .arg(past, 0, 'f', 1)
+                .arg(item == text.text ? QStringLiteral("its own room")
+                                       : QStringLiteral("the room of ") + describe(item));
+        }
+        for (qsizetype j = i + 1; j < scene.texts.size(); ++j) {
+            if (overlap(text.area, scene.texts.at(j).area))
+                return QStringLiteral("%1 runs over %2").arg(text.name, scene.texts.at(j).name);
+        }
+        for (qsizetype b = 0; b < scene.blocks.size(); ++b) {
+            const auto &[block, room] = scene.blocks.at(b);
+            const bool partOf = std::any_of(
+                text.rooms.begin(), text.rooms.end(), [&](const auto &holder) { return holder.first == block; });
+            if (!partOf && overlap(text.area, room))
+                return QStringLiteral("%1 runs over %2").arg(text.name, scene.blockNames.at(b));
+        }
+    }
+    return {};
+}
+
+// A focus ring shown in `part` that an item above it cuts, with what cuts it; empty when every ring
+// shows whole.
+QString cutRingIn(QQuickItem *part)
+{
+    for (QQuickItem *ring : ringsShownIn(part)) {
+        const QRectF drawn = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
+        for (const QQuickItem *it = ring->parentItem(); it; it = it->parentItem()) {
+            if (it->clip() && !holds(roomOf(it), drawn))
+                return QStringLiteral("the ring of %1 is cut by %2").arg(describe(ring->parentItem()), describe(it));
         }
     }
     return {};
@@ -471,6 +560,124 @@ const QList<MotionCase> &motionCases()
                 };
             },
             [](RealWindow &w) { return w.key(Qt::Key_Escape); } },
+    };
+    return cases;
+}
+
+// Clicks segment `index` of the segmented control named `control`, as a person picks a mode.
+bool pick(RealWindow &w, const QString &control, int index)
+{
+    QQuickItem *segment = anyItem(w.item(control), QStringLiteral("segment%1").arg(index));
+    const bool clicked = segment && isShown(segment) && w.input->click(centreOf(segment));
+    runPendingTurns();
+    return clicked;
+}
+
+// The sign-in gate: signed out, with the service configured.
+KavloAppModel &signedOut(ModelHarness &harness)
+{
+    harness.auth->restoreAnswer = [] { return AuthSession::signedOut(); };
+    return harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings(true));
+}
+
+// A part of the window whose rooms open or close as it changes: how the window comes to the state
+// before the changes and which part to watch, then the changes, made one after another as a person
+// or the model makes them.
+struct RoomCase {
+    const char *name;
+    std::function<QQuickItem *(RealWindow &)> prepare;
+    QList<QPair<QString, std::function<bool(RealWindow &)>>> changes;
+    //! A model in another phase than ready (its gate is what changes), or none for the ready one.
+    std::function<KavloAppModel &(ModelHarness &)> model = {};
+    //! The components no text of the part runs over unless it is part of one.
+    QList<QByteArray> blocks = {};
+    //! A control inside a room that opened, reached with the keys once the changes rest: its focus
+    //! ring shows whole.
+    QString ringOn = {};
+};
+
+const QList<RoomCase> &roomCases()
+{
+    static const QList<RoomCase> cases {
+        { "compact sidebar on and off: its taglines, role title and row subtitles",
+            [](RealWindow &w) -> QQuickItem * {
+                QQuickItem *sidebar = w.item(QStringLiteral("sidebar"));
+                // The regular sidebar shows every part that the compact one leaves out.
+                for (const char *part : { "productTagline", "workspaceTagline", "userRoleTitle", "rowSubtitle" }) {
+                    if (!isShown(anyItem(sidebar, QString::fromLatin1(part))))
+                        return nullptr;
+                }
+                return sidebar;
+            },
+            { { QStringLiteral("turning the compact sidebar on"),
+                  [](RealWindow &w) {
+                      w.model().setCompactSidebarEnabled(true);
+                      return true;
+                  } },
+                { QStringLiteral("turning the compact sidebar off"),
+                    [](RealWindow &w) {
+                        w.model().setCompactSidebarEnabled(false);
+                        return true;
+                    } } },
+            {}, { "SidebarRow", "DashboardSidebarMetricPill" } },
+        { "sign-in gate: the password confirmation comes and goes with the mode",
+            [](RealWindow &w) -> QQuickItem * {
+                if (!waitUntil([&] { return isShown(w.item(QStringLiteral("authenticationModeControl"))); }))
+                    return nullptr;
+                // Each field holds what was typed, so its text shows as its room changes.
+                w.model().authenticationForm()->setAuthEmail(QStringLiteral("tovhal@kavlo.app"));
+                w.model().authenticationForm()->setAuthPasswordConfirmation(QStringLiteral("kavlo-demo-1"));
+                w.settle();
+                return w.item(QStringLiteral("authenticationGate"));
+            },
+            { { QStringLiteral("choosing Sign Up"),
+                  [](RealWindow &w) { return pick(w, QStringLiteral("authenticationModeControl"), 1); } },
+                { QStringLiteral("choosing Sign In"),
+                    [](RealWindow &w) { return pick(w, QStringLiteral("authenticationModeControl"), 0); } },
+                { QStringLiteral("choosing Sign Up again"),
+                    [](RealWindow &w) { return pick(w, QStringLiteral("authenticationModeControl"), 1); } } },
+            signedOut, {}, QStringLiteral("passwordConfirmationField") },
+        { "sign-in gate: a notice and an error go as the mode changes",
+            [](RealWindow &w) -> QQuickItem * {
+                if (!waitUntil([&] { return isShown(w.item(QStringLiteral("authenticationModeControl"))); }))
+                    return nullptr;
+                w.model().authenticationForm()->setAuthNoticeMessage(
+                    QStringLiteral("Check your inbox for the confirmation link."));
+                w.model().authenticationForm()->setAuthErrorMessage(
+                    QStringLiteral("The email or password is not right. Check both and try again."));
+                w.settle();
+                if (!isShown(w.item(QStringLiteral("authenticationNotice")))
+                    || !isShown(w.item(QStringLiteral("authenticationError"))))
+                    return nullptr;
+                return w.item(QStringLiteral("authenticationGate"));
+            },
+            { { QStringLiteral("choosing Sign Up"),
+                [](RealWindow &w) { return pick(w, QStringLiteral("authenticationModeControl"), 1); } } },
+            signedOut },
+        { "workspace setup gate: one form gives way to the other",
+            [](RealWindow &w) -> QQuickItem * {
+                if (!waitUntil([&] { return isShown(w.item(QStringLiteral("setupModeControl"))); }))
+                    return nullptr;
+                return w.item(QStringLiteral("workspaceSetupCard"));
+            },
+            { { QStringLiteral("choosing Join"),
+                  [](RealWindow &w) { return pick(w, QStringLiteral("setupModeControl"), 1); } },
+                { QStringLiteral("choosing Create"),
+                    [](RealWindow &w) { return pick(w, QStringLiteral("setupModeControl"), 0); } },
+                { QStringLiteral("choosing Join again"),
+                    [](RealWindow &w) { return pick(w, QStringLiteral("setupModeControl"), 1); } } },
+            [](ModelHarness &harness) -> KavloAppModel & {
+                harness.workspaces->answerNoWorkspaces = true;
+                return harness.make();
+            },
+            {}, QStringLiteral("inviteField") },
+        { "text fields: a floating label comes with the focus and goes with it",
+            [](RealWindow &w) -> QQuickItem * {
+                return openChannelSheet(w) ? w.item(QStringLiteral("channelSheet")) : nullptr;
+            },
+            { { QStringLiteral("Tab from the name to the topic"), pressTab },
+                { QStringLiteral("Shift+Tab back to the name"),
+                    [](RealWindow &w) { return w.key(Qt::Key_Tab, Qt::ShiftModifier); } } } },
     };
     return cases;
 }
@@ -831,45 +1038,63 @@ private slots:
         }
     }
 
-    // The compact sidebar turned on, then off again: while the density eases from one set to the
-    // other, whatever shrinks keeps what it holds inside it. No text shows past its own room, runs
-    // over another, or over a row or a counter pill it is not part of, at any moment of the change.
-    void densityChangesNeverOverlapTheSidebar()
+    // Parts whose rooms open or close as they change (the sidebar's density; a part of a form that
+    // comes and goes with a mode; a text field's floating label) keep what they hold inside: at every
+    // 20 ms of each change, no text shows past the room of an item that holds it at rest before and
+    // after, or runs over another text (or over a block it is not part of). At rest, nothing is cut:
+    // the focus ring of a control in a room that opened shows whole.
+    void roomsThatChangeKeepWhatTheyHold_data()
     {
+        QTest::addColumn<int>("index");
+        for (qsizetype i = 0; i < roomCases().size(); ++i)
+            QTest::newRow(roomCases().at(i).name) << int(i);
+    }
+    void roomsThatChangeKeepWhatTheyHold()
+    {
+        QFETCH(int, index);
+        const RoomCase &room = roomCases().at(index);
         RealWindow w;
-        QVERIFY(w.load(QSize(1400, 900)));
+        QVERIFY(room.model ? w.loadWith(room.model, QSize(1400, 900)) : w.load(QSize(1400, 900)));
         QVERIFY(finishAnimations(w));
         QVERIFY(w.input->moveTo(QPointF(w.window()->width() - 2, w.window()->height() - 2)));
-        QQuickItem *sidebar = w.item(QStringLiteral("sidebar"));
-        QVERIFY(sidebar);
-        // The regular sidebar shows every part that the compact one leaves out.
-        for (const char *part : { "productTagline", "workspaceTagline", "userRoleTitle", "rowSubtitle" })
-            QVERIFY2(isShown(anyItem(sidebar, QString::fromLatin1(part))), part);
-        QCOMPARE(sidebarOverlaps(sidebar), QString());
+        QQuickItem *part = room.prepare(w);
+        QVERIFY2(part, "the state before the changes is not reached");
+        QVERIFY(finishAnimations(w));
+        PartScene rest = sceneOf(part, room.blocks);
+        QString stray = strayIn(rest, holdersIn(rest), holdersIn(rest));
+        QVERIFY2(stray.isEmpty(), qPrintable(QStringLiteral("at rest before the changes: ") + stray));
 
-        for (const bool compact : { true, false }) {
-            w.model().setCompactSidebarEnabled(compact);
-            QVERIFY2(animationStarted(), "the change of density starts no animation");
-            // Empty while nothing overlaps, else what does and when.
-            const auto overlapsAt = [&](int at) {
-                const QString overlaps = sidebarOverlaps(sidebar);
-                return overlaps.isEmpty() ? overlaps
-                                          : QStringLiteral("%1 ms into turning the compact sidebar %2: %3")
-                                                .arg(at)
-                                                .arg(compact ? QStringLiteral("on") : QStringLiteral("off"), overlaps);
-            };
+        for (const auto &[what, change] : room.changes) {
+            QVERIFY2(change(w), qPrintable(what));
+            QVERIFY2(animationStarted(), qPrintable(what + QStringLiteral(" starts no animation")));
+            QList<QPair<int, PartScene>> moments;
             QVERIFY(w.waitForFrame());
-            QString overlaps = overlapsAt(0);
-            QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps));
+            moments.append({ 0, sceneOf(part, room.blocks) });
             for (int at = 20; at < kDuration; at += 20) {
                 m_driver->advanceBy(20);
                 QVERIFY(w.waitForFrame());
-                overlaps = overlapsAt(at);
-                QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps));
+                moments.append({ at, sceneOf(part, room.blocks) });
             }
             QVERIFY(finishAnimations(w));
-            overlaps = overlapsAt(kDuration);
-            QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps));
+            const PartScene after = sceneOf(part, room.blocks);
+            moments.append({ kDuration, after });
+            const Holders before = holdersIn(rest);
+            const Holders then = holdersIn(after);
+            for (const auto &[at, scene] : std::as_const(moments)) {
+                stray = strayIn(scene, before, then);
+                QVERIFY2(stray.isEmpty(), qPrintable(QStringLiteral("%1 ms into %2: %3").arg(at).arg(what, stray)));
+            }
+            rest = after;
+        }
+
+        if (!room.ringOn.isEmpty()) {
+            QStringList ringless;
+            QVERIFY(tabUntil(
+                w, [&] { return isWithin(w.window()->activeFocusItem(), w.item(room.ringOn)); }, ringless));
+            QVERIFY(w.waitForFrame());
+            QVERIFY2(ringOnFocus(w), qPrintable(room.ringOn + QStringLiteral(" shows no focus ring")));
+            const QString cut = cutRingIn(part);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut));
         }
     }
 
