@@ -122,6 +122,8 @@ private:
     void stopScrollAnimation();
     void scrollAnimationFinished();
     void viewHeightChanged();
+    //! Goes on with the glide under way from `now` (see the definition).
+    void glideOnFrom(qreal now);
     Q_SLOT void readerMovedTheList();
     Q_SLOT void rememberBottomEdge();
     //! Notes the row the reader sees in the middle of the list and how far below the top it shows,
@@ -162,6 +164,8 @@ private:
     // rows were seen. Noted at the first such change after a frame, forgotten at the next frame.
     QUuid m_seenMessage;
     qreal m_seenOffset = 0;
+    //! Where the list stood then.
+    qreal m_seenContentY = 0;
     //! A newer message arrived below the seen row since the last frame.
     bool m_newerArrived = false;
     QMetaObject::Connection m_modelConnection;
