@@ -595,7 +595,13 @@ std::optional<QUuid> ChatListScroller::pendingChatMessageFocus(
 std::optional<QUuid> ChatListScroller::consumePendingChatMessageFocus(
     const QUuid &conversationID, const std::optional<QUuid> &rootMessageID)
 {
-    return uuid(call("consumePendingChatMessageFocus", { uppercaseUUIDString(conversationID), text(rootMessageID) }));
+    const std::optional<QUuid> focused
+        = uuid(call("consumePendingChatMessageFocus", { uppercaseUUIDString(conversationID), text(rootMessageID) }));
+    // The message a navigation opened (a search result, a notification, a task's source) is the one
+    // the keys land on, not merely the one scrolled to: it becomes the key row, now in view.
+    if (placeOf(focused) >= 0)
+        setKeyRow(focused);
+    return focused;
 }
 
 bool ChatListScroller::hasRenderedMessageRow(const QUuid &messageID) const

@@ -31,7 +31,8 @@ namespace kavlo {
 // touches the list or the model again.
 //
 // It also keeps the list's key row: the message the keyboard is on while the list holds the keys
-// (see ChatKeyRow). Showing another conversation or thread forgets it.
+// (see ChatKeyRow). Showing another conversation or thread forgets it; a message the list was opened
+// at (a pending focus, once its row comes into view) becomes it.
 //
 // An animated scroll glides the list to the row with the design's fast animation (an ease-in-out
 // of 0.2 s; none while motion is off) and lands on the row exactly, however its height settled on
