@@ -596,30 +596,50 @@ struct RoomCase {
     QString ringOn = {};
 };
 
+// The regular sidebar, which shows every part the compact one leaves out, scrolled to its top or to
+// its foot (which lies below the fold of a window 900 points high).
+QQuickItem *regularSidebar(RealWindow &w, bool atItsFoot)
+{
+    QQuickItem *sidebar = w.item(QStringLiteral("sidebar"));
+    for (const char *part : { "productTagline", "workspaceTagline", "userRoleTitle", "rowSubtitle" }) {
+        const QQuickItem *item = anyItem(sidebar, QString::fromLatin1(part));
+        if (!isShown(item) || item->property("text").toString().isEmpty())
+            return nullptr;
+    }
+    QQuickItem *scroller = w.item(QStringLiteral("sidebarScroller"));
+    if (!scroller)
+        return nullptr;
+    // (Set at once: the wheel glides over animation time.)
+    scroller->setProperty("contentY",
+        atItsFoot ? std::max<qreal>(0, scroller->property("contentHeight").toReal() - scroller->height()) : 0.0);
+    const QQuickItem *seen
+        = anyItem(sidebar, atItsFoot ? QStringLiteral("userRoleTitle") : QStringLiteral("productTagline"));
+    return w.waitForFrame() && !shownTextArea(seen).isEmpty() ? sidebar : nullptr;
+}
+
+// The compact sidebar turned on, then off again.
+QList<QPair<QString, std::function<bool(RealWindow &)>>> densityChanges()
+{
+    return { { QStringLiteral("turning the compact sidebar on"),
+                 [](RealWindow &w) {
+                     w.model().setCompactSidebarEnabled(true);
+                     return true;
+                 } },
+        { QStringLiteral("turning the compact sidebar off"), [](RealWindow &w) {
+             w.model().setCompactSidebarEnabled(false);
+             return true;
+         } } };
+}
+
 const QList<RoomCase> &roomCases()
 {
     static const QList<RoomCase> cases {
-        { "compact sidebar on and off: its taglines, role title and row subtitles",
-            [](RealWindow &w) -> QQuickItem * {
-                QQuickItem *sidebar = w.item(QStringLiteral("sidebar"));
-                // The regular sidebar shows every part that the compact one leaves out.
-                for (const char *part : { "productTagline", "workspaceTagline", "userRoleTitle", "rowSubtitle" }) {
-                    if (!isShown(anyItem(sidebar, QString::fromLatin1(part))))
-                        return nullptr;
-                }
-                return sidebar;
-            },
-            { { QStringLiteral("turning the compact sidebar on"),
-                  [](RealWindow &w) {
-                      w.model().setCompactSidebarEnabled(true);
-                      return true;
-                  } },
-                { QStringLiteral("turning the compact sidebar off"),
-                    [](RealWindow &w) {
-                        w.model().setCompactSidebarEnabled(false);
-                        return true;
-                    } } },
-            {}, { "SidebarRow", "DashboardSidebarMetricPill" } },
+        { "compact sidebar on and off: the taglines and the row subtitles",
+            [](RealWindow &w) { return regularSidebar(w, false); }, densityChanges(), {},
+            { "SidebarRow", "DashboardSidebarMetricPill" } },
+        { "compact sidebar on and off at the foot of the sidebar: the role title",
+            [](RealWindow &w) { return regularSidebar(w, true); }, densityChanges(), {},
+            { "SidebarRow", "DashboardSidebarMetricPill" } },
         { "sign-in gate: the password confirmation comes and goes with the mode",
             [](RealWindow &w) -> QQuickItem * {
                 if (!waitUntil([&] { return isShown(w.item(QStringLiteral("authenticationModeControl"))); }))
