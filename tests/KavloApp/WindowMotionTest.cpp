@@ -118,10 +118,9 @@ bool isComponent(const QQuickItem *item, const QByteArray &type)
     return false;
 }
 
-// Where a text's lines show in the window: the lines it lays out (which run past its own height when
-// that is less than they need), cut by the text itself and by every item above it that clips. Empty
-// when none of it shows.
-QRectF shownTextArea(const QQuickItem *text)
+// Where a text's lines stand in the window: the lines it lays out, which run past its own height when
+// that is less than they need.
+QRectF textLines(const QQuickItem *text)
 {
     const qreal linesHeight = laidOutTextHeight(text);
     const qreal linesWidth = std::min<qreal>(text->property("contentWidth").toReal(), text->width());
@@ -133,7 +132,14 @@ QRectF shownTextArea(const QQuickItem *text)
     const qreal x = horizontal == Qt::AlignRight ? text->width() - linesWidth
         : horizontal == Qt::AlignHCenter         ? (text->width() - linesWidth) / 2
                                                  : 0;
-    QRectF area = text->mapRectToScene(QRectF(x, y, linesWidth, linesHeight));
+    return text->mapRectToScene(QRectF(x, y, linesWidth, linesHeight));
+}
+
+// Where a text's lines show in the window: its lines, cut by the text itself and by every item above
+// it that clips. Empty when none of it shows.
+QRectF shownTextArea(const QQuickItem *text)
+{
+    QRectF area = textLines(text);
     for (const QQuickItem *it = text; it; it = it->parentItem()) {
         if (it->clip())
             area &= it->mapRectToScene(QRectF(0, 0, it->width(), it->height()));
@@ -166,11 +172,13 @@ bool holds(const QRectF &room, const QRectF &area)
         && area.bottom() <= room.bottom() + 0.5;
 }
 
-// A text as a part of the window shows it at one moment: where its lines show, and the room of the
-// text itself and of every item above it in the part.
+// A text as a part of the window lays it out at one moment: where its lines stand, where they show
+// (none of them while the part is scrolled away from them), and the room of the text itself and of
+// every item above it in the part.
 struct ShownText {
     const QQuickItem *text;
     QString name;
+    QRectF lines;
     QRectF area;
     QList<QPair<const QQuickItem *, QRectF>> rooms;
 };
@@ -182,9 +190,9 @@ struct PartScene {
     QStringList blockNames;
 };
 
-// What is drawn in `part` now: every text whose lines show (hidden or transparent items and all they
-// hold left out, empty ones kept: what they hold is drawn all the same), and every item made from one
-// of the components `blocks`.
+// What is laid out in `part` now: every text with lines to show, shown or scrolled out of view (hidden
+// or transparent items and all they hold left out, empty ones kept: what they hold is drawn all the
+// same), and every item made from one of the components `blocks`.
 PartScene sceneOf(QQuickItem *part, const QList<QByteArray> &blocks)
 {
     PartScene scene;
@@ -201,10 +209,7 @@ PartScene sceneOf(QQuickItem *part, const QList<QByteArray> &blocks)
         }
         if (!item->inherits("QQuickText") || item->property("text").toString().isEmpty())
             continue;
-        const QRectF area = shownTextArea(item);
-        if (area.isEmpty())
-            continue;
-        ShownText shown { item, named(item), area, {} };
+        ShownText shown { item, named(item), textLines(item), shownTextArea(item), {} };
         for (const QQuickItem *it = item; it; it = it->parentItem()) {
             shown.rooms.append({ it, roomOf(it) });
             if (it == part)
@@ -215,7 +220,8 @@ PartScene sceneOf(QQuickItem *part, const QList<QByteArray> &blocks)
     return scene;
 }
 
-// For each text of a part at rest, the items (itself among them) whose rooms hold all its lines.
+// For each text of a part at rest, the items (itself among them) whose rooms hold all its lines, seen or
+// not.
 using Holders = QHash<const QQuickItem *, QSet<const QQuickItem *>>;
 Holders holdersIn(const PartScene &scene)
 {
@@ -223,7 +229,7 @@ Holders holdersIn(const PartScene &scene)
     for (const ShownText &text : scene.texts) {
         QSet<const QQuickItem *> &own = holders[text.text];
         for (const auto &[item, room] : text.rooms) {
-            if (holds(room, text.area))
+            if (holds(room, text.lines))
                 own.insert(item);
         }
     }
@@ -231,13 +237,15 @@ Holders holdersIn(const PartScene &scene)
 }
 
 // What in a part runs where it should not at a moment of a change from one rest to another: a text
-// whose lines show past the room of an item that holds them at each rest where the text shows (the
-// text's own, a part whose room opens or closes), two texts whose lines cross, or a text over a block
-// it is not part of. Empty when nothing does.
+// whose lines show past the room of an item that holds them at each rest where the text is laid out
+// (the text's own, a part whose room opens or closes), two texts whose lines cross, or a text over a
+// block it is not part of. Empty when nothing does.
 QString strayIn(const PartScene &scene, const Holders &before, const Holders &after)
 {
     for (qsizetype i = 0; i < scene.texts.size(); ++i) {
         const ShownText &text = scene.texts.at(i);
+        if (text.area.isEmpty())
+            continue;
         const QSet<const QQuickItem *> held = before.contains(text.text) && after.contains(text.text)
             ? before.value(text.text) & after.value(text.text)
             : before.value(text.text, after.value(text.text));
@@ -596,9 +604,9 @@ struct RoomCase {
     QString ringOn = {};
 };
 
-// The regular sidebar, which shows every part the compact one leaves out, scrolled to its top or to
-// its foot (which lies below the fold of a window 900 points high).
-QQuickItem *regularSidebar(RealWindow &w, bool atItsFoot)
+// The regular sidebar, which shows every part the compact one leaves out (its footer below the fold
+// of a window 900 points high).
+QQuickItem *regularSidebar(RealWindow &w)
 {
     QQuickItem *sidebar = w.item(QStringLiteral("sidebar"));
     for (const char *part : { "productTagline", "workspaceTagline", "userRoleTitle", "rowSubtitle" }) {
@@ -606,15 +614,7 @@ QQuickItem *regularSidebar(RealWindow &w, bool atItsFoot)
         if (!isShown(item) || item->property("text").toString().isEmpty())
             return nullptr;
     }
-    QQuickItem *scroller = w.item(QStringLiteral("sidebarScroller"));
-    if (!scroller)
-        return nullptr;
-    // (Set at once: the wheel glides over animation time.)
-    scroller->setProperty("contentY",
-        atItsFoot ? std::max<qreal>(0, scroller->property("contentHeight").toReal() - scroller->height()) : 0.0);
-    const QQuickItem *seen
-        = anyItem(sidebar, atItsFoot ? QStringLiteral("userRoleTitle") : QStringLiteral("productTagline"));
-    return w.waitForFrame() && !shownTextArea(seen).isEmpty() ? sidebar : nullptr;
+    return sidebar;
 }
 
 // The compact sidebar turned on, then off again.
@@ -634,12 +634,8 @@ QList<QPair<QString, std::function<bool(RealWindow &)>>> densityChanges()
 const QList<RoomCase> &roomCases()
 {
     static const QList<RoomCase> cases {
-        { "compact sidebar on and off: the taglines and the row subtitles",
-            [](RealWindow &w) { return regularSidebar(w, false); }, densityChanges(), {},
-            { "SidebarRow", "DashboardSidebarMetricPill" } },
-        { "compact sidebar on and off at the foot of the sidebar: the role title",
-            [](RealWindow &w) { return regularSidebar(w, true); }, densityChanges(), {},
-            { "SidebarRow", "DashboardSidebarMetricPill" } },
+        { "compact sidebar on and off: its taglines, role title and row subtitles", regularSidebar, densityChanges(),
+            {}, { "SidebarRow", "DashboardSidebarMetricPill" } },
         { "sign-in gate: the password confirmation comes and goes with the mode",
             [](RealWindow &w) -> QQuickItem * {
                 if (!waitUntil([&] { return isShown(w.item(QStringLiteral("authenticationModeControl"))); }))
