@@ -119,7 +119,7 @@ public:
     //! `toShadowRadius`, `toShadowX` and `toShadowY` give the second one, which fades in over the
     //! first as `amount` grows.
     Q_INVOKABLE QVariantMap glassSurfaceBlend(const QString &role, const QString &toRole, double amount) const;
-    //! A colour with its opacity multiplied by `factor` (how the Parts apply an opacity to a theme colour).
+    //! A colour with its opacity multiplied by `factor` (how the design applies an opacity to a theme colour).
     Q_INVOKABLE QColor withOpacity(const QColor &color, double factor) const;
     //! The colour `amount` (0 to 1) of the way from `from` to `to` (KavloColor::mixed): what a colour
     //! animation shows part way through.

@@ -339,7 +339,7 @@ bool openTaskBoard(RealWindow &w)
 const QList<MotionCase> &motionCases()
 {
     static const QList<MotionCase> cases {
-        // Part 12.107: everything that comes with a change of focus.
+        // Everything that comes with a change of focus.
         { "text field losing focus: the floating label fades out",
             [](RealWindow &w) -> Reading {
                 QQuickItem *field = openChannelSheet(w);
@@ -388,7 +388,7 @@ const QList<MotionCase> &motionCases()
                 return [label = QPointer(label)] { return QVariant(shownOpacity(label)); };
             },
             pressTab },
-        // Part 12.106: everything that follows from the hover flag.
+        // Everything that follows from the hover flag.
         { "ghost button hover: its surface fades in",
             [](RealWindow &w) -> Reading {
                 QQuickItem *cancel = openChannelSheet(w) ? w.item(QStringLiteral("cancelButton")) : nullptr;
@@ -423,7 +423,7 @@ const QList<MotionCase> &motionCases()
                 return [glass = QPointer(glass)] { return glass->property("toAmount"); };
             },
             [](RealWindow &w) { return hover(w, w.item(QStringLiteral("openTasks"))); } },
-        // Part 15.107: every size, spacing and visibility inside the sidebar follows the density.
+        // Every size, spacing and visibility inside the sidebar follows the density.
         { "compact sidebar: a row's height",
             [](RealWindow &w) -> Reading {
                 QQuickItem *row = w.item(QStringLiteral("tasksRow"));
@@ -457,7 +457,7 @@ const QList<MotionCase> &motionCases()
                 w.model().setCompactSidebarEnabled(true);
                 return true;
             } },
-        // Part 15.108: every change caused by the hover or the selection of a sidebar row.
+        // Every change caused by the hover or the selection of a sidebar row.
         { "sidebar row hover: its symbol's colour",
             [](RealWindow &w) -> Reading {
                 QQuickItem *icon = anyItem(w.item(QStringLiteral("tasksRow")), QStringLiteral("rowIcon"));
@@ -492,7 +492,7 @@ const QList<MotionCase> &motionCases()
                 runPendingTurns();
                 return clicked;
             } },
-        // Part 12.112: hover and selection changes of a segment.
+        // Hover and selection changes of a segment.
         { "segment hover: the hovered glass fades in",
             [](RealWindow &w) -> Reading {
                 if (!openTaskBoard(w))
@@ -517,7 +517,7 @@ const QList<MotionCase> &motionCases()
                 runPendingTurns();
                 return clicked;
             } },
-        // Part 12.112: the control writes its choice inside the fast animation, so what the choice
+        // The control writes its choice inside the fast animation, so what the choice
         // changes animates with it.
         { "view mode chosen on the picker: the new layout fades in",
             [](RealWindow &w) -> Reading {
@@ -552,7 +552,7 @@ const QList<MotionCase> &motionCases()
                 harness.workspaces->answerNoWorkspaces = true;
                 return harness.make();
             } },
-        // Part 15.110 and Part 14.103: an overlay leaves as it enters, fading.
+        // An overlay leaves as it enters, fading.
         { "overlay leaving: the task editor fades out",
             [](RealWindow &w) -> Reading {
                 if (!w.key(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier))
@@ -1114,7 +1114,7 @@ private slots:
         }
     }
 
-    // What the Parts leave unanimated lands at once, with motion on: a change of hover, error or text
+    // What the design leaves unanimated lands at once, with motion on: a change of hover, error or text
     // without a change of focus, and a change of the screen shown.
     void changesTheyDoNotAnimateLandAtOnce_data()
     {
