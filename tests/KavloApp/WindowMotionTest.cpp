@@ -710,7 +710,8 @@ class WindowMotionTest final : public WindowTestCase {
 private:
     std::unique_ptr<ManualAnimationDriver> m_driver;
 
-    // Lets every running animation end; false when one does not end within 3 s of animation time.
+    // Lets every running animation end; false when one does not end within 3 s of animation time,
+    // and then says what still moves, so that a failure names the animation that never ends.
     bool finishAnimations(RealWindow &w)
     {
         for (int step = 0; step < 200; ++step) {
@@ -719,7 +720,38 @@ private:
                 return w.waitForFrame();
             m_driver->advanceBy(16);
         }
+        const QHash<const QQuickItem *, QList<qreal>> before = placesIn(w.window()->contentItem());
+        m_driver->advanceBy(16);
+        runPendingTurns();
+        QStringList moving;
+        for (const auto &[item, places] : placesIn(w.window()->contentItem()).asKeyValueRange()) {
+            if (before.value(item) != places)
+                moving.append(describe(item));
+        }
+        qInfo().noquote() << "animations still running after 3 s; moving now:"
+                          << (moving.isEmpty() ? QStringLiteral("nothing drawn") : moving.join(QStringLiteral(", ")));
         return false;
+    }
+
+    // Where every item stands and how it shows, to see what an animation moves.
+    static QHash<const QQuickItem *, QList<qreal>> placesIn(const QQuickItem *root)
+    {
+        QHash<const QQuickItem *, QList<qreal>> places;
+        const std::function<void(const QQuickItem *)> visit = [&](const QQuickItem *item) {
+            QList<qreal> place { item->x(), item->y(), item->width(), item->height(), item->opacity(), item->rotation(),
+                item->scale() };
+            // And the amounts a component eases through (a hover, a focus, a reveal).
+            const QMetaObject *type = item->metaObject();
+            for (int i = QQuickItem::staticMetaObject.propertyCount(); i < type->propertyCount(); ++i) {
+                if (type->property(i).metaType().id() == QMetaType::Double)
+                    place.append(type->property(i).read(item).toDouble());
+            }
+            places.insert(item, place);
+            for (const QQuickItem *child : item->childItems())
+                visit(child);
+        };
+        visit(root);
+        return places;
     }
 
     // Lets the backend answer (in virtual time) and every animation end, until the window rests: a
