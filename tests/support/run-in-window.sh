@@ -48,6 +48,11 @@ export QSG_RENDER_LOOP=threaded
 export QSG_RHI_BACKEND=opengl
 # Mesa's software OpenGL (llvmpipe): the same pictures on every machine, no GPU needed.
 export LIBGL_ALWAYS_SOFTWARE=1
+# llvmpipe draws a frame on the thread that asks for it (Qt's render thread) rather than on a pool of
+# its own, one thread per core of the machine whatever the process may run on. CTest runs several
+# window tests at once, so the pool's threads only contend with each other: drawing in place costs a
+# quarter less processor time per frame, and a loaded two-core machine finishes the tests sooner.
+export LP_NUM_THREADS=0
 export XDG_RUNTIME_DIR="$workdir/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY QT_QUICK_BACKEND
