@@ -13,9 +13,34 @@
 //! apart.
 
 #include <QObject>
+#include <QTest>
 
 #include <functional>
 #include <memory>
+
+// Qt Test's QTRY_* macros give up after 5 s of wall-clock time. The conditions they wait for come
+// after a few turns of the event loop, but on a loaded two-core machine with the sanitizers a turn
+// that draws a frame or starts a process can take seconds: a limit a slow run can cross fails a test
+// that is right. Here only a hang reaches the limit.
+#define KAVLO_TRY_TIMEOUT 60000
+#undef QTRY_VERIFY
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, KAVLO_TRY_TIMEOUT)
+#undef QTRY_VERIFY2
+#define QTRY_VERIFY2(expr, messageExpression) QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, KAVLO_TRY_TIMEOUT)
+#undef QTRY_COMPARE
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, KAVLO_TRY_TIMEOUT)
+#undef QTRY_COMPARE_EQ
+#define QTRY_COMPARE_EQ(left, right) QTRY_COMPARE_EQ_WITH_TIMEOUT(left, right, KAVLO_TRY_TIMEOUT)
+#undef QTRY_COMPARE_NE
+#define QTRY_COMPARE_NE(left, right) QTRY_COMPARE_NE_WITH_TIMEOUT(left, right, KAVLO_TRY_TIMEOUT)
+#undef QTRY_COMPARE_LT
+#define QTRY_COMPARE_LT(left, right) QTRY_COMPARE_LT_WITH_TIMEOUT(left, right, KAVLO_TRY_TIMEOUT)
+#undef QTRY_COMPARE_LE
+#define QTRY_COMPARE_LE(left, right) QTRY_COMPARE_LE_WITH_TIMEOUT(left, right, KAVLO_TRY_TIMEOUT)
+#undef QTRY_COMPARE_GT
+#define QTRY_COMPARE_GT(left, right) QTRY_COMPARE_GT_WITH_TIMEOUT(left, right, KAVLO_TRY_TIMEOUT)
+#undef QTRY_COMPARE_GE
+#define QTRY_COMPARE_GE(left, right) QTRY_COMPARE_GE_WITH_TIMEOUT(left, right, KAVLO_TRY_TIMEOUT)
 
 namespace kavlo::test {
 
