@@ -176,6 +176,7 @@ Item {
 
             // Made only while the button is busy: few ever are, and a window holds dozens of buttons.
             Loader {
+                id: spinnerLoader
                 anchors.verticalCenter: parent.verticalCenter
                 active: button.isLoading
                 visible: active

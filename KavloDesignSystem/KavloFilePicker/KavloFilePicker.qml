@@ -47,6 +47,7 @@ Item {
     Component {
         id: dialogComponent
         FileDialog {
+            id: fileDialog
             title: picker.title
             fileMode: picker.allowsMultipleSelection ? FileDialog.OpenFiles : FileDialog.OpenFile
             nameFilters: picker.imagesOnly

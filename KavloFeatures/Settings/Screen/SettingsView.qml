@@ -416,6 +416,7 @@ Item {
             clip: true
         }
         contentItem: Loader {
+            id: onboardingContent
             objectName: "onboardingContent"
             KavloModal.layer: onboardingSheet.visible
             active: onboardingSheet.visible

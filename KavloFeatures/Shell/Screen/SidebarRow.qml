@@ -133,6 +133,7 @@ Item {
         // Most rows show no background (only the selected or hovered one does), so its shapes exist
         // only while it shows, fading in included. Each state's shadow shows in its share.
         Loader {
+            id: backgroundShapes
             anchors.fill: parent
             active: rowBackground.visible
             sourceComponent: Item {

@@ -174,6 +174,7 @@ Item {
                             color: KavloTheme.textTertiary
                         }
                         WorkspacePicker {
+                            id: workspacePicker
                             objectName: "workspacePicker"
                             visible: sidebar.values.showsWorkspacePicker
                             width: parent.width
