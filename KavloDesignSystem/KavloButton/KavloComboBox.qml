@@ -97,6 +97,7 @@ Controls.ComboBox {
 
     popup: Controls.Popup {
         id: pickerPopup
+        objectName: "pickerPopup"
         y: picker.height + 4
         width: Math.max(picker.width, 180)
         implicitHeight: Math.min(contentItem.implicitHeight + topPadding + bottomPadding, 320)

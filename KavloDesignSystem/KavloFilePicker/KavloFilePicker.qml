@@ -48,6 +48,7 @@ Item {
         id: dialogComponent
         FileDialog {
             id: fileDialog
+            objectName: "fileDialog"
             title: picker.title
             fileMode: picker.allowsMultipleSelection ? FileDialog.OpenFiles : FileDialog.OpenFile
             nameFilters: picker.imagesOnly

@@ -1,9 +1,11 @@
+#include "KavloDesignSystem/KavloTheme/KavloAccessible.h"
 #include "KavloFeatures/Shared/ToastPresenter.h"
 #include "KavloFeatures/Shared/ToastState.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "tests/KavloApp/Support/AccessibilityBus.h"
 #include "tests/KavloApp/Support/FrontOverlay.h"
 #include "tests/KavloApp/Support/KeyWalk.h"
+#include "tests/KavloApp/Support/LayerInventory.h"
 #include "tests/KavloApp/Support/RealWindow.h"
 #include "tests/support/KavloTest.h"
 
@@ -11,6 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QMetaProperty>
+#include <QPointer>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QTest>
 
@@ -373,33 +378,6 @@ std::optional<Task> taskWithSubtasksAndADueDate(KavloAppModel &model)
     return tasks.isEmpty() ? std::nullopt : std::optional<Task>(tasks.constFirst());
 }
 
-// Loads the window in `size` and brings it to one of the states the walks read.
-bool show(RealWindow &w, const QString &state);
-bool loadAndShow(RealWindow &w, const QString &state, QSize size)
-{
-    if (state.startsWith(QLatin1String("setup"))) {
-        if (!w.loadWith(
-                [](ModelHarness &harness) -> KavloAppModel & {
-                    harness.workspaces->answerNoWorkspaces = true;
-                    return harness.make();
-                },
-                size))
-            return false;
-        if (!waitUntil([&] { return isShown(w.item(QStringLiteral("workspaceSetupGate"))); }))
-            return false;
-        if (state == QLatin1String("setup join")) {
-            // An invite received through a link: the form shows the token it resolved.
-            w.model().workspaceSetup()->receiveInvite(QStringLiteral("kavlo-invite-4F2A9C"));
-            w.settle(1s);
-            if (!waitUntil([&] { return isShown(w.item(QStringLiteral("joinWorkspaceForm"))); }))
-                return false;
-        }
-        w.settle(1s);
-        return w.waitForFrame();
-    }
-    return w.load(size) && show(w, state);
-}
-
 // Brings the loaded window to one of the states the walks read.
 bool show(RealWindow &w, const QString &state)
 {
@@ -499,6 +477,706 @@ bool show(RealWindow &w, const QString &state)
     return w.waitForFrame();
 }
 
+// ---- The walk: every state of the inventory at every size, over one window per session and size.
+
+// A focus event of an item of the test's own: the window sends it after every event it sent before, in
+// order, so once the listener hears it, it has heard everything the window sent before it. (A wait on a
+// barrier is certain to end: the item stays until it is heard.)
+class Barrier {
+public:
+    explicit Barrier(RealWindow &w)
+        : m_w(w)
+    {
+    }
+
+    //! Sends the next barrier and waits until it is heard; whether it was.
+    bool pass(AccessibilityFocusEvents &events, int milliseconds = 120000)
+    {
+        const QString name = QStringLiteral("walk barrier %1").arg(++m_count);
+        QQmlComponent component(&m_w.ready.engine);
+        component.setData("import QtQuick\nItem { width: 1; height: 1; Accessible.role: Accessible.StaticText; "
+                          "Accessible.name: objectName }",
+            QUrl());
+        std::unique_ptr<QObject> object(component.createWithInitialProperties({ { QStringLiteral("objectName"), name } }));
+        auto *item = qobject_cast<QQuickItem *>(object.get());
+        if (!item)
+            return false;
+        item->setParentItem(m_w.window()->contentItem());
+        QAccessibleEvent event(item, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+        return events.waitFor([&](const HeardFocus &focus) { return focus.name == name; }, milliseconds);
+    }
+    //! Waits until the window knows someone listens (it learns so from the bus a little after the
+    //! listener starts): a barrier a turn until one is heard.
+    bool reach(AccessibilityFocusEvents &events)
+    {
+        return waitUntil([&] { return pass(events, 500); }, 300000);
+    }
+    //! Whether `focus` is one of the barriers.
+    [[nodiscard]] static bool isBarrier(const HeardFocus &focus) { return focus.name.startsWith(QLatin1String("walk barrier ")); }
+
+private:
+    RealWindow &m_w;
+    int m_count = 0;
+};
+
+// One window of the walk with its listener: the states of one session read it one after another.
+struct WalkWindow {
+    QString session;
+    QSize size;
+    RealWindow w;
+    // Made after the window and gone before it.
+    std::unique_ptr<AccessibilityFocusEvents> events;
+    std::unique_ptr<Barrier> barrier;
+    // A task's file, added once for the states that show one.
+    bool hasTaskFile = false;
+    // The password typed into the sign-in form.
+    QString typedPassword;
+    // A screen model that outlives its screen, left without its context by the last state.
+    QPointer<QObject> contextless;
+    ~WalkWindow() { events.reset(); }
+};
+
+std::unique_ptr<WalkWindow> makeWalkWindow(const QString &session, QSize size)
+{
+    auto walk = std::make_unique<WalkWindow>();
+    walk->session = session;
+    walk->size = size;
+    bool loaded = false;
+    if (session == QLatin1String("workspace")) {
+        loaded = walk->w.load(size);
+    } else {
+        loaded = walk->w.loadWith(
+            [&](ModelHarness &harness) -> KavloAppModel & {
+                if (session == QLatin1String("signedOut")) {
+                    harness.auth->restoreAnswer = [] { return AuthSession::signedOut(); };
+                    return harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings(true));
+                }
+                if (session == QLatin1String("profile")) {
+                    UserProfile user = harness.store->currentUserProfile();
+                    user.isProfileComplete = false;
+                    harness.auth->restoreAnswer = [user] { return AuthSession::authenticated(user); };
+                } else if (session == QLatin1String("setup")) {
+                    harness.workspaces->answerNoWorkspaces = true;
+                } else {
+                    harness.auth->holds.held.insert(QStringLiteral("restoreSession"));
+                }
+                return harness.make();
+            },
+            size);
+    }
+    if (!loaded)
+        return nullptr;
+    walk->events = std::make_unique<AccessibilityFocusEvents>();
+    walk->barrier = std::make_unique<Barrier>(walk->w);
+    if (!walk->events->isListening() || !walk->barrier->reach(*walk->events))
+        return nullptr;
+    return walk;
+}
+
+// The shell model the window shows.
+QObject *shellOf(RealWindow &w)
+{
+    return w.window()->property("shell").value<QObject *>();
+}
+
+// Every object of the window: its items and the objects they hold (a popup, a menu, a picker's list),
+// also those of a list's rows (which no object holds), and the objects the window holds itself (the
+// menu bar's).
+QList<QObject *> windowObjects(RealWindow &w)
+{
+    QList<QObject *> objects = w.window()->findChildren<QObject *>();
+    QSet<QObject *> seen(objects.cbegin(), objects.cend());
+    QList<QQuickItem *> pending { w.window()->contentItem() };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        pending.append(item->childItems());
+        if (!seen.contains(item)) {
+            seen.insert(item);
+            objects.append(item);
+        }
+        for (QObject *held : item->children()) {
+            if (!seen.contains(held)) {
+                seen.insert(held);
+                objects.append(held);
+            }
+        }
+    }
+    return objects;
+}
+
+// Every object named `name` in the window.
+QList<QObject *> objectsNamed(RealWindow &w, const QString &name)
+{
+    QList<QObject *> named = windowObjects(w);
+    named.removeIf([&](const QObject *object) { return object->objectName() != name; });
+    return named;
+}
+
+// Every popup open in the window (a tooltip aside).
+QList<QObject *> openPopups(RealWindow &w)
+{
+    QList<QObject *> open = windowObjects(w);
+    open.removeIf([](const QObject *object) {
+        return !object->inherits("QQuickPopup") || object->inherits("QQuickToolTip") || !object->property("opened").toBool();
+    });
+    return open;
+}
+
+// Whether the object `probe` names is on screen: a popup open, a picker's list open, an item shown.
+bool isProbeShown(RealWindow &w, const QString &probe)
+{
+    if (probe == QLatin1String("toolTip"))
+        return !shownToolTip(w.window()).isEmpty();
+    for (QObject *object : objectsNamed(w, probe)) {
+        if (object->inherits("QQuickComboBox")) {
+            auto *popup = object->property("popup").value<QObject *>();
+            if (popup && popup->property("opened").toBool())
+                return true;
+        } else if (object->inherits("QQuickPopup")) {
+            if (object->property("opened").toBool())
+                return true;
+        } else if (object->inherits("QQuickAbstractDialog") || object->inherits("QQuickFileDialog")) {
+            if (object->property("visible").toBool())
+                return true;
+        } else if (auto *item = qobject_cast<QQuickItem *>(object); item && isShown(item)) {
+            return true;
+        } else if (!qobject_cast<QQuickItem *>(object)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The element that reads `item`: its own, or that of the nearest item around it that has one.
+QAccessibleInterface *elementReading(QQuickItem *item)
+{
+    for (QQuickItem *it = item; it; it = it->parentItem()) {
+        if (QAccessibleInterface *element = QAccessible::queryAccessibleInterface(it);
+            element && element->role() != QAccessible::NoRole)
+            return element;
+    }
+    return nullptr;
+}
+
+// What the keys stand on in a list, grid, picker or menu: the row a list that keeps the keys marks as
+// theirs (`KavloAccessible.keyCurrent`), the highlighted row of an open picker, the item a focus ring
+// marks on what holds the keys (a grid's day), else what holds them.
+QQuickItem *reachedItem(RealWindow &w)
+{
+    QList<QQuickItem *> pending { w.window()->contentItem() };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        pending.append(item->childItems());
+        if (const KavloAccessible *attached = KavloAccessible::of(item);
+            attached && attached->keyCurrent() && isShown(item))
+            return item;
+        if (!item->inherits("QQuickComboBox"))
+            continue;
+        auto *popup = item->property("popup").value<QObject *>();
+        auto *list = popup && popup->property("opened").toBool() ? popup->property("contentItem").value<QQuickItem *>()
+                                                                  : nullptr;
+        if (!list)
+            continue;
+        QQuickItem *row = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row),
+            Q_ARG(int, item->property("highlightedIndex").toInt()));
+        return row;
+    }
+    QQuickItem *focused = w.window()->activeFocusItem();
+    if (!focused)
+        return nullptr;
+    for (QQuickItem *ring : ringsShownIn(w.window()->contentItem())) {
+        const auto *target = ring->property("target").value<QQuickItem *>();
+        if (target && isWithin(focused, target) && ring->parentItem() && !isWithin(ring->parentItem(), focused))
+            return ring->parentItem();
+    }
+    return focused;
+}
+
+// Presses each of `keys` with the keys in a list, grid, picker or menu: each press that moves them must
+// be heard as a move of the focus naming the item reached, with what it carries (its name and
+// description as the window gives them). What is heard after a press is what came before the barrier
+// sent after it.
+QStringList unheardMoves(WalkWindow &walk, const QList<QKeyCombination> &keys)
+{
+    QStringList faults;
+    RealWindow &w = walk.w;
+    int moves = 0;
+    for (const QKeyCombination key : keys) {
+        QQuickItem *before = reachedItem(w);
+        const qsizetype from = walk.events->heard().size();
+        if (!w.key(key.key(), key.keyboardModifiers()) || !w.waitForFrame()) {
+            faults.append(QStringLiteral("key %1 not delivered").arg(int(key.key())));
+            continue;
+        }
+        QQuickItem *now = reachedItem(w);
+        if (!walk.barrier->pass(*walk.events)) {
+            faults.append(QStringLiteral("no barrier heard"));
+            break;
+        }
+        if (!now) {
+            faults.append(QStringLiteral("after key %1 nothing holds the keys").arg(int(key.key())));
+            continue;
+        }
+        if (now == before)
+            continue;
+        ++moves;
+        QAccessibleInterface *element = elementReading(now);
+        const QString name = element ? element->text(QAccessible::Name) : QString();
+        const QString description = element ? element->text(QAccessible::Description) : QString();
+        const QList<HeardFocus> heard = walk.events->heard().mid(from);
+        const bool heardIt = std::any_of(heard.cbegin(), heard.cend(), [&](const HeardFocus &focus) {
+            return !Barrier::isBarrier(focus) && !name.isEmpty() && focus.name == name
+                && focus.description == description;
+        });
+        if (!heardIt) {
+            QStringList said;
+            for (const HeardFocus &focus : heard) {
+                if (!Barrier::isBarrier(focus))
+                    said.append(QStringLiteral("%1 \"%2\" (%3)").arg(focus.role, focus.name, focus.description));
+            }
+            faults.append(QStringLiteral("a move not heard: key %1 reached %2 \"%3\" (%4); heard %5")
+                              .arg(int(key.key()))
+                              .arg(describe(now), name, description,
+                                  said.isEmpty() ? QStringLiteral("nothing") : said.join(QStringLiteral("; "))));
+        }
+    }
+    if (moves == 0)
+        faults.append(QStringLiteral("no key moved through the list"));
+    return faults;
+}
+
+// Whether `reached` holds; when not, says which step of reaching a state failed (the walk's log shows it).
+bool step(bool reached, const char *what)
+{
+    if (!reached)
+        qInfo().noquote() << "the walk could not" << what;
+    return reached;
+}
+
+// Gives the screen model `screenModel` the context `context` (null: none).
+void setContext(QObject *screenModel, QObject *context)
+{
+    const QMetaProperty property = screenModel->metaObject()->property(screenModel->metaObject()->indexOfProperty("context"));
+    QVariant value(property.metaType());
+    if (context)
+        value = QVariant(property.metaType(), &context);
+    property.write(screenModel, value);
+}
+
+// Closes whatever the last state left open (a popup, an overlay, a sheet, the inline editor, a tooltip),
+// so the next state starts from the workspace's page.
+bool closeLayers(WalkWindow &walk)
+{
+    RealWindow &w = walk.w;
+    KavloAppModel &model = w.model();
+    // The pointer rests in a corner, where it wakes no tooltip.
+    if (!w.input->moveTo(QPointF(w.window()->width() - 2, w.window()->height() - 2)))
+        return false;
+    const auto anyPopupOpen = [&] { return !openPopups(w).isEmpty(); };
+    for (int press = 0; press < 6 && anyPopupOpen(); ++press) {
+        if (!w.key(Qt::Key_Escape))
+            return false;
+        w.settle();
+    }
+    if (walk.contextless) {
+        setContext(walk.contextless, shellOf(w)->property("chatContext").value<QObject *>());
+        walk.contextless.clear();
+    }
+    if (model.appPhase() == KavloAppPhase::ready) {
+        model.dismissTransientChrome();
+        model.toasts()->setToast(std::nullopt);
+        if (model.tasksController()->isTaskEditorSheetPresented() || model.tasksController()->isInspectorTaskEditorPresented())
+            model.tasksController()->cancelTaskEditor();
+        if (model.tasksController()->isProjectManagementSheetPresented())
+            model.tasksController()->dismissProjectManagementSheet();
+        if (model.chat().activeThreadRootMessageID())
+            model.chat().closeThread();
+    }
+    w.settle(1s);
+    return waitUntil([&] { return !frontOverlay(w.window()) && !anyPopupOpen() && shownToolTip(w.window()).isEmpty(); })
+        && w.waitForFrame();
+}
+
+// The first message row of the open conversation whose message satisfies `wanted`, brought to the keys.
+bool keysOnAMessage(RealWindow &w, const std::function<bool(QAbstractItemModel *, int)> &wanted)
+{
+    QQuickItem *keys = findAllItems(w.window()->contentItem(), QStringLiteral("timelineKeys")).value(0);
+    if (!keys)
+        return false;
+    keys->forceActiveFocus(Qt::TabFocusReason);
+    QAbstractItemModel *rows = w.model().timelineRows();
+    return rows && keyRowTo(w, rows, [&](int row) { return wanted(rows, row); }) && w.waitForFrame();
+}
+
+// The task with subtasks and a due date the task states show, selected on the tasks screen.
+std::optional<Task> selectTheWalkTask(RealWindow &w)
+{
+    KavloAppModel &model = w.model();
+    if (!w.item(QStringLiteral("tasksScreen"))) {
+        model.navigateToTasks();
+        w.settle(1s);
+    }
+    const std::optional<Task> task = taskWithSubtasksAndADueDate(model);
+    if (!task)
+        return std::nullopt;
+    model.tasksController()->selectTask(task->id());
+    w.settle();
+    if (!waitUntil([&] { return isShown(w.item(QStringLiteral("taskInspector"))); }))
+        return std::nullopt;
+    return task;
+}
+
+// Gives the walk's task a file, once: the preview's files are still syncing, drawn dimmed.
+bool giveTheTaskAFile(WalkWindow &walk)
+{
+    RealWindow &w = walk.w;
+    if (walk.hasTaskFile)
+        return waitUntil([&] { return isShown(w.item(QStringLiteral("taskAttachmentRow"))); });
+    const QString path = QDir::temp().filePath(QStringLiteral("kavlo-walk-brief.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("brief") != 5)
+        return false;
+    file.close();
+    FilePickerSeam::setFake([path](const FilePickRequest &) {
+        return FilePickAnswer { { QUrl::fromLocalFile(path) }, std::nullopt };
+    });
+    const bool clicked = w.click(QStringLiteral("inspectorAddFile"));
+    FilePickerSeam::setFake({});
+    w.settle(5s);
+    walk.hasTaskFile = clicked && waitUntil([&] { return isShown(w.item(QStringLiteral("taskAttachmentRow"))); });
+    return walk.hasTaskFile;
+}
+
+// The first shown item under `root` that Tab stops on, in the order the items are laid out.
+QQuickItem *firstStopIn(QQuickItem *root)
+{
+    if (!root || !isShown(root))
+        return nullptr;
+    if (root->activeFocusOnTab())
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *stop = firstStopIn(child))
+            return stop;
+    }
+    return nullptr;
+}
+
+// Opens the picker `picker` from the keys (Space on it), its list showing.
+bool openPicker(RealWindow &w, QQuickItem *picker)
+{
+    if (!step(picker && isShown(picker), "find the picker"))
+        return false;
+    if (!step(w.scrollIntoView(picker), "scroll the picker into view"))
+        return false;
+    picker->forceActiveFocus(Qt::TabFocusReason);
+    if (!w.key(Qt::Key_Space))
+        return false;
+    auto *popup = picker->property("popup").value<QObject *>();
+    return popup && waitUntil([&] { return popup->property("opened").toBool(); }) && w.waitForFrame();
+}
+
+// The screen model object of `kind` under `screen` (a TasksScreenModel, a ChatScreenModel).
+QObject *screenModelUnder(QQuickItem *screen, const char *kind)
+{
+    for (QObject *child : screen->findChildren<QObject *>()) {
+        if (child->inherits(kind))
+            return child;
+    }
+    return nullptr;
+}
+
+// Brings the walk's window from whatever the last state left to `state`; `arrows` gets the keys that
+// move through the state's list, grid, picker or menu, once the keys stand in it.
+bool reach(WalkWindow &walk, const QString &state, QList<QKeyCombination> &arrows)
+{
+    RealWindow &w = walk.w;
+    KavloAppModel &model = w.model();
+    if (walk.session == QLatin1String("workspace") && !closeLayers(walk))
+        return false;
+
+    if (state == QLatin1String("workspace")) {
+        model.navigateToDashboard();
+        w.settle(1s);
+        return waitUntil([&] { return isShown(w.item(QStringLiteral("dashboardScreen"))); }) && w.waitForFrame();
+    }
+    if (state == QLatin1String("button tooltip")) {
+        model.navigateToDashboard();
+        w.settle(1s);
+        QQuickItem *button = w.item(QStringLiteral("toolbar-presentSearch"));
+        return button && w.waitStill(button) && w.input->moveTo(centreOf(button))
+            && waitUntil([&] { return !shownToolTip(w.window()).isEmpty(); }) && w.waitForFrame();
+    }
+    if (state == QLatin1String("workspace picker")) {
+        arrows = { Qt::Key_Down, Qt::Key_Up };
+        return openPicker(w, w.item(QStringLiteral("workspacePicker")));
+    }
+    if (state == QLatin1String("file menu")) {
+        arrows = { Qt::Key_Down, Qt::Key_Down, Qt::Key_Up };
+        // Opened as the pointer opens it, on its title in the menu bar.
+        QQuickItem *title = findShownByText(w.window()->contentItem(), QStringLiteral("&File"));
+        return step(title && w.click(title), "click File in the menu bar")
+            && step(waitUntil([&] { return isProbeShown(w, QStringLiteral("menu-quit")); }), "open the File menu")
+            && w.waitForFrame();
+    }
+    if (state == QLatin1String("toast") || state == QLatin1String("search") || state == QLatin1String("notifications")
+        || state == QLatin1String("empty popover") || state == QLatin1String("channelSheet")
+        || state == QLatin1String("directMessageSheet") || state == QLatin1String("projects editor")
+        || state == QLatin1String("task editor new") || state == QLatin1String("task editor edit")
+        || state == QLatin1String("settings") || state == QLatin1String("administration")
+        || state == QLatin1String("thread") || state == QLatin1String("board") || state == QLatin1String("calendar")) {
+        if (state == QLatin1String("empty popover"))
+            model.workspaceNotifications()->install({});
+        if (!show(w, state))
+            return false;
+        if (state == QLatin1String("search")) {
+            // The field keeps the keys; the arrows walk the results.
+            if (!w.type(QStringLiteral("e")))
+                return false;
+            w.settle(1s);
+            if (!waitUntil([&] { return findAllShown(w.window()->contentItem(), QStringLiteral("searchResultRow")).size() >= 3; }))
+                return false;
+            arrows = { Qt::Key_Down, Qt::Key_Down, Qt::Key_Up };
+        } else if (state == QLatin1String("notifications")) {
+            QQuickItem *row = w.item(QStringLiteral("notificationRow"));
+            if (!row)
+                return false;
+            row->forceActiveFocus(Qt::TabFocusReason);
+            arrows = { Qt::Key_Down, Qt::Key_Up };
+        } else if (state == QLatin1String("board") || state == QLatin1String("calendar")) {
+            const QString layout = state == QLatin1String("board") ? QStringLiteral("tasksBoardLayout")
+                                                                   : QStringLiteral("tasksCalendarLayout");
+            QQuickItem *first = firstStopIn(w.item(layout));
+            if (!step(first != nullptr, "find the layout's first stop"))
+                return false;
+            first->forceActiveFocus(Qt::TabFocusReason);
+            arrows = state == QLatin1String("board") ? QList<QKeyCombination> { Qt::Key_Down, Qt::Key_Right, Qt::Key_Up }
+                                                     : QList<QKeyCombination> { Qt::Key_Down, Qt::Key_Down, Qt::Key_Up };
+        }
+        return w.waitForFrame();
+    }
+    if (state == QLatin1String("chat") || state == QLatin1String("message tooltip")
+        || state == QLatin1String("message menu") || state == QLatin1String("disabled menu")
+        || state == QLatin1String("file dialog") || state == QLatin1String("edit channel sheet")) {
+        if (!isShown(w.item(QStringLiteral("attachmentButton"))) && !openAChannelWithAFile(w))
+            return false;
+        if (state == QLatin1String("chat")) {
+            arrows = { Qt::Key_End, Qt::Key_Up, Qt::Key_Up, Qt::Key_Down };
+            QQuickItem *keys = findAllItems(w.window()->contentItem(), QStringLiteral("timelineKeys")).value(0);
+            if (!keys)
+                return false;
+            keys->forceActiveFocus(Qt::TabFocusReason);
+            return w.waitForFrame();
+        }
+        if (state == QLatin1String("message tooltip")) {
+            QQuickItem *row = nullptr;
+            for (QQuickItem *area : findAllShown(w.window()->contentItem(), QStringLiteral("rowArea"))) {
+                QQuickItem *message = messageRowOf(area);
+                if (message && message->property("canThreadReply").toBool()
+                    && shownPart(area).height() >= area->height() - 1) {
+                    row = area;
+                    break;
+                }
+            }
+            return row && w.waitStill(row) && w.input->moveTo(centreOf(row))
+                && waitUntil([&] { return !shownToolTip(w.window()).isEmpty(); }) && w.waitForFrame();
+        }
+        if (state == QLatin1String("message menu")) {
+            if (!step(keysOnAMessage(w,
+                          [](QAbstractItemModel *rows, int row) {
+                              return rows->data(rows->index(row, 0), rows->roleNames().key("canThreadReply")).toBool();
+                          }),
+                    "put the keys on a message"))
+                return false;
+            arrows = { Qt::Key_Down, Qt::Key_Up };
+            return step(w.key(Qt::Key_F10, Qt::ShiftModifier), "press Shift+F10")
+                && step(waitUntil([&] { return isProbeShown(w, QStringLiteral("rowMenu")); }), "open the message's menu")
+                && w.waitForFrame();
+        }
+        if (state == QLatin1String("disabled menu")) {
+            // A file still syncing (the preview's are): its menu's entries are both disabled. Opened from
+            // the keys, the first entry takes them.
+            QQuickItem *file = w.item(QStringLiteral("attachmentButton"));
+            if (!keysOnAMessage(w, [](QAbstractItemModel *rows, int row) {
+                    return !rows->data(rows->index(row, 0), rows->roleNames().key("attachments")).toList().isEmpty();
+                }))
+                return false;
+            file = nullptr;
+            for (QQuickItem *candidate : findAllShown(w.window()->contentItem(), QStringLiteral("attachmentButton"))) {
+                if (candidate->activeFocusOnTab())
+                    file = candidate;
+            }
+            if (!file)
+                return false;
+            file->forceActiveFocus(Qt::TabFocusReason);
+            arrows = { Qt::Key_Down, Qt::Key_Up };
+            return w.key(Qt::Key_F10, Qt::ShiftModifier)
+                && waitUntil([&] { return isShown(w.item(QStringLiteral("menuEntry_Open"))); }) && w.waitForFrame();
+        }
+        if (state == QLatin1String("file dialog")) {
+            FilePickerSeam::setFake({});
+            return w.click(QStringLiteral("headerAction_attachFiles"))
+                && waitUntil([&] { return isProbeShown(w, QStringLiteral("fileDialog")); }) && w.waitForFrame();
+        }
+        // The open channel's settings, as its header's Edit opens them.
+        model.chatSheets()->presentEditChannelComposer();
+        w.settle(1s);
+        return waitUntil([&] { return isShown(w.item(QStringLiteral("sheetTitle"))); }) && w.waitForFrame();
+    }
+    if (state == QLatin1String("tasks") || state == QLatin1String("task file menu")
+        || state == QLatin1String("delete confirmation") || state == QLatin1String("inspector editor")) {
+        model.tasksController()->setTaskViewModeRawValue(QStringLiteral("list"));
+        const std::optional<Task> task = selectTheWalkTask(w);
+        if (!task || !waitUntil([&] { return isShown(w.item(QStringLiteral("tasksListLayout"))); }))
+            return false;
+        if (state == QLatin1String("tasks")) {
+            return w.waitForFrame();
+        }
+        if (state == QLatin1String("task file menu")) {
+            QQuickItem *file = giveTheTaskAFile(walk) ? w.item(QStringLiteral("taskAttachmentRow")) : nullptr;
+            return file && w.click(file, 1, Qt::RightButton)
+                && waitUntil([&] { return isProbeShown(w, QStringLiteral("taskAttachmentMenu")); }) && w.waitForFrame();
+        }
+        if (state == QLatin1String("delete confirmation"))
+            return w.click(QStringLiteral("inspectorDelete")) && waitUntil([&] { return frontOverlay(w.window()) != nullptr; })
+                && w.waitForFrame();
+        model.tasksController()->beginInspectorTaskEditor(task->id());
+        w.settle(1s);
+        return waitUntil([&] { return isShown(w.item(QStringLiteral("inspectorEditorForm"))); }) && w.waitForFrame();
+    }
+    if (state == QLatin1String("task picker") || state == QLatin1String("due date picker")
+        || state == QLatin1String("editor delete confirmation")) {
+        if (!show(w, QStringLiteral("task editor edit")))
+            return false;
+        if (state == QLatin1String("task picker")) {
+            arrows = { Qt::Key_Down, Qt::Key_Up };
+            return openPicker(w, w.item(QStringLiteral("pickerPriority")));
+        }
+        if (state == QLatin1String("due date picker")) {
+            arrows = { Qt::Key_Right, Qt::Key_Down, Qt::Key_Left };
+            return w.click(QStringLiteral("dueDateButton"))
+                && waitUntil([&] { return isProbeShown(w, QStringLiteral("dueDateCalendar")); }) && w.waitForFrame();
+        }
+        return w.click(QStringLiteral("taskEditorDelete"))
+            && waitUntil([&] { return isProbeShown(w, QStringLiteral("taskDeleteConfirmation")); }) && w.waitForFrame();
+    }
+    if (state == QLatin1String("onboarding sheet") || state == QLatin1String("member role picker")) {
+        if (!show(w, state == QLatin1String("onboarding sheet") ? QStringLiteral("settings") : QStringLiteral("administration")))
+            return false;
+        if (state == QLatin1String("member role picker")) {
+            arrows = { Qt::Key_Down, Qt::Key_Up };
+            return openPicker(w, w.item(QStringLiteral("rolePicker")));
+        }
+        QQuickItem *settings = w.item(QStringLiteral("settingsView"));
+        QObject *screenModel = settings ? settings->property("screenModel").value<QObject *>() : nullptr;
+        if (!screenModel)
+            return false;
+        screenModel->setProperty("presentedSheet", QStringLiteral("onboardingPreview"));
+        w.settle(1s);
+        return waitUntil([&] { return isProbeShown(w, QStringLiteral("onboardingSheet")); }) && w.waitForFrame();
+    }
+    if (state == QLatin1String("tasks unavailable") || state == QLatin1String("chat unavailable")) {
+        // A screen model without the model's parts shows the screen's empty state.
+        QObject *screenModel = nullptr;
+        if (state == QLatin1String("tasks unavailable")) {
+            model.navigateToTasks();
+            w.settle(1s);
+            QQuickItem *screen = w.item(QStringLiteral("tasksScreen"));
+            step(screen != nullptr, "find the tasks screen");
+            screenModel = screen ? screenModelUnder(screen, "kavlo::TasksScreenModel") : nullptr;
+        } else {
+            model.selectConversation(firstChannel(model).id());
+            w.settle(1s);
+            QQuickItem *shell = w.item(QStringLiteral("workspaceShell"));
+            screenModel = shell ? screenModelUnder(shell, "kavlo::ChatScreenModel") : nullptr;
+        }
+        if (!step(screenModel != nullptr, "find the screen's model"))
+            return false;
+        setContext(screenModel, nullptr);
+        if (state == QLatin1String("chat unavailable"))
+            walk.contextless = screenModel;
+        w.settle();
+        const QString probe = state == QLatin1String("tasks unavailable") ? QStringLiteral("tasksUnavailable")
+                                                                         : QStringLiteral("chatUnavailable");
+        return waitUntil([&] { return isShown(w.item(probe)); }) && w.waitForFrame();
+    }
+    if (state == QLatin1String("empty priority queue")) {
+        // Every open task done: the queue has nothing to feature.
+        model.navigateToDashboard();
+        for (const Task &task : model.tasksController()->activeTasks())
+            model.tasksController()->deleteTask(task.id());
+        w.settle(2s);
+        return waitUntil([&] { return isShown(w.item(QStringLiteral("emptyQueue"))); }) && w.waitForFrame();
+    }
+    if (state == QLatin1String("no workspace selected")) {
+        model.setSelectedWorkspaceID(std::nullopt);
+        w.settle(1s);
+        return waitUntil([&] { return isShown(w.item(QStringLiteral("noWorkspaceSelected"))); }) && w.waitForFrame();
+    }
+
+    // The gates.
+    if (state == QLatin1String("sign in busy")) {
+        // A person's sign-in: the address and the password typed, the form sent with Return, the service
+        // still answering.
+        if (!waitUntil([&] { return isShown(w.item(QStringLiteral("passwordField"))); }))
+            return false;
+        w.ready.harness.auth->holds.held.insert(QStringLiteral("signIn"));
+        walk.typedPassword = QStringLiteral("hunter2-secret");
+        QQuickItem *email = findItem(w.item(QStringLiteral("emailField")), QStringLiteral("fieldInput"));
+        QQuickItem *password = findItem(w.item(QStringLiteral("passwordField")), QStringLiteral("fieldInput"));
+        if (!email || !password)
+            return false;
+        email->forceActiveFocus(Qt::TabFocusReason);
+        if (!w.type(QStringLiteral("ana@kavlo.app")))
+            return false;
+        password->forceActiveFocus(Qt::TabFocusReason);
+        if (!w.type(walk.typedPassword) || !w.key(Qt::Key_Return))
+            return false;
+        return waitUntil([&] { return w.ready.harness.auth->holds.next(QStringLiteral("signIn")) != nullptr; })
+            && waitUntil([&] { return isShown(w.item(QStringLiteral("buttonSpinner"))); }) && w.waitForFrame();
+    }
+    if (state == QLatin1String("sign in")) {
+        // The sign-in refused: the form shows why, the password still in its field.
+        if (auto held = w.ready.harness.auth->holds.next(QStringLiteral("signIn")))
+            held->fail(KavloError(QStringLiteral("Invalid login credentials")));
+        w.ready.harness.auth->holds.held.remove(QStringLiteral("signIn"));
+        w.settle();
+        return waitUntil([&] { return isShown(w.item(QStringLiteral("passwordField"))) && !isShown(w.item(QStringLiteral("buttonSpinner"))); })
+            && w.waitForFrame();
+    }
+    if (state == QLatin1String("sign up")) {
+        model.authenticationForm()->setAuthenticationMode(AuthenticationMode::signUp);
+        w.settle();
+        return waitUntil([&] { return isShown(w.item(QStringLiteral("passwordConfirmationField"))); }) && w.waitForFrame();
+    }
+    if (state == QLatin1String("profile completion"))
+        return waitUntil([&] { return isShown(w.item(QStringLiteral("profileCompletionGateView"))); }) && w.waitForFrame();
+    if (state == QLatin1String("setup create") || state == QLatin1String("setup join")) {
+        if (!waitUntil([&] { return isShown(w.item(QStringLiteral("workspaceSetupGate"))); }))
+            return false;
+        if (state == QLatin1String("setup join")) {
+            // An invite received through a link: the form shows the token it resolved.
+            model.workspaceSetup()->receiveInvite(QStringLiteral("kavlo-invite-4F2A9C"));
+            w.settle(1s);
+            if (!waitUntil([&] { return isShown(w.item(QStringLiteral("joinWorkspaceForm"))); }))
+                return false;
+        }
+        w.settle(1s);
+        return w.waitForFrame();
+    }
+    if (state == QLatin1String("bootstrapping"))
+        return waitUntil([&] { return isShown(w.item(QStringLiteral("bootstrappingShell"))); }) && w.waitForFrame();
+    if (state == QLatin1String("failure")) {
+        if (auto held = w.ready.harness.auth->holds.next(QStringLiteral("restoreSession")))
+            held->fail(KavloError(QStringLiteral("The saved session could not be read.")));
+        w.settle();
+        return waitUntil([&] { return isShown(w.item(QStringLiteral("failureGate"))); }) && w.waitForFrame();
+    }
+    qInfo().noquote() << "no way to reach the walk state" << state;
+    return false;
+}
+
 } // namespace
 
 // What a screen reader meets in the real window (AT-SPI, read by pyatspi): nothing idle is announced
@@ -532,69 +1210,6 @@ private slots:
                 && (element.name.trimmed().isEmpty() || element.name == QLatin1String("Button")))
                 faults.append(QStringLiteral("a button without its name: ") + element.describe());
         }
-        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
-    }
-
-    // Every state as a screen reader reads it. Every text the window draws is read where it shows: as a
-    // static text or a heading, or within the element that reads it (a button's name, a row read as one
-    // element, a field's content, a field named by its label). Nothing is read twice, no control or
-    // layer goes unnamed, no control drawn disabled is read as enabled, nothing clipped or scrolled out
-    // is read as showing, every title is a heading, a view switch is no push button, a tick shows a
-    // checked state and a field of several lines is read as one. What is read in each state is written
-    // to screen-reader/<state>.txt in the test's build folder.
-    void everyStateIsReadAsItShows_data()
-    {
-        QTest::addColumn<QString>("state");
-        QTest::addColumn<QSize>("size");
-        for (const char *state :
-            { "workspace", "thread", "tasks", "board", "calendar", "toast", "settings", "search", "notifications",
-                "empty popover", "channelSheet", "directMessageSheet", "administration", "setup create", "setup join",
-                "projects editor", "task editor new", "task editor edit", "delete confirmation", "disabled menu" })
-            QTest::newRow(state) << QString::fromLatin1(state) << QSize(1400, 900);
-        QTest::newRow("workspace-small") << QStringLiteral("workspace") << QSize(1180, 760);
-        QTest::newRow("thread-small") << QStringLiteral("thread") << QSize(1180, 760);
-    }
-    void everyStateIsReadAsItShows()
-    {
-        QFETCH(QString, state);
-        QFETCH(QSize, size);
-        QVERIFY2(readsTheAccessibilityBus(), readsTheAccessibilityBusHowTo);
-        RealWindow w;
-        QVERIFY(loadAndShow(w, state, size));
-        QVERIFY(!drawnTexts(w.window()).isEmpty());
-        QString error;
-        const QList<Element> tree = accessibilityTree(error);
-        QVERIFY2(!tree.isEmpty(), qPrintable(error));
-
-        QStringList faults = misreadElements(tree);
-        faults.append(misreadAgainstTheWindow(w.window(), tree));
-        // The thread panel's title, drawn small, is its heading all the same.
-        if (state == QLatin1String("thread") && !findElement(tree, QStringLiteral("heading"), QStringLiteral("Thread")))
-            faults.append(QStringLiteral("the thread panel's title is no heading"));
-        // Every layer is a dialog or menu a reader announces by its name as the keys enter it.
-        static const QHash<QString, QString> layers { { QStringLiteral("administration"),
-                                                          QStringLiteral("Workspace Admin") },
-            { QStringLiteral("projects editor"), QStringLiteral("Projects") },
-            { QStringLiteral("search"), QStringLiteral("Search") },
-            { QStringLiteral("task editor new"), QStringLiteral("New Task") },
-            { QStringLiteral("task editor edit"), QStringLiteral("Edit Task") },
-            { QStringLiteral("delete confirmation"), QStringLiteral("Delete this task permanently?") },
-            { QStringLiteral("channelSheet"), QStringLiteral("New channel") },
-            { QStringLiteral("directMessageSheet"), QStringLiteral("New direct message") },
-            { QStringLiteral("notifications"), QStringLiteral("Notifications") },
-            { QStringLiteral("empty popover"), QStringLiteral("Notifications") },
-            { QStringLiteral("disabled menu"), QStringLiteral("File actions") } };
-        if (layers.contains(state) && !findElement(tree, QStringLiteral("dialog"), layers.value(state)))
-            faults.append(QStringLiteral("the layer is no dialog named \"%1\"").arg(layers.value(state)));
-        faults.append(unreadTexts(w.window(), tree));
-        const QString folder = QStringLiteral("screen-reader");
-        QVERIFY(QDir().mkpath(folder));
-        QFile reading(QStringLiteral("%1/%2-%3x%4.txt").arg(folder, state).arg(size.width()).arg(size.height()));
-        QVERIFY(reading.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        reading.write(readAloud(tree).toUtf8());
-        // Each on a line of its own: a failure's message is cut short.
-        for (const QString &fault : std::as_const(faults))
-            qInfo().noquote() << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
@@ -888,6 +1503,131 @@ private slots:
                             candidates.isEmpty() ? QStringLiteral("nothing") : candidates.join(QStringLiteral("; ")))));
         }
     }
+
+    // Every state of the walk as a screen reader reads it, at every size: each layer, loaded screen
+    // and phase of the inventory (Support/layer-inventory.json), each state reached the shortest way
+    // over one window per session and size, its inventory entries checked on screen. Every text the
+    // window draws is read where it shows: as a static text or a heading, or within the element that
+    // reads it (a button's name, a row read as one element, a field's content, a field named by its
+    // label). Nothing is read twice, no control or layer goes unnamed, no control drawn disabled is read
+    // as enabled, nothing clipped or scrolled out is read as showing, every title is a heading, a view
+    // switch is no push button, a tick shows a checked state and a field of several lines is read as
+    // one; nothing idle is announced and every button has its name. What is read in each state is
+    // written to screen-reader/<state>-<size>.txt in the test's build folder. (Last of the class: its
+    // windows outlive its rows.)
+    void everyStateIsReadAsItShows_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : walkSizes()) {
+            for (const WalkState &state : walkStates()) {
+                const QString row
+                    = size == walkSizes().constFirst() ? state.name : state.name + QStringLiteral("-small");
+                QTest::newRow(qPrintable(row)) << state.name << state.session << size;
+            }
+        }
+    }
+    void everyStateIsReadAsItShows()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, session);
+        QFETCH(QSize, size);
+        QVERIFY2(readsTheAccessibilityBus(), readsTheAccessibilityBusHowTo);
+        // The states of a session share its window; one that failed leaves it in no known state, and
+        // the next state makes a new one.
+        if (!m_walk || !m_walkRowPassed || m_walk->session != session || m_walk->size != size) {
+            m_walk.reset();
+            m_walk = makeWalkWindow(session, size);
+        }
+        m_walkRowPassed = false;
+        QVERIFY2(m_walk, qPrintable(session));
+        WalkWindow &walk = *m_walk;
+        RealWindow &w = walk.w;
+        QList<QKeyCombination> arrows;
+        QVERIFY2(reach(walk, state, arrows), qPrintable(state));
+
+        // What the inventory says the state shows is on screen.
+        QString error;
+        const QList<InventoryEntry> inventory = layerInventory(error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QStringList faults;
+        for (const InventoryEntry &entry : inventory) {
+            if (!entry.walk.contains(state))
+                continue;
+            if (entry.kind == QLatin1String("phase") || entry.kind == QLatin1String("gate")) {
+                const QString shown = shellOf(w)->property(entry.kind == QLatin1String("phase") ? "appPhase" : "rootContent").toString();
+                if (entry.key.section(QLatin1Char(':'), 1) != shown)
+                    faults.append(QStringLiteral("%1 not shown: the window shows %2").arg(entry.key, shown));
+            } else if (!isProbeShown(w, entry.probe)) {
+                faults.append(QStringLiteral("%1 not shown (%2)").arg(entry.key, entry.probe));
+            }
+        }
+        QVERIFY(!drawnTexts(w.window()).isEmpty());
+
+        const QList<Element> tree = accessibilityTree(error);
+        QVERIFY2(!tree.isEmpty(), qPrintable(error));
+        faults.append(misreadElements(tree));
+        faults.append(misreadAgainstTheWindow(w.window(), tree));
+        faults.append(hiddenButAnnounced(w.window()));
+        for (const Element &element : tree) {
+            if (element.role == QLatin1String("progress bar") || element.name == QLatin1String("Loading"))
+                faults.append(QStringLiteral("announced as loading at rest: ") + element.describe());
+            if (element.role == QLatin1String("push button")
+                && (element.name.trimmed().isEmpty() || element.name == QLatin1String("Button")))
+                faults.append(QStringLiteral("a button without its name: ") + element.describe());
+        }
+        // The thread panel's title, drawn small, is its heading all the same.
+        if (state == QLatin1String("thread") && !findElement(tree, QStringLiteral("heading"), QStringLiteral("Thread")))
+            faults.append(QStringLiteral("the thread panel's title is no heading"));
+        // Every layer is a dialog or menu a reader announces by its name as the keys enter it.
+        static const QHash<QString, QString> layers { { QStringLiteral("administration"),
+                                                          QStringLiteral("Workspace Admin") },
+            { QStringLiteral("projects editor"), QStringLiteral("Projects") },
+            { QStringLiteral("search"), QStringLiteral("Search") },
+            { QStringLiteral("task editor new"), QStringLiteral("New Task") },
+            { QStringLiteral("task editor edit"), QStringLiteral("Edit Task") },
+            { QStringLiteral("delete confirmation"), QStringLiteral("Delete this task permanently?") },
+            { QStringLiteral("channelSheet"), QStringLiteral("New channel") },
+            { QStringLiteral("directMessageSheet"), QStringLiteral("New direct message") },
+            { QStringLiteral("notifications"), QStringLiteral("Notifications") },
+            { QStringLiteral("empty popover"), QStringLiteral("Notifications") },
+            { QStringLiteral("disabled menu"), QStringLiteral("File actions") } };
+        if (layers.contains(state) && !findElement(tree, QStringLiteral("dialog"), layers.value(state))
+            && !findElement(tree, QStringLiteral("popup menu"), layers.value(state)))
+            faults.append(QStringLiteral("the layer is no dialog or menu named \"%1\"").arg(layers.value(state)));
+        faults.append(unreadTexts(w.window(), tree));
+        if (!arrows.isEmpty())
+            faults.append(unheardMoves(walk, arrows));
+
+        const QString folder = QStringLiteral("screen-reader");
+        QVERIFY(QDir().mkpath(folder));
+        const QString name = QStringLiteral("%1/%2-%3x%4").arg(folder, state).arg(size.width()).arg(size.height());
+        QFile reading(name + QStringLiteral(".txt"));
+        QVERIFY(reading.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        reading.write(readAloud(tree).toUtf8());
+        QFile whole(name + QStringLiteral(".tree"));
+        QVERIFY(whole.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        for (const Element &element : tree)
+            whole.write((element.describe() + QStringLiteral(" ext %1,%2 %3x%4 obj %5 keys %6 text [%7]\n")
+                                                  .arg(element.extents.x())
+                                                  .arg(element.extents.y())
+                                                  .arg(element.extents.width())
+                                                  .arg(element.extents.height())
+                                                  .arg(element.object, element.keyBindings.join(QLatin1Char('|')), element.text))
+                            .toUtf8());
+        // Each on a line of its own: a failure's message is cut short.
+        for (const QString &fault : std::as_const(faults))
+            qInfo().noquote() << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        m_walkRowPassed = true;
+    }
+    void cleanupTestCase() { m_walk.reset(); }
+
+private:
+    std::unique_ptr<WalkWindow> m_walk;
+    bool m_walkRowPassed = false;
+
 };
 
 KAVLO_ACCESSIBILITY_TEST(WindowAccessibilityTest)

@@ -137,6 +137,7 @@ Item {
             anchors.fill: parent
             active: rowBackground.visible
             sourceComponent: Item {
+                objectName: "rowBackgroundShapes"
                 StateShadow {
                     look: row.hoveredLook
                     opacity: row.blend.hoveredShadow

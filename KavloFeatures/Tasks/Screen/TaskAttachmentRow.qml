@@ -108,6 +108,7 @@ Item {
     }
     Menu {
         id: menu
+        objectName: "taskAttachmentMenu"
         MenuItem {
             text: "Open"
             enabled: row.canOpen

@@ -165,7 +165,7 @@ inline QList<const AccessibleElement *> ancestorsOf(
     return ancestors;
 }
 
-//! One focus change a screen reader hears.
+//! One focus change (or, listened for, an element turning showing) a screen reader hears.
 struct HeardFocus {
     QString type;
     QString role;
@@ -174,14 +174,17 @@ struct HeardFocus {
 };
 
 //! Listens, from its making to its end, for the focus changes this process announces over the bus,
-//! as a screen reader does.
+//! as a screen reader does; with `showing`, also for each element that turns showing (type
+//! "object:state-changed:showing"), on which a screen reader speaks a notification.
 class AccessibilityFocusEvents {
 public:
-    AccessibilityFocusEvents()
+    explicit AccessibilityFocusEvents(bool showing = false)
     {
-        m_listener.start(QStringLiteral("/usr/bin/python3"),
-            { QStringLiteral(KAVLO_ACCESSIBILITY_EVENTS_LISTENER),
-                QString::number(QCoreApplication::applicationPid()) });
+        QStringList arguments { QStringLiteral(KAVLO_ACCESSIBILITY_EVENTS_LISTENER),
+            QString::number(QCoreApplication::applicationPid()) };
+        if (showing)
+            arguments.append(QStringLiteral("showing"));
+        m_listener.start(QStringLiteral("/usr/bin/python3"), arguments);
         m_listening = waitUntil(
                           [&] {
                               read();
