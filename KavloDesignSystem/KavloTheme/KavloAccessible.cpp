@@ -78,7 +78,17 @@ public:
             state.focused = true;
         if (!state.invisible && isClippedOut(quickItem))
             state.offscreen = true;
+        // A scroll indicator only shows how far a list is scrolled: a reader has nothing to read in it.
+        if (quickItem->inherits("QQuickScrollIndicator"))
+            state.invisible = true;
         return state;
+    }
+
+    QAccessible::Role role() const override
+    {
+        if (const KavloAccessible *attached = KavloAccessible::of(item()); attached && attached->role() >= 0)
+            return static_cast<QAccessible::Role>(attached->role());
+        return QAccessibleQuickItem::role();
     }
 
     // Qt Quick describes a text field by its placeholder, which is often its name too: a description
@@ -92,6 +102,11 @@ public:
         }
         if (kind == QAccessible::Value && isMasked(item()))
             return masked();
+        // Qt Quick drops the name a password field is given: it is named by its label all the same.
+        if (kind == QAccessible::Name && isMasked(item())) {
+            if (const KavloAccessible *attached = KavloAccessible::of(item()); attached && !attached->passwordName().isEmpty())
+                return attached->passwordName();
+        }
         const QString text = QAccessibleQuickItem::text(kind);
         if (kind == QAccessible::Description && !text.isEmpty()
             && text == QAccessibleQuickItem::text(QAccessible::Name))
@@ -242,6 +257,22 @@ void KavloAccessible::setKeyBinding(const QString &keyBinding)
         return;
     m_keyBinding = keyBinding;
     emit keyBindingChanged();
+}
+
+void KavloAccessible::setRole(int role)
+{
+    if (m_role == role)
+        return;
+    m_role = role;
+    emit roleChanged();
+}
+
+void KavloAccessible::setPasswordName(const QString &passwordName)
+{
+    if (m_passwordName == passwordName)
+        return;
+    m_passwordName = passwordName;
+    emit passwordNameChanged();
 }
 
 void KavloAccessible::setAnnouncement(const QString &announcement)

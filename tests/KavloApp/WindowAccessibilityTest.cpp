@@ -35,6 +35,19 @@ using Element = AccessibleElement;
 
 namespace {
 
+// A layer the walk reads only as a layer, not inside: Qt Quick's own file dialog, which the program
+// shows where the desktop offers none of its own. What lies inside it is Qt's, out of the program's
+// reach; the rules read everything else.
+QPointer<QQuickItem> &foreignLayer()
+{
+    static QPointer<QQuickItem> layer;
+    return layer;
+}
+bool isForeign(const QQuickItem *item)
+{
+    return foreignLayer() && item != foreignLayer() && foreignLayer()->isAncestorOf(item);
+}
+
 // The elements the platform's bridge serves that stand for a hidden item: the tree the bridge walks,
 // read in this process, where each element's item is known. (Over the bus a hidden element and one
 // scrolled out of its page both lack the visible state.)
@@ -45,6 +58,8 @@ QStringList hiddenButAnnounced(QQuickWindow *window)
     while (!pending.isEmpty()) {
         QAccessibleInterface *element = pending.takeLast();
         if (!element)
+            continue;
+        if (auto *item = qobject_cast<QQuickItem *>(element->object()); item && isForeign(item))
             continue;
         if (auto *item = qobject_cast<QQuickItem *>(element->object()); item && !item->isVisible()) {
             QStringList names;
@@ -89,7 +104,7 @@ bool isDecorative(const QQuickItem *item)
 void collectDrawnTexts(QQuickItem *item, QRectF clip, qreal opacity, const QPoint &origin, QList<DrawnText> &texts)
 {
     opacity *= item->opacity();
-    if (!item->isVisible() || qFuzzyIsNull(opacity))
+    if (!item->isVisible() || qFuzzyIsNull(opacity) || isForeign(item))
         return;
     const QRectF area = item->mapRectToScene(item->boundingRect());
     if (item->clip())
@@ -137,14 +152,16 @@ bool standsBeside(const QRect &text, const QRect &control)
 
 // Whether a screen reader can reach `drawn`: an element where the text shows (or beside it, as a
 // field's label above the field that it names) reads its words, by its name, its description (a row's
-// value and hint), or as its text (a field's content).
+// value and hint), as its text (a field's content), or as its key binding (a menu command's shortcut).
 bool reaches(const QList<Element> &tree, const DrawnText &drawn)
 {
     const QString words = folded(drawn.text);
     return std::any_of(tree.cbegin(), tree.cend(), [&](const Element &element) {
         return standsBeside(drawn.shown, element.extents)
             && (folded(element.name).contains(words) || folded(element.description).contains(words)
-                || folded(element.text).contains(words));
+                || folded(element.text).contains(words)
+                || std::any_of(element.keyBindings.cbegin(), element.keyBindings.cend(),
+                    [&](const QString &binding) { return folded(binding) == words; }));
     });
 }
 
@@ -176,16 +193,28 @@ QStringList misreadElements(const QList<Element> &tree)
             static const QStringList titled { QStringLiteral("frame"), QStringLiteral("dialog"),
                 QStringLiteral("popup menu"), QStringLiteral("menu") };
             for (const Element *holder : ancestorsOf(tree, element)) {
+                // A list item's description speaks what the item shows as the keys reach it; a reader
+                // browsing into the item meets its texts where they stand.
                 if (!titled.contains(holder->role)
                     && (folded(holder->name).contains(folded(element.name))
-                        || folded(holder->description).contains(folded(element.name))))
+                        || (folded(holder->description).contains(folded(element.name))
+                            && holder->role != QLatin1String("list item"))))
                     faults.append(QStringLiteral("read twice, in %1: %2").arg(holder->describe(), element.describe()));
             }
+            // (A choice in an open layer is no label's control: the page's text beside the layer is the
+            // page's, read there.)
+            const auto layerOf = [&](const Element &inner) -> QString {
+                for (const Element *holder : ancestorsOf(tree, inner)) {
+                    if (holder->role == QLatin1String("dialog") || holder->role == QLatin1String("popup menu"))
+                        return holder->path;
+                }
+                return {};
+            };
             for (const Element &control : tree) {
                 if (&control != &element && control.has("showing") && controls.contains(control.role)
                     && (folded(control.name) == folded(element.name)
                         || folded(control.description) == folded(element.name))
-                    && standsBeside(element.extents, control.extents))
+                    && standsBeside(element.extents, control.extents) && layerOf(control) == layerOf(element))
                     faults.append(
                         QStringLiteral("read twice, beside %1: %2").arg(control.describe(), element.describe()));
             }
@@ -272,7 +301,7 @@ QStringList misreadAgainstTheWindow(QQuickWindow *window, const QList<Element> &
     QList<QQuickItem *> pending { window->contentItem() };
     while (!pending.isEmpty()) {
         QQuickItem *item = pending.takeFirst();
-        if (!item->isVisible() || item->opacity() <= 0)
+        if (!item->isVisible() || item->opacity() <= 0 || isForeign(item))
             continue;
         pending.append(item->childItems());
         const bool title = item->inherits("QQuickText") && isTitleStyle(item->property("textStyle").toString())
@@ -479,6 +508,50 @@ bool show(RealWindow &w, const QString &state)
 
 // ---- The walk: every state of the inventory at every size, over one window per session and size.
 
+// One accessibility event as the window hands it to the platform's bridge.
+struct BridgedEvent {
+    QAccessible::Event type;
+    QAccessible::Role role;
+    QString name;
+};
+
+// Records, while it lives, the accessibility events the window hands the platform's bridge, handing
+// each on to it.
+class BridgedEvents {
+public:
+    BridgedEvents()
+    {
+        s_recording = this;
+        m_previous = QAccessible::installUpdateHandler(&BridgedEvents::handle);
+    }
+    ~BridgedEvents()
+    {
+        QAccessible::installUpdateHandler(m_previous);
+        s_recording = nullptr;
+    }
+    BridgedEvents(const BridgedEvents &) = delete;
+    BridgedEvents &operator=(const BridgedEvents &) = delete;
+
+    QList<BridgedEvent> events;
+
+private:
+    // Handed on as the window would without it: with the handler that was there (none: the bridge).
+    static void handle(QAccessibleEvent *event)
+    {
+        if (!s_recording)
+            return;
+        if (QAccessibleInterface *element = event->accessibleInterface())
+            s_recording->events.append({ event->type(), element->role(), element->text(QAccessible::Name) });
+        const QAccessible::UpdateHandler previous = s_recording->m_previous;
+        QAccessible::installUpdateHandler(previous);
+        QAccessible::updateAccessibility(event);
+        QAccessible::installUpdateHandler(&BridgedEvents::handle);
+    }
+
+    static inline BridgedEvents *s_recording = nullptr;
+    QAccessible::UpdateHandler m_previous = nullptr;
+};
+
 // A focus event of an item of the test's own: the window sends it after every event it sent before, in
 // order, so once the listener hears it, it has heard everything the window sent before it. (A wait on a
 // barrier is certain to end: the item stays until it is heard.)
@@ -532,6 +605,8 @@ struct WalkWindow {
     bool hasTaskFile = false;
     // The password typed into the sign-in form.
     QString typedPassword;
+    // What reaching the state found wrong (a toast not announced as it appeared).
+    QStringList probeFaults;
     // A screen model that outlives its screen, left without its context by the last state.
     QPointer<QObject> contextless;
     ~WalkWindow() { events.reset(); }
@@ -621,6 +696,373 @@ QList<QObject *> openPopups(RealWindow &w)
         return !object->inherits("QQuickPopup") || object->inherits("QQuickToolTip") || !object->property("opened").toBool();
     });
     return open;
+}
+
+// ---- The rules every state of the walk is read by, over the whole tree, besides those above.
+
+// Whether `element` lies inside `holder` in the tree.
+bool isInside(const Element &element, const Element &holder)
+{
+    return element.path.startsWith(holder.path + QLatin1Char('.'));
+}
+
+// A password field is named by its label, and its text is the bullets it draws, as many as the typed
+// characters, never the typed text: any program on the session's accessibility bus may read it.
+QStringList passwordFaults(QQuickWindow *window, const QList<Element> &tree)
+{
+    QStringList faults;
+    static const QRegularExpression bulletsOnly(QStringLiteral("^[\\x{2022}\\x{25CF}*]*$"));
+    for (const Element &element : tree) {
+        if (element.role != QLatin1String("password text") || !element.has("showing"))
+            continue;
+        if (element.name.trimmed().isEmpty())
+            faults.append(QStringLiteral("a password field without its name: ") + element.describe());
+        if (!bulletsOnly.match(element.text).hasMatch())
+            faults.append(QStringLiteral("a password field that reads out what was typed: %1 [%2]")
+                              .arg(element.describe(), element.text));
+    }
+    QList<QQuickItem *> pending { window->contentItem() };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        if (isForeign(item))
+            continue;
+        pending.append(item->childItems());
+        if (!item->inherits("QQuickTextInput") || item->property("echoMode").toInt() == 0 || !isDrawn(item))
+            continue;
+        const Element *element = elementAt(tree, busPathOf(item));
+        const QString typed = item->property("text").toString();
+        if (!element || element->role != QLatin1String("password text"))
+            faults.append(QStringLiteral("a field that draws bullets, not read as a password: %1 (%2)")
+                              .arg(element ? element->describe() : QStringLiteral("nothing"), nameOf(item)));
+        else if (element->text.size() != typed.size())
+            faults.append(QStringLiteral("a password field read with %1 characters for %2 typed: %3")
+                              .arg(element->text.size())
+                              .arg(typed.size())
+                              .arg(element->describe()));
+    }
+    return faults;
+}
+
+// A list item is read by what it shows: as the keys reach it a reader speaks its name and description,
+// so they carry every text inside it (a message's text, not only its author and time).
+QStringList listItemFaults(const QList<Element> &tree)
+{
+    static const QStringList controls { QStringLiteral("push button"), QStringLiteral("check box"),
+        QStringLiteral("toggle button"), QStringLiteral("radio button"), QStringLiteral("menu item"),
+        QStringLiteral("text"), QStringLiteral("entry") };
+    QStringList faults;
+    for (const Element &item : tree) {
+        if (item.role != QLatin1String("list item") || !item.has("showing"))
+            continue;
+        if (item.name.trimmed().isEmpty())
+            faults.append(QStringLiteral("a list item without its name: ") + item.describe());
+        const QString said = folded(item.name + QLatin1Char(' ') + item.description);
+        for (const Element &text : tree) {
+            if (!isInside(text, item) || !isTextElement(text) || !text.has("showing") || text.name.trimmed().isEmpty())
+                continue;
+            // A control inside the item reads its own texts.
+            const QList<const Element *> holders = ancestorsOf(tree, text);
+            const bool inControl = std::any_of(holders.cbegin(), holders.cend(),
+                [&](const Element *holder) { return isInside(*holder, item) && controls.contains(holder->role); });
+            if (!inControl && !said.contains(folded(text.name)))
+                faults.append(QStringLiteral("a list item that does not say what it shows: %1 misses \"%2\"")
+                                  .arg(item.describe(), text.name.simplified()));
+        }
+    }
+    return faults;
+}
+
+// Nothing is reported showing that a reader cannot place or name: an element met twice (a copy outside
+// the window's tree, an orphan), one without a place on the screen, and one without a name (a
+// container that only groups others aside).
+QStringList orphanAndUnnamedFaults(const QList<Element> &tree)
+{
+    static const QStringList containers { QStringLiteral("filler"), QStringLiteral("panel"),
+        QStringLiteral("separator"), QStringLiteral("menu bar"), QStringLiteral("scroll pane"),
+        QStringLiteral("viewport"), QStringLiteral("application") };
+    QStringList faults;
+    QHash<QString, QString> firstPath;
+    for (const Element &element : tree) {
+        if (!element.object.isEmpty()) {
+            if (firstPath.contains(element.object))
+                faults.append(QStringLiteral("an orphan: met at %1 and again as %2")
+                                  .arg(firstPath.value(element.object), element.describe()));
+            else
+                firstPath.insert(element.object, element.path);
+        }
+        if (!element.has("showing"))
+            continue;
+        if (element.extents.width() <= 0 || element.extents.height() <= 0)
+            faults.append(QStringLiteral("reported showing without a place on the screen: ") + element.describe());
+        if (element.name.trimmed().isEmpty() && element.description.isEmpty() && !containers.contains(element.role))
+            faults.append(QStringLiteral("an unnamed element reported showing: ") + element.describe());
+    }
+    return faults;
+}
+
+// The element that stands for the open popup `popup` (the popup's own item, which holds its content).
+const Element *elementOfPopup(QObject *popup, const QList<Element> &tree)
+{
+    auto *content = popup->property("contentItem").value<QQuickItem *>();
+    for (QQuickItem *it = content; it; it = it->parentItem()) {
+        if (it->inherits("QQuickPopupItem"))
+            return elementAt(tree, busPathOf(it));
+    }
+    return nullptr;
+}
+
+// Every layer is a dialog or a menu a reader names as the keys enter it: every popup open in the window,
+// a tooltip as a tool tip read by its text; a menu's entries are menu items (the inventory's menus, and
+// Qt Quick's), and a picker's list is named by the picker.
+QStringList layerFaults(RealWindow &w, const QList<Element> &tree, const QStringList &menus)
+{
+    static const QStringList layerRoles { QStringLiteral("dialog"), QStringLiteral("popup menu"),
+        QStringLiteral("menu"), QStringLiteral("alert") };
+    static const QStringList entryRoles { QStringLiteral("push button"), QStringLiteral("check box"),
+        QStringLiteral("toggle button"), QStringLiteral("radio button"), QStringLiteral("list item") };
+    QStringList faults;
+    for (QObject *popup : openPopups(w)) {
+        const Element *element = elementOfPopup(popup, tree);
+        const QString what = popup->objectName().isEmpty() ? QString::fromLatin1(popup->metaObject()->className())
+                                                           : popup->objectName();
+        if (!element) {
+            faults.append(QStringLiteral("an open layer not in the tree: ") + what);
+            continue;
+        }
+        if (!layerRoles.contains(element->role) || element->name.trimmed().isEmpty())
+            faults.append(QStringLiteral("a layer that is no named dialog or menu: %1 (%2)").arg(element->describe(), what));
+        const bool isMenu = popup->inherits("QQuickMenu") || menus.contains(popup->objectName());
+        if (isMenu) {
+            if (!element->role.contains(QLatin1String("menu")))
+                faults.append(QStringLiteral("a menu read as a %1: %2").arg(element->role, what));
+            for (const Element &entry : tree) {
+                if (isInside(entry, *element) && entry.has("showing") && entryRoles.contains(entry.role))
+                    faults.append(QStringLiteral("a menu's entry read as a %1: %2").arg(entry.role, entry.describe()));
+            }
+        }
+        // A picker's list is named by its picker.
+        if (auto *picker = popup->parent(); picker && picker->inherits("QQuickComboBox")) {
+            QAccessibleInterface *pickerElement = QAccessible::queryAccessibleInterface(picker);
+            const QString pickerName = pickerElement ? pickerElement->text(QAccessible::Name) : QString();
+            if (pickerName.isEmpty() || element->name != pickerName)
+                faults.append(QStringLiteral("a picker's list not named by its picker \"%1\": %2").arg(pickerName, element->describe()));
+        }
+    }
+    const QString tip = shownToolTip(w.window());
+    if (!tip.isEmpty() && !findElement(tree, QStringLiteral("tool tip"), tip))
+        faults.append(QStringLiteral("a tooltip not read as one: \"%1\"").arg(tip));
+    return faults;
+}
+
+// A shortcut drawn beside a command is its key binding: a reader names it with the command.
+QStringList keyBindingFaults(QQuickWindow *window, const QList<Element> &tree)
+{
+    static const QRegularExpression shortcut(QStringLiteral("^(Ctrl|Shift|Alt|Meta)(\\+\\S+)+$"));
+    QStringList faults;
+    for (const DrawnText &text : drawnTexts(window)) {
+        if (!shortcut.match(text.text).hasMatch())
+            continue;
+        const bool bound = std::any_of(tree.cbegin(), tree.cend(), [&](const Element &element) {
+            return element.has("showing") && standsBeside(text.shown, element.extents)
+                && std::any_of(element.keyBindings.cbegin(), element.keyBindings.cend(), [&](const QString &binding) {
+                       return binding.compare(text.text, Qt::CaseInsensitive) == 0;
+                   });
+        });
+        if (!bound)
+            faults.append(QStringLiteral("a shortcut drawn beside a command, not its key binding: \"%1\" (%2)").arg(text.text, text.item));
+    }
+    return faults;
+}
+
+// Whether `text` is said in `said` with a word for its tick's state right after it (a subtask read as
+// "Draft the brief, done" in a card read as one element).
+bool saysWithState(const QString &said, const QString &text, bool ticked)
+{
+    const QString words = ticked ? QStringLiteral("(done|completed|checked|selected)")
+                                 : QStringLiteral("(not done|open|not checked|not selected)");
+    return QRegularExpression(QRegularExpression::escape(folded(text)) + QStringLiteral("\\W{1,3}") + words)
+        .match(folded(said))
+        .hasMatch();
+}
+
+// A tick (or the empty circle of an open one) drawn beside a choice carries its state: the choice is a
+// checkable element, checked as the tick shows, or the element that reads the choice's text says its
+// state with it.
+QStringList tickFaults(QQuickWindow *window, const QList<Element> &tree)
+{
+    static const QStringList choices { QStringLiteral("toggle button"), QStringLiteral("check box"),
+        QStringLiteral("radio button"), QStringLiteral("list item"), QStringLiteral("menu item"),
+        QStringLiteral("check menu item"), QStringLiteral("radio menu item"), QStringLiteral("table cell") };
+    QStringList faults;
+    QList<QQuickItem *> pending { window->contentItem() };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        if (!item->isVisible() || isForeign(item))
+            continue;
+        pending.append(item->childItems());
+        const QString symbol = item->property("symbol").toString();
+        const bool ticked = symbol.startsWith(QLatin1String("checkmark")) && !symbol.contains(QLatin1String("badge"));
+        const bool open = symbol == QLatin1String("circle");
+        if ((!ticked && !open) || !isDrawn(item) || item->opacity() <= 0)
+            continue;
+        // The text it marks: the first text beside it in its row.
+        QString marked;
+        for (QQuickItem *sibling : item->parentItem()->childItems()) {
+            if (sibling != item && sibling->inherits("QQuickText") && sibling->isVisible())
+                marked = sibling->property("text").toString();
+            if (!marked.isEmpty())
+                break;
+        }
+        const Element *holder = nullptr;
+        for (QQuickItem *it = item->parentItem(); it && !holder; it = it->parentItem())
+            holder = elementAt(tree, busPathOf(it));
+        if (!holder)
+            continue;
+        if (choices.contains(holder->role)) {
+            if (ticked ? !holder->has("checked") && !holder->has("selected") : !holder->has("checkable"))
+                faults.append(QStringLiteral("a %1 drawn, its state not read: %2").arg(ticked ? QStringLiteral("tick") : QStringLiteral("open tick"), holder->describe()));
+        } else if (!marked.isEmpty() && holder->role != QLatin1String("push button")
+            && !saysWithState(holder->name + QLatin1Char(' ') + holder->description, marked, ticked)) {
+            faults.append(QStringLiteral("a %1 drawn beside \"%2\", its state not read: %3")
+                              .arg(ticked ? QStringLiteral("tick") : QStringLiteral("open tick"), marked, holder->describe()));
+        }
+    }
+    return faults;
+}
+
+// Whether `item` is set in a section title's type: a bold style of the body's size, or the small
+// tracked capitals of a label.
+bool isSetAsATitle(const QQuickItem *item)
+{
+    static const QStringList boldStyles { QStringLiteral("bodyBold"), QStringLiteral("headline"),
+        QStringLiteral("calloutBold"), QStringLiteral("subheadlineBold") };
+    const QString style = item->property("textStyle").toString();
+    return boldStyles.contains(style)
+        || (style == QLatin1String("caption1") && item->property("font").value<QFont>().letterSpacing() > 0);
+}
+
+// What `item` holds that a reader meets: its shown texts with words and the controls the keys reach.
+int thingsShownIn(const QQuickItem *item, const QList<Element> &tree, bool &holdsAHeading)
+{
+    if (!item->isVisible() || item->opacity() <= 0)
+        return 0;
+    int count = 0;
+    if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty()) {
+        ++count;
+        if (const Element *element = elementAt(tree, busPathOf(const_cast<QQuickItem *>(item)));
+            element && element->role == QLatin1String("heading"))
+            holdsAHeading = true;
+    } else if (item->activeFocusOnTab()) {
+        ++count;
+    }
+    for (const QQuickItem *child : item->childItems())
+        count += thingsShownIn(child, tree, holdsAHeading);
+    return count;
+}
+
+// A text that heads a section is a heading: a single line set as a section title, at the top of a
+// column whose section holds more than a line (a control beside the title, or several texts and
+// controls below it), read on its own. (A label over the heading it introduces, a page's eyebrow, heads
+// nothing of its own.)
+QStringList sectionTitleFaults(QQuickWindow *window, const QList<Element> &tree)
+{
+    QStringList faults;
+    QList<QQuickItem *> pending { window->contentItem() };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        if (!item->isVisible() || isForeign(item))
+            continue;
+        pending.append(item->childItems());
+        if (!item->inherits("QQuickText") || !item->property("textStyle").isValid() || !isDrawn(item)
+            || item->property("text").toString().isEmpty() || item->property("lineCount").toInt() != 1
+            || !isSetAsATitle(item))
+            continue;
+        const Element *element = elementAt(tree, busPathOf(item));
+        if (!element || element->role != QLatin1String("label"))
+            continue;
+        // The title's line: itself, or the item that holds it with a control beside it.
+        QQuickItem *line = item->parentItem();
+        QQuickItem *column = line && line->inherits("QQuickColumn") ? line : (line ? line->parentItem() : nullptr);
+        QQuickItem *top = column == line ? item : line;
+        if (!column || !column->inherits("QQuickColumn"))
+            continue;
+        QList<QQuickItem *> shown;
+        for (QQuickItem *child : column->childItems()) {
+            if (child->isVisible() && child->height() > 0 && !child->inherits("QQuickRepeater"))
+                shown.append(child);
+        }
+        std::sort(shown.begin(), shown.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
+        if (shown.size() < 2 || shown.constFirst() != top)
+            continue;
+        bool lineHoldsAHeading = false;
+        const bool controlBeside = top != item && thingsShownIn(top, tree, lineHoldsAHeading) > 1;
+        bool introducesAHeading = false;
+        thingsShownIn(shown.at(1), tree, introducesAHeading);
+        int below = 0;
+        bool belowHoldsAHeading = false;
+        for (qsizetype i = 1; i < shown.size(); ++i)
+            below += thingsShownIn(shown.at(i), tree, belowHoldsAHeading);
+        if (introducesAHeading || (!controlBeside && below < 2))
+            continue;
+        faults.append(QStringLiteral("a section's title not read as a heading: \"%1\" (%2), read as %3")
+                          .arg(item->property("text").toString(), nameOf(item), element->describe()));
+    }
+    return faults;
+}
+
+// Whether `item` draws its content faded as a disabled control does (a file still syncing: its symbol
+// at half strength), though Qt Quick and the design system call it enabled.
+bool isDrawnDimmed(const QQuickItem *item)
+{
+    QList<const QQuickItem *> pending;
+    for (const QQuickItem *child : item->childItems())
+        pending.append(child);
+    while (!pending.isEmpty()) {
+        const QQuickItem *child = pending.takeLast();
+        if (!child->isVisible() || child->opacity() <= 0)
+            continue;
+        // What another element reads is that element's.
+        if (QAccessible::queryAccessibleInterface(const_cast<QQuickItem *>(child)) && !isDecorative(child)
+            && !child->inherits("QQuickText"))
+            continue;
+        qreal opacity = 1;
+        for (const QQuickItem *it = child; it && it != item; it = it->parentItem())
+            opacity *= it->opacity();
+        if (isDecorative(child) && opacity < 0.6)
+            return true;
+        for (const QQuickItem *grandchild : child->childItems())
+            pending.append(grandchild);
+    }
+    return false;
+}
+
+// What is drawn dimmed is read as unavailable, and the focus ring is drawn whole, never faded with the
+// control it marks.
+QStringList dimmedFaults(QQuickWindow *window, const QList<Element> &tree)
+{
+    static const QStringList controls { QStringLiteral("push button"), QStringLiteral("toggle button"),
+        QStringLiteral("check box"), QStringLiteral("radio button"), QStringLiteral("menu item"),
+        QStringLiteral("list item") };
+    QStringList faults;
+    QList<QQuickItem *> pending { window->contentItem() };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        if (!item->isVisible() || isForeign(item))
+            continue;
+        pending.append(item->childItems());
+        const Element *element = elementAt(tree, busPathOf(item));
+        if (element && controls.contains(element->role) && isDrawn(item) && isDrawnDimmed(item)
+            && (element->has("enabled") || element->has("sensitive")))
+            faults.append(QStringLiteral("drawn dimmed, read as enabled: %1 (%2)").arg(element->describe(), nameOf(item)));
+    }
+    for (QQuickItem *ring : ringsShownIn(window->contentItem())) {
+        qreal opacity = 1;
+        for (const QQuickItem *it = ring; it; it = it->parentItem())
+            opacity *= it->opacity();
+        if (opacity < 0.99)
+            faults.append(QStringLiteral("a focus ring drawn at %1 of its strength: %2").arg(opacity).arg(nameOf(ring)));
+    }
+    return faults;
 }
 
 // Whether the object `probe` names is on screen: a popup open, a picker's list open, an item shown.
@@ -920,7 +1362,25 @@ bool reach(WalkWindow &walk, const QString &state, QList<QKeyCombination> &arrow
             && step(waitUntil([&] { return isProbeShown(w, QStringLiteral("menu-quit")); }), "open the File menu")
             && w.waitForFrame();
     }
-    if (state == QLatin1String("toast") || state == QLatin1String("search") || state == QLatin1String("notifications")
+    if (state == QLatin1String("toast")) {
+        // A toast is announced as it appears: the window tells the platform's bridge that it showed, as
+        // a notification by its title (the bridge reports that as the element turning showing, on which
+        // a screen reader speaks a notification). Read as the window hands it over: a listener on the
+        // bus for elements turning showing would stay registered with this Qt's bridge for good.
+        BridgedEvents bridged;
+        if (!show(w, state))
+            return false;
+        const QString title = model.toasts()->toast() ? model.toasts()->toast()->title : QString();
+        // The window announces on the turn after the toast shows, which `show` has let run.
+        const bool announced = std::any_of(bridged.events.cbegin(), bridged.events.cend(), [&](const BridgedEvent &event) {
+            return event.type == QAccessible::ObjectShow && event.role == QAccessible::Notification
+                && !title.isEmpty() && event.name.contains(title);
+        });
+        if (!announced)
+            walk.probeFaults.append(QStringLiteral("a toast not announced as it appears: \"%1\"").arg(title));
+        return true;
+    }
+    if (state == QLatin1String("search") || state == QLatin1String("notifications")
         || state == QLatin1String("empty popover") || state == QLatin1String("channelSheet")
         || state == QLatin1String("directMessageSheet") || state == QLatin1String("projects editor")
         || state == QLatin1String("task editor new") || state == QLatin1String("task editor edit")
@@ -1204,7 +1664,9 @@ private slots:
         QVERIFY2(!tree.isEmpty(), qPrintable(error));
         QStringList faults = hiddenButAnnounced(w.window());
         for (const Element &element : tree) {
-            if (element.role == QLatin1String("progress bar") || element.name == QLatin1String("Loading"))
+            // (A sign-in still answering is no rest: its button shows the progress.)
+            if ((element.role == QLatin1String("progress bar") || element.name == QLatin1String("Loading"))
+                && state != QLatin1String("sign in busy"))
                 faults.append(QStringLiteral("announced as loading at rest: ") + element.describe());
             if (element.role == QLatin1String("push button")
                 && (element.name.trimmed().isEmpty() || element.name == QLatin1String("Button")))
@@ -1565,13 +2027,25 @@ private slots:
         }
         QVERIFY(!drawnTexts(w.window()).isEmpty());
 
-        const QList<Element> tree = accessibilityTree(error);
+        QList<Element> tree = accessibilityTree(error);
         QVERIFY2(!tree.isEmpty(), qPrintable(error));
+        foreignLayer().clear();
+        for (QObject *popup : openPopups(w)) {
+            if (popup->inherits("QQuickFileDialogImpl")) {
+                const Element *dialog = elementOfPopup(popup, tree);
+                QVERIFY(dialog);
+                foreignLayer() = popup->property("contentItem").value<QQuickItem *>()->parentItem();
+                const Element kept = *dialog;
+                tree.removeIf([&](const Element &element) { return isInside(element, kept); });
+            }
+        }
         faults.append(misreadElements(tree));
         faults.append(misreadAgainstTheWindow(w.window(), tree));
         faults.append(hiddenButAnnounced(w.window()));
         for (const Element &element : tree) {
-            if (element.role == QLatin1String("progress bar") || element.name == QLatin1String("Loading"))
+            // (A sign-in still answering is no rest: its button shows the progress.)
+            if ((element.role == QLatin1String("progress bar") || element.name == QLatin1String("Loading"))
+                && state != QLatin1String("sign in busy"))
                 faults.append(QStringLiteral("announced as loading at rest: ") + element.describe());
             if (element.role == QLatin1String("push button")
                 && (element.name.trimmed().isEmpty() || element.name == QLatin1String("Button")))
@@ -1597,6 +2071,21 @@ private slots:
             && !findElement(tree, QStringLiteral("popup menu"), layers.value(state)))
             faults.append(QStringLiteral("the layer is no dialog or menu named \"%1\"").arg(layers.value(state)));
         faults.append(unreadTexts(w.window(), tree));
+        faults.append(passwordFaults(w.window(), tree));
+        faults.append(listItemFaults(tree));
+        faults.append(orphanAndUnnamedFaults(tree));
+        QStringList menus;
+        for (const InventoryEntry &entry : inventory) {
+            if (entry.kind == QLatin1String("menu") && entry.walk.contains(state))
+                menus.append(entry.probe);
+        }
+        faults.append(layerFaults(w, tree, menus));
+        faults.append(keyBindingFaults(w.window(), tree));
+        faults.append(tickFaults(w.window(), tree));
+        faults.append(sectionTitleFaults(w.window(), tree));
+        faults.append(dimmedFaults(w.window(), tree));
+        faults.append(walk.probeFaults);
+        walk.probeFaults.clear();
         if (!arrows.isEmpty())
             faults.append(unheardMoves(walk, arrows));
 

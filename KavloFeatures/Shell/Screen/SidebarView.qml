@@ -167,8 +167,9 @@ Item {
 
                         KavloText {
                             text: "Workspace"
-                            // The picker below is named by it: read there, once.
-                            readByHolder: true
+                            // The picker below is named by it: read there, once (on its own while the
+                            // picker is hidden).
+                            readByHolder: workspacePicker.visible
                             textStyle: "caption1"
                             tracking: 0.4
                             color: KavloTheme.textTertiary

@@ -60,6 +60,7 @@ KavloInspectorPanel {
                 objectName: "inspectorRow"
                 width: parent ? parent.width : 0
                 height: Math.max(rowTitle.implicitHeight, rowValue.implicitHeight)
+                Accessible.ignored: !visible
                 Accessible.role: Accessible.StaticText
                 Accessible.name: entry2.modelData.title
                 Accessible.description: entry2.modelData.value
@@ -100,29 +101,46 @@ KavloInspectorPanel {
         KavloText {
             text: "Subtasks"
             textStyle: "bodyBold"
+            isHeading: true
         }
-        Repeater {
-            model: inspector.task.subtasks || []
-            delegate: Row {
-                id: entry
-                required property var modelData
-                spacing: 6
-                width: parent ? parent.width : 0
-                // Beside the first line of a title that wraps.
-                KavloIcon {
-                    id: mark
-                    y: Math.max(0, (KavloTokens.naturalLineHeight("caption1") - height) / 2)
-                    symbol: entry.modelData.isDone ? "checkmark.circle.fill" : "circle"
-                    pointSize: 11
-                    color: entry.modelData.isDone ? KavloTheme.textSecondary : KavloTheme.textPrimary
-                }
-                KavloText {
-                    objectName: "inspectorSubtaskTitle"
-                    width: parent.width - mark.width - parent.spacing
-                    text: entry.modelData.title
-                    textStyle: "caption1"
-                    color: entry.modelData.isDone ? KavloTheme.textSecondary : KavloTheme.textPrimary
-                    wrapMode: Text.Wrap
+        // Read as a list of the subtasks, each by its title with its done state (ticked in the editor).
+        Column {
+            objectName: "inspectorSubtaskList"
+            width: parent.width
+            spacing: 4
+            Accessible.role: Accessible.List
+            Accessible.name: "Subtasks"
+            Accessible.ignored: !visible
+            Repeater {
+                model: inspector.task.subtasks || []
+                delegate: Row {
+                    id: entry
+                    required property var modelData
+                    spacing: 6
+                    width: parent ? parent.width : 0
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: entry.modelData.title
+                    Accessible.checkable: true
+                    Accessible.checked: entry.modelData.isDone === true
+                    Accessible.ignored: !visible
+                    // Beside the first line of a title that wraps.
+                    KavloIcon {
+                        id: mark
+                        y: Math.max(0, (KavloTokens.naturalLineHeight("caption1") - height) / 2)
+                        symbol: entry.modelData.isDone ? "checkmark.circle.fill" : "circle"
+                        pointSize: 11
+                        color: entry.modelData.isDone ? KavloTheme.textSecondary : KavloTheme.textPrimary
+                    }
+                    KavloText {
+                        objectName: "inspectorSubtaskTitle"
+                        // Read as the subtask's name.
+                        readByHolder: true
+                        width: parent.width - mark.width - parent.spacing
+                        text: entry.modelData.title
+                        textStyle: "caption1"
+                        color: entry.modelData.isDone ? KavloTheme.textSecondary : KavloTheme.textPrimary
+                        wrapMode: Text.Wrap
+                    }
                 }
             }
         }
@@ -139,6 +157,7 @@ KavloInspectorPanel {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Attachments"
                 textStyle: "bodyBold"
+                isHeading: true
             }
             KavloButton {
                 id: addFile
@@ -185,6 +204,7 @@ KavloInspectorPanel {
         KavloText {
             text: "Activity"
             textStyle: "bodyBold"
+            isHeading: true
         }
         TaskSectionBody {
             width: parent.width

@@ -165,7 +165,7 @@ inline QList<const AccessibleElement *> ancestorsOf(
     return ancestors;
 }
 
-//! One focus change (or, listened for, an element turning showing) a screen reader hears.
+//! One focus change a screen reader hears.
 struct HeardFocus {
     QString type;
     QString role;
@@ -174,17 +174,14 @@ struct HeardFocus {
 };
 
 //! Listens, from its making to its end, for the focus changes this process announces over the bus,
-//! as a screen reader does; with `showing`, also for each element that turns showing (type
-//! "object:state-changed:showing"), on which a screen reader speaks a notification.
+//! as a screen reader does.
 class AccessibilityFocusEvents {
 public:
-    explicit AccessibilityFocusEvents(bool showing = false)
+    AccessibilityFocusEvents()
     {
-        QStringList arguments { QStringLiteral(KAVLO_ACCESSIBILITY_EVENTS_LISTENER),
-            QString::number(QCoreApplication::applicationPid()) };
-        if (showing)
-            arguments.append(QStringLiteral("showing"));
-        m_listener.start(QStringLiteral("/usr/bin/python3"), arguments);
+        m_listener.start(QStringLiteral("/usr/bin/python3"),
+            { QStringLiteral(KAVLO_ACCESSIBILITY_EVENTS_LISTENER),
+                QString::number(QCoreApplication::applicationPid()) });
         m_listening = waitUntil(
                           [&] {
                               read();

@@ -1,10 +1,8 @@
 #!/usr/bin/python3
-"""Prints the events a screen reader hears from one process: by default the AT-SPI "focus:" events,
-which Qt's bridge sends with each "object:state-changed:focused" that Orca follows, read through
-pyatspi; with "showing", also each element that turns showing ("object:state-changed:showing" with
-detail 1), on which a screen reader speaks a notification as it appears.
+"""Prints the focus changes a screen reader hears from one process: the AT-SPI "focus:" events, which
+Qt's bridge sends with each "object:state-changed:focused" that Orca follows, read through pyatspi.
 
-    accessibility-events.py PID [showing]
+    accessibility-events.py PID
 
 Writes "ready" once it listens, then one JSON object per line and per event from that process:
     {"type": "focus:", "role": "list item", "name": "...", "description": "..."}
@@ -22,14 +20,14 @@ CALL_TIMEOUT_MS = 300000
 
 
 def main():
-    if len(sys.argv) not in (2, 3) or not sys.argv[1].isdigit() or (len(sys.argv) == 3 and sys.argv[2] != "showing"):
+    if len(sys.argv) != 2 or not sys.argv[1].isdigit():
         print(__doc__, file=sys.stderr)
         return 2
     pid = int(sys.argv[1])
     pyatspi.setTimeout(CALL_TIMEOUT_MS, CALL_TIMEOUT_MS)
 
     def heard(event):
-        if event.type.startswith("object:state-changed:") and event.detail1 != 1:
+        if event.type.startswith("object:state-changed:focused") and event.detail1 != 1:
             return
         source = event.source
         try:
@@ -41,10 +39,10 @@ def main():
             return
         print(json.dumps(line), flush=True)
 
-    # Listening for the focus events alone unless asked for more: Qt's bridge sends the state change
-    # with each (a screen reader's "focused"), and a listener for every state change would have the
-    # window report each item it hides, down to its teardown.
-    events = ("focus:",) if len(sys.argv) == 2 else ("focus:", "object:state-changed:showing")
+    # Listening for the focus events alone: Qt's bridge sends the state change with each (a screen
+    # reader's "focused"), and a listener for every state change would have the window report each item
+    # it hides, down to its teardown.
+    events = ("focus:",)
     pyatspi.Registry.registerEventListener(heard, *events)
 
     def input_closed(channel, condition):
