@@ -29,8 +29,6 @@ Controls.ComboBox {
     }
     contentItem: KavloText {
         objectName: "pickerTitle"
-        // The picker reads its choice as its value.
-        readByHolder: true
         leftPadding: 10
         rightPadding: picker.indicator.width + 6
         verticalAlignment: Text.AlignVCenter

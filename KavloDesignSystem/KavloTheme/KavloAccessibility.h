@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include <QQuickItem>
+
 class QQmlEngine;
 class QJSEngine;
 
@@ -28,6 +30,9 @@ public:
     ~KavloAccessibility() override;
 
     [[nodiscard]] bool isActive() const { return m_active; }
+    //! Reads `item` in `role` (an `Accessible` role) in place of its own, as `KavloAccessible.role`
+    //! does: for an item made by a control (a popup's own item), which QML does not reach to attach to.
+    Q_INVOKABLE void setRole(QQuickItem *item, int role);
 
 signals:
     void isActiveChanged();

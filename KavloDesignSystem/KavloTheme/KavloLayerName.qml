@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import Kavlo.DesignSystem
 
 // Names a popup for assistive technology, which Qt Quick reads as a dialog (or a menu) without a name:
 // `KavloLayerName { popup: menu; name: "File" }`, among the popup's own objects. The name goes to the
@@ -18,7 +19,7 @@ QtObject {
         if (!layerName.layer)
             return;
         layerName.layer.Accessible.name = layerName.name;
-        layerName.layer.KavloAccessible.role = layerName.role;
+        KavloAccessibility.setRole(layerName.layer, layerName.role);
     }
     onLayerChanged: apply()
     onNameChanged: apply()

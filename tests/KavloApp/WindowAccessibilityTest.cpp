@@ -211,7 +211,11 @@ QStringList misreadElements(const QList<Element> &tree)
                 return {};
             };
             for (const Element &control : tree) {
-                if (&control != &element && control.has("showing") && controls.contains(control.role)
+                // (A list item that holds the text speaks it in its description, as above.)
+                const bool describesItsOwn = control.role == QLatin1String("list item")
+                    && element.path.startsWith(control.path + QLatin1Char('.'))
+                    && folded(control.name) != folded(element.name);
+                if (&control != &element && !describesItsOwn && control.has("showing") && controls.contains(control.role)
                     && (folded(control.name) == folded(element.name)
                         || folded(control.description) == folded(element.name))
                     && standsBeside(element.extents, control.extents) && layerOf(control) == layerOf(element))
@@ -886,8 +890,9 @@ bool saysWithState(const QString &said, const QString &text, bool ticked)
 }
 
 // A tick (or the empty circle of an open one) drawn beside a choice carries its state: the choice is a
-// checkable element, checked as the tick shows, or the element that reads the choice's text says its
-// state with it.
+// check box or another two-state element, checked (or selected) as the tick shows; an item of a list or
+// menu checked as it shows, or checkable where it shows none; or the element that reads the choice's
+// text says its state with it.
 QStringList tickFaults(QQuickWindow *window, const QList<Element> &tree)
 {
     static const QStringList choices { QStringLiteral("toggle button"), QStringLiteral("check box"),
@@ -918,8 +923,12 @@ QStringList tickFaults(QQuickWindow *window, const QList<Element> &tree)
             holder = elementAt(tree, busPathOf(it));
         if (!holder)
             continue;
+        static const QStringList twoStates { QStringLiteral("check box"), QStringLiteral("radio button"),
+            QStringLiteral("toggle button"), QStringLiteral("check menu item"), QStringLiteral("radio menu item") };
         if (choices.contains(holder->role)) {
-            if (ticked ? !holder->has("checked") && !holder->has("selected") : !holder->has("checkable"))
+            const bool stated = ticked ? holder->has("checked") || holder->has("selected")
+                                       : !holder->has("checked") && (twoStates.contains(holder->role) || holder->has("checkable"));
+            if (!stated)
                 faults.append(QStringLiteral("a %1 drawn, its state not read: %2").arg(ticked ? QStringLiteral("tick") : QStringLiteral("open tick"), holder->describe()));
         } else if (!marked.isEmpty() && holder->role != QLatin1String("push button")
             && !saysWithState(holder->name + QLatin1Char(' ') + holder->description, marked, ticked)) {
@@ -938,7 +947,7 @@ bool isSetAsATitle(const QQuickItem *item)
         QStringLiteral("calloutBold"), QStringLiteral("subheadlineBold") };
     const QString style = item->property("textStyle").toString();
     return boldStyles.contains(style)
-        || (style == QLatin1String("caption1") && item->property("font").value<QFont>().letterSpacing() > 0);
+        || (style == QLatin1String("caption1") && item->property("font").value<QFont>().letterSpacing() >= 0.4);
 }
 
 // What `item` holds that a reader meets: its shown texts with words and the controls the keys reach.
@@ -1217,8 +1226,9 @@ bool closeLayers(WalkWindow &walk)
     if (!w.input->moveTo(QPointF(w.window()->width() - 2, w.window()->height() - 2)))
         return false;
     const auto anyPopupOpen = [&] { return !openPopups(w).isEmpty(); };
-    for (int press = 0; press < 6 && anyPopupOpen(); ++press) {
-        if (!w.key(Qt::Key_Escape))
+    // Escape closes the frontmost layer, as a person closes it.
+    for (int press = 0; press < 8 && (anyPopupOpen() || frontOverlay(w.window())); ++press) {
+        if (!step(w.key(Qt::Key_Escape), "press Escape"))
             return false;
         w.settle();
     }
@@ -1237,7 +1247,10 @@ bool closeLayers(WalkWindow &walk)
             model.chat().closeThread();
     }
     w.settle(1s);
-    return waitUntil([&] { return !frontOverlay(w.window()) && !anyPopupOpen() && shownToolTip(w.window()).isEmpty(); })
+    return step(waitUntil([&] {
+        return !frontOverlay(w.window()) && !anyPopupOpen() && shownToolTip(w.window()).isEmpty();
+    }),
+               "close the last state's layers")
         && w.waitForFrame();
 }
 

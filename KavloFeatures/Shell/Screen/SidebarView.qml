@@ -170,6 +170,7 @@ Item {
                             // The picker below is named by it: read there, once (on its own while the
                             // picker is hidden).
                             readByHolder: workspacePicker.visible
+                            isHeading: true
                             textStyle: "caption1"
                             tracking: 0.4
                             color: KavloTheme.textTertiary

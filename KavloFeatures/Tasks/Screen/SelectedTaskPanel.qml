@@ -103,44 +103,36 @@ KavloInspectorPanel {
             textStyle: "bodyBold"
             isHeading: true
         }
-        // Read as a list of the subtasks, each by its title with its done state (ticked in the editor).
-        Column {
-            objectName: "inspectorSubtaskList"
-            width: parent.width
-            spacing: 4
-            Accessible.role: Accessible.List
-            Accessible.name: "Subtasks"
-            Accessible.ignored: !visible
-            Repeater {
-                model: inspector.task.subtasks || []
-                delegate: Row {
-                    id: entry
-                    required property var modelData
-                    spacing: 6
-                    width: parent ? parent.width : 0
-                    Accessible.role: Accessible.ListItem
-                    Accessible.name: entry.modelData.title
-                    Accessible.checkable: true
-                    Accessible.checked: entry.modelData.isDone === true
-                    Accessible.ignored: !visible
-                    // Beside the first line of a title that wraps.
-                    KavloIcon {
-                        id: mark
-                        y: Math.max(0, (KavloTokens.naturalLineHeight("caption1") - height) / 2)
-                        symbol: entry.modelData.isDone ? "checkmark.circle.fill" : "circle"
-                        pointSize: 11
-                        color: entry.modelData.isDone ? KavloTheme.textSecondary : KavloTheme.textPrimary
-                    }
-                    KavloText {
-                        objectName: "inspectorSubtaskTitle"
-                        // Read as the subtask's name.
-                        readByHolder: true
-                        width: parent.width - mark.width - parent.spacing
-                        text: entry.modelData.title
-                        textStyle: "caption1"
-                        color: entry.modelData.isDone ? KavloTheme.textSecondary : KavloTheme.textPrimary
-                        wrapMode: Text.Wrap
-                    }
+        Repeater {
+            model: inspector.task.subtasks || []
+            // Read by its title with its done state, as its mark shows it (ticked in the editor, not here).
+            delegate: Row {
+                id: entry
+                required property var modelData
+                spacing: 6
+                width: parent ? parent.width : 0
+                Accessible.role: Accessible.CheckBox
+                Accessible.name: entry.modelData.title
+                Accessible.checkable: true
+                Accessible.checked: entry.modelData.isDone === true
+                Accessible.ignored: !visible
+                // Beside the first line of a title that wraps.
+                KavloIcon {
+                    id: mark
+                    y: Math.max(0, (KavloTokens.naturalLineHeight("caption1") - height) / 2)
+                    symbol: entry.modelData.isDone ? "checkmark.circle.fill" : "circle"
+                    pointSize: 11
+                    color: entry.modelData.isDone ? KavloTheme.textSecondary : KavloTheme.textPrimary
+                }
+                KavloText {
+                    objectName: "inspectorSubtaskTitle"
+                    // Read as the subtask's name.
+                    readByHolder: true
+                    width: parent.width - mark.width - parent.spacing
+                    text: entry.modelData.title
+                    textStyle: "caption1"
+                    color: entry.modelData.isDone ? KavloTheme.textSecondary : KavloTheme.textPrimary
+                    wrapMode: Text.Wrap
                 }
             }
         }
