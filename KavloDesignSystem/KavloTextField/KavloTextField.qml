@@ -51,6 +51,9 @@ FocusScope {
             width: field.width
             height: style.floatingLabelAmount * (floatingLabel.implicitHeight + 4)
             visible: style.floatingLabelAmount > 0
+            // The label keeps its height while its room opens or closes: it never runs over the
+            // input row.
+            clip: style.floatingLabelAmount < 1
 
             KavloText {
                 id: floatingLabel

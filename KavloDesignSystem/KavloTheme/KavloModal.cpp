@@ -157,6 +157,9 @@ struct PendingKeys {
     int framesLeft = 0;
     //! The navigation came from a layer, which gives the keys here rather than back to its opener.
     bool fromLayer = false;
+    //! The navigation opened an item chosen away from the screen's own controls (a notification, a
+    //! search result, a link): the screen puts the keys on it wherever they rest.
+    bool toOpenedItem = false;
 };
 
 QHash<QQuickWindow *, PendingKeys> &pendingKeys()
@@ -235,16 +238,21 @@ void handKeysToScreen(QQuickWindow *window)
     QQuickItem *focused = window->activeFocusItem();
     const bool keysRest = restsOnAShownControl(window, focused);
     const bool fromLayer = pending.fromLayer;
+    const bool toOpenedItem = pending.toOpenedItem;
     finish();
     if (fromLayer)
         keysHandedOverPast()[window] = lastOpenOrder();
-    if (keysRest && !fromLayer)
+    if (keysRest && !fromLayer && !toOpenedItem)
         return;
-    if (keysRest && holds(screen, focused))
+    // Keys already on the screen stay, unless the screen puts them on the item a navigation opened.
+    const bool restInside = keysRest && holds(screen, focused);
+    if (restInside && !toOpenedItem)
         return;
     QVariant taken;
     if (screen->metaObject()->indexOfMethod("takeKeys()") >= 0)
         QMetaObject::invokeMethod(screen, "takeKeys", Q_RETURN_ARG(QVariant, taken));
+    if (!taken.toBool() && restInside)
+        return;
     if (!taken.toBool()) {
         if (QQuickItem *first = KavloModal::nextTabStopIn(screen, nullptr, true))
             first->forceActiveFocus(Qt::OtherFocusReason);
@@ -754,16 +762,31 @@ void KavloModalAttached::forgetFocusInside()
 
 void KavloModalAttached::receiveKeysAfterNavigation()
 {
+    receiveKeys(false);
+}
+
+void KavloModalAttached::receiveKeysForOpenedItem()
+{
+    receiveKeys(true);
+}
+
+void KavloModalAttached::receiveKeys(bool toOpenedItem)
+{
     QQuickItem *screen = item();
     QQuickWindow *window = screen ? screen->window() : nullptr;
     if (!window)
         return;
     PendingKeys &pending = pendingKeys()[window];
     QObject::disconnect(pending.watch);
+    // A call still waiting was made for the same navigation (the screen shown, then the item it
+    // opened): what it knew of where the navigation came from holds for this one too.
+    const bool waiting = !pending.screen.isNull();
+    pending.toOpenedItem = toOpenedItem || (waiting && pending.toOpenedItem);
+    const bool wasFromLayer = waiting && pending.fromLayer;
     pending.screen = screen;
     pending.framesLeft = 240;
     QQuickItem *layer = KavloModal::frontmostLayerOf(window);
-    pending.fromLayer = navigatingFromLayer().remove(window) || (layer && !holds(layer, screen));
+    pending.fromLayer = navigatingFromLayer().remove(window) || (layer && !holds(layer, screen)) || wasFromLayer;
     // After each frame's layout, when the screen's lists have built their rows.
     pending.watch = connect(window, &QQuickWindow::afterAnimating, window, [window] { handKeysToScreen(window); });
     window->update();

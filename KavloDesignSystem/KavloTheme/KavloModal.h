@@ -80,6 +80,12 @@ public:
     //! the new screen as it closes, rather than back to what opened it. A later call replaces an earlier
     //! one of the same window.
     Q_INVOKABLE void receiveKeysAfterNavigation();
+    //! Like `receiveKeysAfterNavigation`, for a navigation that opened an item chosen away from the
+    //! screen's own controls (a notification of the desktop or the popover, a search result, a
+    //! link): the keys go to that item through the screen's `takeKeys()` wherever they rest, also
+    //! on a control still shown or on the screen itself (the screen may already be shown, on another
+    //! item). A screen that cannot place them on an item leaves keys resting on it where they are.
+    Q_INVOKABLE void receiveKeysForOpenedItem();
     //! Called by a layer's control whose action navigates (a search result, a notification) before it
     //! acts: the layers closing now leave the keys to the screen the navigation shows, however soon
     //! after it asks for them, rather than handing them back to their openers.
@@ -94,6 +100,7 @@ signals:
     void commandKeysChanged();
 
 private:
+    void receiveKeys(bool toOpenedItem);
     void watchItem();
     //! Notes the layer opening (where the focus was) or closing (the focus goes back there).
     void updateOpen();

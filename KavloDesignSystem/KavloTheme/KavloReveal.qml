@@ -5,7 +5,7 @@ import Kavlo.DesignSystem
 // (the change comes inside an animated change, such as a choice made on a segmented control), it
 // fades in or out with the fast animation and its room opens or closes, the column's `spacing` before
 // it included, so what stands below it moves smoothly; otherwise it comes and goes at once. Its
-// content keeps its own size throughout.
+// content keeps its own size throughout, shown only within the room while that opens or closes.
 Item {
     id: reveal
 
@@ -30,9 +30,18 @@ Item {
     // room opening from nothing.
     implicitHeight: amount * (holder.childrenRect.height + spacing) - spacing
 
+    // While the room opens or closes, what it holds (at its full height) would run over what stands
+    // below: it shows only within the room, none of it while the room is less than nothing. At rest
+    // nothing is clipped, so a focus ring or a shadow drawn outside the content shows whole.
     Item {
-        id: holder
         width: reveal.width
-        height: childrenRect.height
+        height: Math.max(0, reveal.height)
+        clip: reveal.amount < 1
+
+        Item {
+            id: holder
+            width: reveal.width
+            height: childrenRect.height
+        }
     }
 }

@@ -258,6 +258,7 @@ public:
     void navigateToSettings();
     void selectConversation(QUuid conversationID) { selectConversation(conversationID, true); }
     QCoro::Task<bool> navigate(SearchResultDestination destination, QUuid workspaceID);
+    //! Shows the destination's screen and item, then announces `destinationOpened`.
     void route(const SearchResultDestination &destination);
     QCoro::Task<bool> navigateToConversationPreservingPendingFocus(
         QUuid conversationID, QUuid workspaceID, std::stop_token stopToken = {});
@@ -281,6 +282,9 @@ signals:
     void toastChanged();
     void pendingChatDeepLinkFocusTargetChanged();
     void composerTextChanged();
+    //! A destination chosen away from the screens (a notification, a search result, a push route)
+    //! is shown: the window puts the keys on the item it opened.
+    void destinationOpened();
 
 private:
     void setAppPhase(KavloAppPhase value);

@@ -96,17 +96,20 @@ void KavloAppModel::route(const SearchResultDestination &destination)
     switch (destination.kind()) {
     case SearchResultDestination::Kind::conversation:
         selectConversation(*destination.conversationID(), true);
-        return;
+        break;
     case SearchResultDestination::Kind::task:
         m_tasksController->selectTask(*destination.taskID());
-        return;
+        break;
     case SearchResultDestination::Kind::dashboard:
         transitionToTopLevelSelection(SidebarSelection::dashboard());
-        return;
+        break;
     case SearchResultDestination::Kind::settings:
         transitionToTopLevelSelection(SidebarSelection::settings());
-        return;
+        break;
     }
+    // Also when the screen stays (another task of the tasks screen): the window cannot tell a
+    // destination opened from a selection made on the screen itself.
+    emit destinationOpened();
 }
 
 } // namespace kavlo

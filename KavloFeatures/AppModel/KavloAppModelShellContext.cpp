@@ -57,6 +57,7 @@ KavloAppModelShellContext::KavloAppModelShellContext(KavloAppModel &model)
     };
     for (const auto &[modelSignal, contextSignal] : notices)
         connect(&model, modelSignal, this, contextSignal);
+    connect(&model, &KavloAppModel::destinationOpened, this, &ShellContext::destinationOpened);
     connect(model.tasksController(), &TasksController::projectsChanged, this, &ShellContext::projectsChanged);
     connect(model.tasksController(), &TasksController::tasksChanged, this, &ShellContext::tasksChanged);
     // What the overlays show beyond the parts: the toolbar (phase, capabilities, unread), the toast,

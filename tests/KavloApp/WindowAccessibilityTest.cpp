@@ -1758,9 +1758,11 @@ private slots:
             // (The calendar hands the keys on to its current day.)
             QVERIFY(tabUntil(
                 w, [&] { return isWithin(w.window()->activeFocusItem(), w.item(layout)); }, ringless));
-            steps = list == QLatin1String("board")
-                ? QList<Qt::Key> { Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Right, Qt::Key_Up }
-                : QList<Qt::Key> { Qt::Key_Down, Qt::Key_Down, Qt::Key_Up };
+            // The board's keys start on the selected task's card, in whichever lane: Left to the first
+            // lane, then on across it.
+            steps = list == QLatin1String("board") ? QList<Qt::Key> { Qt::Key_Left, Qt::Key_Left, Qt::Key_Left,
+                Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Right, Qt::Key_Up }
+                                                   : QList<Qt::Key> { Qt::Key_Down, Qt::Key_Down, Qt::Key_Up };
         } else {
             QVERIFY(w.key(Qt::Key_K, Qt::ControlModifier));
             QTRY_VERIFY(

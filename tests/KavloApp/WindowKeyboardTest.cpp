@@ -1,8 +1,10 @@
 #include "KavloCore/Foundation/KavloError.h"
+#include "KavloCore/Foundation/Uuid.h"
 #include "KavloDesignSystem/KavloFilePicker/FilePickerSeam.h"
 #include "KavloDesignSystem/KavloTheme/KavloModal.h"
 #include "KavloFeatures/Account/Model/AuthenticationForm.h"
 #include "KavloFeatures/Account/Model/ProfileDraftForm.h"
+#include "KavloFeatures/Notifications/Model/PushNotificationRouting.h"
 #include "KavloFeatures/Notifications/Model/WorkspaceNotifications.h"
 #include "KavloFeatures/Search/Model/WorkspaceSearch.h"
 #include "KavloFeatures/Shared/ToastState.h"
@@ -334,6 +336,71 @@ QString taskUnderRing(QQuickItem *area, const QString &name)
         }
     }
     return {};
+}
+
+// The card or row named `name` within `area` that shows the task `taskID`, or null.
+QQuickItem *taskItem(QQuickItem *area, const QString &name, const QUuid &taskID)
+{
+    for (QQuickItem *item : findAllShown(area, name)) {
+        const QString id = item->property("taskId").toString();
+        if (QUuid::fromString(
+                id.isEmpty() ? item->property("modelData").toMap().value(QStringLiteral("taskId")).toString() : id)
+            == taskID)
+            return item;
+    }
+    return nullptr;
+}
+
+// Whether the whole of `item` is seen: inside the window and inside every area that clips it (a
+// list, a board lane, the board).
+bool wholeInView(const QQuickItem *item)
+{
+    if (!isShown(item))
+        return false;
+    const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    // A pixel's grace for the rounding of a scroll offset.
+    const auto holds = [&](const QRectF &seen) { return seen.adjusted(-1, -1, 1, 1).contains(rect); };
+    for (const QQuickItem *area = item->parentItem(); area; area = area->parentItem()) {
+        if (area->clip() && !holds(area->mapRectToScene(QRectF(0, 0, area->width(), area->height()))))
+            return false;
+    }
+    return holds(QRectF(QPointF(0, 0), QSizeF(item->window()->size())));
+}
+
+// Where the keys are after a navigation that opened `taskID` on the tasks screen: "" when they are
+// in the layout named `layout` (its one tab stop) with the ring on that task's card or row, and that
+// card or row is wholly in view; else what is wrong.
+QString keysAwayFromTask(RealWindow &w, const QString &layout, const QString &itemName, const QUuid &taskID)
+{
+    QQuickItem *area = w.item(layout);
+    if (!area)
+        return layout + QStringLiteral(" is not shown");
+    // A list holds the keys on its current row; the board, on itself.
+    if (!isWithin(w.window()->activeFocusItem(), area))
+        return QStringLiteral("the keys are on ") + describe(w.window()->activeFocusItem());
+    if (QUuid::fromString(taskUnderRing(area, itemName)) != taskID)
+        return QStringLiteral("the ring is on task %1").arg(taskUnderRing(area, itemName));
+    if (!wholeInView(taskItem(area, itemName, taskID)))
+        return QStringLiteral("the task's %1 is not wholly in view").arg(itemName);
+    return {};
+}
+
+// Waits until the keys have landed on the task `taskID` in the tasks screen's layout for `mode`
+// ("list", "board" or "calendar"): "" then, else what stands wrong once the wait gives up.
+QString keysLandOnTask(RealWindow &w, const QString &mode, const QUuid &taskID)
+{
+    const QString layout = mode == QLatin1String("list") ? QStringLiteral("tasksListLayout")
+        : mode == QLatin1String("board")                 ? QStringLiteral("tasksBoardLayout")
+                                                         : QStringLiteral("tasksCalendarLayout");
+    const QString itemName = mode == QLatin1String("list") ? QStringLiteral("taskListRow")
+        : mode == QLatin1String("board")                   ? QStringLiteral("taskBoardCard")
+                                                           : QStringLiteral("taskCalendarRow");
+    QString wrong;
+    waitUntil([&] {
+        wrong = keysAwayFromTask(w, layout, itemName, taskID);
+        return wrong.isEmpty();
+    });
+    return wrong;
 }
 
 QString rowText(QAbstractItemModel *rows, int row, const char *role)
@@ -1459,6 +1526,245 @@ private slots:
         QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
     }
 
+    // Every navigation that opens a task or a message puts the keys on that very item, with the ring,
+    // scrolled into view, in each layout of the tasks screen and at both sizes: Return on a dashboard
+    // row (onto the board), a notification opened from the bell's popover over the tasks screen (the
+    // calendar), a search result (the list), a push route while the keys rest on the tasks screen, a
+    // conversation's related task (the board again) and a task's source message (the timeline). Done
+    // tasks due before the others fill the list and the calendar, so the rows opened lie below their
+    // fold; at either size the board's lanes run past its right edge.
+    void theKeysLandOnWhatANavigationOpened_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1400x900") << QSize(1400, 900);
+        QTest::newRow("1180x760") << QSize(1180, 760);
+    }
+    void theKeysLandOnWhatANavigationOpened()
+    {
+        QFETCH(QSize, size);
+        RealWindow w;
+        QVERIFY(w.loadWith(
+            [](ModelHarness &harness) -> KavloAppModel & {
+                for (int day = 3; day <= 14; ++day)
+                    harness.store->createTask(TaskDraft(Seed::kavloWorkspaceID, Seed::launchProjectID,
+                        QStringLiteral("Archived step %1").arg(day), QString(), std::nullopt,
+                        harness.clock->now() - std::chrono::hours(24 * day), TaskPriority::low, TaskStatus::done, {},
+                        std::nullopt, std::nullopt));
+                return harness.make();
+            },
+            size));
+        OverlayEscapeWatch watch(w.window());
+        KavloAppModel &model = w.model();
+        TasksController *tasks = model.tasksController();
+        const auto taskNamed = [&](const QString &title) {
+            for (const Task &task : tasks->tasks()) {
+                if (task.title == title)
+                    return task.id();
+            }
+            return QUuid();
+        };
+        QStringList ringless;
+
+        // The dashboard's priority queue, from the keys: Return on the row of "Polish task inspector"
+        // shows the tasks screen's board with the keys on that task's card.
+        const QUuid polish = taskNamed(QStringLiteral("Polish task inspector"));
+        QVERIFY(!polish.isNull());
+        QQuickItem *queue = nullptr;
+        QTRY_VERIFY(isShown(queue = w.item(QStringLiteral("queuedTasks"))));
+        QVERIFY(tabUntil(
+            w, [&] { return isWithin(w.window()->activeFocusItem(), queue); }, ringless));
+        const auto markedQueueRow = [&] {
+            const QVariantList rows = queue->property("rows").toList();
+            return rows.value(queue->property("currentIndex").toInt()).toMap().value(QStringLiteral("id")).toString();
+        };
+        for (int press = 0; press < 8 && QUuid::fromString(markedQueueRow()) != polish; ++press)
+            QVERIFY(w.key(Qt::Key_Down));
+        QCOMPARE(QUuid::fromString(markedQueueRow()), polish);
+        QVERIFY(w.key(Qt::Key_Return));
+        QTRY_COMPARE(tasks->selectedTaskID(), polish);
+        QString wrong = keysLandOnTask(w, QStringLiteral("board"), polish);
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("a dashboard row: ") + wrong));
+        QVERIFY(w.waitForFrame());
+        w.shoot(QStringLiteral("keyboard-opened-from-the-dashboard"));
+
+        // Over the tasks screen, now in its calendar: "Task assigned" opened from the bell's popover.
+        tasks->setTaskViewModeRawValue(QStringLiteral("calendar"));
+        w.settle();
+        QQuickItem *bell = w.item(QStringLiteral("toolbar-toggleNotifications"));
+        QVERIFY(bell);
+        bell->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(w.key(Qt::Key_Space));
+        QQuickItem *popover = nullptr;
+        QTRY_VERIFY((popover = w.item(QStringLiteral("notificationsPopover")))
+            && isWithin(w.window()->activeFocusItem(), popover));
+        const auto onAssigned = [&] {
+            const QQuickItem *focused = w.window()->activeFocusItem();
+            return focused && focused->objectName() == QLatin1String("notificationRow")
+                && focused->property("modelData").toMap().value(QStringLiteral("title")).toString()
+                == QLatin1String("Task assigned");
+        };
+        QVERIFY(tabUntil(w, onAssigned, ringless));
+        const QList<NotificationItem> &notifications = model.workspaceNotifications()->list()->values();
+        const auto assigned = std::find_if(notifications.cbegin(), notifications.cend(),
+            [](const NotificationItem &item) { return item.title == QLatin1String("Task assigned"); });
+        QVERIFY(assigned != notifications.cend() && assigned->destination.taskID());
+        const QUuid assignedTask = *assigned->destination.taskID();
+        QVERIFY(w.key(Qt::Key_Return));
+        QTRY_VERIFY(!isShown(w.item(QStringLiteral("notificationsPopover"))));
+        QTRY_COMPARE(tasks->selectedTaskID(), assignedTask);
+        wrong = keysLandOnTask(w, QStringLiteral("calendar"), assignedTask);
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("a notification: ") + wrong));
+        QVERIFY(w.waitForFrame());
+        w.shoot(QStringLiteral("keyboard-opened-from-a-notification"));
+
+        // From the dashboard, with the tasks in their list: a task found by the search.
+        model.navigateToDashboard();
+        tasks->setTaskViewModeRawValue(QStringLiteral("list"));
+        w.settle(1s);
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("dashboardPage"))));
+        const QUuid invite = taskNamed(QStringLiteral("Invite the first five pilot teams"));
+        QVERIFY(!invite.isNull());
+        QVERIFY(w.key(Qt::Key_K, Qt::ControlModifier));
+        QTRY_VERIFY(w.item(QStringLiteral("searchInput")) && w.item(QStringLiteral("searchInput"))->hasActiveFocus());
+        QVERIFY(w.type(QStringLiteral("Invite the first")));
+        w.settle(1s);
+        QAbstractItemModel *results = model.workspaceSearch()->searchResults();
+        int resultRow = -1;
+        QTRY_VERIFY([&] {
+            for (int row = 0; row < results->rowCount(); ++row) {
+                if (QUuid::fromString(rowText(results, row, "destinationID")) == invite)
+                    resultRow = row;
+            }
+            return resultRow >= 0
+                && findAllShown(w.window()->contentItem(), QStringLiteral("searchResultRow")).size()
+                == results->rowCount();
+        }());
+        QVERIFY(w.waitStill(w.item(QStringLiteral("searchResultsList"))));
+        for (int press = 0; press <= resultRow; ++press)
+            QVERIFY(w.key(Qt::Key_Down));
+        QCOMPARE(w.item(QStringLiteral("searchResultsList"))->property("markedRow").toInt(), resultRow);
+        QVERIFY(w.key(Qt::Key_Return));
+        QTRY_VERIFY(!frontOverlay(w.window()));
+        QTRY_COMPARE(tasks->selectedTaskID(), invite);
+        wrong = keysLandOnTask(w, QStringLiteral("list"), invite);
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("a search result: ") + wrong));
+
+        // A push route to another task while the keys rest on the list: they follow to its row.
+        model.notificationRouting().handleIncomingRemoteNotificationPayload({ { QStringLiteral("kavlo"),
+            QVariantMap { { QStringLiteral("workspace_id"), lowercaseUUIDString(Seed::kavloWorkspaceID) },
+                { QStringLiteral("kind"), QStringLiteral("task") },
+                { QStringLiteral("task_id"), lowercaseUUIDString(polish) } } } });
+        w.settle();
+        QTRY_COMPARE(tasks->selectedTaskID(), polish);
+        wrong = keysLandOnTask(w, QStringLiteral("list"), polish);
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("a push route: ") + wrong));
+
+        // A conversation's related task, from its header's button, onto the board.
+        tasks->setTaskViewModeRawValue(QStringLiteral("board"));
+        model.selectConversation(Seed::designConversationID);
+        w.settle(1s);
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("chatView"))));
+        QQuickItem *related = nullptr;
+        QTRY_VERIFY(isShown(related = w.item(QStringLiteral("headerAction_openRelatedTask"))));
+        auto *chatModel = w.item(QStringLiteral("chatView"))->property("chatModel").value<QObject *>();
+        QVERIFY(chatModel);
+        const QUuid relatedTask = QUuid::fromString(chatModel->property("relatedTaskID").toString());
+        QVERIFY(!relatedTask.isNull());
+        related->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(w.key(Qt::Key_Space));
+        QTRY_COMPARE(tasks->selectedTaskID(), relatedTask);
+        wrong = keysLandOnTask(w, QStringLiteral("board"), relatedTask);
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("a related task: ") + wrong));
+
+        // That task's source message, from the inspector: the timeline's key row is that message.
+        const std::optional<Task> withSource = tasks->task(relatedTask);
+        QVERIFY(withSource && withSource->sourceMessageID);
+        QQuickItem *source = nullptr;
+        QTRY_VERIFY(isShown(source = w.item(QStringLiteral("openSourceThread"))));
+        source->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(w.key(Qt::Key_Space));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("chatView"))));
+        QTRY_VERIFY2(focusedName(w) == QLatin1String("timelineKeys")
+                && QUuid::fromString(keyMessageID(w)) == *withSource->sourceMessageID,
+            qPrintable(describe(w.window()->activeFocusItem()) + QStringLiteral(" on ") + keyMessageID(w)));
+        QVERIFY(w.waitForFrame());
+        QVERIFY(ringOnFocus(w));
+        QQuickItem *keyRow = nullptr;
+        for (QQuickItem *bubble :
+            findAllShown(w.item(QStringLiteral("timelineList")), QStringLiteral("messageBubble"))) {
+            if (QQuickItem *row = messageRowOf(bubble); row && row->property("isKeyRow").toBool())
+                keyRow = row;
+        }
+        QVERIFY(keyRow);
+        QTRY_VERIFY(wholeInView(keyRow));
+
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
+        QVERIFY2(watch.violations().isEmpty(), qPrintable(watch.violations().join(QLatin1Char('\n'))));
+    }
+
+    // A control that adds a line to fill hands the keys to the line's field, with the ring: Add in the
+    // task editor (the sheet's, then the inspector's inline one) to the new subtask's title, New
+    // Project to the new project's name. What is typed next goes there, a Space among it: it adds no
+    // second subtask.
+    void addingALineGivesTheKeysToItsField()
+    {
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        TasksController *tasks = w.model().tasksController();
+        QStringList ringless;
+        for (const QString &editor : { QStringLiteral("sheet"), QStringLiteral("inline") }) {
+            const QByteArray where = editor.toUtf8();
+            if (editor == QLatin1String("sheet")) {
+                QVERIFY(open(w, openerFor(QStringLiteral("new task"))));
+            } else {
+                QVERIFY(closeAll(w));
+                QQuickItem *edit = nullptr;
+                QTRY_VERIFY(isShown(edit = w.item(QStringLiteral("inspectorEdit"))));
+                edit->forceActiveFocus(Qt::TabFocusReason);
+                QVERIFY(w.key(Qt::Key_Space));
+                QTRY_VERIFY(isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("inspectorEditorForm"))));
+            }
+            QVERIFY2(tabUntil(
+                         w, [&] { return focusedName(w) == QLatin1String("addSubtask"); }, ringless),
+                where.constData());
+            const qsizetype lines = tasks->taskEditorDraft().subtasks.size();
+            QVERIFY(w.key(Qt::Key_Space));
+            QTRY_COMPARE(tasks->taskEditorDraft().subtasks.size(), lines + 1);
+            const QString added = uppercaseUUIDString(tasks->taskEditorDraft().subtasks.constLast().id);
+            const auto inAddedLine = [&] {
+                for (QQuickItem *it = w.window()->activeFocusItem(); it; it = it->parentItem()) {
+                    if (it->objectName() == QLatin1String("taskEditorSubtask"))
+                        return it->property("subtaskID").toString() == added;
+                }
+                return false;
+            };
+            QTRY_VERIFY2(inAddedLine() && w.window()->activeFocusItem()->inherits("QQuickTextInput"),
+                qPrintable(editor + QStringLiteral(": the keys are on ") + describe(w.window()->activeFocusItem())));
+            QVERIFY(w.waitForFrame());
+            QVERIFY2(ringOnFocus(w), where.constData());
+            if (editor == QLatin1String("sheet"))
+                w.shoot(QStringLiteral("keyboard-subtask-added"));
+            QVERIFY(w.type(QStringLiteral("Check the ring")));
+            QTRY_COMPARE(tasks->taskEditorDraft().subtasks.constLast().title, QStringLiteral("Check the ring"));
+            QCOMPARE(tasks->taskEditorDraft().subtasks.size(), lines + 1);
+        }
+
+        QVERIFY(closeAll(w));
+        QVERIFY(w.key(Qt::Key_Escape));
+        QTRY_VERIFY(!isShown(w.item(QStringLiteral("inspectorEditorForm"))));
+        QVERIFY(open(w, openerFor(QStringLiteral("projects"))));
+        QVERIFY(tabUntil(
+            w, [&] { return focusedName(w) == QLatin1String("newProjectButton"); }, ringless));
+        QVERIFY(w.key(Qt::Key_Space));
+        QTRY_VERIFY2(isWithin(w.window()->activeFocusItem(), w.item(QStringLiteral("projectNameField"))),
+            qPrintable(describe(w.window()->activeFocusItem())));
+        QVERIFY(w.waitForFrame());
+        QVERIFY(ringOnFocus(w));
+        QVERIFY(w.type(QStringLiteral("Pilot launch")));
+        QTRY_COMPARE(tasks->projectEditorDraft().name, QStringLiteral("Pilot launch"));
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
+    }
+
     // A layer with nothing that acts still shows where the keys are and keeps them: the menu of a file
     // still syncing (its two entries disabled) opened with Shift+F10, and the empty notifications
     // popover opened from the bell. The keys stand on something inside the layer, with the ring; the
@@ -1859,6 +2165,12 @@ private slots:
         }
         QTRY_VERIFY2(isShown(w.item(shown)), qPrintable(shown));
         QVERIFY(w.waitForFrame());
+        // Shown, the gate has given its first control the keys: nothing waits for a first Tab.
+        const auto firstControlHasTheKeys = [&] {
+            QQuickItem *first = KavloModal::nextTabStopIn(w.item(shown), nullptr, true);
+            return first && w.window()->activeFocusItem() == first;
+        };
+        QTRY_VERIFY2(firstControlHasTheKeys(), qPrintable(describe(w.window()->activeFocusItem())));
 
         QStringList ringless;
         QStringList trapping;
@@ -1874,6 +2186,30 @@ private slots:
             unreached.isEmpty(), qPrintable(QStringLiteral("never reached: ") + unreached.join(QStringLiteral(", "))));
         QVERIFY(w.key(Qt::Key_Tab, Qt::ShiftModifier));
         QCOMPARE(w.window()->activeFocusItem(), stops.constLast());
+        if (gate != QLatin1String("failure"))
+            return;
+
+        // Retry from the keys, and the start fails again: the failure screen is built anew, and its
+        // first control (Retry) has the keys, with the ring; Space on it retries once more.
+        QVERIFY(tabUntil(
+            w, [&] { return focusedName(w) == QLatin1String("retryButton"); }, ringless));
+        HeldCalls<> &holds = w.ready.harness.auth->holds;
+        const int attempts = holds.count(QStringLiteral("restoreSession"));
+        const QPointer<QQuickItem> firstScreen = w.item(shown);
+        QVERIFY(w.key(Qt::Key_Space));
+        QTRY_COMPARE(holds.count(QStringLiteral("restoreSession")), attempts + 1);
+        auto again = holds.next(QStringLiteral("restoreSession"));
+        QVERIFY(again);
+        again->fail(KavloError(QStringLiteral("The saved session could not be read.")));
+        w.settle();
+        QTRY_VERIFY(!firstScreen && isShown(w.item(shown)));
+        QTRY_VERIFY2(
+            focusedName(w) == QLatin1String("retryButton"), qPrintable(describe(w.window()->activeFocusItem())));
+        QVERIFY(w.waitForFrame());
+        QVERIFY2(ringOnFocus(w), qPrintable(describe(w.window()->activeFocusItem())));
+        QVERIFY(w.key(Qt::Key_Space));
+        QTRY_COMPARE(holds.count(QStringLiteral("restoreSession")), attempts + 2);
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
     }
     // The inspector's inline editor left from the keys (Cancel or Save by Space, Escape in the title)
     // gives them back to its Edit button, with the ring, rather than leaving them on the hidden form;

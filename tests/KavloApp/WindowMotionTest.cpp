@@ -3,7 +3,9 @@
 #include "tests/KavloApp/Support/KeyWalk.h"
 #include "tests/KavloApp/Support/ManualAnimationDriver.h"
 #include "tests/KavloApp/Support/RealWindow.h"
+#include "tests/KavloFeatures/Support/HeldConversationRepository.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/TextExtent.h"
 
 #include <QAbstractItemModel>
 #include <QColor>
@@ -13,6 +15,7 @@
 #include <QTest>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -103,6 +106,179 @@ QVariant borderOf(QQuickItem *field, const char *property)
     QQuickItem *border = anyItem(field, QStringLiteral("fieldBorder"));
     auto *pen = border ? border->property("border").value<QObject *>() : nullptr;
     return pen ? pen->property(property) : QVariant();
+}
+
+// Whether `item` is an instance of the QML component `type` (or of one made from it).
+bool isComponent(const QQuickItem *item, const QByteArray &type)
+{
+    for (const QMetaObject *meta = item->metaObject(); meta; meta = meta->superClass()) {
+        if (QByteArray(meta->className()).startsWith(type + "_QML"))
+            return true;
+    }
+    return false;
+}
+
+// Where a text's lines show in the window: the lines it lays out (which run past its own height when
+// that is less than they need), cut by the text itself and by every item above it that clips. Empty
+// when none of it shows.
+QRectF shownTextArea(const QQuickItem *text)
+{
+    const qreal linesHeight = laidOutTextHeight(text);
+    const qreal linesWidth = std::min<qreal>(text->property("contentWidth").toReal(), text->width());
+    const int vertical = text->property("verticalAlignment").toInt();
+    const int horizontal = text->property("effectiveHorizontalAlignment").toInt();
+    const qreal y = vertical == Qt::AlignBottom ? text->height() - linesHeight
+        : vertical == Qt::AlignVCenter          ? (text->height() - linesHeight) / 2
+                                                : 0;
+    const qreal x = horizontal == Qt::AlignRight ? text->width() - linesWidth
+        : horizontal == Qt::AlignHCenter         ? (text->width() - linesWidth) / 2
+                                                 : 0;
+    QRectF area = text->mapRectToScene(QRectF(x, y, linesWidth, linesHeight));
+    for (const QQuickItem *it = text; it; it = it->parentItem()) {
+        if (it->clip())
+            area &= it->mapRectToScene(QRectF(0, 0, it->width(), it->height()));
+    }
+    return area.isValid() ? area : QRectF();
+}
+
+bool overlap(const QRectF &a, const QRectF &b)
+{
+    const QRectF common = a & b;
+    return common.width() > 0.5 && common.height() > 0.5;
+}
+
+QString named(const QQuickItem *item)
+{
+    const QString text = item->property("text").toString();
+    return text.isEmpty() ? describe(item) : QStringLiteral("\"%1\"").arg(text);
+}
+
+// An item's room in the window: its own box, none where its height has closed below nothing (a
+// column takes back the spacing before a part whose room is closing).
+QRectF roomOf(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), std::max<qreal>(0, item->height())));
+}
+
+bool holds(const QRectF &room, const QRectF &area)
+{
+    return area.left() >= room.left() - 0.5 && area.right() <= room.right() + 0.5 && area.top() >= room.top() - 0.5
+        && area.bottom() <= room.bottom() + 0.5;
+}
+
+// A text as a part of the window shows it at one moment: where its lines show, and the room of the
+// text itself and of every item above it in the part.
+struct ShownText {
+    const QQuickItem *text;
+    QString name;
+    QRectF area;
+    QList<QPair<const QQuickItem *, QRectF>> rooms;
+};
+
+// A part of the window at one moment: its texts, and what no text may run over unless it is part of it.
+struct PartScene {
+    QList<ShownText> texts;
+    QList<QPair<const QQuickItem *, QRectF>> blocks;
+    QStringList blockNames;
+};
+
+// What is drawn in `part` now: every text whose lines show (hidden or transparent items and all they
+// hold left out, empty ones kept: what they hold is drawn all the same), and every item made from one
+// of the components `blocks`.
+PartScene sceneOf(QQuickItem *part, const QList<QByteArray> &blocks)
+{
+    PartScene scene;
+    QList<QQuickItem *> pending { part };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (!item->isVisible() || item->opacity() <= 0)
+            continue;
+        pending.append(item->childItems());
+        if (std::any_of(
+                blocks.begin(), blocks.end(), [&](const QByteArray &type) { return isComponent(item, type); })) {
+            scene.blocks.append({ item, roomOf(item) });
+            scene.blockNames.append(describe(item));
+        }
+        if (!item->inherits("QQuickText") || item->property("text").toString().isEmpty())
+            continue;
+        const QRectF area = shownTextArea(item);
+        if (area.isEmpty())
+            continue;
+        ShownText shown { item, named(item), area, {} };
+        for (const QQuickItem *it = item; it; it = it->parentItem()) {
+            shown.rooms.append({ it, roomOf(it) });
+            if (it == part)
+                break;
+        }
+        scene.texts.append(shown);
+    }
+    return scene;
+}
+
+// For each text of a part at rest, the items (itself among them) whose rooms hold all its lines.
+using Holders = QHash<const QQuickItem *, QSet<const QQuickItem *>>;
+Holders holdersIn(const PartScene &scene)
+{
+    Holders holders;
+    for (const ShownText &text : scene.texts) {
+        QSet<const QQuickItem *> &own = holders[text.text];
+        for (const auto &[item, room] : text.rooms) {
+            if (holds(room, text.area))
+                own.insert(item);
+        }
+    }
+    return holders;
+}
+
+// What in a part runs where it should not at a moment of a change from one rest to another: a text
+// whose lines show past the room of an item that holds them at each rest where the text shows (the
+// text's own, a part whose room opens or closes), two texts whose lines cross, or a text over a block
+// it is not part of. Empty when nothing does.
+QString strayIn(const PartScene &scene, const Holders &before, const Holders &after)
+{
+    for (qsizetype i = 0; i < scene.texts.size(); ++i) {
+        const ShownText &text = scene.texts.at(i);
+        const QSet<const QQuickItem *> held = before.contains(text.text) && after.contains(text.text)
+            ? before.value(text.text) & after.value(text.text)
+            : before.value(text.text, after.value(text.text));
+        for (const auto &[item, room] : text.rooms) {
+            if (!held.contains(item) || holds(room, text.area))
+                continue;
+            const qreal past = std::max({ room.top() - text.area.top(), text.area.bottom() - room.bottom(),
+                room.left() - text.area.left(), text.area.right() - room.right() });
+            return QStringLiteral("%1 shows %2 px past %3")
+                .arg(text.name)
+                .arg(past, 0, 'f', 1)
+                .arg(item == text.text ? QStringLiteral("its own room")
+                                       : QStringLiteral("the room of ") + describe(item));
+        }
+        for (qsizetype j = i + 1; j < scene.texts.size(); ++j) {
+            if (overlap(text.area, scene.texts.at(j).area))
+                return QStringLiteral("%1 runs over %2").arg(text.name, scene.texts.at(j).name);
+        }
+        for (qsizetype b = 0; b < scene.blocks.size(); ++b) {
+            const auto &[block, room] = scene.blocks.at(b);
+            const bool partOf = std::any_of(
+                text.rooms.begin(), text.rooms.end(), [&](const auto &holder) { return holder.first == block; });
+            if (!partOf && overlap(text.area, room))
+                return QStringLiteral("%1 runs over %2").arg(text.name, scene.blockNames.at(b));
+        }
+    }
+    return {};
+}
+
+// A focus ring shown in `part` that an item above it cuts, with what cuts it; empty when every ring
+// shows whole.
+QString cutRingIn(QQuickItem *part)
+{
+    for (QQuickItem *ring : ringsShownIn(part)) {
+        const QRectF drawn = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
+        for (const QQuickItem *it = ring->parentItem(); it; it = it->parentItem()) {
+            if (it->clip() && !holds(roomOf(it), drawn))
+                return QStringLiteral("the ring of %1 is cut by %2").arg(describe(ring->parentItem()), describe(it));
+        }
+    }
+    return {};
 }
 
 // One change the screens animate: how the window is brought to the state before it, what to follow
@@ -388,6 +564,124 @@ const QList<MotionCase> &motionCases()
     return cases;
 }
 
+// Clicks segment `index` of the segmented control named `control`, as a person picks a mode.
+bool pick(RealWindow &w, const QString &control, int index)
+{
+    QQuickItem *segment = anyItem(w.item(control), QStringLiteral("segment%1").arg(index));
+    const bool clicked = segment && isShown(segment) && w.input->click(centreOf(segment));
+    runPendingTurns();
+    return clicked;
+}
+
+// The sign-in gate: signed out, with the service configured.
+KavloAppModel &signedOut(ModelHarness &harness)
+{
+    harness.auth->restoreAnswer = [] { return AuthSession::signedOut(); };
+    return harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings(true));
+}
+
+// A part of the window whose rooms open or close as it changes: how the window comes to the state
+// before the changes and which part to watch, then the changes, made one after another as a person
+// or the model makes them.
+struct RoomCase {
+    const char *name;
+    std::function<QQuickItem *(RealWindow &)> prepare;
+    QList<QPair<QString, std::function<bool(RealWindow &)>>> changes;
+    //! A model in another phase than ready (its gate is what changes), or none for the ready one.
+    std::function<KavloAppModel &(ModelHarness &)> model = {};
+    //! The components no text of the part runs over unless it is part of one.
+    QList<QByteArray> blocks = {};
+    //! A control inside a room that opened, reached with the keys once the changes rest: its focus
+    //! ring shows whole.
+    QString ringOn = {};
+};
+
+const QList<RoomCase> &roomCases()
+{
+    static const QList<RoomCase> cases {
+        { "compact sidebar on and off: its taglines, role title and row subtitles",
+            [](RealWindow &w) -> QQuickItem * {
+                QQuickItem *sidebar = w.item(QStringLiteral("sidebar"));
+                // The regular sidebar shows every part that the compact one leaves out.
+                for (const char *part : { "productTagline", "workspaceTagline", "userRoleTitle", "rowSubtitle" }) {
+                    if (!isShown(anyItem(sidebar, QString::fromLatin1(part))))
+                        return nullptr;
+                }
+                return sidebar;
+            },
+            { { QStringLiteral("turning the compact sidebar on"),
+                  [](RealWindow &w) {
+                      w.model().setCompactSidebarEnabled(true);
+                      return true;
+                  } },
+                { QStringLiteral("turning the compact sidebar off"),
+                    [](RealWindow &w) {
+                        w.model().setCompactSidebarEnabled(false);
+                        return true;
+                    } } },
+            {}, { "SidebarRow", "DashboardSidebarMetricPill" } },
+        { "sign-in gate: the password confirmation comes and goes with the mode",
+            [](RealWindow &w) -> QQuickItem * {
+                if (!waitUntil([&] { return isShown(w.item(QStringLiteral("authenticationModeControl"))); }))
+                    return nullptr;
+                // Each field holds what was typed, so its text shows as its room changes.
+                w.model().authenticationForm()->setAuthEmail(QStringLiteral("tovhal@kavlo.app"));
+                w.model().authenticationForm()->setAuthPasswordConfirmation(QStringLiteral("kavlo-demo-1"));
+                w.settle();
+                return w.item(QStringLiteral("authenticationGate"));
+            },
+            { { QStringLiteral("choosing Sign Up"),
+                  [](RealWindow &w) { return pick(w, QStringLiteral("authenticationModeControl"), 1); } },
+                { QStringLiteral("choosing Sign In"),
+                    [](RealWindow &w) { return pick(w, QStringLiteral("authenticationModeControl"), 0); } },
+                { QStringLiteral("choosing Sign Up again"),
+                    [](RealWindow &w) { return pick(w, QStringLiteral("authenticationModeControl"), 1); } } },
+            signedOut, {}, QStringLiteral("passwordConfirmationField") },
+        { "sign-in gate: a notice and an error go as the mode changes",
+            [](RealWindow &w) -> QQuickItem * {
+                if (!waitUntil([&] { return isShown(w.item(QStringLiteral("authenticationModeControl"))); }))
+                    return nullptr;
+                w.model().authenticationForm()->setAuthNoticeMessage(
+                    QStringLiteral("Check your inbox for the confirmation link."));
+                w.model().authenticationForm()->setAuthErrorMessage(
+                    QStringLiteral("The email or password is not right. Check both and try again."));
+                w.settle();
+                if (!isShown(w.item(QStringLiteral("authenticationNotice")))
+                    || !isShown(w.item(QStringLiteral("authenticationError"))))
+                    return nullptr;
+                return w.item(QStringLiteral("authenticationGate"));
+            },
+            { { QStringLiteral("choosing Sign Up"),
+                [](RealWindow &w) { return pick(w, QStringLiteral("authenticationModeControl"), 1); } } },
+            signedOut },
+        { "workspace setup gate: one form gives way to the other",
+            [](RealWindow &w) -> QQuickItem * {
+                if (!waitUntil([&] { return isShown(w.item(QStringLiteral("setupModeControl"))); }))
+                    return nullptr;
+                return w.item(QStringLiteral("workspaceSetupCard"));
+            },
+            { { QStringLiteral("choosing Join"),
+                  [](RealWindow &w) { return pick(w, QStringLiteral("setupModeControl"), 1); } },
+                { QStringLiteral("choosing Create"),
+                    [](RealWindow &w) { return pick(w, QStringLiteral("setupModeControl"), 0); } },
+                { QStringLiteral("choosing Join again"),
+                    [](RealWindow &w) { return pick(w, QStringLiteral("setupModeControl"), 1); } } },
+            [](ModelHarness &harness) -> KavloAppModel & {
+                harness.workspaces->answerNoWorkspaces = true;
+                return harness.make();
+            },
+            {}, QStringLiteral("inviteField") },
+        { "text fields: a floating label comes with the focus and goes with it",
+            [](RealWindow &w) -> QQuickItem * {
+                return openChannelSheet(w) ? w.item(QStringLiteral("channelSheet")) : nullptr;
+            },
+            { { QStringLiteral("Tab from the name to the topic"), pressTab },
+                { QStringLiteral("Shift+Tab back to the name"),
+                    [](RealWindow &w) { return w.key(Qt::Key_Tab, Qt::ShiftModifier); } } } },
+    };
+    return cases;
+}
+
 } // namespace
 
 // The screens with motion on, as a person sees them, in a real window: every change the design
@@ -408,6 +702,22 @@ private:
             if (!m_driver->isRunning())
                 return w.waitForFrame();
             m_driver->advanceBy(16);
+        }
+        return false;
+    }
+
+    // Lets the backend answer (in virtual time) and every animation end, until the window rests: a
+    // spinner turns while a page loads. False when it does not rest within a minute of virtual time.
+    bool comeToRest(RealWindow &w)
+    {
+        for (int round = 0; round < 60; ++round) {
+            w.settle(std::chrono::seconds(1));
+            for (int step = 0; step < 40 && m_driver->isRunning(); ++step) {
+                m_driver->advanceBy(16);
+                runPendingTurns();
+            }
+            if (!m_driver->isRunning())
+                return w.waitForFrame();
         }
         return false;
     }
@@ -582,6 +892,210 @@ private slots:
         // It lands on the newest message, the one sent.
         QTRY_COMPARE(rows->data(rows->index(0, 0), rows->roleNames().key("bodyText")).toString(),
             QStringLiteral("A word from the top"));
+    }
+
+    // Messages sent one after another at the bottom of a channel, and then as replies in a thread:
+    // each new message glides in from where the list stands. Frame by frame, the newest row only
+    // moves up towards its place above the composer, never back down first (the list jumping back
+    // and hiding what the reader saw), and it lands there whole. The backend's answer to each send
+    // (the message stored, which loses its "Sending" line) comes at a moment the test chooses: while
+    // the glide to the message runs, or once the list has come to rest.
+    void sendingAtTheBottomNeverJumpsBackBeforeItGlides()
+    {
+        RealWindow w;
+        std::shared_ptr<HeldConversationRepository> conversations;
+        QUuid channel;
+        QVERIFY(w.loadWith(
+            [&](ModelHarness &harness) -> KavloAppModel & {
+                // A new channel: its list first grows with each message, then fills the column and
+                // scrolls.
+                channel = harness.store
+                              ->createChannel(Seed::kavloWorkspaceID,
+                                  ChannelDraft(QStringLiteral("launch-notes"), QString(), false, {}))
+                              .id();
+                conversations = std::make_shared<HeldConversationRepository>(harness.conversations);
+                conversations->holds.held.insert(QStringLiteral("sendMessage"));
+                harness.conversations = conversations;
+                return harness.make();
+            },
+            QSize(1400, 900)));
+        QVERIFY(comeToRest(w));
+        QVERIFY(w.input->moveTo(QPointF(w.window()->width() - 2, w.window()->height() - 2)));
+        KavloAppModel &model = w.model();
+        model.selectConversation(channel);
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("chatView"))));
+        QVERIFY(comeToRest(w));
+
+        // Sends what is written with Ctrl+Return and follows the newest row of `listName` to where it
+        // lands, the backend answering as the glide begins or once the list rests; what went wrong,
+        // or nothing.
+        const auto sendAndFollow = [&](const QString &listName, const QString &text, bool answerWhileGliding) {
+            model.chatComposer()->setComposerText(text);
+            if (!comeToRest(w))
+                return QStringLiteral("the window does not come to rest before the send");
+            // (Hidden while the channel is empty.)
+            QQuickItem *list = anyItem(w.window()->contentItem(), listName);
+            auto *rows = list ? qvariant_cast<QAbstractItemModel *>(list->property("model")) : nullptr;
+            if (!rows)
+                return QStringLiteral("no %1").arg(listName);
+            const int bodyRole = rows->roleNames().key("bodyText");
+            const auto newestRow = [&]() -> QQuickItem * {
+                if (rows->rowCount() == 0 || rows->data(rows->index(0, 0), bodyRole).toString() != text)
+                    return nullptr;
+                QQuickItem *row = nullptr;
+                QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, 0));
+                return row;
+            };
+            // Each change (the message sent; the backend's answer, when it comes after the list has
+            // rested) moves the list one way, towards where it lands: the newest row's upper edge, in
+            // the window, only rises or only sinks through the frames that follow. (Its upper edge:
+            // the row's lower part, its "Sending" line, goes when the answer comes. A short list fits
+            // its height to its rows and stands at the column's top: its own lower edge is no mark.)
+            QList<QList<qreal>> moves;
+            // Draws frames, moving animation time on between them, until nothing animates.
+            const auto follow = [&](bool answerAfterTheFirstFrame) {
+                moves.append(QList<qreal>());
+                for (int frame = 0; frame < 60; ++frame) {
+                    if (!w.waitForFrame())
+                        return false;
+                    if (QQuickItem *row = newestRow())
+                        moves.last().append(row->mapToScene(QPointF(0, 0)).y());
+                    runPendingTurns();
+                    if (answerAfterTheFirstFrame && frame == 0) {
+                        const auto answer = conversations->holds.next(QStringLiteral("sendMessage"));
+                        if (!answer)
+                            return false;
+                        answer->answer({});
+                        continue;
+                    }
+                    if (!m_driver->isRunning())
+                        return true;
+                    m_driver->advanceBy(16);
+                }
+                return false;
+            };
+            if (!w.key(Qt::Key_Return, Qt::ControlModifier))
+                return QStringLiteral("Ctrl+Return was not delivered");
+            if (!follow(answerWhileGliding))
+                return QStringLiteral("the glide does not end");
+            if (!answerWhileGliding) {
+                const auto answer = conversations->holds.next(QStringLiteral("sendMessage"));
+                if (!answer)
+                    return QStringLiteral("the send never reached the backend");
+                answer->answer({});
+                runPendingTurns();
+                if (!follow(false))
+                    return QStringLiteral("the glide after the answer does not end");
+            }
+            for (const QList<qreal> &tops : std::as_const(moves)) {
+                bool rises = true;
+                bool sinks = true;
+                QStringList trace;
+                for (qsizetype i = 0; i < tops.size(); ++i) {
+                    trace.append(QString::number(tops.at(i), 'f', 1));
+                    rises = rises && (i == 0 || tops.at(i) <= tops.at(i - 1) + 0.5);
+                    sinks = sinks && (i == 0 || tops.at(i) >= tops.at(i - 1) - 0.5);
+                }
+                if (!rises && !sinks)
+                    return QStringLiteral("the list jumps one way before it glides the other (the newest row's "
+                                          "upper edge in the window, frame by frame: %1)")
+                        .arg(trace.join(QStringLiteral(", ")));
+            }
+            QQuickItem *landed = newestRow();
+            if (!landed)
+                return QStringLiteral("the message sent is not shown");
+            const qreal gap = list->mapToScene(QPointF(0, list->height())).y()
+                - landed->mapToScene(QPointF(0, landed->height())).y();
+            if (std::abs(gap - list->property("bottomMargin").toReal()) > 1)
+                return QStringLiteral("the message sent does not land whole above the composer: its lower edge "
+                                      "stands %1 px above the list's")
+                    .arg(gap, 0, 'f', 1);
+            return QString();
+        };
+
+        // In the channel: six messages, then more with the list full, the backend answering each
+        // in turn while the glide runs or once the list rests.
+        for (int sent = 1; sent <= 12; ++sent) {
+            const QString failure
+                = sendAndFollow(QStringLiteral("timelineList"), QStringLiteral("Note %1").arg(sent), sent % 2 == 0);
+            QVERIFY2(
+                failure.isEmpty(), qPrintable(QStringLiteral("message %1 in the channel: %2").arg(sent).arg(failure)));
+        }
+
+        // In a thread on the first of them: its replies, the list growing with them as they come.
+        QAbstractItemModel *timeline = model.timelineRows();
+        const QUuid root
+            = timeline->data(timeline->index(timeline->rowCount() - 1, 0), timeline->roleNames().key("messageID"))
+                  .toUuid();
+        model.chat().openThread(root);
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("threadRoot"))));
+        QVERIFY(comeToRest(w));
+        for (int sent = 1; sent <= 10; ++sent) {
+            const QString failure
+                = sendAndFollow(QStringLiteral("threadList"), QStringLiteral("Reply %1").arg(sent), sent % 2 == 0);
+            QVERIFY2(
+                failure.isEmpty(), qPrintable(QStringLiteral("reply %1 in the thread: %2").arg(sent).arg(failure)));
+        }
+    }
+
+    // Parts whose rooms open or close as they change (the sidebar's density; a part of a form that
+    // comes and goes with a mode; a text field's floating label) keep what they hold inside: at every
+    // 20 ms of each change, no text shows past the room of an item that holds it at rest before and
+    // after, or runs over another text (or over a block it is not part of). At rest, nothing is cut:
+    // the focus ring of a control in a room that opened shows whole.
+    void roomsThatChangeKeepWhatTheyHold_data()
+    {
+        QTest::addColumn<int>("index");
+        for (qsizetype i = 0; i < roomCases().size(); ++i)
+            QTest::newRow(roomCases().at(i).name) << int(i);
+    }
+    void roomsThatChangeKeepWhatTheyHold()
+    {
+        QFETCH(int, index);
+        const RoomCase &room = roomCases().at(index);
+        RealWindow w;
+        QVERIFY(room.model ? w.loadWith(room.model, QSize(1400, 900)) : w.load(QSize(1400, 900)));
+        QVERIFY(finishAnimations(w));
+        QVERIFY(w.input->moveTo(QPointF(w.window()->width() - 2, w.window()->height() - 2)));
+        QQuickItem *part = room.prepare(w);
+        QVERIFY2(part, "the state before the changes is not reached");
+        QVERIFY(finishAnimations(w));
+        PartScene rest = sceneOf(part, room.blocks);
+        QString stray = strayIn(rest, holdersIn(rest), holdersIn(rest));
+        QVERIFY2(stray.isEmpty(), qPrintable(QStringLiteral("at rest before the changes: ") + stray));
+
+        for (const auto &[what, change] : room.changes) {
+            QVERIFY2(change(w), qPrintable(what));
+            QVERIFY2(animationStarted(), qPrintable(what + QStringLiteral(" starts no animation")));
+            QList<QPair<int, PartScene>> moments;
+            QVERIFY(w.waitForFrame());
+            moments.append({ 0, sceneOf(part, room.blocks) });
+            for (int at = 20; at < kDuration; at += 20) {
+                m_driver->advanceBy(20);
+                QVERIFY(w.waitForFrame());
+                moments.append({ at, sceneOf(part, room.blocks) });
+            }
+            QVERIFY(finishAnimations(w));
+            const PartScene after = sceneOf(part, room.blocks);
+            moments.append({ kDuration, after });
+            const Holders before = holdersIn(rest);
+            const Holders then = holdersIn(after);
+            for (const auto &[at, scene] : std::as_const(moments)) {
+                stray = strayIn(scene, before, then);
+                QVERIFY2(stray.isEmpty(), qPrintable(QStringLiteral("%1 ms into %2: %3").arg(at).arg(what, stray)));
+            }
+            rest = after;
+        }
+
+        if (!room.ringOn.isEmpty()) {
+            QStringList ringless;
+            QVERIFY(tabUntil(
+                w, [&] { return isWithin(w.window()->activeFocusItem(), w.item(room.ringOn)); }, ringless));
+            QVERIFY(w.waitForFrame());
+            QVERIFY2(ringOnFocus(w), qPrintable(room.ringOn + QStringLiteral(" shows no focus ring")));
+            const QString cut = cutRingIn(part);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut));
+        }
     }
 
     // What the Parts leave unanimated lands at once, with motion on: a change of hover, error or text

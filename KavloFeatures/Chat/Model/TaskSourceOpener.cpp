@@ -3,6 +3,7 @@
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 namespace kavlo {
 
@@ -57,13 +58,15 @@ void TaskSourceOpener::invalidate()
 QCoro::Task<void> TaskSourceOpener::run(Task task, int requestGeneration, std::stop_token stopToken)
 {
     QPointer<TaskSourceOpener> self(this);
-    bool navigated = false;
-    // Stale once a newer request or a user move moved the counter, or once the workspace the
-    // navigation opened is no longer the open one.
-    const auto stale = [&] {
-        return !self || stopToken.stop_requested() || self->m_requestGeneration != requestGeneration
-            || (navigated && self->m_host.selectedWorkspaceID() != task.workspaceID());
+    const auto navigated = std::make_shared<bool>(false);
+    // The request is cut off once a newer request or a user move moved the counter, or once the
+    // workspace the navigation opened is no longer the open one. Held by value: the lookup below
+    // asks it too, and may be woken after this request has gone.
+    const std::function<bool()> overtaken = [self, requestGeneration, workspaceID = task.workspaceID(), navigated] {
+        return !self || self->m_requestGeneration != requestGeneration
+            || (*navigated && self->m_host.selectedWorkspaceID() != workspaceID);
     };
+    const auto stale = [&] { return stopToken.stop_requested() || overtaken(); };
     if (stale() || !task.sourceConversationID)
         co_return;
     const QUuid conversationID = *task.sourceConversationID;
@@ -71,17 +74,25 @@ QCoro::Task<void> TaskSourceOpener::run(Task task, int requestGeneration, std::s
     if (task.sourceMessageID)
         target = ChatDeepLinkFocusTarget::timeline(conversationID, *task.sourceMessageID);
 
-    // The lookup runs while the navigation is under way; its answer is awaited afterwards.
+    // The lookup runs while the navigation is under way; its answer is awaited afterwards. It is
+    // this request's own: once the request is cut off, or leaves by whatever way, the lookup is
+    // cancelled with it, so an answer that comes later merges nothing into the chat data (by then
+    // perhaps another workspace's).
+    std::stop_source lookupStop;
+    const std::stop_callback cancelLookupWithRequest(stopToken, [&lookupStop] { lookupStop.request_stop(); });
+    const auto cancelLookupOnLeaving = qScopeGuard([&lookupStop] { lookupStop.request_stop(); });
+    const std::function<bool()> lookupCancelled
+        = [stop = lookupStop.get_token(), overtaken] { return stop.stop_requested() || overtaken(); };
     std::optional<QCoro::Task<std::optional<Message>>> lookup;
     if (task.sourceMessageID)
-        lookup.emplace(resolveSourceMessage(*task.sourceMessageID, conversationID));
+        lookup.emplace(resolveSourceMessage(*task.sourceMessageID, conversationID, lookupCancelled));
 
     m_host.setPendingFocusTarget(target);
     QCoro::Task<bool> opening = m_host.openConversation(conversationID, task.workspaceID(), stopToken);
     const bool opened = co_await std::move(opening);
-    navigated = true;
     if (!self || self->m_requestGeneration != requestGeneration || stopToken.stop_requested())
         co_return;
+    *navigated = true;
     if (!opened) {
         self->m_host.setPendingFocusTarget(std::nullopt);
         co_return;
@@ -127,13 +138,16 @@ QCoro::Task<void> TaskSourceOpener::run(Task task, int requestGeneration, std::s
     if (rootLoaded()) {
         self->m_host.setPendingFocusTarget(ChatDeepLinkFocusTarget::thread(conversationID, rootID, found->id()));
         self->m_chat.openThread(rootID);
-        co_await self->preloadThreadFocusMessage(conversationID, rootID, found->id());
+        QCoro::Task<void> preloading
+            = self->preloadThreadFocusMessage(conversationID, rootID, found->id(), lookupCancelled);
+        co_await std::move(preloading);
         co_return;
     }
     self->fallBackToConversation();
 }
 
-QCoro::Task<std::optional<Message>> TaskSourceOpener::resolveSourceMessage(QUuid messageID, QUuid conversationID)
+QCoro::Task<std::optional<Message>> TaskSourceOpener::resolveSourceMessage(
+    QUuid messageID, QUuid conversationID, std::function<bool()> cancelled)
 {
     if (const MessageTimeline *loaded = m_chat.messages(conversationID)) {
         if (const Message *message = loaded->find(messageID))
@@ -147,7 +161,7 @@ QCoro::Task<std::optional<Message>> TaskSourceOpener::resolveSourceMessage(QUuid
     } catch (...) {
         co_return std::optional<Message>();
     }
-    if (!self || !fetched)
+    if (!self || cancelled() || !fetched)
         co_return std::optional<Message>();
     self->insertLookedUpMessage(*fetched, conversationID);
     if (fetched->parentMessageID) {
@@ -160,7 +174,7 @@ QCoro::Task<std::optional<Message>> TaskSourceOpener::resolveSourceMessage(QUuid
                 root = co_await repository->sourceLookupMessage(conversationID, rootID);
             } catch (...) {
             }
-            if (self && root)
+            if (self && !cancelled() && root)
                 self->insertLookedUpMessage(*root, conversationID);
         }
     }
@@ -177,7 +191,7 @@ void TaskSourceOpener::insertLookedUpMessage(const Message &message, const QUuid
 }
 
 QCoro::Task<void> TaskSourceOpener::preloadThreadFocusMessage(
-    QUuid conversationID, QUuid rootMessageID, QUuid messageID)
+    QUuid conversationID, QUuid rootMessageID, QUuid messageID, std::function<bool()> cancelled)
 {
     // Opening the thread loads its newest page; a reply older than that page is looked up on its
     // own so the focus finds it.
@@ -191,7 +205,7 @@ QCoro::Task<void> TaskSourceOpener::preloadThreadFocusMessage(
     } catch (...) {
         co_return;
     }
-    if (self && reply && reply->parentMessageID == rootMessageID)
+    if (self && !cancelled() && reply && reply->parentMessageID == rootMessageID)
         self->insertLookedUpMessage(*reply, conversationID);
 }
 

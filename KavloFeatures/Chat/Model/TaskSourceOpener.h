@@ -56,9 +56,14 @@ public:
 
 private:
     QCoro::Task<void> run(Task task, int requestGeneration, std::stop_token stopToken);
-    QCoro::Task<std::optional<Message>> resolveSourceMessage(QUuid messageID, QUuid conversationID);
+    //! The message, from the chat data or else the repository, which merges it (and a reply's
+    //! root) into the chat data. Once `cancelled` holds after a wait, it merges nothing and answers
+    //! none.
+    QCoro::Task<std::optional<Message>> resolveSourceMessage(
+        QUuid messageID, QUuid conversationID, std::function<bool()> cancelled);
     void insertLookedUpMessage(const Message &message, const QUuid &conversationID);
-    QCoro::Task<void> preloadThreadFocusMessage(QUuid conversationID, QUuid rootMessageID, QUuid messageID);
+    QCoro::Task<void> preloadThreadFocusMessage(
+        QUuid conversationID, QUuid rootMessageID, QUuid messageID, std::function<bool()> cancelled);
     //! The conversation is open but the message is not to be found.
     void fallBackToConversation();
 

@@ -442,6 +442,36 @@ void ChatListScroller::viewHeightChanged()
     const qreal top = m_view->property("originY").toReal() - m_view->property("topMargin").toReal();
     m_view->setProperty("contentY", std::max(top, m_bottomEdge - height));
     rememberBottomEdge();
+    if (isScrolling())
+        glideOnFrom(contentY());
+}
+
+// A glide under way took its start and its end from the list as it stood when it began. When rows
+// change under it (the message it glides to is stored and loses its "Sending" line, another one
+// arrives) or the list's height changes (a thread's list, or a short timeline, fits its height to its
+// rows a turn after they change), going on with them would put the list back where those values
+// place it, a jump back before the glide goes on. It goes on instead from `now`, where the list is to
+// stand this frame, to where its row lands now, at the point of its curve it has reached.
+void ChatListScroller::glideOnFrom(qreal now)
+{
+    if (!positionAtRow(m_scrollTarget, m_scrollEdge)) {
+        // Its row went (a message replaced by its stored copy): the list stays where the rows were
+        // seen, and the scroll to the copy starts from there.
+        stopScrollAnimation();
+        m_view->setProperty("contentY", now);
+        return;
+    }
+    const qreal end = contentY();
+    const qreal eased = m_scrollAnimation->easingCurve().valueForProgress(
+        qreal(m_scrollAnimation->currentTime()) / std::max(1, m_scrollAnimation->duration()));
+    if (std::abs(end - now) < 0.5 || eased > 0.999) {
+        stopScrollAnimation();
+        return;
+    }
+    m_view->setProperty("contentY", now);
+    // The start that puts the curve, where it has got to, at `now`.
+    m_scrollAnimation->setStartValue((now - end * eased) / (1 - eased));
+    m_scrollAnimation->setEndValue(end);
 }
 
 void ChatListScroller::rememberBottomEdge()
@@ -492,14 +522,21 @@ void ChatListScroller::watchFrames()
 
 void ChatListScroller::rowsLaidOut()
 {
-    // A newer message arrived below what the reader sees, and the glide to it, if one follows, has
-    // not started yet: the frame about to be drawn shows the rows where the reader saw them, and the
-    // glide starts from there. Nothing else moves the list here; a glide under way has it.
-    if (std::exchange(m_newerArrived, false) && !isScrolling()) {
+    if (!m_seenMessage.isNull() && isScrolling()) {
+        // The rows changed under a glide under way: the frame about to be drawn shows the seen row
+        // where the reader saw it (moved on by the glide's step since), and the glide goes on from
+        // there. The scroll that may follow the change then starts from what this frame shows.
+        const auto shown = whereTheSeenRowShows(m_seenMessage, m_seenOffset);
+        glideOnFrom(shown ? *shown + contentY() - m_seenContentY : contentY());
+    } else if (m_newerArrived && !isScrolling()) {
+        // A newer message arrived below what the reader sees, and the glide to it, if one follows,
+        // has not started yet: the frame about to be drawn shows the rows where the reader saw them,
+        // and the glide starts from there. Nothing else moves the list here.
         if (const auto shown = whereTheSeenRowShows(m_seenMessage, m_seenOffset);
             shown && std::abs(*shown - contentY()) >= 0.5)
             m_view->setProperty("contentY", *shown);
     }
+    m_newerArrived = false;
     // The frame shows where the rows stand.
     m_seenMessage = {};
 }
@@ -528,6 +565,7 @@ void ChatListScroller::rememberSeenRow()
         return;
     m_seenMessage = uuid(model->data(model->index(index, 0), model->roleNames().key("messageID"))).value_or(QUuid());
     m_seenOffset = seen->y() - contentY();
+    m_seenContentY = contentY();
 }
 
 std::optional<qreal> ChatListScroller::whereTheSeenRowShows(const QUuid &message, qreal offset) const
@@ -557,7 +595,13 @@ std::optional<QUuid> ChatListScroller::pendingChatMessageFocus(
 std::optional<QUuid> ChatListScroller::consumePendingChatMessageFocus(
     const QUuid &conversationID, const std::optional<QUuid> &rootMessageID)
 {
-    return uuid(call("consumePendingChatMessageFocus", { uppercaseUUIDString(conversationID), text(rootMessageID) }));
+    const std::optional<QUuid> focused
+        = uuid(call("consumePendingChatMessageFocus", { uppercaseUUIDString(conversationID), text(rootMessageID) }));
+    // The message a navigation opened (a search result, a notification, a task's source) is the one
+    // the keys land on, not merely the one scrolled to: it becomes the key row, now in view.
+    if (placeOf(focused) >= 0)
+        setKeyRow(focused);
+    return focused;
 }
 
 bool ChatListScroller::hasRenderedMessageRow(const QUuid &messageID) const

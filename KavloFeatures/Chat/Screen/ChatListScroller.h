@@ -31,7 +31,8 @@ namespace kavlo {
 // touches the list or the model again.
 //
 // It also keeps the list's key row: the message the keyboard is on while the list holds the keys
-// (see ChatKeyRow). Showing another conversation or thread forgets it.
+// (see ChatKeyRow). Showing another conversation or thread forgets it; a message the list was opened
+// at (a pending focus, once its row comes into view) becomes it.
 //
 // An animated scroll glides the list to the row with the design's fast animation (an ease-in-out
 // of 0.2 s; none while motion is off) and lands on the row exactly, however its height settled on
@@ -122,6 +123,8 @@ private:
     void stopScrollAnimation();
     void scrollAnimationFinished();
     void viewHeightChanged();
+    //! Goes on with the glide under way from `now` (see the definition).
+    void glideOnFrom(qreal now);
     Q_SLOT void readerMovedTheList();
     Q_SLOT void rememberBottomEdge();
     //! Notes the row the reader sees in the middle of the list and how far below the top it shows,
@@ -162,6 +165,8 @@ private:
     // rows were seen. Noted at the first such change after a frame, forgotten at the next frame.
     QUuid m_seenMessage;
     qreal m_seenOffset = 0;
+    //! Where the list stood then.
+    qreal m_seenContentY = 0;
     //! A newer message arrived below the seen row since the last frame.
     bool m_newerArrived = false;
     QMetaObject::Connection m_modelConnection;

@@ -129,15 +129,18 @@ std::optional<SearchResultDestination> resolvedNotificationDestination(const QVa
             return SearchResultDestination::task(*chosen);
         return std::nullopt;
     }
-    const QLatin1StringView conversationPrefix("conversation:");
-    const QLatin1StringView taskPrefix("task:");
-    if (kind.startsWith(conversationPrefix)) {
-        if (const auto parsed = parseUUID(QStringView(kind).mid(conversationPrefix.size())))
-            return SearchResultDestination::conversation(*parsed);
-    } else if (kind.startsWith(taskPrefix)) {
-        if (const auto parsed = parseUUID(QStringView(kind).mid(taskPrefix.size())))
-            return SearchResultDestination::task(*parsed);
-    }
+    // A prefixed kind names its id after the prefix. Senders that build the kind from a destination
+    // that already carries the prefix repeat it ("conversation:conversation:<id>"), so every
+    // occurrence goes, not only the leading one, before the rest is read as an id.
+    const auto idAfter = [&kind](QLatin1StringView prefix) -> std::optional<QUuid> {
+        if (!kind.startsWith(prefix))
+            return std::nullopt;
+        return parseUUID(QString(kind).remove(prefix));
+    };
+    if (const auto parsed = idAfter(QLatin1StringView("conversation:")))
+        return SearchResultDestination::conversation(*parsed);
+    if (const auto parsed = idAfter(QLatin1StringView("task:")))
+        return SearchResultDestination::task(*parsed);
     return SearchResultDestination::dashboard();
 }
 

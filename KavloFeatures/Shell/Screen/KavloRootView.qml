@@ -42,7 +42,14 @@ Item {
         readonly property bool showsGate: root.shell.rootContent !== "" && root.shell.rootContent !== "workspaceShell"
         onShowsGateChanged: if (!showsGate) passingAGate = true
         onLoaded: {
-            if (!mainContent.passingAGate || mainContent.showsGate)
+            // A gate, or the failure screen, gives its first control the keys each time it is built
+            // (at start, after a sign-out, a start that failed again): what is typed next goes there,
+            // and Space or Return acts on it, rather than on nothing until the first Tab.
+            if (mainContent.showsGate) {
+                mainContent.KavloModal.receiveKeysAfterNavigation()
+                return
+            }
+            if (!mainContent.passingAGate)
                 return
             mainContent.KavloModal.receiveKeysAfterNavigation()
             if (root.shell.appPhase !== "bootstrapping")

@@ -195,6 +195,7 @@ void ShellModel::setContext(ShellContext *context)
         }
         m_connections.append(connect(context->parts().conversations, &ConversationListModel::conversationsChanged, this,
             [this] { recompute(conversationDependents); }));
+        m_connections.append(connect(context, &ShellContext::destinationOpened, this, &ShellModel::destinationOpened));
         m_connections.append(connect(
             context, &QObject::destroyed, this, [this] { recompute(allValues); }, Qt::QueuedConnection));
     }

@@ -173,6 +173,9 @@ signals:
     void selectionChanged();
     //! The authentication mode and the four fields of the authentication gate.
     void authenticationFieldsChanged();
+    //! A destination chosen away from the screens (a notification, a search result, a push route)
+    //! is shown: the screen puts the keys on the item it opened.
+    void destinationOpened();
 
 private:
     //! Recomputes the given groups, then announces those that changed.

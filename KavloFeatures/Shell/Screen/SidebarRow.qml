@@ -215,6 +215,8 @@ Item {
                 visible: row.showsSubtitle
                 opacity: row.subtitleAmount
                 height: implicitHeight * row.subtitleAmount
+                // Its room closes as it fades: it never runs into the row below.
+                clip: row.subtitleAmount < 1
                 verticalAlignment: Text.AlignTop
                 width: parent.width
                 text: row.subtitle

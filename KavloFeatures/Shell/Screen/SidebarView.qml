@@ -138,6 +138,8 @@ Item {
                             visible: sidebar.regularAmount > 0
                             opacity: sidebar.regularAmount
                             height: implicitHeight * sidebar.regularAmount
+                            // Its room closes as it fades: what stands below never shows through it.
+                            clip: sidebar.regularAmount < 1
                             verticalAlignment: Text.AlignTop
                             text: "Chat and tasks in one loop"
                             textStyle: "caption1"
@@ -198,6 +200,8 @@ Item {
                                 visible: sidebar.regularAmount > 0
                                 opacity: sidebar.regularAmount
                                 height: implicitHeight * sidebar.regularAmount
+                                // Its room closes as it fades: what stands below never shows through it.
+                                clip: sidebar.regularAmount < 1
                                 verticalAlignment: Text.AlignTop
                                 width: parent.width
                                 text: sidebar.values.workspaceTagline
@@ -392,6 +396,8 @@ Item {
                                 visible: sidebar.regularAmount > 0
                                 opacity: sidebar.regularAmount
                                 height: implicitHeight * sidebar.regularAmount
+                                // Its room closes as it fades: what stands below never shows through it.
+                                clip: sidebar.regularAmount < 1
                                 verticalAlignment: Text.AlignTop
                                 width: parent.width
                                 text: sidebar.values.userRoleTitle || ""

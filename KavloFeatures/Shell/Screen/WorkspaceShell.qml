@@ -81,6 +81,12 @@ Item {
         }
         // Another screen in place of this one takes the keys: the item it opened, or its first control.
         onScreenKindChanged: currentScreen.KavloModal.receiveKeysAfterNavigation()
+        // A destination opened from elsewhere (a notification, a search result, a push route) puts
+        // them on its item, also when its screen was shown already or the keys rest on a control.
+        Connections {
+            target: shellView.shell
+            function onDestinationOpened() { currentScreen.KavloModal.receiveKeysForOpenedItem() }
+        }
         //! Puts the keys on what the screen shown opened (a screen that knows offers `takeKeys()`);
         //! false when it leaves them to its first control.
         function takeKeys() {

@@ -151,6 +151,9 @@ signals:
     //! Something the overlays show changed that the parts do not report: the phase, the services,
     //! the notifications and their pause, the toast, the workspaces, the user or the members.
     void changed();
+    //! A destination chosen away from the screens (a notification, a search result, a push route)
+    //! is shown, after the selection it made.
+    void destinationOpened();
 
 private:
     ShellParts m_parts;

@@ -345,11 +345,13 @@ void TasksController::cancelTaskEditor()
     setDeletingTask(false);
 }
 
-void TasksController::addTaskEditorSubtask()
+QUuid TasksController::addTaskEditorSubtask()
 {
+    const QUuid id = QUuid::createUuid();
     TaskEditorDraft draft = m_taskEditorDraft;
-    draft.subtasks.append({ QUuid::createUuid(), QString(), false });
+    draft.subtasks.append({ id, QString(), false });
     setTaskEditorDraft(std::move(draft));
+    return id;
 }
 
 void TasksController::updateTaskEditorSubtaskTitle(const QString &title, const QUuid &subtaskID)

@@ -140,7 +140,8 @@ public:
     void presentTaskEditorSheet(const QUuid &taskID);
     void beginInspectorTaskEditor(const QUuid &taskID);
     Q_INVOKABLE void cancelTaskEditor();
-    Q_INVOKABLE void addTaskEditorSubtask();
+    //! Adds an empty subtask line at the end of the draft; its id, for the view to put the keys in it.
+    Q_INVOKABLE QUuid addTaskEditorSubtask();
     void updateTaskEditorSubtaskTitle(const QString &title, const QUuid &subtaskID);
     void toggleTaskEditorSubtask(const QUuid &subtaskID);
     void deleteTaskEditorSubtask(const QUuid &subtaskID);

@@ -17,6 +17,8 @@ FocusScope {
     readonly property var supplemental: screenModel ? screenModel.supplemental : ({})
     // Return belongs to the details editor (a new line) while it has the focus, not to Save.
     readonly property bool isEditingDetails: details.activeFocus
+    //! The subtask line whose title takes the keys as its row shows ("" for none): the one Add made.
+    property string subtaskTakingKeys: ""
 
     implicitWidth: 480
     implicitHeight: content.implicitHeight + 8
@@ -184,7 +186,9 @@ FocusScope {
                         variant: "secondary"
                         size: "small"
                         icon: "plus"
-                        onAction: form.screenModel.addSubtask()
+                        // The keys go into the title of the line it added, so what is typed next
+                        // names that subtask (a Space left on Add would add another line).
+                        onAction: form.subtaskTakingKeys = form.screenModel.addSubtask()
                     }
                 }
                 KavloText {
@@ -208,6 +212,19 @@ FocusScope {
                             objectName: "taskEditorSubtask"
                             width: parent ? parent.width : 0
                             spacing: 8
+                            // The line Add just made takes the keys, whether its row was there
+                            // before Add returned or is made after.
+                            function takeKeysIfAdded() {
+                                if (form.subtaskTakingKeys !== subtaskRow.subtaskID)
+                                    return;
+                                form.subtaskTakingKeys = "";
+                                subtaskTitle.forceActiveFocus(Qt.OtherFocusReason);
+                            }
+                            Connections {
+                                target: form
+                                function onSubtaskTakingKeysChanged() { subtaskRow.takeKeysIfAdded(); }
+                            }
+                            Component.onCompleted: subtaskRow.takeKeysIfAdded()
                             KavloButton {
                                 id: toggle
                                 anchors.verticalCenter: parent.verticalCenter

@@ -59,6 +59,27 @@ Flickable {
         cards.currentIndex = target;
         return true;
     }
+    //! Puts the keys' card on the task `taskId` (a task a navigation opened) and scrolls its lane
+    //! and the board until it is in view; false when no lane holds it.
+    function showTask(taskId) {
+        board.countCards();
+        for (let lane = 0; lane < laneRepeater.count; ++lane) {
+            const cards = board.laneCards(lane);
+            // A lane's model is the screen's row model, which the linter sees as a plain value.
+            const row = cards && cards.model ? cards.model.rowOfTask(taskId) : -1;
+            if (row < 0)
+                continue;
+            board.currentLane = lane;
+            cards.currentIndex = row;
+            cards.positionViewAtIndex(row, ListView.Contain);
+            // The lanes stand in a row laid out once per frame: place them before scrolling across.
+            lanesRow.forceLayout();
+            if (cards.currentItem)
+                KavloFocusVisibility.reveal(cards.currentItem, cards.currentItem);
+            return true;
+        }
+        return false;
+    }
     function selectCurrent() {
         const cards = board.laneCards(board.currentLane);
         if (cards && cards.currentItem)

@@ -32,6 +32,23 @@ ListView {
         calendar.currentRow = step > 0 ? 0 : Math.max(0, calendar.rowCountOf(calendar.currentItem) - 1);
         return true;
     }
+    //! Puts the keys' row on the task `taskId` (a task a navigation opened) and scrolls it into
+    //! view; false when no day holds it.
+    function showTask(taskId) {
+        // The model is the screen's calendar model, which the linter sees as a plain value.
+        const place = calendar.model ? calendar.model.placeOfTask(taskId) : ({});
+        if (place.group === undefined)
+            return false;
+        calendar.currentIndex = place.group;
+        calendar.currentRow = place.row;
+        calendar.positionViewAtIndex(place.group, ListView.Contain);
+        // A day taller than the view shows its top: the row itself is brought into view.
+        // The groups are this file's delegates, which the linter of Qt 6.4 types as plain items.
+        const row = calendar.currentItem ? calendar.currentItem.rowItem(place.row) : null; // qmllint disable type
+        if (row)
+            KavloFocusVisibility.reveal(row, row);
+        return true;
+    }
     function selectCurrent() {
         const item = calendar.currentItem;
         if (!item || calendar.currentRow >= calendar.rowCountOf(item))
@@ -84,11 +101,20 @@ ListView {
         role: "elevated"
         title: group.key
 
+        //! The item of the day's row `row`, or null.
+        function rowItem(row) {
+            // Laid out once per frame: a day just made has its rows placed first.
+            dayColumn.forceLayout();
+            return dayRows.itemAt(row);
+        }
+
         Column {
+            id: dayColumn
             width: parent ? parent.width : 0
             spacing: 8
 
             Repeater {
+                id: dayRows
                 model: group.rows
 
                 delegate: Item {

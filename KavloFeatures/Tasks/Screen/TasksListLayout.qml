@@ -13,6 +13,17 @@ ListView {
     //! The id of the tapped task, as the model's "taskId" role gives it.
     signal taskSelected(string taskId)
 
+    //! Puts the keys' row on the task `taskId` (a task a navigation opened) and scrolls it into
+    //! view; false when the list does not hold it.
+    function showTask(taskId) {
+        // The model is the screen's row model, which the linter sees as a plain value.
+        const row = list.model ? list.model.rowOfTask(taskId) : -1;
+        if (row < 0)
+            return false;
+        list.currentIndex = row;
+        list.positionViewAtIndex(row, ListView.Contain);
+        return true;
+    }
     function selectCurrent() {
         // The rows are this file's delegates, which the linter of Qt 6.4 types as plain items.
         if (list.currentItem)

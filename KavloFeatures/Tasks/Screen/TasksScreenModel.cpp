@@ -619,11 +619,11 @@ void TasksScreenModel::clearDueDate()
     m_tasks->setTaskEditorDraft(std::move(draft));
 }
 
-void TasksScreenModel::addSubtask()
+QString TasksScreenModel::addSubtask()
 {
     if (!isReady())
-        return;
-    m_tasks->addTaskEditorSubtask();
+        return {};
+    return uppercaseUUIDString(m_tasks->addTaskEditorSubtask());
 }
 
 void TasksScreenModel::toggleSubtask(const QString &subtaskID)

@@ -144,7 +144,9 @@ public:
     //! The date picker: moves the due date to that day (month 1 to 12), keeping its time of day.
     Q_INVOKABLE void setDueDay(int year, int month, int day);
     Q_INVOKABLE void clearDueDate();
-    Q_INVOKABLE void addSubtask();
+    //! Adds an empty subtask line; the id of its row (the `subtaskID` the subtask rows carry), so
+    //! the form can put the keys into its title, or "" when nothing was added.
+    Q_INVOKABLE QString addSubtask();
     Q_INVOKABLE void toggleSubtask(const QString &subtaskID);
     Q_INVOKABLE void deleteSubtask(const QString &subtaskID);
     Q_INVOKABLE void setSubtaskTitle(const QString &subtaskID, const QString &title);

@@ -9,12 +9,25 @@ import Kavlo.Tasks
 Item {
     id: view
 
-    //! The layout in front takes the keys (its current item is the selected task); false while none
-    //! can.
+    //! The layout in front takes the keys, on the selected task's card or row (the task a navigation
+    //! opened) scrolled into view; false while none can.
     function takeKeys() {
         const layout = (layouts.firstInFront ? firstLayout.item : secondLayout.item) as Item
         if (!layout || !layout.visible || !layout.activeFocusOnTab)
             return false
+        // The selected task is a map the linter cannot see into.
+        const taskId = view.screenModel && view.screenModel.hasSelectedTask ? (view.screenModel.selectedTask.id || "") : "" // qmllint disable type
+        if (taskId !== "") {
+            const list = layout as TasksListLayout
+            const board = layout as TasksBoardLayout
+            const calendar = layout as TasksCalendarLayout
+            if (list)
+                list.showTask(taskId)
+            else if (board)
+                board.showTask(taskId)
+            else if (calendar)
+                calendar.showTask(taskId)
+        }
         layout.forceActiveFocus(Qt.OtherFocusReason)
         return true
     }

@@ -155,7 +155,12 @@ FocusScope {
                         size: "medium"
                         icon: "folder.badge.plus"
                         isEnabled: view.canManageProjects
-                        onAction: card.controller.beginCreatingProject()
+                        // The keys go into the new project's name, so what is typed next names it.
+                        onAction: {
+                            card.controller.beginCreatingProject();
+                            if (view.hasEditor)
+                                projectNameField.forceActiveFocus(Qt.OtherFocusReason);
+                        }
                     }
                 }
 
@@ -297,6 +302,7 @@ FocusScope {
                     color: KavloTheme.textSecondary
                 }
                 KavloTextField {
+                    id: projectNameField
                     objectName: "projectNameField"
                     width: parent.width
                     placeholder: "Project name"

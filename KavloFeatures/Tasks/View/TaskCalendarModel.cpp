@@ -1,6 +1,6 @@
 #include "KavloFeatures/Tasks/View/TaskCalendarModel.h"
 
-#include <QVariantMap>
+#include "KavloCore/Foundation/Uuid.h"
 
 #include <algorithm>
 
@@ -45,6 +45,21 @@ void TaskCalendarModel::setTasks(
     beginResetModel();
     m_groups = std::move(groups);
     endResetModel();
+}
+
+QVariantMap TaskCalendarModel::placeOfTask(const QString &taskID) const
+{
+    const std::optional<QUuid> id = parseUUID(taskID);
+    if (!id)
+        return {};
+    for (int group = 0; group < m_groups.size(); ++group) {
+        const QVariantList &rows = m_groups.at(group).rows;
+        for (int row = 0; row < rows.size(); ++row) {
+            if (parseUUID(rows.at(row).toMap().value(QStringLiteral("taskId")).toString()) == id)
+                return { { QStringLiteral("group"), group }, { QStringLiteral("row"), row } };
+        }
+    }
+    return {};
 }
 
 int TaskCalendarModel::rowCount(const QModelIndex &parent) const

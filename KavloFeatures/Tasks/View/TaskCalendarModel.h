@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QTimeZone>
 #include <QVariantList>
+#include <QVariantMap>
 
 namespace kavlo {
 
@@ -30,6 +31,11 @@ public:
 
     void setTasks(
         const QList<Task> &tasks, const QList<Project> &projects, const QTimeZone &zone, const QLocale &locale);
+
+    //! Where the task whose id is `taskID` (UUID text in either letter case) stands: `group`, its
+    //! day's entry, and `row`, its place among that day's rows; where the calendar puts the keys for
+    //! a task a navigation opened. Empty when no group holds it, or the text names no task.
+    [[nodiscard]] Q_INVOKABLE QVariantMap placeOfTask(const QString &taskID) const;
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

@@ -1,5 +1,7 @@
 #include "KavloFeatures/Tasks/View/TaskLayoutRowModel.h"
 
+#include "KavloCore/Foundation/Uuid.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -120,6 +122,12 @@ void TaskLayoutRowModel::setPresentation(MembersByID membersByID, QTimeZone zone
 int TaskLayoutRowModel::rowOf(const QUuid &id) const
 {
     return m_rowByID.value(id, -1);
+}
+
+int TaskLayoutRowModel::rowOfTask(const QString &taskID) const
+{
+    const std::optional<QUuid> id = parseUUID(taskID);
+    return id ? rowOf(*id) : -1;
 }
 
 int TaskLayoutRowModel::rowCount(const QModelIndex &parent) const

@@ -48,6 +48,10 @@ public:
     [[nodiscard]] const QList<Task> &tasks() const noexcept { return m_tasks; }
     //! The row of a task, -1 when the model does not hold it.
     [[nodiscard]] int rowOf(const QUuid &id) const;
+    //! The row of the task whose id is `taskID` (UUID text in either letter case, as the screens
+    //! hand ids around): where a layout puts the keys for a task a navigation opened. -1 when the
+    //! model does not hold it, or the text names no task.
+    [[nodiscard]] Q_INVOKABLE int rowOfTask(const QString &taskID) const;
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

@@ -1,6 +1,7 @@
 #include "KavloDesignSystem/KavloTheme/KavloFocusVisibility.h"
 #include "KavloDesignSystem/KavloTheme/KavloModal.h"
 #include "tests/KavloDesignSystem/Support/QuickFixture.h"
+#include "tests/support/FrameWaits.h"
 #include "tests/support/KavloTest.h"
 
 #include <QQuickItem>
@@ -212,6 +213,32 @@ Item {
         KavloModal.inPlace: active
         KavloModal.returnFocusTo: page.useNamedReturn ? named : null
         sourceComponent: Part {}
+    }
+}
+)";
+
+// A sidebar row that chose a screen, and the screen a navigation showed: its first control, and the
+// item it opened, which its `takeKeys()` puts the keys on while `opensItem` holds.
+const QByteArray screenAfterANavigation = R"(
+import QtQuick
+import Kavlo.DesignSystem
+Item {
+    id: page
+    width: 640; height: 480
+    property bool opensItem: true
+    KavloButton { objectName: "sidebarRow"; x: 10; y: 10; label: "Row" }
+    Column {
+        id: screen
+        objectName: "screen"
+        x: 200; y: 10; spacing: 8
+        function takeKeys() {
+            if (!page.opensItem)
+                return false
+            opened.forceActiveFocus(Qt.OtherFocusReason)
+            return true
+        }
+        KavloButton { objectName: "screenFirst"; label: "First" }
+        KavloButton { id: opened; objectName: "opened"; label: "Opened" }
     }
 }
 )";
@@ -740,6 +767,55 @@ Item {
         QQuickItem *expected = clickAway ? input(fixture, focusAfter) : fixture.find(focusAfter);
         QCOMPARE(fixture.window.activeFocusItem(), expected);
         QCOMPARE(kavlo::KavloFocusVisibility::instance()->fromKeyboard(), byKeys);
+    }
+
+    // A screen a navigation showed takes the keys: on the item it opened (its `takeKeys()`), else on
+    // its first control. Keys resting on a control still shown (the sidebar row that chose the
+    // screen) stay, unless the navigation opened an item chosen elsewhere (a notification, a search
+    // result, a push route): then they go to that item, also from a control of the screen itself
+    // (which was shown already, on another item). A screen that opens no item leaves keys already on
+    // it where they are.
+    void aScreenANavigationShowedTakesTheKeys_data()
+    {
+        QTest::addColumn<bool>("openedItem");
+        QTest::addColumn<QString>("keysBefore");
+        QTest::addColumn<bool>("opensItem");
+        QTest::addColumn<QString>("keysAfter");
+        QTest::newRow("a screen, the keys on nothing") << false << QString() << true << QStringLiteral("opened");
+        QTest::newRow("a screen, the keys on the row that chose it")
+            << false << QStringLiteral("sidebarRow") << true << QStringLiteral("sidebarRow");
+        QTest::newRow("a screen opening nothing, the keys on nothing")
+            << false << QString() << false << QStringLiteral("screenFirst");
+        QTest::newRow("an item opened, the keys on a row")
+            << true << QStringLiteral("sidebarRow") << true << QStringLiteral("opened");
+        QTest::newRow("an item opened, the keys on the screen shown")
+            << true << QStringLiteral("screenFirst") << true << QStringLiteral("opened");
+        QTest::newRow("a screen opening nothing, the keys on it")
+            << true << QStringLiteral("screenFirst") << false << QStringLiteral("screenFirst");
+        QTest::newRow("a screen opening nothing, the keys on a row")
+            << true << QStringLiteral("sidebarRow") << false << QStringLiteral("screenFirst");
+    }
+    void aScreenANavigationShowedTakesTheKeys()
+    {
+        QFETCH(bool, openedItem);
+        QFETCH(QString, keysBefore);
+        QFETCH(bool, opensItem);
+        QFETCH(QString, keysAfter);
+        QuickFixture fixture(screenAfterANavigation);
+        QVERIFY(fixture.exposed);
+        fixture.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+        fixture.root->setProperty("opensItem", opensItem);
+        if (!keysBefore.isEmpty())
+            fixture.find(keysBefore)->forceActiveFocus(Qt::TabFocusReason);
+        QObject *screen = qmlAttachedPropertiesObject<kavlo::KavloModal>(fixture.find(QStringLiteral("screen")));
+        QVERIFY(screen);
+        QVERIFY(
+            QMetaObject::invokeMethod(screen, openedItem ? "receiveKeysForOpenedItem" : "receiveKeysAfterNavigation"));
+        // The screen is shown and holds its controls: the frame after the call hands the keys over.
+        QVERIFY(kavlo::test::waitForFrame(&fixture.window));
+        QVERIFY(kavlo::test::waitForFrame(&fixture.window));
+        QTRY_COMPARE(fixture.window.activeFocusItem(), fixture.find(keysAfter));
     }
 
     // A part that leaves the window with its page gives nothing back: what shows now places the keys.

@@ -2,6 +2,7 @@
 #include "KavloCore/Foundation/KavloError.h"
 #include "KavloFeatures/Dashboard/Model/DashboardScreenContext.h"
 #include "tests/KavloFeatures/Support/ForwardingTaskRepository.h"
+#include "tests/KavloFeatures/Support/HeldConversationRepository.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/support/KavloTest.h"
 #include "tests/support/SyncWait.h"
@@ -36,11 +37,14 @@ public:
 
 struct SourceHarness : ModelHarness {
     std::shared_ptr<ListedTaskRepository> listed;
+    std::shared_ptr<HeldConversationRepository> heldConversations;
 
     SourceHarness()
     {
         listed = std::make_shared<ListedTaskRepository>(tasks);
         tasks = listed;
+        heldConversations = std::make_shared<HeldConversationRepository>(conversations);
+        conversations = heldConversations;
     }
 
     //! A task made from a message: stored in `taskWorkspace`, listed in Kavlo Studio's tasks.
@@ -232,6 +236,68 @@ private slots:
         const QString toast = model.toasts()->toast().value_or(ToastState {}).title;
         QVERIFY2(toast != QLatin1String("Workspace reload failed"), qPrintable(toast));
         QCOMPARE(model.bootstrapErrorMessage(), std::nullopt);
+    }
+
+    // A request that is cut off while its lookup of the source message is out cancels the lookup:
+    // what the lookup brings back afterwards is merged nowhere, least of all into the chat data of
+    // a workspace that does not list the message's conversation.
+    void aRequestCutOffCancelsItsLookup_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("a move while the workspace loads") << QStringLiteral("dashboard");
+        QTest::newRow("another task's source while the workspace loads") << QStringLiteral("source");
+        QTest::newRow("the workspace fails to load") << QStringLiteral("failedLoad");
+        QTest::newRow("a switch of workspace once it is open") << QStringLiteral("switch");
+    }
+
+    void aRequestCutOffCancelsItsLookup()
+    {
+        QFETCH(QString, end);
+        SourceHarness harness;
+        KavloAppModel &model = harness.make();
+        const QUuid messageID = harness.firstMessage(Seed::orrinGeneralID);
+        const QUuid taskID = harness.addSourceTask(Seed::orrinWorkspaceID, Seed::orrinGeneralID, messageID);
+        const QUuid localMessageID = harness.firstMessage(Seed::engineeringConversationID);
+        const QUuid localTaskID
+            = harness.addSourceTask(Seed::kavloWorkspaceID, Seed::engineeringConversationID, localMessageID);
+        harness.bootstrap();
+        const bool whileLoading = end != QLatin1String("switch");
+        if (whileLoading)
+            harness.workspaces->holds.held.insert(QStringLiteral("workspaceMembers"));
+        harness.heldConversations->holds.held.insert(QStringLiteral("sourceLookupMessage"));
+        model.taskSourceOpener()->open(taskID);
+        runPendingTurns();
+        const std::shared_ptr<HeldAnswer<Done>> lookup
+            = harness.heldConversations->holds.next(QStringLiteral("sourceLookupMessage"));
+        QVERIFY(lookup);
+        QCOMPARE(
+            model.selectedWorkspaceID(), std::optional(whileLoading ? Seed::kavloWorkspaceID : Seed::orrinWorkspaceID));
+
+        if (end == QLatin1String("dashboard")) {
+            model.navigateToDashboard();
+        } else if (end == QLatin1String("source")) {
+            model.taskSourceOpener()->open(localTaskID);
+        } else if (end == QLatin1String("failedLoad")) {
+            harness.workspaces->holds.next(QStringLiteral("workspaceMembers"))
+                ->fail(KavloError(QStringLiteral("Gone.")));
+        } else {
+            model.workspaceAdministration()->switchWorkspace(Seed::kavloWorkspaceID);
+        }
+        runPendingTurns();
+        QCOMPARE(model.selectedWorkspaceID(), std::optional(Seed::kavloWorkspaceID));
+        QVERIFY(!model.chat().conversations()->find(Seed::orrinGeneralID));
+
+        // The backend answers the lookup late.
+        lookup->answer({});
+        runPendingTurns();
+        const MessageTimeline *merged = model.chat().messages(Seed::orrinGeneralID);
+        QVERIFY2(!merged || !merged->find(messageID), "the cancelled lookup merged the message into the chat data");
+        // Only the request that cut it off, if any, focuses a message.
+        QCOMPARE(model.pendingChatDeepLinkFocusTarget(),
+            end == QLatin1String("source")
+                ? std::optional(ChatDeepLinkFocusTarget::timeline(Seed::engineeringConversationID, localMessageID))
+                : std::nullopt);
+        QVERIFY(model.toasts()->toast().value_or(ToastState {}).title != QLatin1String("Source message unavailable"));
     }
 
     void followUpsRunOnEveryAssignment()

@@ -11,6 +11,8 @@ namespace kavlo::test {
 // "messagesPage" reads the wrapped repository first and then passes `holds`, so a held page holds
 // the messages as they were when it was asked for (what a slow answer brings back); "sendMessage"
 // stores first too, so a held send is stored while its answer waits (or fails as the test says);
+// "sourceLookupMessage" finds the message first and holds the answer (it takes no stop token, so a
+// held lookup waits until the test answers it, as a late answer of the backend would come);
 // everything else goes straight through.
 class HeldConversationRepository final : public ForwardingConversationRepository {
 public:
@@ -29,6 +31,15 @@ public:
         QCoro::Task<void> passing = holds.pass(QStringLiteral("messagesPage"), std::move(stopToken));
         co_await std::move(passing);
         co_return MessagePage(page);
+    }
+
+    QCoro::Task<std::optional<Message>> sourceLookupMessage(QUuid conversationID, QUuid id) override
+    {
+        QCoro::Task<std::optional<Message>> reading = m_inner->sourceLookupMessage(conversationID, id);
+        std::optional<Message> found = co_await std::move(reading);
+        QCoro::Task<void> passing = holds.pass(QStringLiteral("sourceLookupMessage"));
+        co_await std::move(passing);
+        co_return std::optional<Message>(std::move(found));
     }
 
     QCoro::Task<Message> sendMessage(

@@ -18,6 +18,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <utility>
 
 namespace kavlo::testing {
 
@@ -210,8 +211,17 @@ public:
     {
         calls.append(QStringLiteral("toast %1|%2|%3|%4").arg(title, detail, symbol).arg(seconds));
     }
-    Q_INVOKABLE QString pendingChatMessageFocus(const QString &, const QString &) const { return {}; }
-    Q_INVOKABLE QString consumePendingChatMessageFocus(const QString &, const QString &) { return {}; }
+    //! The timeline's message a navigation opened the conversation at ("" for none), until the
+    //! timeline consumes it.
+    QString pendingFocus;
+    Q_INVOKABLE QString pendingChatMessageFocus(const QString &, const QString &rootMessageID) const
+    {
+        return rootMessageID.isEmpty() ? pendingFocus : QString();
+    }
+    Q_INVOKABLE QString consumePendingChatMessageFocus(const QString &, const QString &rootMessageID)
+    {
+        return rootMessageID.isEmpty() ? std::exchange(pendingFocus, QString()) : QString();
+    }
 
 signals:
     void changed();

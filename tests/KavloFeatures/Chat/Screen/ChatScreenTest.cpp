@@ -812,6 +812,30 @@ private slots:
         }
     }
 
+    // A conversation opened at a message (a search result, a notification, a task's source) has the
+    // keys land on that message, not on the newest one in view: it is the key row, with the ring.
+    void theKeysLandOnTheMessageTheConversationOpenedAt()
+    {
+        model->selectConversation(u"channel"_s, u"general"_s);
+        QList<QVariantMap> rows;
+        for (int n = 5; n >= 1; --n)
+            rows.append(FakeMessageRows::row(n, u"Message %1"_s.arg(n)));
+        model->timelineRows.reset(rows);
+        const QUuid opened = QUuid::fromString(rows.at(2)[u"messageID"_s].toString());
+        model->pendingFocus = rows.at(2)[u"messageID"_s].toString();
+        ScreenWindow screen(*engine, chatScreen, model.get(), { 1280, 800 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        QTRY_VERIFY(screen.find(u"timelineList"_s)->property("count").toInt() == rows.size());
+        QVERIFY(waitStill(screen.find(u"timelineList"_s)));
+        QTRY_VERIFY(model->pendingFocus.isEmpty());
+        QCOMPARE(tabTo(screen, u"timelineKeys"_s).last(), u"timelineKeys"_s);
+        QObject *scroller = screen.find(u"timelineKeys"_s)->property("scroller").value<QObject *>();
+        QCOMPARE(QUuid::fromString(scroller->property("keyMessageID").toString()), opened);
+        QCOMPARE(shownRings(screen.window.contentItem()), 1);
+    }
+
     // The Menu key or Shift+F10 opens the key row's menu with the keys on its first entry that acts;
     // the arrows move between the entries, Return chooses, Escape closes, and the keys go back to the
     // timeline either way.

@@ -77,6 +77,18 @@ private slots:
                                                << "W conversation C";
         QTest::newRow("prefixed task") << R"({"workspace_id": "$W", "destination_kind": " TASK:$T "})"
                                        << "W task T";
+        // Every occurrence of a prefix goes before the rest is read, not only the leading one.
+        QTest::newRow("prefixed conversation, prefix repeated")
+            << R"({"workspace_id": "$W", "kind": "conversation:conversation:$C"})"
+            << "W conversation C";
+        QTest::newRow("prefixed task, prefix repeated") << R"({"workspace_id": "$W", "kind": "Task:TASK:task:$T"})"
+                                                        << "W task T";
+        QTest::newRow("prefixed conversation, prefix inside the id")
+            << R"({"workspace_id": "$W", "kind": "conversation:a3c1e2f4-1111-conversation:4a2b-9c3d-4e5f6a7b8c9d"})"
+            << "W conversation C";
+        QTest::newRow("conversation prefix before a task prefix")
+            << R"({"workspace_id": "$W", "kind": "conversation:task:$T"})"
+            << "W dashboard";
         QTest::newRow("prefix with a bad id") << R"({"workspace_id": "$W", "kind": "conversation:not-a-uuid"})"
                                               << "W dashboard";
         QTest::newRow("unknown kind") << R"({"workspace_id": "$W", "kind": "mention"})"

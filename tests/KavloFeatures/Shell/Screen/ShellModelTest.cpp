@@ -4,6 +4,7 @@
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/SyncWait.h"
 
 #include <QAbstractItemModelTester>
 #include <QMetaProperty>
@@ -11,6 +12,7 @@
 #include <QTest>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -97,6 +99,62 @@ private slots:
         const int after = tasks.dueSoonTaskCount();
         QVERIFY2(after > before, qPrintable(QStringLiteral("%1 then %2").arg(before).arg(after)));
         QCOMPARE(counters(), QStringList(2, QString::number(after)));
+    }
+
+    // A destination chosen away from the screens (a notification, a search result, a push route) is
+    // announced once it is shown, after the selection it made, so the window puts the keys on the
+    // item it opened: also another task of the tasks screen already shown. The screens' own moves
+    // (the sidebar's) announce nothing, nor does a route whose workspace could not be opened.
+    void aDestinationOpenedFromElsewhereIsAnnouncedOnceShown_data()
+    {
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<int>("announced");
+        QTest::newRow("a conversation") << QStringLiteral("conversation") << 1;
+        QTest::newRow("another task of the tasks screen") << QStringLiteral("task") << 1;
+        QTest::newRow("the dashboard") << QStringLiteral("dashboard") << 1;
+        QTest::newRow("the settings") << QStringLiteral("settings") << 1;
+        QTest::newRow("the sidebar's dashboard") << QStringLiteral("sidebar") << 0;
+        QTest::newRow("a workspace not open to the user") << QStringLiteral("closed workspace") << 0;
+    }
+    void aDestinationOpenedFromElsewhereIsAnnouncedOnceShown()
+    {
+        QFETCH(QString, destination);
+        QFETCH(int, announced);
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        QCOMPARE(model.appPhase(), KavloAppPhase::ready);
+        TasksController &tasks = *model.tasksController();
+        tasks.selectTask(tasks.tasks().constFirst().id());
+        ShellModel shell;
+        shell.setContext(model.shellContext());
+        QStringList order;
+        connect(&shell, &ShellModel::selectionChanged, this, [&] { order.append(QStringLiteral("selection")); });
+        connect(&tasks, &TasksController::selectedTaskIDChanged, this, [&] { order.append(QStringLiteral("task")); });
+        connect(&shell, &ShellModel::destinationOpened, this, [&] { order.append(QStringLiteral("opened")); });
+
+        if (destination == QLatin1String("sidebar")) {
+            shell.navigateToDashboard();
+        } else {
+            const std::map<QString, SearchResultDestination> targets {
+                { QStringLiteral("conversation"),
+                    SearchResultDestination::conversation(Seed::engineeringConversationID) },
+                { QStringLiteral("task"), SearchResultDestination::task(tasks.tasks().constLast().id()) },
+                { QStringLiteral("dashboard"), SearchResultDestination::dashboard() },
+                { QStringLiteral("settings"), SearchResultDestination::settings() },
+                { QStringLiteral("closed workspace"), SearchResultDestination::task(tasks.tasks().constLast().id()) },
+            };
+            const QUuid workspace
+                = destination == QLatin1String("closed workspace") ? QUuid::createUuid() : Seed::kavloWorkspaceID;
+            QCOMPARE(syncWait(model.navigate(targets.at(destination), workspace)), announced == 1);
+        }
+        runPendingTurns();
+        QCOMPARE(order.count(QStringLiteral("opened")), announced);
+        if (announced) {
+            // After what it showed.
+            QCOMPARE(order.size(), 2);
+            QCOMPARE(order.constLast(), QStringLiteral("opened"));
+        }
     }
 
     void followsTheModelIntoTheWorkspace()

@@ -136,6 +136,24 @@ private slots:
         QVERIFY(f.controller.taskEditorDraft().title.isEmpty());
     }
 
+    // Adding a line answers its id, the one its row in the subtask rows carries, so the form can
+    // put the keys into that line's title; the line is added at the end, as one row.
+    void anAddedSubtaskLineIsKnownByItsRow()
+    {
+        TaskFixture f;
+        QAbstractItemModel *rows = f.controller.taskEditorSubtasksModel();
+        f.controller.addTaskEditorSubtask();
+        QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(rows, &QAbstractItemModel::modelReset);
+        const QUuid added = f.controller.addTaskEditorSubtask();
+        QCOMPARE(f.controller.taskEditorDraft().subtasks.size(), 2);
+        QCOMPARE(f.controller.taskEditorDraft().subtasks.constLast().id, added);
+        QCOMPARE(rows->rowCount(), 2);
+        QCOMPARE(
+            QUuid::fromString(rows->data(rows->index(1, 0), rows->roleNames().key("subtaskID")).toString()), added);
+        QCOMPARE(inserted.size() + reset.size(), 1);
+    }
+
     void subtaskLines()
     {
         TaskFixture f;

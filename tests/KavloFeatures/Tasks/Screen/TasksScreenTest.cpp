@@ -384,6 +384,81 @@ TasksScreen {
         screen.grab(u"tasks-keys-%1"_s.arg(to));
     }
 
+    // A navigation that opened a task (a dashboard row, a notification, a search result) has the
+    // screen put the keys on that task's row or card in the layout shown, scrolled into view: the
+    // retro, in the board's third lane, lies past the board's right edge at this size.
+    void takingTheKeysPutsThemOnTheSelectedTask_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("item");
+        QTest::newRow("list") << u"list"_s << u"tasksListLayout"_s << u"taskListRow"_s;
+        QTest::newRow("board") << u"board"_s << u"tasksBoardLayout"_s << u"taskBoardCard"_s;
+        QTest::newRow("calendar") << u"calendar"_s << u"tasksCalendarLayout"_s << u"taskCalendarRow"_s;
+    }
+    void takingTheKeysPutsThemOnTheSelectedTask()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, layout);
+        QFETCH(QString, item);
+        ScreenFixture fixture;
+        fixture.state.setViewMode(mode);
+        QUuid retro;
+        for (const Task &task : fixture.tasks.controller.tasks()) {
+            if (task.title == u"Plan the retro"_s)
+                retro = task.id();
+        }
+        fixture.tasks.controller.selectTask(retro);
+        ScreenWindow screen(*engine, tasksScreen, &fixture.state, { 1180, 760 }, u"light"_s);
+        QVERIFY(screen.exposed);
+        screen.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        QTRY_VERIFY(screen.find(layout));
+        QVERIFY(kavlo::test::waitForFrame(&screen.window));
+        // The user works with the keys: the ring shows where they land.
+        QTest::keyClick(&screen.window, Qt::Key_Tab);
+        QVariant taken;
+        QVERIFY(QMetaObject::invokeMethod(screen.root.get(), "takeKeys", Q_RETURN_ARG(QVariant, taken)));
+        QVERIFY(taken.toBool());
+        QQuickItem *tasks = screen.find(layout);
+        QVERIFY(ScreenWindow::isWithin(screen.window.activeFocusItem(), tasks));
+
+        // The one ring stands on the retro's row or card, which lies wholly inside every area that
+        // clips it.
+        const auto ringTask = [&]() -> QQuickItem * {
+            const QList<QQuickItem *> rings = ScreenWindow::shownRings(tasks);
+            if (rings.size() != 1)
+                return nullptr;
+            for (QQuickItem *it = rings.first(); it && it != tasks; it = it->parentItem()) {
+                if (it->objectName() == item)
+                    return it;
+            }
+            return nullptr;
+        };
+        const auto idOf = [](const QQuickItem *row) {
+            const QString id = row->property("taskId").toString();
+            return QUuid::fromString(
+                id.isEmpty() ? row->property("modelData").toMap().value(u"taskId"_s).toString() : id);
+        };
+        const auto wholeInView = [&](const QQuickItem *row) {
+            const QRectF rect = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+            for (const QQuickItem *area = row->parentItem(); area; area = area->parentItem()) {
+                if (area->clip()
+                    && !area->mapRectToScene(QRectF(0, 0, area->width(), area->height()))
+                            .adjusted(-1, -1, 1, 1)
+                            .contains(rect))
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY(ringTask() && idOf(ringTask()) == retro);
+        QTRY_VERIFY(wholeInView(ringTask()));
+        // The keys work on from there: Return opens the task they are on.
+        fixture.tasks.controller.selectTask(fixture.notesID);
+        QTest::keyClick(&screen.window, Qt::Key_Return);
+        QCOMPARE(fixture.state.selectedTask()[u"title"_s].toString(), u"Plan the retro"_s);
+    }
+
     // The inspector's rows set no line limit: a long project or assignee name wraps at the trailing
     // edge instead of being cut, keeping a spacer of 8 with the row's spacing of 8 on either side
     // clear of the title.

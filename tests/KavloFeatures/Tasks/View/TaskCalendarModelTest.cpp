@@ -1,5 +1,6 @@
 #include "KavloFeatures/Tasks/View/TaskCalendarModel.h"
 
+#include "KavloCore/Foundation/Uuid.h"
 #include "tests/support/KavloTest.h"
 
 #include <QAbstractItemModelTester>
@@ -70,6 +71,38 @@ private slots:
             (QStringList {
                 QStringLiteral("Thursday, March 12, 2026: Late/Design/Mar 12, 2026, Early/Project/Mar 12, 2026"),
                 QStringLiteral("No due date: Loose/Design/No date") }));
+    }
+
+    // The calendar finds where a task stands, its day's group and its row there, from its id as the
+    // screens hand ids around; text that names no task of the calendar finds nothing.
+    void thePlaceOfATaskFromItsIdText_data()
+    {
+        QTest::addColumn<QString>("taskID");
+        QTest::addColumn<QVariantMap>("place");
+        const auto place = [](int group, int row) {
+            return QVariantMap { { QStringLiteral("group"), group }, { QStringLiteral("row"), row } };
+        };
+        const QUuid second = makeTask(QStringLiteral("Second"), std::nullopt).id();
+        QTest::newRow("the second of its day") << uppercaseUUIDString(second) << place(0, 1);
+        QTest::newRow("lower-case") << lowercaseUUIDString(second) << place(0, 1);
+        QTest::newRow("a later day") << uppercaseUUIDString(makeTask(QStringLiteral("Next day"), std::nullopt).id())
+                                     << place(1, 0);
+        QTest::newRow("undated") << uppercaseUUIDString(makeTask(QStringLiteral("Loose"), std::nullopt).id())
+                                 << place(2, 0);
+        QTest::newRow("a task the calendar does not hold")
+            << uppercaseUUIDString(makeTask(QStringLiteral("gone"), std::nullopt).id()) << QVariantMap();
+        QTest::newRow("not an id") << QStringLiteral("Second") << QVariantMap();
+    }
+    void thePlaceOfATaskFromItsIdText()
+    {
+        QFETCH(QString, taskID);
+        QFETCH(QVariantMap, place);
+        TaskCalendarModel model;
+        model.setTasks(
+            { makeTask(QStringLiteral("First"), at(12, 9)), makeTask(QStringLiteral("Loose"), std::nullopt),
+                makeTask(QStringLiteral("Second"), at(12, 17)), makeTask(QStringLiteral("Next day"), at(13, 9)) },
+            {}, berlin, english);
+        QCOMPARE(model.placeOfTask(taskID), place);
     }
 
     void aChangeWithinTheSameDaysUpdatesOnlyItsGroup()

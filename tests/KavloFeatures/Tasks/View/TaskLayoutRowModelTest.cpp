@@ -1,5 +1,6 @@
 #include "KavloFeatures/Tasks/View/TaskLayoutRowModel.h"
 
+#include "KavloCore/Foundation/Uuid.h"
 #include "tests/support/KavloTest.h"
 
 #include <QAbstractItemModelTester>
@@ -135,6 +136,33 @@ private slots:
         QCOMPARE(resets.size(), 0);
         QCOMPARE(
             titles(lane), (QStringList { QStringLiteral("A"), QStringLiteral("B, renamed"), QStringLiteral("C") }));
+    }
+
+    // A lane finds a task's row from its id as the screens hand ids around (the selected task's
+    // upper-case text, a row's lower-case one); text that names no task of the lane finds none.
+    void theRowOfATaskFromItsIdText_data()
+    {
+        QTest::addColumn<QString>("taskID");
+        QTest::addColumn<int>("row");
+        const QUuid c = makeTask(QStringLiteral("C")).id();
+        QTest::newRow("upper-case") << uppercaseUUIDString(c) << 1;
+        QTest::newRow("lower-case") << lowercaseUUIDString(c) << 1;
+        QTest::newRow("the first row") << uppercaseUUIDString(makeTask(QStringLiteral("A")).id()) << 0;
+        QTest::newRow("a task of another lane") << uppercaseUUIDString(makeTask(QStringLiteral("B")).id()) << -1;
+        QTest::newRow("a task the model does not hold")
+            << uppercaseUUIDString(makeTask(QStringLiteral("gone")).id()) << -1;
+        QTest::newRow("braces") << c.toString() << -1;
+        QTest::newRow("not an id") << QStringLiteral("C") << -1;
+        QTest::newRow("empty") << QString() << -1;
+    }
+    void theRowOfATaskFromItsIdText()
+    {
+        QFETCH(QString, taskID);
+        QFETCH(int, row);
+        TaskLayoutRowModel lane(TaskStatus::review);
+        lane.setTasks({ makeTask(QStringLiteral("A"), TaskStatus::review), makeTask(QStringLiteral("B")),
+            makeTask(QStringLiteral("C"), TaskStatus::review) });
+        QCOMPARE(lane.rowOfTask(taskID), row);
     }
 
     void rolesForTheDelegates()
