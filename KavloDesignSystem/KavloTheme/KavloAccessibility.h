@@ -3,9 +3,8 @@
 
 #include <QAccessible>
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
-
 #include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
 class QJSEngine;

@@ -97,14 +97,16 @@ public:
     QString text(QAccessible::Text kind) const override
     {
         if (kind == QAccessible::Accelerator) {
-            if (const KavloAccessible *attached = KavloAccessible::of(item()); attached && !attached->keyBinding().isEmpty())
+            if (const KavloAccessible *attached = KavloAccessible::of(item());
+                attached && !attached->keyBinding().isEmpty())
                 return attached->keyBinding();
         }
         if (kind == QAccessible::Value && isMasked(item()))
             return masked();
         // Qt Quick drops the name a password field is given: it is named by its label all the same.
         if (kind == QAccessible::Name && isMasked(item())) {
-            if (const KavloAccessible *attached = KavloAccessible::of(item()); attached && !attached->passwordName().isEmpty())
+            if (const KavloAccessible *attached = KavloAccessible::of(item());
+                attached && !attached->passwordName().isEmpty())
                 return attached->passwordName();
         }
         const QString text = QAccessibleQuickItem::text(kind);
@@ -130,15 +132,15 @@ public:
             return QAccessibleQuickItem::text(startOffset, endOffset);
         return masked().mid(startOffset, endOffset - startOffset);
     }
-    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
-        int *endOffset) const override
+    QString textAtOffset(
+        int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset, int *endOffset) const override
     {
         if (!isMasked(item()))
             return QAccessibleQuickItem::textAtOffset(offset, boundaryType, startOffset, endOffset);
         return maskedPart(offset, boundaryType, startOffset, endOffset);
     }
-    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
-        int *endOffset) const override
+    QString textBeforeOffset(
+        int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset, int *endOffset) const override
     {
         if (!isMasked(item()))
             return QAccessibleQuickItem::textBeforeOffset(offset, boundaryType, startOffset, endOffset);
@@ -147,14 +149,13 @@ public:
             ? maskedPart(offset - 1, boundaryType, startOffset, endOffset)
             : maskedPart(-1, boundaryType, startOffset, endOffset);
     }
-    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
-        int *endOffset) const override
+    QString textAfterOffset(
+        int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset, int *endOffset) const override
     {
         if (!isMasked(item()))
             return QAccessibleQuickItem::textAfterOffset(offset, boundaryType, startOffset, endOffset);
-        return boundaryType == QAccessible::CharBoundary
-            ? maskedPart(offset + 1, boundaryType, startOffset, endOffset)
-            : maskedPart(-1, boundaryType, startOffset, endOffset);
+        return boundaryType == QAccessible::CharBoundary ? maskedPart(offset + 1, boundaryType, startOffset, endOffset)
+                                                         : maskedPart(-1, boundaryType, startOffset, endOffset);
     }
     int characterCount() const override
     {

@@ -215,7 +215,8 @@ QStringList misreadElements(const QList<Element> &tree)
                 const bool describesItsOwn = control.role == QLatin1String("list item")
                     && element.path.startsWith(control.path + QLatin1Char('.'))
                     && folded(control.name) != folded(element.name);
-                if (&control != &element && !describesItsOwn && control.has("showing") && controls.contains(control.role)
+                if (&control != &element && !describesItsOwn && control.has("showing")
+                    && controls.contains(control.role)
                     && (folded(control.name) == folded(element.name)
                         || folded(control.description) == folded(element.name))
                     && standsBeside(element.extents, control.extents) && layerOf(control) == layerOf(element))
@@ -574,7 +575,8 @@ public:
         component.setData("import QtQuick\nItem { width: 1; height: 1; Accessible.role: Accessible.StaticText; "
                           "Accessible.name: objectName }",
             QUrl());
-        std::unique_ptr<QObject> object(component.createWithInitialProperties({ { QStringLiteral("objectName"), name } }));
+        std::unique_ptr<QObject> object(
+            component.createWithInitialProperties({ { QStringLiteral("objectName"), name } }));
         auto *item = qobject_cast<QQuickItem *>(object.get());
         if (!item)
             return false;
@@ -590,7 +592,10 @@ public:
         return waitUntil([&] { return pass(events, 500); }, 300000);
     }
     //! Whether `focus` is one of the barriers.
-    [[nodiscard]] static bool isBarrier(const HeardFocus &focus) { return focus.name.startsWith(QLatin1String("walk barrier ")); }
+    [[nodiscard]] static bool isBarrier(const HeardFocus &focus)
+    {
+        return focus.name.startsWith(QLatin1String("walk barrier "));
+    }
 
 private:
     RealWindow &m_w;
@@ -697,7 +702,8 @@ QList<QObject *> openPopups(RealWindow &w)
 {
     QList<QObject *> open = windowObjects(w);
     open.removeIf([](const QObject *object) {
-        return !object->inherits("QQuickPopup") || object->inherits("QQuickToolTip") || !object->property("opened").toBool();
+        return !object->inherits("QQuickPopup") || object->inherits("QQuickToolTip")
+            || !object->property("opened").toBool();
     });
     return open;
 }
@@ -834,7 +840,8 @@ QStringList layerFaults(RealWindow &w, const QList<Element> &tree, const QString
             continue;
         }
         if (!layerRoles.contains(element->role) || element->name.trimmed().isEmpty())
-            faults.append(QStringLiteral("a layer that is no named dialog or menu: %1 (%2)").arg(element->describe(), what));
+            faults.append(
+                QStringLiteral("a layer that is no named dialog or menu: %1 (%2)").arg(element->describe(), what));
         const bool isMenu = popup->inherits("QQuickMenu") || menus.contains(popup->objectName());
         if (isMenu) {
             if (!element->role.contains(QLatin1String("menu")))
@@ -849,7 +856,8 @@ QStringList layerFaults(RealWindow &w, const QList<Element> &tree, const QString
             QAccessibleInterface *pickerElement = QAccessible::queryAccessibleInterface(picker);
             const QString pickerName = pickerElement ? pickerElement->text(QAccessible::Name) : QString();
             if (pickerName.isEmpty() || element->name != pickerName)
-                faults.append(QStringLiteral("a picker's list not named by its picker \"%1\": %2").arg(pickerName, element->describe()));
+                faults.append(QStringLiteral("a picker's list not named by its picker \"%1\": %2")
+                                  .arg(pickerName, element->describe()));
         }
     }
     const QString tip = shownToolTip(w.window());
@@ -868,12 +876,12 @@ QStringList keyBindingFaults(QQuickWindow *window, const QList<Element> &tree)
             continue;
         const bool bound = std::any_of(tree.cbegin(), tree.cend(), [&](const Element &element) {
             return element.has("showing") && standsBeside(text.shown, element.extents)
-                && std::any_of(element.keyBindings.cbegin(), element.keyBindings.cend(), [&](const QString &binding) {
-                       return binding.compare(text.text, Qt::CaseInsensitive) == 0;
-                   });
+                && std::any_of(element.keyBindings.cbegin(), element.keyBindings.cend(),
+                    [&](const QString &binding) { return binding.compare(text.text, Qt::CaseInsensitive) == 0; });
         });
         if (!bound)
-            faults.append(QStringLiteral("a shortcut drawn beside a command, not its key binding: \"%1\" (%2)").arg(text.text, text.item));
+            faults.append(QStringLiteral("a shortcut drawn beside a command, not its key binding: \"%1\" (%2)")
+                              .arg(text.text, text.item));
     }
     return faults;
 }
@@ -926,14 +934,18 @@ QStringList tickFaults(QQuickWindow *window, const QList<Element> &tree)
         static const QStringList twoStates { QStringLiteral("check box"), QStringLiteral("radio button"),
             QStringLiteral("toggle button"), QStringLiteral("check menu item"), QStringLiteral("radio menu item") };
         if (choices.contains(holder->role)) {
-            const bool stated = ticked ? holder->has("checked") || holder->has("selected")
-                                       : !holder->has("checked") && (twoStates.contains(holder->role) || holder->has("checkable"));
+            const bool stated = ticked
+                ? holder->has("checked") || holder->has("selected")
+                : !holder->has("checked") && (twoStates.contains(holder->role) || holder->has("checkable"));
             if (!stated)
-                faults.append(QStringLiteral("a %1 drawn, its state not read: %2").arg(ticked ? QStringLiteral("tick") : QStringLiteral("open tick"), holder->describe()));
+                faults.append(
+                    QStringLiteral("a %1 drawn, its state not read: %2")
+                        .arg(ticked ? QStringLiteral("tick") : QStringLiteral("open tick"), holder->describe()));
         } else if (!marked.isEmpty() && holder->role != QLatin1String("push button")
             && !saysWithState(holder->name + QLatin1Char(' ') + holder->description, marked, ticked)) {
-            faults.append(QStringLiteral("a %1 drawn beside \"%2\", its state not read: %3")
-                              .arg(ticked ? QStringLiteral("tick") : QStringLiteral("open tick"), marked, holder->describe()));
+            faults.append(
+                QStringLiteral("a %1 drawn beside \"%2\", its state not read: %3")
+                    .arg(ticked ? QStringLiteral("tick") : QStringLiteral("open tick"), marked, holder->describe()));
         }
     }
     return faults;
@@ -1062,14 +1074,16 @@ QStringList dimmedFaults(QQuickWindow *window, const QList<Element> &tree)
         const Element *element = elementAt(tree, busPathOf(item));
         if (element && controls.contains(element->role) && isDrawn(item) && isDrawnDimmed(item)
             && (element->has("enabled") || element->has("sensitive")))
-            faults.append(QStringLiteral("drawn dimmed, read as enabled: %1 (%2)").arg(element->describe(), nameOf(item)));
+            faults.append(
+                QStringLiteral("drawn dimmed, read as enabled: %1 (%2)").arg(element->describe(), nameOf(item)));
     }
     for (QQuickItem *ring : ringsShownIn(window->contentItem())) {
         qreal opacity = 1;
         for (const QQuickItem *it = ring; it; it = it->parentItem())
             opacity *= it->opacity();
         if (opacity < 0.99)
-            faults.append(QStringLiteral("a focus ring drawn at %1 of its strength: %2").arg(opacity).arg(nameOf(ring)));
+            faults.append(
+                QStringLiteral("a focus ring drawn at %1 of its strength: %2").arg(opacity).arg(nameOf(ring)));
     }
     return faults;
 }
@@ -1126,7 +1140,7 @@ QQuickItem *reachedItem(RealWindow &w)
             continue;
         auto *popup = item->property("popup").value<QObject *>();
         auto *list = popup && popup->property("opened").toBool() ? popup->property("contentItem").value<QQuickItem *>()
-                                                                  : nullptr;
+                                                                 : nullptr;
         if (!list)
             continue;
         QQuickItem *row = nullptr;
@@ -1209,7 +1223,8 @@ bool step(bool reached, const char *what)
 // Gives the screen model `screenModel` the context `context` (null: none).
 void setContext(QObject *screenModel, QObject *context)
 {
-    const QMetaProperty property = screenModel->metaObject()->property(screenModel->metaObject()->indexOfProperty("context"));
+    const QMetaProperty property
+        = screenModel->metaObject()->property(screenModel->metaObject()->indexOfProperty("context"));
     QVariant value(property.metaType());
     if (context)
         value = QVariant(property.metaType(), &context);
@@ -1239,7 +1254,8 @@ bool closeLayers(WalkWindow &walk)
     if (model.appPhase() == KavloAppPhase::ready) {
         model.dismissTransientChrome();
         model.toasts()->setToast(std::nullopt);
-        if (model.tasksController()->isTaskEditorSheetPresented() || model.tasksController()->isInspectorTaskEditorPresented())
+        if (model.tasksController()->isTaskEditorSheetPresented()
+            || model.tasksController()->isInspectorTaskEditorPresented())
             model.tasksController()->cancelTaskEditor();
         if (model.tasksController()->isProjectManagementSheetPresented())
             model.tasksController()->dismissProjectManagementSheet();
@@ -1247,9 +1263,8 @@ bool closeLayers(WalkWindow &walk)
             model.chat().closeThread();
     }
     w.settle(1s);
-    return step(waitUntil([&] {
-        return !frontOverlay(w.window()) && !anyPopupOpen() && shownToolTip(w.window()).isEmpty();
-    }),
+    return step(waitUntil(
+                    [&] { return !frontOverlay(w.window()) && !anyPopupOpen() && shownToolTip(w.window()).isEmpty(); }),
                "close the last state's layers")
         && w.waitForFrame();
 }
@@ -1385,10 +1400,11 @@ bool reach(WalkWindow &walk, const QString &state, QList<QKeyCombination> &arrow
             return false;
         const QString title = model.toasts()->toast() ? model.toasts()->toast()->title : QString();
         // The window announces on the turn after the toast shows, which `show` has let run.
-        const bool announced = std::any_of(bridged.events.cbegin(), bridged.events.cend(), [&](const BridgedEvent &event) {
-            return event.type == QAccessible::ObjectShow && event.role == QAccessible::Notification
-                && !title.isEmpty() && event.name.contains(title);
-        });
+        const bool announced
+            = std::any_of(bridged.events.cbegin(), bridged.events.cend(), [&](const BridgedEvent &event) {
+                  return event.type == QAccessible::ObjectShow && event.role == QAccessible::Notification
+                      && !title.isEmpty() && event.name.contains(title);
+              });
         if (!announced)
             walk.probeFaults.append(QStringLiteral("a toast not announced as it appears: \"%1\"").arg(title));
         return true;
@@ -1408,7 +1424,9 @@ bool reach(WalkWindow &walk, const QString &state, QList<QKeyCombination> &arrow
             if (!w.type(QStringLiteral("e")))
                 return false;
             w.settle(1s);
-            if (!waitUntil([&] { return findAllShown(w.window()->contentItem(), QStringLiteral("searchResultRow")).size() >= 3; }))
+            if (!waitUntil([&] {
+                    return findAllShown(w.window()->contentItem(), QStringLiteral("searchResultRow")).size() >= 3;
+                }))
                 return false;
             arrows = { Qt::Key_Down, Qt::Key_Down, Qt::Key_Up };
         } else if (state == QLatin1String("notifications")) {
@@ -1424,8 +1442,9 @@ bool reach(WalkWindow &walk, const QString &state, QList<QKeyCombination> &arrow
             if (!step(first != nullptr, "find the layout's first stop"))
                 return false;
             first->forceActiveFocus(Qt::TabFocusReason);
-            arrows = state == QLatin1String("board") ? QList<QKeyCombination> { Qt::Key_Down, Qt::Key_Right, Qt::Key_Up }
-                                                     : QList<QKeyCombination> { Qt::Key_Down, Qt::Key_Down, Qt::Key_Up };
+            arrows = state == QLatin1String("board")
+                ? QList<QKeyCombination> { Qt::Key_Down, Qt::Key_Right, Qt::Key_Up }
+                : QList<QKeyCombination> { Qt::Key_Down, Qt::Key_Down, Qt::Key_Up };
         }
         return w.waitForFrame();
     }
@@ -1464,7 +1483,8 @@ bool reach(WalkWindow &walk, const QString &state, QList<QKeyCombination> &arrow
                 return false;
             arrows = { Qt::Key_Down, Qt::Key_Up };
             return step(w.key(Qt::Key_F10, Qt::ShiftModifier), "press Shift+F10")
-                && step(waitUntil([&] { return isProbeShown(w, QStringLiteral("rowMenu")); }), "open the message's menu")
+                && step(
+                    waitUntil([&] { return isProbeShown(w, QStringLiteral("rowMenu")); }), "open the message's menu")
                 && w.waitForFrame();
         }
         if (state == QLatin1String("disabled menu")) {
@@ -1512,8 +1532,8 @@ bool reach(WalkWindow &walk, const QString &state, QList<QKeyCombination> &arrow
                 && waitUntil([&] { return isProbeShown(w, QStringLiteral("taskAttachmentMenu")); }) && w.waitForFrame();
         }
         if (state == QLatin1String("delete confirmation"))
-            return w.click(QStringLiteral("inspectorDelete")) && waitUntil([&] { return frontOverlay(w.window()) != nullptr; })
-                && w.waitForFrame();
+            return w.click(QStringLiteral("inspectorDelete"))
+                && waitUntil([&] { return frontOverlay(w.window()) != nullptr; }) && w.waitForFrame();
         model.tasksController()->beginInspectorTaskEditor(task->id());
         w.settle(1s);
         return waitUntil([&] { return isShown(w.item(QStringLiteral("inspectorEditorForm"))); }) && w.waitForFrame();
@@ -1535,7 +1555,9 @@ bool reach(WalkWindow &walk, const QString &state, QList<QKeyCombination> &arrow
             && waitUntil([&] { return isProbeShown(w, QStringLiteral("taskDeleteConfirmation")); }) && w.waitForFrame();
     }
     if (state == QLatin1String("onboarding sheet") || state == QLatin1String("member role picker")) {
-        if (!show(w, state == QLatin1String("onboarding sheet") ? QStringLiteral("settings") : QStringLiteral("administration")))
+        if (!show(w,
+                state == QLatin1String("onboarding sheet") ? QStringLiteral("settings")
+                                                           : QStringLiteral("administration")))
             return false;
         if (state == QLatin1String("member role picker")) {
             arrows = { Qt::Key_Down, Qt::Key_Up };
@@ -1571,7 +1593,7 @@ bool reach(WalkWindow &walk, const QString &state, QList<QKeyCombination> &arrow
             walk.contextless = screenModel;
         w.settle();
         const QString probe = state == QLatin1String("tasks unavailable") ? QStringLiteral("tasksUnavailable")
-                                                                         : QStringLiteral("chatUnavailable");
+                                                                          : QStringLiteral("chatUnavailable");
         return waitUntil([&] { return isShown(w.item(probe)); }) && w.waitForFrame();
     }
     if (state == QLatin1String("empty priority queue")) {
@@ -1615,16 +1637,20 @@ bool reach(WalkWindow &walk, const QString &state, QList<QKeyCombination> &arrow
             held->fail(KavloError(QStringLiteral("Invalid login credentials")));
         w.ready.harness.auth->holds.held.remove(QStringLiteral("signIn"));
         w.settle();
-        return waitUntil([&] { return isShown(w.item(QStringLiteral("passwordField"))) && !isShown(w.item(QStringLiteral("buttonSpinner"))); })
-            && w.waitForFrame();
+        return waitUntil([&] {
+            return isShown(w.item(QStringLiteral("passwordField")))
+                && !isShown(w.item(QStringLiteral("buttonSpinner")));
+        }) && w.waitForFrame();
     }
     if (state == QLatin1String("sign up")) {
         model.authenticationForm()->setAuthenticationMode(AuthenticationMode::signUp);
         w.settle();
-        return waitUntil([&] { return isShown(w.item(QStringLiteral("passwordConfirmationField"))); }) && w.waitForFrame();
+        return waitUntil([&] { return isShown(w.item(QStringLiteral("passwordConfirmationField"))); })
+            && w.waitForFrame();
     }
     if (state == QLatin1String("profile completion"))
-        return waitUntil([&] { return isShown(w.item(QStringLiteral("profileCompletionGateView"))); }) && w.waitForFrame();
+        return waitUntil([&] { return isShown(w.item(QStringLiteral("profileCompletionGateView"))); })
+            && w.waitForFrame();
     if (state == QLatin1String("setup create") || state == QLatin1String("setup join")) {
         if (!waitUntil([&] { return isShown(w.item(QStringLiteral("workspaceSetupGate"))); }))
             return false;
@@ -2033,7 +2059,9 @@ private slots:
             if (!entry.walk.contains(state))
                 continue;
             if (entry.kind == QLatin1String("phase") || entry.kind == QLatin1String("gate")) {
-                const QString shown = shellOf(w)->property(entry.kind == QLatin1String("phase") ? "appPhase" : "rootContent").toString();
+                const QString shown = shellOf(w)
+                                          ->property(entry.kind == QLatin1String("phase") ? "appPhase" : "rootContent")
+                                          .toString();
                 if (entry.key.section(QLatin1Char(':'), 1) != shown)
                     faults.append(QStringLiteral("%1 not shown: the window shows %2").arg(entry.key, shown));
             } else if (!isProbeShown(w, entry.probe)) {
@@ -2113,12 +2141,13 @@ private slots:
         QFile whole(name + QStringLiteral(".tree"));
         QVERIFY(whole.open(QIODevice::WriteOnly | QIODevice::Truncate));
         for (const Element &element : tree)
-            whole.write((element.describe() + QStringLiteral(" ext %1,%2 %3x%4 obj %5 keys %6 text [%7]\n")
-                                                  .arg(element.extents.x())
-                                                  .arg(element.extents.y())
-                                                  .arg(element.extents.width())
-                                                  .arg(element.extents.height())
-                                                  .arg(element.object, element.keyBindings.join(QLatin1Char('|')), element.text))
+            whole.write((element.describe()
+                + QStringLiteral(" ext %1,%2 %3x%4 obj %5 keys %6 text [%7]\n")
+                      .arg(element.extents.x())
+                      .arg(element.extents.y())
+                      .arg(element.extents.width())
+                      .arg(element.extents.height())
+                      .arg(element.object, element.keyBindings.join(QLatin1Char('|')), element.text))
                             .toUtf8());
         // Each on a line of its own: a failure's message is cut short.
         for (const QString &fault : std::as_const(faults))
@@ -2131,7 +2160,6 @@ private slots:
 private:
     std::unique_ptr<WalkWindow> m_walk;
     bool m_walkRowPassed = false;
-
 };
 
 KAVLO_ACCESSIBILITY_TEST(WindowAccessibilityTest)

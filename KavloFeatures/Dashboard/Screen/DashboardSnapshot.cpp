@@ -47,8 +47,8 @@ QVariantMap priorityTaskCardValues(const Task &task, const DashboardInputs &inpu
     // Each subtask with the state its mark shows: the card is read as one element.
     for (const QVariant &subtask : subtasks) {
         const QVariantMap values = subtask.toMap();
-        spoken.append(dashboardSubtaskSpokenText(values.value(QStringLiteral("title")).toString(),
-            values.value(QStringLiteral("isDone")).toBool()));
+        spoken.append(dashboardSubtaskSpokenText(
+            values.value(QStringLiteral("title")).toString(), values.value(QStringLiteral("isDone")).toBool()));
     }
     return {
         { QStringLiteral("id"), uppercaseUUIDString(task.id()) },

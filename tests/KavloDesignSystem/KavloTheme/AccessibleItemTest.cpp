@@ -54,12 +54,11 @@ Item {
         QCOMPARE(element->text(QAccessible::Value), bullets);
         int start = 0;
         int end = 0;
-        for (const QAccessible::TextBoundaryType boundary :
-            { QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::LineBoundary,
-                QAccessible::NoBoundary }) {
-            for (const QString &part : { text->textAtOffset(8, boundary, &start, &end),
-                     text->textBeforeOffset(8, boundary, &start, &end),
-                     text->textAfterOffset(1, boundary, &start, &end) }) {
+        for (const QAccessible::TextBoundaryType boundary : { QAccessible::CharBoundary, QAccessible::WordBoundary,
+                 QAccessible::LineBoundary, QAccessible::NoBoundary }) {
+            for (const QString &part :
+                { text->textAtOffset(8, boundary, &start, &end), text->textBeforeOffset(8, boundary, &start, &end),
+                    text->textAfterOffset(1, boundary, &start, &end) }) {
                 QVERIFY2(bullets.contains(part), qPrintable(part));
                 QVERIFY2(!typed.contains(part) || part.isEmpty(), qPrintable(part));
             }
@@ -120,7 +119,8 @@ Item {
         QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(fixture.find(QStringLiteral("grid")));
         QVERIFY(grid);
         QCOMPARE(grid->role(), QAccessible::Table);
-        QAccessibleInterface *indicator = QAccessible::queryAccessibleInterface(fixture.find(QStringLiteral("indicator")));
+        QAccessibleInterface *indicator
+            = QAccessible::queryAccessibleInterface(fixture.find(QStringLiteral("indicator")));
         QVERIFY(indicator);
         QVERIFY(indicator->state().invisible);
     }
