@@ -591,6 +591,15 @@ public:
     {
         return waitUntil([&] { return pass(events, 500); }, 300000);
     }
+    //! Hears everything the window has sent so far and drops it: what is heard next was sent after
+    //! this. (A frame first: an announcement the window has queued goes out on the next turn.)
+    bool dropHeard(AccessibilityFocusEvents &events)
+    {
+        if (!m_w.waitForFrame() || !pass(events))
+            return false;
+        events.clear();
+        return true;
+    }
     //! Whether `focus` is one of the barriers.
     [[nodiscard]] static bool isBarrier(const HeardFocus &focus)
     {
@@ -1168,15 +1177,32 @@ QStringList unheardMoves(WalkWindow &walk, const QList<QKeyCombination> &keys)
     QStringList faults;
     RealWindow &w = walk.w;
     int moves = 0;
+    // Whether `item` is the row a list marks as the keys' own.
+    const auto isKeyRow = [](const QQuickItem *item) {
+        const KavloAccessible *attached = KavloAccessible::of(item);
+        return attached && attached->keyCurrent();
+    };
     for (const QKeyCombination key : keys) {
         QQuickItem *before = reachedItem(w);
+        // Everything sent before the key is heard before it is pressed.
+        if (!w.waitForFrame() || !walk.barrier->pass(*walk.events)) {
+            faults.append(QStringLiteral("no barrier heard"));
+            break;
+        }
         const qsizetype from = walk.events->heard().size();
-        if (!w.key(key.key(), key.keyboardModifiers()) || !w.waitForFrame()) {
+        if (!w.key(key.key(), key.keyboardModifiers())) {
             faults.append(QStringLiteral("key %1 not delivered").arg(int(key.key())));
             continue;
         }
+        // A list moves its key row as the key is handled; the row reached may be built a frame or more
+        // later, as the list scrolls to it.
+        if (isKeyRow(before) && !waitUntil([&] { return isKeyRow(reachedItem(w)); })) {
+            faults.append(QStringLiteral("after key %1 no row holds the keys").arg(int(key.key())));
+            continue;
+        }
         QQuickItem *now = reachedItem(w);
-        if (!walk.barrier->pass(*walk.events)) {
+        // (A frame first: the row reached is announced on the next turn.)
+        if (!w.waitForFrame() || !walk.barrier->pass(*walk.events)) {
             faults.append(QStringLiteral("no barrier heard"));
             break;
         }
@@ -1738,6 +1764,9 @@ private slots:
         // Tab until a move of the focus is heard.
         QVERIFY(waitUntil(
             [&] { return w.key(Qt::Key_Tab) && waitUntil([&] { return !events.heard().isEmpty(); }, 500); }, 120000));
+        // Before the Tab onto the list and before each key, everything the window sent so far is heard
+        // and dropped: what is heard after was sent after.
+        Barrier barrier(w);
 
         // The item the keys reached in the list: the key row, card or marked result.
         std::function<QQuickItem *()> reached;
@@ -1745,6 +1774,10 @@ private slots:
         QStringList ringless;
         if (list == QLatin1String("messages")) {
             QVERIFY(openAChannelWithAFile(w));
+            // From the control before the messages: Tab onto them is heard on their key row.
+            if (focusedName(w) == QLatin1String("timelineKeys"))
+                QVERIFY(w.key(Qt::Key_Tab, Qt::ShiftModifier));
+            QVERIFY(barrier.dropHeard(events));
             QVERIFY(tabUntil(
                 w, [&] { return focusedName(w) == QLatin1String("timelineKeys"); }, ringless));
             reached = [&] {
@@ -1780,7 +1813,7 @@ private slots:
             // list is heard too, on the item the keys stand on.
             if (isWithin(w.window()->activeFocusItem(), w.item(layout)))
                 QVERIFY(w.key(Qt::Key_Tab, Qt::ShiftModifier));
-            events.clear();
+            QVERIFY(barrier.dropHeard(events));
             // (The calendar hands the keys on to its current day.)
             QVERIFY(tabUntil(
                 w, [&] { return isWithin(w.window()->activeFocusItem(), w.item(layout)); }, ringless));
@@ -1813,22 +1846,35 @@ private slots:
         };
         const auto heardOn
             = [&](const QString &name) { return [name](const HeardFocus &focus) { return focus.name == name; }; };
-        if (list == QLatin1String("board") || list == QLatin1String("calendar")) {
+        // The Tab onto a list is heard on the item the keys stand on, before any key moves them.
+        if (list != QLatin1String("search results")) {
             QQuickItem *first = nullptr;
             QTRY_VERIFY(first = reached());
             QVERIFY2(events.waitFor(heardOn(nameOf(first))),
                 qPrintable(QStringLiteral("Tab onto the %1: heard %2").arg(list, events.describeHeard())));
         }
+        // The message a key moves the messages' key row to: End the newest, Up the next older, Down the
+        // next newer, at either end the one it is on.
+        QAbstractItemModel *rows = model.timelineRows();
+        const auto messageMovedTo = [&](Qt::Key key) {
+            const int last = rows ? rows->rowCount() - 1 : -1;
+            const int at = rows ? rowOfMessage(rows, keyMessageID(w)) : -1;
+            return key == Qt::Key_End ? 0 : key == Qt::Key_Up ? std::min(at + 1, last) : std::max(at - 1, 0);
+        };
         // Each key that moves the keys is heard (one that meets the list's edge moves nothing).
         int moves = 0;
         for (const Qt::Key key : std::as_const(steps)) {
             QQuickItem *before = reached();
-            events.clear();
+            const int messageWanted = list == QLatin1String("messages") ? messageMovedTo(key) : -1;
+            QVERIFY(barrier.dropHeard(events));
             QVERIFY(w.key(key));
-            QVERIFY(w.waitForFrame());
-            QQuickItem *now = reached();
-            QVERIFY2(now, qPrintable(list));
-            if (now == before && key != Qt::Key_End)
+            // The state the key means: the lists move the keys as the key is handled, and the item reached
+            // may be built a frame or more later, as the list scrolls to it.
+            if (list == QLatin1String("messages"))
+                QTRY_COMPARE_WITH_TIMEOUT(rowOfMessage(rows, keyMessageID(w)), messageWanted, 20000);
+            QQuickItem *now = nullptr;
+            QTRY_VERIFY2_WITH_TIMEOUT((now = reached()) != nullptr, qPrintable(list), 20000);
+            if (now == before)
                 continue;
             ++moves;
             const QString name = nameOf(now);
