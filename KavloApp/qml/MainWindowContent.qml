@@ -80,7 +80,8 @@ Item {
         // Each menu is read by its title without the mnemonic's mark, as the bar shows it.
         delegate: MenuBarItem {
             id: barItem
-            Accessible.role: Accessible.MenuItem
+            // (A menu bar's item sets its own role, a menu bar, as a reader turns on.)
+            KavloAccessible.role: Accessible.MenuItem
             Accessible.name: barItem.text.replace(/&(.)/g, "$1")
         }
 
@@ -149,6 +150,8 @@ Item {
         id: keyedItem
 
         Accessible.name: titleLabel.text
+        // The key drawn beside the title is read as the command's key binding.
+        KavloAccessible.keyBinding: keyedItem.shortcutText
 
         readonly property string shortcutText: keyName.nativeText
         // Text and the marked row's fill come from the theme, as the window's palette does: a popup's

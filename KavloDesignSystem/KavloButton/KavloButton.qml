@@ -59,7 +59,6 @@ Item {
     implicitWidth: Math.max(style.minimumWidth, buttonLabel.implicitWidth + 2 * style.horizontalPadding)
     // The label's baseline, for a row that lines its texts up on their first baselines.
     baselineOffset: face.y + buttonLabel.y + labelText.y + labelText.baselineOffset
-    opacity: style.opacity
     scale: style.scale
     // A button that turns busy or disabled while it has the focus (its own action started saving)
     // stays a tab stop until the focus leaves it: Qt Quick refuses to take the focused item out of
@@ -105,15 +104,19 @@ Item {
     // opacity: without a layer Qt Quick fades each of its layers on its own, and the shadow, sheen
     // and highlights then show through the translucent glass, which looks broken rather than
     // disabled. A layer draws only what lies inside its item, so the picture reaches past the button
-    // by the shadow's reach: the dimmed button keeps its shadow, and nothing is squeezed.
+    // by the shadow's reach: the dimmed button keeps its shadow, and nothing is squeezed. The picture
+    // fades, not the button: the focus ring on a dimmed button that holds the keys (a menu whose
+    // entries are all disabled) is drawn at its full strength.
     Item {
         id: face
+        objectName: "buttonPicture"
         readonly property real reach: 28
         x: -reach
         y: -reach
         width: button.width + 2 * reach
         height: button.height + 2 * reach
-        layer.enabled: button.opacity < 1
+        opacity: style.opacity
+        layer.enabled: face.opacity < 1
         layer.smooth: true
 
         // NativeButtonSurfaceModifier: the raised look, or inside a toolbar group the toolbar-group look
@@ -176,6 +179,7 @@ Item {
 
             // Made only while the button is busy: few ever are, and a window holds dozens of buttons.
             Loader {
+                id: spinnerLoader
                 anchors.verticalCenter: parent.verticalCenter
                 active: button.isLoading
                 visible: active

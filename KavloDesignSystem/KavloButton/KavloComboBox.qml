@@ -8,6 +8,10 @@ import Kavlo.DesignSystem
 // readable on that tint (the Basic style's rows are drawn in the palette's highlighted-text colour
 // on its light colour, white on white in a light window). Set `model`, `textRole` and
 // `currentIndex` as on any ComboBox.
+//
+// A screen reader meets the open list as a dialog named as the picker is (its `Accessible.name`), each
+// row by its title, the chosen one checked; the row the arrows reach is announced as the focus (the
+// picker keeps the keys while its list is open).
 Controls.ComboBox {
     id: picker
 
@@ -60,6 +64,9 @@ Controls.ComboBox {
 
         objectName: "pickerRow" + index
         text: picker.textAt(index)
+        // The chosen row is checked, as its tick shows.
+        checked: isCurrent
+        KavloAccessible.keyCurrent: row.highlighted && picker.popup.visible
         width: ListView.view ? ListView.view.width : implicitWidth
         implicitHeight: 30
         highlighted: picker.highlightedIndex === index
@@ -96,6 +103,12 @@ Controls.ComboBox {
     }
 
     popup: Controls.Popup {
+        id: pickerPopup
+        objectName: "pickerPopup"
+        KavloLayerName {
+            popup: pickerPopup
+            name: picker.Accessible.name
+        }
         y: picker.height + 4
         width: Math.max(picker.width, 180)
         implicitHeight: Math.min(contentItem.implicitHeight + topPadding + bottomPadding, 320)

@@ -49,6 +49,7 @@ Item {
                 width: Math.min(implicitWidth, state.room)
                 text: state.title
                 textStyle: "title3"
+                isHeading: true
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
             }

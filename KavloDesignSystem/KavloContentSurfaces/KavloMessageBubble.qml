@@ -23,6 +23,18 @@ Item {
     property int replyCount: 0
 
     readonly property bool hasLinkedTask: linkedTaskTitle !== undefined && linkedTaskTitle !== null
+    //! The texts the bubble shows beyond its caption, as a reader speaks them: the message's text, the
+    //! linked task, the files and the reply count.
+    readonly property string spokenText: {
+        const parts = [runs.plainText];
+        if (bubble.hasLinkedTask)
+            parts.push("Linked task: " + bubble.linkedTaskTitle);
+        for (let i = 0; i < bubble.attachments.length; ++i)
+            parts.push(bubble.attachments[i].title);
+        if (bubble.replyCount >= 1)
+            parts.push(bubble.replyCount + " thread replies");
+        return parts.filter(part => part !== "").join(". ");
+    }
     readonly property real cardPadding: 12
     // The body takes the width it is offered up to 460 points; a pill or attachment title that is wider
     // widens the card up to the row's width.
@@ -85,9 +97,11 @@ Item {
                     enabled: false
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap
-                    // Read as the static text it is, mentions and all, in its place after the caption.
+                    // Read as the static text it is, mentions and all, in its place after the caption;
+                    // a message of files alone has none.
                     Accessible.role: Accessible.StaticText
                     Accessible.name: runs.plainText
+                    Accessible.ignored: runs.plainText === ""
                     font: KavloTokens.font("body")
                     color: KavloTheme.textPrimary
                     selectionColor: KavloTheme.accentSoftTint

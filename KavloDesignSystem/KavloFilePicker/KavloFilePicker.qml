@@ -47,6 +47,8 @@ Item {
     Component {
         id: dialogComponent
         FileDialog {
+            id: fileDialog
+            objectName: "fileDialog"
             title: picker.title
             fileMode: picker.allowsMultipleSelection ? FileDialog.OpenFiles : FileDialog.OpenFile
             nameFilters: picker.imagesOnly

@@ -131,6 +131,8 @@ FocusScope {
                         Accessible.name: field.placeholder
                         Accessible.ignored: !inputField.visible
                         Accessible.passwordEdit: field.isSecure
+                        // (Qt Quick drops a password field's `Accessible.name`.)
+                        KavloAccessible.passwordName: field.isSecure ? field.placeholder : ""
                     }
                     // One line, as the input's own: a placeholder longer than the field ends in an
                     // ellipsis rather than running out of it.

@@ -1,5 +1,7 @@
 #include "KavloDesignSystem/KavloTheme/KavloAccessibility.h"
 
+#include "KavloDesignSystem/KavloTheme/KavloAccessible.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QJSEngine>
@@ -31,6 +33,12 @@ KavloAccessibility::KavloAccessibility()
     : m_active(QAccessible::isActive())
 {
     QAccessible::installActivationObserver(this);
+}
+
+void KavloAccessibility::setRole(QQuickItem *item, int role)
+{
+    if (auto *attached = qobject_cast<KavloAccessible *>(qmlAttachedPropertiesObject<KavloAccessible>(item, true)))
+        attached->setRole(role);
 }
 
 KavloAccessibility::~KavloAccessibility()

@@ -3,6 +3,7 @@
 
 #include <QAccessible>
 #include <QObject>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -28,6 +29,9 @@ public:
     ~KavloAccessibility() override;
 
     [[nodiscard]] bool isActive() const { return m_active; }
+    //! Reads `item` in `role` (an `Accessible` role) in place of its own, as `KavloAccessible.role`
+    //! does: for an item made by a control (a popup's own item), which QML does not reach to attach to.
+    Q_INVOKABLE void setRole(QQuickItem *item, int role);
 
 signals:
     void isActiveChanged();

@@ -54,6 +54,13 @@ bool isControl(QAccessible::Role role)
     }
 }
 
+// Whether `item` is a field that draws bullets in place of what is typed (a password).
+bool isMasked(const QQuickItem *item)
+{
+    // QQuickTextInput::Normal is 0; NoEcho, Password and PasswordEchoOnEdit mask the text.
+    return item && item->inherits("QQuickTextInput") && item->property("echoMode").toInt() != 0;
+}
+
 class KavloAccessibleQuickItem final : public QAccessibleQuickItem {
 public:
     using QAccessibleQuickItem::QAccessibleQuickItem;
@@ -71,18 +78,108 @@ public:
             state.focused = true;
         if (!state.invisible && isClippedOut(quickItem))
             state.offscreen = true;
+        // A scroll indicator only shows how far a list is scrolled: a reader has nothing to read in it.
+        if (quickItem->inherits("QQuickScrollIndicator"))
+            state.invisible = true;
         return state;
     }
 
+    QAccessible::Role role() const override
+    {
+        if (const KavloAccessible *attached = KavloAccessible::of(item()); attached && attached->role() >= 0)
+            return static_cast<QAccessible::Role>(attached->role());
+        return QAccessibleQuickItem::role();
+    }
+
     // Qt Quick describes a text field by its placeholder, which is often its name too: a description
-    // that only repeats the name is not read a second time.
+    // that only repeats the name is not read a second time. A command's key binding is its
+    // accelerator; a password field's value is the bullets it draws.
     QString text(QAccessible::Text kind) const override
     {
+        if (kind == QAccessible::Accelerator) {
+            if (const KavloAccessible *attached = KavloAccessible::of(item());
+                attached && !attached->keyBinding().isEmpty())
+                return attached->keyBinding();
+        }
+        if (kind == QAccessible::Value && isMasked(item()))
+            return masked();
+        // Qt Quick drops the name a password field is given: it is named by its label all the same.
+        if (kind == QAccessible::Name && isMasked(item())) {
+            if (const KavloAccessible *attached = KavloAccessible::of(item());
+                attached && !attached->passwordName().isEmpty())
+                return attached->passwordName();
+        }
         const QString text = QAccessibleQuickItem::text(kind);
         if (kind == QAccessible::Description && !text.isEmpty()
             && text == QAccessibleQuickItem::text(QAccessible::Name))
             return {};
         return text;
+    }
+
+    QStringList keyBindingsForAction(const QString &actionName) const override
+    {
+        const KavloAccessible *attached = KavloAccessible::of(item());
+        if (attached && !attached->keyBinding().isEmpty() && actionName == QAccessibleActionInterface::pressAction())
+            return { attached->keyBinding() };
+        return QAccessibleQuickItem::keyBindingsForAction(actionName);
+    }
+
+    // A password field's text, as any program on the accessibility bus may ask for it: the bullets the
+    // field draws, as many as the characters typed, never the typed text.
+    QString text(int startOffset, int endOffset) const override
+    {
+        if (!isMasked(item()))
+            return QAccessibleQuickItem::text(startOffset, endOffset);
+        return masked().mid(startOffset, endOffset - startOffset);
+    }
+    QString textAtOffset(
+        int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset, int *endOffset) const override
+    {
+        if (!isMasked(item()))
+            return QAccessibleQuickItem::textAtOffset(offset, boundaryType, startOffset, endOffset);
+        return maskedPart(offset, boundaryType, startOffset, endOffset);
+    }
+    QString textBeforeOffset(
+        int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset, int *endOffset) const override
+    {
+        if (!isMasked(item()))
+            return QAccessibleQuickItem::textBeforeOffset(offset, boundaryType, startOffset, endOffset);
+        // The bullets are one run: nothing stands before it but single bullets.
+        return boundaryType == QAccessible::CharBoundary && offset > 0
+            ? maskedPart(offset - 1, boundaryType, startOffset, endOffset)
+            : maskedPart(-1, boundaryType, startOffset, endOffset);
+    }
+    QString textAfterOffset(
+        int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset, int *endOffset) const override
+    {
+        if (!isMasked(item()))
+            return QAccessibleQuickItem::textAfterOffset(offset, boundaryType, startOffset, endOffset);
+        return boundaryType == QAccessible::CharBoundary ? maskedPart(offset + 1, boundaryType, startOffset, endOffset)
+                                                         : maskedPart(-1, boundaryType, startOffset, endOffset);
+    }
+    int characterCount() const override
+    {
+        return isMasked(item()) ? int(masked().size()) : QAccessibleQuickItem::characterCount();
+    }
+
+private:
+    QString masked() const { return item()->property("displayText").toString(); }
+    // The bullets at `offset`: one at a character boundary, else the whole run; none outside it.
+    QString maskedPart(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset, int *endOffset) const
+    {
+        const QString bullets = masked();
+        if (offset < 0 || offset >= bullets.size()) {
+            *startOffset = *endOffset = -1;
+            return {};
+        }
+        if (boundaryType == QAccessible::CharBoundary) {
+            *startOffset = offset;
+            *endOffset = offset + 1;
+            return bullets.mid(offset, 1);
+        }
+        *startOffset = 0;
+        *endOffset = int(bullets.size());
+        return bullets;
     }
 };
 
@@ -153,6 +250,54 @@ void KavloAccessible::setKeyCurrent(bool keyCurrent)
         m_announcing = true;
         QMetaObject::invokeMethod(this, &KavloAccessible::announceFocus, Qt::QueuedConnection);
     }
+}
+
+void KavloAccessible::setKeyBinding(const QString &keyBinding)
+{
+    if (m_keyBinding == keyBinding)
+        return;
+    m_keyBinding = keyBinding;
+    emit keyBindingChanged();
+}
+
+void KavloAccessible::setRole(int role)
+{
+    if (m_role == role)
+        return;
+    m_role = role;
+    emit roleChanged();
+}
+
+void KavloAccessible::setPasswordName(const QString &passwordName)
+{
+    if (m_passwordName == passwordName)
+        return;
+    m_passwordName = passwordName;
+    emit passwordNameChanged();
+}
+
+void KavloAccessible::setAnnouncement(const QString &announcement)
+{
+    if (m_announcement == announcement)
+        return;
+    m_announcement = announcement;
+    emit announcementChanged();
+    // Told on the next turn, once the item's name and its place in the tree follow the new text.
+    if (!m_announcement.isEmpty() && !m_showing) {
+        m_showing = true;
+        QMetaObject::invokeMethod(this, &KavloAccessible::announceShown, Qt::QueuedConnection);
+    }
+}
+
+void KavloAccessible::announceShown()
+{
+    m_showing = false;
+    auto *item = qobject_cast<QQuickItem *>(parent());
+    if (m_announcement.isEmpty() || !item || !QAccessible::isActive() || !item->isVisible()
+        || !QQuickItemPrivate::get(item)->isAccessible)
+        return;
+    QAccessibleEvent event(item, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&event);
 }
 
 void KavloAccessible::announceFocus()

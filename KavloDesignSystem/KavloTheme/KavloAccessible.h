@@ -1,7 +1,7 @@
 #pragma once
-//! The states of a Qt Quick item that assistive technology reads beyond those Qt Quick's own
-//! `Accessible` attached properties set: a control drawn disabled, and the item where the keys stand
-//! inside a list that holds them.
+//! What assistive technology reads of a Qt Quick item beyond what Qt Quick's own `Accessible` attached
+//! properties set: a control drawn disabled, the item where the keys stand inside a list that holds
+//! them, a command's key binding, and an item that announces itself as it appears.
 
 #include <QObject>
 #include <QPointer>
@@ -11,7 +11,8 @@ class QQuickItem;
 
 namespace kavlo {
 
-//! The attached properties `KavloAccessible.disabled` and `KavloAccessible.keyCurrent`.
+//! The attached properties `KavloAccessible.disabled`, `keyCurrent`, `keyBinding`, `announcement`,
+//! `role` and `passwordName`.
 //!
 //! Qt Quick 6.4 reads every item as enabled, even one whose `enabled` is false, and a design-system
 //! control that draws itself disabled (`KavloButton { isEnabled: false }`) stays enabled for Qt so that
@@ -23,9 +24,25 @@ namespace kavlo {
 //! its list holds the keys is read as focused, and assistive technology is told the focus moved to it,
 //! after the list's own announcement when the list has just taken the keys.
 //!
+//! A command whose keys are drawn beside it (a menu item's "Ctrl+N") sets `keyBinding` to them: they are
+//! read as its key binding, as a screen reader reads a menu's shortcuts.
+//!
+//! An item that appears on its own, without the keys (a toast), sets `announcement` to what it says
+//! while it shows: each time that turns to a new text while the item is shown, assistive technology is
+//! told the item showed, which a screen reader speaks for a notification. (Qt Quick tells it only as the
+//! item turns visible, and not at all while the item is still left out of the tree then.)
+//!
+//! A Qt Quick control sets its own role over `Accessible.role` as assistive technology turns on (a menu
+//! bar's item reads as a menu bar, a month grid as a bare container); `role` (an `Accessible` role) is
+//! read in its place.
+//!
+//! Qt Quick refuses a password field its `Accessible.name` (lest a name bound to the text give the
+//! password away); the field's label goes to `passwordName`, which names it.
+//!
 //! `installAccessibleItemFactory()` gives every accessible Qt Quick item an interface that reads these
-//! (and that a scrolled or clipped-out item is not showing, and no description that repeats the name);
-//! `initializeKavloDesignSystem` calls it.
+//! (and that a scrolled or clipped-out item is not showing, nor a scroll indicator, which only
+//! decorates; no description that repeats the name; a password field named by `passwordName` and its
+//! text the bullets it draws, never the typed text); `initializeKavloDesignSystem` calls it.
 class KavloAccessible : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -34,6 +51,10 @@ class KavloAccessible : public QObject {
     QML_ATTACHED(kavlo::KavloAccessible)
     Q_PROPERTY(bool disabled READ disabled WRITE setDisabled NOTIFY disabledChanged)
     Q_PROPERTY(bool keyCurrent READ keyCurrent WRITE setKeyCurrent NOTIFY keyCurrentChanged)
+    Q_PROPERTY(QString keyBinding READ keyBinding WRITE setKeyBinding NOTIFY keyBindingChanged)
+    Q_PROPERTY(QString announcement READ announcement WRITE setAnnouncement NOTIFY announcementChanged)
+    Q_PROPERTY(int role READ role WRITE setRole NOTIFY roleChanged)
+    Q_PROPERTY(QString passwordName READ passwordName WRITE setPasswordName NOTIFY passwordNameChanged)
 
 public:
     explicit KavloAccessible(QObject *parent = nullptr);
@@ -46,17 +67,36 @@ public:
     void setDisabled(bool disabled);
     [[nodiscard]] bool keyCurrent() const { return m_keyCurrent; }
     void setKeyCurrent(bool keyCurrent);
+    [[nodiscard]] QString keyBinding() const { return m_keyBinding; }
+    void setKeyBinding(const QString &keyBinding);
+    [[nodiscard]] QString announcement() const { return m_announcement; }
+    void setAnnouncement(const QString &announcement);
+    //! The role read in place of the item's own, or -1 for its own.
+    [[nodiscard]] int role() const { return m_role; }
+    void setRole(int role);
+    [[nodiscard]] QString passwordName() const { return m_passwordName; }
+    void setPasswordName(const QString &passwordName);
 
 signals:
     void disabledChanged();
     void keyCurrentChanged();
+    void keyBindingChanged();
+    void announcementChanged();
+    void roleChanged();
+    void passwordNameChanged();
 
 private:
     void announceFocus();
+    void announceShown();
 
     bool m_disabled = false;
     bool m_keyCurrent = false;
     bool m_announcing = false;
+    bool m_showing = false;
+    QString m_keyBinding;
+    QString m_announcement;
+    int m_role = -1;
+    QString m_passwordName;
 };
 
 //! Installs the interface factory once; later calls do nothing.

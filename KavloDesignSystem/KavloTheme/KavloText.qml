@@ -42,15 +42,13 @@ Text {
     verticalAlignment: Text.AlignVCenter
 
     //! Gives the text its accessible role and name; KavloAccessibility calls it for the texts that
-    //! exist when assistive technology turns on, and each later text calls it as it is made.
+    //! exist when assistive technology turns on, and each later text calls it as it is made. A text
+    //! read by its holder is read on its own whenever its holder does not show (a label over a picker
+    //! that is hidden).
     function exposeToReaders() {
-        if (text.readByHolder) {
-            text.Accessible.ignored = true;
-            return;
-        }
         text.Accessible.role = text.isHeading ? Accessible.Heading : Accessible.StaticText;
         text.Accessible.name = Qt.binding(() => text.spokenText !== "" ? text.spokenText : text.text);
-        text.Accessible.ignored = Qt.binding(() => !text.visible || text.text.length === 0);
+        text.Accessible.ignored = Qt.binding(() => text.readByHolder || !text.visible || text.text.length === 0);
     }
     Component.onCompleted: if (KavloAccessibility.isActive) exposeToReaders()
 }

@@ -1,9 +1,11 @@
+#include "KavloDesignSystem/KavloTheme/KavloAccessible.h"
 #include "KavloFeatures/Shared/ToastPresenter.h"
 #include "KavloFeatures/Shared/ToastState.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "tests/KavloApp/Support/AccessibilityBus.h"
 #include "tests/KavloApp/Support/FrontOverlay.h"
 #include "tests/KavloApp/Support/KeyWalk.h"
+#include "tests/KavloApp/Support/LayerInventory.h"
 #include "tests/KavloApp/Support/RealWindow.h"
 #include "tests/support/KavloTest.h"
 
@@ -11,6 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QMetaProperty>
+#include <QPointer>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QTest>
 
@@ -30,6 +35,19 @@ using Element = AccessibleElement;
 
 namespace {
 
+// A layer the walk reads only as a layer, not inside: Qt Quick's own file dialog, which the program
+// shows where the desktop offers none of its own. What lies inside it is Qt's, out of the program's
+// reach; the rules read everything else.
+QPointer<QQuickItem> &foreignLayer()
+{
+    static QPointer<QQuickItem> layer;
+    return layer;
+}
+bool isForeign(const QQuickItem *item)
+{
+    return foreignLayer() && item != foreignLayer() && foreignLayer()->isAncestorOf(item);
+}
+
 // The elements the platform's bridge serves that stand for a hidden item: the tree the bridge walks,
 // read in this process, where each element's item is known. (Over the bus a hidden element and one
 // scrolled out of its page both lack the visible state.)
@@ -40,6 +58,8 @@ QStringList hiddenButAnnounced(QQuickWindow *window)
     while (!pending.isEmpty()) {
         QAccessibleInterface *element = pending.takeLast();
         if (!element)
+            continue;
+        if (auto *item = qobject_cast<QQuickItem *>(element->object()); item && isForeign(item))
             continue;
         if (auto *item = qobject_cast<QQuickItem *>(element->object()); item && !item->isVisible()) {
             QStringList names;
@@ -84,7 +104,7 @@ bool isDecorative(const QQuickItem *item)
 void collectDrawnTexts(QQuickItem *item, QRectF clip, qreal opacity, const QPoint &origin, QList<DrawnText> &texts)
 {
     opacity *= item->opacity();
-    if (!item->isVisible() || qFuzzyIsNull(opacity))
+    if (!item->isVisible() || qFuzzyIsNull(opacity) || isForeign(item))
         return;
     const QRectF area = item->mapRectToScene(item->boundingRect());
     if (item->clip())
@@ -132,14 +152,16 @@ bool standsBeside(const QRect &text, const QRect &control)
 
 // Whether a screen reader can reach `drawn`: an element where the text shows (or beside it, as a
 // field's label above the field that it names) reads its words, by its name, its description (a row's
-// value and hint), or as its text (a field's content).
+// value and hint), as its text (a field's content), or as its key binding (a menu command's shortcut).
 bool reaches(const QList<Element> &tree, const DrawnText &drawn)
 {
     const QString words = folded(drawn.text);
     return std::any_of(tree.cbegin(), tree.cend(), [&](const Element &element) {
         return standsBeside(drawn.shown, element.extents)
             && (folded(element.name).contains(words) || folded(element.description).contains(words)
-                || folded(element.text).contains(words));
+                || folded(element.text).contains(words)
+                || std::any_of(element.keyBindings.cbegin(), element.keyBindings.cend(),
+                    [&](const QString &binding) { return folded(binding) == words; }));
     });
 }
 
@@ -171,16 +193,33 @@ QStringList misreadElements(const QList<Element> &tree)
             static const QStringList titled { QStringLiteral("frame"), QStringLiteral("dialog"),
                 QStringLiteral("popup menu"), QStringLiteral("menu") };
             for (const Element *holder : ancestorsOf(tree, element)) {
+                // A list item's description speaks what the item shows as the keys reach it; a reader
+                // browsing into the item meets its texts where they stand.
                 if (!titled.contains(holder->role)
                     && (folded(holder->name).contains(folded(element.name))
-                        || folded(holder->description).contains(folded(element.name))))
+                        || (folded(holder->description).contains(folded(element.name))
+                            && holder->role != QLatin1String("list item"))))
                     faults.append(QStringLiteral("read twice, in %1: %2").arg(holder->describe(), element.describe()));
             }
+            // (A choice in an open layer is no label's control: the page's text beside the layer is the
+            // page's, read there.)
+            const auto layerOf = [&](const Element &inner) -> QString {
+                for (const Element *holder : ancestorsOf(tree, inner)) {
+                    if (holder->role == QLatin1String("dialog") || holder->role == QLatin1String("popup menu"))
+                        return holder->path;
+                }
+                return {};
+            };
             for (const Element &control : tree) {
-                if (&control != &element && control.has("showing") && controls.contains(control.role)
+                // (A list item that holds the text speaks it in its description, as above.)
+                const bool describesItsOwn = control.role == QLatin1String("list item")
+                    && element.path.startsWith(control.path + QLatin1Char('.'))
+                    && folded(control.name) != folded(element.name);
+                if (&control != &element && !describesItsOwn && control.has("showing")
+                    && controls.contains(control.role)
                     && (folded(control.name) == folded(element.name)
                         || folded(control.description) == folded(element.name))
-                    && standsBeside(element.extents, control.extents))
+                    && standsBeside(element.extents, control.extents) && layerOf(control) == layerOf(element))
                     faults.append(
                         QStringLiteral("read twice, beside %1: %2").arg(control.describe(), element.describe()));
             }
@@ -267,7 +306,7 @@ QStringList misreadAgainstTheWindow(QQuickWindow *window, const QList<Element> &
     QList<QQuickItem *> pending { window->contentItem() };
     while (!pending.isEmpty()) {
         QQuickItem *item = pending.takeFirst();
-        if (!item->isVisible() || item->opacity() <= 0)
+        if (!item->isVisible() || item->opacity() <= 0 || isForeign(item))
             continue;
         pending.append(item->childItems());
         const bool title = item->inherits("QQuickText") && isTitleStyle(item->property("textStyle").toString())
@@ -373,33 +412,6 @@ std::optional<Task> taskWithSubtasksAndADueDate(KavloAppModel &model)
     return tasks.isEmpty() ? std::nullopt : std::optional<Task>(tasks.constFirst());
 }
 
-// Loads the window in `size` and brings it to one of the states the walks read.
-bool show(RealWindow &w, const QString &state);
-bool loadAndShow(RealWindow &w, const QString &state, QSize size)
-{
-    if (state.startsWith(QLatin1String("setup"))) {
-        if (!w.loadWith(
-                [](ModelHarness &harness) -> KavloAppModel & {
-                    harness.workspaces->answerNoWorkspaces = true;
-                    return harness.make();
-                },
-                size))
-            return false;
-        if (!waitUntil([&] { return isShown(w.item(QStringLiteral("workspaceSetupGate"))); }))
-            return false;
-        if (state == QLatin1String("setup join")) {
-            // An invite received through a link: the form shows the token it resolved.
-            w.model().workspaceSetup()->receiveInvite(QStringLiteral("kavlo-invite-4F2A9C"));
-            w.settle(1s);
-            if (!waitUntil([&] { return isShown(w.item(QStringLiteral("joinWorkspaceForm"))); }))
-                return false;
-        }
-        w.settle(1s);
-        return w.waitForFrame();
-    }
-    return w.load(size) && show(w, state);
-}
-
 // Brings the loaded window to one of the states the walks read.
 bool show(RealWindow &w, const QString &state)
 {
@@ -499,6 +511,1197 @@ bool show(RealWindow &w, const QString &state)
     return w.waitForFrame();
 }
 
+// ---- The walk: every state of the inventory at every size, over one window per session and size.
+
+// One accessibility event as the window hands it to the platform's bridge.
+struct BridgedEvent {
+    QAccessible::Event type;
+    QAccessible::Role role;
+    QString name;
+};
+
+// Records, while it lives, the accessibility events the window hands the platform's bridge, handing
+// each on to it.
+class BridgedEvents {
+public:
+    BridgedEvents()
+    {
+        s_recording = this;
+        m_previous = QAccessible::installUpdateHandler(&BridgedEvents::handle);
+    }
+    ~BridgedEvents()
+    {
+        QAccessible::installUpdateHandler(m_previous);
+        s_recording = nullptr;
+    }
+    BridgedEvents(const BridgedEvents &) = delete;
+    BridgedEvents &operator=(const BridgedEvents &) = delete;
+
+    QList<BridgedEvent> events;
+
+private:
+    // Handed on as the window would without it: with the handler that was there (none: the bridge).
+    static void handle(QAccessibleEvent *event)
+    {
+        if (!s_recording)
+            return;
+        if (QAccessibleInterface *element = event->accessibleInterface())
+            s_recording->events.append({ event->type(), element->role(), element->text(QAccessible::Name) });
+        const QAccessible::UpdateHandler previous = s_recording->m_previous;
+        QAccessible::installUpdateHandler(previous);
+        QAccessible::updateAccessibility(event);
+        QAccessible::installUpdateHandler(&BridgedEvents::handle);
+    }
+
+    static inline BridgedEvents *s_recording = nullptr;
+    QAccessible::UpdateHandler m_previous = nullptr;
+};
+
+// A focus event of an item of the test's own: the window sends it after every event it sent before, in
+// order, so once the listener hears it, it has heard everything the window sent before it. (A wait on a
+// barrier is certain to end: the item stays until it is heard.)
+class Barrier {
+public:
+    explicit Barrier(RealWindow &w)
+        : m_w(w)
+    {
+    }
+
+    //! Sends the next barrier and waits until it is heard; whether it was.
+    bool pass(AccessibilityFocusEvents &events, int milliseconds = 120000)
+    {
+        const QString name = QStringLiteral("walk barrier %1").arg(++m_count);
+        QQmlComponent component(&m_w.ready.engine);
+        component.setData("import QtQuick\nItem { width: 1; height: 1; Accessible.role: Accessible.StaticText; "
+                          "Accessible.name: objectName }",
+            QUrl());
+        std::unique_ptr<QObject> object(
+            component.createWithInitialProperties({ { QStringLiteral("objectName"), name } }));
+        auto *item = qobject_cast<QQuickItem *>(object.get());
+        if (!item)
+            return false;
+        item->setParentItem(m_w.window()->contentItem());
+        QAccessibleEvent event(item, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+        return events.waitFor([&](const HeardFocus &focus) { return focus.name == name; }, milliseconds);
+    }
+    //! Waits until the window knows someone listens (it learns so from the bus a little after the
+    //! listener starts): a barrier a turn until one is heard.
+    bool reach(AccessibilityFocusEvents &events)
+    {
+        return waitUntil([&] { return pass(events, 500); }, 300000);
+    }
+    //! Hears everything the window has sent so far and drops it: what is heard next was sent after
+    //! this. (A frame first: an announcement the window has queued goes out on the next turn.)
+    bool dropHeard(AccessibilityFocusEvents &events)
+    {
+        if (!m_w.waitForFrame() || !pass(events))
+            return false;
+        events.clear();
+        return true;
+    }
+    //! Whether `focus` is one of the barriers.
+    [[nodiscard]] static bool isBarrier(const HeardFocus &focus)
+    {
+        return focus.name.startsWith(QLatin1String("walk barrier "));
+    }
+
+private:
+    RealWindow &m_w;
+    int m_count = 0;
+};
+
+// One window of the walk with its listener: the states of one session read it one after another.
+struct WalkWindow {
+    QString session;
+    QSize size;
+    RealWindow w;
+    // Made after the window and gone before it.
+    std::unique_ptr<AccessibilityFocusEvents> events;
+    std::unique_ptr<Barrier> barrier;
+    // A task's file, added once for the states that show one.
+    bool hasTaskFile = false;
+    // The password typed into the sign-in form.
+    QString typedPassword;
+    // What reaching the state found wrong (a toast not announced as it appeared).
+    QStringList probeFaults;
+    // A screen model that outlives its screen, left without its context by the last state.
+    QPointer<QObject> contextless;
+    ~WalkWindow() { events.reset(); }
+};
+
+std::unique_ptr<WalkWindow> makeWalkWindow(const QString &session, QSize size)
+{
+    auto walk = std::make_unique<WalkWindow>();
+    walk->session = session;
+    walk->size = size;
+    bool loaded = false;
+    if (session == QLatin1String("workspace")) {
+        loaded = walk->w.load(size);
+    } else {
+        loaded = walk->w.loadWith(
+            [&](ModelHarness &harness) -> KavloAppModel & {
+                if (session == QLatin1String("signedOut")) {
+                    harness.auth->restoreAnswer = [] { return AuthSession::signedOut(); };
+                    return harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings(true));
+                }
+                if (session == QLatin1String("profile")) {
+                    UserProfile user = harness.store->currentUserProfile();
+                    user.isProfileComplete = false;
+                    harness.auth->restoreAnswer = [user] { return AuthSession::authenticated(user); };
+                } else if (session == QLatin1String("setup")) {
+                    harness.workspaces->answerNoWorkspaces = true;
+                } else {
+                    harness.auth->holds.held.insert(QStringLiteral("restoreSession"));
+                }
+                return harness.make();
+            },
+            size);
+    }
+    if (!loaded)
+        return nullptr;
+    walk->events = std::make_unique<AccessibilityFocusEvents>();
+    walk->barrier = std::make_unique<Barrier>(walk->w);
+    if (!walk->events->isListening() || !walk->barrier->reach(*walk->events))
+        return nullptr;
+    return walk;
+}
+
+// The shell model the window shows.
+QObject *shellOf(RealWindow &w)
+{
+    return w.window()->property("shell").value<QObject *>();
+}
+
+// Every object of the window: its items and the objects they hold (a popup, a menu, a picker's list),
+// also those of a list's rows (which no object holds), and the objects the window holds itself (the
+// menu bar's).
+QList<QObject *> windowObjects(RealWindow &w)
+{
+    QList<QObject *> objects = w.window()->findChildren<QObject *>();
+    QSet<QObject *> seen(objects.cbegin(), objects.cend());
+    QList<QQuickItem *> pending { w.window()->contentItem() };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        pending.append(item->childItems());
+        if (!seen.contains(item)) {
+            seen.insert(item);
+            objects.append(item);
+        }
+        for (QObject *held : item->children()) {
+            if (!seen.contains(held)) {
+                seen.insert(held);
+                objects.append(held);
+            }
+        }
+    }
+    return objects;
+}
+
+// Every object named `name` in the window.
+QList<QObject *> objectsNamed(RealWindow &w, const QString &name)
+{
+    QList<QObject *> named = windowObjects(w);
+    named.removeIf([&](const QObject *object) { return object->objectName() != name; });
+    return named;
+}
+
+// Every popup open in the window (a tooltip aside).
+QList<QObject *> openPopups(RealWindow &w)
+{
+    QList<QObject *> open = windowObjects(w);
+    open.removeIf([](const QObject *object) {
+        return !object->inherits("QQuickPopup") || object->inherits("QQuickToolTip")
+            || !object->property("opened").toBool();
+    });
+    return open;
+}
+
+// ---- The rules every state of the walk is read by, over the whole tree, besides those above.
+
+// Whether `element` lies inside `holder` in the tree.
+bool isInside(const Element &element, const Element &holder)
+{
+    return element.path.startsWith(holder.path + QLatin1Char('.'));
+}
+
+// A password field is named by its label, and its text is the bullets it draws, as many as the typed
+// characters, never the typed text: any program on the session's accessibility bus may read it.
+QStringList passwordFaults(QQuickWindow *window, const QList<Element> &tree)
+{
+    QStringList faults;
+    static const QRegularExpression bulletsOnly(QStringLiteral("^[\\x{2022}\\x{25CF}*]*$"));
+    for (const Element &element : tree) {
+        if (element.role != QLatin1String("password text") || !element.has("showing"))
+            continue;
+        if (element.name.trimmed().isEmpty())
+            faults.append(QStringLiteral("a password field without its name: ") + element.describe());
+        if (!bulletsOnly.match(element.text).hasMatch())
+            faults.append(QStringLiteral("a password field that reads out what was typed: %1 [%2]")
+                              .arg(element.describe(), element.text));
+    }
+    QList<QQuickItem *> pending { window->contentItem() };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        if (isForeign(item))
+            continue;
+        pending.append(item->childItems());
+        if (!item->inherits("QQuickTextInput") || item->property("echoMode").toInt() == 0 || !isDrawn(item))
+            continue;
+        const Element *element = elementAt(tree, busPathOf(item));
+        const QString typed = item->property("text").toString();
+        if (!element || element->role != QLatin1String("password text"))
+            faults.append(QStringLiteral("a field that draws bullets, not read as a password: %1 (%2)")
+                              .arg(element ? element->describe() : QStringLiteral("nothing"), nameOf(item)));
+        else if (element->text.size() != typed.size())
+            faults.append(QStringLiteral("a password field read with %1 characters for %2 typed: %3")
+                              .arg(element->text.size())
+                              .arg(typed.size())
+                              .arg(element->describe()));
+    }
+    return faults;
+}
+
+// A list item is read by what it shows: as the keys reach it a reader speaks its name and description,
+// so they carry every text inside it (a message's text, not only its author and time).
+QStringList listItemFaults(const QList<Element> &tree)
+{
+    static const QStringList controls { QStringLiteral("push button"), QStringLiteral("check box"),
+        QStringLiteral("toggle button"), QStringLiteral("radio button"), QStringLiteral("menu item"),
+        QStringLiteral("text"), QStringLiteral("entry") };
+    QStringList faults;
+    for (const Element &item : tree) {
+        if (item.role != QLatin1String("list item") || !item.has("showing"))
+            continue;
+        if (item.name.trimmed().isEmpty())
+            faults.append(QStringLiteral("a list item without its name: ") + item.describe());
+        const QString said = folded(item.name + QLatin1Char(' ') + item.description);
+        for (const Element &text : tree) {
+            if (!isInside(text, item) || !isTextElement(text) || !text.has("showing") || text.name.trimmed().isEmpty())
+                continue;
+            // A control inside the item reads its own texts.
+            const QList<const Element *> holders = ancestorsOf(tree, text);
+            const bool inControl = std::any_of(holders.cbegin(), holders.cend(),
+                [&](const Element *holder) { return isInside(*holder, item) && controls.contains(holder->role); });
+            if (!inControl && !said.contains(folded(text.name)))
+                faults.append(QStringLiteral("a list item that does not say what it shows: %1 misses \"%2\"")
+                                  .arg(item.describe(), text.name.simplified()));
+        }
+    }
+    return faults;
+}
+
+// Nothing is reported showing that a reader cannot place or name: an element met twice (a copy outside
+// the window's tree, an orphan), one without a place on the screen, and one without a name (a
+// container that only groups others aside).
+QStringList orphanAndUnnamedFaults(const QList<Element> &tree)
+{
+    static const QStringList containers { QStringLiteral("filler"), QStringLiteral("panel"),
+        QStringLiteral("separator"), QStringLiteral("menu bar"), QStringLiteral("scroll pane"),
+        QStringLiteral("viewport"), QStringLiteral("application") };
+    QStringList faults;
+    QHash<QString, QString> firstPath;
+    for (const Element &element : tree) {
+        if (!element.object.isEmpty()) {
+            if (firstPath.contains(element.object))
+                faults.append(QStringLiteral("an orphan: met at %1 and again as %2")
+                                  .arg(firstPath.value(element.object), element.describe()));
+            else
+                firstPath.insert(element.object, element.path);
+        }
+        if (!element.has("showing"))
+            continue;
+        if (element.extents.width() <= 0 || element.extents.height() <= 0)
+            faults.append(QStringLiteral("reported showing without a place on the screen: ") + element.describe());
+        if (element.name.trimmed().isEmpty() && element.description.isEmpty() && !containers.contains(element.role))
+            faults.append(QStringLiteral("an unnamed element reported showing: ") + element.describe());
+    }
+    return faults;
+}
+
+// The element that stands for the open popup `popup` (the popup's own item, which holds its content).
+const Element *elementOfPopup(QObject *popup, const QList<Element> &tree)
+{
+    auto *content = popup->property("contentItem").value<QQuickItem *>();
+    for (QQuickItem *it = content; it; it = it->parentItem()) {
+        if (it->inherits("QQuickPopupItem"))
+            return elementAt(tree, busPathOf(it));
+    }
+    return nullptr;
+}
+
+// Every layer is a dialog or a menu a reader names as the keys enter it: every popup open in the window,
+// a tooltip as a tool tip read by its text; a menu's entries are menu items (the inventory's menus, and
+// Qt Quick's), and a picker's list is named by the picker.
+QStringList layerFaults(RealWindow &w, const QList<Element> &tree, const QStringList &menus)
+{
+    static const QStringList layerRoles { QStringLiteral("dialog"), QStringLiteral("popup menu"),
+        QStringLiteral("menu"), QStringLiteral("alert") };
+    static const QStringList entryRoles { QStringLiteral("push button"), QStringLiteral("check box"),
+        QStringLiteral("toggle button"), QStringLiteral("radio button"), QStringLiteral("list item") };
+    QStringList faults;
+    for (QObject *popup : openPopups(w)) {
+        const Element *element = elementOfPopup(popup, tree);
+        const QString what = popup->objectName().isEmpty() ? QString::fromLatin1(popup->metaObject()->className())
+                                                           : popup->objectName();
+        if (!element) {
+            faults.append(QStringLiteral("an open layer not in the tree: ") + what);
+            continue;
+        }
+        if (!layerRoles.contains(element->role) || element->name.trimmed().isEmpty())
+            faults.append(
+                QStringLiteral("a layer that is no named dialog or menu: %1 (%2)").arg(element->describe(), what));
+        const bool isMenu = popup->inherits("QQuickMenu") || menus.contains(popup->objectName());
+        if (isMenu) {
+            if (!element->role.contains(QLatin1String("menu")))
+                faults.append(QStringLiteral("a menu read as a %1: %2").arg(element->role, what));
+            for (const Element &entry : tree) {
+                if (isInside(entry, *element) && entry.has("showing") && entryRoles.contains(entry.role))
+                    faults.append(QStringLiteral("a menu's entry read as a %1: %2").arg(entry.role, entry.describe()));
+            }
+        }
+        // A picker's list is named by its picker.
+        if (auto *picker = popup->parent(); picker && picker->inherits("QQuickComboBox")) {
+            QAccessibleInterface *pickerElement = QAccessible::queryAccessibleInterface(picker);
+            const QString pickerName = pickerElement ? pickerElement->text(QAccessible::Name) : QString();
+            if (pickerName.isEmpty() || element->name != pickerName)
+                faults.append(QStringLiteral("a picker's list not named by its picker \"%1\": %2")
+                                  .arg(pickerName, element->describe()));
+        }
+    }
+    const QString tip = shownToolTip(w.window());
+    if (!tip.isEmpty() && !findElement(tree, QStringLiteral("tool tip"), tip))
+        faults.append(QStringLiteral("a tooltip not read as one: \"%1\"").arg(tip));
+    return faults;
+}
+
+// A shortcut drawn beside a command is its key binding: a reader names it with the command.
+QStringList keyBindingFaults(QQuickWindow *window, const QList<Element> &tree)
+{
+    static const QRegularExpression shortcut(QStringLiteral("^(Ctrl|Shift|Alt|Meta)(\\+\\S+)+$"));
+    QStringList faults;
+    for (const DrawnText &text : drawnTexts(window)) {
+        if (!shortcut.match(text.text).hasMatch())
+            continue;
+        const bool bound = std::any_of(tree.cbegin(), tree.cend(), [&](const Element &element) {
+            return element.has("showing") && standsBeside(text.shown, element.extents)
+                && std::any_of(element.keyBindings.cbegin(), element.keyBindings.cend(),
+                    [&](const QString &binding) { return binding.compare(text.text, Qt::CaseInsensitive) == 0; });
+        });
+        if (!bound)
+            faults.append(QStringLiteral("a shortcut drawn beside a command, not its key binding: \"%1\" (%2)")
+                              .arg(text.text, text.item));
+    }
+    return faults;
+}
+
+// Whether `text` is said in `said` with a word for its tick's state right after it (a subtask read as
+// "Draft the brief, done" in a card read as one element).
+bool saysWithState(const QString &said, const QString &text, bool ticked)
+{
+    const QString words = ticked ? QStringLiteral("(done|completed|checked|selected)")
+                                 : QStringLiteral("(not done|open|not checked|not selected)");
+    return QRegularExpression(QRegularExpression::escape(folded(text)) + QStringLiteral("\\W{1,3}") + words)
+        .match(folded(said))
+        .hasMatch();
+}
+
+// A tick (or the empty circle of an open one) drawn beside a choice carries its state: the choice is a
+// check box or another two-state element, checked (or selected) as the tick shows; an item of a list or
+// menu checked as it shows, or checkable where it shows none; or the element that reads the choice's
+// text says its state with it.
+QStringList tickFaults(QQuickWindow *window, const QList<Element> &tree)
+{
+    static const QStringList choices { QStringLiteral("toggle button"), QStringLiteral("check box"),
+        QStringLiteral("radio button"), QStringLiteral("list item"), QStringLiteral("menu item"),
+        QStringLiteral("check menu item"), QStringLiteral("radio menu item"), QStringLiteral("table cell") };
+    QStringList faults;
+    QList<QQuickItem *> pending { window->contentItem() };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        if (!item->isVisible() || isForeign(item))
+            continue;
+        pending.append(item->childItems());
+        const QString symbol = item->property("symbol").toString();
+        const bool ticked = symbol.startsWith(QLatin1String("checkmark")) && !symbol.contains(QLatin1String("badge"));
+        const bool open = symbol == QLatin1String("circle");
+        if ((!ticked && !open) || !isDrawn(item) || item->opacity() <= 0)
+            continue;
+        // The text it marks: the first text beside it in its row.
+        QString marked;
+        for (QQuickItem *sibling : item->parentItem()->childItems()) {
+            if (sibling != item && sibling->inherits("QQuickText") && sibling->isVisible())
+                marked = sibling->property("text").toString();
+            if (!marked.isEmpty())
+                break;
+        }
+        const Element *holder = nullptr;
+        for (QQuickItem *it = item->parentItem(); it && !holder; it = it->parentItem())
+            holder = elementAt(tree, busPathOf(it));
+        if (!holder)
+            continue;
+        static const QStringList twoStates { QStringLiteral("check box"), QStringLiteral("radio button"),
+            QStringLiteral("toggle button"), QStringLiteral("check menu item"), QStringLiteral("radio menu item") };
+        if (choices.contains(holder->role)) {
+            const bool stated = ticked
+                ? holder->has("checked") || holder->has("selected")
+                : !holder->has("checked") && (twoStates.contains(holder->role) || holder->has("checkable"));
+            if (!stated)
+                faults.append(
+                    QStringLiteral("a %1 drawn, its state not read: %2")
+                        .arg(ticked ? QStringLiteral("tick") : QStringLiteral("open tick"), holder->describe()));
+        } else if (!marked.isEmpty() && holder->role != QLatin1String("push button")
+            && !saysWithState(holder->name + QLatin1Char(' ') + holder->description, marked, ticked)) {
+            faults.append(
+                QStringLiteral("a %1 drawn beside \"%2\", its state not read: %3")
+                    .arg(ticked ? QStringLiteral("tick") : QStringLiteral("open tick"), marked, holder->describe()));
+        }
+    }
+    return faults;
+}
+
+// Whether `item` is set in a section title's type: a bold style of the body's size, or the small
+// tracked capitals of a label.
+bool isSetAsATitle(const QQuickItem *item)
+{
+    static const QStringList boldStyles { QStringLiteral("bodyBold"), QStringLiteral("headline"),
+        QStringLiteral("calloutBold"), QStringLiteral("subheadlineBold") };
+    const QString style = item->property("textStyle").toString();
+    return boldStyles.contains(style)
+        || (style == QLatin1String("caption1") && item->property("font").value<QFont>().letterSpacing() >= 0.4);
+}
+
+// What `item` holds that a reader meets: its shown texts with words and the controls the keys reach.
+int thingsShownIn(const QQuickItem *item, const QList<Element> &tree, bool &holdsAHeading)
+{
+    if (!item->isVisible() || item->opacity() <= 0)
+        return 0;
+    int count = 0;
+    if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty()) {
+        ++count;
+        if (const Element *element = elementAt(tree, busPathOf(const_cast<QQuickItem *>(item)));
+            element && element->role == QLatin1String("heading"))
+            holdsAHeading = true;
+    } else if (item->activeFocusOnTab()) {
+        ++count;
+    }
+    for (const QQuickItem *child : item->childItems())
+        count += thingsShownIn(child, tree, holdsAHeading);
+    return count;
+}
+
+// A text that heads a section is a heading: a single line set as a section title, at the top of a
+// column whose section holds more than a line (a control beside the title, or several texts and
+// controls below it), read on its own. (A label over the heading it introduces, a page's eyebrow, heads
+// nothing of its own.)
+QStringList sectionTitleFaults(QQuickWindow *window, const QList<Element> &tree)
+{
+    QStringList faults;
+    QList<QQuickItem *> pending { window->contentItem() };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        if (!item->isVisible() || isForeign(item))
+            continue;
+        pending.append(item->childItems());
+        if (!item->inherits("QQuickText") || !item->property("textStyle").isValid() || !isDrawn(item)
+            || item->property("text").toString().isEmpty() || item->property("lineCount").toInt() != 1
+            || !isSetAsATitle(item))
+            continue;
+        const Element *element = elementAt(tree, busPathOf(item));
+        if (!element || element->role != QLatin1String("label"))
+            continue;
+        // The title's line: itself, or the item that holds it with a control beside it.
+        QQuickItem *line = item->parentItem();
+        QQuickItem *column = line && line->inherits("QQuickColumn") ? line : (line ? line->parentItem() : nullptr);
+        QQuickItem *top = column == line ? item : line;
+        if (!column || !column->inherits("QQuickColumn"))
+            continue;
+        QList<QQuickItem *> shown;
+        for (QQuickItem *child : column->childItems()) {
+            if (child->isVisible() && child->height() > 0 && !child->inherits("QQuickRepeater"))
+                shown.append(child);
+        }
+        std::sort(shown.begin(), shown.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
+        if (shown.size() < 2 || shown.constFirst() != top)
+            continue;
+        bool lineHoldsAHeading = false;
+        const bool controlBeside = top != item && thingsShownIn(top, tree, lineHoldsAHeading) > 1;
+        bool introducesAHeading = false;
+        thingsShownIn(shown.at(1), tree, introducesAHeading);
+        int below = 0;
+        bool belowHoldsAHeading = false;
+        for (qsizetype i = 1; i < shown.size(); ++i)
+            below += thingsShownIn(shown.at(i), tree, belowHoldsAHeading);
+        if (introducesAHeading || (!controlBeside && below < 2))
+            continue;
+        faults.append(QStringLiteral("a section's title not read as a heading: \"%1\" (%2), read as %3")
+                          .arg(item->property("text").toString(), nameOf(item), element->describe()));
+    }
+    return faults;
+}
+
+// Whether `item` draws its content faded as a disabled control does (a file still syncing: its symbol
+// at half strength), though Qt Quick and the design system call it enabled.
+bool isDrawnDimmed(const QQuickItem *item)
+{
+    QList<const QQuickItem *> pending;
+    for (const QQuickItem *child : item->childItems())
+        pending.append(child);
+    while (!pending.isEmpty()) {
+        const QQuickItem *child = pending.takeLast();
+        if (!child->isVisible() || child->opacity() <= 0)
+            continue;
+        // What another element reads is that element's.
+        if (QAccessible::queryAccessibleInterface(const_cast<QQuickItem *>(child)) && !isDecorative(child)
+            && !child->inherits("QQuickText"))
+            continue;
+        qreal opacity = 1;
+        for (const QQuickItem *it = child; it && it != item; it = it->parentItem())
+            opacity *= it->opacity();
+        if (isDecorative(child) && opacity < 0.6)
+            return true;
+        for (const QQuickItem *grandchild : child->childItems())
+            pending.append(grandchild);
+    }
+    return false;
+}
+
+// What is drawn dimmed is read as unavailable, and the focus ring is drawn whole, never faded with the
+// control it marks.
+QStringList dimmedFaults(QQuickWindow *window, const QList<Element> &tree)
+{
+    static const QStringList controls { QStringLiteral("push button"), QStringLiteral("toggle button"),
+        QStringLiteral("check box"), QStringLiteral("radio button"), QStringLiteral("menu item"),
+        QStringLiteral("list item") };
+    QStringList faults;
+    QList<QQuickItem *> pending { window->contentItem() };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        if (!item->isVisible() || isForeign(item))
+            continue;
+        pending.append(item->childItems());
+        const Element *element = elementAt(tree, busPathOf(item));
+        if (element && controls.contains(element->role) && isDrawn(item) && isDrawnDimmed(item)
+            && (element->has("enabled") || element->has("sensitive")))
+            faults.append(
+                QStringLiteral("drawn dimmed, read as enabled: %1 (%2)").arg(element->describe(), nameOf(item)));
+    }
+    for (QQuickItem *ring : ringsShownIn(window->contentItem())) {
+        qreal opacity = 1;
+        for (const QQuickItem *it = ring; it; it = it->parentItem())
+            opacity *= it->opacity();
+        if (opacity < 0.99)
+            faults.append(
+                QStringLiteral("a focus ring drawn at %1 of its strength: %2").arg(opacity).arg(nameOf(ring)));
+    }
+    return faults;
+}
+
+// Whether the object `probe` names is on screen: a popup open, a picker's list open, an item shown.
+bool isProbeShown(RealWindow &w, const QString &probe)
+{
+    if (probe == QLatin1String("toolTip"))
+        return !shownToolTip(w.window()).isEmpty();
+    for (QObject *object : objectsNamed(w, probe)) {
+        if (object->inherits("QQuickComboBox")) {
+            auto *popup = object->property("popup").value<QObject *>();
+            if (popup && popup->property("opened").toBool())
+                return true;
+        } else if (object->inherits("QQuickPopup")) {
+            if (object->property("opened").toBool())
+                return true;
+        } else if (object->inherits("QQuickAbstractDialog") || object->inherits("QQuickFileDialog")) {
+            if (object->property("visible").toBool())
+                return true;
+        } else if (auto *item = qobject_cast<QQuickItem *>(object); item && isShown(item)) {
+            return true;
+        } else if (!qobject_cast<QQuickItem *>(object)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The element that reads `item`: its own, or that of the nearest item around it that has one.
+QAccessibleInterface *elementReading(QQuickItem *item)
+{
+    for (QQuickItem *it = item; it; it = it->parentItem()) {
+        if (QAccessibleInterface *element = QAccessible::queryAccessibleInterface(it);
+            element && element->role() != QAccessible::NoRole)
+            return element;
+    }
+    return nullptr;
+}
+
+// What the keys stand on in a list, grid, picker or menu: the row a list that keeps the keys marks as
+// theirs (`KavloAccessible.keyCurrent`), the highlighted row of an open picker, the item a focus ring
+// marks on what holds the keys (a grid's day), else what holds them.
+QQuickItem *reachedItem(RealWindow &w)
+{
+    QList<QQuickItem *> pending { w.window()->contentItem() };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        pending.append(item->childItems());
+        if (const KavloAccessible *attached = KavloAccessible::of(item);
+            attached && attached->keyCurrent() && isShown(item))
+            return item;
+        if (!item->inherits("QQuickComboBox"))
+            continue;
+        auto *popup = item->property("popup").value<QObject *>();
+        auto *list = popup && popup->property("opened").toBool() ? popup->property("contentItem").value<QQuickItem *>()
+                                                                 : nullptr;
+        if (!list)
+            continue;
+        QQuickItem *row = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row),
+            Q_ARG(int, item->property("highlightedIndex").toInt()));
+        return row;
+    }
+    QQuickItem *focused = w.window()->activeFocusItem();
+    if (!focused)
+        return nullptr;
+    for (QQuickItem *ring : ringsShownIn(w.window()->contentItem())) {
+        const auto *target = ring->property("target").value<QQuickItem *>();
+        if (target && isWithin(focused, target) && ring->parentItem() && !isWithin(ring->parentItem(), focused))
+            return ring->parentItem();
+    }
+    return focused;
+}
+
+// Presses each of `keys` with the keys in a list, grid, picker or menu: each press that moves them must
+// be heard as a move of the focus naming the item reached, with what it carries (its name and
+// description as the window gives them). What is heard after a press is what came before the barrier
+// sent after it.
+QStringList unheardMoves(WalkWindow &walk, const QList<QKeyCombination> &keys)
+{
+    QStringList faults;
+    RealWindow &w = walk.w;
+    int moves = 0;
+    // Whether `item` is the row a list marks as the keys' own.
+    const auto isKeyRow = [](const QQuickItem *item) {
+        const KavloAccessible *attached = KavloAccessible::of(item);
+        return attached && attached->keyCurrent();
+    };
+    for (const QKeyCombination key : keys) {
+        QQuickItem *before = reachedItem(w);
+        // Everything sent before the key is heard before it is pressed.
+        if (!w.waitForFrame() || !walk.barrier->pass(*walk.events)) {
+            faults.append(QStringLiteral("no barrier heard"));
+            break;
+        }
+        const qsizetype from = walk.events->heard().size();
+        if (!w.key(key.key(), key.keyboardModifiers())) {
+            faults.append(QStringLiteral("key %1 not delivered").arg(int(key.key())));
+            continue;
+        }
+        // A list moves its key row as the key is handled; the row reached may be built a frame or more
+        // later, as the list scrolls to it.
+        if (isKeyRow(before) && !waitUntil([&] { return isKeyRow(reachedItem(w)); })) {
+            faults.append(QStringLiteral("after key %1 no row holds the keys").arg(int(key.key())));
+            continue;
+        }
+        QQuickItem *now = reachedItem(w);
+        // (A frame first: the row reached is announced on the next turn.)
+        if (!w.waitForFrame() || !walk.barrier->pass(*walk.events)) {
+            faults.append(QStringLiteral("no barrier heard"));
+            break;
+        }
+        if (!now) {
+            faults.append(QStringLiteral("after key %1 nothing holds the keys").arg(int(key.key())));
+            continue;
+        }
+        if (now == before)
+            continue;
+        ++moves;
+        QAccessibleInterface *element = elementReading(now);
+        const QString name = element ? element->text(QAccessible::Name) : QString();
+        const QString description = element ? element->text(QAccessible::Description) : QString();
+        const QList<HeardFocus> heard = walk.events->heard().mid(from);
+        const bool heardIt = std::any_of(heard.cbegin(), heard.cend(), [&](const HeardFocus &focus) {
+            return !Barrier::isBarrier(focus) && !name.isEmpty() && focus.name == name
+                && focus.description == description;
+        });
+        if (!heardIt) {
+            QStringList said;
+            for (const HeardFocus &focus : heard) {
+                if (!Barrier::isBarrier(focus))
+                    said.append(QStringLiteral("%1 \"%2\" (%3)").arg(focus.role, focus.name, focus.description));
+            }
+            faults.append(QStringLiteral("a move not heard: key %1 reached %2 \"%3\" (%4); heard %5")
+                              .arg(int(key.key()))
+                              .arg(describe(now), name, description,
+                                  said.isEmpty() ? QStringLiteral("nothing") : said.join(QStringLiteral("; "))));
+        }
+    }
+    if (moves == 0)
+        faults.append(QStringLiteral("no key moved through the list"));
+    return faults;
+}
+
+// Whether `reached` holds; when not, says which step of reaching a state failed (the walk's log shows it).
+bool step(bool reached, const char *what)
+{
+    if (!reached)
+        qInfo().noquote() << "the walk could not" << what;
+    return reached;
+}
+
+// Gives the screen model `screenModel` the context `context` (null: none).
+void setContext(QObject *screenModel, QObject *context)
+{
+    const QMetaProperty property
+        = screenModel->metaObject()->property(screenModel->metaObject()->indexOfProperty("context"));
+    QVariant value(property.metaType());
+    if (context)
+        value = QVariant(property.metaType(), &context);
+    property.write(screenModel, value);
+}
+
+// Closes whatever the last state left open (a popup, an overlay, a sheet, the inline editor, a tooltip),
+// so the next state starts from the workspace's page.
+bool closeLayers(WalkWindow &walk)
+{
+    RealWindow &w = walk.w;
+    KavloAppModel &model = w.model();
+    // The pointer rests in a corner, where it wakes no tooltip.
+    if (!w.input->moveTo(QPointF(w.window()->width() - 2, w.window()->height() - 2)))
+        return false;
+    const auto anyPopupOpen = [&] { return !openPopups(w).isEmpty(); };
+    // Escape closes the frontmost layer, as a person closes it.
+    for (int press = 0; press < 8 && (anyPopupOpen() || frontOverlay(w.window())); ++press) {
+        if (!step(w.key(Qt::Key_Escape), "press Escape"))
+            return false;
+        w.settle();
+    }
+    if (walk.contextless) {
+        setContext(walk.contextless, shellOf(w)->property("chatContext").value<QObject *>());
+        walk.contextless.clear();
+    }
+    if (model.appPhase() == KavloAppPhase::ready) {
+        model.dismissTransientChrome();
+        model.toasts()->setToast(std::nullopt);
+        if (model.tasksController()->isTaskEditorSheetPresented()
+            || model.tasksController()->isInspectorTaskEditorPresented())
+            model.tasksController()->cancelTaskEditor();
+        if (model.tasksController()->isProjectManagementSheetPresented())
+            model.tasksController()->dismissProjectManagementSheet();
+        if (model.chat().activeThreadRootMessageID())
+            model.chat().closeThread();
+    }
+    w.settle(1s);
+    return step(waitUntil(
+                    [&] { return !frontOverlay(w.window()) && !anyPopupOpen() && shownToolTip(w.window()).isEmpty(); }),
+               "close the last state's layers")
+        && w.waitForFrame();
+}
+
+// The first message row of the open conversation whose message satisfies `wanted`, brought to the keys.
+bool keysOnAMessage(RealWindow &w, const std::function<bool(QAbstractItemModel *, int)> &wanted)
+{
+    QQuickItem *keys = findAllItems(w.window()->contentItem(), QStringLiteral("timelineKeys")).value(0);
+    if (!keys)
+        return false;
+    keys->forceActiveFocus(Qt::TabFocusReason);
+    QAbstractItemModel *rows = w.model().timelineRows();
+    return rows && keyRowTo(w, rows, [&](int row) { return wanted(rows, row); }) && w.waitForFrame();
+}
+
+// The task with subtasks and a due date the task states show, selected on the tasks screen.
+std::optional<Task> selectTheWalkTask(RealWindow &w)
+{
+    KavloAppModel &model = w.model();
+    if (!w.item(QStringLiteral("tasksScreen"))) {
+        model.navigateToTasks();
+        w.settle(1s);
+    }
+    const std::optional<Task> task = taskWithSubtasksAndADueDate(model);
+    if (!task)
+        return std::nullopt;
+    model.tasksController()->selectTask(task->id());
+    w.settle();
+    if (!waitUntil([&] { return isShown(w.item(QStringLiteral("taskInspector"))); }))
+        return std::nullopt;
+    return task;
+}
+
+// Gives the walk's task a file, once: the preview's files are still syncing, drawn dimmed.
+bool giveTheTaskAFile(WalkWindow &walk)
+{
+    RealWindow &w = walk.w;
+    if (walk.hasTaskFile)
+        return waitUntil([&] { return isShown(w.item(QStringLiteral("taskAttachmentRow"))); });
+    const QString path = QDir::temp().filePath(QStringLiteral("kavlo-walk-brief.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("brief") != 5)
+        return false;
+    file.close();
+    FilePickerSeam::setFake([path](const FilePickRequest &) {
+        return FilePickAnswer { { QUrl::fromLocalFile(path) }, std::nullopt };
+    });
+    const bool clicked = w.click(QStringLiteral("inspectorAddFile"));
+    FilePickerSeam::setFake({});
+    w.settle(5s);
+    walk.hasTaskFile = clicked && waitUntil([&] { return isShown(w.item(QStringLiteral("taskAttachmentRow"))); });
+    return walk.hasTaskFile;
+}
+
+// The first shown item under `root` that Tab stops on, in the order the items are laid out.
+QQuickItem *firstStopIn(QQuickItem *root)
+{
+    if (!root || !isShown(root))
+        return nullptr;
+    if (root->activeFocusOnTab())
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *stop = firstStopIn(child))
+            return stop;
+    }
+    return nullptr;
+}
+
+// Opens the picker `picker` from the keys (Space on it), its list showing.
+bool openPicker(RealWindow &w, QQuickItem *picker)
+{
+    if (!step(picker && isShown(picker), "find the picker"))
+        return false;
+    if (!step(w.scrollIntoView(picker), "scroll the picker into view"))
+        return false;
+    picker->forceActiveFocus(Qt::TabFocusReason);
+    if (!w.key(Qt::Key_Space))
+        return false;
+    auto *popup = picker->property("popup").value<QObject *>();
+    return popup && waitUntil([&] { return popup->property("opened").toBool(); }) && w.waitForFrame();
+}
+
+// The screen model object of `kind` under `screen` (a TasksScreenModel, a ChatScreenModel).
+QObject *screenModelUnder(QQuickItem *screen, const char *kind)
+{
+    for (QObject *child : screen->findChildren<QObject *>()) {
+        if (child->inherits(kind))
+            return child;
+    }
+    return nullptr;
+}
+
+// Brings the walk's window from whatever the last state left to `state`; `arrows` gets the keys that
+// move through the state's list, grid, picker or menu, once the keys stand in it.
+bool reach(WalkWindow &walk, const QString &state, QList<QKeyCombination> &arrows)
+{
+    RealWindow &w = walk.w;
+    KavloAppModel &model = w.model();
+    if (walk.session == QLatin1String("workspace") && !closeLayers(walk))
+        return false;
+
+    if (state == QLatin1String("workspace")) {
+        model.navigateToDashboard();
+        w.settle(1s);
+        return waitUntil([&] { return isShown(w.item(QStringLiteral("dashboardScreen"))); }) && w.waitForFrame();
+    }
+    if (state == QLatin1String("button tooltip")) {
+        model.navigateToDashboard();
+        w.settle(1s);
+        QQuickItem *button = w.item(QStringLiteral("toolbar-presentSearch"));
+        return button && w.waitStill(button) && w.input->moveTo(centreOf(button))
+            && waitUntil([&] { return !shownToolTip(w.window()).isEmpty(); }) && w.waitForFrame();
+    }
+    if (state == QLatin1String("workspace picker")) {
+        arrows = { Qt::Key_Down, Qt::Key_Up };
+        return openPicker(w, w.item(QStringLiteral("workspacePicker")));
+    }
+    if (state == QLatin1String("file menu")) {
+        arrows = { Qt::Key_Down, Qt::Key_Down, Qt::Key_Up };
+        // Opened as the pointer opens it, on its title in the menu bar.
+        QQuickItem *title = findShownByText(w.window()->contentItem(), QStringLiteral("&File"));
+        return step(title && w.click(title), "click File in the menu bar")
+            && step(waitUntil([&] { return isProbeShown(w, QStringLiteral("menu-quit")); }), "open the File menu")
+            && w.waitForFrame();
+    }
+    if (state == QLatin1String("toast")) {
+        // A toast is announced as it appears: the window tells the platform's bridge that it showed, as
+        // a notification by its title (the bridge reports that as the element turning showing, on which
+        // a screen reader speaks a notification). Read as the window hands it over: a listener on the
+        // bus for elements turning showing would stay registered with this Qt's bridge for good.
+        BridgedEvents bridged;
+        if (!show(w, state))
+            return false;
+        const QString title = model.toasts()->toast() ? model.toasts()->toast()->title : QString();
+        // The window announces on the turn after the toast shows, which `show` has let run.
+        const bool announced
+            = std::any_of(bridged.events.cbegin(), bridged.events.cend(), [&](const BridgedEvent &event) {
+                  return event.type == QAccessible::ObjectShow && event.role == QAccessible::Notification
+                      && !title.isEmpty() && event.name.contains(title);
+              });
+        if (!announced)
+            walk.probeFaults.append(QStringLiteral("a toast not announced as it appears: \"%1\"").arg(title));
+        return true;
+    }
+    if (state == QLatin1String("search") || state == QLatin1String("notifications")
+        || state == QLatin1String("empty popover") || state == QLatin1String("channelSheet")
+        || state == QLatin1String("directMessageSheet") || state == QLatin1String("projects editor")
+        || state == QLatin1String("task editor new") || state == QLatin1String("task editor edit")
+        || state == QLatin1String("settings") || state == QLatin1String("administration")
+        || state == QLatin1String("thread") || state == QLatin1String("board") || state == QLatin1String("calendar")) {
+        if (state == QLatin1String("empty popover"))
+            model.workspaceNotifications()->install({});
+        if (!show(w, state))
+            return false;
+        if (state == QLatin1String("search")) {
+            // The field keeps the keys; the arrows walk the results.
+            if (!w.type(QStringLiteral("e")))
+                return false;
+            w.settle(1s);
+            if (!waitUntil([&] {
+                    return findAllShown(w.window()->contentItem(), QStringLiteral("searchResultRow")).size() >= 3;
+                }))
+                return false;
+            arrows = { Qt::Key_Down, Qt::Key_Down, Qt::Key_Up };
+        } else if (state == QLatin1String("notifications")) {
+            QQuickItem *row = w.item(QStringLiteral("notificationRow"));
+            if (!row)
+                return false;
+            row->forceActiveFocus(Qt::TabFocusReason);
+            arrows = { Qt::Key_Down, Qt::Key_Up };
+        } else if (state == QLatin1String("board") || state == QLatin1String("calendar")) {
+            const QString layout = state == QLatin1String("board") ? QStringLiteral("tasksBoardLayout")
+                                                                   : QStringLiteral("tasksCalendarLayout");
+            QQuickItem *first = firstStopIn(w.item(layout));
+            if (!step(first != nullptr, "find the layout's first stop"))
+                return false;
+            first->forceActiveFocus(Qt::TabFocusReason);
+            arrows = state == QLatin1String("board")
+                ? QList<QKeyCombination> { Qt::Key_Down, Qt::Key_Right, Qt::Key_Up }
+                : QList<QKeyCombination> { Qt::Key_Down, Qt::Key_Down, Qt::Key_Up };
+        }
+        return w.waitForFrame();
+    }
+    if (state == QLatin1String("chat") || state == QLatin1String("message tooltip")
+        || state == QLatin1String("message menu") || state == QLatin1String("disabled menu")
+        || state == QLatin1String("file dialog") || state == QLatin1String("edit channel sheet")) {
+        if (!isShown(w.item(QStringLiteral("attachmentButton"))) && !openAChannelWithAFile(w))
+            return false;
+        if (state == QLatin1String("chat")) {
+            arrows = { Qt::Key_End, Qt::Key_Up, Qt::Key_Up, Qt::Key_Down };
+            QQuickItem *keys = findAllItems(w.window()->contentItem(), QStringLiteral("timelineKeys")).value(0);
+            if (!keys)
+                return false;
+            keys->forceActiveFocus(Qt::TabFocusReason);
+            return w.waitForFrame();
+        }
+        if (state == QLatin1String("message tooltip")) {
+            QQuickItem *row = nullptr;
+            for (QQuickItem *area : findAllShown(w.window()->contentItem(), QStringLiteral("rowArea"))) {
+                QQuickItem *message = messageRowOf(area);
+                if (message && message->property("canThreadReply").toBool()
+                    && shownPart(area).height() >= area->height() - 1) {
+                    row = area;
+                    break;
+                }
+            }
+            return row && w.waitStill(row) && w.input->moveTo(centreOf(row))
+                && waitUntil([&] { return !shownToolTip(w.window()).isEmpty(); }) && w.waitForFrame();
+        }
+        if (state == QLatin1String("message menu")) {
+            if (!step(keysOnAMessage(w,
+                          [](QAbstractItemModel *rows, int row) {
+                              return rows->data(rows->index(row, 0), rows->roleNames().key("canThreadReply")).toBool();
+                          }),
+                    "put the keys on a message"))
+                return false;
+            arrows = { Qt::Key_Down, Qt::Key_Up };
+            return step(w.key(Qt::Key_F10, Qt::ShiftModifier), "press Shift+F10")
+                && step(
+                    waitUntil([&] { return isProbeShown(w, QStringLiteral("rowMenu")); }), "open the message's menu")
+                && w.waitForFrame();
+        }
+        if (state == QLatin1String("disabled menu")) {
+            // A file still syncing (the preview's are): its menu's entries are both disabled. Opened from
+            // the keys, the first entry takes them.
+            QQuickItem *file = w.item(QStringLiteral("attachmentButton"));
+            if (!keysOnAMessage(w, [](QAbstractItemModel *rows, int row) {
+                    return !rows->data(rows->index(row, 0), rows->roleNames().key("attachments")).toList().isEmpty();
+                }))
+                return false;
+            file = nullptr;
+            for (QQuickItem *candidate : findAllShown(w.window()->contentItem(), QStringLiteral("attachmentButton"))) {
+                if (candidate->activeFocusOnTab())
+                    file = candidate;
+            }
+            if (!file)
+                return false;
+            file->forceActiveFocus(Qt::TabFocusReason);
+            arrows = { Qt::Key_Down, Qt::Key_Up };
+            return w.key(Qt::Key_F10, Qt::ShiftModifier)
+                && waitUntil([&] { return isShown(w.item(QStringLiteral("menuEntry_Open"))); }) && w.waitForFrame();
+        }
+        if (state == QLatin1String("file dialog")) {
+            FilePickerSeam::setFake({});
+            return w.click(QStringLiteral("headerAction_attachFiles"))
+                && waitUntil([&] { return isProbeShown(w, QStringLiteral("fileDialog")); }) && w.waitForFrame();
+        }
+        // The open channel's settings, as its header's Edit opens them.
+        model.chatSheets()->presentEditChannelComposer();
+        w.settle(1s);
+        return waitUntil([&] { return isShown(w.item(QStringLiteral("sheetTitle"))); }) && w.waitForFrame();
+    }
+    if (state == QLatin1String("tasks") || state == QLatin1String("task file menu")
+        || state == QLatin1String("delete confirmation") || state == QLatin1String("inspector editor")) {
+        model.tasksController()->setTaskViewModeRawValue(QStringLiteral("list"));
+        const std::optional<Task> task = selectTheWalkTask(w);
+        if (!task || !waitUntil([&] { return isShown(w.item(QStringLiteral("tasksListLayout"))); }))
+            return false;
+        if (state == QLatin1String("tasks")) {
+            return w.waitForFrame();
+        }
+        if (state == QLatin1String("task file menu")) {
+            QQuickItem *file = giveTheTaskAFile(walk) ? w.item(QStringLiteral("taskAttachmentRow")) : nullptr;
+            return file && w.click(file, 1, Qt::RightButton)
+                && waitUntil([&] { return isProbeShown(w, QStringLiteral("taskAttachmentMenu")); }) && w.waitForFrame();
+        }
+        if (state == QLatin1String("delete confirmation"))
+            return w.click(QStringLiteral("inspectorDelete"))
+                && waitUntil([&] { return frontOverlay(w.window()) != nullptr; }) && w.waitForFrame();
+        model.tasksController()->beginInspectorTaskEditor(task->id());
+        w.settle(1s);
+        return waitUntil([&] { return isShown(w.item(QStringLiteral("inspectorEditorForm"))); }) && w.waitForFrame();
+    }
+    if (state == QLatin1String("task picker") || state == QLatin1String("due date picker")
+        || state == QLatin1String("editor delete confirmation")) {
+        if (!show(w, QStringLiteral("task editor edit")))
+            return false;
+        if (state == QLatin1String("task picker")) {
+            arrows = { Qt::Key_Down, Qt::Key_Up };
+            return openPicker(w, w.item(QStringLiteral("pickerPriority")));
+        }
+        if (state == QLatin1String("due date picker")) {
+            arrows = { Qt::Key_Right, Qt::Key_Down, Qt::Key_Left };
+            return w.click(QStringLiteral("dueDateButton"))
+                && waitUntil([&] { return isProbeShown(w, QStringLiteral("dueDateCalendar")); }) && w.waitForFrame();
+        }
+        return w.click(QStringLiteral("taskEditorDelete"))
+            && waitUntil([&] { return isProbeShown(w, QStringLiteral("taskDeleteConfirmation")); }) && w.waitForFrame();
+    }
+    if (state == QLatin1String("onboarding sheet") || state == QLatin1String("member role picker")) {
+        if (!show(w,
+                state == QLatin1String("onboarding sheet") ? QStringLiteral("settings")
+                                                           : QStringLiteral("administration")))
+            return false;
+        if (state == QLatin1String("member role picker")) {
+            arrows = { Qt::Key_Down, Qt::Key_Up };
+            return openPicker(w, w.item(QStringLiteral("rolePicker")));
+        }
+        QQuickItem *settings = w.item(QStringLiteral("settingsView"));
+        QObject *screenModel = settings ? settings->property("screenModel").value<QObject *>() : nullptr;
+        if (!screenModel)
+            return false;
+        screenModel->setProperty("presentedSheet", QStringLiteral("onboardingPreview"));
+        w.settle(1s);
+        return waitUntil([&] { return isProbeShown(w, QStringLiteral("onboardingSheet")); }) && w.waitForFrame();
+    }
+    if (state == QLatin1String("tasks unavailable") || state == QLatin1String("chat unavailable")) {
+        // A screen model without the model's parts shows the screen's empty state.
+        QObject *screenModel = nullptr;
+        if (state == QLatin1String("tasks unavailable")) {
+            model.navigateToTasks();
+            w.settle(1s);
+            QQuickItem *screen = w.item(QStringLiteral("tasksScreen"));
+            step(screen != nullptr, "find the tasks screen");
+            screenModel = screen ? screenModelUnder(screen, "kavlo::TasksScreenModel") : nullptr;
+        } else {
+            model.selectConversation(firstChannel(model).id());
+            w.settle(1s);
+            QQuickItem *shell = w.item(QStringLiteral("workspaceShell"));
+            screenModel = shell ? screenModelUnder(shell, "kavlo::ChatScreenModel") : nullptr;
+        }
+        if (!step(screenModel != nullptr, "find the screen's model"))
+            return false;
+        setContext(screenModel, nullptr);
+        if (state == QLatin1String("chat unavailable"))
+            walk.contextless = screenModel;
+        w.settle();
+        const QString probe = state == QLatin1String("tasks unavailable") ? QStringLiteral("tasksUnavailable")
+                                                                          : QStringLiteral("chatUnavailable");
+        return waitUntil([&] { return isShown(w.item(probe)); }) && w.waitForFrame();
+    }
+    if (state == QLatin1String("empty priority queue")) {
+        // Every open task done: the queue has nothing to feature.
+        model.navigateToDashboard();
+        for (const Task &task : model.tasksController()->activeTasks())
+            model.tasksController()->deleteTask(task.id());
+        w.settle(2s);
+        return waitUntil([&] { return isShown(w.item(QStringLiteral("emptyQueue"))); }) && w.waitForFrame();
+    }
+    if (state == QLatin1String("no workspace selected")) {
+        model.setSelectedWorkspaceID(std::nullopt);
+        w.settle(1s);
+        return waitUntil([&] { return isShown(w.item(QStringLiteral("noWorkspaceSelected"))); }) && w.waitForFrame();
+    }
+
+    // The gates.
+    if (state == QLatin1String("sign in busy")) {
+        // A person's sign-in: the address and the password typed, the form sent with Return, the service
+        // still answering.
+        if (!waitUntil([&] { return isShown(w.item(QStringLiteral("passwordField"))); }))
+            return false;
+        w.ready.harness.auth->holds.held.insert(QStringLiteral("signIn"));
+        walk.typedPassword = QStringLiteral("hunter2-secret");
+        QQuickItem *email = findItem(w.item(QStringLiteral("emailField")), QStringLiteral("fieldInput"));
+        QQuickItem *password = findItem(w.item(QStringLiteral("passwordField")), QStringLiteral("fieldInput"));
+        if (!email || !password)
+            return false;
+        email->forceActiveFocus(Qt::TabFocusReason);
+        if (!w.type(QStringLiteral("ana@kavlo.app")))
+            return false;
+        password->forceActiveFocus(Qt::TabFocusReason);
+        if (!w.type(walk.typedPassword) || !w.key(Qt::Key_Return))
+            return false;
+        return waitUntil([&] { return w.ready.harness.auth->holds.next(QStringLiteral("signIn")) != nullptr; })
+            && waitUntil([&] { return isShown(w.item(QStringLiteral("buttonSpinner"))); }) && w.waitForFrame();
+    }
+    if (state == QLatin1String("sign in")) {
+        // The sign-in refused: the form shows why, the password still in its field.
+        if (auto held = w.ready.harness.auth->holds.next(QStringLiteral("signIn")))
+            held->fail(KavloError(QStringLiteral("Invalid login credentials")));
+        w.ready.harness.auth->holds.held.remove(QStringLiteral("signIn"));
+        w.settle();
+        return waitUntil([&] {
+            return isShown(w.item(QStringLiteral("passwordField")))
+                && !isShown(w.item(QStringLiteral("buttonSpinner")));
+        }) && w.waitForFrame();
+    }
+    if (state == QLatin1String("sign up")) {
+        model.authenticationForm()->setAuthenticationMode(AuthenticationMode::signUp);
+        w.settle();
+        return waitUntil([&] { return isShown(w.item(QStringLiteral("passwordConfirmationField"))); })
+            && w.waitForFrame();
+    }
+    if (state == QLatin1String("profile completion"))
+        return waitUntil([&] { return isShown(w.item(QStringLiteral("profileCompletionGateView"))); })
+            && w.waitForFrame();
+    if (state == QLatin1String("setup create") || state == QLatin1String("setup join")) {
+        if (!waitUntil([&] { return isShown(w.item(QStringLiteral("workspaceSetupGate"))); }))
+            return false;
+        if (state == QLatin1String("setup join")) {
+            // An invite received through a link: the form shows the token it resolved.
+            model.workspaceSetup()->receiveInvite(QStringLiteral("kavlo-invite-4F2A9C"));
+            w.settle(1s);
+            if (!waitUntil([&] { return isShown(w.item(QStringLiteral("joinWorkspaceForm"))); }))
+                return false;
+        }
+        w.settle(1s);
+        return w.waitForFrame();
+    }
+    if (state == QLatin1String("bootstrapping"))
+        return waitUntil([&] { return isShown(w.item(QStringLiteral("bootstrappingShell"))); }) && w.waitForFrame();
+    if (state == QLatin1String("failure")) {
+        if (auto held = w.ready.harness.auth->holds.next(QStringLiteral("restoreSession")))
+            held->fail(KavloError(QStringLiteral("The saved session could not be read.")));
+        w.settle();
+        return waitUntil([&] { return isShown(w.item(QStringLiteral("failureGate"))); }) && w.waitForFrame();
+    }
+    qInfo().noquote() << "no way to reach the walk state" << state;
+    return false;
+}
+
 } // namespace
 
 // What a screen reader meets in the real window (AT-SPI, read by pyatspi): nothing idle is announced
@@ -526,75 +1729,14 @@ private slots:
         QVERIFY2(!tree.isEmpty(), qPrintable(error));
         QStringList faults = hiddenButAnnounced(w.window());
         for (const Element &element : tree) {
-            if (element.role == QLatin1String("progress bar") || element.name == QLatin1String("Loading"))
+            // (A sign-in still answering is no rest: its button shows the progress.)
+            if ((element.role == QLatin1String("progress bar") || element.name == QLatin1String("Loading"))
+                && state != QLatin1String("sign in busy"))
                 faults.append(QStringLiteral("announced as loading at rest: ") + element.describe());
             if (element.role == QLatin1String("push button")
                 && (element.name.trimmed().isEmpty() || element.name == QLatin1String("Button")))
                 faults.append(QStringLiteral("a button without its name: ") + element.describe());
         }
-        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
-    }
-
-    // Every state as a screen reader reads it. Every text the window draws is read where it shows: as a
-    // static text or a heading, or within the element that reads it (a button's name, a row read as one
-    // element, a field's content, a field named by its label). Nothing is read twice, no control or
-    // layer goes unnamed, no control drawn disabled is read as enabled, nothing clipped or scrolled out
-    // is read as showing, every title is a heading, a view switch is no push button, a tick shows a
-    // checked state and a field of several lines is read as one. What is read in each state is written
-    // to screen-reader/<state>.txt in the test's build folder.
-    void everyStateIsReadAsItShows_data()
-    {
-        QTest::addColumn<QString>("state");
-        QTest::addColumn<QSize>("size");
-        for (const char *state :
-            { "workspace", "thread", "tasks", "board", "calendar", "toast", "settings", "search", "notifications",
-                "empty popover", "channelSheet", "directMessageSheet", "administration", "setup create", "setup join",
-                "projects editor", "task editor new", "task editor edit", "delete confirmation", "disabled menu" })
-            QTest::newRow(state) << QString::fromLatin1(state) << QSize(1400, 900);
-        QTest::newRow("workspace-small") << QStringLiteral("workspace") << QSize(1180, 760);
-        QTest::newRow("thread-small") << QStringLiteral("thread") << QSize(1180, 760);
-    }
-    void everyStateIsReadAsItShows()
-    {
-        QFETCH(QString, state);
-        QFETCH(QSize, size);
-        QVERIFY2(readsTheAccessibilityBus(), readsTheAccessibilityBusHowTo);
-        RealWindow w;
-        QVERIFY(loadAndShow(w, state, size));
-        QVERIFY(!drawnTexts(w.window()).isEmpty());
-        QString error;
-        const QList<Element> tree = accessibilityTree(error);
-        QVERIFY2(!tree.isEmpty(), qPrintable(error));
-
-        QStringList faults = misreadElements(tree);
-        faults.append(misreadAgainstTheWindow(w.window(), tree));
-        // The thread panel's title, drawn small, is its heading all the same.
-        if (state == QLatin1String("thread") && !findElement(tree, QStringLiteral("heading"), QStringLiteral("Thread")))
-            faults.append(QStringLiteral("the thread panel's title is no heading"));
-        // Every layer is a dialog or menu a reader announces by its name as the keys enter it.
-        static const QHash<QString, QString> layers { { QStringLiteral("administration"),
-                                                          QStringLiteral("Workspace Admin") },
-            { QStringLiteral("projects editor"), QStringLiteral("Projects") },
-            { QStringLiteral("search"), QStringLiteral("Search") },
-            { QStringLiteral("task editor new"), QStringLiteral("New Task") },
-            { QStringLiteral("task editor edit"), QStringLiteral("Edit Task") },
-            { QStringLiteral("delete confirmation"), QStringLiteral("Delete this task permanently?") },
-            { QStringLiteral("channelSheet"), QStringLiteral("New channel") },
-            { QStringLiteral("directMessageSheet"), QStringLiteral("New direct message") },
-            { QStringLiteral("notifications"), QStringLiteral("Notifications") },
-            { QStringLiteral("empty popover"), QStringLiteral("Notifications") },
-            { QStringLiteral("disabled menu"), QStringLiteral("File actions") } };
-        if (layers.contains(state) && !findElement(tree, QStringLiteral("dialog"), layers.value(state)))
-            faults.append(QStringLiteral("the layer is no dialog named \"%1\"").arg(layers.value(state)));
-        faults.append(unreadTexts(w.window(), tree));
-        const QString folder = QStringLiteral("screen-reader");
-        QVERIFY(QDir().mkpath(folder));
-        QFile reading(QStringLiteral("%1/%2-%3x%4.txt").arg(folder, state).arg(size.width()).arg(size.height()));
-        QVERIFY(reading.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        reading.write(readAloud(tree).toUtf8());
-        // Each on a line of its own: a failure's message is cut short.
-        for (const QString &fault : std::as_const(faults))
-            qInfo().noquote() << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
@@ -622,6 +1764,9 @@ private slots:
         // Tab until a move of the focus is heard.
         QVERIFY(waitUntil(
             [&] { return w.key(Qt::Key_Tab) && waitUntil([&] { return !events.heard().isEmpty(); }, 500); }, 120000));
+        // Before the Tab onto the list and before each key, everything the window sent so far is heard
+        // and dropped: what is heard after was sent after.
+        Barrier barrier(w);
 
         // The item the keys reached in the list: the key row, card or marked result.
         std::function<QQuickItem *()> reached;
@@ -629,6 +1774,10 @@ private slots:
         QStringList ringless;
         if (list == QLatin1String("messages")) {
             QVERIFY(openAChannelWithAFile(w));
+            // From the control before the messages: Tab onto them is heard on their key row.
+            if (focusedName(w) == QLatin1String("timelineKeys"))
+                QVERIFY(w.key(Qt::Key_Tab, Qt::ShiftModifier));
+            QVERIFY(barrier.dropHeard(events));
             QVERIFY(tabUntil(
                 w, [&] { return focusedName(w) == QLatin1String("timelineKeys"); }, ringless));
             reached = [&] {
@@ -664,7 +1813,7 @@ private slots:
             // list is heard too, on the item the keys stand on.
             if (isWithin(w.window()->activeFocusItem(), w.item(layout)))
                 QVERIFY(w.key(Qt::Key_Tab, Qt::ShiftModifier));
-            events.clear();
+            QVERIFY(barrier.dropHeard(events));
             // (The calendar hands the keys on to its current day.)
             QVERIFY(tabUntil(
                 w, [&] { return isWithin(w.window()->activeFocusItem(), w.item(layout)); }, ringless));
@@ -697,22 +1846,35 @@ private slots:
         };
         const auto heardOn
             = [&](const QString &name) { return [name](const HeardFocus &focus) { return focus.name == name; }; };
-        if (list == QLatin1String("board") || list == QLatin1String("calendar")) {
+        // The Tab onto a list is heard on the item the keys stand on, before any key moves them.
+        if (list != QLatin1String("search results")) {
             QQuickItem *first = nullptr;
             QTRY_VERIFY(first = reached());
             QVERIFY2(events.waitFor(heardOn(nameOf(first))),
                 qPrintable(QStringLiteral("Tab onto the %1: heard %2").arg(list, events.describeHeard())));
         }
+        // The message a key moves the messages' key row to: End the newest, Up the next older, Down the
+        // next newer, at either end the one it is on.
+        QAbstractItemModel *rows = model.timelineRows();
+        const auto messageMovedTo = [&](Qt::Key key) {
+            const int last = rows ? rows->rowCount() - 1 : -1;
+            const int at = rows ? rowOfMessage(rows, keyMessageID(w)) : -1;
+            return key == Qt::Key_End ? 0 : key == Qt::Key_Up ? std::min(at + 1, last) : std::max(at - 1, 0);
+        };
         // Each key that moves the keys is heard (one that meets the list's edge moves nothing).
         int moves = 0;
         for (const Qt::Key key : std::as_const(steps)) {
             QQuickItem *before = reached();
-            events.clear();
+            const int messageWanted = list == QLatin1String("messages") ? messageMovedTo(key) : -1;
+            QVERIFY(barrier.dropHeard(events));
             QVERIFY(w.key(key));
-            QVERIFY(w.waitForFrame());
-            QQuickItem *now = reached();
-            QVERIFY2(now, qPrintable(list));
-            if (now == before && key != Qt::Key_End)
+            // The state the key means: the lists move the keys as the key is handled, and the item reached
+            // may be built a frame or more later, as the list scrolls to it.
+            if (list == QLatin1String("messages"))
+                QTRY_COMPARE_WITH_TIMEOUT(rowOfMessage(rows, keyMessageID(w)), messageWanted, 20000);
+            QQuickItem *now = nullptr;
+            QTRY_VERIFY2_WITH_TIMEOUT((now = reached()) != nullptr, qPrintable(list), 20000);
+            if (now == before)
                 continue;
             ++moves;
             const QString name = nameOf(now);
@@ -890,6 +2052,160 @@ private slots:
                             candidates.isEmpty() ? QStringLiteral("nothing") : candidates.join(QStringLiteral("; ")))));
         }
     }
+
+    // Every state of the walk as a screen reader reads it, at every size: each layer, loaded screen
+    // and phase of the inventory (Support/layer-inventory.json), each state reached the shortest way
+    // over one window per session and size, its inventory entries checked on screen. Every text the
+    // window draws is read where it shows: as a static text or a heading, or within the element that
+    // reads it (a button's name, a row read as one element, a field's content, a field named by its
+    // label). Nothing is read twice, no control or layer goes unnamed, no control drawn disabled is read
+    // as enabled, nothing clipped or scrolled out is read as showing, every title is a heading, a view
+    // switch is no push button, a tick shows a checked state and a field of several lines is read as
+    // one; nothing idle is announced and every button has its name. What is read in each state is
+    // written to screen-reader/<state>-<size>.txt in the test's build folder. (Last of the class: its
+    // windows outlive its rows.)
+    void everyStateIsReadAsItShows_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : walkSizes()) {
+            for (const WalkState &state : walkStates()) {
+                const QString row
+                    = size == walkSizes().constFirst() ? state.name : state.name + QStringLiteral("-small");
+                QTest::newRow(qPrintable(row)) << state.name << state.session << size;
+            }
+        }
+    }
+    void everyStateIsReadAsItShows()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, session);
+        QFETCH(QSize, size);
+        QVERIFY2(readsTheAccessibilityBus(), readsTheAccessibilityBusHowTo);
+        // The states of a session share its window; one that failed leaves it in no known state, and
+        // the next state makes a new one.
+        if (!m_walk || !m_walkRowPassed || m_walk->session != session || m_walk->size != size) {
+            m_walk.reset();
+            m_walk = makeWalkWindow(session, size);
+        }
+        m_walkRowPassed = false;
+        QVERIFY2(m_walk, qPrintable(session));
+        WalkWindow &walk = *m_walk;
+        RealWindow &w = walk.w;
+        QList<QKeyCombination> arrows;
+        QVERIFY2(reach(walk, state, arrows), qPrintable(state));
+
+        // What the inventory says the state shows is on screen.
+        QString error;
+        const QList<InventoryEntry> inventory = layerInventory(error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QStringList faults;
+        for (const InventoryEntry &entry : inventory) {
+            if (!entry.walk.contains(state))
+                continue;
+            if (entry.kind == QLatin1String("phase") || entry.kind == QLatin1String("gate")) {
+                const QString shown = shellOf(w)
+                                          ->property(entry.kind == QLatin1String("phase") ? "appPhase" : "rootContent")
+                                          .toString();
+                if (entry.key.section(QLatin1Char(':'), 1) != shown)
+                    faults.append(QStringLiteral("%1 not shown: the window shows %2").arg(entry.key, shown));
+            } else if (!isProbeShown(w, entry.probe)) {
+                faults.append(QStringLiteral("%1 not shown (%2)").arg(entry.key, entry.probe));
+            }
+        }
+        QVERIFY(!drawnTexts(w.window()).isEmpty());
+
+        QList<Element> tree = accessibilityTree(error);
+        QVERIFY2(!tree.isEmpty(), qPrintable(error));
+        foreignLayer().clear();
+        for (QObject *popup : openPopups(w)) {
+            if (popup->inherits("QQuickFileDialogImpl")) {
+                const Element *dialog = elementOfPopup(popup, tree);
+                QVERIFY(dialog);
+                foreignLayer() = popup->property("contentItem").value<QQuickItem *>()->parentItem();
+                const Element kept = *dialog;
+                tree.removeIf([&](const Element &element) { return isInside(element, kept); });
+            }
+        }
+        faults.append(misreadElements(tree));
+        faults.append(misreadAgainstTheWindow(w.window(), tree));
+        faults.append(hiddenButAnnounced(w.window()));
+        for (const Element &element : tree) {
+            // (A sign-in still answering is no rest: its button shows the progress.)
+            if ((element.role == QLatin1String("progress bar") || element.name == QLatin1String("Loading"))
+                && state != QLatin1String("sign in busy"))
+                faults.append(QStringLiteral("announced as loading at rest: ") + element.describe());
+            if (element.role == QLatin1String("push button")
+                && (element.name.trimmed().isEmpty() || element.name == QLatin1String("Button")))
+                faults.append(QStringLiteral("a button without its name: ") + element.describe());
+        }
+        // The thread panel's title, drawn small, is its heading all the same.
+        if (state == QLatin1String("thread") && !findElement(tree, QStringLiteral("heading"), QStringLiteral("Thread")))
+            faults.append(QStringLiteral("the thread panel's title is no heading"));
+        // Every layer is a dialog or menu a reader announces by its name as the keys enter it.
+        static const QHash<QString, QString> layers { { QStringLiteral("administration"),
+                                                          QStringLiteral("Workspace Admin") },
+            { QStringLiteral("projects editor"), QStringLiteral("Projects") },
+            { QStringLiteral("search"), QStringLiteral("Search") },
+            { QStringLiteral("task editor new"), QStringLiteral("New Task") },
+            { QStringLiteral("task editor edit"), QStringLiteral("Edit Task") },
+            { QStringLiteral("delete confirmation"), QStringLiteral("Delete this task permanently?") },
+            { QStringLiteral("channelSheet"), QStringLiteral("New channel") },
+            { QStringLiteral("directMessageSheet"), QStringLiteral("New direct message") },
+            { QStringLiteral("notifications"), QStringLiteral("Notifications") },
+            { QStringLiteral("empty popover"), QStringLiteral("Notifications") },
+            { QStringLiteral("disabled menu"), QStringLiteral("File actions") } };
+        if (layers.contains(state) && !findElement(tree, QStringLiteral("dialog"), layers.value(state))
+            && !findElement(tree, QStringLiteral("popup menu"), layers.value(state)))
+            faults.append(QStringLiteral("the layer is no dialog or menu named \"%1\"").arg(layers.value(state)));
+        faults.append(unreadTexts(w.window(), tree));
+        faults.append(passwordFaults(w.window(), tree));
+        faults.append(listItemFaults(tree));
+        faults.append(orphanAndUnnamedFaults(tree));
+        QStringList menus;
+        for (const InventoryEntry &entry : inventory) {
+            if (entry.kind == QLatin1String("menu") && entry.walk.contains(state))
+                menus.append(entry.probe);
+        }
+        faults.append(layerFaults(w, tree, menus));
+        faults.append(keyBindingFaults(w.window(), tree));
+        faults.append(tickFaults(w.window(), tree));
+        faults.append(sectionTitleFaults(w.window(), tree));
+        faults.append(dimmedFaults(w.window(), tree));
+        faults.append(walk.probeFaults);
+        walk.probeFaults.clear();
+        if (!arrows.isEmpty())
+            faults.append(unheardMoves(walk, arrows));
+
+        const QString folder = QStringLiteral("screen-reader");
+        QVERIFY(QDir().mkpath(folder));
+        const QString name = QStringLiteral("%1/%2-%3x%4").arg(folder, state).arg(size.width()).arg(size.height());
+        QFile reading(name + QStringLiteral(".txt"));
+        QVERIFY(reading.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        reading.write(readAloud(tree).toUtf8());
+        QFile whole(name + QStringLiteral(".tree"));
+        QVERIFY(whole.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        for (const Element &element : tree)
+            whole.write((element.describe()
+                + QStringLiteral(" ext %1,%2 %3x%4 obj %5 keys %6 text [%7]\n")
+                      .arg(element.extents.x())
+                      .arg(element.extents.y())
+                      .arg(element.extents.width())
+                      .arg(element.extents.height())
+                      .arg(element.object, element.keyBindings.join(QLatin1Char('|')), element.text))
+                            .toUtf8());
+        // Each on a line of its own: a failure's message is cut short.
+        for (const QString &fault : std::as_const(faults))
+            qInfo().noquote() << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        m_walkRowPassed = true;
+    }
+    void cleanupTestCase() { m_walk.reset(); }
+
+private:
+    std::unique_ptr<WalkWindow> m_walk;
+    bool m_walkRowPassed = false;
 };
 
 KAVLO_ACCESSIBILITY_TEST(WindowAccessibilityTest)

@@ -57,6 +57,8 @@ Item {
     Accessible.name: "Attachment " + (attachment.title || "")
     Accessible.description: "Open or download this attachment."
     Accessible.focusable: true
+    // Drawn dimmed while it syncs: read as unavailable, its menu still opens.
+    KavloAccessible.disabled: !button.canOpen
     Accessible.onPressAction: button.downloadIfStored()
 
     KavloGlassSurface {

@@ -12,7 +12,7 @@ import Kavlo.DesignSystem
 // a menu where no entry acts, the keys still go to its first entry, with the ring, and the arrows move
 // over the disabled entries, each read as disabled: the keys show where they are and stay in the menu.
 // However it closes, the keys go back to where they were before it opened. Assistive technology reads
-// the menu by `name`.
+// a menu named `name`, its entries as menu items.
 Controls.Popup {
     id: menu
 
@@ -79,6 +79,7 @@ Controls.Popup {
     KavloLayerName {
         popup: menu
         name: menu.name
+        role: Accessible.PopupMenu
     }
 
     background: KavloGlassSurface {
@@ -105,6 +106,7 @@ Controls.Popup {
             delegate: KavloButton {
                 required property var modelData
                 objectName: "menuEntry_" + modelData.label
+                Accessible.role: Accessible.MenuItem
                 label: modelData.label
                 variant: "ghost"
                 size: "small"

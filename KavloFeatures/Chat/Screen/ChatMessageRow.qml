@@ -13,15 +13,24 @@ import Kavlo.Chat
 // does, the Menu key or Shift+F10 opens the menu, and the row's own buttons follow the list in the
 // tab order.
 //
-// Assistive technology meets the row as one item of its list, named by its caption (author and time),
-// holding the message's texts and controls in the order they are laid out: the text, the linked task,
-// the files, the delivery status and the thread line. As the keys move the key row, the row is
-// announced as the focus.
+// Assistive technology meets the row as one item of its list, named by its caption (author and time)
+// and described by what it shows (the text, the linked task, the delivery status, the replies), which a
+// reader speaks as the keys reach it; it holds the message's texts and controls in the order they are
+// laid out: the text, the linked task, the files, the delivery status and the thread line. As the keys
+// move the key row, the row is announced as the focus.
 Item {
     id: row
 
     Accessible.role: Accessible.ListItem
     Accessible.name: row.authorName + " \u00B7 " + row.timestampText
+    Accessible.description: {
+        const parts = [bubble.spokenText, statusText.visible ? statusText.text : ""];
+        if (row.canShowThreadAction && row.replyCount >= 1)
+            parts.push(row.replyCount + " replies");
+        if (row.canShowThreadAction && row.hasUnreadThreadReplies)
+            parts.push("New replies");
+        return parts.filter(part => part !== "").join(". ");
+    }
     KavloAccessible.keyCurrent: row.isKeyRow && !!row.keyTarget && row.keyTarget.activeFocus
 
     //! The item that holds the keys for the row's list.
@@ -169,6 +178,7 @@ Item {
         spacing: 4
 
         KavloMessageBubble {
+            id: bubble
             objectName: "messageBubble"
             width: parent.width
             author: row.authorName

@@ -13,6 +13,7 @@ Item {
     implicitHeight: Math.max(72, column.implicitHeight + 20)
     Accessible.role: Accessible.StaticText
     Accessible.name: title + ", " + value
+    Accessible.ignored: !visible
 
     KavloGlassSurface {
         anchors.fill: parent

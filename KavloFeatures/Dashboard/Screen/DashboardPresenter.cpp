@@ -109,6 +109,13 @@ QString dashboardAccessibleLabel(const QStringList &texts)
     return spoken.join(QStringLiteral(", "));
 }
 
+QString dashboardSubtaskSpokenText(const QString &title, bool isDone)
+{
+    if (title.isEmpty())
+        return {};
+    return title + (isDone ? QStringLiteral(", done") : QStringLiteral(", not done"));
+}
+
 DashboardEmptyState priorityQueueEmptyState(bool workspaceHasTasks)
 {
     if (workspaceHasTasks)

@@ -68,6 +68,9 @@ struct DashboardLayout {
 //! What assistive technology reads for a card or row that it meets as one element: its texts in
 //! order, the empty ones left out, joined by ", ".
 [[nodiscard]] QString dashboardAccessibleLabel(const QStringList &texts);
+//! A subtask of the priority card as a reader hears it within the card: its title with the state its
+//! mark shows ("Draft the brief, done", "Review, not done"); an empty title says nothing.
+[[nodiscard]] QString dashboardSubtaskSpokenText(const QString &title, bool isDone);
 
 struct DashboardEmptyState {
     QString title;

@@ -55,6 +55,7 @@ Item {
 
     Accessible.role: Accessible.List
     Accessible.focusable: true
+    Accessible.ignored: !visible || count === 0
 
     // Its keys come before a window shortcut of the same key.
     Keys.onShortcutOverride: event => {

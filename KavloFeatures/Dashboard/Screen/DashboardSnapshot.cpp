@@ -44,8 +44,12 @@ QVariantMap priorityTaskCardValues(const Task &task, const DashboardInputs &inpu
     const QString assigneeName = dashboardAssigneeName(task, inputs.membersByID);
     QStringList spoken { projectName, task.title, title(task.status), task.detail, title(task.priority), assigneeName,
         due.value_or(QString()) };
-    for (const QVariant &subtask : subtasks)
-        spoken.append(subtask.toMap().value(QStringLiteral("title")).toString());
+    // Each subtask with the state its mark shows: the card is read as one element.
+    for (const QVariant &subtask : subtasks) {
+        const QVariantMap values = subtask.toMap();
+        spoken.append(dashboardSubtaskSpokenText(
+            values.value(QStringLiteral("title")).toString(), values.value(QStringLiteral("isDone")).toBool()));
+    }
     return {
         { QStringLiteral("id"), uppercaseUUIDString(task.id()) },
         { QStringLiteral("title"), task.title },

@@ -223,6 +223,7 @@ Item {
                             }
                             // Made only while the queue is empty, which a working team's seldom is.
                             Loader {
+                                id: emptyQueue
                                 active: dashboard.snapshot.featuredTask === undefined
                                 visible: active
                                 width: parent.width

@@ -16,6 +16,7 @@ Item {
     implicitHeight: column.implicitHeight + 40
     Accessible.role: Accessible.Grouping
     Accessible.name: task.accessibleName || ""
+    Accessible.ignored: !visible
     Accessible.description: "Use the actions below to open the task or its source thread."
 
     KavloGlassSurface {

@@ -42,7 +42,11 @@ Item {
         contentWidth: width
         contentHeight: content.implicitHeight + 40
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOff }
+        ScrollBar.vertical: ScrollBar {
+            policy: ScrollBar.AlwaysOff
+            // Never shown: nothing to announce.
+            Accessible.ignored: true
+        }
 
         Column {
             id: content
@@ -107,6 +111,7 @@ Item {
                         KavloText {
                             width: parent.width
                             text: "Start with a clean workspace shell, then invite the first team into chat and tasks together."
+                            isHeading: true
                             textStyle: "title2"
                             wrapMode: Text.Wrap
                         }

@@ -15,6 +15,7 @@ Item {
         context: gate.context
     }
     Loader {
+        id: gateContent
         anchors.fill: parent
         active: settings.isReady
         sourceComponent: ProfileCompletionGateView {

@@ -17,6 +17,7 @@ Item {
         context: screen.context
     }
     Loader {
+        id: settingsContent
         anchors.fill: parent
         active: settings.isReady
         sourceComponent: SettingsView {

@@ -115,6 +115,7 @@ Item {
                                 KavloText {
                                     text: "Profile picture"
                                     textStyle: "bodyBold"
+                                    isHeading: true
                                 }
                                 KavloText {
                                     objectName: "avatarCaption"
@@ -408,6 +409,10 @@ Item {
         padding: 0
         visible: view.screenModel ? view.screenModel.presentedSheet === "onboardingPreview" : false
         closePolicy: Popup.CloseOnEscape
+        KavloLayerName {
+            popup: onboardingSheet
+            name: "Onboarding Preview"
+        }
         onClosed: if (view.screenModel && view.screenModel.presentedSheet === "onboardingPreview")
             view.screenModel.dismissSheet()
         background: Rectangle {
@@ -416,6 +421,7 @@ Item {
             clip: true
         }
         contentItem: Loader {
+            id: onboardingContent
             objectName: "onboardingContent"
             KavloModal.layer: onboardingSheet.visible
             active: onboardingSheet.visible

@@ -287,9 +287,11 @@ Item {
         symbol: overlayLayer.overlay.toast.symbol || "" // qmllint disable type
         // Kept while it has the focus: Qt Quick refuses to take the focused item out of the tab chain.
         activeFocusOnTab: visible || activeFocus
-        Accessible.role: Accessible.AlertMessage
+        // A notification a screen reader speaks as it appears, by its title and detail.
+        Accessible.role: Accessible.Notification
         Accessible.name: title
         Accessible.description: detail
+        KavloAccessible.announcement: visible ? title + "\n" + detail : ""
         Accessible.focusable: true
         Accessible.ignored: !visible
         Accessible.onPressAction: overlayLayer.overlay.dismissToast()

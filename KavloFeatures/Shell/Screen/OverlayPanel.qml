@@ -59,6 +59,7 @@ Loader {
 
     sourceComponent: Item {
         id: panelLayer
+        objectName: "overlayPanelLayer"
         readonly property alias panel: panelLoader.item
         //! Set once the overlay's flag turns false: the layer fades out and is unloaded.
         property bool closed: false

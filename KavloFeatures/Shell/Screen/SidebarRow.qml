@@ -133,9 +133,11 @@ Item {
         // Most rows show no background (only the selected or hovered one does), so its shapes exist
         // only while it shows, fading in included. Each state's shadow shows in its share.
         Loader {
+            id: backgroundShapes
             anchors.fill: parent
             active: rowBackground.visible
             sourceComponent: Item {
+                objectName: "rowBackgroundShapes"
                 StateShadow {
                     look: row.hoveredLook
                     opacity: row.blend.hoveredShadow

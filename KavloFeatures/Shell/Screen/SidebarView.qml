@@ -169,13 +169,16 @@ Item {
 
                         KavloText {
                             text: "Workspace"
-                            // The picker below is named by it: read there, once.
-                            readByHolder: true
+                            // The picker below is named by it: read there, once (on its own while the
+                            // picker is hidden).
+                            readByHolder: workspacePicker.visible
+                            isHeading: true
                             textStyle: "caption1"
                             tracking: 0.4
                             color: KavloTheme.textTertiary
                         }
                         WorkspacePicker {
+                            id: workspacePicker
                             objectName: "workspacePicker"
                             visible: sidebar.values.showsWorkspacePicker
                             width: parent.width

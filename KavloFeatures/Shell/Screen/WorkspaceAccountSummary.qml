@@ -14,6 +14,7 @@ Column {
 
     KavloText {
         text: "PROFILE"
+        isHeading: true
         textStyle: "caption1"
         tracking: 0.4
         color: KavloTheme.textSecondary

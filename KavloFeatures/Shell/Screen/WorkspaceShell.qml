@@ -154,6 +154,7 @@ Item {
     Component {
         id: chatUnavailable
         KavloEmptyState {
+            objectName: "chatUnavailable"
             symbol: "bubble.left.and.bubble.right"
             title: "Conversation"
             detail: "The chat screen is not part of this build yet."

@@ -41,6 +41,7 @@ Item {
             // Read by its title, the value as its text.
             Accessible.role: Accessible.EditableText
             Accessible.name: preview.title
+            Accessible.ignored: !visible
             Accessible.readOnly: true
             Accessible.multiLine: true
             textFormat: TextEdit.PlainText

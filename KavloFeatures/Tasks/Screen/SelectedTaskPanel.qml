@@ -60,6 +60,7 @@ KavloInspectorPanel {
                 objectName: "inspectorRow"
                 width: parent ? parent.width : 0
                 height: Math.max(rowTitle.implicitHeight, rowValue.implicitHeight)
+                Accessible.ignored: !visible
                 Accessible.role: Accessible.StaticText
                 Accessible.name: entry2.modelData.title
                 Accessible.description: entry2.modelData.value
@@ -100,14 +101,21 @@ KavloInspectorPanel {
         KavloText {
             text: "Subtasks"
             textStyle: "bodyBold"
+            isHeading: true
         }
         Repeater {
             model: inspector.task.subtasks || []
+            // Read by its title with its done state, as its mark shows it (ticked in the editor, not here).
             delegate: Row {
                 id: entry
                 required property var modelData
                 spacing: 6
                 width: parent ? parent.width : 0
+                Accessible.role: Accessible.CheckBox
+                Accessible.name: entry.modelData.title
+                Accessible.checkable: true
+                Accessible.checked: entry.modelData.isDone === true
+                Accessible.ignored: !visible
                 // Beside the first line of a title that wraps.
                 KavloIcon {
                     id: mark
@@ -118,6 +126,8 @@ KavloInspectorPanel {
                 }
                 KavloText {
                     objectName: "inspectorSubtaskTitle"
+                    // Read as the subtask's name.
+                    readByHolder: true
                     width: parent.width - mark.width - parent.spacing
                     text: entry.modelData.title
                     textStyle: "caption1"
@@ -139,6 +149,7 @@ KavloInspectorPanel {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Attachments"
                 textStyle: "bodyBold"
+                isHeading: true
             }
             KavloButton {
                 id: addFile
@@ -185,6 +196,7 @@ KavloInspectorPanel {
         KavloText {
             text: "Activity"
             textStyle: "bodyBold"
+            isHeading: true
         }
         TaskSectionBody {
             width: parent.width

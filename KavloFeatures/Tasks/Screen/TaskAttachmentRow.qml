@@ -30,6 +30,9 @@ Item {
     Accessible.name: "Attachment " + row.title
     Accessible.description: row.hint
     Accessible.onPressAction: if (row.canOpen) row.download()
+    Accessible.ignored: !visible
+    // Drawn dimmed while it syncs: read as unavailable.
+    KavloAccessible.disabled: !row.canOpen
 
     activeFocusOnTab: row.canOpen || activeFocus
     function activate() {
@@ -80,6 +83,8 @@ Item {
         KavloText {
             width: parent.width
             text: row.title
+            // Read in the row's name.
+            readByHolder: true
             textStyle: "caption1"
             color: row.canOpen ? KavloTheme.textPrimary : KavloTheme.textSecondary
             // One line, cut at its end as any text with a line limit.
@@ -108,6 +113,11 @@ Item {
     }
     Menu {
         id: menu
+        objectName: "taskAttachmentMenu"
+        KavloLayerName {
+            popup: menu
+            name: "File actions"
+        }
         MenuItem {
             text: "Open"
             enabled: row.canOpen

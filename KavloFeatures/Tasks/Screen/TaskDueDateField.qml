@@ -56,6 +56,10 @@ Column {
         id: calendar
         objectName: "dueDateCalendar"
         y: field.height + 4
+        KavloLayerName {
+            popup: calendar
+            name: "Due date"
+        }
         padding: 12
         modal: false
         focus: true
@@ -112,6 +116,7 @@ Column {
                     horizontalAlignment: Text.AlignHCenter
                     textStyle: "bodyBold"
                     text: grid.title
+                    isHeading: true
                 }
                 KavloButton {
                     variant: "icon"
@@ -123,6 +128,8 @@ Column {
             }
             DayOfWeekRow {
                 width: 7 * 32
+                // Its names of the days are read as they stand, without a container of their own.
+                Accessible.ignored: true
                 // Qt 6.4 ships no type description of QLocale for the linter.
                 locale: grid.locale // qmllint disable type
                 delegate: KavloText {
@@ -141,7 +148,8 @@ Column {
                 year: calendar.shownYear
                 focus: true
                 activeFocusOnTab: true
-                Accessible.role: Accessible.Table
+                // (A month grid sets its own role as a reader turns on.)
+                KavloAccessible.role: Accessible.Table
                 Accessible.name: title
                 Keys.onLeftPressed: calendar.moveDays(-1)
                 Keys.onRightPressed: calendar.moveDays(1)
@@ -175,11 +183,15 @@ Column {
                         && model.month === calendar.focusedDay.getMonth() && model.day === calendar.focusedDay.getDate()
                     implicitWidth: 32
                     implicitHeight: 28
+                    // Read by its whole date, once; the day the keys are on is announced as they move.
                     Accessible.role: Accessible.Cell
-                    Accessible.name: String(model.day)
+                    // The delegate model's date has no type description for the linter of Qt 6.4.
+                    Accessible.name: dayCell.model.date.toLocaleDateString(grid.locale, Locale.LongFormat) // qmllint disable
                     Accessible.selected: isDue
+                    KavloAccessible.keyCurrent: dayCell.isFocused && grid.activeFocus
                     KavloText {
                         anchors.fill: parent
+                        readByHolder: true
                         text: dayCell.model.day
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter

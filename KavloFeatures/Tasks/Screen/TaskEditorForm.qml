@@ -176,6 +176,7 @@ FocusScope {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Subtasks"
                         textStyle: "bodyBold"
+                        isHeading: true
                     }
                     KavloButton {
                         id: addSubtask
@@ -249,6 +250,8 @@ FocusScope {
                                     background: null
                                     placeholderText: "Subtask title"
                                     Accessible.name: "Subtask title"
+                                    // Not announced while the form is hidden (the inspector's, beside a sheet's).
+                                    Accessible.ignored: !subtaskTitle.visible
                                     placeholderTextColor: KavloTheme.textTertiary
                                     font: KavloTokens.font("body")
                                     color: KavloTheme.textPrimary
@@ -289,6 +292,7 @@ FocusScope {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Attachments"
                         textStyle: "bodyBold"
+                        isHeading: true
                     }
                     KavloButton {
                         id: editorAddFile

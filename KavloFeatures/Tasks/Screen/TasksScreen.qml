@@ -33,6 +33,7 @@ Item {
     Component {
         id: unavailable
         KavloEmptyState {
+            objectName: "tasksUnavailable"
             symbol: "checklist"
             title: "Tasks"
             detail: "Tasks are not available in this window yet."

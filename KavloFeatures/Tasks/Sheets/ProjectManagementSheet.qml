@@ -133,6 +133,7 @@ FocusScope {
                         spacing: 2
                         KavloText {
                             text: "WORKSPACE PROJECTS"
+                            isHeading: true
                             textStyle: "caption1"
                             tracking: 0.4
                             color: KavloTheme.textSecondary
@@ -295,6 +296,7 @@ FocusScope {
                 KavloText {
                     objectName: "projectEditorTitle"
                     text: card.controller && card.controller.isProjectEditorCreateMode ? "New project" : "Edit project"
+                    isHeading: true
                     textStyle: "caption1"
                     tracking: 0.4
                     color: KavloTheme.textSecondary

@@ -28,6 +28,10 @@ struct AccessibleElement {
     QString text;
     //! Where it stands on the screen.
     QRect extents;
+    //! Its own address on the bus: an element met at two paths has one address.
+    QString object;
+    //! The keys a menu command's actions name (its shortcut).
+    QStringList keyBindings;
 
     [[nodiscard]] bool has(const char *state) const { return states.contains(QLatin1String(state)); }
     [[nodiscard]] QString describe() const
@@ -76,9 +80,12 @@ inline QList<AccessibleElement> accessibilityTree(QString &error)
                 QString::fromStdString(object.at("role").get<std::string>()),
                 QString::fromStdString(object.at("name").get<std::string>()),
                 QString::fromStdString(object.at("description").get<std::string>()), {},
-                QString::fromStdString(object.at("text").get<std::string>()), {} };
+                QString::fromStdString(object.at("text").get<std::string>()), {}, {}, {} };
             for (const auto &state : object.at("states"))
                 element.states.append(QString::fromStdString(state.get<std::string>()));
+            element.object = QString::fromStdString(object.at("object").get<std::string>());
+            for (const auto &binding : object.at("keyBindings"))
+                element.keyBindings.append(QString::fromStdString(binding.get<std::string>()));
             const auto &box = object.at("extents");
             element.extents
                 = QRect(box.at(0).get<int>(), box.at(1).get<int>(), box.at(2).get<int>(), box.at(3).get<int>());

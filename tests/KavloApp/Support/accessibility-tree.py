@@ -7,10 +7,12 @@ the AT-SPI bus, read back through pyatspi as an assistive technology reads it.
 One JSON object per line and per element, parents before their children:
     {"path": "0.3.1", "role": "push button", "name": "Search", "description": "...",
      "states": ["enabled", "focusable", ...], "children": 0, "text": "",
-     "extents": [x, y, width, height]}
+     "extents": [x, y, width, height], "object": "/org/a11y/atspi/accessible/12",
+     "keyBindings": ["Ctrl+K"]}
 The path counts child indices from the application (its windows are "0", "1", ...). "text" is what the
 element's text interface holds (an editable field's or a selectable text's content), "extents" where
-it stands on the screen.
+it stands on the screen, "object" the element's own address on the bus (one element met at two paths
+has one address), "keyBindings" the keys a menu command's actions name (its shortcut).
 
 Exit status 0 with the tree, 3 while no application of that process is on the bus yet (the caller
 asks again), 2 on bad arguments.
@@ -51,18 +53,41 @@ def extents_of(element):
     return [box.x, box.y, box.width, box.height]
 
 
+# The roles of the commands a menu lists, the only controls the window draws a shortcut beside: asking
+# every element for its actions' keys would double the round trips of a read.
+COMMAND_ROLES = ("menu item", "check menu item", "radio menu item")
+
+
+def key_bindings_of(element, role):
+    if role not in COMMAND_ROLES:
+        return []
+    try:
+        action = element.queryAction()
+    except NotImplementedError:
+        return []
+    bindings = []
+    for index in range(action.nActions):
+        binding = action.getKeyBinding(index) or ""
+        if binding:
+            bindings.append(binding)
+    return bindings
+
+
 def walk(element, path, out):
     states = sorted(pyatspi.stateToString(state) for state in element.getState().getStates())
     count = element.childCount
+    role = element.getRoleName()
     out.write(json.dumps({
         "path": path,
-        "role": element.getRoleName(),
+        "role": role,
         "name": element.name or "",
         "description": element.description or "",
         "states": states,
         "children": count,
         "text": text_of(element),
         "extents": extents_of(element),
+        "object": element.path or "",
+        "keyBindings": key_bindings_of(element, role),
     }) + "\n")
     for index in range(count):
         child = element.getChildAtIndex(index)

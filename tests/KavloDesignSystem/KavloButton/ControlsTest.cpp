@@ -31,6 +31,12 @@ QByteArray pngBytes()
     return bytes;
 }
 
+// The picture a button draws: a dimmed button fades it, not its focus ring.
+QQuickItem *pictureOf(QQuickItem *button)
+{
+    return button ? button->findChild<QQuickItem *>(QStringLiteral("buttonPicture")) : nullptr;
+}
+
 // Whether some visible item in the window shows `text` (tooltips live in the window's overlay).
 bool windowShowsText(QQuickItem *item, const QString &text)
 {
@@ -133,7 +139,7 @@ Item {
 )");
         QVERIFY(fixture.exposed);
         auto *button = fixture.find(QStringLiteral("button"));
-        QCOMPARE(button->opacity(), 0.45);
+        QCOMPARE(pictureOf(button)->opacity(), 0.45);
         QTest::mouseClick(&fixture.window, Qt::LeftButton, {}, fixture.centreOf(button));
         QCOMPARE(fixture.root->property("actions").toInt(), 0);
 
@@ -160,7 +166,7 @@ Rectangle {
         auto *enabled = fixture.find(QStringLiteral("enabled"));
         auto *dimmed = fixture.find(QStringLiteral("dimmed"));
         QVERIFY(enabled && dimmed);
-        QTRY_COMPARE(dimmed->opacity(), 0.45);
+        QTRY_COMPARE(pictureOf(dimmed)->opacity(), 0.45);
         QCOMPARE(dimmed->size(), enabled->size());
         const QImage picture = fixture.window.grabWindow();
 
@@ -202,7 +208,7 @@ Rectangle {
         QVERIFY(!fixture.find(QStringLiteral("buttonIcon"))->isVisible());
         QVERIFY(!fixture.find(QStringLiteral("buttonTrailingIcon"))->isVisible());
         QVERIFY(fixture.find(QStringLiteral("buttonLabel"))->isVisible());
-        QCOMPARE(button->opacity(), 1.0);
+        QCOMPARE(pictureOf(button)->opacity(), 1.0);
         QTest::mouseClick(&fixture.window, Qt::LeftButton, {}, fixture.centreOf(button));
         QCOMPARE(fixture.root->property("actions").toInt(), 1);
 
@@ -398,7 +404,7 @@ Item {
                 shadows.append(child);
         }
         QCOMPARE(shadows.size(), 1);
-        QCOMPARE(fixture.find(QStringLiteral("dimmed"))->opacity(), 0.45);
+        QCOMPARE(pictureOf(fixture.find(QStringLiteral("dimmed")))->opacity(), 0.45);
     }
 
     void searchPanelDismissesOnceForEscapeAndOnceForClose()

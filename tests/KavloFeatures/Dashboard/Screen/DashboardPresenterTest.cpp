@@ -284,6 +284,24 @@ private slots:
         QCOMPARE(dashboardAccessibleLabel(texts), label);
     }
 
+    // The priority card is read as one element: each subtask is said with the state its mark shows.
+    void aSubtaskIsSaidWithItsState_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("isDone");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("done") << u"Draft the brief"_s << true << u"Draft the brief, done"_s;
+        QTest::newRow("open") << u"Review"_s << false << u"Review, not done"_s;
+        QTest::newRow("no title") << u""_s << true << u""_s;
+    }
+    void aSubtaskIsSaidWithItsState()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, isDone);
+        QFETCH(QString, spoken);
+        QCOMPARE(dashboardSubtaskSpokenText(title, isDone), spoken);
+    }
+
     void openChatExplainsWhyItIsDisabled()
     {
         QCOMPARE(dashboardOpenChatAction(true).isEnabled, true);

@@ -1,0 +1,402 @@
+#include "tests/KavloApp/Support/LayerInventory.h"
+#include "tests/support/KavloTest.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+namespace AccessibilityInventorySuite {
+
+using namespace kavlo::test;
+
+namespace {
+
+// One object declaration of a QML document: `Type {`, `property: Type {`, or an inline component's
+// root (`component Name: Type {`).
+struct Declaration {
+    QString type;
+    //! The property it is declared for (`contentItem`, `sourceComponent`, ...), or "".
+    QString property;
+    //! The inline component it defines, or "".
+    QString component;
+    //! Its own text: what stands in its braces, the declarations inside it left out.
+    QString own;
+    int parent = -1;
+    bool isRoot = false;
+
+    [[nodiscard]] QString ownProperty(const QString &name) const
+    {
+        static QHash<QString, QRegularExpression> patterns;
+        if (!patterns.contains(name))
+            patterns.insert(
+                name, QRegularExpression(QStringLiteral("(?:^|[\\n;])\\s*%1\\s*:\\s*([^\\n;]+)").arg(name)));
+        const QRegularExpressionMatch match = patterns.value(name).match(own);
+        return match.hasMatch() ? match.captured(1).trimmed() : QString();
+    }
+    [[nodiscard]] QString id() const { return ownProperty(QStringLiteral("id")); }
+    //! The last part of its type (`Controls.Popup` is a `Popup`).
+    [[nodiscard]] QString baseType() const { return type.section(QLatin1Char('.'), -1); }
+};
+
+// The object declarations of a QML document, in the order they open. Strings and comments are
+// skipped; a brace that opens no declaration (a function's body, an object literal, a handler's
+// block) is followed as a block of its declaration's own text.
+QList<Declaration> declarationsOf(const QString &source)
+{
+    static const QRegularExpression declarationHead(
+        QStringLiteral("^\\s*(?:([A-Za-z_][\\w.]*)\\s*:\\s*)?([A-Z]\\w*(?:\\.[A-Z]\\w*)*)\\s*$"));
+    static const QRegularExpression componentHead(
+        QStringLiteral("^\\s*component\\s+(\\w+)\\s*:\\s*([A-Z][\\w.]*)\\s*$"));
+    QList<Declaration> declarations;
+    // The declarations open around the current character, and for each open brace whether it opened one.
+    QList<int> openDeclarations;
+    QList<bool> braceOpensDeclaration;
+    QString head;
+    const auto append = [&](QChar c) {
+        if (!openDeclarations.isEmpty())
+            declarations[openDeclarations.constLast()].own.append(c);
+    };
+    for (qsizetype i = 0; i < source.size(); ++i) {
+        const QChar c = source.at(i);
+        if (c == QLatin1Char('/') && i + 1 < source.size() && source.at(i + 1) == QLatin1Char('/')) {
+            while (i < source.size() && source.at(i) != QLatin1Char('\n'))
+                ++i;
+            head.clear();
+            append(QLatin1Char('\n'));
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < source.size() && source.at(i + 1) == QLatin1Char('*')) {
+            i = source.indexOf(QStringLiteral("*/"), i + 2);
+            if (i < 0)
+                break;
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('`')) {
+            qsizetype end = i + 1;
+            while (end < source.size() && source.at(end) != c) {
+                if (source.at(end) == QLatin1Char('\\'))
+                    ++end;
+                ++end;
+            }
+            const QString literal = source.mid(i, end - i + 1);
+            head.append(literal);
+            for (const QChar l : literal)
+                append(l);
+            i = end;
+            continue;
+        }
+        if (c == QLatin1Char('{')) {
+            QRegularExpressionMatch match = componentHead.match(head);
+            Declaration declaration;
+            bool opens = false;
+            if (match.hasMatch()) {
+                declaration.component = match.captured(1);
+                declaration.type = match.captured(2);
+                opens = true;
+            } else if ((match = declarationHead.match(head)).hasMatch()) {
+                declaration.property = match.captured(1);
+                declaration.type = match.captured(2);
+                opens = true;
+            }
+            if (opens) {
+                declaration.parent = openDeclarations.isEmpty() ? -1 : openDeclarations.constLast();
+                declaration.isRoot = declarations.isEmpty();
+                declarations.append(declaration);
+                openDeclarations.append(int(declarations.size()) - 1);
+            } else {
+                append(c);
+            }
+            braceOpensDeclaration.append(opens);
+            head.clear();
+            continue;
+        }
+        if (c == QLatin1Char('}')) {
+            if (!braceOpensDeclaration.isEmpty() && braceOpensDeclaration.takeLast())
+                openDeclarations.removeLast();
+            else
+                append(c);
+            head.clear();
+            continue;
+        }
+        if (c == QLatin1Char('\n') || c == QLatin1Char(';'))
+            head.clear();
+        else
+            head.append(c);
+        append(c);
+    }
+    return declarations;
+}
+
+// The kind of layer a type of Qt Quick's is, or "" for a type that is none.
+QString builtInLayerKind(const QString &baseType)
+{
+    static const QHash<QString, QString> kinds {
+        { QStringLiteral("Popup"), QStringLiteral("popup") },
+        { QStringLiteral("Menu"), QStringLiteral("menu") },
+        { QStringLiteral("Dialog"), QStringLiteral("dialog") },
+        { QStringLiteral("Drawer"), QStringLiteral("popup") },
+        { QStringLiteral("ToolTip"), QStringLiteral("tooltip") },
+        { QStringLiteral("ComboBox"), QStringLiteral("picker") },
+        { QStringLiteral("FileDialog"), QStringLiteral("dialog") },
+        { QStringLiteral("FolderDialog"), QStringLiteral("dialog") },
+        { QStringLiteral("MessageDialog"), QStringLiteral("dialog") },
+        { QStringLiteral("ColorDialog"), QStringLiteral("dialog") },
+        { QStringLiteral("FontDialog"), QStringLiteral("dialog") },
+        { QStringLiteral("Loader"), QStringLiteral("loader") },
+    };
+    return kinds.value(baseType);
+}
+
+// The roles a screen reader meets as a layer of its own (a toast's alert, an overlay's dialog).
+const QRegularExpression &layerRole()
+{
+    static const QRegularExpression role(
+        QStringLiteral("^Accessible\\.(AlertMessage|Notification|Dialog|PopupMenu|ToolTip|Window)\\b"));
+    return role;
+}
+
+struct SourceFile {
+    QString path; // relative to the repository
+    QList<Declaration> declarations;
+};
+
+// What the sources hold that a screen reader meets as a layer or a screen of its own, each by its
+// inventory key; `problems` lists what cannot be told (a layer or loader without an id).
+QStringList layersInSources(QStringList &problems)
+{
+    const QDir root(QStringLiteral(KAVLO_SOURCE_DIR));
+    QList<SourceFile> files;
+    for (const char *folder : { "KavloApp/qml", "KavloDesignSystem", "KavloFeatures" }) {
+        QDirIterator it(root.filePath(QString::fromLatin1(folder)), { QStringLiteral("*.qml") }, QDir::Files,
+            QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) {
+                problems.append(QStringLiteral("cannot read ") + path);
+                continue;
+            }
+            files.append({ root.relativeFilePath(path), declarationsOf(QString::fromUtf8(file.readAll())) });
+        }
+    }
+
+    // The layer kind of every type: Qt Quick's own, then each document or inline component whose root
+    // is one (a context menu made of a popup, an overlay made of a loader), until no more are found.
+    QHash<QString, QString> kinds;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const SourceFile &file : std::as_const(files)) {
+            for (const Declaration &declaration : file.declarations) {
+                if (!declaration.isRoot && declaration.component.isEmpty())
+                    continue;
+                const QString name
+                    = declaration.component.isEmpty() ? QFileInfo(file.path).completeBaseName() : declaration.component;
+                QString kind = builtInLayerKind(declaration.baseType());
+                if (kind.isEmpty())
+                    kind = kinds.value(declaration.baseType());
+                if (!kind.isEmpty() && !kinds.contains(name)) {
+                    kinds.insert(name, kind);
+                    grew = true;
+                }
+            }
+        }
+    }
+
+    QStringList keys;
+    static const QRegularExpression document(QStringLiteral("\"[^\"]*?(\\w+\\.qml)\""));
+    static const QRegularExpression toolTip(QStringLiteral("(?:^|\\n)\\s*(?:\\w+\\.)?ToolTip\\.(?:visible|text)\\s*:"));
+    for (const SourceFile &file : std::as_const(files)) {
+        const auto named = [&](const Declaration &declaration, const QString &what) {
+            const QString id = declaration.id();
+            if (id.isEmpty())
+                problems.append(QStringLiteral("%1: a %2 (%3) without an id").arg(file.path, what, declaration.type));
+            return file.path + QLatin1Char('#') + id;
+        };
+        QSet<QString> componentIDs;
+        for (const Declaration &declaration : file.declarations) {
+            if (declaration.baseType() == QLatin1String("Component") && !declaration.id().isEmpty())
+                componentIDs.insert(declaration.id());
+        }
+        for (const Declaration &declaration : file.declarations) {
+            // A component a loader or the code makes when needed: it is shown only then.
+            if (declaration.baseType() == QLatin1String("Component")) {
+                if (!declaration.id().isEmpty())
+                    keys.append(file.path + QLatin1Char('#') + declaration.id());
+                else if (declaration.parent >= 0)
+                    keys.append(named(file.declarations.at(declaration.parent), QStringLiteral("component's holder"))
+                        + QLatin1Char('.') + declaration.property);
+                continue;
+            }
+            // A help text shown over a control: a tooltip of its own.
+            if (declaration.own.contains(toolTip))
+                keys.append(named(declaration, QStringLiteral("control with a tooltip")) + QStringLiteral(".ToolTip"));
+            // What a screen reader meets as a layer: an alert, a dialog.
+            for (const QString &line : declaration.own.split(QLatin1Char('\n'))) {
+                const QString trimmed = line.trimmed();
+                if (trimmed.startsWith(QLatin1String("Accessible.role:"))
+                    && trimmed.mid(16).trimmed().contains(layerRole()))
+                    keys.append(named(declaration, QStringLiteral("layer")));
+            }
+            if (declaration.isRoot || !declaration.component.isEmpty())
+                continue;
+            QString kind = builtInLayerKind(declaration.baseType());
+            if (kind.isEmpty())
+                kind = kinds.value(declaration.baseType());
+            if (kind.isEmpty())
+                continue;
+            if (kind != QLatin1String("loader")) {
+                keys.append(named(declaration, kind));
+                continue;
+            }
+            // A loader: what it loads is listed by itself (a component with an id, a document by its
+            // address); one whose content is given in place, or given by its user, is listed as the
+            // loader.
+            const QString source = declaration.ownProperty(QStringLiteral("sourceComponent"));
+            bool inPlace = false;
+            for (const Declaration &child : file.declarations) {
+                if (&child != &declaration && child.parent >= 0 && &file.declarations.at(child.parent) == &declaration
+                    && child.property == QLatin1String("sourceComponent"))
+                    inPlace = true;
+            }
+            // (Its own text: a choice written as a block, `sourceComponent: { switch ... }`, is in it.)
+            bool known = declaration.own.contains(document);
+            for (const QString &id : std::as_const(componentIDs)) {
+                if (QRegularExpression(QStringLiteral("\\b%1\\b").arg(id)).match(declaration.own).hasMatch())
+                    known = true;
+            }
+            // A layout chosen by a function of the file (`componentFor(mode)`): the components it names.
+            static const QRegularExpression call(QStringLiteral("(\\w+)\\s*\\("));
+            for (auto calls = call.globalMatch(source); calls.hasNext();) {
+                const QString function = calls.next().captured(1);
+                for (const Declaration &other : file.declarations) {
+                    const qsizetype at = other.own.indexOf(QStringLiteral("function ") + function + QLatin1Char('('));
+                    if (at < 0)
+                        continue;
+                    const QString body = other.own.mid(at, other.own.indexOf(QLatin1Char('}'), at) - at);
+                    for (const QString &id : std::as_const(componentIDs)) {
+                        if (QRegularExpression(QStringLiteral("\\b%1\\b").arg(id)).match(body).hasMatch())
+                            known = true;
+                    }
+                }
+            }
+            if (inPlace || !known)
+                keys.append(named(declaration, QStringLiteral("loader")));
+        }
+        // Every document loaded by its address.
+        for (const Declaration &declaration : file.declarations) {
+            for (auto documents = document.globalMatch(declaration.own); documents.hasNext();)
+                keys.append(documents.next().captured(1));
+        }
+    }
+
+    // The model: every phase, and every view the root shows for one.
+    for (const auto &[header, enumeration, prefix] :
+        { std::tuple { "KavloFeatures/Shared/KavloAppPhase.h", "KavloAppPhase", "phase:" },
+            std::tuple { "KavloFeatures/Shell/Screen/ShellGates.h", "RootContent", "gate:" } }) {
+        QFile file(root.filePath(QString::fromLatin1(header)));
+        if (!file.open(QIODevice::ReadOnly)) {
+            problems.append(QStringLiteral("cannot read ") + file.fileName());
+            continue;
+        }
+        const QString text = QString::fromUtf8(file.readAll());
+        const QRegularExpression body(
+            QStringLiteral("enum class %1\\s*\\{([^}]*)\\}").arg(QString::fromLatin1(enumeration)));
+        const QRegularExpressionMatch match = body.match(text);
+        if (!match.hasMatch()) {
+            problems.append(QStringLiteral("no enum %1 in %2").arg(QString::fromLatin1(enumeration), file.fileName()));
+            continue;
+        }
+        QString values = match.captured(1);
+        values.remove(QRegularExpression(QStringLiteral("//[^\\n]*")));
+        for (const QString &value : values.split(QLatin1Char(','))) {
+            if (!value.trimmed().isEmpty())
+                keys.append(QString::fromLatin1(prefix) + value.trimmed());
+        }
+    }
+    keys.removeDuplicates();
+    return keys;
+}
+
+} // namespace
+
+// The screen-reader walk reads every layer and screen state the window can show: the inventory lists
+// each layer, loaded screen and phase the sources hold, found in them here (a popup, menu, dialog,
+// picker, tooltip, alert, overlay or a screen a loader swaps in, in every QML document; every phase
+// and gate of the model), and each entry names the walk states that show it. A layer added to the
+// QML without an entry, an entry the sources no longer hold, and an entry no state of the walk shows
+// all fail here.
+class AccessibilityInventoryTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theInventoryListsEveryLayerOfTheSources()
+    {
+        QStringList problems;
+        const QStringList found = layersInSources(problems);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        // The sources hold layers of every kind the walk reads (a scan that finds none finds nothing).
+        QVERIFY(found.size() > 40);
+        QString error;
+        const QList<InventoryEntry> inventory = layerInventory(error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QStringList listed;
+        for (const InventoryEntry &entry : inventory)
+            listed.append(entry.key);
+        QStringList unlisted;
+        for (const QString &key : found) {
+            if (!listed.contains(key))
+                unlisted.append(key);
+        }
+        QStringList gone;
+        for (const QString &key : std::as_const(listed)) {
+            if (!found.contains(key))
+                gone.append(key);
+        }
+        // Each on a line of its own: a failure's message is cut short.
+        for (const QString &key : std::as_const(unlisted))
+            qInfo().noquote() << "in the sources, not in the inventory:" << key;
+        for (const QString &key : std::as_const(gone))
+            qInfo().noquote() << "in the inventory, not in the sources:" << key;
+        QVERIFY2(unlisted.isEmpty(),
+            qPrintable(QStringLiteral("in the sources, not in the inventory:\n") + unlisted.join(QLatin1Char('\n'))));
+        QVERIFY2(gone.isEmpty(),
+            qPrintable(QStringLiteral("in the inventory, not in the sources:\n") + gone.join(QLatin1Char('\n'))));
+        QCOMPARE(listed.size(), QSet<QString>(listed.cbegin(), listed.cend()).size());
+    }
+
+    void everyEntryHasAWalkRow()
+    {
+        QString error;
+        const QList<InventoryEntry> inventory = layerInventory(error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(!inventory.isEmpty());
+        QStringList states;
+        for (const WalkState &state : walkStates())
+            states.append(state.name);
+        QStringList unwalked;
+        for (const InventoryEntry &entry : inventory) {
+            if (entry.walk.isEmpty())
+                unwalked.append(entry.key + QStringLiteral(": no walk state"));
+            for (const QString &state : entry.walk) {
+                if (!states.contains(state))
+                    unwalked.append(QStringLiteral("%1: no walk state \"%2\"").arg(entry.key, state));
+            }
+            // A layer or screen is found in the window by its probe, a phase or gate in the model.
+            if (entry.probe.isEmpty() && entry.kind != QLatin1String("phase") && entry.kind != QLatin1String("gate"))
+                unwalked.append(entry.key + QStringLiteral(": no probe"));
+        }
+        for (const QString &problem : std::as_const(unwalked))
+            qInfo().noquote() << problem;
+        QVERIFY2(unwalked.isEmpty(), qPrintable(unwalked.join(QLatin1Char('\n'))));
+    }
+};
+
+KAVLO_TEST(AccessibilityInventoryTest)
+
+} // namespace AccessibilityInventorySuite
+#include "AccessibilityInventoryTest.moc"
