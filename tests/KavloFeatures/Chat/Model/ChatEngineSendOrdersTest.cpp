@@ -42,6 +42,7 @@
 #include "tests/KavloFeatures/Chat/Model/ChatEngineFixture.h"
 #include "tests/support/KavloTest.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -105,6 +106,26 @@ struct Exploration {
     int serverAhead = 0;
     //! The sends are composed before anything else happens, a second apart.
     bool composedAtOnce = false;
+    //! How many times teammates post a burst of `burstSize` messages at once into the conversation
+    //! (more than a page: a read after them does not reach back past a write before them).
+    int bursts = 0;
+    int burstSize = messagePageSize + 1;
+    //! The conversation has older messages than its first page, and the user loads them once.
+    bool olderPage = false;
+    //! The conversation the sends go to holds an earlier message of the user's with the first send's
+    //! words, stored before anything here happens (the "first page" path brings it after the write).
+    bool earlierOwn = false;
+    //! How many times the same user posts the first send's message (its words, its file) from
+    //! another device while the walk goes on.
+    int phones = 0;
+    //! A stored message is edited once (on another device), through the change stream.
+    bool edit = false;
+    //! On the "stream" path, each stored message's echo comes as it is stored, not as a step of its
+    //! own: fewer orders, where when the echo comes is not what the exploration is about.
+    bool echoOnCommit = false;
+    //! Each read the engine makes is answered as it goes out, with what the backend holds then:
+    //! commits still fall before or after it, by the steps they take.
+    bool promptReads = false;
     int depth = 16;
 };
 
@@ -131,6 +152,8 @@ struct Request {
     enum class Client { waiting, answered, failed, aborted } client = Client::waiting;
     bool endedUnknown = false; // the client ended it without an answer that says what became of it
     int clientEndedAt = -1;
+    //! The step a read of where its copy would be, begun after it ended, was first answered at.
+    int closedAt = -1;
     Timestamp clientEndedTime;
     ReplySink sink;
 };
@@ -144,6 +167,13 @@ struct Stored {
     bool late = false;
     bool echoed = false;
     bool decorated = false; // the update that reads its attachments came (the "bare stream" path)
+    //! The step it was edited at, if it was.
+    int editedAt = -1;
+    //! The engine was given it (by any path) before any edit.
+    bool seenUnedited = false;
+    //! When the first read of where it would be, begun after its attempt ended, was answered, more
+    //! messages newer than it were stored than a settling read pages back through.
+    bool beyondReach = false;
 };
 
 //! A read the engine made: a newest (or older) page of a conversation or thread, or one message.
@@ -376,6 +406,9 @@ struct Event {
         reinstall,
         teammate,
         phone,
+        burst,
+        scroll,
+        edit,
     };
     Kind kind = Kind::tick;
     int index = 0;
@@ -406,12 +439,33 @@ public:
         m_general = conversation(*m_host.workspaceID, QStringLiteral("general"), 10);
         m_random = conversation(*m_host.workspaceID, QStringLiteral("random"), 8);
         m_welcome = message(m_general.id(), 5);
+        m_conversationID = m_x.path == u"first page" ? m_random.id() : m_general.id();
         ChatWorkspaceSnapshot snapshot;
         snapshot.workspaceID = *m_host.workspaceID;
+        if (m_x.olderPage) {
+            // History before the welcome message, not loaded yet.
+            for (const double seconds : { 2.0, 3.0 })
+                m_history.append(message(m_general.id(), seconds, std::nullopt, m_teammate));
+            ConversationPaginationState older;
+            older.hasOlderMessages = true;
+            older.oldestLoadedAt = m_welcome.createdAt;
+            snapshot.paginationByConversation.insert(m_general.id(), older);
+        }
+        if (m_x.earlierOwn) {
+            // The user's own, a hundred seconds before anything here: the conversation's newest
+            // message, so the conversation list carries its time.
+            const Timestamp earlier = m_clock.now() + std::chrono::seconds(m_x.serverAhead) - 100s;
+            m_earlier = Message(QUuid::createUuid(), m_conversationID, *m_host.userID, m_x.sends.at(0).body, earlier, 0,
+                false, {}, std::nullopt, std::nullopt, {});
+            Conversation &holder = m_conversationID == m_general.id() ? m_general : m_random;
+            holder.lastActivityAt = earlier;
+        }
         snapshot.conversations = { m_general, m_random };
-        snapshot.messagesByConversation.insert(m_general.id(), { m_welcome });
+        QList<Message> generalPage { m_welcome };
+        if (m_earlier && m_conversationID == m_general.id())
+            generalPage.append(*m_earlier);
+        snapshot.messagesByConversation.insert(m_general.id(), generalPage);
         m_engine->installWorkspace(snapshot);
-        m_conversationID = m_x.path == u"first page" ? m_random.id() : m_general.id();
         bool threads = false;
         for (qsizetype send = 0; send < m_x.sends.size(); ++send) {
             const SendPlan &plan = m_x.sends.at(send);
@@ -429,12 +483,10 @@ public:
                 truth.staged = stagedFile(stagingDir, int(send));
             m_sends.append(truth);
         }
+        m_threads = threads;
         if (threads) {
             // The thread is open from the start; its first page comes as the path says.
-            m_host.selectedConversation = m_general.id();
-            m_engine->openThread(m_welcome.id());
-            m_host.selectedConversation.reset();
-            runQueued();
+            openThread();
             if (m_x.path != u"thread page")
                 answerRead(0, nullptr);
         }
@@ -540,6 +592,23 @@ public:
             add(Event::Kind::reinstall, 0, QStringLiteral("reinstall"));
         if (m_teammatesPosted < m_x.teammates)
             add(Event::Kind::teammate, m_teammatesPosted, QStringLiteral("teammate %1").arg(m_teammatesPosted + 1));
+        // The rest of the world's events come once something was composed: before it, they are only
+        // what was there.
+        if (m_composed == 0)
+            return events;
+        if (m_burstsPosted < m_x.bursts) {
+            add(Event::Kind::burst, m_burstsPosted, QStringLiteral("%1 from teammates").arg(m_x.burstSize));
+        }
+        if (m_x.olderPage && !m_scrolled)
+            add(Event::Kind::scroll, 0, QStringLiteral("load older"));
+        if (m_phonesPosted < m_x.phones)
+            add(Event::Kind::phone, 0, QStringLiteral("the same from a phone"));
+        if (m_x.edit && !m_edited) {
+            for (qsizetype index = 0; index < m_desk->stored.size(); ++index) {
+                add(Event::Kind::edit, int(index),
+                    QStringLiteral("edit ") + attemptName(m_desk->requests.at(m_desk->stored.at(index).request)));
+            }
+        }
         return events;
     }
 
@@ -575,6 +644,8 @@ public:
             break;
         case Event::Kind::commit:
             commit(event.index);
+            if (m_x.echoOnCommit)
+                echo(m_desk->stored.size() - 1);
             break;
         case Event::Kind::answer: {
             Request &request = m_desk->requests[event.index];
@@ -598,27 +669,19 @@ public:
             request.sink.yield(Reply { {}, {}, {}, {}, error });
             break;
         }
-        case Event::Kind::echo: {
-            Stored &stored = m_desk->stored[event.index];
-            stored.echoed = true;
-            Message echo = stored.message;
-            if (m_x.path == u"bare stream" && !echo.attachments.isEmpty()) {
-                echo.attachments.clear();
-                echo.decorationsKnown = false;
-            } else {
-                stored.decorated = true;
-            }
-            m_engine->applyConversationEvents({ ConversationEvent::messageCreated(echo) });
+        case Event::Kind::echo:
+            echo(event.index);
             break;
-        }
         case Event::Kind::decorate: {
             Stored &stored = m_desk->stored[event.index];
             stored.decorated = true;
+            noteDelivered({ stored.message });
             m_engine->applyConversationEvents({ ConversationEvent::messageUpdated(stored.message) });
             break;
         }
         case Event::Kind::bring:
             if (event.index >= 0) {
+                noteDelivered({ m_desk->stored.at(event.index).message });
                 m_engine->insertLookedUpMessage(m_desk->stored.at(event.index).message);
             } else if (m_x.path == u"reload") {
                 m_broughtByReload = true;
@@ -652,20 +715,58 @@ public:
             reinstall();
             break;
         case Event::Kind::phone: {
-            if (m_phoneMessages.isEmpty())
+            const bool later = event.key == u"later";
+            if (later && !m_quarterHourPassed) {
+                m_quarterHourPassed = true;
                 m_clock.advance(15min);
+            } else if (!later) {
+                ++m_phonesPosted;
+            }
             const SendPlan &plan = m_x.sends.at(event.index);
             QList<MessageAttachment> files;
             if (const std::optional<PendingComposerAttachmentDraft> &file = m_sends.at(event.index).staged) {
+                // The same file, uploaded from the phone: stored under a path of its own.
                 files.append(MessageAttachment(QUuid::createUuid(), AttachmentKind::document,
                     SupabaseUploadService::sanitizeFileName(file->fileName), QString(), file->byteSize,
-                    QStringLiteral("message-attachments"), QStringLiteral("phone/") + file->fileName));
+                    QStringLiteral("message-attachments"), QStringLiteral("phone/") + QUuid::createUuid().toString()));
             }
             const Message posted(QUuid::createUuid(), m_conversationID, *m_host.userID, plan.body, serverNow(), 0,
                 false, files, std::nullopt, plan.reply ? std::optional<QUuid>(m_welcome.id()) : std::optional<QUuid>(),
                 {});
             m_phoneMessages.append(posted);
+            m_postedAt.insert(posted.id(), m_desk->step);
+            m_phoneKinds.append(
+                files.isEmpty() && inWindow(m_sends.at(event.index).kind) ? m_sends.at(event.index).kind : -1);
             m_engine->applyConversationEvents({ ConversationEvent::messageCreated(posted) });
+            break;
+        }
+        case Event::Kind::burst: {
+            ++m_burstsPosted;
+            QList<ConversationEvent> posted;
+            for (int index = 0; index < m_x.burstSize; ++index) {
+                const Message message(QUuid::createUuid(), m_conversationID, m_teammate,
+                    QStringLiteral("from a teammate, %1.%2").arg(m_burstsPosted).arg(index), serverNow(), 0, false, {},
+                    std::nullopt, std::nullopt, {});
+                m_teammateMessages.append(message);
+                m_postedAt.insert(message.id(), m_desk->step);
+                posted.append(ConversationEvent::messageCreated(message));
+            }
+            m_engine->applyConversationEvents(posted);
+            break;
+        }
+        case Event::Kind::scroll:
+            m_scrolled = true;
+            m_host.selectedConversation = m_conversationID;
+            m_engine->loadOlderMessages();
+            m_host.selectedConversation.reset();
+            break;
+        case Event::Kind::edit: {
+            m_edited = true;
+            Stored &stored = m_desk->stored[event.index];
+            stored.editedAt = m_desk->step;
+            stored.message.body = stored.message.body + QStringLiteral(" (edited)");
+            stored.message.isEdited = true;
+            m_engine->applyConversationEvents({ ConversationEvent::messageUpdated(asRead(stored)) });
             break;
         }
         case Event::Kind::teammate: {
@@ -674,16 +775,29 @@ public:
                 QStringLiteral("from a teammate %1").arg(m_teammatesPosted), serverNow(), 0, false, {}, std::nullopt,
                 std::nullopt, {});
             m_teammateMessages.append(posted);
+            m_postedAt.insert(posted.id(), m_desk->step);
             m_engine->applyConversationEvents({ ConversationEvent::messageCreated(posted) });
             break;
         }
         }
         runQueued();
-        // The uploads that take no step of their own are done now.
-        for (qsizetype index = 0; index < m_desk->uploads.size(); ++index) {
-            if (m_desk->uploads.at(index).pending && !holdsUpload(m_desk->uploads.at(index))) {
-                completeUpload(index);
-                runQueued();
+        // The uploads that take no step of their own are done now, and so are the reads when they are
+        // answered as they go out.
+        for (bool acted = true; acted;) {
+            acted = false;
+            for (qsizetype index = 0; index < m_desk->uploads.size(); ++index) {
+                if (m_desk->uploads.at(index).pending && !holdsUpload(m_desk->uploads.at(index))) {
+                    completeUpload(index);
+                    runQueued();
+                    acted = true;
+                }
+            }
+            for (qsizetype index = 0; m_x.promptReads && index < m_desk->reads.size(); ++index) {
+                if (m_desk->reads.at(index).pending) {
+                    answerRead(index, nullptr);
+                    runQueued();
+                    acted = true;
+                }
             }
         }
         QString problem = std::exchange(m_writeProblem, QString());
@@ -705,7 +819,8 @@ public:
         for (qsizetype send = 0; send < m_sends.size(); ++send) {
             if (!isRecorded(int(send)))
                 continue;
-            const Event again { Event::Kind::phone, int(send), {}, QStringLiteral("the same from a phone") };
+            const Event again { Event::Kind::phone, int(send), QStringLiteral("later"),
+                QStringLiteral("the same from a phone") };
             if (QString problem = apply(again); !problem.isEmpty())
                 return QStringLiteral("%1: %2").arg(again.label, problem);
         }
@@ -853,13 +968,75 @@ private:
 
     [[nodiscard]] Timestamp serverNow()
     {
-        // The backend's clock, and no two of its messages at the same instant: message order would
-        // fall back on their random ids.
-        Timestamp now = m_clock.now() + std::chrono::seconds(m_x.serverAhead);
-        if (m_lastServerTime && !(*m_lastServerTime < now))
-            now = *m_lastServerTime + 1ms;
-        m_lastServerTime = now;
-        return now;
+        // The backend's clock: ours, the seconds it is ahead, and a microsecond for each message it
+        // stored so far. No two of its messages are stored at the same instant (message order would
+        // fall back on their random ids), and like any clock it never stamps a message with a time
+        // it has not reached yet.
+        ++m_serverStamps;
+        return m_clock.now() + std::chrono::seconds(m_x.serverAhead) + std::chrono::microseconds(m_serverStamps);
+    }
+
+    //! The change stream reports a stored message.
+    void echo(qsizetype index)
+    {
+        Stored &stored = m_desk->stored[index];
+        stored.echoed = true;
+        Message echo = stored.message;
+        if (m_x.path == u"bare stream" && !echo.attachments.isEmpty() && !stored.decorated) {
+            echo.attachments.clear();
+            echo.decorationsKnown = false;
+        } else {
+            stored.decorated = true;
+        }
+        noteDelivered({ echo });
+        m_engine->applyConversationEvents({ ConversationEvent::messageCreated(echo) });
+    }
+
+    //! A stored message as a read of the backend (or its change stream's update) gives it: on the
+    //! "bare stream" path its attachments cannot be read until the update that reads them has come.
+    [[nodiscard]] static Message asRead(const Stored &stored)
+    {
+        Message read = stored.message;
+        if (!stored.decorated) {
+            read.attachments.clear();
+            read.decorationsKnown = false;
+        }
+        return read;
+    }
+
+    //! The engine is given these messages: a stored one not edited yet is seen as it was stored.
+    void noteDelivered(const QList<Message> &messages)
+    {
+        for (Stored &stored : m_desk->stored) {
+            if (stored.editedAt >= 0)
+                continue;
+            for (const Message &message : messages)
+                stored.seenUnedited = stored.seenUnedited || message.id() == stored.message.id();
+        }
+    }
+
+    //! Whether a message posted now from another device may be taken for the copy of a send of
+    //! `kind`: an attempt of one has its write out, or ended without an answer and no read of where
+    //! its copy would be, begun after it ended, has been answered. Nothing tells such a message from
+    //! the copy (the one case no evidence separates); once such a read was answered, a message newer
+    //! than everything it held is another message.
+    [[nodiscard]] bool inWindow(int kind) const
+    {
+        for (const Request &request : std::as_const(m_desk->requests)) {
+            if (m_sends.at(request.send).kind != kind || !isRecorded(request.send))
+                continue;
+            if (request.client == Request::Client::waiting || (request.endedUnknown && request.closedAt < 0))
+                return true;
+        }
+        return false;
+    }
+
+    void openThread()
+    {
+        m_host.selectedConversation = m_general.id();
+        m_engine->openThread(m_welcome.id());
+        m_host.selectedConversation.reset();
+        runQueued();
     }
 
     //! What the backend holds now, as a read returns it: the conversation's messages and every stored
@@ -868,18 +1045,16 @@ private:
     [[nodiscard]] QList<Message> backendHolds() const
     {
         QList<Message> all;
-        if (m_conversationID == m_general.id())
+        if (m_conversationID == m_general.id()) {
             all.append(m_welcome);
+            all.append(m_history);
+        }
+        if (m_earlier)
+            all.append(*m_earlier);
         all.append(m_teammateMessages);
         all.append(m_phoneMessages);
-        for (const Stored &stored : std::as_const(m_desk->stored)) {
-            Message read = stored.message;
-            if (!stored.decorated) {
-                read.attachments.clear();
-                read.decorationsKnown = false;
-            }
-            all.append(read);
-        }
+        for (const Stored &stored : std::as_const(m_desk->stored))
+            all.append(asRead(stored));
         std::sort(all.begin(), all.end(), messagePrecedes);
         return all;
     }
@@ -926,34 +1101,84 @@ private:
                         found = stored.message;
                     }
                 }
+                if (found)
+                    noteDelivered({ *found });
                 reply.single = found;
             } else {
-                PageRequest request { read.conversationID, read.root, read.before, 30 };
+                PageRequest request { read.conversationID, read.root, read.before, messagePageSize };
                 QList<Message> holds = backendHolds();
                 if (read.before) {
                     holds.removeIf([&](const Message &m) { return !(m.createdAt < *read.before); });
                 }
                 reply.page = newestPageOf(holds, request);
+                noteDelivered(reply.page->messages);
+                if (!read.before)
+                    noteClosingRead(read, holds);
             }
         }
         read.sink.yield(std::move(reply));
     }
 
+    //! A newest page of where copies would be was answered: it is the first such read, begun after
+    //! they ended, of the attempts that have had none. Their copies stored before it and more than
+    //! a settling read's pages deep are beyond what the engine reads.
+    void noteClosingRead(const Read &read, const QList<Message> &holds)
+    {
+        for (qsizetype index = 0; index < m_desk->requests.size(); ++index) {
+            Request &request = m_desk->requests[index];
+            if (!request.endedUnknown || request.closedAt >= 0 || read.beganAt <= request.clientEndedAt
+                || read.conversationID != request.conversationID || read.root != request.draft.replyToMessageID)
+                continue;
+            request.closedAt = m_desk->step;
+            if (!request.stored)
+                continue;
+            Stored &stored = m_desk->stored[*request.stored];
+            qsizetype newer = 0;
+            for (const Message &held : holds) {
+                newer += held.conversationID() == read.conversationID && held.parentMessageID == read.root
+                        && messagePrecedes(stored.message, held)
+                    ? 1
+                    : 0;
+            }
+            stored.beyondReach = newer >= qsizetype(ChatEngine::settlingReadPageLimit) * messagePageSize;
+        }
+    }
+
+    //! The open workspace installed again, as a workspace load fetches it from the backend: the
+    //! conversations with their last activity, and the newest page of each loaded conversation's
+    //! timeline (its top-level messages). A thread that was open is opened again, as the user would.
     void reinstall()
     {
+        const QList<Message> holds = backendHolds();
         ChatWorkspaceSnapshot snapshot;
         snapshot.workspaceID = *m_host.workspaceID;
-        snapshot.conversations
-            = { *m_engine->conversations()->find(m_general.id()), *m_engine->conversations()->find(m_random.id()) };
-        QList<Message> page;
-        for (const Message &held : backendHolds()) {
-            if (held.conversationID() == m_general.id())
-                page.append(held);
+        for (const Conversation &listed : { m_general, m_random }) {
+            Conversation now = *m_engine->conversations()->find(listed.id());
+            now.lastActivityAt = listed.lastActivityAt;
+            for (const Message &held : holds) {
+                if (held.conversationID() == listed.id() && now.lastActivityAt < held.createdAt)
+                    now.lastActivityAt = held.createdAt;
+            }
+            snapshot.conversations.append(now);
         }
-        snapshot.messagesByConversation.insert(m_general.id(), page);
+        const MessagePage page = newestPageOf(holds, PageRequest { m_general.id(), std::nullopt, std::nullopt, 30 });
+        snapshot.messagesByConversation.insert(m_general.id(), page.messages);
+        ConversationPaginationState paging;
+        paging.hasOlderMessages = page.hasMore;
+        if (!page.messages.isEmpty())
+            paging.oldestLoadedAt = page.messages.first().createdAt;
+        snapshot.paginationByConversation.insert(m_general.id(), paging);
+        noteDelivered(page.messages);
+        m_lastReloadStep = m_desk->step;
+        m_lastReloadPage.clear();
+        for (const Message &held : page.messages)
+            m_lastReloadPage.insert(held.id());
         if (m_x.path != u"first page" && m_engine->messages(m_random.id()))
             snapshot.messagesByConversation.insert(m_random.id(), {});
+        const bool threadWasOpen = m_engine->activeThreadRootMessageID().has_value();
         m_engine->installWorkspace(snapshot);
+        if (threadWasOpen)
+            openThread();
     }
 
     void abandonAll()
@@ -978,6 +1203,10 @@ private:
             return;
         }
         request.attempt = m_sends.at(request.send).attempts - 1;
+        if (!isRecorded(request.send)) {
+            m_writeProblem = QStringLiteral("send %1 wrote after it had ended").arg(sendName(request.send));
+            return;
+        }
         for (const Request &earlier : std::as_const(m_desk->requests)) {
             if (&earlier != &request && earlier.send == request.send && earlier.attempt == request.attempt)
                 m_writeProblem = QStringLiteral("send %1 wrote twice in one attempt").arg(sendName(request.send));
@@ -1048,13 +1277,36 @@ private:
         }
         return false;
     }
+    //! The kind of send a message may be the stored message of: its own request's, or, for a
+    //! message posted from another device while a send of that kind could not tell it from its
+    //! copy, that kind. None (-1) for every other message.
     [[nodiscard]] int kindOfMessage(const QUuid &id) const
     {
         for (const Stored &stored : std::as_const(m_desk->stored)) {
             if (stored.message.id() == id)
                 return m_sends.at(m_desk->requests.at(stored.request).send).kind;
         }
+        for (qsizetype index = 0; index < m_phoneMessages.size(); ++index) {
+            if (m_phoneMessages.at(index).id() == id)
+                return m_phoneKinds.at(index);
+        }
         return -1;
+    }
+
+    //! A stored copy the engine cannot know as its send's: committed after a read that began after
+    //! its attempt ended had been answered without it (a late commit), deeper than a settling read
+    //! pages back, or, for a send without files, edited on another device before the engine saw it.
+    [[nodiscard]] bool isUnknowable(const Stored &stored) const
+    {
+        const int send = m_desk->requests.at(stored.request).send;
+        return stored.late || stored.beyondReach
+            || (stored.editedAt >= 0 && !stored.seenUnedited && !m_x.sends.at(send).file);
+    }
+
+    //! Messages posted from another device that a send of `kind` could not tell from its copy.
+    [[nodiscard]] int phonesOfKind(int kind) const
+    {
+        return int(std::count(m_phoneKinds.cbegin(), m_phoneKinds.cend(), kind));
     }
 
     //! Whether a stored copy of the send is known: the backend stored one of its attempts, and that
@@ -1070,7 +1322,7 @@ private:
                     && isWriting(int(other)));
         }
         for (const Stored &stored : std::as_const(m_desk->stored)) {
-            if (m_desk->requests.at(stored.request).send != send || stored.late)
+            if (m_desk->requests.at(stored.request).send != send || isUnknowable(stored))
                 continue;
             const Message *shown = held(stored.message.id(), stored.message.parentMessageID);
             if (!shown || !shown->decorationsKnown)
@@ -1112,6 +1364,10 @@ private:
         QHash<int, int> storedOfKind;
         for (const Stored &stored : std::as_const(m_desk->stored))
             ++storedOfKind[m_sends.at(m_desk->requests.at(stored.request).send).kind];
+        for (const int kind : std::as_const(m_phoneKinds)) {
+            if (kind >= 0)
+                ++storedOfKind[kind];
+        }
         int standInsNeeded = 0;
         for (qsizetype send = 0; send < m_sends.size(); ++send) {
             const SendTruth &truth = m_sends.at(send);
@@ -1124,6 +1380,11 @@ private:
                     if (!state || state->kind() == MessageDeliveryState::Kind::delivered)
                         return QStringLiteral("send %1 is recorded, but its row is neither sending nor failed")
                             .arg(name);
+                    // A reply's row is where the user reads replies: in its open thread.
+                    const MessageTimeline *thread = m_engine->threadMessages(m_welcome.id());
+                    if (m_x.sends.at(send).reply && m_engine->activeThreadRootMessageID() == m_welcome.id()
+                        && (!thread || !thread->contains(*truth.local)))
+                        return QStringLiteral("send %1 is recorded, but its open thread shows no row of it").arg(name);
                 } else {
                     ++standInsNeeded;
                     if (!isWriting(int(send)))
@@ -1264,14 +1525,16 @@ private:
         for (const Stored &stored : std::as_const(m_desk->stored)) {
             const int kind = m_sends.at(m_desk->requests.at(stored.request).send).kind;
             ++allStoredOfKind[kind];
-            if (!stored.late)
+            if (!isUnknowable(stored))
                 ++storedOfKind[kind];
         }
-        // As many sends of a kind end as messages of the kind were stored; a late commit may end one
-        // or leave it failed beside the copy.
+        // As many sends of a kind end as messages of the kind were stored; a copy the engine cannot
+        // know (a late commit, one deeper than its reads go, one edited before it was seen) may end
+        // one or leave it failed beside the copy, and so may a message from another device that no
+        // evidence told from a copy.
         for (auto kind = sendsOfKind.cbegin(); kind != sendsOfKind.cend(); ++kind) {
             const int least = std::min(*kind, storedOfKind.value(kind.key()));
-            const int most = std::min(*kind, allStoredOfKind.value(kind.key()));
+            const int most = std::min(*kind, allStoredOfKind.value(kind.key()) + phonesOfKind(kind.key()));
             const int endedNow = endedOfKind.value(kind.key());
             if (endedNow < least || endedNow > most)
                 return QStringLiteral("%1 sends like %2 ended where %3 were stored")
@@ -1279,9 +1542,10 @@ private:
                     .arg(sendName(kind.key()))
                     .arg(least == most ? QString::number(least) : QStringLiteral("%1 to %2").arg(least).arg(most));
         }
-        // Each stored message once, each recorded send once, beside what was there.
-        qsizetype expectedRows = m_desk->stored.size() + recorded + m_teammateMessages.size() + m_phoneMessages.size()
-            + (m_conversationID == m_general.id() ? 1 : 0);
+        // Each stored message once, each recorded send once, beside what was there: every row is a
+        // message the backend holds or a recorded send's own, and what was posted since the last
+        // reload (and what that reload's page held) is in view. A reload takes older messages out of
+        // view, as it should; a stored copy never.
         QSet<QUuid> shown;
         if (timeline) {
             for (qsizetype row = 0; row < timeline->size(); ++row)
@@ -1291,14 +1555,33 @@ private:
             for (qsizetype row = 0; row < thread->size(); ++row)
                 shown.insert(thread->at(row).id());
         }
-        const qsizetype rows = shown.size();
+        QSet<QUuid> rowsThatBelong;
+        for (const Message &held : backendHolds())
+            rowsThatBelong.insert(held.id());
+        for (qsizetype send = 0; send < m_sends.size(); ++send) {
+            if (isRecorded(int(send)))
+                rowsThatBelong.insert(*m_sends.at(send).local);
+        }
+        for (const QUuid &row : std::as_const(shown)) {
+            if (!rowsThatBelong.contains(row))
+                return QStringLiteral("a row shows that is neither a stored message nor a recorded send's");
+        }
         for (const Stored &stored : std::as_const(m_desk->stored)) {
             if (!isHeld(stored.message))
                 return QStringLiteral("a stored message of %1 is not shown")
                     .arg(attemptName(m_desk->requests.at(stored.request)));
         }
-        if (rows != expectedRows)
-            return QStringLiteral("%1 rows where %2 belong").arg(rows).arg(expectedRows);
+        QSet<QUuid> mustShow = m_lastReloadPage;
+        if (m_conversationID == m_general.id() && m_lastReloadStep < 0)
+            mustShow.insert(m_welcome.id());
+        for (auto posted = m_postedAt.cbegin(); posted != m_postedAt.cend(); ++posted) {
+            if (*posted > m_lastReloadStep)
+                mustShow.insert(posted.key());
+        }
+        for (const QUuid &id : std::as_const(mustShow)) {
+            if (!shown.contains(id))
+                return QStringLiteral("a message posted since the last reload is not shown");
+        }
         // 7. Two messages for one send only after a Retry pressed while no copy was known.
         for (qsizetype send = 0; send < m_sends.size(); ++send) {
             qsizetype storedOfSend = 0;
@@ -1327,9 +1610,25 @@ private:
     QUuid m_teammate = QUuid::createUuid();
     QList<SendTruth> m_sends;
     QList<Message> m_teammateMessages;
-    //! What the same user posted from another device.
+    //! What the same user posted from another device, and the kind of send each may be the copy of
+    //! (-1: none).
     QList<Message> m_phoneMessages;
-    std::optional<Timestamp> m_lastServerTime;
+    QList<int> m_phoneKinds;
+    //! The general channel's messages older than its first page.
+    QList<Message> m_history;
+    //! The user's own earlier message with the first send's words.
+    std::optional<Message> m_earlier;
+    //! When each teammate's and phone's message was posted.
+    QHash<QUuid, int> m_postedAt;
+    int m_lastReloadStep = -1;
+    QSet<QUuid> m_lastReloadPage;
+    qint64 m_serverStamps = 0;
+    bool m_threads = false;
+    int m_burstsPosted = 0;
+    int m_phonesPosted = 0;
+    bool m_scrolled = false;
+    bool m_edited = false;
+    bool m_quarterHourPassed = false;
     int m_composed = 0;
     int m_teammatesPosted = 0;
     bool m_reinstalled = false;
@@ -1375,6 +1674,9 @@ bool independent(const Event &a, const Event &b)
     case Event::Kind::readFails:
     case Event::Kind::reinstall:
     case Event::Kind::teammate:
+    case Event::Kind::burst:
+    case Event::Kind::phone:
+    case Event::Kind::edit:
         return false;
     case Event::Kind::bring:
         return other.index >= 0; // a lookup of one message; not a reload
@@ -1462,10 +1764,12 @@ private slots:
         QFETCH(int, exploration);
         QTemporaryDir dir;
         Walk result;
+        QElapsedTimer took;
+        took.start();
         walk(explorations().at(exploration), dir.path(), result);
-        qInfo("%s: %lld orders walked (%lld cut short at %d steps), %lld with a late commit",
+        qInfo("%s: %lld orders walked (%lld cut short at %d steps), %lld with a late commit, in %.1f s",
             explorations().at(exploration).name, result.orders, result.cutShort, explorations().at(exploration).depth,
-            result.lateCommitOrders);
+            result.lateCommitOrders, double(took.elapsed()) / 1000);
         QVERIFY2(result.failure.isEmpty(), qPrintable(result.failure));
     }
 
@@ -1544,6 +1848,64 @@ private:
                 .sends = { send("ok", { Fate::storedCut }), send("ok", { Fate::storedSilent }) },
                 .serverAhead = 300,
                 .composedAtOnce = true,
+                .depth = 12 },
+
+            // Orders that lost or hid the user's words. An earlier message of the user's with the same
+            // words, in the first page of a conversation opened after the write: stored before it.
+            { .name = "an earlier own message alike, in the first page loaded after the write",
+                .sends = { send("ok", { Fate::lostSilent }) },
+                .path = path("first page"),
+                .earlierOwn = true },
+            // A busy conversation: the newest page read after the send ended does not reach back to
+            // its write, and more messages than the reads page through.
+            { .name = "more than a page between a write and its read",
+                .sends = { send("ok", { Fate::lostSilent }) },
+                .bursts = 1 },
+            { .name = "more messages between a write and its read than settling reads page through",
+                .sends = { send("ok", { Fate::storedSilent }) },
+                .bursts = 1,
+                .burstSize = ChatEngine::settlingReadPageLimit * messagePageSize + 1 },
+            // Replies still uploading, refused or timed out unstored, through a reload with their
+            // thread open.
+            { .name = "a pending reply, and a reload with its thread open",
+                .sends = { send("report", { Fate::refused, Fate::lostSilent }, true, true) },
+                .reinstall = true,
+                .heldUploads = Held::all,
+                .promptReads = true },
+            // The first of two alike replies has its copy held back while the second writes; a reload
+            // takes it out of view before the second's answer.
+            { .name = "two alike replies, a reload while the second writes",
+                .sends = { send("ok", { Fate::storedCut }, false, true), send("ok", { Fate::answered }, false, true) },
+                .reinstall = true,
+                .composedAtOnce = true,
+                .echoOnCommit = true,
+                .promptReads = true },
+            // Alike sends whose copies pair in the order their attempts ended, not composed.
+            { .name = "alike sends, the first refused and retried after the second",
+                .sends = { send("ok", { Fate::refused, Fate::storedSilent }), send("ok", { Fate::storedSilent }) },
+                .echoOnCommit = true,
+                .promptReads = true },
+            // The same file from another device while the write is out.
+            { .name = "the same file from a phone while the write is out",
+                .sends = { send("", { Fate::lostSilent }, true) },
+                .phones = 1 },
+            // A copy edited on another device before it was recognised.
+            { .name = "a file's copy edited while its attachments are read",
+                .sends = { send("report", { Fate::storedSilent }, true) },
+                .path = path("bare stream"),
+                .edit = true },
+            { .name = "a copy edited while it stands in, its answer cut",
+                .sends = { send("ok", { Fate::storedCut }) },
+                .edit = true },
+
+            // The rest of the world: an older page loaded while a send is unsettled, and the same
+            // words from another device while a write is out or an attempt is open.
+            { .name = "an older page while a send is unsettled",
+                .sends = { send("ok", { Fate::storedSilent }) },
+                .olderPage = true },
+            { .name = "the same words from a phone, while writing or unsettled",
+                .sends = { send("ok", { Fate::lostCut, Fate::answered }) },
+                .phones = 1,
                 .depth = 12 },
         };
         return all;
