@@ -95,7 +95,8 @@ struct Exploration {
     //! the attachments are read, then an update that reads them), "reload" (the open workspace
     //! installed again, its page holding what the backend holds), "single read" (a lookup each),
     //! "first page" (the first page of the conversation, not loaded before), "thread page" (the
-    //! first page of the open thread, asked for when it opened).
+    //! first page of the open thread, asked for when it opened), "reads" (only the reads the engine
+    //! makes itself to settle its sends).
     QString path = QStringLiteral("stream");
     int teammates = 0;
     bool reinstall = false;
@@ -1664,8 +1665,12 @@ QString describe(const QList<Event> &path)
 //! Whether the two events lead to the same world in either order. A commit changes only what the
 //! backend holds: it commutes with everything but what reads the backend (a read's answer, a
 //! reinstall or reload, another commit or a teammate's post, whose order the backend's clock keeps).
-bool independent(const Event &a, const Event &b)
+//! Where reads are answered as they go out, any step may read the backend; where a commit brings its
+//! echo, it changes what the engine holds: then nothing commutes.
+bool independent(const Exploration &exploration, const Event &a, const Event &b)
 {
+    if (exploration.promptReads || exploration.echoOnCommit)
+        return false;
     if ((a.kind == Event::Kind::commit) == (b.kind == Event::Kind::commit))
         return false;
     const Event &other = a.kind == Event::Kind::commit ? b : a;
@@ -1724,7 +1729,7 @@ void walk(const Exploration &exploration, const QString &stagingDir, Walk &resul
                       continue;
                   QList<Event> childSleeping;
                   for (const Event &asleep : std::as_const(sleeping)) {
-                      if (independent(asleep, event))
+                      if (independent(exploration, asleep, event))
                           childSleeping.append(asleep);
                   }
                   std::unique_ptr<World> here = first ? std::move(world) : replay();
@@ -1883,7 +1888,7 @@ private:
             // Alike sends whose copies pair in the order their attempts ended, not composed.
             { .name = "alike sends, the first refused and retried after the second",
                 .sends = { send("ok", { Fate::refused, Fate::storedSilent }), send("ok", { Fate::storedSilent }) },
-                .echoOnCommit = true,
+                .path = path("reads"),
                 .promptReads = true },
             // The same file from another device while the write is out.
             { .name = "the same file from a phone while the write is out",
