@@ -39,22 +39,46 @@
 //                      write arrives                                  until the answer decides
 //   any but writing    a message that can only be the copy of an      claimed; an upload still
 //                      unsettled attempt arrives or is read           running writes nothing
-//   awaiting a copy    a read that began after an attempt ended       not stored, once no attempt
-//                      holds no message that may be its copy          is left unsettled
+//   awaiting a copy    the read covering an attempt (below) holds no  not stored, once no attempt
+//                      message that may still be its copy             is left unsettled
+//   awaiting a copy    settling reads failed                          each uncovered attempt judged
+//                      `settlingReadFailureLimit` times in a row      by the messages known now
 //   awaiting a copy,   Retry                                          uploading; unsettled attempts
 //   not stored                                                        stay so
-//   any                the open workspace installed again             unchanged
+//   any                the open workspace installed again             unchanged (rows, in their
+//                                                                     threads too; unclaimed messages
+//                                                                     stay unclaimed out of view)
 //   any                another workspace, the conversation removed    dropped
 //
-// A message may be an attempt's copy when it is an own message of the send's conversation and
-// thread with the draft's text, mentions and files (as the upload service stored them), arrived
-// after the attempt's write went out and was stored after every message held then; once a read
-// has covered the attempt, only a message that read held. While its attachments and mentions are
-// still being read it may be ("perhaps"). A message is paired with a send when it can be that
-// send's alone, or when every send it can be is composed alike and none has a write out: those
-// pair in order. Pairing, ruling attempts out, what each row shows and the reads and wake-ups still
-// due are all decided in one place, `decideSends`, once at the end of every operation that touched
-// the conversation's sends (`reconcileSends` asks for it); the handlers only record what happened.
+// The rule every step keeps: a row holding what the user composed leaves only into a message the
+// backend stored for that very send, and where nothing tells a copy from another message both
+// rows show. A message may be an attempt's copy only by evidence no other message carries:
+// - it is an own message of the send's conversation and thread with the draft's text (as first
+//   seen: an edit made elsewhere before it was recognised does not make it another message) and
+//   mentions;
+// - its files are the attempt's uploads, by the storage paths those uploads wrote (the same file
+//   posted from another device was stored under a path of its own); a message edited before it was
+//   ever seen is told by those paths alone, so a send without files cannot tell it;
+// - it arrived after the write went out and was stored after the backend's time then, as the
+//   backend's own times tell (`backendTimeAtLeast`: every creation time and last activity the
+//   backend gave, against our clock when it came), whether or not it had been seen here;
+// - once a read has covered the attempt, it is one that read held.
+// The read covering an attempt is the first read of its conversation's (or thread's) newest page
+// that began after the attempt ended, with the older pages read after it until they reach back past
+// the write: at most `settlingReadPageLimit` pages, past which the attempt is judged by what they
+// held. A message newer than everything the newest page held was stored after the read began, too
+// late to be taken for the copy; one deeper than the pages go is not looked for.
+// One case no evidence separates: a message with the same words posted from another device while a
+// write is out or an attempt is not covered yet. It is taken for the copy, and the user's words
+// survive: the row becomes a stored message with those very words, and the send's own copy, should
+// it come after all, shows as a message of its own.
+// While a message's attachments and mentions are still being read it may be a copy ("perhaps"). A
+// message is paired with a send when it can be that send's alone; sends composed alike that copies
+// could each be, none with a write out, pair as many as can by a matching of who can be whose.
+// A message that ended a send is never offered to another, however often a page brings it back.
+// Pairing, ruling attempts out, what each row shows and the reads and wake-ups still due are all
+// decided in one place, `decideSends`, once at the end of every operation that touched the
+// conversation's sends (`reconcileSends` asks for it); the handlers only record what happened.
 // A copy recognised that way is a message from the change stream or a read, not the
 // send's answer: it ends the send and changes nothing else (the conversation's unread count and
 // last activity stay as the message's arrival left them).
@@ -766,7 +790,14 @@ void ChatEngine::offerOwnMessages(const QUuid &conversationID, const QList<Messa
         if (!awaited || m_messagesThatEndedSends.contains(message.id()))
             continue;
         if (const auto held = m_unclaimedOwnMessages.find(message.id()); held != m_unclaimedOwnMessages.end()) {
+            // What a read could not tell stays as it was known.
+            const Message known = held->message;
             held->message = message;
+            if (!message.decorationsKnown && known.decorationsKnown) {
+                held->message.attachments = known.attachments;
+                held->message.mentionedUserIDs = known.mentionedUserIDs;
+                held->message.decorationsKnown = true;
+            }
             continue;
         }
         m_unclaimedOwnMessages.insert(

@@ -2,16 +2,23 @@
 // double that stores what reaches it, and plays every order of a small set of events: the user's
 // sends and retries, the backend's commits, answers and failures, the send's timer and every other
 // wait (one virtual-time step to the next timer at a time), the stored messages coming into view by
-// one path, the reads the engine makes, a teammate's messages and a reinstall of the workspace.
-// After each step it compares what a user sees with what the backend holds:
+// one path, the reads the engine makes, teammates' messages (one at a time, or more than a page at
+// once), an older page the user loads, a reinstall of the workspace (with the thread open, which the
+// user then opens again), the same message or file posted from the user's other device, and an edit
+// of a stored message made there. After each step it compares what a user sees with what the
+// backend holds:
 //
 // 1. a recorded send shows one row, its own (sending or failed) or a stored message of a send
-//    composed alike standing in for it; a send that has ended shows no row of its own, and only as
-//    many sends of a kind end as messages of that kind were stored;
+//    composed alike standing in for it; a reply's own row is in its thread whenever that is open; a
+//    send that has ended shows no row of its own, and only as many sends of a kind end as messages
+//    of that kind were stored (or posted from the other device while no evidence told them from a
+//    copy: while a write of that kind was out, or an attempt had no answered read of where its copy
+//    would be, begun after it ended);
 // 2. a row shows delivered only when its message is stored, and failed with Retry only while no
-//    stored copy of it is known (in view, read whole, and not a message another running send of the
-//    same kind may still prove to be its own);
-// 3. a retry's write never goes out while the send's copy is known;
+//    stored copy of it is known (in view, read whole, told by its first text or its files, and not a
+//    message another running send of the same kind may still prove to be its own);
+// 3. a write goes out only for a send still recorded, and a retry's never while the send's copy is
+//    known;
 // 4. a row leaves "sending" within its bound: the timer while its write is out, the hold-back after
 //    its attempt ended;
 // 5. every send that ends without an answer to read gets a read of where its copy would be that
@@ -24,11 +31,13 @@
 //
 // Once the order is played, everything still due happens (commits, answers, reads, copies, the
 // timers) and each send must have ended as a stored message of its kind or show failed with Retry,
-// each stored message shown once. A quarter of an hour later the same user posts each message still
-// unsent again from another device: that message stays one of its own. One order is allowed to leave a stored send
-// failed beside its copy, and only this one: the backend committed the message after a read that began after the send
-// ended had not held it (a "late commit"), as the hold-back's design accepts. The walk counts the
-// orders where that happened.
+// each stored message shown once and every row a stored message or a recorded send's. A quarter of
+// an hour later the same user posts each message still unsent again from another device: that
+// message stays one of its own. A stored send may be left failed beside its copy only when the
+// engine cannot know the copy as its own: the backend committed it after a read that began after
+// the send ended had been answered without it (a "late commit", as the hold-back's design accepts),
+// it lies deeper than the settling reads page back, or (without files) it was edited on the other
+// device before the engine ever saw it. The walk counts the orders with a late commit.
 
 #include "KavloCore/Async/AsyncStream.h"
 #include "KavloCore/Async/CancellationError.h"
