@@ -110,6 +110,8 @@ struct Exploration {
     int teammates = 0;
     bool reinstall = false;
     bool readFails = false; // the first read of a newest page fails
+    //! As many reads of a newest page as this may fail (each may also be answered).
+    int readsFail = 0;
     //! Which uploads wait for a step of their own; the others are done at once.
     enum class HeldUploads { none, retries, all } heldUploads = HeldUploads::none;
     //! Seconds the backend's clock is ahead of the client's.
@@ -162,8 +164,12 @@ struct Request {
     enum class Client { waiting, answered, failed, aborted } client = Client::waiting;
     bool endedUnknown = false; // the client ended it without an answer that says what became of it
     int clientEndedAt = -1;
-    //! The step a read of where its copy would be, begun after it ended, was first answered at.
+    //! The step a read of where its copy would be, begun after it ended, was first answered at, or
+    //! the step the engine gave up reading for it.
     int closedAt = -1;
+    //! Reads of where its copy would be failed as often in a row as the engine tries them: a copy
+    //! stored after that is not looked for.
+    bool abandoned = false;
     Timestamp clientEndedTime;
     ReplySink sink;
 };
@@ -587,7 +593,7 @@ public:
                 continue;
             readKeys.insert(key);
             add(Event::Kind::read, 0, QStringLiteral("read ") + key, key);
-            if (m_x.readFails && !m_readFailed && !read.messageID && !read.before)
+            if (((m_x.readFails && !m_readFailed) || m_readsFailed < m_x.readsFail) && !read.messageID && !read.before)
                 add(Event::Kind::readFails, 0, QStringLiteral("fail read ") + key, key);
         }
         if (const std::optional<Timestamp> next = m_clock.nextWakeTime()) {
@@ -706,6 +712,7 @@ public:
             break;
         case Event::Kind::readFails:
             m_readFailed = true;
+            ++m_readsFailed;
             answerRead(firstPendingRead(event.key), std::make_exception_ptr(std::runtime_error("offline")));
             break;
         case Event::Kind::tick:
@@ -1088,6 +1095,7 @@ private:
                         && read.beganAt > request.clientEndedAt);
             }
         }
+        stored.late = stored.late || request.abandoned;
         stored.decorated = m_x.path != u"bare stream" || stored.message.attachments.isEmpty();
         request.stored = m_desk->stored.size();
         m_desk->stored.append(std::move(stored));
@@ -1100,8 +1108,12 @@ private:
         read.answeredAt = m_desk->step;
         Reply reply;
         reply.error = error;
+        if (error && !read.messageID && !read.before)
+            noteFailedRead(read);
         if (!error) {
             read.answered = true;
+            if (!read.messageID)
+                m_failedInARow.remove(read.root.value_or(QUuid()));
             if (read.messageID) {
                 // A read of one message reads its attachments too; from then on every read does.
                 std::optional<Message> found;
@@ -1127,6 +1139,22 @@ private:
             }
         }
         read.sink.yield(std::move(reply));
+    }
+
+    //! A newest page of where copies would be failed. As many in a row as the engine tries, and it
+    //! reads no more for the attempts that ended before: what they stored later is not looked for.
+    void noteFailedRead(const Read &read)
+    {
+        if (++m_failedInARow[read.root.value_or(QUuid())] < ChatEngine::settlingReadFailureLimit)
+            return;
+        m_failedInARow.remove(read.root.value_or(QUuid()));
+        for (Request &request : m_desk->requests) {
+            if (request.endedUnknown && request.closedAt < 0 && request.clientEndedAt < read.beganAt
+                && read.conversationID == request.conversationID && read.root == request.draft.replyToMessageID) {
+                request.closedAt = m_desk->step;
+                request.abandoned = true;
+            }
+        }
     }
 
     //! A newest page of where copies would be was answered: it is the first such read, begun after
@@ -1457,6 +1485,26 @@ private:
                 return QStringLiteral("send %1 offers Retry beside its known copy").arg(sendName(int(send)));
         }
 
+        // 2. ... and, within the hold-back after its attempt ended, never while a stored copy of it is in
+        // view, read whole or not, that no send has taken.
+        for (qsizetype send = 0; send < m_sends.size(); ++send) {
+            if (!showsFailed(int(send)))
+                continue;
+            std::optional<Timestamp> lastEnd;
+            for (const Request &request : std::as_const(m_desk->requests)) {
+                if (request.send == send && request.clientEndedAt >= 0 && request.client != Request::Client::answered)
+                    lastEnd = request.clientEndedTime;
+            }
+            if (!lastEnd || !(m_clock.now() < *lastEnd + holdBack))
+                continue;
+            for (const Stored &stored : std::as_const(m_desk->stored)) {
+                if (m_desk->requests.at(stored.request).send == send && !isUnknowable(stored) && isHeld(stored.message)
+                    && !stateOf(stored.message.id()) && !m_attributed.contains(stored.message.id()))
+                    return QStringLiteral("send %1 offers Retry within its hold-back beside its copy")
+                        .arg(sendName(int(send)));
+            }
+        }
+
         // 4. Sending within the bound.
         for (qsizetype send = 0; send < m_sends.size(); ++send) {
             const SendTruth &truth = m_sends.at(send);
@@ -1514,9 +1562,10 @@ private:
             ++recorded;
             if (!showsFailed(int(send)))
                 return QStringLiteral("send %1 neither ended nor shows Retry").arg(sendName(int(send)));
-            // 5. A read of where its copy would be, begun after each attempt that ended unknown.
+            // 5. A read of where its copy would be, begun after each attempt that ended unknown,
+            // unless every such read failed, as often as the engine tries them.
             for (const Request &request : std::as_const(m_desk->requests)) {
-                if (request.send != send || !request.endedUnknown)
+                if (request.send != send || !request.endedUnknown || request.abandoned)
                     continue;
                 bool read = false;
                 for (const Read &candidate : std::as_const(m_desk->reads)) {
@@ -1645,6 +1694,9 @@ private:
     bool m_broughtByReload = false;
     bool m_askedFirstPage = false;
     bool m_readFailed = false;
+    int m_readsFailed = 0;
+    //! The reads of a newest page of each scope (its root, or none) that failed in a row.
+    QHash<QUuid, int> m_failedInARow;
     bool m_deliveredMarksDropped = false;
     QString m_writeProblem;
     QString m_setupProblem;
@@ -1879,6 +1931,16 @@ private:
                 .sends = { send("ok", { Fate::storedSilent }) },
                 .bursts = 1,
                 .burstSize = ChatEngine::settlingReadPageLimit * messagePageSize + 1 },
+            { .name = "a copy a page deep, brought only by reads",
+                .sends = { send("ok", { Fate::storedSilent }) },
+                .path = path("reads"),
+                .bursts = 1 },
+            // Reads of where a copy would be that fail as often as the engine tries them; the same
+            // words from another device.
+            { .name = "a lost send whose reads all fail",
+                .sends = { send("ok", { Fate::lostCut }) },
+                .readsFail = ChatEngine::settlingReadFailureLimit,
+                .phones = 1 },
             // Replies still uploading, refused or timed out unstored, through a reload with their
             // thread open.
             { .name = "a pending reply, and a reload with its thread open",
