@@ -1960,6 +1960,7 @@ private:
             { .name = "alike sends, the first refused and retried after the second",
                 .sends = { send("ok", { Fate::refused, Fate::storedSilent }), send("ok", { Fate::storedSilent }) },
                 .path = path("reads"),
+                .composedAtOnce = true,
                 .promptReads = true },
             // The same file from another device while the write is out.
             { .name = "the same file from a phone while the write is out",
@@ -1980,9 +1981,8 @@ private:
                 .sends = { send("ok", { Fate::storedSilent }) },
                 .olderPage = true },
             { .name = "the same words from a phone, while writing or unsettled",
-                .sends = { send("ok", { Fate::lostCut, Fate::answered }) },
-                .phones = 1,
-                .depth = 12 },
+                .sends = { send("ok", { Fate::storedCut }) },
+                .phones = 1 },
         };
         return all;
     }
