@@ -132,6 +132,10 @@ struct Exploration {
     int phones = 0;
     //! A stored message is edited once (on another device), through the change stream.
     bool edit = false;
+    //! Once, while a row shows as sending with nothing of its send under way (a message that may be
+    //! its copy is still told apart), the network stalls: no read is answered while time runs on
+    //! to the end of that row's hold-back.
+    bool stall = false;
     //! On the "stream" path, each stored message's echo comes as it is stored, not as a step of its
     //! own: fewer orders, where when the echo comes is not what the exploration is about.
     bool echoOnCommit = false;
@@ -425,6 +429,7 @@ struct Event {
         burst,
         scroll,
         edit,
+        stall,
     };
     Kind kind = Kind::tick;
     int index = 0;
@@ -619,6 +624,8 @@ public:
             add(Event::Kind::scroll, 0, QStringLiteral("load older"));
         if (m_phonesPosted < m_x.phones)
             add(Event::Kind::phone, 0, QStringLiteral("the same from a phone"));
+        if (m_x.stall && !m_stalled && heldBackUntil())
+            add(Event::Kind::stall, 0, QStringLiteral("the network stalls to the hold-back's end"));
         if (m_x.edit && !m_edited) {
             for (qsizetype index = 0; index < m_desk->stored.size(); ++index) {
                 add(Event::Kind::edit, int(index),
@@ -752,8 +759,8 @@ public:
                 {});
             m_phoneMessages.append(posted);
             m_postedAt.insert(posted.id(), m_desk->step);
-            m_phoneKinds.append(
-                files.isEmpty() && inWindow(m_sends.at(event.index).kind) ? m_sends.at(event.index).kind : -1);
+            m_phoneKinds.append(m_sends.at(event.index).kind);
+            m_phoneWindows.append(files.isEmpty() ? window(m_sends.at(event.index).kind) : QList<qsizetype>());
             m_engine->applyConversationEvents({ ConversationEvent::messageCreated(posted) });
             break;
         }
@@ -784,6 +791,19 @@ public:
             stored.message.body = stored.message.body + QStringLiteral(" (edited)");
             stored.message.isEdited = true;
             m_engine->applyConversationEvents({ ConversationEvent::messageUpdated(asRead(stored)) });
+            break;
+        }
+        case Event::Kind::stall: {
+            // Time runs on, the engine's timers firing in their order; what they send out waits.
+            m_stalled = true;
+            const Timestamp until = *heldBackUntil();
+            while (const std::optional<Timestamp> next = m_clock.nextWakeTime()) {
+                if (until < *next)
+                    break;
+                m_clock.advance(*next - m_clock.now());
+                runQueued();
+            }
+            m_clock.advance(until - m_clock.now());
             break;
         }
         case Event::Kind::teammate: {
@@ -1032,20 +1052,64 @@ private:
         }
     }
 
-    //! Whether a message posted now from another device may be taken for the copy of a send of
-    //! `kind`: an attempt of one has its write out, or ended without an answer and no read of where
-    //! its copy would be, begun after it ended, has been answered. Nothing tells such a message from
-    //! the copy (the one case no evidence separates); once such a read was answered, a message newer
-    //! than everything it held is another message.
-    [[nodiscard]] bool inWindow(int kind) const
+    //! The attempts of sends of `kind` whose copy a message posted now from another device may be
+    //! taken for: those whose write is out, or that ended without an answer while no read of where
+    //! their copy would be, begun after they ended, has been answered. Nothing tells such a message
+    //! from their copy (the one case no evidence separates); once such a read was answered, a
+    //! message newer than everything it held is another message, and once an attempt's own answer
+    //! came, its copy is known.
+    [[nodiscard]] QList<qsizetype> window(int kind) const
     {
-        for (const Request &request : std::as_const(m_desk->requests)) {
+        QList<qsizetype> attempts;
+        for (qsizetype index = 0; index < m_desk->requests.size(); ++index) {
+            const Request &request = m_desk->requests.at(index);
             if (m_sends.at(request.send).kind != kind || !isRecorded(request.send))
                 continue;
             if (request.client == Request::Client::waiting || (request.endedUnknown && request.closedAt < 0))
-                return true;
+                attempts.append(index);
         }
-        return false;
+        return attempts;
+    }
+
+    //! The kind of send the message posted from another device (`index`) may be taken for, or -1:
+    //! while one of the attempts it was posted in the window of has not had its own answer.
+    [[nodiscard]] int phoneKind(qsizetype index) const
+    {
+        for (const qsizetype request : m_phoneWindows.at(index)) {
+            if (m_desk->requests.at(request).client != Request::Client::answered)
+                return m_phoneKinds.at(index);
+        }
+        return -1;
+    }
+
+    //! When the hold-back ends of the first row that shows as sending with nothing of its send under
+    //! way, if there is one.
+    [[nodiscard]] std::optional<Timestamp> heldBackUntil() const
+    {
+        std::optional<Timestamp> until;
+        for (qsizetype send = 0; send < m_sends.size(); ++send) {
+            const SendTruth &truth = m_sends.at(send);
+            if (!isRecorded(int(send)) || isRunning(int(send)) || !showsOwnRow(int(send)))
+                continue;
+            const std::optional<MessageDeliveryState> state = stateOf(*truth.local);
+            if (!state || state->kind() != MessageDeliveryState::Kind::sending)
+                continue;
+            if (const std::optional<Timestamp> end = lastUnansweredEnd(int(send));
+                end && (!until || *end + holdBack < *until))
+                until = *end + holdBack;
+        }
+        return until;
+    }
+
+    //! When the send's last attempt that ended without its answer ended, if one did.
+    [[nodiscard]] std::optional<Timestamp> lastUnansweredEnd(int send) const
+    {
+        std::optional<Timestamp> lastEnd;
+        for (const Request &request : std::as_const(m_desk->requests)) {
+            if (request.send == send && request.clientEndedAt >= 0 && request.client != Request::Client::answered)
+                lastEnd = request.clientEndedTime;
+        }
+        return lastEnd;
     }
 
     void openThread()
@@ -1326,7 +1390,7 @@ private:
         }
         for (qsizetype index = 0; index < m_phoneMessages.size(); ++index) {
             if (m_phoneMessages.at(index).id() == id)
-                return m_phoneKinds.at(index);
+                return phoneKind(index);
         }
         return -1;
     }
@@ -1344,7 +1408,10 @@ private:
     //! Messages posted from another device that a send of `kind` could not tell from its copy.
     [[nodiscard]] int phonesOfKind(int kind) const
     {
-        return int(std::count(m_phoneKinds.cbegin(), m_phoneKinds.cend(), kind));
+        int phones = 0;
+        for (qsizetype index = 0; index < m_phoneMessages.size(); ++index)
+            phones += phoneKind(index) == kind ? 1 : 0;
+        return phones;
     }
 
     //! Whether a stored copy of the send is known: the backend stored one of its attempts, and that
@@ -1402,8 +1469,8 @@ private:
         QHash<int, int> storedOfKind;
         for (const Stored &stored : std::as_const(m_desk->stored))
             ++storedOfKind[m_sends.at(m_desk->requests.at(stored.request).send).kind];
-        for (const int kind : std::as_const(m_phoneKinds)) {
-            if (kind >= 0)
+        for (qsizetype index = 0; index < m_phoneMessages.size(); ++index) {
+            if (const int kind = phoneKind(index); kind >= 0)
                 ++storedOfKind[kind];
         }
         int standInsNeeded = 0;
@@ -1490,11 +1557,7 @@ private:
         for (qsizetype send = 0; send < m_sends.size(); ++send) {
             if (!showsFailed(int(send)))
                 continue;
-            std::optional<Timestamp> lastEnd;
-            for (const Request &request : std::as_const(m_desk->requests)) {
-                if (request.send == send && request.clientEndedAt >= 0 && request.client != Request::Client::answered)
-                    lastEnd = request.clientEndedTime;
-            }
+            const std::optional<Timestamp> lastEnd = lastUnansweredEnd(int(send));
             if (!lastEnd || !(m_clock.now() < *lastEnd + holdBack))
                 continue;
             for (const Stored &stored : std::as_const(m_desk->stored)) {
@@ -1513,11 +1576,7 @@ private:
             const std::optional<MessageDeliveryState> state = stateOf(*truth.local);
             if (!state || state->kind() != MessageDeliveryState::Kind::sending)
                 continue;
-            std::optional<Timestamp> lastEnd;
-            for (const Request &request : std::as_const(m_desk->requests)) {
-                if (request.send == send && request.clientEndedAt >= 0 && request.client != Request::Client::answered)
-                    lastEnd = request.clientEndedTime;
-            }
+            const std::optional<Timestamp> lastEnd = lastUnansweredEnd(int(send));
             if (!lastEnd)
                 return QStringLiteral("send %1 shows as sending with nothing of it under way").arg(sendName(int(send)));
             if (!(m_clock.now() < *lastEnd + holdBack))
@@ -1669,10 +1728,11 @@ private:
     QUuid m_teammate = QUuid::createUuid();
     QList<SendTruth> m_sends;
     QList<Message> m_teammateMessages;
-    //! What the same user posted from another device, and the kind of send each may be the copy of
-    //! (-1: none).
+    //! What the same user posted from another device, the kind of send each repeats, and the attempts
+    //! of that kind it was posted in the window of (`window`).
     QList<Message> m_phoneMessages;
     QList<int> m_phoneKinds;
+    QList<QList<qsizetype>> m_phoneWindows;
     //! The general channel's messages older than its first page.
     QList<Message> m_history;
     //! The user's own earlier message with the first send's words.
@@ -1687,6 +1747,7 @@ private:
     int m_phonesPosted = 0;
     bool m_scrolled = false;
     bool m_edited = false;
+    bool m_stalled = false;
     bool m_quarterHourPassed = false;
     int m_composed = 0;
     int m_teammatesPosted = 0;
@@ -1983,6 +2044,26 @@ private:
             { .name = "the same words from a phone, while writing or unsettled",
                 .sends = { send("ok", { Fate::storedCut }) },
                 .phones = 1 },
+            // The same words from a phone stand in while the write is out, and the write is refused:
+            // the row comes back, failed, beside that message.
+            { .name = "the same words from a phone while the write is out, refused",
+                .sends = { send("ok", { Fate::refused, Fate::answered }) },
+                .phones = 1 },
+            // A lost send whose read covered it while one alike still wrote; the same words from a
+            // phone after that read are that write's to tell, never the lost send's.
+            { .name = "a lost send covered while one alike writes, and the same words from a phone",
+                .sends = { send("ok", { Fate::lostSilent }), send("ok", { Fate::answered }) },
+                .phones = 1,
+                .echoOnCommit = true,
+                .promptReads = true },
+            // A row held back while a message that may be its copy is read, and nothing answered
+            // until its hold-back has run out: the row offers Retry then all the same.
+            { .name = "a file lost and one alike stored, attachments read late, the network stalling",
+                .sends = { send("", { Fate::lostSilent }, true), send("", { Fate::storedSilent }, true) },
+                .path = path("bare stream"),
+                .composedAtOnce = true,
+                .stall = true,
+                .depth = 14 },
         };
         return all;
     }
