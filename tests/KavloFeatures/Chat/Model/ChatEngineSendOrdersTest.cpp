@@ -101,7 +101,7 @@ struct Exploration {
     const char *name = "";
     QList<SendPlan> sends;
     //! How stored messages come into view: "stream" (an echo each), "bare stream" (an echo before
-    //! the attachments are read, then an update that reads them), "reload" (the open workspace
+    //! its attachments and mentions are read, then an update that reads them), "reload" (the open workspace
     //! installed again, its page holding what the backend holds), "single read" (a lookup each),
     //! "first page" (the first page of the conversation, not loaded before), "thread page" (the
     //! first page of the open thread, asked for when it opened), "reads" (only the reads the engine
@@ -186,7 +186,7 @@ struct Stored {
     //! Committed after a read of where it would be, begun after its attempt ended, had not held it.
     bool late = false;
     bool echoed = false;
-    bool decorated = false; // the update that reads its attachments came (the "bare stream" path)
+    bool decorated = false; // the update that reads its attachments and mentions came ("bare stream")
     //! The step it was edited at, if it was.
     int editedAt = -1;
     //! The engine was given it (by any path) before any edit.
@@ -1019,7 +1019,7 @@ private:
         Stored &stored = m_desk->stored[index];
         stored.echoed = true;
         Message echo = stored.message;
-        if (m_x.path == u"bare stream" && !echo.attachments.isEmpty() && !stored.decorated) {
+        if (m_x.path == u"bare stream" && !stored.decorated) {
             echo.attachments.clear();
             echo.decorationsKnown = false;
         } else {
@@ -1030,7 +1030,8 @@ private:
     }
 
     //! A stored message as a read of the backend (or its change stream's update) gives it: on the
-    //! "bare stream" path its attachments cannot be read until the update that reads them has come.
+    //! "bare stream" path its attachments and mentions cannot be read until the update that reads
+    //! them has come.
     [[nodiscard]] static Message asRead(const Stored &stored)
     {
         Message read = stored.message;
@@ -1121,8 +1122,8 @@ private:
     }
 
     //! What the backend holds now, as a read returns it: the conversation's messages and every stored
-    //! one. On the "bare stream" path a message's attachments cannot be read until the update that
-    //! reads them has come.
+    //! one. On the "bare stream" path a message's attachments and mentions cannot be read until the
+    //! update that reads them has come.
     [[nodiscard]] QList<Message> backendHolds() const
     {
         QList<Message> all;
@@ -1160,7 +1161,7 @@ private:
             }
         }
         stored.late = stored.late || request.abandoned;
-        stored.decorated = m_x.path != u"bare stream" || stored.message.attachments.isEmpty();
+        stored.decorated = m_x.path != u"bare stream";
         request.stored = m_desk->stored.size();
         m_desk->stored.append(std::move(stored));
     }
@@ -2044,10 +2045,10 @@ private:
             { .name = "the same words from a phone, while writing or unsettled",
                 .sends = { send("ok", { Fate::storedCut }) },
                 .phones = 1 },
-            // The same words from a phone stand in while the write is out, and the write is refused:
-            // the row comes back, failed, beside that message.
-            { .name = "the same words from a phone while the write is out, refused",
-                .sends = { send("ok", { Fate::refused, Fate::answered }) },
+            // The same words from a phone stand in for a reply while its write is out, and the write
+            // is refused: the row comes back, failed, beside that message, in its thread too.
+            { .name = "the same words from a phone while a reply's write is out, refused",
+                .sends = { send("ok", { Fate::refused, Fate::answered }, false, true) },
                 .phones = 1 },
             // A lost send whose read covered it while one alike still wrote; the same words from a
             // phone after that read are that write's to tell, never the lost send's.
@@ -2055,6 +2056,14 @@ private:
                 .sends = { send("ok", { Fate::lostSilent }), send("ok", { Fate::answered }) },
                 .phones = 1,
                 .echoOnCommit = true,
+                .promptReads = true },
+            // Alike sends ended unknown, both covered by a read that held a copy whose mentions were
+            // still being read; the same words from a phone after that read are no send's copy.
+            { .name = "alike sends covered while a copy's mentions are read, and the same words from a phone",
+                .sends = { send("ok", { Fate::lostSilent }), send("ok", { Fate::storedSilent }) },
+                .path = path("bare stream"),
+                .composedAtOnce = true,
+                .phones = 1,
                 .promptReads = true },
             // A row held back while a message that may be its copy is read, and nothing answered
             // until its hold-back has run out: the row offers Retry then all the same.
