@@ -193,8 +193,16 @@ void ChatEngine::installWorkspace(ChatWorkspaceSnapshot snapshot)
         }
     }
     dropPendingSends(droppedSends, {});
-    if (!sameWorkspace)
+    if (!sameWorkspace) {
         forgetSendFollowUps();
+        m_firstSeenOwnTexts.clear();
+        m_messagesThatEndedSends.clear();
+        // Another workspace may be on another backend, whose clock this one's times say nothing of.
+        m_backendClockLead.reset();
+    }
+    // The conversations' last activity is the backend's time of their newest message.
+    for (const Conversation &conversation : std::as_const(snapshot.conversations))
+        noteBackendTime(conversation.lastActivityAt);
 
     m_installedWorkspaceID = snapshot.workspaceID;
     m_conversations->replaceAll(snapshot.conversations);
@@ -209,24 +217,36 @@ void ChatEngine::installWorkspace(ChatWorkspaceSnapshot snapshot)
         m_firstPageLoadedConversationIDs.insert(page.key());
         noteMessagesChanged(page.key());
     }
-    // A kept stored message the page brought again is the page's, which is newer.
+    // A kept stored message the page brought again is the page's, which is newer. A kept reply goes
+    // back into its thread's list as well, where its row (and its Retry) shows when the thread opens.
     for (const Message &row : std::as_const(keptRows)) {
+        const bool unsent = keptSends.contains(row.id());
         MessageTimeline &timeline = m_messagesByConversation[row.conversationID()];
-        if (timeline.contains(row.id()))
-            continue;
-        timeline.upsert(row);
-        noteMessagesChanged(row.conversationID());
+        if (!timeline.contains(row.id())) {
+            if (unsent)
+                timeline.upsertUnsent(row);
+            else
+                timeline.upsert(row);
+            noteMessagesChanged(row.conversationID());
+        }
+        if (row.parentMessageID) {
+            MessageTimeline &thread = m_threadMessagesByRootMessageID[*row.parentMessageID];
+            if (unsent)
+                thread.upsertUnsent(row);
+            else
+                thread.upsert(row);
+            noteThreadMessagesChanged(*row.parentMessageID);
+        }
     }
     m_messagePaginationByConversation = snapshot.paginationByConversation;
     for (const QUuid &id : m_messagePaginationByConversation.keys())
         m_changedPaginations.insert(id);
 
     m_pendingMessageSends = keptSends;
-    // Own messages still unclaimed stay so while their conversation's new timeline holds them.
-    m_unclaimedOwnMessages.removeIf([&](const auto &held) {
-        const MessageTimeline *timeline = messages(held.value().conversationID);
-        return !sameWorkspace || !timeline || !timeline->contains(held.key());
-    });
+    // Own messages still unclaimed stay so in the same workspace, also those its pages no longer
+    // show: a reload that takes a message out of view says nothing of whose copy it is.
+    m_unclaimedOwnMessages.removeIf(
+        [&](const auto &held) { return !sameWorkspace || !listed.contains(held.value().conversationID); });
     if (m_messageDeliveryStates != keptStates) {
         m_messageDeliveryStates = keptStates;
         m_deliveryStatesChanged = true;
@@ -250,6 +270,9 @@ void ChatEngine::clearWorkspace()
     m_chatSubscription->stop();
     dropPendingSends(m_pendingMessageSends.keys(), {});
     m_unclaimedOwnMessages.clear();
+    m_firstSeenOwnTexts.clear();
+    m_messagesThatEndedSends.clear();
+    m_backendClockLead.reset();
     forgetSendFollowUps();
     m_installedWorkspaceID.reset();
     m_conversations->replaceAll({});
@@ -405,6 +428,8 @@ void ChatEngine::removeConversationLocally(const QUuid &conversationID)
     }
     dropPendingSends(sends, std::move(composerFiles));
     m_unclaimedOwnMessages.removeIf([&](const auto &held) { return held.value().conversationID == conversationID; });
+    m_firstSeenOwnTexts.removeIf([&](const auto &seen) { return seen.value().conversationID == conversationID; });
+    m_messagesThatEndedSends.removeIf([&](const auto &ended) { return ended.value() == conversationID; });
     for (const QUuid &id : std::as_const(messageIDs))
         setDeliveryState(id, std::nullopt);
 

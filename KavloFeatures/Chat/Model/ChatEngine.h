@@ -126,6 +126,13 @@ public:
     void sendPendingMessage(const QUuid &localMessageID);
     //! Sends a failed row again; a row still sending is left alone.
     void retrySendMessage(const QUuid &localMessageID);
+    //! The most pages (of `messagePageSize` messages) a read that settles a send reads to reach back
+    //! past the send's write: its conversation's or thread's newest page and the older ones after
+    //! it. Past them the send is judged by what those pages held.
+    static constexpr int settlingReadPageLimit = 4;
+    //! The most settling reads of one conversation or thread that may fail in a row; then the sends
+    //! they were for are judged by what is known of them, and no read of them follows.
+    static constexpr int settlingReadFailureLimit = 6;
     [[nodiscard]] std::optional<QUuid> conversationID(const QUuid &containingMessageID) const;
     [[nodiscard]] const QHash<QUuid, MessageDeliveryState> &messageDeliveryStates() const noexcept
     {
@@ -299,16 +306,27 @@ private:
         //! When the write went out (in `m_arrivalSequence`'s order): only a message arriving later
         //! can be its copy.
         quint64 wroteAt = 0;
-        //! The newest stored message held when it went out (the backend's clock): a copy of it is
-        //! stored after that.
+        //! The backend's time when it went out, at least (`backendTimeAtLeast`): a copy of it is
+        //! stored after that, and a message stored at or before it never is its copy.
         std::optional<Timestamp> storedAfter;
-        //! Its files, as the upload service stored them: a copy carries these.
+        //! Its files, as the upload service stored them: a copy carries these, under the storage
+        //! paths the upload wrote.
         QList<MessageAttachment> files;
         //! When it ended without an answer; 0 while its write is out.
         quint64 endedAt = 0;
-        //! The first read of where its copy would be that began after it ended and reached back past
-        //! `storedAfter`: the messages it held that could be the copy. No other message can be.
+        //! The messages that could be its copy held by the first read of where its copy would be
+        //! (its conversation's or thread's newest page) that began after it ended, and by the older
+        //! pages read after it to reach back past `storedAfter`. No other message can be its copy:
+        //! one stored later is newer than everything the newest page held.
         std::optional<QSet<QUuid>> coveringRead;
+        //! While the covering read still pages back: the oldest creation time its pages reached.
+        //! Absent once the read reached back past `storedAfter`, found the scope's oldest message,
+        //! or read `settlingReadPageLimit` pages; only then does it rule the attempt out.
+        std::optional<Timestamp> coverReachedBack;
+        //! The pages the covering read has read so far.
+        int coverPages = 0;
+
+        [[nodiscard]] bool isCovered() const { return coveringRead && !coverReachedBack; }
     };
     enum class SendStage {
         uploading, // an attempt reads and uploads the staged files; its write is not out
@@ -382,13 +400,30 @@ private:
     void releaseStandIn(const QUuid &localMessageID);
     //! Puts the send's optimistic row back into its timeline (and its open thread).
     void restoreLocalRow(const QUuid &localMessageID);
-    //! A read of the newest page of `scope` began at `beganAt` and brought `page`: it covers the
-    //! unsettled attempts there that ended before it began and that it reaches back past.
+    //! A read of the newest page of `scope` began at `beganAt` and brought `page`: it is the covering
+    //! read of the unsettled attempts there that ended before it began and have none yet.
     void noteSettlingRead(const SettleScope &scope, quint64 beganAt, const MessagePage &page);
-    //! Stored messages seen move the backend's order on: a copy of an attempt is stored after every
-    //! message held when its write went out.
+    //! An older page of `scope`, read before `before` to let covering reads reach back, brought `page`.
+    void noteSettlingOlderPage(const SettleScope &scope, Timestamp before, const MessagePage &page);
+    //! Adds one page to an attempt's covering read.
+    void coverAttempt(
+        const PendingMessageSend &send, SendAttempt &attempt, const MessagePage &page, std::optional<Timestamp> before);
+    //! The settling reads of `scope` failed too often: each attempt still uncovered is judged by
+    //! what is known of it now, and no read of it follows.
+    void giveUpSettlingReads(const SettleScope &scope);
+    //! A stored message seen: its creation time is one of the backend's clock.
     void noteStoredMessage(const Message &message);
     void noteStoredMessages(const QList<Message> &messages);
+    //! A time the backend gave (a message's creation, a conversation's last activity): the backend's
+    //! clock read at least that when it was seen.
+    void noteBackendTime(Timestamp backendTime);
+    //! What the backend's clock reads now, at least: our clock plus the most a backend time seen
+    //! was ahead of it. Absent before any backend time was seen.
+    [[nodiscard]] std::optional<Timestamp> backendTimeAtLeast() const;
+    //! Whether `message` may carry the send's draft as far as its text and thread tell. An edited
+    //! message is judged by the text it was first seen with; one first seen edited, only by its
+    //! files' storage paths (a send without files: it cannot be told, so it is not its copy).
+    [[nodiscard]] bool mayCarrySentDraft(const PendingMessageSend &send, const Message &message) const;
     //! `incoming` as it is to be held: a message whose mentions and attachments could not be read
     //! keeps those of the copy already held (in the conversation's timeline or the open thread).
     [[nodiscard]] Message withHeldDecorations(Message incoming) const;
@@ -398,10 +433,14 @@ private:
     // conversation's newest page, or its thread's), a read again of a message whose attachments may
     // show it is a send's copy, and a look at a row when its hold-back runs out.
     [[nodiscard]] static SettleScope settleScope(const PendingMessageSend &send);
-    //! Whether an unsettled attempt of the scope that ended before `endedBefore` has no read covering
-    //! it yet.
-    [[nodiscard]] bool awaitsSettlingRead(
-        const SettleScope &scope, quint64 endedBefore = std::numeric_limits<quint64>::max()) const;
+    //! Whether an unsettled attempt of the scope has no covering read yet.
+    [[nodiscard]] bool awaitsNewestSettlingPage(const SettleScope &scope) const;
+    //! The cursor of the older page that covering reads of the scope still need to reach back, if any.
+    [[nodiscard]] std::optional<Timestamp> olderSettlingPageCursor(const SettleScope &scope) const;
+    [[nodiscard]] bool awaitsSettlingRead(const SettleScope &scope) const
+    {
+        return awaitsNewestSettlingPage(scope) || olderSettlingPageCursor(scope);
+    }
     void scheduleSettlingRead(const SettleScope &scope);
     QCoro::Task<void> runSettlingRead(
         SettleScope scope, std::chrono::microseconds wait, quint64 ticket, QUuid workspaceID, std::stop_token stop);
@@ -457,13 +496,27 @@ private:
     //! nor the server's dates decide what belongs to which send.
     QHash<QUuid, SendMachine> m_sends;
     //! Own messages that arrived while sends of their conversation awaited copies and that no send
-    //! has claimed yet, with their conversation, thread and arrival.
+    //! has claimed yet, with their conversation, thread and arrival, and the message as last seen:
+    //! a reload may take one out of view, and that says nothing of whose it is.
     struct UnclaimedMessage {
         QUuid conversationID;
         quint64 arrivedAt = 0;
         std::optional<QUuid> rootMessageID;
+        Message message;
     };
     QHash<QUuid, UnclaimedMessage> m_unclaimedOwnMessages;
+    //! The text each own message had when first seen unedited while sends of its conversation
+    //! awaited copies: an edit made on another device before the copy was recognised does not
+    //! make it another message.
+    struct FirstSeenText {
+        QUuid conversationID;
+        QString body;
+    };
+    QHash<QUuid, FirstSeenText> m_firstSeenOwnTexts;
+    //! The stored messages that ended sends (their answers and their copies), with their
+    //! conversation, kept while sends there await copies: a page that brings one into view again
+    //! brings no news.
+    QHash<QUuid, QUuid> m_messagesThatEndedSends;
     //! A scheduled read or wake-up, and its ticket: the task acts only while the ticket it was
     //! started with is still the one scheduled.
     struct FollowUp {
@@ -475,11 +528,12 @@ private:
     QHash<QUuid, FollowUp> m_scheduledHoldBackEnds;
     //! One settling read per scope at a time, waiting or out, and the failed reads of each so far.
     QHash<SettleScope, FollowUp> m_scheduledSettlingReads;
+    //! The settling reads of each scope that failed in a row.
     QHash<SettleScope, int> m_settlingReadTries;
     quint64 m_nextTicket = 0;
     quint64 m_arrivalSequence = 0;
-    //! The newest creation time of a stored message held so far (the backend's clock).
-    std::optional<Timestamp> m_newestStoredMessageAt;
+    //! How far the backend's clock has shown itself ahead of ours, at least (negative when behind).
+    std::optional<std::chrono::microseconds> m_backendClockLead;
 
     QSet<QUuid> m_inFlightReadStateSyncConversationIDs;
     QSet<QUuid> m_readStateSyncSuppressedConversationIDs;

@@ -85,6 +85,7 @@ void ChatEngine::applyConversationEvent(const ConversationEvent &event, bool sho
 void ChatEngine::applyConversationUpserted(const Conversation &conversation, bool shouldSortConversations)
 {
     const QUuid id = conversation.id();
+    noteBackendTime(conversation.lastActivityAt);
     // A list made by live messages alone is not the conversation's history: load the first page
     // until one has arrived.
     const bool needsHydration = !m_firstPageLoadedConversationIDs.contains(id);

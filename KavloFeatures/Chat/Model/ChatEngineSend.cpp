@@ -39,22 +39,46 @@
 //                      write arrives                                  until the answer decides
 //   any but writing    a message that can only be the copy of an      claimed; an upload still
 //                      unsettled attempt arrives or is read           running writes nothing
-//   awaiting a copy    a read that began after an attempt ended       not stored, once no attempt
-//                      holds no message that may be its copy          is left unsettled
+//   awaiting a copy    the read covering an attempt (below) holds no  not stored, once no attempt
+//                      message that may still be its copy             is left unsettled
+//   awaiting a copy    settling reads failed                          each uncovered attempt judged
+//                      `settlingReadFailureLimit` times in a row      by the messages known now
 //   awaiting a copy,   Retry                                          uploading; unsettled attempts
 //   not stored                                                        stay so
-//   any                the open workspace installed again             unchanged
+//   any                the open workspace installed again             unchanged (rows, in their
+//                                                                     threads too; unclaimed messages
+//                                                                     stay unclaimed out of view)
 //   any                another workspace, the conversation removed    dropped
 //
-// A message may be an attempt's copy when it is an own message of the send's conversation and
-// thread with the draft's text, mentions and files (as the upload service stored them), arrived
-// after the attempt's write went out and was stored after every message held then; once a read
-// has covered the attempt, only a message that read held. While its attachments and mentions are
-// still being read it may be ("perhaps"). A message is paired with a send when it can be that
-// send's alone, or when every send it can be is composed alike and none has a write out: those
-// pair in order. Pairing, ruling attempts out, what each row shows and the reads and wake-ups still
-// due are all decided in one place, `decideSends`, once at the end of every operation that touched
-// the conversation's sends (`reconcileSends` asks for it); the handlers only record what happened.
+// The rule every step keeps: a row holding what the user composed leaves only into a message the
+// backend stored for that very send, and where nothing tells a copy from another message both
+// rows show. A message may be an attempt's copy only by evidence no other message carries:
+// - it is an own message of the send's conversation and thread with the draft's text (as first
+//   seen: an edit made elsewhere before it was recognised does not make it another message) and
+//   mentions;
+// - its files are the attempt's uploads, by the storage paths those uploads wrote (the same file
+//   posted from another device was stored under a path of its own); a message edited before it was
+//   ever seen is told by those paths alone, so a send without files cannot tell it;
+// - it arrived after the write went out and was stored after the backend's time then, as the
+//   backend's own times tell (`backendTimeAtLeast`: every creation time and last activity the
+//   backend gave, against our clock when it came), whether or not it had been seen here;
+// - once a read has covered the attempt, it is one that read held.
+// The read covering an attempt is the first read of its conversation's (or thread's) newest page
+// that began after the attempt ended, with the older pages read after it until they reach back past
+// the write: at most `settlingReadPageLimit` pages, past which the attempt is judged by what they
+// held. A message newer than everything the newest page held was stored after the read began, too
+// late to be taken for the copy; one deeper than the pages go is not looked for.
+// One case no evidence separates: a message with the same words posted from another device while a
+// write is out or an attempt is not covered yet. It is taken for the copy, and the user's words
+// survive: the row becomes a stored message with those very words, and the send's own copy, should
+// it come after all, shows as a message of its own.
+// While a message's attachments and mentions are still being read it may be a copy ("perhaps"). A
+// message is paired with a send when it can be that send's alone; sends composed alike that copies
+// could each be, none with a write out, pair as many as can by a matching of who can be whose.
+// A message that ended a send is never offered to another, however often a page brings it back.
+// Pairing, ruling attempts out, what each row shows and the reads and wake-ups still due are all
+// decided in one place, `decideSends`, once at the end of every operation that touched the
+// conversation's sends (`reconcileSends` asks for it); the handlers only record what happened.
 // A copy recognised that way is a message from the change stream or a read, not the
 // send's answer: it ends the send and changes nothing else (the conversation's unread count and
 // last activity stay as the message's arrival left them).
@@ -79,6 +103,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace kavlo {
@@ -146,15 +171,37 @@ bool areSameAttachments(const QList<MessageAttachment> &sent, const QList<Messag
     return true;
 }
 
+//! Whether a stored attachment is the one an upload stored: the storage object path the upload
+//! wrote names it alone. An upload that named no path is told by name, size and type.
+bool isUploadedFile(const MessageAttachment &uploaded, const MessageAttachment &stored)
+{
+    if (!uploaded.hasPersistedStorage())
+        return isSameAttachment(uploaded, stored, true);
+    return stored.storageBucket == uploaded.storageBucket && stored.storageObjectPath == uploaded.storageObjectPath;
+}
+
+//! Whether `stored` carries exactly the files of `uploaded`, in any order.
+bool areUploadedFiles(const QList<MessageAttachment> &uploaded, const QList<MessageAttachment> &stored)
+{
+    if (uploaded.size() != stored.size())
+        return false;
+    QList<bool> matched(stored.size(), false);
+    for (const MessageAttachment &file : uploaded) {
+        qsizetype found = -1;
+        for (qsizetype index = 0; index < stored.size() && found < 0; ++index) {
+            if (!matched.at(index) && isUploadedFile(file, stored.at(index)))
+                found = index;
+        }
+        if (found < 0)
+            return false;
+        matched[found] = true;
+    }
+    return true;
+}
+
 bool areSameMentions(const QList<QUuid> &a, const QList<QUuid> &b)
 {
     return QSet<QUuid>(a.cbegin(), a.cend()) == QSet<QUuid>(b.cbegin(), b.cend());
-}
-
-//! Whether `message` can be the draft's as far as its row tells: the body and the thread.
-bool mayCarrySentDraft(const MessageDraft &draft, const Message &message)
-{
-    return draft.replyToMessageID == message.parentMessageID && canonicallyEqual(draft.body, message.body);
 }
 
 //! Whether two sends carry the same message: whichever of them a stored copy belongs to, the
@@ -418,7 +465,7 @@ bool ChatEngine::beginWrite(const QUuid &localMessageID, const QList<MessageAtta
         return false;
     SendAttempt attempt;
     attempt.wroteAt = ++m_arrivalSequence;
-    attempt.storedAfter = m_newestStoredMessageAt;
+    attempt.storedAfter = backendTimeAtLeast();
     attempt.files = uploaded;
     machine->writing = std::move(attempt);
     machine->stage = SendStage::writing;
@@ -599,6 +646,7 @@ void ChatEngine::endSend(const QUuid &localMessageID, const Message &shown, bool
         setDeliveryState(other, MessageDeliveryState::sending());
     }
     m_unclaimedOwnMessages.remove(shownID);
+    m_messagesThatEndedSends.insert(shownID, cid);
 
     setDeliveryState(localMessageID, std::nullopt);
     // What stood in the row may have been another message: it stays a row of its own, free to be
@@ -606,8 +654,10 @@ void ChatEngine::endSend(const QUuid &localMessageID, const Message &shown, bool
     const bool standInWasAnother = standIn && *standIn != shownID;
     if (standInWasAnother) {
         setDeliveryState(*standIn, std::nullopt);
-        m_unclaimedOwnMessages.insert(
-            *standIn, UnclaimedMessage { cid, standInArrivedAt, send.draft.replyToMessageID });
+        if (const Message *other = heldMessage(cid, *standIn, send.draft.replyToMessageID)) {
+            m_unclaimedOwnMessages.insert(
+                *standIn, UnclaimedMessage { cid, standInArrivedAt, send.draft.replyToMessageID, *other });
+        }
     }
     const QUuid row = standIn && !standInWasAnother ? *standIn : localMessageID;
     replaceMessage(cid, row, shown);
@@ -642,23 +692,38 @@ ChatEngine::CopyMatch ChatEngine::attemptCopyMatch(
 {
     if (arrivedAt <= attempt.wroteAt)
         return CopyMatch::no;
-    // The backend stores a message after every message it had stored when the write went out, so
-    // after each one held then. Only the backend's own times are compared.
+    // The backend stores a message after every message it had stored when the write went out: one
+    // stored at or before the backend's time then is another message, whether or not it had been
+    // seen here. Only the backend's own times are compared.
     if (attempt.storedAfter && !(*attempt.storedAfter < message.createdAt))
         return CopyMatch::no;
     if (attempt.coveringRead && !attempt.coveringRead->contains(message.id()))
         return CopyMatch::no;
-    if (!mayCarrySentDraft(send.draft, message))
+    if (!mayCarrySentDraft(send, message))
         return CopyMatch::no;
     if (!message.decorationsKnown)
         return CopyMatch::perhaps;
-    if (!areSameMentions(send.draft.mentionedUserIDs, message.mentionedUserIDs))
+    // A message edited since it was first seen may have had its mentions edited too.
+    if (!message.isEdited && !areSameMentions(send.draft.mentionedUserIDs, message.mentionedUserIDs))
         return CopyMatch::no;
-    // The attachment kind is left out: each backend derives it from the name and the type. A send
-    // without files matches a message without any.
+    // A file is its upload's by the storage path that upload wrote, which no other message carries:
+    // the same file posted from another device was stored under a path of its own. A send without
+    // files matches a message without any.
     if (send.draft.attachments.isEmpty())
         return message.attachments.isEmpty() ? CopyMatch::yes : CopyMatch::no;
-    return areSameAttachments(attempt.files, message.attachments, true) ? CopyMatch::yes : CopyMatch::no;
+    return areUploadedFiles(attempt.files, message.attachments) ? CopyMatch::yes : CopyMatch::no;
+}
+
+bool ChatEngine::mayCarrySentDraft(const PendingMessageSend &send, const Message &message) const
+{
+    if (send.draft.replyToMessageID != message.parentMessageID)
+        return false;
+    if (!message.isEdited)
+        return canonicallyEqual(send.draft.body, message.body);
+    if (const auto first = m_firstSeenOwnTexts.constFind(message.id()); first != m_firstSeenOwnTexts.cend())
+        return canonicallyEqual(send.draft.body, first->body);
+    // Edited before it was ever seen: its text tells nothing, its files' storage paths do.
+    return !send.draft.attachments.isEmpty();
 }
 
 ChatEngine::SendCopyMatch ChatEngine::sendCopyMatch(
@@ -720,10 +785,23 @@ void ChatEngine::offerOwnMessages(const QUuid &conversationID, const QList<Messa
             awaited = send->conversationID == conversationID && send->authorID == message.authorID()
                 && awaitsCopy(send.key());
         }
-        if (awaited) {
-            m_unclaimedOwnMessages.insert(
-                message.id(), UnclaimedMessage { conversationID, ++m_arrivalSequence, message.parentMessageID });
+        // A message that ended a send is that send's, however often a page brings it back into view;
+        // one still unclaimed arrived when it first did.
+        if (!awaited || m_messagesThatEndedSends.contains(message.id()))
+            continue;
+        if (const auto held = m_unclaimedOwnMessages.find(message.id()); held != m_unclaimedOwnMessages.end()) {
+            // What a read could not tell stays as it was known.
+            const Message known = held->message;
+            held->message = message;
+            if (!message.decorationsKnown && known.decorationsKnown) {
+                held->message.attachments = known.attachments;
+                held->message.mentionedUserIDs = known.mentionedUserIDs;
+                held->message.decorationsKnown = true;
+            }
+            continue;
         }
+        m_unclaimedOwnMessages.insert(
+            message.id(), UnclaimedMessage { conversationID, ++m_arrivalSequence, message.parentMessageID, message });
     }
     // Messages held unclaimed may also have changed with what came (their attachments were read).
     reconcileSends(conversationID);
@@ -743,13 +821,18 @@ void ChatEngine::decideSends(const QUuid &conversationID)
         Message message;
         quint64 arrivedAt = 0;
     };
+    // An unclaimed message out of view (a reload took it out) is still what it was when last seen.
+    for (auto held = m_unclaimedOwnMessages.begin(); held != m_unclaimedOwnMessages.end(); ++held) {
+        if (held->conversationID != conversationID)
+            continue;
+        if (const Message *message = heldMessage(conversationID, held.key(), held->rootMessageID))
+            held->message = *message;
+    }
     const auto candidatesNow = [&] {
         QList<Candidate> candidates;
         for (auto held = m_unclaimedOwnMessages.cbegin(); held != m_unclaimedOwnMessages.cend(); ++held) {
-            if (held->conversationID != conversationID)
-                continue;
-            if (const Message *message = heldMessage(conversationID, held.key(), held->rootMessageID))
-                candidates.append(Candidate { held.key(), *message, held->arrivedAt });
+            if (held->conversationID == conversationID)
+                candidates.append(Candidate { held.key(), held->message, held->arrivedAt });
         }
         std::sort(candidates.begin(), candidates.end(),
             [](const Candidate &a, const Candidate &b) { return messagePrecedes(a.message, b.message); });
@@ -767,36 +850,54 @@ void ChatEngine::decideSends(const QUuid &conversationID)
         return sends;
     };
 
-    // Attempts a read has shown were not stored: the read that covered each held no message that
-    // may still be its copy (unclaimed, or standing in for a send whose answer may yet give it up).
+    // Attempts a read has shown were not stored: the read that covered each (and has reached back
+    // as far as it goes) held no message that may still be its copy (unclaimed, in view or not, or
+    // standing in for a send whose answer may yet give it up).
     for (const QUuid &localID : sendsNow()) {
         const PendingMessageSend &send = *m_pendingMessageSends.constFind(localID);
         SendMachine &machine = *m_sends.find(localID);
         machine.unsettled.removeIf([&](const SendAttempt &attempt) {
-            if (!attempt.coveringRead)
+            if (!attempt.isCovered())
                 return false;
             for (const QUuid &id : *attempt.coveringRead) {
-                std::optional<quint64> arrivedAt;
                 if (const auto unclaimed = m_unclaimedOwnMessages.constFind(id);
-                    unclaimed != m_unclaimedOwnMessages.cend())
-                    arrivedAt = unclaimed->arrivedAt;
-                for (const SendMachine &other : std::as_const(m_sends)) {
-                    if (other.standIn == id)
-                        arrivedAt = other.standInArrivedAt;
-                }
-                const Message *message
-                    = arrivedAt ? heldMessage(conversationID, id, send.draft.replyToMessageID) : nullptr;
-                if (message && attemptCopyMatch(send, attempt, *message, *arrivedAt) != CopyMatch::no)
+                    unclaimed != m_unclaimedOwnMessages.cend()
+                    && attemptCopyMatch(send, attempt, unclaimed->message, unclaimed->arrivedAt) != CopyMatch::no)
                     return false;
+                for (const SendMachine &other : std::as_const(m_sends)) {
+                    if (other.standIn != id)
+                        continue;
+                    const Message *message = heldMessage(conversationID, id, send.draft.replyToMessageID);
+                    if (message && attemptCopyMatch(send, attempt, *message, other.standInArrivedAt) != CopyMatch::no)
+                        return false;
+                }
             }
             return true;
         });
     }
 
-    // Copies and the sends they belong to.
+    // Copies and the sends they belong to. A copy that can be one send's alone, while that send can
+    // take no other, is its copy (standing in for it while its write is out). A send with no write
+    // out that several copies could be, none of them another send's, takes the earliest. Sends
+    // composed alike that copies could each be, none with a write out, pair as many as can, by a
+    // matching of who can be whose: no send is left without a copy a read showed it may have while
+    // another took that copy and could have taken another. The matching serves first the sends a
+    // read has covered (they can be nothing else), then those whose attempts ended first: a read
+    // that covers them later began earlier than any other's, so it holds every copy it gets now.
+    const auto pairingOrder = [&](const QUuid &localID) {
+        bool open = false;
+        quint64 firstEnd = std::numeric_limits<quint64>::max();
+        for (const SendAttempt &attempt : m_sends.constFind(localID)->unsettled) {
+            open = open || !attempt.isCovered();
+            firstEnd = std::min(firstEnd, attempt.endedAt);
+        }
+        return std::pair(open, firstEnd);
+    };
     for (;;) {
         const QList<Candidate> candidates = candidatesNow();
-        const QList<QUuid> sends = sendsNow();
+        QList<QUuid> sends = sendsNow();
+        std::stable_sort(sends.begin(), sends.end(),
+            [&](const QUuid &a, const QUuid &b) { return pairingOrder(a) < pairingOrder(b); });
         // Which send each candidate can be the copy of, and the other way round.
         QList<QList<qsizetype>> takers(candidates.size());
         QList<QList<qsizetype>> takes(sends.size());
@@ -812,66 +913,88 @@ void ChatEngine::decideSends(const QUuid &conversationID)
                 }
             }
         }
-        std::optional<std::pair<qsizetype, qsizetype>> claim; // send, candidate
-        for (qsizetype c = 0; c < candidates.size() && !claim; ++c) {
+        QList<std::pair<qsizetype, qsizetype>> claims; // send, candidate
+        for (qsizetype c = 0; c < candidates.size() && claims.isEmpty(); ++c) {
             if (takers.at(c).isEmpty())
                 continue;
-            const qsizetype first = takers.at(c).first();
-            if (takers.at(c).size() == 1 && takes.at(first).size() == 1) {
-                claim.emplace(first, c);
-                break;
-            }
-            // The candidates linked with this one through the sends they can be: when every such
-            // send carries the same message and none has a write out (no answer will tell whose
-            // copy is whose), they pair in order, the earliest send with the earliest copy.
-            QSet<qsizetype> linkedSends;
-            QList<qsizetype> queue { c };
-            QSet<qsizetype> seenCandidates { c };
-            while (!queue.isEmpty()) {
-                for (qsizetype s : takers.at(queue.takeFirst())) {
+            // The sends and candidates linked with this one through who can be whose.
+            QList<qsizetype> linkedSends;
+            QList<qsizetype> linkedCandidates { c };
+            for (qsizetype next = 0; next < linkedCandidates.size(); ++next) {
+                for (qsizetype s : takers.at(linkedCandidates.at(next))) {
                     if (linkedSends.contains(s))
                         continue;
-                    linkedSends.insert(s);
+                    linkedSends.append(s);
                     for (qsizetype other : takes.at(s)) {
-                        if (!seenCandidates.contains(other)) {
-                            seenCandidates.insert(other);
-                            queue.append(other);
-                        }
+                        if (!linkedCandidates.contains(other))
+                            linkedCandidates.append(other);
                     }
                 }
             }
-            const PendingMessageSend &model = *m_pendingMessageSends.constFind(sends.at(first));
-            bool interchangeable = true;
+            if (linkedSends.size() == 1) {
+                // Candidates come in message order: this is the send's earliest.
+                const qsizetype s = linkedSends.first();
+                if (takes.at(s).size() == 1 || m_sends.constFind(sends.at(s))->stage != SendStage::writing)
+                    claims.append({ s, c });
+                continue;
+            }
+            const PendingMessageSend &model = *m_pendingMessageSends.constFind(sends.at(linkedSends.first()));
+            bool alike = true;
             for (qsizetype s : std::as_const(linkedSends)) {
-                interchangeable = interchangeable && m_sends.constFind(sends.at(s))->stage != SendStage::writing
+                alike = alike && m_sends.constFind(sends.at(s))->stage != SendStage::writing
                     && isSameSend(model, *m_pendingMessageSends.constFind(sends.at(s)));
             }
-            if (interchangeable)
-                claim.emplace(first, c);
+            if (!alike)
+                continue;
+            // A maximum matching by augmenting paths, in the pairing order; each send's earliest
+            // copy first.
+            std::sort(linkedSends.begin(), linkedSends.end());
+            QHash<qsizetype, qsizetype> sendOf; // candidate -> send
+            std::function<bool(qsizetype, QSet<qsizetype> &)> augment = [&](qsizetype s, QSet<qsizetype> &tried) {
+                for (qsizetype other : takes.at(s)) {
+                    if (tried.contains(other))
+                        continue;
+                    tried.insert(other);
+                    if (!sendOf.contains(other) || augment(sendOf.value(other), tried)) {
+                        sendOf.insert(other, s);
+                        return true;
+                    }
+                }
+                return false;
+            };
+            for (qsizetype s : std::as_const(linkedSends)) {
+                QSet<qsizetype> tried;
+                augment(s, tried);
+            }
+            for (auto pair = sendOf.cbegin(); pair != sendOf.cend(); ++pair)
+                claims.append({ pair.value(), pair.key() });
         }
-        if (!claim)
+        if (claims.isEmpty())
             break;
 
-        const QUuid localID = sends.at(claim->first);
-        const Candidate &candidate = candidates.at(claim->second);
-        const Message copy = candidate.message;
-        m_unclaimedOwnMessages.remove(candidate.id);
-        if (!ofWrite.value(*claim)) {
-            // An attempt that ended, or one before the upload now running: this is what it stored.
-            endSend(localID, copy, false);
-            continue;
+        for (const auto &claim : std::as_const(claims)) {
+            const QUuid localID = sends.at(claim.first);
+            const Candidate &candidate = candidates.at(claim.second);
+            const Message copy = candidate.message;
+            m_unclaimedOwnMessages.remove(candidate.id);
+            if (!ofWrite.value(claim)) {
+                // An attempt that ended, or one before the upload now running: this is what it stored.
+                endSend(localID, copy, false);
+                continue;
+            }
+            // The row shows the stored message while the write runs; its own answer decides whether
+            // it stays (handleSendSuccess, handleSendFailure).
+            SendMachine &machine = *m_sends.find(localID);
+            machine.standIn = candidate.id;
+            machine.standInArrivedAt = candidate.arrivedAt;
+            const std::optional<QUuid> root = machine.localRow.parentMessageID;
+            setDeliveryState(localID, std::nullopt);
+            setDeliveryState(candidate.id, MessageDeliveryState::sending());
+            replaceMessage(conversationID, localID, copy);
+            if (const MessageTimeline *thread = root ? threadMessages(*root) : nullptr;
+                thread && thread->contains(localID))
+                replaceThreadMessage(*root, localID, copy);
         }
-        // The row shows the stored message while the write runs; its own answer decides whether it
-        // stays (handleSendSuccess, handleSendFailure).
-        SendMachine &machine = *m_sends.find(localID);
-        machine.standIn = candidate.id;
-        machine.standInArrivedAt = candidate.arrivedAt;
-        const std::optional<QUuid> root = machine.localRow.parentMessageID;
-        setDeliveryState(localID, std::nullopt);
-        setDeliveryState(candidate.id, MessageDeliveryState::sending());
-        replaceMessage(conversationID, localID, copy);
-        if (const MessageTimeline *thread = root ? threadMessages(*root) : nullptr; thread && thread->contains(localID))
-            replaceThreadMessage(*root, localID, copy);
     }
 
     // What each row of a send with no attempt running shows: failed with Retry, or sending while a
@@ -903,13 +1026,15 @@ void ChatEngine::decideSends(const QUuid &conversationID)
         }
     }
 
-    // Nothing can claim an unclaimed message once no send of the conversation awaits a copy, or once
-    // it is out of view.
+    // Nothing can claim an unclaimed message once no send of the conversation awaits a copy. One out
+    // of view stays: a read that covered a send may have held it, and a claim brings it back.
     const bool awaited = awaitsCopyIn(conversationID);
-    m_unclaimedOwnMessages.removeIf([&](const auto &held) {
-        return held.value().conversationID == conversationID
-            && (!awaited || !heldMessage(conversationID, held.key(), held.value().rootMessageID));
-    });
+    if (!awaited) {
+        m_unclaimedOwnMessages.removeIf(
+            [&](const auto &held) { return held.value().conversationID == conversationID; });
+        m_firstSeenOwnTexts.removeIf([&](const auto &seen) { return seen.value().conversationID == conversationID; });
+        m_messagesThatEndedSends.removeIf([&](const auto &ended) { return ended.value() == conversationID; });
+    }
     // Each unsettled attempt gets a read of where its copy would be, begun after it ended.
     for (const QUuid &localID : sendsNow()) {
         const SettleScope scope = settleScope(*m_pendingMessageSends.constFind(localID));
@@ -921,36 +1046,95 @@ void ChatEngine::decideSends(const QUuid &conversationID)
 
 void ChatEngine::noteSettlingRead(const SettleScope &scope, quint64 beganAt, const MessagePage &page)
 {
-    // The page holds every message newer than its oldest, so a copy stored after that one would be
-    // in it; a page with nothing older holds every message there is.
-    bool hasOldest = false;
-    Timestamp oldest = Timestamp::fromMicrosecondsSinceEpoch(std::numeric_limits<qint64>::max());
-    for (const Message &message : page.messages) {
-        if (message.createdAt < oldest)
-            oldest = message.createdAt;
-        hasOldest = true;
-    }
     bool covered = false;
     for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
         const auto machine = m_sends.find(send.key());
         if (settleScope(*send) != scope || machine == m_sends.end())
             continue;
         for (SendAttempt &attempt : machine->unsettled) {
-            const bool reachesBack
-                = !page.hasMore || (hasOldest && attempt.storedAfter && !(*attempt.storedAfter < oldest));
-            if (attempt.coveringRead || attempt.endedAt >= beganAt || !reachesBack)
+            if (attempt.coveringRead || attempt.endedAt >= beganAt)
                 continue;
-            QSet<QUuid> mayBeIt;
-            for (const Message &message : page.messages) {
-                if (message.authorID() == send->authorID && mayCarrySentDraft(send->draft, message))
-                    mayBeIt.insert(message.id());
-            }
-            attempt.coveringRead = std::move(mayBeIt);
+            attempt.coveringRead.emplace();
+            coverAttempt(*send, attempt, page, std::nullopt);
             covered = true;
         }
     }
     if (covered)
         reconcileSends(scope.first);
+}
+
+void ChatEngine::noteSettlingOlderPage(const SettleScope &scope, Timestamp before, const MessagePage &page)
+{
+    bool covered = false;
+    for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
+        const auto machine = m_sends.find(send.key());
+        if (settleScope(*send) != scope || machine == m_sends.end())
+            continue;
+        for (SendAttempt &attempt : machine->unsettled) {
+            // Only a read that reached back to the page's cursor goes on with it.
+            if (!attempt.coverReachedBack || before < *attempt.coverReachedBack)
+                continue;
+            coverAttempt(*send, attempt, page, attempt.coverReachedBack);
+            covered = true;
+        }
+    }
+    if (covered)
+        reconcileSends(scope.first);
+}
+
+void ChatEngine::coverAttempt(
+    const PendingMessageSend &send, SendAttempt &attempt, const MessagePage &page, std::optional<Timestamp> before)
+{
+    // A newest page holds every message newer than its oldest, so a copy stored after that one (and
+    // before the read) is in it; an older page goes on from where the pages before it reached. A
+    // page with nothing older holds all there is.
+    std::optional<Timestamp> oldest = attempt.coverReachedBack;
+    for (const Message &message : page.messages) {
+        if (before && !(message.createdAt < *before))
+            continue;
+        if (!oldest || message.createdAt < *oldest)
+            oldest = message.createdAt;
+        if (message.authorID() == send.authorID && mayCarrySentDraft(send, message))
+            attempt.coveringRead->insert(message.id());
+    }
+    attempt.coverPages += 1;
+    const bool reachesBack = !page.hasMore || (oldest && attempt.storedAfter && !(*attempt.storedAfter < *oldest));
+    // Past the last page a read goes to, the attempt is judged by what the pages held: a copy
+    // stored before so many messages is not looked for any further.
+    if (reachesBack || attempt.coverPages >= settlingReadPageLimit || !oldest)
+        attempt.coverReachedBack.reset();
+    else
+        attempt.coverReachedBack = oldest;
+}
+
+void ChatEngine::giveUpSettlingReads(const SettleScope &scope)
+{
+    const QUuid conversationID = scope.first;
+    for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
+        const auto machine = m_sends.find(send.key());
+        if (settleScope(*send) != scope || machine == m_sends.end())
+            continue;
+        for (SendAttempt &attempt : machine->unsettled) {
+            if (attempt.isCovered())
+                continue;
+            // No read tells any more: what may be its copy now stays so, and nothing newer can be.
+            if (!attempt.coveringRead) {
+                QSet<QUuid> mayBeIt;
+                for (auto held = m_unclaimedOwnMessages.cbegin(); held != m_unclaimedOwnMessages.cend(); ++held) {
+                    if (held->conversationID == conversationID
+                        && attemptCopyMatch(*send, attempt, held->message, held->arrivedAt) != CopyMatch::no)
+                        mayBeIt.insert(held.key());
+                }
+                for (const SendMachine &other : std::as_const(m_sends)) {
+                    if (other.standIn && other.localRow.conversationID() == conversationID)
+                        mayBeIt.insert(*other.standIn);
+                }
+                attempt.coveringRead = std::move(mayBeIt);
+            }
+            attempt.coverReachedBack.reset();
+        }
+    }
+    reconcileSends(conversationID);
 }
 
 void ChatEngine::releaseStandIn(const QUuid &localMessageID)
@@ -960,9 +1144,10 @@ void ChatEngine::releaseStandIn(const QUuid &localMessageID)
         return;
     const QUuid messageID = *std::exchange(machine->standIn, std::nullopt);
     setDeliveryState(messageID, std::nullopt);
-    m_unclaimedOwnMessages.insert(messageID,
-        UnclaimedMessage {
-            machine->localRow.conversationID(), machine->standInArrivedAt, machine->localRow.parentMessageID });
+    const QUuid cid = machine->localRow.conversationID();
+    const std::optional<QUuid> root = machine->localRow.parentMessageID;
+    if (const Message *message = heldMessage(cid, messageID, root))
+        m_unclaimedOwnMessages.insert(messageID, UnclaimedMessage { cid, machine->standInArrivedAt, root, *message });
 }
 
 void ChatEngine::restoreLocalRow(const QUuid &localMessageID)
@@ -975,9 +1160,13 @@ void ChatEngine::restoreLocalRow(const QUuid &localMessageID)
     m_messagesByConversation[cid].upsertUnsent(row);
     noteMessagesChanged(cid);
     markConversationDirty(cid);
-    if (row.parentMessageID) {
-        upsertThreadMessageLocally(row, *row.parentMessageID);
-        markThreadDirty(*row.parentMessageID);
+    // Into its thread's list too, open or not: a list kept for the thread shows it when it opens.
+    if (const std::optional<QUuid> root = row.parentMessageID) {
+        if (m_activeThreadRootMessageID == root || m_threadMessagesByRootMessageID.contains(*root)) {
+            m_threadMessagesByRootMessageID[*root].upsertUnsent(row);
+            noteThreadMessagesChanged(*root);
+        }
+        markThreadDirty(*root);
     }
 }
 
@@ -997,8 +1186,34 @@ void ChatEngine::replaceThreadMessage(const QUuid &rootMessageID, const QUuid &r
 
 void ChatEngine::noteStoredMessage(const Message &message)
 {
-    if (!m_newestStoredMessageAt || *m_newestStoredMessageAt < message.createdAt)
-        m_newestStoredMessageAt = message.createdAt;
+    noteBackendTime(message.createdAt);
+    // The text an own message was stored with, for a send that may yet recognise it as its copy
+    // after an edit.
+    const QUuid cid = message.conversationID();
+    if (!message.isEdited && !m_firstSeenOwnTexts.contains(message.id()) && isOwn(message) && awaitsCopyIn(cid))
+        m_firstSeenOwnTexts.insert(message.id(), FirstSeenText { cid, message.body });
+}
+
+void ChatEngine::noteBackendTime(Timestamp backendTime)
+{
+    // The backend's clock read at least `backendTime` when it was seen, so it reads at least as far
+    // ahead of ours from then on. Only its own times are taken: a creation time, a conversation's
+    // last activity, never a time this client wrote.
+    // A time that cannot be a clock's (one the difference would overflow) says nothing.
+    std::int64_t lead = 0;
+    if (__builtin_sub_overflow(backendTime.microsecondsSinceEpoch(), m_clock.now().microsecondsSinceEpoch(), &lead))
+        return;
+    if (!m_backendClockLead || m_backendClockLead->count() < lead)
+        m_backendClockLead = std::chrono::microseconds(lead);
+}
+
+std::optional<Timestamp> ChatEngine::backendTimeAtLeast() const
+{
+    std::int64_t at = 0;
+    if (!m_backendClockLead
+        || __builtin_add_overflow(m_clock.now().microsecondsSinceEpoch(), m_backendClockLead->count(), &at))
+        return std::nullopt;
+    return Timestamp::fromMicrosecondsSinceEpoch(at);
 }
 
 void ChatEngine::noteStoredMessages(const QList<Message> &messages)
@@ -1091,18 +1306,35 @@ ChatEngine::SettleScope ChatEngine::settleScope(const PendingMessageSend &send)
     return { send.conversationID, send.draft.replyToMessageID.value_or(QUuid()) };
 }
 
-bool ChatEngine::awaitsSettlingRead(const SettleScope &scope, quint64 endedBefore) const
+bool ChatEngine::awaitsNewestSettlingPage(const SettleScope &scope) const
 {
     for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
         const auto machine = m_sends.constFind(send.key());
         if (settleScope(*send) != scope || machine == m_sends.cend())
             continue;
         for (const SendAttempt &attempt : machine->unsettled) {
-            if (!attempt.coveringRead && attempt.endedAt < endedBefore)
+            if (!attempt.coveringRead)
                 return true;
         }
     }
     return false;
+}
+
+std::optional<Timestamp> ChatEngine::olderSettlingPageCursor(const SettleScope &scope) const
+{
+    // Reads that still page back go on from the newest place one of them reached: each takes what
+    // lies below its own.
+    std::optional<Timestamp> cursor;
+    for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
+        const auto machine = m_sends.constFind(send.key());
+        if (settleScope(*send) != scope || machine == m_sends.cend())
+            continue;
+        for (const SendAttempt &attempt : machine->unsettled) {
+            if (attempt.coverReachedBack && (!cursor || *cursor < *attempt.coverReachedBack))
+                cursor = attempt.coverReachedBack;
+        }
+    }
+    return cursor;
 }
 
 void ChatEngine::scheduleSettlingRead(const SettleScope &scope)
@@ -1111,8 +1343,11 @@ void ChatEngine::scheduleSettlingRead(const SettleScope &scope)
         return;
     // The first read waits a moment, so that the copy of a message the backend stored as the
     // answer was lost can come through the change stream first, and a late commit can land; a read
-    // that fails is tried again after twice as long each time, up to a minute between reads.
-    const std::chrono::microseconds wait = followUpWait(m_settlingReadTries.value(scope));
+    // that fails is tried again after twice as long each time, up to a minute between reads. A read
+    // that pages back goes on at once.
+    const int failed = m_settlingReadTries.value(scope);
+    const std::chrono::microseconds wait
+        = failed == 0 && !awaitsNewestSettlingPage(scope) ? std::chrono::microseconds(0) : followUpWait(failed);
     const quint64 ticket = ++m_nextTicket;
     const TaskHandle task
         = m_tasks.start([this, scope, wait, ticket, workspaceID = *m_installedWorkspaceID](std::stop_token stop) {
@@ -1136,6 +1371,14 @@ QCoro::Task<void> ChatEngine::runSettlingRead(
         m_scheduledSettlingReads.remove(scope);
         co_return;
     }
+    // The newest page first, for every attempt that has no covering read; then older pages, for
+    // covering reads that have not reached back yet.
+    const bool newest = awaitsNewestSettlingPage(scope);
+    const std::optional<Timestamp> before = newest ? std::nullopt : olderSettlingPageCursor(scope);
+    if (!newest && !before) {
+        m_scheduledSettlingReads.remove(scope);
+        co_return;
+    }
     const QUuid conversationID = scope.first;
     const QUuid root = scope.second;
     const quint64 beganAt = ++m_arrivalSequence;
@@ -1145,9 +1388,9 @@ QCoro::Task<void> ChatEngine::runSettlingRead(
         // A conversation's page is stopped with the read when it is no longer needed, rather than
         // left to run to its end.
         if (root.isNull())
-            page.emplace(co_await repository.messagesPage(conversationID, std::nullopt, messagePageSize, stop));
+            page.emplace(co_await repository.messagesPage(conversationID, before, messagePageSize, stop));
         else
-            page.emplace(co_await repository.threadMessagesPage(conversationID, root, std::nullopt, messagePageSize));
+            page.emplace(co_await repository.threadMessagesPage(conversationID, root, before, messagePageSize));
     } catch (...) {
         // Tried again, later.
     }
@@ -1162,10 +1405,11 @@ QCoro::Task<void> ChatEngine::runSettlingRead(
         // The page's messages that may be the copy of a send it settles come into view (those held
         // already only when the page reads what they could not), to be offered as copies. The read
         // stays scheduled meanwhile, so that none is scheduled beside it.
+        noteStoredMessages(page->messages);
         const auto mayBeCopy = [&](const Message &message) {
             for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
                 if (settleScope(*send) == scope && send->authorID == message.authorID()
-                    && mayCarrySentDraft(send->draft, message))
+                    && mayCarrySentDraft(*send, message))
                     return true;
             }
             return false;
@@ -1177,17 +1421,23 @@ QCoro::Task<void> ChatEngine::runSettlingRead(
             if (!held || (!held->decorationsKnown && message.decorationsKnown))
                 insertLookedUpMessage(message);
         }
-        noteSettlingRead(scope, beganAt, *page);
+        if (before)
+            noteSettlingOlderPage(scope, *before, *page);
+        else
+            noteSettlingRead(scope, beganAt, *page);
     }
     if (const auto scheduled = m_scheduledSettlingReads.constFind(scope);
         scheduled != m_scheduledSettlingReads.cend() && scheduled->ticket == ticket)
         m_scheduledSettlingReads.erase(scheduled);
-    // A read that failed, or that could not reach back far enough, is tried again later; an attempt
-    // that ended while it was out gets a read of its own.
-    if (!page || awaitsSettlingRead(scope, beganAt))
-        m_settlingReadTries[scope] += 1;
-    else
+    // A read that failed is tried again later, a bounded number of times; a covering read that has
+    // not reached back goes on with the next older page, and an attempt that ended while the read
+    // was out gets a read of its own.
+    if (page) {
         m_settlingReadTries.remove(scope);
+    } else if (++m_settlingReadTries[scope] >= settlingReadFailureLimit) {
+        m_settlingReadTries.remove(scope);
+        giveUpSettlingReads(scope);
+    }
     reconcileSends(conversationID);
 }
 

@@ -41,6 +41,14 @@ Message storedFor(const SendRequest &request, Timestamp createdAt)
         false, request.draft.attachments, std::nullopt, request.draft.replyToMessageID, request.draft.mentionedUserIDs);
 }
 
+//! The newest page a request asks for, of what the backend holds, older than its cursor.
+MessagePage pageOf(QList<Message> holds, const PageRequest &request)
+{
+    if (request.before)
+        holds.removeIf([&](const Message &message) { return !(message.createdAt < *request.before); });
+    return newestPageOf(holds, request);
+}
+
 void reinstall(ChatEngineFixture &f, const QList<Message> &generalHolds)
 {
     ChatWorkspaceSnapshot snapshot;
@@ -324,6 +332,133 @@ private slots:
             }
             QCOMPARE(f.clock.pendingSleeperCount(), f.host.conversations.sends.waiting() > 0 ? 1 : 0);
         }
+    }
+
+    // A send timed out in a busy conversation: by the time its settling read goes out, teammates
+    // have posted more than a page. The read pages back until it reaches the send's write, and then
+    // says whether the send was stored: its copy ends it, or its row stays failed with Retry and a
+    // later message with the same words is one of its own. Past `settlingReadPageLimit` pages it
+    // reads no further: the send is judged by what those pages held, and no read follows.
+    void aSettlingReadPagesBackWithinItsBound_data()
+    {
+        QTest::addColumn<int>("between"); // messages posted between the write and the read
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<bool>("ended");
+        QTest::newRow("a page and one, not stored") << messagePageSize + 1 << false << 2 << false;
+        QTest::newRow("two pages and one, stored") << 2 * messagePageSize + 1 << true << 3 << true;
+        const int past = ChatEngine::settlingReadPageLimit * messagePageSize + 1;
+        QTest::newRow("more than the reads go, not stored")
+            << past << false << ChatEngine::settlingReadPageLimit << false;
+        QTest::newRow("more than the reads go, stored before them")
+            << past << true << ChatEngine::settlingReadPageLimit << false;
+    }
+    void aSettlingReadPagesBackWithinItsBound()
+    {
+        QFETCH(int, between);
+        QFETCH(bool, stored);
+        QFETCH(int, pages);
+        QFETCH(bool, ended);
+        ChatEngineFixture f;
+        const QUuid cid = f.general.id();
+        const QUuid teammate = QUuid::createUuid();
+        // A teammate's message just now: the backend's clock reads ours.
+        QList<Message> holds { f.welcome, message(cid, 1000, std::nullopt, teammate) };
+        f.apply({ ConversationEvent::messageCreated(holds.last()) });
+        f.host.conversations.answersPages
+            = [&](const PageRequest &asked) { return std::optional(pageOf(holds, asked)); };
+        // Sent from the channel, which the user then leaves: its teammates' messages mark nothing read.
+        f.select(f.general);
+        const auto local = f.engine->sendComposedMessage(QStringLiteral("ok"), {}, {});
+        f.host.selectedConversation.reset();
+        settle();
+        if (stored)
+            holds.append(storedFor(f.host.conversations.sendRequests.at(0), at(1000.5)));
+        QList<ConversationEvent> posted;
+        for (int index = 0; index < between; ++index) {
+            holds.append(message(cid, 1001 + index * 0.01, std::nullopt, teammate));
+            posted.append(ConversationEvent::messageCreated(holds.last()));
+        }
+        f.apply(posted);
+        f.clock.advance(20s);
+        settle();
+        QCOMPARE(deliveryStateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
+        const qsizetype before = f.host.conversations.pageRequests.size();
+        f.clock.advance(2s);
+        settle();
+
+        // The newest page, then each older one from where the last reached.
+        const QList<PageRequest> read = f.host.conversations.pageRequests.mid(before);
+        QCOMPARE(read.size(), pages);
+        QCOMPARE(read.at(0).before, std::nullopt);
+        for (qsizetype page = 1; page < read.size(); ++page) {
+            const MessagePage previous = pageOf(holds, read.at(page - 1));
+            QCOMPARE(read.at(page).before, std::optional(previous.messages.first().createdAt));
+        }
+        QCOMPARE(f.engine->pendingMessageSends().contains(*local), !ended);
+        if (ended) {
+            QVERIFY(isShownAs(*f.engine, holds.at(2).id(), MessageDeliveryState::Kind::delivered));
+            QVERIFY(!f.engine->messages(cid)->contains(*local));
+            return;
+        }
+        QVERIFY(f.engine->messages(cid)->contains(*local));
+        QCOMPARE(deliveryStateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
+
+        // No read follows, and the same words from another device later are a message of their own.
+        f.clock.advance(15min);
+        settle();
+        QCOMPARE(f.host.conversations.pageRequests.size(), before + pages);
+        QCOMPARE(f.clock.pendingSleeperCount(), 0);
+        const Message other(QUuid::createUuid(), cid, *f.host.userID, QStringLiteral("ok"), f.clock.now(), 0, false, {},
+            std::nullopt, std::nullopt, {});
+        holds.append(other);
+        f.apply({ ConversationEvent::messageCreated(other) });
+        f.clock.advance(5min);
+        settle();
+        QVERIFY(f.engine->messages(cid)->contains(*local));
+        QVERIFY(f.engine->messages(cid)->contains(other.id()));
+        QCOMPARE(deliveryStateOf(*f.engine, other.id()), std::nullopt);
+        QCOMPARE(deliveryStateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
+        f.engine->retrySendMessage(*local);
+        settle();
+        QCOMPARE(f.host.conversations.sendRequests.size(), 2);
+    }
+
+    // The reads that would settle a send that timed out fail, each tried again after twice as long:
+    // after `settlingReadFailureLimit` of them no read follows, the send is judged by the messages
+    // known then (none may be its copy: it stays failed with Retry), and a message with the same
+    // words from another device later is one of its own.
+    void failedSettlingReadsEnd()
+    {
+        ChatEngineFixture f;
+        const QUuid cid = f.general.id();
+        f.select(f.general);
+        const auto local = f.engine->sendComposedMessage(QStringLiteral("ok"), {}, {});
+        settle();
+        f.clock.advance(20s);
+        settle();
+        const qsizetype before = f.host.conversations.pageRequests.size();
+        for (int failed = 0; failed < ChatEngine::settlingReadFailureLimit; ++failed) {
+            f.clock.advance(1min);
+            settle();
+            QCOMPARE(f.host.conversations.pageRequests.size(), before + failed + 1);
+            f.host.conversations.pages.fail(std::make_exception_ptr(std::runtime_error("offline")));
+            settle();
+        }
+        f.clock.advance(30min);
+        settle();
+        QCOMPARE(f.host.conversations.pageRequests.size(), before + ChatEngine::settlingReadFailureLimit);
+        QCOMPARE(f.clock.pendingSleeperCount(), 0);
+        QCOMPARE(deliveryStateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
+
+        const Message other(QUuid::createUuid(), cid, *f.host.userID, QStringLiteral("ok"), f.clock.now(), 0, false, {},
+            std::nullopt, std::nullopt, {});
+        f.apply({ ConversationEvent::messageCreated(other) });
+        f.clock.advance(5min);
+        settle();
+        QVERIFY(f.engine->messages(cid)->contains(*local));
+        QCOMPARE(deliveryStateOf(*f.engine, other.id()), std::nullopt);
+        QCOMPARE(deliveryStateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
     }
 };
 

@@ -2,16 +2,23 @@
 // double that stores what reaches it, and plays every order of a small set of events: the user's
 // sends and retries, the backend's commits, answers and failures, the send's timer and every other
 // wait (one virtual-time step to the next timer at a time), the stored messages coming into view by
-// one path, the reads the engine makes, a teammate's messages and a reinstall of the workspace.
-// After each step it compares what a user sees with what the backend holds:
+// one path, the reads the engine makes, teammates' messages (one at a time, or more than a page at
+// once), an older page the user loads, a reinstall of the workspace (with the thread open, which the
+// user then opens again), the same message or file posted from the user's other device, and an edit
+// of a stored message made there. After each step it compares what a user sees with what the
+// backend holds:
 //
 // 1. a recorded send shows one row, its own (sending or failed) or a stored message of a send
-//    composed alike standing in for it; a send that has ended shows no row of its own, and only as
-//    many sends of a kind end as messages of that kind were stored;
+//    composed alike standing in for it; a reply's own row is in its thread whenever that is open; a
+//    send that has ended shows no row of its own, and only as many sends of a kind end as messages
+//    of that kind were stored (or posted from the other device while no evidence told them from a
+//    copy: while a write of that kind was out, or an attempt had no answered read of where its copy
+//    would be, begun after it ended);
 // 2. a row shows delivered only when its message is stored, and failed with Retry only while no
-//    stored copy of it is known (in view, read whole, and not a message another running send of the
-//    same kind may still prove to be its own);
-// 3. a retry's write never goes out while the send's copy is known;
+//    stored copy of it is known (in view, read whole, told by its first text or its files, and not a
+//    message another running send of the same kind may still prove to be its own);
+// 3. a write goes out only for a send still recorded, and a retry's never while the send's copy is
+//    known;
 // 4. a row leaves "sending" within its bound: the timer while its write is out, the hold-back after
 //    its attempt ended;
 // 5. every send that ends without an answer to read gets a read of where its copy would be that
@@ -24,11 +31,13 @@
 //
 // Once the order is played, everything still due happens (commits, answers, reads, copies, the
 // timers) and each send must have ended as a stored message of its kind or show failed with Retry,
-// each stored message shown once. A quarter of an hour later the same user posts each message still
-// unsent again from another device: that message stays one of its own. One order is allowed to leave a stored send
-// failed beside its copy, and only this one: the backend committed the message after a read that began after the send
-// ended had not held it (a "late commit"), as the hold-back's design accepts. The walk counts the
-// orders where that happened.
+// each stored message shown once and every row a stored message or a recorded send's. A quarter of
+// an hour later the same user posts each message still unsent again from another device: that
+// message stays one of its own. A stored send may be left failed beside its copy only when the
+// engine cannot know the copy as its own: the backend committed it after a read that began after
+// the send ended had been answered without it (a "late commit", as the hold-back's design accepts),
+// it lies deeper than the settling reads page back, or (without files) it was edited on the other
+// device before the engine ever saw it. The walk counts the orders with a late commit.
 
 #include "KavloCore/Async/AsyncStream.h"
 #include "KavloCore/Async/CancellationError.h"
@@ -42,6 +51,7 @@
 #include "tests/KavloFeatures/Chat/Model/ChatEngineFixture.h"
 #include "tests/support/KavloTest.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -91,20 +101,47 @@ struct Exploration {
     const char *name = "";
     QList<SendPlan> sends;
     //! How stored messages come into view: "stream" (an echo each), "bare stream" (an echo before
-    //! the attachments are read, then an update that reads them), "reload" (the open workspace
+    //! its attachments and mentions are read, then an update that reads them), "reload" (the open workspace
     //! installed again, its page holding what the backend holds), "single read" (a lookup each),
     //! "first page" (the first page of the conversation, not loaded before), "thread page" (the
-    //! first page of the open thread, asked for when it opened).
+    //! first page of the open thread, asked for when it opened), "reads" (only the reads the engine
+    //! makes itself to settle its sends).
     QString path = QStringLiteral("stream");
     int teammates = 0;
     bool reinstall = false;
     bool readFails = false; // the first read of a newest page fails
+    //! As many reads of a newest page as this may fail (each may also be answered).
+    int readsFail = 0;
     //! Which uploads wait for a step of their own; the others are done at once.
     enum class HeldUploads { none, retries, all } heldUploads = HeldUploads::none;
     //! Seconds the backend's clock is ahead of the client's.
     int serverAhead = 0;
     //! The sends are composed before anything else happens, a second apart.
     bool composedAtOnce = false;
+    //! How many times teammates post a burst of `burstSize` messages at once into the conversation
+    //! (more than a page: a read after them does not reach back past a write before them).
+    int bursts = 0;
+    int burstSize = messagePageSize + 1;
+    //! The conversation has older messages than its first page, and the user loads them once.
+    bool olderPage = false;
+    //! The conversation the sends go to holds an earlier message of the user's with the first send's
+    //! words, stored before anything here happens (the "first page" path brings it after the write).
+    bool earlierOwn = false;
+    //! How many times the same user posts the first send's message (its words, its file) from
+    //! another device while the walk goes on.
+    int phones = 0;
+    //! A stored message is edited once (on another device), through the change stream.
+    bool edit = false;
+    //! Once, while a row shows as sending with nothing of its send under way (a message that may be
+    //! its copy is still told apart), the network stalls: no read is answered while time runs on
+    //! to the end of that row's hold-back.
+    bool stall = false;
+    //! On the "stream" path, each stored message's echo comes as it is stored, not as a step of its
+    //! own: fewer orders, where when the echo comes is not what the exploration is about.
+    bool echoOnCommit = false;
+    //! Each read the engine makes is answered as it goes out, with what the backend holds then:
+    //! commits still fall before or after it, by the steps they take.
+    bool promptReads = false;
     int depth = 16;
 };
 
@@ -131,6 +168,12 @@ struct Request {
     enum class Client { waiting, answered, failed, aborted } client = Client::waiting;
     bool endedUnknown = false; // the client ended it without an answer that says what became of it
     int clientEndedAt = -1;
+    //! The step a read of where its copy would be, begun after it ended, was first answered at, or
+    //! the step the engine gave up reading for it.
+    int closedAt = -1;
+    //! Reads of where its copy would be failed as often in a row as the engine tries them: a copy
+    //! stored after that is not looked for.
+    bool abandoned = false;
     Timestamp clientEndedTime;
     ReplySink sink;
 };
@@ -143,7 +186,14 @@ struct Stored {
     //! Committed after a read of where it would be, begun after its attempt ended, had not held it.
     bool late = false;
     bool echoed = false;
-    bool decorated = false; // the update that reads its attachments came (the "bare stream" path)
+    bool decorated = false; // the update that reads its attachments and mentions came ("bare stream")
+    //! The step it was edited at, if it was.
+    int editedAt = -1;
+    //! The engine was given it (by any path) before any edit.
+    bool seenUnedited = false;
+    //! When the first read of where it would be, begun after its attempt ended, was answered, more
+    //! messages newer than it were stored than a settling read pages back through.
+    bool beyondReach = false;
 };
 
 //! A read the engine made: a newest (or older) page of a conversation or thread, or one message.
@@ -376,6 +426,10 @@ struct Event {
         reinstall,
         teammate,
         phone,
+        burst,
+        scroll,
+        edit,
+        stall,
     };
     Kind kind = Kind::tick;
     int index = 0;
@@ -406,12 +460,33 @@ public:
         m_general = conversation(*m_host.workspaceID, QStringLiteral("general"), 10);
         m_random = conversation(*m_host.workspaceID, QStringLiteral("random"), 8);
         m_welcome = message(m_general.id(), 5);
+        m_conversationID = m_x.path == u"first page" ? m_random.id() : m_general.id();
         ChatWorkspaceSnapshot snapshot;
         snapshot.workspaceID = *m_host.workspaceID;
+        if (m_x.olderPage) {
+            // History before the welcome message, not loaded yet.
+            for (const double seconds : { 2.0, 3.0 })
+                m_history.append(message(m_general.id(), seconds, std::nullopt, m_teammate));
+            ConversationPaginationState older;
+            older.hasOlderMessages = true;
+            older.oldestLoadedAt = m_welcome.createdAt;
+            snapshot.paginationByConversation.insert(m_general.id(), older);
+        }
+        if (m_x.earlierOwn) {
+            // The user's own, a hundred seconds before anything here: the conversation's newest
+            // message, so the conversation list carries its time.
+            const Timestamp earlier = m_clock.now() + std::chrono::seconds(m_x.serverAhead) - 100s;
+            m_earlier = Message(QUuid::createUuid(), m_conversationID, *m_host.userID, m_x.sends.at(0).body, earlier, 0,
+                false, {}, std::nullopt, std::nullopt, {});
+            Conversation &holder = m_conversationID == m_general.id() ? m_general : m_random;
+            holder.lastActivityAt = earlier;
+        }
         snapshot.conversations = { m_general, m_random };
-        snapshot.messagesByConversation.insert(m_general.id(), { m_welcome });
+        QList<Message> generalPage { m_welcome };
+        if (m_earlier && m_conversationID == m_general.id())
+            generalPage.append(*m_earlier);
+        snapshot.messagesByConversation.insert(m_general.id(), generalPage);
         m_engine->installWorkspace(snapshot);
-        m_conversationID = m_x.path == u"first page" ? m_random.id() : m_general.id();
         bool threads = false;
         for (qsizetype send = 0; send < m_x.sends.size(); ++send) {
             const SendPlan &plan = m_x.sends.at(send);
@@ -429,12 +504,10 @@ public:
                 truth.staged = stagedFile(stagingDir, int(send));
             m_sends.append(truth);
         }
+        m_threads = threads;
         if (threads) {
             // The thread is open from the start; its first page comes as the path says.
-            m_host.selectedConversation = m_general.id();
-            m_engine->openThread(m_welcome.id());
-            m_host.selectedConversation.reset();
-            runQueued();
+            openThread();
             if (m_x.path != u"thread page")
                 answerRead(0, nullptr);
         }
@@ -525,7 +598,7 @@ public:
                 continue;
             readKeys.insert(key);
             add(Event::Kind::read, 0, QStringLiteral("read ") + key, key);
-            if (m_x.readFails && !m_readFailed && !read.messageID && !read.before)
+            if (((m_x.readFails && !m_readFailed) || m_readsFailed < m_x.readsFail) && !read.messageID && !read.before)
                 add(Event::Kind::readFails, 0, QStringLiteral("fail read ") + key, key);
         }
         if (const std::optional<Timestamp> next = m_clock.nextWakeTime()) {
@@ -540,6 +613,25 @@ public:
             add(Event::Kind::reinstall, 0, QStringLiteral("reinstall"));
         if (m_teammatesPosted < m_x.teammates)
             add(Event::Kind::teammate, m_teammatesPosted, QStringLiteral("teammate %1").arg(m_teammatesPosted + 1));
+        // The rest of the world's events come once something was composed: before it, they are only
+        // what was there.
+        if (m_composed == 0)
+            return events;
+        if (m_burstsPosted < m_x.bursts) {
+            add(Event::Kind::burst, m_burstsPosted, QStringLiteral("%1 from teammates").arg(m_x.burstSize));
+        }
+        if (m_x.olderPage && !m_scrolled)
+            add(Event::Kind::scroll, 0, QStringLiteral("load older"));
+        if (m_phonesPosted < m_x.phones)
+            add(Event::Kind::phone, 0, QStringLiteral("the same from a phone"));
+        if (m_x.stall && !m_stalled && heldBackUntil())
+            add(Event::Kind::stall, 0, QStringLiteral("the network stalls to the hold-back's end"));
+        if (m_x.edit && !m_edited) {
+            for (qsizetype index = 0; index < m_desk->stored.size(); ++index) {
+                add(Event::Kind::edit, int(index),
+                    QStringLiteral("edit ") + attemptName(m_desk->requests.at(m_desk->stored.at(index).request)));
+            }
+        }
         return events;
     }
 
@@ -575,6 +667,8 @@ public:
             break;
         case Event::Kind::commit:
             commit(event.index);
+            if (m_x.echoOnCommit)
+                echo(m_desk->stored.size() - 1);
             break;
         case Event::Kind::answer: {
             Request &request = m_desk->requests[event.index];
@@ -598,27 +692,19 @@ public:
             request.sink.yield(Reply { {}, {}, {}, {}, error });
             break;
         }
-        case Event::Kind::echo: {
-            Stored &stored = m_desk->stored[event.index];
-            stored.echoed = true;
-            Message echo = stored.message;
-            if (m_x.path == u"bare stream" && !echo.attachments.isEmpty()) {
-                echo.attachments.clear();
-                echo.decorationsKnown = false;
-            } else {
-                stored.decorated = true;
-            }
-            m_engine->applyConversationEvents({ ConversationEvent::messageCreated(echo) });
+        case Event::Kind::echo:
+            echo(event.index);
             break;
-        }
         case Event::Kind::decorate: {
             Stored &stored = m_desk->stored[event.index];
             stored.decorated = true;
+            noteDelivered({ stored.message });
             m_engine->applyConversationEvents({ ConversationEvent::messageUpdated(stored.message) });
             break;
         }
         case Event::Kind::bring:
             if (event.index >= 0) {
+                noteDelivered({ m_desk->stored.at(event.index).message });
                 m_engine->insertLookedUpMessage(m_desk->stored.at(event.index).message);
             } else if (m_x.path == u"reload") {
                 m_broughtByReload = true;
@@ -633,6 +719,7 @@ public:
             break;
         case Event::Kind::readFails:
             m_readFailed = true;
+            ++m_readsFailed;
             answerRead(firstPendingRead(event.key), std::make_exception_ptr(std::runtime_error("offline")));
             break;
         case Event::Kind::tick:
@@ -652,20 +739,71 @@ public:
             reinstall();
             break;
         case Event::Kind::phone: {
-            if (m_phoneMessages.isEmpty())
+            const bool later = event.key == u"later";
+            if (later && !m_quarterHourPassed) {
+                m_quarterHourPassed = true;
                 m_clock.advance(15min);
+            } else if (!later) {
+                ++m_phonesPosted;
+            }
             const SendPlan &plan = m_x.sends.at(event.index);
             QList<MessageAttachment> files;
             if (const std::optional<PendingComposerAttachmentDraft> &file = m_sends.at(event.index).staged) {
+                // The same file, uploaded from the phone: stored under a path of its own.
                 files.append(MessageAttachment(QUuid::createUuid(), AttachmentKind::document,
                     SupabaseUploadService::sanitizeFileName(file->fileName), QString(), file->byteSize,
-                    QStringLiteral("message-attachments"), QStringLiteral("phone/") + file->fileName));
+                    QStringLiteral("message-attachments"), QStringLiteral("phone/") + QUuid::createUuid().toString()));
             }
             const Message posted(QUuid::createUuid(), m_conversationID, *m_host.userID, plan.body, serverNow(), 0,
                 false, files, std::nullopt, plan.reply ? std::optional<QUuid>(m_welcome.id()) : std::optional<QUuid>(),
                 {});
             m_phoneMessages.append(posted);
+            m_postedAt.insert(posted.id(), m_desk->step);
+            m_phoneKinds.append(m_sends.at(event.index).kind);
+            m_phoneWindows.append(files.isEmpty() ? window(m_sends.at(event.index).kind) : QList<qsizetype>());
             m_engine->applyConversationEvents({ ConversationEvent::messageCreated(posted) });
+            break;
+        }
+        case Event::Kind::burst: {
+            ++m_burstsPosted;
+            QList<ConversationEvent> posted;
+            for (int index = 0; index < m_x.burstSize; ++index) {
+                const Message message(QUuid::createUuid(), m_conversationID, m_teammate,
+                    QStringLiteral("from a teammate, %1.%2").arg(m_burstsPosted).arg(index), serverNow(), 0, false, {},
+                    std::nullopt, std::nullopt, {});
+                m_teammateMessages.append(message);
+                m_postedAt.insert(message.id(), m_desk->step);
+                posted.append(ConversationEvent::messageCreated(message));
+            }
+            m_engine->applyConversationEvents(posted);
+            break;
+        }
+        case Event::Kind::scroll:
+            m_scrolled = true;
+            m_host.selectedConversation = m_conversationID;
+            m_engine->loadOlderMessages();
+            m_host.selectedConversation.reset();
+            break;
+        case Event::Kind::edit: {
+            m_edited = true;
+            Stored &stored = m_desk->stored[event.index];
+            stored.editedAt = m_desk->step;
+            stored.message.body = stored.message.body + QStringLiteral(" (edited)");
+            stored.message.isEdited = true;
+            m_engine->applyConversationEvents({ ConversationEvent::messageUpdated(asRead(stored)) });
+            break;
+        }
+        case Event::Kind::stall: {
+            // Time runs on, the engine's timers firing in their order; what they send out waits.
+            m_stalled = true;
+            const Timestamp until = *heldBackUntil();
+            while (const std::optional<Timestamp> next = m_clock.nextWakeTime()) {
+                if (until < *next)
+                    break;
+                m_clock.advance(*next - m_clock.now());
+                runQueued();
+            }
+            m_clock.advance(until - m_clock.now());
             break;
         }
         case Event::Kind::teammate: {
@@ -674,16 +812,29 @@ public:
                 QStringLiteral("from a teammate %1").arg(m_teammatesPosted), serverNow(), 0, false, {}, std::nullopt,
                 std::nullopt, {});
             m_teammateMessages.append(posted);
+            m_postedAt.insert(posted.id(), m_desk->step);
             m_engine->applyConversationEvents({ ConversationEvent::messageCreated(posted) });
             break;
         }
         }
         runQueued();
-        // The uploads that take no step of their own are done now.
-        for (qsizetype index = 0; index < m_desk->uploads.size(); ++index) {
-            if (m_desk->uploads.at(index).pending && !holdsUpload(m_desk->uploads.at(index))) {
-                completeUpload(index);
-                runQueued();
+        // The uploads that take no step of their own are done now, and so are the reads when they are
+        // answered as they go out.
+        for (bool acted = true; acted;) {
+            acted = false;
+            for (qsizetype index = 0; index < m_desk->uploads.size(); ++index) {
+                if (m_desk->uploads.at(index).pending && !holdsUpload(m_desk->uploads.at(index))) {
+                    completeUpload(index);
+                    runQueued();
+                    acted = true;
+                }
+            }
+            for (qsizetype index = 0; m_x.promptReads && index < m_desk->reads.size(); ++index) {
+                if (m_desk->reads.at(index).pending) {
+                    answerRead(index, nullptr);
+                    runQueued();
+                    acted = true;
+                }
             }
         }
         QString problem = std::exchange(m_writeProblem, QString());
@@ -705,7 +856,8 @@ public:
         for (qsizetype send = 0; send < m_sends.size(); ++send) {
             if (!isRecorded(int(send)))
                 continue;
-            const Event again { Event::Kind::phone, int(send), {}, QStringLiteral("the same from a phone") };
+            const Event again { Event::Kind::phone, int(send), QStringLiteral("later"),
+                QStringLiteral("the same from a phone") };
             if (QString problem = apply(again); !problem.isEmpty())
                 return QStringLiteral("%1: %2").arg(again.label, problem);
         }
@@ -853,33 +1005,138 @@ private:
 
     [[nodiscard]] Timestamp serverNow()
     {
-        // The backend's clock, and no two of its messages at the same instant: message order would
-        // fall back on their random ids.
-        Timestamp now = m_clock.now() + std::chrono::seconds(m_x.serverAhead);
-        if (m_lastServerTime && !(*m_lastServerTime < now))
-            now = *m_lastServerTime + 1ms;
-        m_lastServerTime = now;
-        return now;
+        // The backend's clock: ours, the seconds it is ahead, and a microsecond for each message it
+        // stored so far. No two of its messages are stored at the same instant (message order would
+        // fall back on their random ids), and like any clock it never stamps a message with a time
+        // it has not reached yet.
+        ++m_serverStamps;
+        return m_clock.now() + std::chrono::seconds(m_x.serverAhead) + std::chrono::microseconds(m_serverStamps);
+    }
+
+    //! The change stream reports a stored message.
+    void echo(qsizetype index)
+    {
+        Stored &stored = m_desk->stored[index];
+        stored.echoed = true;
+        Message echo = stored.message;
+        if (m_x.path == u"bare stream" && !stored.decorated) {
+            echo.attachments.clear();
+            echo.decorationsKnown = false;
+        } else {
+            stored.decorated = true;
+        }
+        noteDelivered({ echo });
+        m_engine->applyConversationEvents({ ConversationEvent::messageCreated(echo) });
+    }
+
+    //! A stored message as a read of the backend (or its change stream's update) gives it: on the
+    //! "bare stream" path its attachments and mentions cannot be read until the update that reads
+    //! them has come.
+    [[nodiscard]] static Message asRead(const Stored &stored)
+    {
+        Message read = stored.message;
+        if (!stored.decorated) {
+            read.attachments.clear();
+            read.decorationsKnown = false;
+        }
+        return read;
+    }
+
+    //! The engine is given these messages: a stored one not edited yet is seen as it was stored.
+    void noteDelivered(const QList<Message> &messages)
+    {
+        for (Stored &stored : m_desk->stored) {
+            if (stored.editedAt >= 0)
+                continue;
+            for (const Message &message : messages)
+                stored.seenUnedited = stored.seenUnedited || message.id() == stored.message.id();
+        }
+    }
+
+    //! The attempts of sends of `kind` whose copy a message posted now from another device may be
+    //! taken for: those whose write is out, or that ended without an answer while no read of where
+    //! their copy would be, begun after they ended, has been answered. Nothing tells such a message
+    //! from their copy (the one case no evidence separates); once such a read was answered, a
+    //! message newer than everything it held is another message, and once an attempt's own answer
+    //! came, its copy is known.
+    [[nodiscard]] QList<qsizetype> window(int kind) const
+    {
+        QList<qsizetype> attempts;
+        for (qsizetype index = 0; index < m_desk->requests.size(); ++index) {
+            const Request &request = m_desk->requests.at(index);
+            if (m_sends.at(request.send).kind != kind || !isRecorded(request.send))
+                continue;
+            if (request.client == Request::Client::waiting || (request.endedUnknown && request.closedAt < 0))
+                attempts.append(index);
+        }
+        return attempts;
+    }
+
+    //! The kind of send the message posted from another device (`index`) may be taken for, or -1:
+    //! while one of the attempts it was posted in the window of has not had its own answer.
+    [[nodiscard]] int phoneKind(qsizetype index) const
+    {
+        for (const qsizetype request : m_phoneWindows.at(index)) {
+            if (m_desk->requests.at(request).client != Request::Client::answered)
+                return m_phoneKinds.at(index);
+        }
+        return -1;
+    }
+
+    //! When the hold-back ends of the first row that shows as sending with nothing of its send under
+    //! way, if there is one.
+    [[nodiscard]] std::optional<Timestamp> heldBackUntil() const
+    {
+        std::optional<Timestamp> until;
+        for (qsizetype send = 0; send < m_sends.size(); ++send) {
+            const SendTruth &truth = m_sends.at(send);
+            if (!isRecorded(int(send)) || isRunning(int(send)) || !showsOwnRow(int(send)))
+                continue;
+            const std::optional<MessageDeliveryState> state = stateOf(*truth.local);
+            if (!state || state->kind() != MessageDeliveryState::Kind::sending)
+                continue;
+            if (const std::optional<Timestamp> end = lastUnansweredEnd(int(send));
+                end && (!until || *end + holdBack < *until))
+                until = *end + holdBack;
+        }
+        return until;
+    }
+
+    //! When the send's last attempt that ended without its answer ended, if one did.
+    [[nodiscard]] std::optional<Timestamp> lastUnansweredEnd(int send) const
+    {
+        std::optional<Timestamp> lastEnd;
+        for (const Request &request : std::as_const(m_desk->requests)) {
+            if (request.send == send && request.clientEndedAt >= 0 && request.client != Request::Client::answered)
+                lastEnd = request.clientEndedTime;
+        }
+        return lastEnd;
+    }
+
+    void openThread()
+    {
+        m_host.selectedConversation = m_general.id();
+        m_engine->openThread(m_welcome.id());
+        m_host.selectedConversation.reset();
+        runQueued();
     }
 
     //! What the backend holds now, as a read returns it: the conversation's messages and every stored
-    //! one. On the "bare stream" path a message's attachments cannot be read until the update that
-    //! reads them has come.
+    //! one. On the "bare stream" path a message's attachments and mentions cannot be read until the
+    //! update that reads them has come.
     [[nodiscard]] QList<Message> backendHolds() const
     {
         QList<Message> all;
-        if (m_conversationID == m_general.id())
+        if (m_conversationID == m_general.id()) {
             all.append(m_welcome);
+            all.append(m_history);
+        }
+        if (m_earlier)
+            all.append(*m_earlier);
         all.append(m_teammateMessages);
         all.append(m_phoneMessages);
-        for (const Stored &stored : std::as_const(m_desk->stored)) {
-            Message read = stored.message;
-            if (!stored.decorated) {
-                read.attachments.clear();
-                read.decorationsKnown = false;
-            }
-            all.append(read);
-        }
+        for (const Stored &stored : std::as_const(m_desk->stored))
+            all.append(asRead(stored));
         std::sort(all.begin(), all.end(), messagePrecedes);
         return all;
     }
@@ -903,7 +1160,8 @@ private:
                         && read.beganAt > request.clientEndedAt);
             }
         }
-        stored.decorated = m_x.path != u"bare stream" || stored.message.attachments.isEmpty();
+        stored.late = stored.late || request.abandoned;
+        stored.decorated = m_x.path != u"bare stream";
         request.stored = m_desk->stored.size();
         m_desk->stored.append(std::move(stored));
     }
@@ -915,8 +1173,12 @@ private:
         read.answeredAt = m_desk->step;
         Reply reply;
         reply.error = error;
+        if (error && !read.messageID && !read.before)
+            noteFailedRead(read);
         if (!error) {
             read.answered = true;
+            if (!read.messageID)
+                m_failedInARow.remove(read.root.value_or(QUuid()));
             if (read.messageID) {
                 // A read of one message reads its attachments too; from then on every read does.
                 std::optional<Message> found;
@@ -926,34 +1188,100 @@ private:
                         found = stored.message;
                     }
                 }
+                if (found)
+                    noteDelivered({ *found });
                 reply.single = found;
             } else {
-                PageRequest request { read.conversationID, read.root, read.before, 30 };
+                PageRequest request { read.conversationID, read.root, read.before, messagePageSize };
                 QList<Message> holds = backendHolds();
                 if (read.before) {
                     holds.removeIf([&](const Message &m) { return !(m.createdAt < *read.before); });
                 }
                 reply.page = newestPageOf(holds, request);
+                noteDelivered(reply.page->messages);
+                if (!read.before)
+                    noteClosingRead(read, holds);
             }
         }
         read.sink.yield(std::move(reply));
     }
 
+    //! A newest page of where copies would be failed. As many in a row as the engine tries, and it
+    //! reads no more for the attempts that ended before: what they stored later is not looked for.
+    void noteFailedRead(const Read &read)
+    {
+        if (++m_failedInARow[read.root.value_or(QUuid())] < ChatEngine::settlingReadFailureLimit)
+            return;
+        m_failedInARow.remove(read.root.value_or(QUuid()));
+        for (Request &request : m_desk->requests) {
+            if (request.endedUnknown && request.closedAt < 0 && request.clientEndedAt < read.beganAt
+                && read.conversationID == request.conversationID && read.root == request.draft.replyToMessageID) {
+                request.closedAt = m_desk->step;
+                request.abandoned = true;
+            }
+        }
+    }
+
+    //! A newest page of where copies would be was answered: it is the first such read, begun after
+    //! they ended, of the attempts that have had none. Their copies stored before it and more than
+    //! a settling read's pages deep are beyond what the engine reads.
+    void noteClosingRead(const Read &read, const QList<Message> &holds)
+    {
+        for (qsizetype index = 0; index < m_desk->requests.size(); ++index) {
+            Request &request = m_desk->requests[index];
+            if (!request.endedUnknown || request.closedAt >= 0 || read.beganAt <= request.clientEndedAt
+                || read.conversationID != request.conversationID || read.root != request.draft.replyToMessageID)
+                continue;
+            request.closedAt = m_desk->step;
+            if (!request.stored)
+                continue;
+            Stored &stored = m_desk->stored[*request.stored];
+            qsizetype newer = 0;
+            for (const Message &held : holds) {
+                newer += held.conversationID() == read.conversationID && held.parentMessageID == read.root
+                        && messagePrecedes(stored.message, held)
+                    ? 1
+                    : 0;
+            }
+            stored.beyondReach = newer >= qsizetype(ChatEngine::settlingReadPageLimit) * messagePageSize;
+        }
+    }
+
+    //! The open workspace installed again, as a workspace load fetches it from the backend: the
+    //! conversations with their last activity, and the newest page of each loaded conversation's
+    //! timeline (its top-level messages). A thread that was open is opened again, as the user would.
     void reinstall()
     {
+        const QList<Message> holds = backendHolds();
         ChatWorkspaceSnapshot snapshot;
         snapshot.workspaceID = *m_host.workspaceID;
-        snapshot.conversations
-            = { *m_engine->conversations()->find(m_general.id()), *m_engine->conversations()->find(m_random.id()) };
-        QList<Message> page;
-        for (const Message &held : backendHolds()) {
-            if (held.conversationID() == m_general.id())
-                page.append(held);
+        for (const Conversation &listed : { m_general, m_random }) {
+            Conversation now = *m_engine->conversations()->find(listed.id());
+            now.lastActivityAt = listed.lastActivityAt;
+            for (const Message &held : holds) {
+                if (held.conversationID() == listed.id() && now.lastActivityAt < held.createdAt)
+                    now.lastActivityAt = held.createdAt;
+            }
+            snapshot.conversations.append(now);
         }
-        snapshot.messagesByConversation.insert(m_general.id(), page);
+        const MessagePage page = newestPageOf(holds, PageRequest { m_general.id(), std::nullopt, std::nullopt, 30 });
+        snapshot.messagesByConversation.insert(m_general.id(), page.messages);
+        ConversationPaginationState paging;
+        paging.hasOlderMessages = page.hasMore;
+        if (!page.messages.isEmpty())
+            paging.oldestLoadedAt = page.messages.first().createdAt;
+        snapshot.paginationByConversation.insert(m_general.id(), paging);
+        noteDelivered(page.messages);
+        m_lastReloadStep = m_desk->step;
+        m_lastReloadPage.clear();
+        for (const Message &held : page.messages)
+            m_lastReloadPage.insert(held.id());
         if (m_x.path != u"first page" && m_engine->messages(m_random.id()))
             snapshot.messagesByConversation.insert(m_random.id(), {});
+        const bool threadWasOpen = m_engine->activeThreadRootMessageID().has_value();
         m_engine->installWorkspace(snapshot);
+        if (threadWasOpen)
+            openThread();
     }
 
     void abandonAll()
@@ -978,6 +1306,10 @@ private:
             return;
         }
         request.attempt = m_sends.at(request.send).attempts - 1;
+        if (!isRecorded(request.send)) {
+            m_writeProblem = QStringLiteral("send %1 wrote after it had ended").arg(sendName(request.send));
+            return;
+        }
         for (const Request &earlier : std::as_const(m_desk->requests)) {
             if (&earlier != &request && earlier.send == request.send && earlier.attempt == request.attempt)
                 m_writeProblem = QStringLiteral("send %1 wrote twice in one attempt").arg(sendName(request.send));
@@ -1048,13 +1380,39 @@ private:
         }
         return false;
     }
+    //! The kind of send a message may be the stored message of: its own request's, or, for a
+    //! message posted from another device while a send of that kind could not tell it from its
+    //! copy, that kind. None (-1) for every other message.
     [[nodiscard]] int kindOfMessage(const QUuid &id) const
     {
         for (const Stored &stored : std::as_const(m_desk->stored)) {
             if (stored.message.id() == id)
                 return m_sends.at(m_desk->requests.at(stored.request).send).kind;
         }
+        for (qsizetype index = 0; index < m_phoneMessages.size(); ++index) {
+            if (m_phoneMessages.at(index).id() == id)
+                return phoneKind(index);
+        }
         return -1;
+    }
+
+    //! A stored copy the engine cannot know as its send's: committed after a read that began after
+    //! its attempt ended had been answered without it (a late commit), deeper than a settling read
+    //! pages back, or, for a send without files, edited on another device before the engine saw it.
+    [[nodiscard]] bool isUnknowable(const Stored &stored) const
+    {
+        const int send = m_desk->requests.at(stored.request).send;
+        return stored.late || stored.beyondReach
+            || (stored.editedAt >= 0 && !stored.seenUnedited && !m_x.sends.at(send).file);
+    }
+
+    //! Messages posted from another device that a send of `kind` could not tell from its copy.
+    [[nodiscard]] int phonesOfKind(int kind) const
+    {
+        int phones = 0;
+        for (qsizetype index = 0; index < m_phoneMessages.size(); ++index)
+            phones += phoneKind(index) == kind ? 1 : 0;
+        return phones;
     }
 
     //! Whether a stored copy of the send is known: the backend stored one of its attempts, and that
@@ -1070,7 +1428,7 @@ private:
                     && isWriting(int(other)));
         }
         for (const Stored &stored : std::as_const(m_desk->stored)) {
-            if (m_desk->requests.at(stored.request).send != send || stored.late)
+            if (m_desk->requests.at(stored.request).send != send || isUnknowable(stored))
                 continue;
             const Message *shown = held(stored.message.id(), stored.message.parentMessageID);
             if (!shown || !shown->decorationsKnown)
@@ -1112,6 +1470,10 @@ private:
         QHash<int, int> storedOfKind;
         for (const Stored &stored : std::as_const(m_desk->stored))
             ++storedOfKind[m_sends.at(m_desk->requests.at(stored.request).send).kind];
+        for (qsizetype index = 0; index < m_phoneMessages.size(); ++index) {
+            if (const int kind = phoneKind(index); kind >= 0)
+                ++storedOfKind[kind];
+        }
         int standInsNeeded = 0;
         for (qsizetype send = 0; send < m_sends.size(); ++send) {
             const SendTruth &truth = m_sends.at(send);
@@ -1124,6 +1486,11 @@ private:
                     if (!state || state->kind() == MessageDeliveryState::Kind::delivered)
                         return QStringLiteral("send %1 is recorded, but its row is neither sending nor failed")
                             .arg(name);
+                    // A reply's row is where the user reads replies: in its open thread.
+                    const MessageTimeline *thread = m_engine->threadMessages(m_welcome.id());
+                    if (m_x.sends.at(send).reply && m_engine->activeThreadRootMessageID() == m_welcome.id()
+                        && (!thread || !thread->contains(*truth.local)))
+                        return QStringLiteral("send %1 is recorded, but its open thread shows no row of it").arg(name);
                 } else {
                     ++standInsNeeded;
                     if (!isWriting(int(send)))
@@ -1186,6 +1553,22 @@ private:
                 return QStringLiteral("send %1 offers Retry beside its known copy").arg(sendName(int(send)));
         }
 
+        // 2. ... and, within the hold-back after its attempt ended, never while a stored copy of it is in
+        // view, read whole or not, that no send has taken.
+        for (qsizetype send = 0; send < m_sends.size(); ++send) {
+            if (!showsFailed(int(send)))
+                continue;
+            const std::optional<Timestamp> lastEnd = lastUnansweredEnd(int(send));
+            if (!lastEnd || !(m_clock.now() < *lastEnd + holdBack))
+                continue;
+            for (const Stored &stored : std::as_const(m_desk->stored)) {
+                if (m_desk->requests.at(stored.request).send == send && !isUnknowable(stored) && isHeld(stored.message)
+                    && !stateOf(stored.message.id()) && !m_attributed.contains(stored.message.id()))
+                    return QStringLiteral("send %1 offers Retry within its hold-back beside its copy")
+                        .arg(sendName(int(send)));
+            }
+        }
+
         // 4. Sending within the bound.
         for (qsizetype send = 0; send < m_sends.size(); ++send) {
             const SendTruth &truth = m_sends.at(send);
@@ -1194,11 +1577,7 @@ private:
             const std::optional<MessageDeliveryState> state = stateOf(*truth.local);
             if (!state || state->kind() != MessageDeliveryState::Kind::sending)
                 continue;
-            std::optional<Timestamp> lastEnd;
-            for (const Request &request : std::as_const(m_desk->requests)) {
-                if (request.send == send && request.clientEndedAt >= 0 && request.client != Request::Client::answered)
-                    lastEnd = request.clientEndedTime;
-            }
+            const std::optional<Timestamp> lastEnd = lastUnansweredEnd(int(send));
             if (!lastEnd)
                 return QStringLiteral("send %1 shows as sending with nothing of it under way").arg(sendName(int(send)));
             if (!(m_clock.now() < *lastEnd + holdBack))
@@ -1243,9 +1622,10 @@ private:
             ++recorded;
             if (!showsFailed(int(send)))
                 return QStringLiteral("send %1 neither ended nor shows Retry").arg(sendName(int(send)));
-            // 5. A read of where its copy would be, begun after each attempt that ended unknown.
+            // 5. A read of where its copy would be, begun after each attempt that ended unknown,
+            // unless every such read failed, as often as the engine tries them.
             for (const Request &request : std::as_const(m_desk->requests)) {
-                if (request.send != send || !request.endedUnknown)
+                if (request.send != send || !request.endedUnknown || request.abandoned)
                     continue;
                 bool read = false;
                 for (const Read &candidate : std::as_const(m_desk->reads)) {
@@ -1264,14 +1644,16 @@ private:
         for (const Stored &stored : std::as_const(m_desk->stored)) {
             const int kind = m_sends.at(m_desk->requests.at(stored.request).send).kind;
             ++allStoredOfKind[kind];
-            if (!stored.late)
+            if (!isUnknowable(stored))
                 ++storedOfKind[kind];
         }
-        // As many sends of a kind end as messages of the kind were stored; a late commit may end one
-        // or leave it failed beside the copy.
+        // As many sends of a kind end as messages of the kind were stored; a copy the engine cannot
+        // know (a late commit, one deeper than its reads go, one edited before it was seen) may end
+        // one or leave it failed beside the copy, and so may a message from another device that no
+        // evidence told from a copy.
         for (auto kind = sendsOfKind.cbegin(); kind != sendsOfKind.cend(); ++kind) {
             const int least = std::min(*kind, storedOfKind.value(kind.key()));
-            const int most = std::min(*kind, allStoredOfKind.value(kind.key()));
+            const int most = std::min(*kind, allStoredOfKind.value(kind.key()) + phonesOfKind(kind.key()));
             const int endedNow = endedOfKind.value(kind.key());
             if (endedNow < least || endedNow > most)
                 return QStringLiteral("%1 sends like %2 ended where %3 were stored")
@@ -1279,9 +1661,10 @@ private:
                     .arg(sendName(kind.key()))
                     .arg(least == most ? QString::number(least) : QStringLiteral("%1 to %2").arg(least).arg(most));
         }
-        // Each stored message once, each recorded send once, beside what was there.
-        qsizetype expectedRows = m_desk->stored.size() + recorded + m_teammateMessages.size() + m_phoneMessages.size()
-            + (m_conversationID == m_general.id() ? 1 : 0);
+        // Each stored message once, each recorded send once, beside what was there: every row is a
+        // message the backend holds or a recorded send's own, and what was posted since the last
+        // reload (and what that reload's page held) is in view. A reload takes older messages out of
+        // view, as it should; a stored copy never.
         QSet<QUuid> shown;
         if (timeline) {
             for (qsizetype row = 0; row < timeline->size(); ++row)
@@ -1291,14 +1674,33 @@ private:
             for (qsizetype row = 0; row < thread->size(); ++row)
                 shown.insert(thread->at(row).id());
         }
-        const qsizetype rows = shown.size();
+        QSet<QUuid> rowsThatBelong;
+        for (const Message &held : backendHolds())
+            rowsThatBelong.insert(held.id());
+        for (qsizetype send = 0; send < m_sends.size(); ++send) {
+            if (isRecorded(int(send)))
+                rowsThatBelong.insert(*m_sends.at(send).local);
+        }
+        for (const QUuid &row : std::as_const(shown)) {
+            if (!rowsThatBelong.contains(row))
+                return QStringLiteral("a row shows that is neither a stored message nor a recorded send's");
+        }
         for (const Stored &stored : std::as_const(m_desk->stored)) {
             if (!isHeld(stored.message))
                 return QStringLiteral("a stored message of %1 is not shown")
                     .arg(attemptName(m_desk->requests.at(stored.request)));
         }
-        if (rows != expectedRows)
-            return QStringLiteral("%1 rows where %2 belong").arg(rows).arg(expectedRows);
+        QSet<QUuid> mustShow = m_lastReloadPage;
+        if (m_conversationID == m_general.id() && m_lastReloadStep < 0)
+            mustShow.insert(m_welcome.id());
+        for (auto posted = m_postedAt.cbegin(); posted != m_postedAt.cend(); ++posted) {
+            if (*posted > m_lastReloadStep)
+                mustShow.insert(posted.key());
+        }
+        for (const QUuid &id : std::as_const(mustShow)) {
+            if (!shown.contains(id))
+                return QStringLiteral("a message posted since the last reload is not shown");
+        }
         // 7. Two messages for one send only after a Retry pressed while no copy was known.
         for (qsizetype send = 0; send < m_sends.size(); ++send) {
             qsizetype storedOfSend = 0;
@@ -1327,15 +1729,36 @@ private:
     QUuid m_teammate = QUuid::createUuid();
     QList<SendTruth> m_sends;
     QList<Message> m_teammateMessages;
-    //! What the same user posted from another device.
+    //! What the same user posted from another device, the kind of send each repeats, and the attempts
+    //! of that kind it was posted in the window of (`window`).
     QList<Message> m_phoneMessages;
-    std::optional<Timestamp> m_lastServerTime;
+    QList<int> m_phoneKinds;
+    QList<QList<qsizetype>> m_phoneWindows;
+    //! The general channel's messages older than its first page.
+    QList<Message> m_history;
+    //! The user's own earlier message with the first send's words.
+    std::optional<Message> m_earlier;
+    //! When each teammate's and phone's message was posted.
+    QHash<QUuid, int> m_postedAt;
+    int m_lastReloadStep = -1;
+    QSet<QUuid> m_lastReloadPage;
+    qint64 m_serverStamps = 0;
+    bool m_threads = false;
+    int m_burstsPosted = 0;
+    int m_phonesPosted = 0;
+    bool m_scrolled = false;
+    bool m_edited = false;
+    bool m_stalled = false;
+    bool m_quarterHourPassed = false;
     int m_composed = 0;
     int m_teammatesPosted = 0;
     bool m_reinstalled = false;
     bool m_broughtByReload = false;
     bool m_askedFirstPage = false;
     bool m_readFailed = false;
+    int m_readsFailed = 0;
+    //! The reads of a newest page of each scope (its root, or none) that failed in a row.
+    QHash<QUuid, int> m_failedInARow;
     bool m_deliveredMarksDropped = false;
     QString m_writeProblem;
     QString m_setupProblem;
@@ -1365,8 +1788,12 @@ QString describe(const QList<Event> &path)
 //! Whether the two events lead to the same world in either order. A commit changes only what the
 //! backend holds: it commutes with everything but what reads the backend (a read's answer, a
 //! reinstall or reload, another commit or a teammate's post, whose order the backend's clock keeps).
-bool independent(const Event &a, const Event &b)
+//! Where reads are answered as they go out, any step may read the backend; where a commit brings its
+//! echo, it changes what the engine holds: then nothing commutes.
+bool independent(const Exploration &exploration, const Event &a, const Event &b)
 {
+    if (exploration.promptReads || exploration.echoOnCommit)
+        return false;
     if ((a.kind == Event::Kind::commit) == (b.kind == Event::Kind::commit))
         return false;
     const Event &other = a.kind == Event::Kind::commit ? b : a;
@@ -1375,6 +1802,9 @@ bool independent(const Event &a, const Event &b)
     case Event::Kind::readFails:
     case Event::Kind::reinstall:
     case Event::Kind::teammate:
+    case Event::Kind::burst:
+    case Event::Kind::phone:
+    case Event::Kind::edit:
         return false;
     case Event::Kind::bring:
         return other.index >= 0; // a lookup of one message; not a reload
@@ -1422,7 +1852,7 @@ void walk(const Exploration &exploration, const QString &stagingDir, Walk &resul
                       continue;
                   QList<Event> childSleeping;
                   for (const Event &asleep : std::as_const(sleeping)) {
-                      if (independent(asleep, event))
+                      if (independent(exploration, asleep, event))
                           childSleeping.append(asleep);
                   }
                   std::unique_ptr<World> here = first ? std::move(world) : replay();
@@ -1462,10 +1892,12 @@ private slots:
         QFETCH(int, exploration);
         QTemporaryDir dir;
         Walk result;
+        QElapsedTimer took;
+        took.start();
         walk(explorations().at(exploration), dir.path(), result);
-        qInfo("%s: %lld orders walked (%lld cut short at %d steps), %lld with a late commit",
+        qInfo("%s: %lld orders walked (%lld cut short at %d steps), %lld with a late commit, in %.1f s",
             explorations().at(exploration).name, result.orders, result.cutShort, explorations().at(exploration).depth,
-            result.lateCommitOrders);
+            result.lateCommitOrders, double(took.elapsed()) / 1000);
         QVERIFY2(result.failure.isEmpty(), qPrintable(result.failure));
     }
 
@@ -1545,6 +1977,102 @@ private:
                 .serverAhead = 300,
                 .composedAtOnce = true,
                 .depth = 12 },
+
+            // Orders that lost or hid the user's words. An earlier message of the user's with the same
+            // words, in the first page of a conversation opened after the write: stored before it.
+            { .name = "an earlier own message alike, in the first page loaded after the write",
+                .sends = { send("ok", { Fate::lostSilent }) },
+                .path = path("first page"),
+                .earlierOwn = true },
+            // A busy conversation: the newest page read after the send ended does not reach back to
+            // its write, and more messages than the reads page through.
+            { .name = "more than a page between a write and its read",
+                .sends = { send("ok", { Fate::lostSilent }) },
+                .bursts = 1 },
+            { .name = "more messages between a write and its read than settling reads page through",
+                .sends = { send("ok", { Fate::storedSilent }) },
+                .bursts = 1,
+                .burstSize = ChatEngine::settlingReadPageLimit * messagePageSize + 1 },
+            { .name = "a copy a page deep, brought only by reads",
+                .sends = { send("ok", { Fate::storedSilent }) },
+                .path = path("reads"),
+                .bursts = 1 },
+            // Reads of where a copy would be that fail as often as the engine tries them; the same
+            // words from another device.
+            { .name = "a lost send whose reads all fail",
+                .sends = { send("ok", { Fate::lostCut }) },
+                .readsFail = ChatEngine::settlingReadFailureLimit,
+                .phones = 1 },
+            // Replies still uploading, refused or timed out unstored, through a reload with their
+            // thread open.
+            { .name = "a pending reply, and a reload with its thread open",
+                .sends = { send("report", { Fate::refused, Fate::lostSilent }, true, true) },
+                .reinstall = true,
+                .heldUploads = Held::all,
+                .promptReads = true },
+            // The first of two alike replies has its copy held back while the second writes; a reload
+            // takes it out of view before the second's answer.
+            { .name = "two alike replies, a reload while the second writes",
+                .sends = { send("ok", { Fate::storedCut }, false, true), send("ok", { Fate::answered }, false, true) },
+                .reinstall = true,
+                .composedAtOnce = true,
+                .echoOnCommit = true,
+                .promptReads = true },
+            // Alike sends whose copies pair in the order their attempts ended, not composed.
+            { .name = "alike sends, the first refused and retried after the second",
+                .sends = { send("ok", { Fate::refused, Fate::storedSilent }), send("ok", { Fate::storedSilent }) },
+                .path = path("reads"),
+                .composedAtOnce = true,
+                .promptReads = true },
+            // The same file from another device while the write is out.
+            { .name = "the same file from a phone while the write is out",
+                .sends = { send("", { Fate::lostSilent }, true) },
+                .phones = 1 },
+            // A copy edited on another device before it was recognised.
+            { .name = "a file's copy edited while its attachments are read",
+                .sends = { send("report", { Fate::storedSilent }, true) },
+                .path = path("bare stream"),
+                .edit = true },
+            { .name = "a copy edited while it stands in, its answer cut",
+                .sends = { send("ok", { Fate::storedCut }) },
+                .edit = true },
+
+            // The rest of the world: an older page loaded while a send is unsettled, and the same
+            // words from another device while a write is out or an attempt is open.
+            { .name = "an older page while a send is unsettled",
+                .sends = { send("ok", { Fate::storedSilent }) },
+                .olderPage = true },
+            { .name = "the same words from a phone, while writing or unsettled",
+                .sends = { send("ok", { Fate::storedCut }) },
+                .phones = 1 },
+            // The same words from a phone stand in for a reply while its write is out, and the write
+            // is refused: the row comes back, failed, beside that message, in its thread too.
+            { .name = "the same words from a phone while a reply's write is out, refused",
+                .sends = { send("ok", { Fate::refused, Fate::answered }, false, true) },
+                .phones = 1 },
+            // A lost send whose read covered it while one alike still wrote; the same words from a
+            // phone after that read are that write's to tell, never the lost send's.
+            { .name = "a lost send covered while one alike writes, and the same words from a phone",
+                .sends = { send("ok", { Fate::lostSilent }), send("ok", { Fate::answered }) },
+                .phones = 1,
+                .echoOnCommit = true,
+                .promptReads = true },
+            // Alike sends ended unknown, both covered by a read that held a copy whose mentions were
+            // still being read; the same words from a phone after that read are no send's copy.
+            { .name = "alike sends covered while a copy's mentions are read, and the same words from a phone",
+                .sends = { send("ok", { Fate::lostSilent }), send("ok", { Fate::storedSilent }) },
+                .path = path("bare stream"),
+                .composedAtOnce = true,
+                .phones = 1,
+                .promptReads = true },
+            // A row held back while a message that may be its copy is read, and nothing answered
+            // until its hold-back has run out: the row offers Retry then all the same.
+            { .name = "a file lost and one alike stored, attachments read late, the network stalling",
+                .sends = { send("", { Fate::lostSilent }, true), send("", { Fate::storedSilent }, true) },
+                .path = path("bare stream"),
+                .composedAtOnce = true,
+                .stall = true,
+                .depth = 14 },
         };
         return all;
     }
