@@ -1,6 +1,7 @@
 // The main() of every test executable: runs the classes registered with KAVLO_TEST.
 
 #include "tests/support/KavloTest.h"
+#include "tests/support/TestShards.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -48,6 +49,21 @@ int main(int argc, char **argv)
         std::vector<char *> args { argv[0] };
         args.insert(args.end(), argv + 2, argv + argc);
         auto test = found->second();
+        // One shard of the class's test functions, when CTest runs a long class as several entries
+        // (tests/CMakeLists.txt): the rest of the arguments are Qt Test's options then.
+        std::vector<QByteArray> shard;
+        if (const QByteArray spec = qgetenv("KAVLO_TEST_SHARD"); !spec.isEmpty()) {
+            const auto functions = kavlo::test::shardOf(*test->metaObject(), spec);
+            if (!functions) {
+                qCritical("KAVLO_TEST_SHARD must read <index>/<count>, not %s", spec.constData());
+                return 2;
+            }
+            shard = *functions;
+            if (shard.empty())
+                return 0;
+            for (QByteArray &function : shard)
+                args.push_back(function.data());
+        }
         return QTest::qExec(test.get(), int(args.size()), args.data());
     }
 
