@@ -793,7 +793,9 @@ QStringList listItemFaults(const QList<Element> &tree)
 
 // Nothing is reported showing that a reader cannot place or name: an element met twice (a copy outside
 // the window's tree, an orphan), one without a place on the screen, and one without a name (a
-// container that only groups others aside).
+// container that only groups others aside). Nor, showing or not, a control that stands nowhere on the
+// screen (an orphan of an item in no window): a reader moving through the controls would still land on
+// it.
 QStringList orphanAndUnnamedFaults(const QList<Element> &tree)
 {
     static const QStringList containers { QStringLiteral("filler"), QStringLiteral("panel"),
@@ -809,6 +811,9 @@ QStringList orphanAndUnnamedFaults(const QList<Element> &tree)
             else
                 firstPath.insert(element.object, element.path);
         }
+        if ((element.has("focusable") || element.has("editable")) && element.extents.isEmpty()
+            && element.extents.topLeft().isNull())
+            faults.append(QStringLiteral("an orphan control, nowhere on the screen: ") + element.describe());
         if (!element.has("showing"))
             continue;
         if (element.extents.width() <= 0 || element.extents.height() <= 0)
@@ -1162,7 +1167,8 @@ QQuickItem *reachedItem(RealWindow &w)
         return nullptr;
     for (QQuickItem *ring : ringsShownIn(w.window()->contentItem())) {
         const auto *target = ring->property("target").value<QQuickItem *>();
-        if (target && isWithin(focused, target) && ring->parentItem() && !isWithin(ring->parentItem(), focused))
+        // (A ring drawn by what holds the keys, or by a holder of it, marks that.)
+        if (target && isWithin(focused, target) && ring->parentItem() && !isWithin(focused, ring->parentItem()))
             return ring->parentItem();
     }
     return focused;

@@ -179,6 +179,15 @@ class AccessibilityFocusEvents {
 public:
     AccessibilityFocusEvents()
     {
+        // Qt's bridge asks which events are listened for as it joins the bus and only then follows
+        // listeners that come and go: one that starts while it joins may go unnoticed for good. The
+        // process's tree read once shows the bridge joined (it answers only then).
+        static const bool joined = [] {
+            QString error;
+            return !accessibilityTree(error).isEmpty();
+        }();
+        if (!joined)
+            return;
         m_listener.start(QStringLiteral("/usr/bin/python3"),
             { QStringLiteral(KAVLO_ACCESSIBILITY_EVENTS_LISTENER),
                 QString::number(QCoreApplication::applicationPid()) });
