@@ -413,6 +413,15 @@ std::optional<Task> taskWithSubtasksAndADueDate(KavloAppModel &model)
 }
 
 // Brings the loaded window to one of the states the walks read.
+// Moves the pointer to rest in the window's corner, where it wakes no tooltip. A state reached by a
+// click rests it there before it is read: a tooltip that comes after its delay under a pointer left
+// on a row would show or not depending on how long the reading takes.
+bool restThePointer(RealWindow &w)
+{
+    return w.input->moveTo(QPointF(w.window()->width() - 2, w.window()->height() - 2))
+        && waitUntil([&] { return shownToolTip(w.window()).isEmpty(); });
+}
+
 bool show(RealWindow &w, const QString &state)
 {
     KavloAppModel &model = w.model();
@@ -470,7 +479,7 @@ bool show(RealWindow &w, const QString &state)
             model.tasksController()->addTaskEditorSubtask();
         }
     } else if (state == QLatin1String("delete confirmation")) {
-        if (!onTasksWithASelectedTask(w) || !w.click(QStringLiteral("inspectorDelete")))
+        if (!onTasksWithASelectedTask(w) || !w.click(QStringLiteral("inspectorDelete")) || !restThePointer(w))
             return false;
     } else if (state == QLatin1String("disabled menu")) {
         // A file still syncing (the preview's are): its menu's entries are both disabled.
@@ -480,7 +489,7 @@ bool show(RealWindow &w, const QString &state)
     w.settle(1s);
     if (state == QLatin1String("administration")) {
         if (!waitUntil([&] { return isShown(w.item(QStringLiteral("workspaceAdmin"))); })
-            || !w.click(QStringLiteral("workspaceAdmin")))
+            || !w.click(QStringLiteral("workspaceAdmin")) || !restThePointer(w))
             return false;
         w.settle(1s);
     }
@@ -488,7 +497,7 @@ bool show(RealWindow &w, const QString &state)
         // The first message with a thread, opened as a person opens it.
         if (!waitUntil([&] { return isShown(w.item(QStringLiteral("openThreadButton"))); })
             || !w.click(w.item(QStringLiteral("openThreadButton")))
-            || !waitUntil([&] { return isShown(w.item(QStringLiteral("threadRoot"))); }))
+            || !waitUntil([&] { return isShown(w.item(QStringLiteral("threadRoot"))); }) || !restThePointer(w))
             return false;
         w.settle(1s);
     }
@@ -1269,8 +1278,7 @@ bool closeLayers(WalkWindow &walk)
 {
     RealWindow &w = walk.w;
     KavloAppModel &model = w.model();
-    // The pointer rests in a corner, where it wakes no tooltip.
-    if (!w.input->moveTo(QPointF(w.window()->width() - 2, w.window()->height() - 2)))
+    if (!restThePointer(w))
         return false;
     const auto anyPopupOpen = [&] { return !openPopups(w).isEmpty(); };
     // Escape closes the frontmost layer, as a person closes it.
