@@ -152,8 +152,10 @@ bool isSameAttachment(const MessageAttachment &a, const MessageAttachment &b, bo
     return aType == bType;
 }
 
-//! Whether each attachment of `sent` pairs with its own attachment of `stored`, in any order.
-bool areSameAttachments(const QList<MessageAttachment> &sent, const QList<MessageAttachment> &stored, bool lenientType)
+//! Whether each attachment of `sent` pairs with its own attachment of `stored`, in any order, two
+//! attachments pairing when `pairs` says so.
+template <typename Pairs>
+bool pairEach(const QList<MessageAttachment> &sent, const QList<MessageAttachment> &stored, Pairs pairs)
 {
     if (sent.size() != stored.size())
         return false;
@@ -161,7 +163,7 @@ bool areSameAttachments(const QList<MessageAttachment> &sent, const QList<Messag
     for (const MessageAttachment &attachment : sent) {
         qsizetype found = -1;
         for (qsizetype index = 0; index < stored.size() && found < 0; ++index) {
-            if (!matched.at(index) && isSameAttachment(attachment, stored.at(index), lenientType))
+            if (!matched.at(index) && pairs(attachment, stored.at(index)))
                 found = index;
         }
         if (found < 0)
@@ -169,6 +171,14 @@ bool areSameAttachments(const QList<MessageAttachment> &sent, const QList<Messag
         matched[found] = true;
     }
     return true;
+}
+
+//! Whether each attachment of `sent` pairs with its own attachment of `stored`, in any order.
+bool areSameAttachments(const QList<MessageAttachment> &sent, const QList<MessageAttachment> &stored, bool lenientType)
+{
+    return pairEach(sent, stored, [lenientType](const MessageAttachment &a, const MessageAttachment &b) {
+        return isSameAttachment(a, b, lenientType);
+    });
 }
 
 //! Whether a stored attachment is the one an upload stored: the storage object path the upload
@@ -183,20 +193,7 @@ bool isUploadedFile(const MessageAttachment &uploaded, const MessageAttachment &
 //! Whether `stored` carries exactly the files of `uploaded`, in any order.
 bool areUploadedFiles(const QList<MessageAttachment> &uploaded, const QList<MessageAttachment> &stored)
 {
-    if (uploaded.size() != stored.size())
-        return false;
-    QList<bool> matched(stored.size(), false);
-    for (const MessageAttachment &file : uploaded) {
-        qsizetype found = -1;
-        for (qsizetype index = 0; index < stored.size() && found < 0; ++index) {
-            if (!matched.at(index) && isUploadedFile(file, stored.at(index)))
-                found = index;
-        }
-        if (found < 0)
-            return false;
-        matched[found] = true;
-    }
-    return true;
+    return pairEach(uploaded, stored, isUploadedFile);
 }
 
 bool areSameMentions(const QList<QUuid> &a, const QList<QUuid> &b)
