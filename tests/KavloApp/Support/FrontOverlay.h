@@ -54,17 +54,30 @@ inline const QStringList &popupSheetContentNames()
 //! The frontmost overlay or sheet on screen (for a popup, its whole item), or null while none is up.
 inline QQuickItem *frontOverlay(QQuickWindow *window)
 {
+    // The watch below asks this for every item a key passes through: one walk finds every candidate.
+    const QStringList &overlayNames = inWindowOverlayNames();
+    const QStringList &contentNames = popupSheetContentNames();
+    QList<QQuickItem *> named;
+    collectItems(
+        window->contentItem(),
+        [&](const QQuickItem *item) {
+            const QString name = item->objectName();
+            return !name.isEmpty() && (overlayNames.contains(name) || contentNames.contains(name));
+        },
+        named);
     QList<QQuickItem *> shown;
-    for (const QString &name : inWindowOverlayNames()) {
-        for (QQuickItem *loader : findAllShown(window->contentItem(), name)) {
+    // Overlays first, then sheets, each in the order of their names: the first of two drawn alike wins.
+    for (const QString &name : overlayNames) {
+        for (QQuickItem *loader : std::as_const(named)) {
             // One fading out after it closed takes no input and holds no keys: it is not in front.
-            if (loader->property("item").value<QObject *>() && loader->property("shown").toBool())
+            if (loader->objectName() == name && isShown(loader) && loader->property("item").value<QObject *>()
+                && loader->property("shown").toBool())
                 shown.append(loader);
         }
     }
-    for (const QString &name : popupSheetContentNames()) {
-        for (QQuickItem *content : findAllShown(window->contentItem(), name)) {
-            if (content->parentItem())
+    for (const QString &name : contentNames) {
+        for (QQuickItem *content : std::as_const(named)) {
+            if (content->objectName() == name && isShown(content) && content->parentItem())
                 shown.append(content->parentItem());
         }
     }

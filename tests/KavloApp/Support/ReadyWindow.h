@@ -41,17 +41,25 @@ inline bool isShown(const QQuickItem *item)
     return true;
 }
 
+//! Appends every item under `root` (itself included) that `keep` accepts to `found`, in tree order.
+//! The window tests look items up by name after nearly every step, some of them on every key an
+//! item receives, so a lookup walks the tree once into one list.
+template <typename Keep> void collectItems(QQuickItem *root, const Keep &keep, QList<QQuickItem *> &found)
+{
+    if (keep(root))
+        found.append(root);
+    const QList<QQuickItem *> children = root->childItems();
+    for (QQuickItem *child : children)
+        collectItems(child, keep, found);
+}
+
 //! Every item named `name` under `root` (itself included), shown or not, in tree order.
 inline QList<QQuickItem *> findAllItems(QQuickItem *root, const QString &name)
 {
     QList<QQuickItem *> found;
-    if (!root)
-        return found;
-    if (root->objectName() == name)
-        found.append(root);
-    const QList<QQuickItem *> children = root->childItems();
-    for (QQuickItem *child : children)
-        found.append(findAllItems(child, name));
+    if (root)
+        collectItems(
+            root, [&name](const QQuickItem *item) { return item->objectName() == name; }, found);
     return found;
 }
 
