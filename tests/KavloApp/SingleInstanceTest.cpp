@@ -110,7 +110,7 @@ private slots:
         peer.write(bytes);
         peer.flush();
         if (closes)
-            QVERIFY(QTest::qWaitFor([&] { return peer.state() == QLocalSocket::UnconnectedState; }, 60000));
+            QVERIFY(::kavlo::test::waitFor([&] { return peer.state() == QLocalSocket::UnconnectedState; }, 60000));
         // The instance still serves the next start. Its link is a barrier: the peer's bytes went out
         // before it, so once it has arrived the instance has read them, and a peer it keeps is kept
         // rather than not closed yet.

@@ -3,6 +3,8 @@
 //! where it stood in the frame before. Both wait for a condition, never for a length of time, so they
 //! hold on a loaded machine; the frame count bounds the wait instead of a clock.
 
+#include "tests/support/EventWait.h"
+
 #include <QAtomicInt>
 #include <QObject>
 #include <QPointer>
@@ -25,8 +27,12 @@ namespace kavlo::test {
     const auto swapped = std::make_shared<QAtomicInt>(0);
     const QMetaObject::Connection connection = QObject::connect(
         window, &QQuickWindow::frameSwapped, window, [swapped] { swapped->ref(); }, Qt::DirectConnection);
+    // The same signal, queued to this thread, wakes the wait as soon as the frame is shown.
+    QObject wake;
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, &wake, [] {}, Qt::QueuedConnection);
     window->update();
-    const bool drawn = QTest::qWaitFor([&] { return swapped->loadRelaxed() > 0; }, milliseconds);
+    const bool drawn = ::kavlo::test::waitFor([&] { return swapped->loadRelaxed() > 0; }, milliseconds);
     QObject::disconnect(connection);
     return drawn;
 }

@@ -12,6 +12,8 @@
 //! helpers the same short names (`workspaceID`, `me`, `Store`): each fixture's namespace keeps them
 //! apart.
 
+#include "tests/support/EventWait.h"
+
 #include <QObject>
 #include <QTest>
 
@@ -41,6 +43,16 @@
 #define QTRY_COMPARE_GT(left, right) QTRY_COMPARE_GT_WITH_TIMEOUT(left, right, KAVLO_TRY_TIMEOUT)
 #undef QTRY_COMPARE_GE
 #define QTRY_COMPARE_GE(left, right) QTRY_COMPARE_GE_WITH_TIMEOUT(left, right, KAVLO_TRY_TIMEOUT)
+
+// And they look again only every 50 ms, sleeping in between (EventWait.h): the loop below waits in the
+// event loop and looks again after each turn. `qt_test_i` is how long it waited, as Qt Test's failure
+// message expects.
+#undef QTRY_LOOP_IMPL
+#define QTRY_LOOP_IMPL(expr, timeoutValue, step)                                                                       \
+    const int qt_test_i = ::kavlo::test::waitWhileNot(                                                                 \
+        [&]() -> bool { return (QTest::runningTest() && QTest::currentTestFailed()) || (expr); }, (timeoutValue));     \
+    static_cast<void>(qt_test_i);                                                                                      \
+    static_cast<void>(step);
 
 namespace kavlo::test {
 

@@ -1,5 +1,7 @@
 #include "tests/support/LoopbackBackend.h"
 
+#include "tests/support/EventWait.h"
+
 #include <QFile>
 #include <QPointer>
 #include <QSslCertificate>
@@ -701,7 +703,7 @@ QList<RecordedRequest> LoopbackBackend::unmatchedRequests() const
 
 bool LoopbackBackend::waitForRequests(int count, int timeoutMs)
 {
-    return QTest::qWaitFor([&] { return requestCount() >= count; }, timeoutMs);
+    return ::kavlo::test::waitFor([&] { return requestCount() >= count; }, timeoutMs);
 }
 
 void LoopbackBackend::acceptConnections()
@@ -1117,7 +1119,7 @@ void LoopbackBackend::closeWebSocket(int id, QWebSocketProtocol::CloseCode code,
 
 bool LoopbackBackend::waitForWebSockets(int count, int timeoutMs)
 {
-    return QTest::qWaitFor([&] { return webSocketCount() >= count; }, timeoutMs);
+    return ::kavlo::test::waitFor([&] { return webSocketCount() >= count; }, timeoutMs);
 }
 
 QList<QByteArray> LoopbackBackend::webSocketBinaryFrames(int id) const
@@ -1136,7 +1138,7 @@ void LoopbackBackend::sendBinary(int id, const QByteArray &bytes)
 
 bool LoopbackBackend::waitForWebSocketBinaryFrames(int id, int count, int timeoutMs)
 {
-    return QTest::qWaitFor(
+    return ::kavlo::test::waitFor(
         [&] {
             return std::size_t(id) < m_webSockets.size() && m_webSockets[std::size_t(id)].binaryFrames.size() >= count;
         },
@@ -1151,12 +1153,13 @@ std::optional<QWebSocketProtocol::CloseCode> LoopbackBackend::webSocketCloseCode
 
 bool LoopbackBackend::waitForWebSocketClosed(int id, int timeoutMs)
 {
-    return QTest::qWaitFor([&] { return std::size_t(id) < m_webSockets.size() && !isWebSocketOpen(id); }, timeoutMs);
+    return ::kavlo::test::waitFor(
+        [&] { return std::size_t(id) < m_webSockets.size() && !isWebSocketOpen(id); }, timeoutMs);
 }
 
 bool LoopbackBackend::waitForWebSocketFrames(int id, int count, int timeoutMs)
 {
-    return QTest::qWaitFor(
+    return ::kavlo::test::waitFor(
         [&] { return std::size_t(id) < m_webSockets.size() && m_webSockets[std::size_t(id)].frames.size() >= count; },
         timeoutMs);
 }

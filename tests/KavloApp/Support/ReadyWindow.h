@@ -9,6 +9,7 @@
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
 #include "KavloDesignSystem/Tokens/KavloTokensObject.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/FrameWaits.h"
 
 #include <QDir>
@@ -26,7 +27,7 @@ namespace kavlo::test {
 //! Runs the event loop until `condition` holds or `milliseconds` pass; whether it holds.
 template <typename Condition> bool waitUntil(Condition condition, int milliseconds = 20000)
 {
-    return QTest::qWaitFor(condition, milliseconds);
+    return ::kavlo::test::waitFor(condition, milliseconds);
 }
 
 //! Shown: in a window, not empty, and visible and not transparent along its whole parent chain.

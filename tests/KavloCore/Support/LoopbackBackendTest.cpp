@@ -34,7 +34,7 @@ ReplyPointer send(QNetworkAccessManager &network, const QByteArray &method, cons
 
 bool finished(const ReplyPointer &reply)
 {
-    return QTest::qWaitFor([&] { return reply->isFinished(); }, kDefaultWaitMs);
+    return ::kavlo::test::waitFor([&] { return reply->isFinished(); }, kDefaultWaitMs);
 }
 
 int status(const ReplyPointer &reply)
@@ -66,7 +66,7 @@ void writeInPieces(QTcpSocket &socket, const QByteArray &bytes, qsizetype pieceS
 {
     for (qsizetype offset = 0; offset < bytes.size(); offset += pieceSize) {
         socket.write(bytes.mid(offset, pieceSize));
-        QVERIFY(QTest::qWaitFor([&] { return socket.bytesToWrite() == 0; }, kDefaultWaitMs));
+        QVERIFY(::kavlo::test::waitFor([&] { return socket.bytesToWrite() == 0; }, kDefaultWaitMs));
         QCoreApplication::processEvents();
     }
 }
@@ -224,7 +224,7 @@ private Q_SLOTS:
         std::vector<ReplyPointer> held;
         for (int i = 0; i < 3; ++i)
             held.push_back(send(network, "POST", backend.url("auth/v1/token"), QByteArray::number(i)));
-        QVERIFY(QTest::qWaitFor([&] { return token.heldCount() == 3; }, kDefaultWaitMs));
+        QVERIFY(::kavlo::test::waitFor([&] { return token.heldCount() == 3; }, kDefaultWaitMs));
         const auto other = send(network, "GET", backend.url("rest/v1/items"));
         QVERIFY(finished(other));
 
@@ -313,7 +313,7 @@ private Q_SLOTS:
 
         first.release();
         QByteArray answers;
-        QVERIFY(QTest::qWaitFor(
+        QVERIFY(::kavlo::test::waitFor(
             [&] {
                 answers += client.readAll();
                 return answers.endsWith("second");
@@ -385,14 +385,14 @@ private Q_SLOTS:
         client.write("GET /stream HTTP/1.1\r\nHost: x\r\n\r\n");
 
         QByteArray received;
-        QVERIFY(QTest::qWaitFor(
+        QVERIFY(::kavlo::test::waitFor(
             [&] {
                 received += client.readAll();
                 return received.size() > 100'000;
             },
             kDefaultWaitMs));
         client.abort();
-        QVERIFY(QTest::qWaitFor(
+        QVERIFY(::kavlo::test::waitFor(
             [&] {
                 const QList<StreamedAnswer> streamed = backend.streamedAnswers();
                 return streamed.size() == 1 && streamed.constFirst().connectionClosed;
@@ -416,7 +416,8 @@ private Q_SLOTS:
         QVERIFY(client.waitForConnected(kDefaultWaitMs));
 
         client.write("GET /x HTTP/1.1\r\nContent-Length: nope\r\n\r\n");
-        QVERIFY(QTest::qWaitFor([&] { return client.state() == QAbstractSocket::UnconnectedState; }, kDefaultWaitMs));
+        QVERIFY(::kavlo::test::waitFor(
+            [&] { return client.state() == QAbstractSocket::UnconnectedState; }, kDefaultWaitMs));
 
         QVERIFY(client.readAll().startsWith("HTTP/1.1 400 Bad Request\r\n"));
         QCOMPARE(backend.requestCount(), 0);
@@ -480,7 +481,7 @@ private Q_SLOTS:
             waiting.connectToHost(QHostAddress::LocalHost, backend.port());
             QVERIFY(waiting.waitForConnected(kDefaultWaitMs));
             writeInPieces(waiting, "POST /held HTTP/1.1\r\nContent-Length: 2\r\n\r\nok", 64);
-            QVERIFY(QTest::qWaitFor([&] { return held.heldCount() == 1; }, kDefaultWaitMs));
+            QVERIFY(::kavlo::test::waitFor([&] { return held.heldCount() == 1; }, kDefaultWaitMs));
             partial.abort();
             waiting.abort();
         }
@@ -519,7 +520,8 @@ private Q_SLOTS:
         QVERIFY(backend.waitForWebSockets(1));
         second.open(backend.webSocketUrl());
         QVERIFY(backend.waitForWebSockets(2));
-        QVERIFY(QTest::qWaitFor([&] { return second.state() == QAbstractSocket::ConnectedState; }, kDefaultWaitMs));
+        QVERIFY(
+            ::kavlo::test::waitFor([&] { return second.state() == QAbstractSocket::ConnectedState; }, kDefaultWaitMs));
 
         const RecordedRequest handshake = backend.webSocketHandshake(0);
         QCOMPARE(handshake.path, u"/realtime/v1/websocket"_s);
@@ -535,8 +537,8 @@ private Q_SLOTS:
 
         backend.sendText(0, u"reply"_s);
         backend.sendTextToAll(u"broadcast"_s);
-        QVERIFY(
-            QTest::qWaitFor([&] { return firstReceived.size() == 2 && secondReceived.size() == 1; }, kDefaultWaitMs));
+        QVERIFY(::kavlo::test::waitFor(
+            [&] { return firstReceived.size() == 2 && secondReceived.size() == 1; }, kDefaultWaitMs));
         QCOMPARE(firstReceived, (QStringList { u"reply"_s, u"broadcast"_s }));
         QCOMPARE(secondReceived, (QStringList { u"broadcast"_s }));
 
@@ -547,7 +549,7 @@ private Q_SLOTS:
         QCOMPARE(secondDisconnected.size(), 0);
 
         second.close();
-        QVERIFY(QTest::qWaitFor([&] { return !backend.isWebSocketOpen(1); }, kDefaultWaitMs));
+        QVERIFY(::kavlo::test::waitFor([&] { return !backend.isWebSocketOpen(1); }, kDefaultWaitMs));
         QCOMPARE(disconnectedOnServer.size(), 2);
     }
 
@@ -590,7 +592,7 @@ private Q_SLOTS:
 
         QVERIFY(finished(heldReply));
         QVERIFY(heldReply->error() != QNetworkReply::NoError);
-        QVERIFY(QTest::qWaitFor([&] { return socketDisconnected.size() == 1; }, kDefaultWaitMs));
+        QVERIFY(::kavlo::test::waitFor([&] { return socketDisconnected.size() == 1; }, kDefaultWaitMs));
     }
 };
 

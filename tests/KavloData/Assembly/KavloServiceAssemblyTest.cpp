@@ -310,7 +310,7 @@ private Q_SLOTS:
             backend.sendBinary(0,
                 postgresChangeFrame(
                     "conversation_typing_states", "INSERT", { { "conversation_id", rowID(10) }, { "user_id", user } }));
-            return QTest::qWaitFor(
+            return ::kavlo::test::waitFor(
                 [&] {
                     const QList<ConversationEvent> &seen = events.values();
                     return std::any_of(seen.cbegin(), seen.cend(), [&](const ConversationEvent &event) {

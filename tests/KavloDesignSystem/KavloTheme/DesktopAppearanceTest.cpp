@@ -105,7 +105,7 @@ bool answeredAfterTheAppearancesCalls()
             QString::fromLatin1(KavloDesktopAppearance::portalPath), QStringLiteral("org.freedesktop.DBus.Peer"),
             QStringLiteral("Ping"))));
     QSignalSpy answered(&later, &QDBusPendingCallWatcher::finished);
-    return QTest::qWaitFor([&] { return answered.size() == 1; }, 5000);
+    return ::kavlo::test::waitFor([&] { return answered.size() == 1; }, 5000);
 }
 
 } // namespace

@@ -92,7 +92,7 @@ private Q_SLOTS:
         // The window going away takes the nodes and their textures with it, slices first.
         fixture.window.hide();
         fixture.window.releaseResources();
-        QVERIFY(QTest::qWaitFor([&] { return !fixture.window.isVisible(); }));
+        QVERIFY(::kavlo::test::waitFor([&] { return !fixture.window.isVisible(); }));
     }
 
     // A highlight stroke paints a new image, hence a new texture, whenever its size or colours change,

@@ -7,6 +7,7 @@
 #include "tests/KavloData/Supabase/Realtime/StreamCollector.h"
 #include "tests/support/ChatDataCallFixture.h"
 #include "tests/support/ChatTablesDouble.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/WorkspaceDataCallRows.h"
 
 #include <QTest>
@@ -98,7 +99,7 @@ public:
     {
         auto events = std::make_unique<StreamCollector<ConversationEvent>>(repository->conversationEvents(workspace()));
         const qsizetype before = feeds->size();
-        if (!QTest::qWaitFor([&] { return feeds->size() > before || events->isFinished(); }, 5000))
+        if (!::kavlo::test::waitFor([&] { return feeds->size() > before || events->isFinished(); }, 5000))
             return nullptr;
         return events;
     }
@@ -119,7 +120,7 @@ public:
         send(RealtimeEvent::postgresChange(
             rowChange("conversation_typing_states", SupabaseRealtimePostgresChangeEventType::insert,
                 { { "conversation_id", rowID(10) }, { "user_id", lowercaseUUIDString(marker).toStdString() } })));
-        return QTest::qWaitFor(
+        return ::kavlo::test::waitFor(
             [&] {
                 const auto &values = events.values();
                 return std::any_of(values.cbegin(), values.cend(), [&](const ConversationEvent &event) {

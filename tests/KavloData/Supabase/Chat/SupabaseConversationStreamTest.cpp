@@ -325,7 +325,7 @@ private Q_SLOTS:
         fixture.tables.failMessageReads = true; // the priming pass cannot read the boundaries
         StreamCollector<ConversationEvent> events(
             fixture.repository->conversationEvents(ConversationStreamFixture::workspace()));
-        QVERIFY(QTest::qWaitFor([&] { return events.isFinished(); }, 5000));
+        QVERIFY(::kavlo::test::waitFor([&] { return events.isFinished(); }, 5000));
         QCOMPARE(events.error(), std::optional<QString>(QStringLiteral("messages are unavailable")));
         QVERIFY(fixture.feeds->isEmpty());
     }
@@ -339,7 +339,7 @@ private Q_SLOTS:
         QVERIFY(fixture.barrier(*events));
         QVERIFY(!fixture.feeds->constLast().isTerminated());
         events->stop();
-        QVERIFY(QTest::qWaitFor([&] { return fixture.feeds->constLast().isTerminated(); }, 5000));
+        QVERIFY(::kavlo::test::waitFor([&] { return fixture.feeds->constLast().isTerminated(); }, 5000));
         fixture.chat.clock->advance(120s); // no timer left to fire
         QCOMPARE(fixture.chat.clock->pendingSleeperCount(), 0);
     }

@@ -266,7 +266,7 @@ public:
         const QUuid marker = testID(7000 + ++m_barriers);
         server.push(postgresChangeFrame("conversation_typing_states", "INSERT",
             { { "conversation_id", rowID(10) }, { "user_id", lowercaseUUIDString(marker).toStdString() } }));
-        return QTest::qWaitFor(
+        return ::kavlo::test::waitFor(
             [&] {
                 const auto &values = events->values();
                 return std::any_of(values.crbegin(), values.crend(), [&](const ConversationEvent &event) {
@@ -322,7 +322,7 @@ public:
         std::chrono::microseconds step = std::chrono::milliseconds(200))
     {
         for (std::chrono::microseconds ran {}; ran <= limit; ran += step) {
-            if (QTest::qWaitFor(condition, 20))
+            if (::kavlo::test::waitFor(condition, 20))
                 return true;
             chat.clock->advance(step);
         }
@@ -507,7 +507,7 @@ class RealtimeFaultScheduleTest final : public QObject {
         const QUuid marker = testID(7000 + ++m_barriers);
         server.push(postgresChangeFrame("conversation_typing_states", "INSERT",
             { { "conversation_id", rowID(10) }, { "user_id", lowercaseUUIDString(marker).toStdString() } }));
-        return QTest::qWaitFor(
+        return ::kavlo::test::waitFor(
             [&] {
                 const auto &values = events.values();
                 return std::any_of(values.cbegin(), values.cend(), [&](const ConversationEvent &event) {
@@ -832,7 +832,7 @@ private Q_SLOTS:
         // The socket drops; a message is stored while it is down; the transport is back after
         // its first wait (1 s + 0.4 s) and the server replays a row the client already has.
         chat.backend.dropWebSocket(0);
-        QVERIFY(QTest::qWaitFor([&] { return chat.clock->pendingSleeperCount() >= 3; }, 10000));
+        QVERIFY(::kavlo::test::waitFor([&] { return chat.clock->pendingSleeperCount() >= 3; }, 10000));
         store(ownRow(7));
         chat.clock->advance(1400ms);
         QVERIFY(chat.backend.waitForWebSockets(2));
@@ -851,7 +851,7 @@ private Q_SLOTS:
         QVERIFY(chat.backend.waitForWebSocketBinaryFrames(1, 3));
         chat.clock->advance(25s);
         QVERIFY(chat.backend.waitForWebSocketClosed(1));
-        QVERIFY(QTest::qWaitFor([&] { return chat.clock->pendingSleeperCount() >= 3; }, 10000));
+        QVERIFY(::kavlo::test::waitFor([&] { return chat.clock->pendingSleeperCount() >= 3; }, 10000));
         chat.clock->advance(2400ms);
         QVERIFY(chat.backend.waitForWebSockets(3));
         QVERIFY(chat.backend.waitForWebSocketBinaryFrames(2, 2));

@@ -78,7 +78,7 @@ public:
 
     [[nodiscard]] bool waitForSleepers(int count)
     {
-        return QTest::qWaitFor([&] { return chat.clock->pendingSleeperCount() == count; }, 5000);
+        return ::kavlo::test::waitFor([&] { return chat.clock->pendingSleeperCount() == count; }, 5000);
     }
 
     ChatDataCallFixture chat;
@@ -167,7 +167,7 @@ private Q_SLOTS:
         QVERIFY(fixture.joinedWith(1));
         fixture.refuseJoin(0, "Token has expired 5 seconds ago");
         fixture.refuseJoin(1, "Token has expired 5 seconds ago");
-        QVERIFY(QTest::qWaitFor([&] { return refresh.heldCount() == 1; }, 5000));
+        QVERIFY(::kavlo::test::waitFor([&] { return refresh.heldCount() == 1; }, 5000));
         // Both refusals have been read once both connections are gone; a request of ours made after
         // that through the client's network access goes out after any refresh the refusals asked for.
         QVERIFY(fixture.chat.backend.waitForWebSocketClosed(0));

@@ -4,6 +4,7 @@
 
 #include "KavloCore/Async/AsyncStream.h"
 #include "KavloCore/Async/TaskHandle.h"
+#include "tests/support/EventWait.h"
 
 #include <QList>
 #include <QString>
@@ -56,7 +57,7 @@ public:
     //! Spins the event loop until at least `count` values arrived.
     [[nodiscard]] bool waitForCount(qsizetype count, int timeoutMs = 5000)
     {
-        return QTest::qWaitFor([&] { return m_state->values.size() >= count; }, timeoutMs);
+        return ::kavlo::test::waitFor([&] { return m_state->values.size() >= count; }, timeoutMs);
     }
 
 private:

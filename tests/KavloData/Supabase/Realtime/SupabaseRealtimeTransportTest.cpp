@@ -39,7 +39,7 @@ public:
 
     [[nodiscard]] bool waitForSleepers(int count)
     {
-        return QTest::qWaitFor([&] { return chat.clock->pendingSleeperCount() == count; }, 5000);
+        return ::kavlo::test::waitFor([&] { return chat.clock->pendingSleeperCount() == count; }, 5000);
     }
 
     //! Sends a row change on socket `id` and waits until the stream delivers it. The transport reads
@@ -48,7 +48,7 @@ public:
     [[nodiscard]] static bool passBarrier(LoopbackBackend &backend, int id, StreamCollector<Event> &events)
     {
         backend.sendBinary(id, postgresChangeFrame("messages", "INSERT", barrierRecord()));
-        return QTest::qWaitFor(
+        return ::kavlo::test::waitFor(
             [&] {
                 const QList<Event> &values = events.values();
                 return !values.isEmpty() && isBarrier(values.constLast());
