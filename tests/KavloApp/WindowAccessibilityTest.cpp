@@ -412,7 +412,6 @@ std::optional<Task> taskWithSubtasksAndADueDate(KavloAppModel &model)
     return tasks.isEmpty() ? std::nullopt : std::optional<Task>(tasks.constFirst());
 }
 
-// Brings the loaded window to one of the states the walks read.
 // Moves the pointer to rest in the window's corner, where it wakes no tooltip. A state reached by a
 // click rests it there before it is read: a tooltip that comes after its delay under a pointer left
 // on a row would show or not depending on how long the reading takes.
@@ -422,6 +421,7 @@ bool restThePointer(RealWindow &w)
         && waitUntil([&] { return shownToolTip(w.window()).isEmpty(); });
 }
 
+// Brings the loaded window to one of the states the walks read.
 bool show(RealWindow &w, const QString &state)
 {
     KavloAppModel &model = w.model();

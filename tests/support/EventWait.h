@@ -16,12 +16,15 @@
 
 namespace kavlo::test {
 
-//! Runs the event loop until `condition` holds or `milliseconds` have passed; how many milliseconds
-//! it waited. Returns at once, without turning the loop, when `condition` already holds.
-template <typename Condition> int waitWhileNot(const Condition &condition, int milliseconds)
+//! Runs the event loop until `condition` holds or `milliseconds` have passed; whether it held.
+//! `waited` is how many milliseconds that took. Returns at once, without turning the loop, when
+//! `condition` already holds, and, as Qt Test's waits do, asks `condition` once more only when the
+//! time ran out.
+template <typename Condition> bool waitUntilHolds(const Condition &condition, int milliseconds, int &waited)
 {
+    waited = 0;
     if (condition())
-        return 0;
+        return true;
     QElapsedTimer elapsed;
     elapsed.start();
     const QDeadlineTimer deadline(milliseconds, Qt::PreciseTimer);
@@ -29,22 +32,34 @@ template <typename Condition> int waitWhileNot(const Condition &condition, int m
     // counted on the render thread): the tick wakes the loop to look again when nothing else does.
     QTimer tick;
     tick.start(10);
+    bool held = false;
     do {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         // Objects deleted later go now, as the loop of a running program would delete them.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (condition())
-            break;
-    } while (!deadline.hasExpired());
-    return int(elapsed.elapsed());
+        held = condition();
+    } while (!held && !deadline.hasExpired());
+    if (!held)
+        held = condition();
+    waited = int(elapsed.elapsed());
+    return held;
+}
+
+//! Runs the event loop until `condition` holds or `milliseconds` have passed; how many milliseconds
+//! it waited (the QTRY_* loop in KavloTest.h reports it).
+template <typename Condition> int waitWhileNot(const Condition &condition, int milliseconds)
+{
+    int waited = 0;
+    waitUntilHolds(condition, milliseconds, waited);
+    return waited;
 }
 
 //! Whether `condition` holds by the time `milliseconds` have passed, the event loop running
 //! meanwhile (what `QTest::qWaitFor` answers, without its sleeps).
 template <typename Condition> [[nodiscard]] bool waitFor(const Condition &condition, int milliseconds = 5000)
 {
-    waitWhileNot(condition, milliseconds);
-    return condition();
+    int waited = 0;
+    return waitUntilHolds(condition, milliseconds, waited);
 }
 
 } // namespace kavlo::test
