@@ -33,7 +33,7 @@ Item {
             parts.push(bubble.attachments[i].title);
         if (bubble.replyCount >= 1)
             parts.push(bubble.replyCount + " thread replies");
-        return parts.filter(part => part !== "").join(". ");
+        return KavloAccessibility.sentences(parts);
     }
     readonly property real cardPadding: 12
     // The body takes the width it is offered up to 460 points; a pill or attachment title that is wider

@@ -1,5 +1,6 @@
 #include "KavloDesignSystem/KavloTheme/KavloAccessibility.h"
 
+#include "KavloCore/Foundation/SpokenText.h"
 #include "KavloDesignSystem/KavloTheme/KavloAccessible.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,11 @@ KavloAccessibility::KavloAccessibility()
     : m_active(QAccessible::isActive())
 {
     QAccessible::installActivationObserver(this);
+}
+
+QString KavloAccessibility::sentences(const QStringList &parts) const
+{
+    return spokenSentences(parts);
 }
 
 void KavloAccessibility::setRole(QQuickItem *item, int role)

@@ -32,6 +32,9 @@ public:
     //! Reads `item` in `role` (an `Accessible` role) in place of its own, as `KavloAccessible.role`
     //! does: for an item made by a control (a popup's own item), which QML does not reach to attach to.
     Q_INVOKABLE void setRole(QQuickItem *item, int role);
+    //! The parts as sentences a reader speaks: blank parts left out, one full stop between two
+    //! (`spokenSentences`), so a part that ends with its own stop is not read with a second one.
+    Q_INVOKABLE QString sentences(const QStringList &parts) const;
 
 signals:
     void isActiveChanged();

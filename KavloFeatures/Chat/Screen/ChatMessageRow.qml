@@ -29,7 +29,7 @@ Item {
             parts.push(row.replyCount + " replies");
         if (row.canShowThreadAction && row.hasUnreadThreadReplies)
             parts.push("New replies");
-        return parts.filter(part => part !== "").join(". ");
+        return KavloAccessibility.sentences(parts);
     }
     KavloAccessible.keyCurrent: row.isKeyRow && !!row.keyTarget && row.keyTarget.activeFocus
 

@@ -1,5 +1,7 @@
 #include "KavloFeatures/Shell/Screen/SidebarRowPresentation.h"
 
+#include "KavloCore/Foundation/SpokenText.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -130,9 +132,7 @@ QString accessibilityHint(const QString &title, bool isSelected)
 
 QString accessibilityDescription(const QString &value, const QString &hint)
 {
-    if (value.isEmpty())
-        return hint;
-    return value + QStringLiteral(". ") + hint;
+    return spokenSentences({ value, hint });
 }
 
 std::optional<qint64> unreadBadge(qint64 unreadCount)

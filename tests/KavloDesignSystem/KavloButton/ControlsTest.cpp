@@ -599,6 +599,11 @@ KavloMessageBubble {
         bubble->setProperty("replyCount", 3);
         QCOMPARE(fixture.find(QStringLiteral("bubbleReplies"))->property("text").toString(),
             QStringLiteral("3 thread replies"));
+        // Read aloud, a message that ends its own sentence is not given a second stop.
+        bubble->setProperty("bodyText", QStringLiteral("Ship it."));
+        bubble->setProperty("linkedTaskTitle", QStringLiteral("Beta"));
+        QCOMPARE(
+            bubble->property("spokenText").toString(), QStringLiteral("Ship it. Linked task: Beta. 3 thread replies"));
     }
 };
 
