@@ -584,8 +584,9 @@ private slots:
         add("three, two equal", { "same", "same", "other" }, { lost, answered, storedTimedOut });
         add("three with text and files", { "look|a.txt:3", "look|a.txt:3,b.txt:4", "look" },
             { answered, storedTimedOut, answered });
-        // One file sent twice beside a pair that holds it once: one stored file pairs with one
-        // sent file, never with both, so neither send's copy is the other's.
+        // One file sent twice beside a pair that holds it once. The fake upload stores a file under
+        // its name, so every a.txt has one storage path: a stored file must pair with one sent file,
+        // never with both, or the first send takes the second's copy.
         add("a file twice and a pair holding it", { "look|a.txt:3,a.txt:3", "look|a.txt:3,b.txt:4" },
             { storedTimedOut, storedTimedOut });
         add("another device, answered", { "hi" }, { answered }, { 0 });
