@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -25,11 +24,9 @@ template <typename Condition> bool waitUntilHolds(const Condition &condition, in
     waited = 0;
     if (condition())
         return true;
-    QElapsedTimer elapsed;
-    elapsed.start();
     const QDeadlineTimer deadline(milliseconds, Qt::PreciseTimer);
-    // Some conditions change on another thread without posting anything to this one (a frame
-    // counted on the render thread): the tick wakes the loop to look again when nothing else does.
+    // Some conditions change on another thread without posting anything to this one (a count kept by
+    // a worker): the tick wakes the loop to look again when nothing else does.
     QTimer tick;
     tick.start(10);
     bool held = false;
@@ -41,7 +38,7 @@ template <typename Condition> bool waitUntilHolds(const Condition &condition, in
     } while (!held && !deadline.hasExpired());
     if (!held)
         held = condition();
-    waited = int(elapsed.elapsed());
+    waited = milliseconds - int(deadline.remainingTime());
     return held;
 }
 

@@ -5,14 +5,11 @@
 
 #include "tests/support/EventWait.h"
 
-#include <QAtomicInt>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-
-#include <memory>
 
 namespace kavlo::test {
 
@@ -23,18 +20,15 @@ namespace kavlo::test {
 {
     if (!window)
         return false;
-    // Shared with the connection: the render thread may still be emitting when this returns.
-    const auto swapped = std::make_shared<QAtomicInt>(0);
-    const QMetaObject::Connection connection = QObject::connect(
-        window, &QQuickWindow::frameSwapped, window, [swapped] { swapped->ref(); }, Qt::DirectConnection);
-    // The same signal, queued to this thread, wakes the wait as soon as the frame is shown.
-    QObject wake;
+    // The frame is counted on this thread: the signal, emitted on the render thread where there is
+    // one, is queued here and wakes the wait as it arrives. The receiver goes at the return, and with
+    // it the connection and any frame still queued for it.
+    int swapped = 0;
+    QObject receiver;
     QObject::connect(
-        window, &QQuickWindow::frameSwapped, &wake, [] {}, Qt::QueuedConnection);
+        window, &QQuickWindow::frameSwapped, &receiver, [&swapped] { ++swapped; }, Qt::QueuedConnection);
     window->update();
-    const bool drawn = ::kavlo::test::waitFor([&] { return swapped->loadRelaxed() > 0; }, milliseconds);
-    QObject::disconnect(connection);
-    return drawn;
+    return ::kavlo::test::waitFor([&] { return swapped > 0; }, milliseconds);
 }
 
 //! Waits frame by frame until `condition` holds: a size or place that a layout, a positioner or a
