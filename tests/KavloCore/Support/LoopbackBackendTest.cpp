@@ -446,7 +446,13 @@ private Q_SLOTS:
         if (follow) {
             QCOMPARE(status(reply), 200);
             QCOMPARE(reply->readAll(), QByteArray("landed"));
-            QCOMPARE(backend.requests().at(1).queryItemValue(u"code"), u"1"_s);
+            // Qt's client, following a redirect, now and then sends the first request a second time
+            // on the same connection (seen on a loaded machine), so only the landing is counted.
+            const QList<RecordedRequest> landed = backend.requests("GET", u"/landing");
+            QCOMPARE(landed.size(), 1);
+            QCOMPARE(landed.constFirst().queryItemValue(u"code"), u"1"_s);
+            QVERIFY(!backend.requests("GET", u"/auth/v1/verify").isEmpty());
+            QVERIFY(backend.unmatchedRequests().isEmpty());
         } else {
             QCOMPARE(status(reply), 303);
             QCOMPARE(reply->rawHeader("Location"), QByteArray("/landing?code=1"));
