@@ -12,6 +12,11 @@ QString lowercaseUUIDString(const QUuid &uuid)
     return uuid.toString(QUuid::WithoutBraces);
 }
 
+QString shortUUIDString(const QUuid &uuid)
+{
+    return uppercaseUUIDString(uuid).first(8);
+}
+
 std::optional<QUuid> parseUUID(QStringView text)
 {
     if (text.size() != 36)

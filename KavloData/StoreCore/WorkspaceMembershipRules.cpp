@@ -48,9 +48,9 @@ QList<QUuid> memberIDs(const QList<WorkspaceMembership> &memberships, QUuid work
 
 UserProfile placeholderMemberProfile(QUuid memberID, WorkspaceRole role)
 {
-    return UserProfile(memberID, QStringLiteral("Member ") + uppercaseUUIDString(memberID).left(8),
-        QStringLiteral("@member"), QString(), title(role), QStringLiteral("person.crop.circle"), std::nullopt,
-        QStringLiteral("Workspace member"), true);
+    return UserProfile(memberID, QStringLiteral("Member ") + shortUUIDString(memberID), QStringLiteral("@member"),
+        QString(), title(role), QStringLiteral("person.crop.circle"), std::nullopt, QStringLiteral("Workspace member"),
+        true);
 }
 
 void requireInviteAccess(const QList<WorkspaceMembership> &memberships, QUuid workspaceID, QUuid userID)

@@ -25,7 +25,7 @@ namespace {
 
 QString fallbackName(const char *word, const QUuid &id)
 {
-    return QString::fromLatin1(word) + uppercaseUUIDString(id).left(8);
+    return QString::fromLatin1(word) + shortUUIDString(id);
 }
 
 std::optional<QString> trimmedNonBlank(const std::optional<QString> &text)

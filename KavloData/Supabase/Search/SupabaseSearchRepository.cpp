@@ -1,14 +1,13 @@
 #include "KavloData/Supabase/Search/SupabaseSearchRepository.h"
 
 #include "KavloCore/Foundation/NonEmptyText.h"
+#include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Supabase/Search/SupabaseSearchClient.h"
 #include "KavloData/Supabase/Support/RepositoryText.h"
 
 #include <utility>
 
 namespace kavlo {
-
-using detail::shortID;
 
 SupabaseSearchRepository::SupabaseSearchRepository(
     std::shared_ptr<SupabaseSearchClient> client, RandomIDSource randomID)
@@ -62,9 +61,9 @@ QString SupabaseSearchRepository::defaultTitle(SearchResultKind kind, const std:
 {
     switch (kind) {
     case SearchResultKind::conversation:
-        return QStringLiteral("Conversation ") + shortID(sourceID ? *sourceID : m_randomID());
+        return QStringLiteral("Conversation ") + shortUUIDString(sourceID ? *sourceID : m_randomID());
     case SearchResultKind::task:
-        return QStringLiteral("Task ") + shortID(sourceID ? *sourceID : m_randomID());
+        return QStringLiteral("Task ") + shortUUIDString(sourceID ? *sourceID : m_randomID());
     case SearchResultKind::person:
         return QStringLiteral("Workspace member");
     case SearchResultKind::workspace:

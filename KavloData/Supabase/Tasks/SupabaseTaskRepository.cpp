@@ -2,6 +2,7 @@
 
 #include "KavloCore/Async/SystemClock.h"
 #include "KavloCore/Foundation/NonEmptyText.h"
+#include "KavloCore/Foundation/Uuid.h"
 #include "KavloData/Supabase/Client/SupabaseLiveError.h"
 #include "KavloData/Supabase/Realtime/SupabaseRealtimeSubscriptionTableSet.h"
 #include "KavloData/Supabase/Realtime/SupabaseRealtimeWebSocketTransport.h"
@@ -17,7 +18,6 @@
 
 namespace kavlo {
 
-using detail::shortID;
 using detail::trimmedOr;
 
 // Each operation holds the client in its own frame, so a repository dropped while a call runs
@@ -192,7 +192,7 @@ QList<Task> SupabaseTaskRepository::normalizeTaskRows(
         for (const TaskSubtaskRow &subtask : subtaskRows)
             subtasks.append(TaskSubtask(subtask.id, subtask.title.trimmed(), subtask.isDone));
         tasks.append(Task(row.id, row.workspaceID, row.projectID, row.createdBy,
-            trimmedOr(row.title, QStringLiteral("Task ") + shortID(row.id)), row.detail.trimmed(),
+            trimmedOr(row.title, QStringLiteral("Task ") + shortUUIDString(row.id)), row.detail.trimmed(),
             resolvedTaskStatus(row.status), resolvedTaskPriority(row.priority), row.assigneeID, row.dueDate,
             row.attachmentCount, row.updatedAt, row.sourceConversationID, row.sourceMessageID, std::move(subtasks)));
     }
@@ -216,7 +216,7 @@ TaskPriority SupabaseTaskRepository::resolvedTaskPriority(const QString &text)
 
 Project SupabaseTaskRepository::makeProject(const ProjectRow &row)
 {
-    return Project(row.id, row.workspaceID, trimmedOr(row.name, QStringLiteral("Project ") + shortID(row.id)),
+    return Project(row.id, row.workspaceID, trimmedOr(row.name, QStringLiteral("Project ") + shortUUIDString(row.id)),
         row.summary ? row.summary->trimmed() : QString(), trimmedOr(row.paletteKey, QStringLiteral("ocean")));
 }
 
@@ -225,7 +225,7 @@ TaskAttachment SupabaseTaskRepository::makeTaskAttachment(const TaskAttachmentRo
     // The kind reads the MIME type as sent; the name rule gets "" for a missing name.
     const AttachmentKind kind = resolveAttachmentKind(row.mimeType, row.fileName.value_or(QString()));
     return TaskAttachment(row.id, row.workspaceID, row.taskID, kind,
-        trimmedOr(row.fileName, QStringLiteral("Attachment ") + shortID(row.id)),
+        trimmedOr(row.fileName, QStringLiteral("Attachment ") + shortUUIDString(row.id)),
         row.caption ? row.caption->trimmed() : QString(), row.byteSize,
         trimmedOr(row.storageBucket, QStringLiteral("task-attachments")), row.storageObjectPath, nonEmpty(row.mimeType),
         row.uploadedBy, row.createdAt);

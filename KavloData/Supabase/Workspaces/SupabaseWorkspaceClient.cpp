@@ -10,7 +10,6 @@
 #include "KavloCore/Input/WorkspaceSlugFormatter.h"
 #include "KavloData/Supabase/Client/DataCallConventions.h"
 #include "KavloData/Supabase/Client/SupabaseDataCall.h"
-#include "KavloData/Supabase/Support/RepositoryText.h"
 #include "KavloData/Supabase/Support/SupabaseCurrentUser.h"
 #include "KavloData/Supabase/Support/SupabaseOrderings.h"
 
@@ -251,7 +250,7 @@ QCoro::Task<QList<WorkspaceMember>> SupabaseWorkspaceClient::workspaceMembers(
 
 Workspace SupabaseWorkspaceClient::makeWorkspace(const WorkspaceRow &row)
 {
-    const QString name = nonEmpty(row.name).value_or(QStringLiteral("Workspace ") + detail::shortID(row.id));
+    const QString name = nonEmpty(row.name).value_or(QStringLiteral("Workspace ") + shortUUIDString(row.id));
     // The stored slug is the workspace's address as it was made and is shown as stored (only
     // trimmed): the formatter only makes one up from the name for a row that has none.
     const QString slug = nonEmpty(row.slug).value_or(WorkspaceSlugFormatter::normalize(name));
@@ -280,7 +279,7 @@ UserProfile SupabaseWorkspaceClient::makeMemberProfile(
         = profile && profile->avatarImageData ? strictBase64Decoded(*profile->avatarImageData) : std::nullopt;
     const QString statusLine = column(&ProfileRow::statusLine).value_or(QStringLiteral("Workspace member"));
     const bool isProfileComplete = column(&ProfileRow::profileCompletedAt).has_value();
-    return UserProfile(userID, displayName.value_or(QStringLiteral("Member ") + detail::shortID(userID)), handle, email,
+    return UserProfile(userID, displayName.value_or(QStringLiteral("Member ") + shortUUIDString(userID)), handle, email,
         roleTitle, avatarSymbol, avatarImageData, statusLine, isProfileComplete);
 }
 

@@ -16,11 +16,6 @@ QString trimmed(const QString &text)
     return text.trimmed();
 }
 
-QString idPrefix(const QUuid &userID)
-{
-    return uppercaseUUIDString(userID).left(8);
-}
-
 // Display names in the user's locale, ignoring case; equal names keep their order.
 void sortByDisplayName(QList<UserProfile> &profiles)
 {
@@ -37,7 +32,7 @@ bool isGeneratedMemberFallbackDisplayName(const QString &displayName, const QUui
     const QString name = trimmed(displayName);
     if (name.size() <= 7 || !name.toLower().startsWith(QStringLiteral("member ")))
         return false;
-    return QString::compare(trimmed(name.mid(7)), idPrefix(userID), Qt::CaseInsensitive) == 0;
+    return QString::compare(trimmed(name.mid(7)), shortUUIDString(userID), Qt::CaseInsensitive) == 0;
 }
 
 std::optional<QString> resolvedTypingIndicatorName(const UserProfile &profile)
@@ -48,7 +43,7 @@ std::optional<QString> resolvedTypingIndicatorName(const UserProfile &profile)
     QString handle = trimmed(profile.handle);
     if (handle.startsWith(u'@'))
         handle = trimmed(handle.mid(1));
-    if (!handle.isEmpty() && QString::compare(handle, idPrefix(profile.id()), Qt::CaseInsensitive) != 0)
+    if (!handle.isEmpty() && QString::compare(handle, shortUUIDString(profile.id()), Qt::CaseInsensitive) != 0)
         return handle;
     return std::nullopt;
 }

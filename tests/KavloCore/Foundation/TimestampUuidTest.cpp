@@ -52,6 +52,7 @@ private Q_SLOTS:
         const QUuid id = QUuid::fromString(QStringLiteral("e621e1f8-c36c-495a-93fc-0c247a3e6e5f"));
         QCOMPARE(uppercaseUUIDString(id), QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"));
         QCOMPARE(lowercaseUUIDString(id), QStringLiteral("e621e1f8-c36c-495a-93fc-0c247a3e6e5f"));
+        QCOMPARE(shortUUIDString(id), QStringLiteral("E621E1F8"));
     }
 
     void uuidParsing_data()
