@@ -10,6 +10,16 @@ T.ScrollBar {
 
     policy: bar.size < 1.0 ? T.ScrollBar.AlwaysOn : T.ScrollBar.AlwaysOff
     visible: bar.policy === T.ScrollBar.AlwaysOn
+    // The width the area's rows leave free for the bar: its own while it shows, none while hidden.
+    // It follows the bar once the current pass of bindings is over. Rows whose text wraps grow
+    // taller when narrower, which can decide whether the bar shows: followed within the same pass,
+    // the two would feed each other, and Qt breaks such a loop by leaving a binding unevaluated.
+    property real occupiedWidth: 0
+    function settleOccupiedWidth() { bar.occupiedWidth = bar.visible ? bar.width : 0 }
+    // The linter of Qt 6.4 types Qt.callLater as a plain value, not a method ("disable type").
+    onVisibleChanged: Qt.callLater(bar.settleOccupiedWidth) // qmllint disable type
+    onWidthChanged: Qt.callLater(bar.settleOccupiedWidth) // qmllint disable type
+    Component.onCompleted: bar.settleOccupiedWidth()
     // Announced only while in use (dragged, or its area scrolling): at rest it is a sign for the eye
     // that there is more, which a screen reader's own reading tells. It never takes the focus.
     Accessible.ignored: !bar.visible || !bar.active

@@ -167,7 +167,7 @@ Item {
         clip: true
         // The rows stand clear of the bar, so it never runs over a bubble's edge.
         ScrollBar.vertical: KavloScrollBar { id: repliesBar }
-        readonly property real rowWidth: width - (repliesBar.visible ? repliesBar.width : 0)
+        readonly property real rowWidth: width - repliesBar.occupiedWidth
         verticalLayoutDirection: ListView.BottomToTop
         reuseItems: true
         KavloReadingOrder {

@@ -141,7 +141,7 @@ Item {
         // Older messages above the fold stay in reach: the bar shows whenever the rows overflow. The
         // rows stand clear of it, so it never runs over an outgoing bubble's edge or its time.
         ScrollBar.vertical: KavloScrollBar { id: timelineBar; objectName: "timelineScrollBar" }
-        readonly property real rowWidth: width - (timelineBar.visible ? timelineBar.width : 0)
+        readonly property real rowWidth: width - timelineBar.occupiedWidth
         verticalLayoutDirection: ListView.BottomToTop
         reuseItems: true
         KavloReadingOrder {

@@ -120,7 +120,7 @@ FocusScope {
                         objectName: "channelMemberScrollBar"
                     }
                     // The rows keep clear of the bar.
-                    readonly property real rowWidth: width - (memberBar.visible ? memberBar.width + 4 : 0)
+                    readonly property real rowWidth: width - (memberBar.occupiedWidth > 0 ? memberBar.occupiedWidth + 4 : 0)
                     model: form.candidates
                     delegate: SheetRow {
                         id: memberRow

@@ -80,7 +80,7 @@ FocusScope {
                     objectName: "teammateScrollBar"
                 }
                 // The rows keep clear of the bar.
-                readonly property real rowWidth: width - (teammateBar.visible ? teammateBar.width + 4 : 0)
+                readonly property real rowWidth: width - (teammateBar.occupiedWidth > 0 ? teammateBar.occupiedWidth + 4 : 0)
                 model: form.candidates
                 delegate: SheetRow {
                     id: teammateRow

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -390,15 +391,18 @@ private slots:
         QVERIFY(bar);
         QTRY_VERIFY(bar->isVisible());
         const qreal barLeft = bar->mapToItem(list, QPointF(0, 0)).x();
-        const QList<QQuickItem *> rows = qvariant_cast<QQuickItem *>(list->property("contentItem"))->childItems();
-        QVERIFY(!rows.isEmpty());
-        for (QQuickItem *row : rows) {
-            if (row->isVisible())
-                QVERIFY2(row->mapToItem(list, QPointF(row->width(), 0)).x() <= barLeft,
-                    qPrintable(u"a row reaches %1, the bar starts at %2"_s
-                                   .arg(row->mapToItem(list, QPointF(row->width(), 0)).x())
-                                   .arg(barLeft)));
-        }
+        QVERIFY(!qvariant_cast<QQuickItem *>(list->property("contentItem"))->childItems().isEmpty());
+        // The rows make room for the bar once the layout pass that showed it is over.
+        const auto widestRowEnd = [&] {
+            qreal end = 0;
+            for (QQuickItem *row : qvariant_cast<QQuickItem *>(list->property("contentItem"))->childItems()) {
+                if (row->isVisible())
+                    end = std::max(end, row->mapToItem(list, QPointF(row->width(), 0)).x());
+            }
+            return end;
+        };
+        QTRY_VERIFY2(widestRowEnd() <= barLeft,
+            qPrintable(u"a row reaches %1, the bar starts at %2"_s.arg(widestRowEnd()).arg(barLeft)));
     }
 
     void aPendingFocusIsCentredAndHandedBackOnceSeen()

@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 namespace ChatComposerSheetSuite {
 
 using namespace kavlo;
@@ -237,8 +239,13 @@ private slots:
             = findItems(list, channel ? QStringLiteral("channelMemberRow") : QStringLiteral("teammateRow"));
         QVERIFY(!rows.isEmpty());
         const qreal barLeft = bar->mapToScene(QPointF(0, 0)).x();
-        for (QQuickItem *row : rows)
-            QVERIFY(!scrolls || row->mapToScene(QPointF(row->width(), 0)).x() <= barLeft);
+        // The rows make room for the bar once the layout pass that showed it is over.
+        const auto rowsClearOfTheBar = [&] {
+            return std::all_of(rows.begin(), rows.end(),
+                [&](QQuickItem *row) { return row->mapToScene(QPointF(row->width(), 0)).x() <= barLeft; });
+        };
+        if (scrolls)
+            QTRY_VERIFY(rowsClearOfTheBar());
     }
 
     // A teammate with a long name (and role) is read whole in either sheet: the texts wrap inside
