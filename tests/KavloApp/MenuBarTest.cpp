@@ -2,6 +2,7 @@
 #include "KavloDesignSystem/KavloFonts.h"
 #include "KavloFeatures/Shell/Screen/MenuCommandRules.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/QmlWarnings.h"
 
 #include <QKeySequence>
 #include <QQmlApplicationEngine>
@@ -29,8 +30,7 @@ class MenuBarTest final : public QObject {
 private slots:
     void init()
     {
-        QTest::failOnWarning(
-            QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML|TypeError|not placed in the graphics scene")));
+        QTest::failOnWarning(kavlo::test::qmlWarningsAnd(QStringLiteral("not placed in the graphics scene")));
     }
 
     void eachItemShowsItsShortcutInTheAppsTypeface_data()

@@ -2,6 +2,7 @@
 #include "tests/KavloDesignSystem/Support/QuickFixture.h"
 #include "tests/support/FrameWaits.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/QmlWarnings.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -93,7 +94,7 @@ private Q_SLOTS:
     void everyControlInBothModes()
     {
         QFETCH(QString, mode);
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML")));
+        QTest::failOnWarning(kavlo::test::qmlWarnings());
         const bool dark = mode == QLatin1String("dark");
         QuickFixture fixture(galleryQml(), QSize(1360, 1560), mode);
         QVERIFY(fixture.root);

@@ -1,11 +1,16 @@
 // The main() of every test executable: runs the classes registered with KAVLO_TEST.
 
 #include "tests/support/KavloTest.h"
+#include "tests/support/QmlWarnings.h"
 #include "tests/support/TestShards.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryFile>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -19,6 +24,48 @@ std::map<std::string, TestFactory> &registry()
 {
     static std::map<std::string, TestFactory> classes;
     return classes;
+}
+
+//! Runs a class with its output kept in a file as well as where it goes otherwise, and fails it
+//! when the output holds a QML warning (`qmlWarnings()`) that no test function expected: Qt Test
+//! offers no check for the warnings of every test function of every class, and only the classes
+//! that load QML themselves check each row (a message a function expects is ignored with
+//! `QTest::ignoreMessage` and never logged).
+int runClass(QObject &test, std::vector<char *> args)
+{
+    QTemporaryFile log;
+    if (!log.open()) {
+        qCritical("Cannot create a file for the test log: %s", qPrintable(log.errorString()));
+        return 1;
+    }
+    log.close();
+    const bool ownOutput
+        = std::any_of(args.begin() + 1, args.end(), [](const char *arg) { return std::strcmp(arg, "-o") == 0; });
+    QByteArray logOption = QFile::encodeName(log.fileName()) + ",txt";
+    char outputFlag[] = "-o";
+    char consoleOption[] = "-,txt";
+    args.insert(args.begin() + 1, { outputFlag, logOption.data() });
+    if (!ownOutput)
+        args.insert(args.begin() + 3, { outputFlag, consoleOption });
+    int failures = QTest::qExec(&test, int(args.size()), args.data());
+
+    if (!log.open())
+        return failures + 1;
+    const QRegularExpression faultRule = qmlWarnings();
+    QList<QByteArray> faults;
+    while (!log.atEnd()) {
+        const QByteArray line = log.readLine();
+        if (line.startsWith("QWARN") && faultRule.match(QString::fromUtf8(line)).hasMatch())
+            faults.append(line.trimmed());
+    }
+    if (!faults.isEmpty()) {
+        std::fprintf(stderr, "FAIL!  : %s printed %d QML warning(s) a screen must not print:\n",
+            test.metaObject()->className(), int(faults.size()));
+        for (const QByteArray &fault : faults)
+            std::fprintf(stderr, "   %s\n", fault.constData());
+        ++failures;
+    }
+    return failures;
 }
 
 } // namespace
@@ -64,13 +111,13 @@ int main(int argc, char **argv)
             for (QByteArray &function : shard)
                 args.push_back(function.data());
         }
-        return QTest::qExec(test.get(), int(args.size()), args.data());
+        return kavlo::test::runClass(*test, std::move(args));
     }
 
     int failures = 0;
     for (const auto &[name, factory] : classes) {
         auto test = factory();
-        failures += QTest::qExec(test.get(), argc, argv);
+        failures += kavlo::test::runClass(*test, std::vector<char *>(argv, argv + argc));
     }
     return failures == 0 ? 0 : 1;
 }

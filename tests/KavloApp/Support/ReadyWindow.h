@@ -11,6 +11,7 @@
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/FrameWaits.h"
+#include "tests/support/QmlWarnings.h"
 
 #include <QDir>
 #include <QImage>
@@ -127,12 +128,6 @@ inline double meanLuminance(const QImage &image)
         }
     }
     return count ? sum / double(count) : 0;
-}
-
-//! What fails a window test when QML reports it: errors, type errors and binding loops.
-inline QRegularExpression qmlWarnings()
-{
-    return QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML|TypeError"));
 }
 
 //! The set-up every window test class shares: motion off, QML warnings fail the test, and the theme

@@ -31,8 +31,7 @@ namespace kavlo::test {
 //! The warnings that fail a window test: anything QML, Qt Quick or the scene graph reports.
 inline QRegularExpression windowTestWarnings()
 {
-    return QRegularExpression(QStringLiteral(
-        R"(qrc:|[Bb]inding loop|QML|TypeError|ReferenceError|Unable to assign|qt\.(qml|quick|scenegraph|rhi)|QQuick|QSG|QOpenGL)"));
+    return qmlWarningsAnd(QStringLiteral(R"(qt\.(qml|quick|scenegraph|rhi)|QQuick|QSG|QOpenGL)"));
 }
 
 //! The set-up of the real-window test classes: the shared one, with every warning of QML, Qt Quick

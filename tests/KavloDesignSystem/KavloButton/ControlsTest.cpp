@@ -4,6 +4,7 @@
 #include "KavloDesignSystem/Tokens/KavloTokensObject.h"
 #include "tests/KavloDesignSystem/Support/QuickFixture.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/QmlWarnings.h"
 
 #include <QAccessible>
 #include <QBuffer>
@@ -73,7 +74,7 @@ class ControlsTest final : public QObject {
 
 private Q_SLOTS:
     // A QML error, type error or binding loop in any control fails the test that shows it.
-    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML"))); }
+    void init() { QTest::failOnWarning(kavlo::test::qmlWarnings()); }
 
     void buttonAccessibilityReadsTheLabelChain_data()
     {

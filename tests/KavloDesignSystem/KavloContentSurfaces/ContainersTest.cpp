@@ -1,6 +1,7 @@
 #include "tests/KavloDesignSystem/Support/QuickFixture.h"
 #include "tests/support/FrameWaits.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/QmlWarnings.h"
 #include "tests/support/TextExtent.h"
 
 #include <QAccessible>
@@ -40,7 +41,7 @@ class ContainersTest final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML"))); }
+    void init() { QTest::failOnWarning(kavlo::test::qmlWarnings()); }
 
     void toolbarShowsOnlyTheTextsItHasEyebrowInCapitals()
     {

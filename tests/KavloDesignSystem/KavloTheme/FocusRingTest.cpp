@@ -5,6 +5,7 @@
 #include "tests/KavloDesignSystem/Support/QuickFixture.h"
 #include "tests/support/FrameWaits.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/QmlWarnings.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -151,7 +152,7 @@ class FocusRingTest final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML"))); }
+    void init() { QTest::failOnWarning(kavlo::test::qmlWarnings()); }
 
     void ringShowsOnTabAndNotAfterAClick_data()
     {

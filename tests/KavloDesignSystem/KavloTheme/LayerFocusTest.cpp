@@ -3,6 +3,7 @@
 #include "tests/KavloDesignSystem/Support/QuickFixture.h"
 #include "tests/support/FrameWaits.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/QmlWarnings.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -272,10 +273,7 @@ class LayerFocusTest final : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML|activeFocusOnTab")));
-    }
+    void init() { QTest::failOnWarning(kavlo::test::qmlWarningsAnd(QStringLiteral("activeFocusOnTab"))); }
 
     void tabAndShiftTabCycleInsideTheLayer_data()
     {

@@ -4,6 +4,7 @@
 #include "tests/KavloFeatures/Support/FakeClipboard.h"
 #include "tests/KavloFeatures/Support/SheetTestSupport.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/QmlWarnings.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -95,7 +96,7 @@ class AdministrationSheetTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML|TypeError"))); }
+    void init() { QTest::failOnWarning(kavlo::test::qmlWarnings()); }
 
     void sectionsFollowTheViewersRole_data()
     {
@@ -312,7 +313,7 @@ class MemberRowGalleryTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML|TypeError"))); }
+    void init() { QTest::failOnWarning(kavlo::test::qmlWarnings()); }
 
     void memberRowShowsEachField_data()
     {

@@ -6,6 +6,7 @@
 #include "tests/KavloFeatures/Chat/View/ChatViewFixture.h"
 #include "tests/KavloFeatures/Support/SheetTestSupport.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/QmlWarnings.h"
 
 #include <QTest>
 
@@ -115,7 +116,7 @@ class ChatComposerSheetTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML|TypeError"))); }
+    void init() { QTest::failOnWarning(kavlo::test::qmlWarnings()); }
 
     void theNewChannelSheetWritesTheModelAndSubmitsByItsRule()
     {

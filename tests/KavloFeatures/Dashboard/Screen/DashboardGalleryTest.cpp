@@ -11,6 +11,7 @@
 #include "KavloFeatures/Dashboard/View/DashboardDateTexts.h"
 #include "tests/KavloFeatures/Support/ScreenFakes.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/QmlWarnings.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -234,7 +235,7 @@ class DashboardGalleryTest final : public QObject {
 private slots:
     void init()
     {
-        QTest::failOnWarning(QRegularExpression(u"qrc:|[Bb]inding loop|QML"_s));
+        QTest::failOnWarning(kavlo::test::qmlWarnings());
         engine = std::make_unique<QQmlEngine>();
         initializeKavloDashboard(*engine);
     }

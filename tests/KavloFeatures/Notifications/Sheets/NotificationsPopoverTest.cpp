@@ -3,6 +3,7 @@
 #include "tests/KavloFeatures/Notifications/Sheets/PopoverHost.h"
 #include "tests/KavloFeatures/Support/SheetTestSupport.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/QmlWarnings.h"
 
 #include <QTest>
 
@@ -31,7 +32,7 @@ class NotificationsPopoverTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML|TypeError"))); }
+    void init() { QTest::failOnWarning(kavlo::test::qmlWarnings()); }
 
     // With many unread notifications the rows scroll inside the window; the banner and "Mark all
     // read" stay on screen and work.

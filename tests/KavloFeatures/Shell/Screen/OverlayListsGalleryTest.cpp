@@ -13,6 +13,7 @@
 #include "tests/KavloFeatures/Notifications/Sheets/PopoverHost.h"
 #include "tests/KavloFeatures/Support/SheetTestSupport.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/QmlWarnings.h"
 #include "tests/support/TextExtent.h"
 
 #include <QAccessible>
@@ -154,7 +155,7 @@ class OverlayListsGalleryTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML|TypeError"))); }
+    void init() { QTest::failOnWarning(kavlo::test::qmlWarnings()); }
 
     void searchResults_data()
     {

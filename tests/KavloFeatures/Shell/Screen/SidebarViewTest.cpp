@@ -11,6 +11,7 @@
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/KavloFeatures/Support/SheetTestSupport.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/QmlWarnings.h"
 #include "tests/support/TextExtent.h"
 
 #include <QTest>
@@ -112,7 +113,7 @@ class SidebarViewTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML|TypeError"))); }
+    void init() { QTest::failOnWarning(kavlo::test::qmlWarnings()); }
 
     // From the picker, Tab reaches the selected row and then leaves the sidebar; Down walks every row
     // of the three groups in order with the ring on each, stopping at the last; Home and End jump;

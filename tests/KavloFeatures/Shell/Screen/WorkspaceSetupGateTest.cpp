@@ -8,6 +8,7 @@
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/KavloFeatures/Support/SheetTestSupport.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/QmlWarnings.h"
 
 #include <QTest>
 
@@ -85,7 +86,7 @@ class WorkspaceSetupGateTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML|TypeError"))); }
+    void init() { QTest::failOnWarning(kavlo::test::qmlWarnings()); }
 
     void theNameFillsThePathUntilTheURLIsEdited()
     {

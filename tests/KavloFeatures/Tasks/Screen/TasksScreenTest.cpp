@@ -144,6 +144,8 @@ TasksScreen {
         probe.setData(unbound, QUrl(u"qrc:/kavlo/tests/probe.qml"_s));
         QVERIFY2(probe.isReady(), qPrintable(probe.errorString()));
         QObject nothing;
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(u"Unable to assign QObject to kavlo::TasksScreenContext"_s));
         ScreenWindow screen(*engine, unbound, &nothing, { 900, 600 }, u"light"_s);
         QVERIFY(screen.exposed);
         QVERIFY(!screen.find(u"tasksView"_s));

@@ -3,6 +3,7 @@
 #include "tests/KavloFeatures/Support/SheetTestSupport.h"
 #include "tests/KavloFeatures/Tasks/Model/TaskFakes.h"
 #include "tests/support/KavloTest.h"
+#include "tests/support/QmlWarnings.h"
 
 #include <QPointer>
 #include <QTest>
@@ -85,7 +86,7 @@ class ProjectManagementSheetTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML|TypeError"))); }
+    void init() { QTest::failOnWarning(kavlo::test::qmlWarnings()); }
 
     void rowsCountTasksAndMarkTheEditedProject()
     {

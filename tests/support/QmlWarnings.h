@@ -1,0 +1,26 @@
+#pragma once
+//! What QML reports when a screen goes wrong.
+
+#include <QRegularExpression>
+#include <QString>
+
+namespace kavlo::test {
+
+//! The warnings of a screen gone wrong: anything its QML files report, type and reference errors,
+//! values QML could not assign, and binding loops. QML reports each and goes on (a loop is broken by
+//! leaving a binding unevaluated, a failed expression leaves its property as it was), so a screen can
+//! show a stale value while every check on it passes. Every test class fails when its output holds
+//! one (tests/support/TestMain.cpp); a class that loads QML also fails the row that printed it, with
+//! `QTest::failOnWarning(qmlWarnings())` in its `init`.
+inline QRegularExpression qmlWarnings()
+{
+    return QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML|TypeError|ReferenceError|Unable to assign"));
+}
+
+//! `qmlWarnings()` and `more`: a class that fails on further warnings of its own.
+inline QRegularExpression qmlWarningsAnd(const QString &more)
+{
+    return QRegularExpression(qmlWarnings().pattern() + QLatin1Char('|') + more);
+}
+
+} // namespace kavlo::test
