@@ -9,11 +9,11 @@
 #include <QTemporaryFile>
 #include <QTest>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kavlo::test {
@@ -33,14 +33,26 @@ std::map<std::string, TestFactory> &registry()
 //! `QTest::ignoreMessage` and never logged).
 int runClass(QObject &test, std::vector<char *> args)
 {
+    // Qt Test's older output options (-xml and the like, and -o with a file name alone) cannot be
+    // mixed with the "-o file,format" ones the log needs: a run given them goes as asked, unchecked.
+    // CTest gives none.
+    bool ownOutput = false;
+    for (std::size_t index = 1; index < args.size(); ++index) {
+        const std::string_view arg = args[index];
+        const bool legacyFormat = arg == "-txt" || arg == "-csv" || arg == "-xml" || arg == "-lightxml"
+            || arg == "-junitxml" || arg == "-teamcity" || arg == "-tap";
+        const bool legacyFile = arg == "-o" && index + 1 < args.size() && !std::strchr(args[index + 1], ',');
+        if (legacyFormat || legacyFile)
+            return QTest::qExec(&test, int(args.size()), args.data());
+        ownOutput = ownOutput || arg == "-o";
+    }
+
     QTemporaryFile log;
     if (!log.open()) {
         qCritical("Cannot create a file for the test log: %s", qPrintable(log.errorString()));
         return 1;
     }
     log.close();
-    const bool ownOutput
-        = std::any_of(args.begin() + 1, args.end(), [](const char *arg) { return std::strcmp(arg, "-o") == 0; });
     QByteArray logOption = QFile::encodeName(log.fileName()) + ",txt";
     char outputFlag[] = "-o";
     char consoleOption[] = "-,txt";
