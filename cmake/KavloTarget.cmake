@@ -151,3 +151,13 @@ function(kavlo_compile_one_source_at_a_time)
         endif()
     endforeach()
 endfunction()
+
+# kavlo_optimise_test_code_lightly(<target>): for the tests' own code and the doubles the benchmarks
+# share with them (tests/support, which a build without the tests compiles too). An optimised build is
+# there to run the program's code optimised. The tests' own code (fixtures, fakes, QTest's
+# comparisons, coroutines) is about half of what such a build compiles, and at -O1 rather than -O2 it
+# compiles in about two-thirds of the time and still runs fast enough to leave the time to the code
+# under test.
+function(kavlo_optimise_test_code_lightly target)
+    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
+endfunction()
