@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Runs CTest inside a D-Bus session, with gnome-keyring unlocked when it is available.
+#
+#   scripts/ctest-in-session.sh <build folder> <cores> [further CTest options, e.g. -R or -LE]
 set -euo pipefail
 build=$1
 jobs=$2
+shift 2
 
 secret_service_running() {
     local reply
@@ -28,4 +31,4 @@ cd "$build"
 # Two more tests than cores: many spend part of their time waiting (on a window's frames, on loopback
 # sockets between virtual-time steps), and on a two-core machine a slot per core left a core idle a
 # sixth of the time with the sanitizers and two-fifths without.
-ctest --output-on-failure -j "$((jobs + 2))"
+ctest --output-on-failure -j "$((jobs + 2))" "$@"
