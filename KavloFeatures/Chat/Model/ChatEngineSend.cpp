@@ -969,8 +969,17 @@ void ChatEngine::decideSends(const QUuid &conversationID)
             if (!alike)
                 continue;
             // A maximum matching by augmenting paths, in the pairing order; each send's earliest
-            // copy first.
+            // copy first. A send that a message still being read may prove to be the copy of comes
+            // last: should that message prove to be its copy, the others have kept theirs.
             std::sort(linkedSends.begin(), linkedSends.end());
+            const auto awaitsPerhaps = [&](qsizetype s) {
+                return std::any_of(candidates.cbegin(), candidates.cend(), [&](const Candidate &candidate) {
+                    return sendCopyMatch(sends.at(s), candidate.message, candidate.arrivedAt).match
+                        == CopyMatch::perhaps;
+                });
+            };
+            std::stable_sort(linkedSends.begin(), linkedSends.end(),
+                [&](qsizetype a, qsizetype b) { return !awaitsPerhaps(a) && awaitsPerhaps(b); });
             QHash<qsizetype, qsizetype> sendOf; // candidate -> send
             std::function<bool(qsizetype, QSet<qsizetype> &)> augment = [&](qsizetype s, QSet<qsizetype> &tried) {
                 for (qsizetype other : takes.at(s)) {

@@ -89,7 +89,7 @@ namespace {
 const std::chrono::microseconds holdBack = ChatEngineDurations {}.copyHoldBack;
 
 //! How many seeded orders the walk plays (the knob that keeps the class within its time).
-constexpr quint32 seededOrderCount = 400;
+constexpr quint32 seededOrderCount = 2000;
 //! The most events a seeded order draws before everything still due is played.
 constexpr int seededOrderSteps = 40;
 
@@ -215,6 +215,8 @@ struct Stored {
     int editedAt = -1;
     //! The engine was given it (by any path) before any edit.
     bool seenUnedited = false;
+    //! The step the engine was last given it at, by any path.
+    int deliveredAt = -1;
     //! When the first read of where it would be, begun after its attempt ended, was answered, more
     //! messages newer than it were stored than a settling read pages back through.
     bool beyondReach = false;
@@ -516,6 +518,9 @@ public:
             generalPage.append(*m_earlier);
         snapshot.messagesByConversation.insert(m_general.id(), generalPage);
         m_engine->installWorkspace(snapshot);
+        for (const Conversation &listed : std::as_const(snapshot.conversations))
+            noteBackendTime(listed.lastActivityAt);
+        noteSeen(generalPage);
         bool threads = false;
         for (qsizetype send = 0; send < m_x.sends.size(); ++send) {
             const SendPlan &plan = m_x.sends.at(send);
@@ -726,6 +731,7 @@ public:
             request.client = Request::Client::answered;
             request.clientEndedAt = m_desk->step;
             noteReachable();
+            noteDelivered({ m_desk->stored.at(*request.stored).message });
             request.sink.yield(Reply { m_desk->stored.at(*request.stored).message, {}, {}, {}, nullptr });
             break;
         }
@@ -1145,6 +1151,30 @@ private:
         m_engine->applyConversationEvents({ ConversationEvent::messageCreated(echo) });
     }
 
+    //! The engine saw these messages: their creation times tell it how far the backend's clock is
+    //! ahead of its own, at least, as they tell the checks.
+    void noteSeen(const QList<Message> &messages)
+    {
+        for (const Message &message : messages) {
+            m_engineSaw.insert(message.id());
+            noteBackendTime(message.createdAt);
+        }
+    }
+    void noteSeen(const QList<ConversationEvent> &events)
+    {
+        for (const ConversationEvent &event : events) {
+            if (event.kind() == ConversationEvent::Kind::messageCreated
+                || event.kind() == ConversationEvent::Kind::messageUpdated)
+                noteSeen(QList<Message> { event.message() });
+        }
+    }
+    void noteBackendTime(Timestamp time)
+    {
+        const std::chrono::microseconds lead = time - m_clock.now();
+        if (!m_backendLead || *m_backendLead < lead)
+            m_backendLead = lead;
+    }
+
     [[nodiscard]] bool isStreamPath() const { return m_x.path == u"stream" || m_x.path == u"bare stream"; }
 
     //! The change stream hands the engine these events, or, while it is down, misses them: its catch-up
@@ -1156,6 +1186,7 @@ private:
             return;
         }
         noteReachable();
+        noteSeen(events);
         m_engine->applyConversationEvents(events);
     }
 
@@ -1177,6 +1208,7 @@ private:
         }
         if (!events.isEmpty()) {
             noteReachable();
+            noteSeen(events);
             m_engine->applyConversationEvents(events);
         }
     }
@@ -1211,13 +1243,19 @@ private:
     }
 
     //! The engine is given these messages: a stored one not edited yet is seen as it was stored.
-    void noteDelivered(const QList<Message> &messages)
+    //! `intoView`: the path shows what it brings (a read of one message the engine makes for itself
+    //! shows it only while the engine still wants it).
+    void noteDelivered(const QList<Message> &messages, bool intoView = true)
     {
+        noteSeen(messages);
         for (Stored &stored : m_desk->stored) {
-            if (stored.editedAt >= 0)
-                continue;
-            for (const Message &message : messages)
-                stored.seenUnedited = stored.seenUnedited || message.id() == stored.message.id();
+            for (const Message &message : messages) {
+                if (message.id() != stored.message.id())
+                    continue;
+                if (intoView)
+                    stored.deliveredAt = m_desk->step;
+                stored.seenUnedited = stored.seenUnedited || stored.editedAt < 0;
+            }
         }
     }
 
@@ -1357,7 +1395,7 @@ private:
                     }
                 }
                 if (found)
-                    noteDelivered({ *found });
+                    noteDelivered({ *found }, false);
                 reply.single = found;
             } else {
                 PageRequest request { read.conversationID, read.root, read.before, messagePageSize };
@@ -1436,6 +1474,8 @@ private:
         if (m_x.path != u"first page" && m_engine->messages(m_random.id()))
             snapshot.messagesByConversation.insert(m_random.id(), {});
         const bool threadWasOpen = m_engine->activeThreadRootMessageID().has_value();
+        for (const Conversation &listed : std::as_const(snapshot.conversations))
+            noteBackendTime(listed.lastActivityAt);
         m_engine->installWorkspace(snapshot);
         if (threadWasOpen)
             openThread();
@@ -1474,6 +1514,17 @@ private:
         if (copyKnown(request.send)) {
             m_writeProblem = QStringLiteral("the retry of send %1 wrote while its stored copy was known")
                                  .arg(sendName(request.send));
+        }
+        // A message posted from another device that the engine has not seen yet, stored later than
+        // the backend's time as far as the engine knows it now, may be this write's copy as far as any
+        // evidence tells: it was stored a moment before the write, closer than the engine can know.
+        const std::optional<Timestamp> storedAfter
+            = m_backendLead ? std::optional<Timestamp>(m_clock.now() + *m_backendLead) : std::nullopt;
+        for (qsizetype phone = 0; phone < m_phoneMessages.size(); ++phone) {
+            const Message &posted = m_phoneMessages.at(phone);
+            if (m_phoneKinds.at(phone) == m_sends.at(request.send).kind && posted.attachments.isEmpty()
+                && !m_engineSaw.contains(posted.id()) && (!storedAfter || *storedAfter < posted.createdAt))
+                m_phoneWindows[phone].append(index);
         }
     }
 
@@ -1770,6 +1821,32 @@ private:
         return {};
     }
 
+    //! What the backend stored and what became of each send, for a failure's message.
+    [[nodiscard]] QString storedSummary() const
+    {
+        QStringList parts;
+        for (const Stored &stored : std::as_const(m_desk->stored)) {
+            QString part = QStringLiteral("stored ") + attemptName(m_desk->requests.at(stored.request));
+            if (stored.late)
+                part += QStringLiteral(" late");
+            if (stored.beyondReach)
+                part += QStringLiteral(" beyond reach");
+            if (!isHeld(stored.message))
+                part += QStringLiteral(" not shown");
+            else if (const std::optional<MessageDeliveryState> state = stateOf(stored.message.id()))
+                part += state->kind() == MessageDeliveryState::Kind::delivered ? QStringLiteral(" delivered")
+                                                                               : QStringLiteral(" standing in");
+            parts.append(part);
+        }
+        for (qsizetype send = 0; send < m_sends.size(); ++send) {
+            parts.append(QStringLiteral("%1 %2").arg(sendName(int(send)),
+                !isRecorded(int(send))       ? QStringLiteral("ended")
+                    : showsFailed(int(send)) ? QStringLiteral("failed")
+                                             : QStringLiteral("sending")));
+        }
+        return parts.join(QStringLiteral(", "));
+    }
+
     [[nodiscard]] QString endProblem() const
     {
         const MessageTimeline *timeline = m_engine->messages(m_conversationID);
@@ -1807,13 +1884,18 @@ private:
             }
         }
         QHash<int, int> allStoredOfKind;
+        QSet<int> sendsStoredKnowably;
         for (const Stored &stored : std::as_const(m_desk->stored)) {
-            const int kind = m_sends.at(m_desk->requests.at(stored.request).send).kind;
+            const int send = m_desk->requests.at(stored.request).send;
+            const int kind = m_sends.at(send).kind;
             ++allStoredOfKind[kind];
-            if (!isUnknowable(stored))
+            if (!isUnknowable(stored) && !sendsStoredKnowably.contains(send)) {
+                sendsStoredKnowably.insert(send);
                 ++storedOfKind[kind];
+            }
         }
-        // As many sends of a kind end as messages of the kind were stored; a copy the engine cannot
+        // As many sends of a kind end as sends of the kind were stored (a second message of one send,
+        // stored by a Retry pressed while no copy was known, ends no other); a copy the engine cannot
         // know (a late commit, one deeper than its reads go, one edited before it was seen) may end
         // one or leave it failed beside the copy, and so may a message from another device that no
         // evidence told from a copy.
@@ -1822,10 +1904,11 @@ private:
             const int most = std::min(*kind, allStoredOfKind.value(kind.key()) + phonesOfKind(kind.key()));
             const int endedNow = endedOfKind.value(kind.key());
             if (endedNow < least || endedNow > most)
-                return QStringLiteral("%1 sends like %2 ended where %3 were stored")
+                return QStringLiteral("%1 sends like %2 ended where %3 were stored (%4)")
                     .arg(endedNow)
                     .arg(sendName(kind.key()))
-                    .arg(least == most ? QString::number(least) : QStringLiteral("%1 to %2").arg(least).arg(most));
+                    .arg(least == most ? QString::number(least) : QStringLiteral("%1 to %2").arg(least).arg(most))
+                    .arg(storedSummary());
         }
         // Each stored message once, each recorded send once, beside what was there: every row is a
         // message the backend holds or a recorded send's own, and what was posted since the last
@@ -1852,7 +1935,11 @@ private:
                 return QStringLiteral("a row shows that is neither a stored message nor a recorded send's");
         }
         for (const Stored &stored : std::as_const(m_desk->stored)) {
-            if (!isHeld(stored.message))
+            // A reload shows the newest page: a message older than it that nothing brought since
+            // is out of view, as any older message is.
+            const bool olderThanTheReload = m_lastReloadStep >= 0 && stored.committedAt <= m_lastReloadStep
+                && stored.deliveredAt <= m_lastReloadStep && !m_lastReloadPage.contains(stored.message.id());
+            if (!isHeld(stored.message) && !olderThanTheReload)
                 return QStringLiteral("a stored message of %1 is not shown")
                     .arg(attemptName(m_desk->requests.at(stored.request)));
         }
@@ -1933,6 +2020,10 @@ private:
     int m_outagesTaken = 0;
     int m_streamDropsTaken = 0;
     std::chrono::seconds m_longestOutage { 0 };
+    //! What the engine can know of the backend's clock: the most a backend time it saw was ahead of
+    //! ours when it saw it; and the messages it saw.
+    std::optional<std::chrono::microseconds> m_backendLead;
+    QSet<QUuid> m_engineSaw;
     bool m_deliveredMarksDropped = false;
     QString m_writeProblem;
     QString m_setupProblem;
