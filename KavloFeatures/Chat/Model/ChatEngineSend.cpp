@@ -969,17 +969,23 @@ void ChatEngine::decideSends(const QUuid &conversationID)
             if (!alike)
                 continue;
             // A maximum matching by augmenting paths, in the pairing order; each send's earliest
-            // copy first. A send that a message still being read may prove to be the copy of comes
-            // last: should that message prove to be its copy, the others have kept theirs.
+            // copy first. A send that may yet find its copy elsewhere comes last: a message still
+            // being read may prove to be it, or a read of where it would be still pages back
+            // (older attempts' copies lie deeper). Should its copy turn up there, the others have
+            // kept theirs.
             std::sort(linkedSends.begin(), linkedSends.end());
-            const auto awaitsPerhaps = [&](qsizetype s) {
+            const auto mayFindAnother = [&](qsizetype s) {
+                for (const SendAttempt &attempt : m_sends.constFind(sends.at(s))->unsettled) {
+                    if (attempt.coverReachedBack)
+                        return true;
+                }
                 return std::any_of(candidates.cbegin(), candidates.cend(), [&](const Candidate &candidate) {
                     return sendCopyMatch(sends.at(s), candidate.message, candidate.arrivedAt).match
                         == CopyMatch::perhaps;
                 });
             };
             std::stable_sort(linkedSends.begin(), linkedSends.end(),
-                [&](qsizetype a, qsizetype b) { return !awaitsPerhaps(a) && awaitsPerhaps(b); });
+                [&](qsizetype a, qsizetype b) { return !mayFindAnother(a) && mayFindAnother(b); });
             QHash<qsizetype, qsizetype> sendOf; // candidate -> send
             std::function<bool(qsizetype, QSet<qsizetype> &)> augment = [&](qsizetype s, QSet<qsizetype> &tried) {
                 for (qsizetype other : takes.at(s)) {

@@ -1404,7 +1404,10 @@ private:
                     holds.removeIf([&](const Message &m) { return !(m.createdAt < *read.before); });
                 }
                 reply.page = newestPageOf(holds, request);
-                noteDelivered(reply.page->messages);
+                // The engine's own reads of where copies would be show only what they take for a
+                // copy; the pages the user asks for (a first page, a thread's, an older one) show all.
+                const bool asked = m_x.path == u"first page" || m_x.path == u"thread page" || m_x.olderPage;
+                noteDelivered(reply.page->messages, asked);
                 if (!read.before)
                     noteClosingRead(read, holds);
             }
@@ -2156,7 +2159,7 @@ Exploration seededExploration(QRandomGenerator &random)
         Fate::lostCut, Fate::refused, Fate::notSent };
     static const QStringList paths { QStringLiteral("stream"), QStringLiteral("stream"), QStringLiteral("stream"),
         QStringLiteral("reads"), QStringLiteral("bare stream") };
-    static const QList<int> burstSizes { messagePageSize + 1, 100,
+    static const QList<int> burstSizes { messagePageSize + 1, 100, 100,
         ChatEngine::settlingReadPageLimit * messagePageSize + 1 };
     Exploration x;
     x.name = "seeded";
@@ -2173,7 +2176,7 @@ Exploration seededExploration(QRandomGenerator &random)
         x.sends.append(plan);
     }
     x.teammates = random.bounded(3);
-    x.bursts = random.bounded(3);
+    x.bursts = random.bounded(4);
     x.burstSize = burstSizes.at(random.bounded(int(burstSizes.size())));
     x.phones = random.bounded(2);
     x.outages = random.bounded(3);
@@ -2254,8 +2257,11 @@ QList<quint32> seedList()
 {
     if (const QByteArray one = qgetenv("KAVLO_SEND_ORDER_SEED"); !one.isEmpty())
         return { one.toUInt() };
+    // `KAVLO_SEND_ORDER_SEED_COUNT=<n>` walks more (or fewer) of them, while looking for trouble.
+    bool counted = false;
+    const quint32 count = qEnvironmentVariableIntValue("KAVLO_SEND_ORDER_SEED_COUNT", &counted);
     QList<quint32> seeds;
-    for (quint32 seed = 1; seed <= seededOrderCount; ++seed)
+    for (quint32 seed = 1; seed <= (counted ? count : seededOrderCount); ++seed)
         seeds.append(seed);
     return seeds;
 }
@@ -2351,8 +2357,7 @@ private:
                     .streamDrops = 1 },
                 labels({ "compose A", "commit A1", "stream down", "100 from teammates", "wait", "wait", "read general",
                     "compose B", "100 from teammates", "wait", "read general older", "wait", "read general",
-                    "read general older", "read general older", "read general older", "read general older",
-                    "stream up" }) },
+                    "read general older", "read general older", "stream up" }) },
             // The same with the user's own Retry, which ends while reads fail.
             { "a retry's older pages counted as the first attempt's",
                 { .sends = { send("ok", { Fate::storedSilent, Fate::lostSilent }) },
@@ -2362,8 +2367,7 @@ private:
                     .streamDrops = 1 },
                 labels({ "compose A", "commit A1", "stream down", "100 from teammates", "wait", "wait", "read general",
                     "retry A", "100 from teammates", "wait", "read general older", "wait", "fail read general", "wait",
-                    "read general", "read general older", "read general older", "read general older",
-                    "read general older", "stream up" }) },
+                    "read general", "read general older", "read general older", "stream up" }) },
             // The copy arrives while the read covering the send still pages back.
             { "a copy that shows while its read pages back",
                 { .sends = { send("ok", { Fate::storedSilent }) },
