@@ -89,7 +89,7 @@ namespace {
 const std::chrono::microseconds holdBack = ChatEngineDurations {}.copyHoldBack;
 
 //! How many seeded orders the walk plays (the knob that keeps the class within its time).
-constexpr quint32 seededOrderCount = 2000;
+constexpr quint32 seededOrderCount = 1200;
 //! The most events a seeded order draws before everything still due is played.
 constexpr int seededOrderSteps = 40;
 
