@@ -65,7 +65,9 @@ QList<AttachmentEntry> attachmentEntries(const QList<MessageAttachment> &attachm
     return entries;
 }
 
-// Sends the call that stores the message and reads the stored row. A failure after which the
+// Sends the call that stores the message and reads the stored row, once: the transport never sends
+// it again by itself, so a connection that closes before the answer is an answer lost (the message
+// may or may not be stored), never a second message. A failure after which the
 // backend cannot hold the message is thrown as `RequestNotSentError` around it: the token could not
 // be had or renewed (or the wait for it was stopped) before the request went out, or the backend
 // refused the request as unauthorized and the second one never went out. Any other failure leaves
@@ -78,8 +80,8 @@ QCoro::Task<MessageRow> storeMessage(
     auto operation = [client, call, stopToken, mayHaveReachedBackend](QString token) -> QCoro::Task<QByteArray> {
         *mayHaveReachedBackend = true;
         try {
-            co_return co_await client->performRequest(
-                call.path, call.method, call.queryItems, call.body, token, call.headers, stopToken);
+            co_return co_await client->performRequest(call.path, call.method, call.queryItems, call.body, token,
+                call.headers, stopToken, SupabaseLiveClient::Delivery::once);
         } catch (const SupabaseLiveError &error) {
             // Refused before anything was stored; the token is renewed and the request sent again.
             if (error.kind() == SupabaseLiveError::Kind::unauthorized)
@@ -135,8 +137,9 @@ QCoro::Task<void> insertMessageAttachments(std::shared_ptr<SupabaseLiveClient> c
         rows.append(MessageAttachmentInsertRequest { conversationID, messageID, entry.uploadedBy, entry.storageBucket,
             entry.storageObjectPath, entry.mimeType, entry.fileName, entry.caption, entry.byteSize });
     }
+    // Once, like the message: attachment rows written twice would show each file twice.
     SupabaseDataCall call { QStringLiteral("rest/v1/message_attachments"), QStringLiteral("POST"), {},
-        encodeWireBody(rows), returnRepresentation };
+        encodeWireBody(rows), returnRepresentation, SupabaseLiveClient::Delivery::once };
     co_await SupabaseDataCall::decoded<QList<MessageAttachmentRow>>(client, std::move(call), stopToken);
 }
 

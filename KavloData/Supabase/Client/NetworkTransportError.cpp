@@ -24,6 +24,7 @@ QString describe(QNetworkReply::NetworkError code)
         return QStringLiteral("Could not connect to the server.");
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::ContentReSendError:
         return QStringLiteral("The network connection was lost.");
     default:
         return QStringLiteral("A network error occurred. Check your connection and try again.");

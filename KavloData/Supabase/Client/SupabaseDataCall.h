@@ -27,6 +27,8 @@ struct SupabaseDataCall {
     //! The encoded body; none for reads and deletes.
     std::optional<QByteArray> body;
     SupabaseLiveClient::Headers headers;
+    //! `once` for a write that must not be carried out twice (see `SupabaseLiveClient::Delivery`).
+    SupabaseLiveClient::Delivery delivery = SupabaseLiveClient::Delivery::resendable;
 
     //! A POST of `body` to the procedure `name` ("rest/v1/rpc/<name>").
     [[nodiscard]] static SupabaseDataCall procedure(const QString &name, QByteArray body)
@@ -54,7 +56,7 @@ struct SupabaseDataCall {
         return target.withAuthenticatedToken(
             [client = std::move(client), call = std::move(call), stopToken](QString token) -> QCoro::Task<QByteArray> {
                 co_return co_await client->performRequest(
-                    call.path, call.method, call.queryItems, call.body, token, call.headers, stopToken);
+                    call.path, call.method, call.queryItems, call.body, token, call.headers, stopToken, call.delivery);
             },
             stopToken);
     }

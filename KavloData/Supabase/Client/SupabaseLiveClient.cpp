@@ -28,6 +28,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -150,6 +151,41 @@ struct ExchangeWatch {
     }
 };
 
+// A request body the transport can read once only. Qt's HTTP/1.1 client sends a request again when
+// its connection closes before the answer (resetting the body to do so); this body refuses the
+// reset, and Qt then fails the exchange with `ContentReSendError` instead. It refuses only once
+// some of it was read: before that nothing of the request has gone out. Not a QBuffer: Qt reads a
+// QBuffer's bytes directly and resets them without asking it.
+class SendOnceBody final : public QIODevice {
+public:
+    explicit SendOnceBody(QByteArray bytes)
+        : m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_bytes.size(); }
+    bool reset() override { return !m_read && QIODevice::reset(); }
+    bool seek(qint64 position) override { return (!m_read || position == pos()) && QIODevice::seek(position); }
+
+protected:
+    qint64 readData(char *data, qint64 maximum) override
+    {
+        const qint64 count = std::min<qint64>(maximum, m_bytes.size() - pos());
+        if (count <= 0)
+            return 0;
+        m_read = true;
+        std::memcpy(data, m_bytes.constData() + pos(), size_t(count));
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    bool m_read = false;
+};
+
 // Aborts the exchange once its deadline has passed on the client's clock: the fixed allowance plus
 // what its bytes have earned so far, however they trickle (the transfer timeout only measures
 // silence). The deadline is looked at again each time it comes, so a transfer that keeps moving
@@ -189,9 +225,13 @@ QCoro::Task<void> abortAtDeadline(
 // - A failure to exchange at all is a `NetworkTransportError`; an answer without an HTTP status is
 //   `invalidResponse`. Any HTTP status, 4xx and 5xx included (for which Qt also sets an error), is
 //   an answer.
+// - With `delivery` `once`, a request with a body goes out once: where Qt would send it again after
+//   its connection closed without an answer, the exchange fails with
+//   `NetworkTransportError(ContentReSendError)` (see `SendOnceBody`).
 QCoro::Task<HttpAnswer> exchange(std::shared_ptr<QNetworkAccessManager> network, std::shared_ptr<Clock> clock,
     SupabaseAnswerLimits limits, AnswerBytesHeldObserver noteBytesHeld, QNetworkRequest request, QByteArray verb,
-    std::optional<QByteArray> body, std::stop_token stopToken)
+    std::optional<QByteArray> body, std::stop_token stopToken,
+    SupabaseLiveClient::Delivery delivery = SupabaseLiveClient::Delivery::resendable)
 {
     if (stopToken.stop_requested())
         throw CancellationError();
@@ -204,7 +244,19 @@ QCoro::Task<HttpAnswer> exchange(std::shared_ptr<QNetworkAccessManager> network,
         request.setAttribute(QNetworkRequest::EmitAllUploadProgressSignalsAttribute, true);
 
     QNetworkReply *sent = nullptr;
-    if (verb == "GET" && !body)
+    if (body && delivery == SupabaseLiveClient::Delivery::once) {
+        // The same request as a byte array sends, length included; only the body is read from a
+        // device that refuses to be read twice. It lives as long as the reply.
+        request.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
+        auto *once = new SendOnceBody(*body);
+        if (verb == "POST")
+            sent = network->post(request, once);
+        else if (verb == "PUT")
+            sent = network->put(request, once);
+        else
+            sent = network->sendCustomRequest(request, verb, once);
+        once->setParent(sent);
+    } else if (verb == "GET" && !body)
         sent = network->get(request);
     else if (verb == "POST" && body)
         sent = network->post(request, *body);
@@ -406,7 +458,8 @@ std::optional<QUrl> SupabaseLiveClient::buildURL(const QString &path, const Quer
 }
 
 QCoro::Task<QByteArray> SupabaseLiveClient::performRequest(QString path, QString method, QueryItems queryItems,
-    std::optional<QByteArray> body, std::optional<QString> accessToken, Headers headers, std::stop_token stopToken)
+    std::optional<QByteArray> body, std::optional<QString> accessToken, Headers headers, std::stop_token stopToken,
+    Delivery delivery)
 {
     const std::shared_ptr<SupabaseLiveClient> self = shared_from_this();
     if (!m_configuration.isSupabaseConfigured())
@@ -430,8 +483,9 @@ QCoro::Task<QByteArray> SupabaseLiveClient::performRequest(QString path, QString
         request.setRawHeader(header.key(), header.value());
 
     AnswerBytesHeldObserver noteBytesHeld = self->answerBytesHeldObserver();
-    const HttpAnswer answer = co_await exchange(self->m_urlSession, self->m_clock, self->m_answerLimits,
-        std::move(noteBytesHeld), std::move(request), method.toLatin1(), std::move(body), std::move(stopToken));
+    const HttpAnswer answer
+        = co_await exchange(self->m_urlSession, self->m_clock, self->m_answerLimits, std::move(noteBytesHeld),
+            std::move(request), method.toLatin1(), std::move(body), std::move(stopToken), delivery);
     if (answer.statusCode >= 200 && answer.statusCode <= 299)
         co_return answer.body;
     // Anything else, a redirect included, is a refusal.

@@ -120,6 +120,17 @@ public:
     static constexpr qsizetype maximumErrorMessageLength = 500;
     //! Extra request headers; each replaces a standard header of the same name.
     using Headers = QMap<QByteArray, QByteArray>;
+    //! Whether the transport may send a request a second time by itself. Qt's HTTP/1.1 client sends
+    //! a request again, a POST too, when its connection closes before any answer came: a write the
+    //! backend had already carried out would be carried out twice, with nobody asking.
+    enum class Delivery {
+        //! Qt may send it again (reads, and writes that are the same when done twice).
+        resendable,
+        //! It goes out once: where Qt would send it again, the exchange fails with
+        //! `NetworkTransportError` (`ContentReSendError`), an answer lost, which leaves whether the
+        //! backend carried it out unknown.
+        once,
+    };
 
     //! The client of `configuration`, sending through `urlSession`. Without a session store it
     //! makes a `KeychainSupabaseSessionStore` of the configuration; without a clock it uses the
@@ -157,10 +168,10 @@ public:
     //! the session is no longer valid) or `requestFailed` (any other status, a redirect included: none is followed),
     //! and with `NetworkTransportError` when no answer came (a time-out when its deadline, see `requestDeadline`,
     //! passes). A stop request on `stopToken` aborts the exchange with `CancellationError`. Never retries; changes no
-    //! token.
+    //! token. A request with a body whose `delivery` is `once` is never sent again by the transport either.
     QCoro::Task<QByteArray> performRequest(QString path, QString method, QueryItems queryItems = {},
         std::optional<QByteArray> body = std::nullopt, std::optional<QString> accessToken = std::nullopt,
-        Headers headers = {}, std::stop_token stopToken = {});
+        Headers headers = {}, std::stop_token stopToken = {}, Delivery delivery = Delivery::resendable);
 
     //! Runs `operation(accessToken)` for the signed-in user and returns its result: the
     //! operation sends its request(s) through `performRequest` with the token it is given.

@@ -255,6 +255,9 @@ void ChatEngine::installWorkspace(ChatWorkspaceSnapshot snapshot)
         m_authoritativeUnreadCoverageByConversation.insert(conversation.id(), conversation.lastActivityAt);
     // The paused banner goes: a new workspace starts with live updates running.
     m_chatSubscription->setPauseDetail(std::nullopt);
+    // The workspace was just read whole: settling reads waiting for the backend go on.
+    if (sameWorkspace)
+        noteBackendReachable();
     // The kept sends meet what the snapshot brought: a stored copy among it, or an unclaimed
     // message that can now be told apart.
     QSet<QUuid> awaiting;

@@ -130,8 +130,10 @@ public:
     //! past the send's write: its conversation's or thread's newest page and the older ones after
     //! it. Past them the send is judged by what those pages held.
     static constexpr int settlingReadPageLimit = 4;
-    //! The most settling reads of one conversation or thread that may fail in a row; then the sends
-    //! they were for are judged by what is known of them, and no read of them follows.
+    //! The most settling reads of one conversation or thread that may fail in a row (2, 4, 8, 16, 32
+    //! and 60 s apart); then they wait for the backend to be reached again (the change stream brings
+    //! an event, or any read or write is answered) and go on. A failed read never judges a send: its
+    //! attempts stay unsettled, and a copy that arrives meanwhile still ends it.
     static constexpr int settlingReadFailureLimit = 6;
     [[nodiscard]] std::optional<QUuid> conversationID(const QUuid &containingMessageID) const;
     [[nodiscard]] const QHash<QUuid, MessageDeliveryState> &messageDeliveryStates() const noexcept
@@ -316,14 +318,18 @@ private:
         quint64 endedAt = 0;
         //! The messages that could be its copy held by the first read of where its copy would be
         //! (its conversation's or thread's newest page) that began after it ended, and by the older
-        //! pages read after it to reach back past `storedAfter`. No other message can be its copy:
-        //! one stored later is newer than everything the newest page held.
+        //! pages read after it to reach back past `storedAfter`. No other message as new as what
+        //! the read reached can be its copy: one stored later is newer than everything the newest
+        //! page held. One older than that stays a candidate until the read reaches it.
         std::optional<QSet<QUuid>> coveringRead;
-        //! While the covering read still pages back: the oldest creation time its pages reached.
-        //! Absent once the read reached back past `storedAfter`, found the scope's oldest message,
-        //! or read `settlingReadPageLimit` pages; only then does it rule the attempt out.
+        //! While the covering read still pages back: the oldest creation time its pages reached, its
+        //! own stopping point. Absent once the read reached back past `storedAfter`, found the
+        //! scope's oldest message, or read `settlingReadPageLimit` pages of its own; only then does it
+        //! rule the attempt out.
         std::optional<Timestamp> coverReachedBack;
-        //! The pages the covering read has read so far.
+        //! The pages of its own the covering read has read so far: its newest page, and each older
+        //! page read from its own stopping point. A page read for another attempt from a newer point
+        //! adds what it held below this one's, but does not count.
         int coverPages = 0;
 
         [[nodiscard]] bool isCovered() const { return coveringRead && !coverReachedBack; }
@@ -408,9 +414,9 @@ private:
     //! Adds one page to an attempt's covering read.
     void coverAttempt(
         const PendingMessageSend &send, SendAttempt &attempt, const MessagePage &page, std::optional<Timestamp> before);
-    //! The settling reads of `scope` failed too often: each attempt still uncovered is judged by
-    //! what is known of it now, and no read of it follows.
-    void giveUpSettlingReads(const SettleScope &scope);
+    //! The backend answered (a read, a write, a change-stream event, a workspace load): settling
+    //! reads that failed as often as they may and wait for the connection go on.
+    void noteBackendReachable();
     //! A stored message seen: its creation time is one of the backend's clock.
     void noteStoredMessage(const Message &message);
     void noteStoredMessages(const QList<Message> &messages);
@@ -530,6 +536,9 @@ private:
     QHash<SettleScope, FollowUp> m_scheduledSettlingReads;
     //! The settling reads of each scope that failed in a row.
     QHash<SettleScope, int> m_settlingReadTries;
+    //! The scopes whose settling reads failed `settlingReadFailureLimit` times in a row and wait for
+    //! the backend to be reached again before the next.
+    QSet<SettleScope> m_settlingReadsAwaitingConnection;
     quint64 m_nextTicket = 0;
     quint64 m_arrivalSequence = 0;
     //! How far the backend's clock has shown itself ahead of ours, at least (negative when behind).

@@ -38,6 +38,8 @@ void ChatEngine::applyConversationEvents(const QList<ConversationEvent> &events)
     if (events.isEmpty())
         return;
     const ChangeScope scope(*this);
+    // The change stream brought something: the backend can be reached again.
+    noteBackendReachable();
     bool shouldSort = false;
     for (const ConversationEvent &event : events) {
         applyConversationEvent(event, false);

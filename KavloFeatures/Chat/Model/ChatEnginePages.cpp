@@ -279,6 +279,7 @@ QCoro::Task<void> ChatEngine::runPageLoad(PageLoad load, quint64 generation)
         setPagination(load, state);
         co_return;
     }
+    noteBackendReachable();
 
     if (!load.rootMessageID) {
         if (load.isFirstPage) {

@@ -41,8 +41,10 @@
 //                      unsettled attempt arrives or is read           running writes nothing
 //   awaiting a copy    the read covering an attempt (below) holds no  not stored, once no attempt
 //                      message that may still be its copy             is left unsettled
-//   awaiting a copy    settling reads failed                          each uncovered attempt judged
-//                      `settlingReadFailureLimit` times in a row      by the messages known now
+//   awaiting a copy    settling reads failed                          awaiting a copy: the reads wait
+//                      `settlingReadFailureLimit` times in a row      for the backend to be reached
+//                                                                     again, then go on; nothing is
+//                                                                     judged meanwhile
 //   awaiting a copy,   Retry                                          uploading; unsettled attempts
 //   not stored                                                        stay so
 //   any                the open workspace installed again             unchanged (rows, in their
@@ -62,12 +64,20 @@
 // - it arrived after the write went out and was stored after the backend's time then, as the
 //   backend's own times tell (`backendTimeAtLeast`: every creation time and last activity the
 //   backend gave, against our clock when it came), whether or not it had been seen here;
-// - once a read has covered the attempt, it is one that read held.
+// - once a read has covered the attempt as far as the message's place, it is one that read held.
 // The read covering an attempt is the first read of its conversation's (or thread's) newest page
 // that began after the attempt ended, with the older pages read after it until they reach back past
-// the write: at most `settlingReadPageLimit` pages, past which the attempt is judged by what they
-// held. A message newer than everything the newest page held was stored after the read began, too
-// late to be taken for the copy; one deeper than the pages go is not looked for.
+// the write: each attempt pages back from its own stopping point, and at most
+// `settlingReadPageLimit` pages of its own, past which the attempt is judged by what they held (a
+// page read from a newer point for another attempt adds what it holds below this one's, but is not
+// one of its pages). A message newer than everything the newest page held was stored after the read
+// began, too late to be taken for the copy; one older than where the read has reached so far stays
+// a candidate until the read gets there; one deeper than its pages go is not looked for.
+// Only a read that was answered rules anything out. Reads that fail back off, and after
+// `settlingReadFailureLimit` failures in a row wait for the backend to be reached again (the change
+// stream brings an event, or any read or write is answered) before they go on: at most that many
+// settling reads of a conversation or thread per outage. Meanwhile the row offers Retry and the
+// attempts stay unsettled, so a copy that arrives still ends the send.
 // One case no evidence separates: a message with the same words posted from another device while a
 // write is out or an attempt is not covered yet. It is taken for the copy, and the user's words
 // survive: the row becomes a stored message with those very words, and the send's own copy, should
@@ -476,10 +486,22 @@ QCoro::Task<void> ChatEngine::runSend(PendingMessageSend send, std::stop_token s
     if (!self)
         co_return;
     m_runningSendIDs.remove(send.localMessageID);
+    if (result.message)
+        noteBackendReachable();
     if (!m_pendingMessageSends.contains(send.localMessageID)) {
         // Ended meanwhile (its copy proved to be it, a workspace switch, its conversation removed):
         // its staged files were kept for this attempt, which is over now.
         m_host.deleteStagedFiles(send.attachmentUploadDrafts);
+        // A message this attempt stored all the same is shown: an earlier attempt's copy ended the
+        // send, and this one is a second message every member sees. Hiding it would leave the user
+        // unaware of it. Not where the send was dropped with its conversation or workspace.
+        if (result.message && m_installedWorkspaceID == send.workspaceID
+            && m_conversations->find(send.conversationID)) {
+            const ChangeScope scope(*this);
+            // Its own answer, no send's copy to claim: it ended none, as the one that ended this send.
+            m_messagesThatEndedSends.insert(result.message->id(), send.conversationID);
+            insertLookedUpMessage(*result.message);
+        }
         co_return;
     }
     if (!result.message) {
@@ -694,7 +716,10 @@ ChatEngine::CopyMatch ChatEngine::attemptCopyMatch(
     // seen here. Only the backend's own times are compared.
     if (attempt.storedAfter && !(*attempt.storedAfter < message.createdAt))
         return CopyMatch::no;
-    if (attempt.coveringRead && !attempt.coveringRead->contains(message.id()))
+    // A read that covered the attempt as far as the message's place and did not hold it shows it is
+    // another message. One below where a read still paging back has reached is not ruled out yet.
+    if (attempt.coveringRead && !attempt.coveringRead->contains(message.id())
+        && (!attempt.coverReachedBack || !(message.createdAt < *attempt.coverReachedBack)))
         return CopyMatch::no;
     if (!mayCarrySentDraft(send, message))
         return CopyMatch::no;
@@ -944,8 +969,23 @@ void ChatEngine::decideSends(const QUuid &conversationID)
             if (!alike)
                 continue;
             // A maximum matching by augmenting paths, in the pairing order; each send's earliest
-            // copy first.
+            // copy first. A send that may yet find its copy elsewhere comes last: a message still
+            // being read may prove to be it, or a read of where it would be still pages back
+            // (older attempts' copies lie deeper). Should its copy turn up there, the others have
+            // kept theirs.
             std::sort(linkedSends.begin(), linkedSends.end());
+            const auto mayFindAnother = [&](qsizetype s) {
+                for (const SendAttempt &attempt : m_sends.constFind(sends.at(s))->unsettled) {
+                    if (attempt.coverReachedBack)
+                        return true;
+                }
+                return std::any_of(candidates.cbegin(), candidates.cend(), [&](const Candidate &candidate) {
+                    return sendCopyMatch(sends.at(s), candidate.message, candidate.arrivedAt).match
+                        == CopyMatch::perhaps;
+                });
+            };
+            std::stable_sort(linkedSends.begin(), linkedSends.end(),
+                [&](qsizetype a, qsizetype b) { return !mayFindAnother(a) && mayFindAnother(b); });
             QHash<qsizetype, qsizetype> sendOf; // candidate -> send
             std::function<bool(qsizetype, QSet<qsizetype> &)> augment = [&](qsizetype s, QSet<qsizetype> &tried) {
                 for (qsizetype other : takes.at(s)) {
@@ -1068,10 +1108,11 @@ void ChatEngine::noteSettlingOlderPage(const SettleScope &scope, Timestamp befor
         if (settleScope(*send) != scope || machine == m_sends.end())
             continue;
         for (SendAttempt &attempt : machine->unsettled) {
-            // Only a read that reached back to the page's cursor goes on with it.
+            // Only a read that reached back to the page's cursor goes on with it; a page read from a
+            // newer point than this read's own adds what it holds below that point.
             if (!attempt.coverReachedBack || before < *attempt.coverReachedBack)
                 continue;
-            coverAttempt(*send, attempt, page, attempt.coverReachedBack);
+            coverAttempt(*send, attempt, page, before);
             covered = true;
         }
     }
@@ -1085,16 +1126,21 @@ void ChatEngine::coverAttempt(
     // A newest page holds every message newer than its oldest, so a copy stored after that one (and
     // before the read) is in it; an older page goes on from where the pages before it reached. A
     // page with nothing older holds all there is.
-    std::optional<Timestamp> oldest = attempt.coverReachedBack;
+    const std::optional<Timestamp> stoppedAt = attempt.coverReachedBack;
+    std::optional<Timestamp> oldest = stoppedAt;
     for (const Message &message : page.messages) {
-        if (before && !(message.createdAt < *before))
+        if (stoppedAt && !(message.createdAt < *stoppedAt))
             continue;
         if (!oldest || message.createdAt < *oldest)
             oldest = message.createdAt;
         if (message.authorID() == send.authorID && mayCarrySentDraft(send, message))
             attempt.coveringRead->insert(message.id());
     }
-    attempt.coverPages += 1;
+    // Only a page read from the attempt's own stopping point is one of its pages: one read from a
+    // newer point for another attempt holds fewer of its messages than a page does, and counting it
+    // would spend its pages above where its copy lies.
+    if (!before || (stoppedAt && *before == *stoppedAt))
+        attempt.coverPages += 1;
     const bool reachesBack = !page.hasMore || (oldest && attempt.storedAfter && !(*attempt.storedAfter < *oldest));
     // Past the last page a read goes to, the attempt is judged by what the pages held: a copy
     // stored before so many messages is not looked for any further.
@@ -1104,34 +1150,16 @@ void ChatEngine::coverAttempt(
         attempt.coverReachedBack = oldest;
 }
 
-void ChatEngine::giveUpSettlingReads(const SettleScope &scope)
+void ChatEngine::noteBackendReachable()
 {
-    const QUuid conversationID = scope.first;
-    for (auto send = m_pendingMessageSends.cbegin(); send != m_pendingMessageSends.cend(); ++send) {
-        const auto machine = m_sends.find(send.key());
-        if (settleScope(*send) != scope || machine == m_sends.end())
-            continue;
-        for (SendAttempt &attempt : machine->unsettled) {
-            if (attempt.isCovered())
-                continue;
-            // No read tells any more: what may be its copy now stays so, and nothing newer can be.
-            if (!attempt.coveringRead) {
-                QSet<QUuid> mayBeIt;
-                for (auto held = m_unclaimedOwnMessages.cbegin(); held != m_unclaimedOwnMessages.cend(); ++held) {
-                    if (held->conversationID == conversationID
-                        && attemptCopyMatch(*send, attempt, held->message, held->arrivedAt) != CopyMatch::no)
-                        mayBeIt.insert(held.key());
-                }
-                for (const SendMachine &other : std::as_const(m_sends)) {
-                    if (other.standIn && other.localRow.conversationID() == conversationID)
-                        mayBeIt.insert(*other.standIn);
-                }
-                attempt.coveringRead = std::move(mayBeIt);
-            }
-            attempt.coverReachedBack.reset();
-        }
+    if (m_settlingReadsAwaitingConnection.isEmpty())
+        return;
+    const ChangeScope change(*this);
+    // The reads go on as from the first: they fail as often again before they wait once more.
+    for (const SettleScope &scope : std::exchange(m_settlingReadsAwaitingConnection, {})) {
+        m_settlingReadTries.remove(scope);
+        reconcileSends(scope.first);
     }
-    reconcileSends(conversationID);
 }
 
 void ChatEngine::releaseStandIn(const QUuid &localMessageID)
@@ -1273,6 +1301,7 @@ void ChatEngine::forgetSendFollowUps()
     m_scheduledSettlingReads.clear();
     m_decorationRereadTries.clear();
     m_settlingReadTries.clear();
+    m_settlingReadsAwaitingConnection.clear();
 }
 
 void ChatEngine::pruneSendFollowUps()
@@ -1295,7 +1324,11 @@ void ChatEngine::pruneSendFollowUps()
     m_decorationRereadTries.removeIf([&](const auto &tries) {
         return !m_unclaimedOwnMessages.contains(tries.key()) && !m_scheduledDecorationRereads.contains(tries.key());
     });
-    m_settlingReadTries.removeIf([&](const auto &tries) { return !m_scheduledSettlingReads.contains(tries.key()); });
+    m_settlingReadsAwaitingConnection.removeIf([&](const SettleScope &scope) { return !awaitsSettlingRead(scope); });
+    m_settlingReadTries.removeIf([&](const auto &tries) {
+        return !m_scheduledSettlingReads.contains(tries.key())
+            && !m_settlingReadsAwaitingConnection.contains(tries.key());
+    });
 }
 
 ChatEngine::SettleScope ChatEngine::settleScope(const PendingMessageSend &send)
@@ -1336,7 +1369,8 @@ std::optional<Timestamp> ChatEngine::olderSettlingPageCursor(const SettleScope &
 
 void ChatEngine::scheduleSettlingRead(const SettleScope &scope)
 {
-    if (m_scheduledSettlingReads.contains(scope) || !m_installedWorkspaceID)
+    if (m_scheduledSettlingReads.contains(scope) || m_settlingReadsAwaitingConnection.contains(scope)
+        || !m_installedWorkspaceID)
         return;
     // The first read waits a moment, so that the copy of a message the backend stored as the
     // answer was lost can come through the change stream first, and a late commit can land; a read
@@ -1426,14 +1460,15 @@ QCoro::Task<void> ChatEngine::runSettlingRead(
     if (const auto scheduled = m_scheduledSettlingReads.constFind(scope);
         scheduled != m_scheduledSettlingReads.cend() && scheduled->ticket == ticket)
         m_scheduledSettlingReads.erase(scheduled);
-    // A read that failed is tried again later, a bounded number of times; a covering read that has
-    // not reached back goes on with the next older page, and an attempt that ended while the read
-    // was out gets a read of its own.
+    // A read that failed is tried again later, a bounded number of times, and then once the backend
+    // is reached again; it never judges a send. A covering read that has not reached back goes on
+    // with the next older page, and an attempt that ended while the read was out gets a read of its
+    // own.
     if (page) {
         m_settlingReadTries.remove(scope);
+        noteBackendReachable();
     } else if (++m_settlingReadTries[scope] >= settlingReadFailureLimit) {
-        m_settlingReadTries.remove(scope);
-        giveUpSettlingReads(scope);
+        m_settlingReadsAwaitingConnection.insert(scope);
     }
     reconcileSends(conversationID);
 }
@@ -1488,6 +1523,8 @@ QCoro::Task<void> ChatEngine::runDecorationReread(QUuid conversationID, QUuid me
     m_scheduledDecorationRereads.remove(messageID);
     if (m_installedWorkspaceID != workspaceID)
         co_return;
+    if (read)
+        noteBackendReachable();
     if (read && read->id() == messageID && read->decorationsKnown) {
         insertLookedUpMessage(*read);
         co_return;

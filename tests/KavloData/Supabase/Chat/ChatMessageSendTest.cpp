@@ -152,6 +152,40 @@ private Q_SLOTS:
         QCOMPARE(requests.at(3).header("Prefer"), QByteArray("return=representation"));
     }
 
+    // A message write whose connection closes before its answer goes out once: Qt's HTTP/1.1 client
+    // would send it again by itself, and a backend that had stored it would store a second copy with
+    // nobody pressing anything. The outcome is an answer lost, which the send settles by reading.
+    void aMessageWriteWhoseConnectionDropsGoesOutOnce_data()
+    {
+        QTest::addColumn<bool>("atomic");
+        QTest::addColumn<QString>("dropped");
+        QTest::newRow("the send procedure") << true << QStringLiteral("/rest/v1/rpc/send_message_and_mark_read");
+        QTest::newRow("the message insert") << false << QStringLiteral("/rest/v1/messages");
+        QTest::newRow("the attachment rows after the insert")
+            << false << QStringLiteral("/rest/v1/message_attachments");
+    }
+    void aMessageWriteWhoseConnectionDropsGoesOutOnce()
+    {
+        QFETCH(bool, atomic);
+        QFETCH(QString, dropped);
+        ChatDataCallFixture fixture;
+        auto &write = fixture.backend.on("POST", dropped).reply(ScriptedResponse::droppedConnection());
+        fixture.backend.on("POST", "/rest/v1/messages").reply(201, storedMessage());
+        fixture.backend.on("POST", "/rest/v1/rpc/mark_conversation_read").reply(200, "[]");
+        const MessageDraft draft = draftWith({}, { storedFile(QStringLiteral("w/c/plan.pdf")) });
+        const auto outcome = run(atomic ? fixture.chat->sendMessageAndMarkReadAtomically(draft, testID(2), testID(9))
+                                        : fixture.chat->sendMessageAndMarkReadLegacy(draft, testID(2), testID(9)));
+        QVERIFY(outcome->error);
+        QCOMPARE(write.requestCount(), 1);
+        if (dropped == u"/rest/v1/message_attachments") {
+            // The message is stored: the send says so, and names the files as not recorded.
+            QVERIFY(outcome->errorAs<MessageSendIncompleteError>());
+            QCOMPARE(fixture.backend.requests("POST", u"/rest/v1/messages").size(), 1);
+        } else {
+            QVERIFY(outcome->threw<NetworkTransportError>());
+        }
+    }
+
     void separateWritesOfAPlainMessage()
     {
         ChatDataCallFixture fixture;

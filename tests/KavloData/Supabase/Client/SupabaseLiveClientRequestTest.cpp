@@ -391,6 +391,51 @@ private Q_SLOTS:
         QVERIFY(fixture.savedSession().has_value());
     }
 
+    // Qt's HTTP/1.1 client sends a request again, a write too, when its connection closes before any
+    // answer came. A write sent `once` goes out once and fails as an answer lost (a transport
+    // failure); it is the same request on the wire as the one Qt may send again.
+    void aWriteSentOnceGoesOutOnceWhenItsConnectionDrops_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::newRow("POST") << QByteArray("POST");
+        QTest::newRow("PATCH") << QByteArray("PATCH");
+        QTest::newRow("PUT") << QByteArray("PUT");
+    }
+    void aWriteSentOnceGoesOutOnceWhenItsConnectionDrops()
+    {
+        QFETCH(QByteArray, method);
+        QList<RecordedRequest> firstOfEach;
+        for (const auto delivery : { SupabaseLiveClient::Delivery::resendable, SupabaseLiveClient::Delivery::once }) {
+            LiveClientFixture fixture;
+            auto &route = fixture.backend.on(method, "/rest/v1/rows").reply(ScriptedResponse::droppedConnection());
+            fixture.backend.on("GET", "/rest/v1/raw").reply(200, QByteArray("[]"));
+            const auto client = fixture.makeSignedInClient();
+            const auto outcome = run(client->performRequest(QStringLiteral("rest/v1/rows"), QString::fromLatin1(method),
+                {}, QByteArray("{\"body\":\"hello\"}"), QStringLiteral("access-1"), {}, {}, delivery));
+            QVERIFY(outcome->errorAs<NetworkTransportError>());
+            // A barrier: a request sent again would have reached the backend before this one.
+            const auto after = run(client->performRequest(QStringLiteral("rest/v1/raw"), QStringLiteral("GET")));
+            QVERIFY(!after->error);
+            if (delivery == SupabaseLiveClient::Delivery::once) {
+                QCOMPARE(route.requestCount(), 1);
+                QCOMPARE(outcome->errorAs<NetworkTransportError>()->code(), QNetworkReply::ContentReSendError);
+            } else {
+                QVERIFY2(route.requestCount() > 1, "Qt no longer sends a request again after its connection drops");
+            }
+            firstOfEach.append(route.requests().first());
+        }
+        const RecordedRequest &resendable = firstOfEach.at(0);
+        const RecordedRequest &once = firstOfEach.at(1);
+        QCOMPARE(once.method, resendable.method);
+        QCOMPARE(once.path, resendable.path);
+        QCOMPARE(once.rawQuery, resendable.rawQuery);
+        QCOMPARE(once.body, resendable.body);
+        for (const QByteArray &header :
+            { QByteArray("Content-Type"), QByteArray("Content-Length"), QByteArray("Authorization"),
+                QByteArray("apikey"), QByteArray("Accept"), QByteArray("Transfer-Encoding") })
+            QCOMPARE(once.headerValues(header), resendable.headerValues(header));
+    }
+
     void aStopRequestAbortsTheExchange()
     {
         LiveClientFixture fixture;

@@ -451,6 +451,54 @@ private slots:
         QCOMPARE(f.clock.pendingSleeperCount(), 0);
         QCOMPARE(deliveryStateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
 
+        // Failed reads judged nothing: the attempt is still open, and an alike message that comes
+        // now (the one case no evidence tells from its copy) ends the send as its copy.
+        const Message other(QUuid::createUuid(), cid, *f.host.userID, QStringLiteral("ok"), f.clock.now(), 0, false, {},
+            std::nullopt, std::nullopt, {});
+        f.apply({ ConversationEvent::messageCreated(other) });
+        f.clock.advance(5min);
+        settle();
+        QVERIFY(!f.engine->messages(cid)->contains(*local));
+        QVERIFY(f.engine->messages(cid)->contains(other.id()));
+        QCOMPARE(deliveryStateOf(*f.engine, other.id()), MessageDeliveryState::delivered());
+        QCOMPARE(deliveryStateOf(*f.engine, *local), std::nullopt);
+        QVERIFY(f.engine->pendingMessageSends().isEmpty());
+    }
+
+    // Settling reads that failed as often as they may wait for the backend and go on once it is
+    // reached again (here: the change stream brings a teammate's message); then a read that holds
+    // no copy rules the attempt out, and a later alike message is a message of its own.
+    void failedSettlingReadsGoOnOnceTheBackendIsReached()
+    {
+        ChatEngineFixture f;
+        const QUuid cid = f.general.id();
+        f.select(f.general);
+        const auto local = f.engine->sendComposedMessage(QStringLiteral("ok"), {}, {});
+        settle();
+        f.clock.advance(20s);
+        settle();
+        const qsizetype before = f.host.conversations.pageRequests.size();
+        for (int failed = 0; failed < ChatEngine::settlingReadFailureLimit; ++failed) {
+            f.clock.advance(1min);
+            settle();
+            f.host.conversations.pages.fail(std::make_exception_ptr(std::runtime_error("offline")));
+            settle();
+        }
+        f.clock.advance(1h);
+        settle();
+        QCOMPARE(f.host.conversations.pageRequests.size(), before + ChatEngine::settlingReadFailureLimit);
+
+        const Message teammate(QUuid::createUuid(), cid, QUuid::createUuid(), QStringLiteral("back"), f.clock.now(), 0,
+            false, {}, std::nullopt, std::nullopt, {});
+        f.apply({ ConversationEvent::messageCreated(teammate) });
+        settle();
+        f.clock.advance(1min);
+        settle();
+        QCOMPARE(f.host.conversations.pageRequests.size(), before + ChatEngine::settlingReadFailureLimit + 1);
+        f.host.conversations.pages.open(MessagePage({ teammate }, false));
+        settle();
+        QCOMPARE(deliveryStateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
+
         const Message other(QUuid::createUuid(), cid, *f.host.userID, QStringLiteral("ok"), f.clock.now(), 0, false, {},
             std::nullopt, std::nullopt, {});
         f.apply({ ConversationEvent::messageCreated(other) });
@@ -459,6 +507,7 @@ private slots:
         QVERIFY(f.engine->messages(cid)->contains(*local));
         QCOMPARE(deliveryStateOf(*f.engine, other.id()), std::nullopt);
         QCOMPARE(deliveryStateOf(*f.engine, *local), MessageDeliveryState::failed(timedOut));
+        QCOMPARE(f.clock.pendingSleeperCount(), 0);
     }
 };
 

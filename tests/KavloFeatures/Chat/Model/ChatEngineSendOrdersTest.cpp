@@ -4,9 +4,13 @@
 // wait (one virtual-time step to the next timer at a time), the stored messages coming into view by
 // one path, the reads the engine makes, teammates' messages (one at a time, or more than a page at
 // once), an older page the user loads, a reinstall of the workspace (with the thread open, which the
-// user then opens again), the same message or file posted from the user's other device, and an edit
-// of a stored message made there. After each step it compares what a user sees with what the
-// backend holds:
+// user then opens again), the same message or file posted from the user's other device, an edit
+// of a stored message made there, the network going down (every read fails, no answer comes back,
+// the change stream is down) and coming back, and the change stream dropping and reconnecting, its
+// catch-up bringing what it missed. Small explorations are walked whole; past the depth that fits,
+// orders are drawn from a fixed list of seeds (each drawing its own exploration, outages of up to an
+// hour among them), and a few orders are written out. After each step it compares what a user sees
+// with what the backend holds:
 //
 // 1. a recorded send shows one row, its own (sending or failed) or a stored message of a send
 //    composed alike standing in for it; a reply's own row is in its thread whenever that is open; a
@@ -22,22 +26,33 @@
 // 4. a row leaves "sending" within its bound: the timer while its write is out, the hold-back after
 //    its attempt ended;
 // 5. every send that ends without an answer to read gets a read of where its copy would be that
-//    began after it ended, and a send is ruled not stored only by such a read that holds no message
-//    that may be its copy: then no copy of it can end it any more;
+//    began after it ended (unless such reads failed as often in a row as the engine tries them and
+//    nothing was heard from the backend since: they wait for it), and a send is ruled not stored
+//    only by such a read that was answered and holds no message that may be its copy: then no copy
+//    of it can end it any more. Reads that fail rule nothing out;
 // 6. a step that is not the send's own answer (a copy recognised late, a read, the timer) never
 //    lowers a conversation's unread count or moves its last activity back;
 // 7. the backend holds two messages for one send only when the user pressed Retry while no copy of
-//    it was known.
+//    it was known;
+// 8. a write's answer that carries a stored message shows it, whatever ended its send before.
 //
-// Once the order is played, everything still due happens (commits, answers, reads, copies, the
-// timers) and each send must have ended as a stored message of its kind or show failed with Retry,
-// each stored message shown once and every row a stored message or a recorded send's. A quarter of
-// an hour later the same user posts each message still unsent again from another device: that
-// message stays one of its own. A stored send may be left failed beside its copy only when the
-// engine cannot know the copy as its own: the backend committed it after a read that began after
-// the send ended had been answered without it (a "late commit", as the hold-back's design accepts),
-// it lies deeper than the settling reads page back, or (without files) it was edited on the other
-// device before the engine ever saw it. The walk counts the orders with a late commit.
+// Once the order is played, the connection comes back (the network, and the change stream with its
+// catch-up), everything still due happens (commits, answers, reads, copies, the timers) and each
+// send must have ended as a stored message of its kind or show failed with Retry, each message the
+// backend stored shown once and every row a stored message or a recorded send's. A quarter of an
+// hour later the same user posts each message still unsent again from another device: that message
+// stays one of its own unless no evidence can tell it from the send's copy. Judged by what the
+// backend double stored, a row offers Retry for a send the backend stored only in this closed list
+// of cases, where the engine cannot know the copy as its own:
+// - a late commit: the backend committed it after a read that began after the send ended had been
+//   answered without it (as the hold-back's design accepts);
+// - deeper than the attempt's own pages: more messages newer than it, when the first read of where
+//   it would be was answered, than `settlingReadPageLimit` pages hold;
+// - (without files) edited on the other device before the engine ever saw it;
+// - and, the one case no evidence separates, a message with the same words posted from another
+//   device while a write was out or an attempt had no answered read: it may end the send in the
+//   copy's place, and the copy then shows as a message of its own.
+// An outage of any length adds no case. The walk counts the orders with a late commit.
 
 #include "KavloCore/Async/AsyncStream.h"
 #include "KavloCore/Async/CancellationError.h"
@@ -53,10 +68,12 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -70,6 +87,11 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::chrono::microseconds holdBack = ChatEngineDurations {}.copyHoldBack;
+
+//! How many seeded orders the walk plays (the knob that keeps the class within its time).
+constexpr quint32 seededOrderCount = 1200;
+//! The most events a seeded order draws before everything still due is played.
+constexpr int seededOrderSteps = 40;
 
 // What an exploration is made of ------------------------------------------------------------------
 
@@ -142,6 +164,11 @@ struct Exploration {
     //! Each read the engine makes is answered as it goes out, with what the backend holds then:
     //! commits still fall before or after it, by the steps they take.
     bool promptReads = false;
+    //! How many times the network may go down (every read fails, no answer comes back, the change
+    //! stream is down) and come back, its stream catching up on what it missed.
+    int outages = 0;
+    //! How many times the change stream alone may drop and reconnect, catching up on what it missed.
+    int streamDrops = 0;
     int depth = 16;
 };
 
@@ -168,12 +195,9 @@ struct Request {
     enum class Client { waiting, answered, failed, aborted } client = Client::waiting;
     bool endedUnknown = false; // the client ended it without an answer that says what became of it
     int clientEndedAt = -1;
-    //! The step a read of where its copy would be, begun after it ended, was first answered at, or
-    //! the step the engine gave up reading for it.
+    //! The step a read of where its copy would be, begun after it ended, was first answered at.
+    //! Reads that failed close nothing, however many.
     int closedAt = -1;
-    //! Reads of where its copy would be failed as often in a row as the engine tries them: a copy
-    //! stored after that is not looked for.
-    bool abandoned = false;
     Timestamp clientEndedTime;
     ReplySink sink;
 };
@@ -191,6 +215,8 @@ struct Stored {
     int editedAt = -1;
     //! The engine was given it (by any path) before any edit.
     bool seenUnedited = false;
+    //! The step the engine was last given it at, by any path.
+    int deliveredAt = -1;
     //! When the first read of where it would be, begun after its attempt ended, was answered, more
     //! messages newer than it were stored than a settling read pages back through.
     bool beyondReach = false;
@@ -430,6 +456,11 @@ struct Event {
         scroll,
         edit,
         stall,
+        offline,
+        online,
+        streamDown,
+        streamUp,
+        outage,
     };
     Kind kind = Kind::tick;
     int index = 0;
@@ -487,6 +518,9 @@ public:
             generalPage.append(*m_earlier);
         snapshot.messagesByConversation.insert(m_general.id(), generalPage);
         m_engine->installWorkspace(snapshot);
+        for (const Conversation &listed : std::as_const(snapshot.conversations))
+            noteBackendTime(listed.lastActivityAt);
+        noteSeen(generalPage);
         bool threads = false;
         for (qsizetype send = 0; send < m_x.sends.size(); ++send) {
             const SendPlan &plan = m_x.sends.at(send);
@@ -566,7 +600,7 @@ public:
                 add(Event::Kind::commit, int(index), QStringLiteral("commit ") + name);
             if (request.client != Request::Client::waiting)
                 continue;
-            if (fate == Fate::answered && request.stored)
+            if (fate == Fate::answered && request.stored && m_online)
                 add(Event::Kind::answer, int(index), QStringLiteral("answer ") + name);
             if (fate == Fate::storedCut || fate == Fate::lostCut)
                 add(Event::Kind::fail, int(index), QStringLiteral("cut ") + name);
@@ -578,9 +612,9 @@ public:
         for (qsizetype index = 0; index < m_desk->stored.size(); ++index) {
             const Stored &stored = m_desk->stored.at(index);
             const QString name = attemptName(m_desk->requests.at(stored.request));
-            if ((m_x.path == u"stream" || m_x.path == u"bare stream") && !stored.echoed)
+            if (isStreamPath() && !stored.echoed && m_streamUp)
                 add(Event::Kind::echo, int(index), QStringLiteral("echo ") + name);
-            if (m_x.path == u"bare stream" && stored.echoed && !stored.decorated)
+            if (m_x.path == u"bare stream" && stored.echoed && !stored.decorated && m_streamUp)
                 add(Event::Kind::decorate, int(index), QStringLiteral("files of ") + name);
             if (m_x.path == u"single read" && !isHeld(stored.message))
                 add(Event::Kind::bring, int(index), QStringLiteral("look up ") + name);
@@ -597,8 +631,12 @@ public:
             if (!read.pending || readKeys.contains(key))
                 continue;
             readKeys.insert(key);
-            add(Event::Kind::read, 0, QStringLiteral("read ") + key, key);
-            if (((m_x.readFails && !m_readFailed) || m_readsFailed < m_x.readsFail) && !read.messageID && !read.before)
+            // With the network down every read fails, whatever it reads.
+            if (m_online)
+                add(Event::Kind::read, 0, QStringLiteral("read ") + key, key);
+            if (!m_online
+                || (((m_x.readFails && !m_readFailed) || m_readsFailed < m_x.readsFail) && !read.messageID
+                    && !read.before))
                 add(Event::Kind::readFails, 0, QStringLiteral("fail read ") + key, key);
         }
         if (const std::optional<Timestamp> next = m_clock.nextWakeTime()) {
@@ -632,8 +670,25 @@ public:
                     QStringLiteral("edit ") + attemptName(m_desk->requests.at(m_desk->stored.at(index).request)));
             }
         }
+        if (m_online && m_outagesTaken < m_x.outages) {
+            // A drawn outage runs its whole length in one step; the walker draws the length.
+            if (m_longestOutage.count() > 0)
+                add(Event::Kind::outage, 0, QStringLiteral("an outage"));
+            else
+                add(Event::Kind::offline, 0, QStringLiteral("offline"));
+        }
+        if (!m_online)
+            add(Event::Kind::online, 0, QStringLiteral("online"));
+        if (m_online && m_streamUp && m_streamDropsTaken < m_x.streamDrops)
+            add(Event::Kind::streamDown, 0, QStringLiteral("stream down"));
+        if (m_online && !m_streamUp)
+            add(Event::Kind::streamUp, 0, QStringLiteral("stream up"));
         return events;
     }
+
+    //! Outages drawn by a seeded walk last up to this long, in one step each.
+    void setLongestOutage(std::chrono::seconds longest) { m_longestOutage = longest; }
+    [[nodiscard]] std::chrono::seconds longestOutage() const { return m_longestOutage; }
 
     //! Plays one event; returns what went wrong, or nothing.
     QString apply(const Event &event)
@@ -667,7 +722,7 @@ public:
             break;
         case Event::Kind::commit:
             commit(event.index);
-            if (m_x.echoOnCommit)
+            if (m_x.echoOnCommit && m_streamUp)
                 echo(m_desk->stored.size() - 1);
             break;
         case Event::Kind::answer: {
@@ -675,6 +730,8 @@ public:
             m_desk->acting = request.send;
             request.client = Request::Client::answered;
             request.clientEndedAt = m_desk->step;
+            noteReachable();
+            noteDelivered({ m_desk->stored.at(*request.stored).message });
             request.sink.yield(Reply { m_desk->stored.at(*request.stored).message, {}, {}, {}, nullptr });
             break;
         }
@@ -699,7 +756,7 @@ public:
             Stored &stored = m_desk->stored[event.index];
             stored.decorated = true;
             noteDelivered({ stored.message });
-            m_engine->applyConversationEvents({ ConversationEvent::messageUpdated(stored.message) });
+            deliver({ ConversationEvent::messageUpdated(stored.message) });
             break;
         }
         case Event::Kind::bring:
@@ -718,10 +775,64 @@ public:
             answerRead(firstPendingRead(event.key), nullptr);
             break;
         case Event::Kind::readFails:
-            m_readFailed = true;
-            ++m_readsFailed;
+            if (m_online) {
+                m_readFailed = true;
+                ++m_readsFailed;
+            }
             answerRead(firstPendingRead(event.key), std::make_exception_ptr(std::runtime_error("offline")));
             break;
+        case Event::Kind::offline:
+            ++m_outagesTaken;
+            m_online = false;
+            m_streamUp = false;
+            break;
+        case Event::Kind::online:
+            m_online = true;
+            catchUp();
+            break;
+        case Event::Kind::streamDown:
+            ++m_streamDropsTaken;
+            m_streamUp = false;
+            break;
+        case Event::Kind::streamUp:
+            catchUp();
+            break;
+        case Event::Kind::outage: {
+            // The network is down for the outage's whole length: the engine's timers fire in their
+            // order and every read it makes fails; then it comes back, its stream catching up.
+            ++m_outagesTaken;
+            m_online = false;
+            m_streamUp = false;
+            const Timestamp until = m_clock.now() + std::chrono::seconds(event.index);
+            for (int turn = 0; turn < 100000; ++turn) {
+                runQueued();
+                bool failed = false;
+                for (qsizetype index = 0; index < m_desk->reads.size(); ++index) {
+                    if (m_desk->reads.at(index).pending) {
+                        answerRead(index, std::make_exception_ptr(std::runtime_error("offline")));
+                        runQueued();
+                        failed = true;
+                    }
+                }
+                if (failed)
+                    continue;
+                const std::optional<Timestamp> next = m_clock.nextWakeTime();
+                if (!next || until < *next)
+                    break;
+                m_clock.advance(*next - m_clock.now());
+            }
+            m_clock.advance(until - m_clock.now());
+            runQueued();
+            for (qsizetype index = 0; index < m_desk->reads.size(); ++index) {
+                if (m_desk->reads.at(index).pending) {
+                    answerRead(index, std::make_exception_ptr(std::runtime_error("offline")));
+                    runQueued();
+                }
+            }
+            m_online = true;
+            catchUp();
+            break;
+        }
         case Event::Kind::tick:
             m_clock.advance(*m_clock.nextWakeTime() - m_clock.now());
             break;
@@ -761,7 +872,7 @@ public:
             m_postedAt.insert(posted.id(), m_desk->step);
             m_phoneKinds.append(m_sends.at(event.index).kind);
             m_phoneWindows.append(files.isEmpty() ? window(m_sends.at(event.index).kind) : QList<qsizetype>());
-            m_engine->applyConversationEvents({ ConversationEvent::messageCreated(posted) });
+            deliver({ ConversationEvent::messageCreated(posted) });
             break;
         }
         case Event::Kind::burst: {
@@ -775,7 +886,7 @@ public:
                 m_postedAt.insert(message.id(), m_desk->step);
                 posted.append(ConversationEvent::messageCreated(message));
             }
-            m_engine->applyConversationEvents(posted);
+            deliver(posted);
             break;
         }
         case Event::Kind::scroll:
@@ -790,7 +901,7 @@ public:
             stored.editedAt = m_desk->step;
             stored.message.body = stored.message.body + QStringLiteral(" (edited)");
             stored.message.isEdited = true;
-            m_engine->applyConversationEvents({ ConversationEvent::messageUpdated(asRead(stored)) });
+            deliver({ ConversationEvent::messageUpdated(asRead(stored)) });
             break;
         }
         case Event::Kind::stall: {
@@ -813,7 +924,7 @@ public:
                 std::nullopt, {});
             m_teammateMessages.append(posted);
             m_postedAt.insert(posted.id(), m_desk->step);
-            m_engine->applyConversationEvents({ ConversationEvent::messageCreated(posted) });
+            deliver({ ConversationEvent::messageCreated(posted) });
             break;
         }
         }
@@ -831,7 +942,7 @@ public:
             }
             for (qsizetype index = 0; m_x.promptReads && index < m_desk->reads.size(); ++index) {
                 if (m_desk->reads.at(index).pending) {
-                    answerRead(index, nullptr);
+                    answerRead(index, m_online ? nullptr : std::make_exception_ptr(std::runtime_error("offline")));
                     runQueued();
                     acted = true;
                 }
@@ -849,6 +960,16 @@ public:
     //! a message of its own: a send a read has shown was not stored is never taken for it.
     QString finish()
     {
+        // The orders end with the connection back: the network, and the change stream caught up.
+        for (const Event::Kind kind : { Event::Kind::online, Event::Kind::streamUp }) {
+            for (const Event &event : enabled()) {
+                if (event.kind != kind)
+                    continue;
+                if (QString problem = apply(event); !problem.isEmpty())
+                    return QStringLiteral("%1: %2").arg(event.label, problem);
+                break;
+            }
+        }
         if (QString problem = drain(); !problem.isEmpty())
             return problem;
         if (QString problem = endProblem(); !problem.isEmpty())
@@ -1016,6 +1137,7 @@ private:
     //! The change stream reports a stored message.
     void echo(qsizetype index)
     {
+        noteReachable();
         Stored &stored = m_desk->stored[index];
         stored.echoed = true;
         Message echo = stored.message;
@@ -1027,6 +1149,84 @@ private:
         }
         noteDelivered({ echo });
         m_engine->applyConversationEvents({ ConversationEvent::messageCreated(echo) });
+    }
+
+    //! The engine saw these messages: their creation times tell it how far the backend's clock is
+    //! ahead of its own, at least, as they tell the checks.
+    void noteSeen(const QList<Message> &messages)
+    {
+        for (const Message &message : messages) {
+            m_engineSaw.insert(message.id());
+            noteBackendTime(message.createdAt);
+        }
+    }
+    void noteSeen(const QList<ConversationEvent> &events)
+    {
+        for (const ConversationEvent &event : events) {
+            if (event.kind() == ConversationEvent::Kind::messageCreated
+                || event.kind() == ConversationEvent::Kind::messageUpdated)
+                noteSeen(QList<Message> { event.message() });
+        }
+    }
+    void noteBackendTime(Timestamp time)
+    {
+        const std::chrono::microseconds lead = time - m_clock.now();
+        if (!m_backendLead || *m_backendLead < lead)
+            m_backendLead = lead;
+    }
+
+    [[nodiscard]] bool isStreamPath() const { return m_x.path == u"stream" || m_x.path == u"bare stream"; }
+
+    //! The change stream hands the engine these events, or, while it is down, misses them: its catch-up
+    //! brings them when it reconnects.
+    void deliver(const QList<ConversationEvent> &events)
+    {
+        if (!m_streamUp) {
+            m_missed.append(events);
+            return;
+        }
+        noteReachable();
+        noteSeen(events);
+        m_engine->applyConversationEvents(events);
+    }
+
+    //! The change stream reconnects and catches up: what it missed while it was down, and, where
+    //! copies come by the stream, every stored message it has not reported yet, read whole.
+    void catchUp()
+    {
+        m_streamUp = true;
+        QList<ConversationEvent> events = std::exchange(m_missed, {});
+        if (isStreamPath()) {
+            for (Stored &stored : m_desk->stored) {
+                if (stored.echoed)
+                    continue;
+                stored.echoed = true;
+                stored.decorated = true;
+                noteDelivered({ stored.message });
+                events.append(ConversationEvent::messageCreated(stored.message));
+            }
+        }
+        if (!events.isEmpty()) {
+            noteReachable();
+            noteSeen(events);
+            m_engine->applyConversationEvents(events);
+        }
+    }
+
+    //! The engine heard from the backend: settling reads waiting for the connection go on.
+    void noteReachable()
+    {
+        for (auto waiting = m_failedInARow.begin(); waiting != m_failedInARow.end(); ++waiting) {
+            if (*waiting >= ChatEngine::settlingReadFailureLimit)
+                *waiting = 0;
+        }
+    }
+
+    //! Whether the settling reads of a scope (its root, or none) wait for the connection: they failed
+    //! as often in a row as the engine tries them, and nothing was heard from the backend since.
+    [[nodiscard]] bool waitsForConnection(const std::optional<QUuid> &root) const
+    {
+        return m_failedInARow.value(root.value_or(QUuid())) >= ChatEngine::settlingReadFailureLimit;
     }
 
     //! A stored message as a read of the backend (or its change stream's update) gives it: on the
@@ -1043,13 +1243,19 @@ private:
     }
 
     //! The engine is given these messages: a stored one not edited yet is seen as it was stored.
-    void noteDelivered(const QList<Message> &messages)
+    //! `intoView`: the path shows what it brings (a read of one message the engine makes for itself
+    //! shows it only while the engine still wants it).
+    void noteDelivered(const QList<Message> &messages, bool intoView = true)
     {
+        noteSeen(messages);
         for (Stored &stored : m_desk->stored) {
-            if (stored.editedAt >= 0)
-                continue;
-            for (const Message &message : messages)
-                stored.seenUnedited = stored.seenUnedited || message.id() == stored.message.id();
+            for (const Message &message : messages) {
+                if (message.id() != stored.message.id())
+                    continue;
+                if (intoView)
+                    stored.deliveredAt = m_desk->step;
+                stored.seenUnedited = stored.seenUnedited || stored.editedAt < 0;
+            }
         }
     }
 
@@ -1160,7 +1366,6 @@ private:
                         && read.beganAt > request.clientEndedAt);
             }
         }
-        stored.late = stored.late || request.abandoned;
         stored.decorated = m_x.path != u"bare stream";
         request.stored = m_desk->stored.size();
         m_desk->stored.append(std::move(stored));
@@ -1173,10 +1378,11 @@ private:
         read.answeredAt = m_desk->step;
         Reply reply;
         reply.error = error;
-        if (error && !read.messageID && !read.before)
+        if (error && !read.messageID)
             noteFailedRead(read);
         if (!error) {
             read.answered = true;
+            noteReachable();
             if (!read.messageID)
                 m_failedInARow.remove(read.root.value_or(QUuid()));
             if (read.messageID) {
@@ -1189,7 +1395,7 @@ private:
                     }
                 }
                 if (found)
-                    noteDelivered({ *found });
+                    noteDelivered({ *found }, false);
                 reply.single = found;
             } else {
                 PageRequest request { read.conversationID, read.root, read.before, messagePageSize };
@@ -1198,7 +1404,10 @@ private:
                     holds.removeIf([&](const Message &m) { return !(m.createdAt < *read.before); });
                 }
                 reply.page = newestPageOf(holds, request);
-                noteDelivered(reply.page->messages);
+                // The engine's own reads of where copies would be show only what they take for a
+                // copy; the pages the user asks for (a first page, a thread's, an older one) show all.
+                const bool asked = m_x.path == u"first page" || m_x.path == u"thread page" || m_x.olderPage;
+                noteDelivered(reply.page->messages, asked);
                 if (!read.before)
                     noteClosingRead(read, holds);
             }
@@ -1206,21 +1415,9 @@ private:
         read.sink.yield(std::move(reply));
     }
 
-    //! A newest page of where copies would be failed. As many in a row as the engine tries, and it
-    //! reads no more for the attempts that ended before: what they stored later is not looked for.
-    void noteFailedRead(const Read &read)
-    {
-        if (++m_failedInARow[read.root.value_or(QUuid())] < ChatEngine::settlingReadFailureLimit)
-            return;
-        m_failedInARow.remove(read.root.value_or(QUuid()));
-        for (Request &request : m_desk->requests) {
-            if (request.endedUnknown && request.closedAt < 0 && request.clientEndedAt < read.beganAt
-                && read.conversationID == request.conversationID && read.root == request.draft.replyToMessageID) {
-                request.closedAt = m_desk->step;
-                request.abandoned = true;
-            }
-        }
-    }
+    //! A read of where copies would be failed. As many in a row as the engine tries, and its reads
+    //! of that place wait for the connection to come back; a failed read settles nothing.
+    void noteFailedRead(const Read &read) { ++m_failedInARow[read.root.value_or(QUuid())]; }
 
     //! A newest page of where copies would be was answered: it is the first such read, begun after
     //! they ended, of the attempts that have had none. Their copies stored before it and more than
@@ -1272,6 +1469,7 @@ private:
             paging.oldestLoadedAt = page.messages.first().createdAt;
         snapshot.paginationByConversation.insert(m_general.id(), paging);
         noteDelivered(page.messages);
+        noteReachable();
         m_lastReloadStep = m_desk->step;
         m_lastReloadPage.clear();
         for (const Message &held : page.messages)
@@ -1279,6 +1477,8 @@ private:
         if (m_x.path != u"first page" && m_engine->messages(m_random.id()))
             snapshot.messagesByConversation.insert(m_random.id(), {});
         const bool threadWasOpen = m_engine->activeThreadRootMessageID().has_value();
+        for (const Conversation &listed : std::as_const(snapshot.conversations))
+            noteBackendTime(listed.lastActivityAt);
         m_engine->installWorkspace(snapshot);
         if (threadWasOpen)
             openThread();
@@ -1317,6 +1517,17 @@ private:
         if (copyKnown(request.send)) {
             m_writeProblem = QStringLiteral("the retry of send %1 wrote while its stored copy was known")
                                  .arg(sendName(request.send));
+        }
+        // A message posted from another device that the engine has not seen yet, stored later than
+        // the backend's time as far as the engine knows it now, may be this write's copy as far as any
+        // evidence tells: it was stored a moment before the write, closer than the engine can know.
+        const std::optional<Timestamp> storedAfter
+            = m_backendLead ? std::optional<Timestamp>(m_clock.now() + *m_backendLead) : std::nullopt;
+        for (qsizetype phone = 0; phone < m_phoneMessages.size(); ++phone) {
+            const Message &posted = m_phoneMessages.at(phone);
+            if (m_phoneKinds.at(phone) == m_sends.at(request.send).kind && posted.attachments.isEmpty()
+                && !m_engineSaw.contains(posted.id()) && (!storedAfter || *storedAfter < posted.createdAt))
+                m_phoneWindows[phone].append(index);
         }
     }
 
@@ -1547,6 +1758,14 @@ private:
                     .arg(sendName(kind.key()));
         }
 
+        // 8. A write's answer that carries a stored message shows it, whatever ended its send before.
+        if (event.kind == Event::Kind::answer) {
+            const Request &request = m_desk->requests.at(event.index);
+            if (!isHeld(m_desk->stored.at(*request.stored).message))
+                return QStringLiteral("the answer of %1 carried a stored message that is not shown")
+                    .arg(attemptName(request));
+        }
+
         // 2. Failed with Retry only while no copy is known.
         for (qsizetype send = 0; send < m_sends.size(); ++send) {
             if (showsFailed(int(send)) && copyKnown(int(send)))
@@ -1605,6 +1824,32 @@ private:
         return {};
     }
 
+    //! What the backend stored and what became of each send, for a failure's message.
+    [[nodiscard]] QString storedSummary() const
+    {
+        QStringList parts;
+        for (const Stored &stored : std::as_const(m_desk->stored)) {
+            QString part = QStringLiteral("stored ") + attemptName(m_desk->requests.at(stored.request));
+            if (stored.late)
+                part += QStringLiteral(" late");
+            if (stored.beyondReach)
+                part += QStringLiteral(" beyond reach");
+            if (!isHeld(stored.message))
+                part += QStringLiteral(" not shown");
+            else if (const std::optional<MessageDeliveryState> state = stateOf(stored.message.id()))
+                part += state->kind() == MessageDeliveryState::Kind::delivered ? QStringLiteral(" delivered")
+                                                                               : QStringLiteral(" standing in");
+            parts.append(part);
+        }
+        for (qsizetype send = 0; send < m_sends.size(); ++send) {
+            parts.append(QStringLiteral("%1 %2").arg(sendName(int(send)),
+                !isRecorded(int(send))       ? QStringLiteral("ended")
+                    : showsFailed(int(send)) ? QStringLiteral("failed")
+                                             : QStringLiteral("sending")));
+        }
+        return parts.join(QStringLiteral(", "));
+    }
+
     [[nodiscard]] QString endProblem() const
     {
         const MessageTimeline *timeline = m_engine->messages(m_conversationID);
@@ -1623,9 +1868,10 @@ private:
             if (!showsFailed(int(send)))
                 return QStringLiteral("send %1 neither ended nor shows Retry").arg(sendName(int(send)));
             // 5. A read of where its copy would be, begun after each attempt that ended unknown,
-            // unless every such read failed, as often as the engine tries them.
+            // unless such reads failed as often in a row as the engine tries them and nothing was
+            // heard from the backend since: they wait for it, and rule nothing out meanwhile.
             for (const Request &request : std::as_const(m_desk->requests)) {
-                if (request.send != send || !request.endedUnknown || request.abandoned)
+                if (request.send != send || !request.endedUnknown || waitsForConnection(request.draft.replyToMessageID))
                     continue;
                 bool read = false;
                 for (const Read &candidate : std::as_const(m_desk->reads)) {
@@ -1641,13 +1887,18 @@ private:
             }
         }
         QHash<int, int> allStoredOfKind;
+        QSet<int> sendsStoredKnowably;
         for (const Stored &stored : std::as_const(m_desk->stored)) {
-            const int kind = m_sends.at(m_desk->requests.at(stored.request).send).kind;
+            const int send = m_desk->requests.at(stored.request).send;
+            const int kind = m_sends.at(send).kind;
             ++allStoredOfKind[kind];
-            if (!isUnknowable(stored))
+            if (!isUnknowable(stored) && !sendsStoredKnowably.contains(send)) {
+                sendsStoredKnowably.insert(send);
                 ++storedOfKind[kind];
+            }
         }
-        // As many sends of a kind end as messages of the kind were stored; a copy the engine cannot
+        // As many sends of a kind end as sends of the kind were stored (a second message of one send,
+        // stored by a Retry pressed while no copy was known, ends no other); a copy the engine cannot
         // know (a late commit, one deeper than its reads go, one edited before it was seen) may end
         // one or leave it failed beside the copy, and so may a message from another device that no
         // evidence told from a copy.
@@ -1656,10 +1907,11 @@ private:
             const int most = std::min(*kind, allStoredOfKind.value(kind.key()) + phonesOfKind(kind.key()));
             const int endedNow = endedOfKind.value(kind.key());
             if (endedNow < least || endedNow > most)
-                return QStringLiteral("%1 sends like %2 ended where %3 were stored")
+                return QStringLiteral("%1 sends like %2 ended where %3 were stored (%4)")
                     .arg(endedNow)
                     .arg(sendName(kind.key()))
-                    .arg(least == most ? QString::number(least) : QStringLiteral("%1 to %2").arg(least).arg(most));
+                    .arg(least == most ? QString::number(least) : QStringLiteral("%1 to %2").arg(least).arg(most))
+                    .arg(storedSummary());
         }
         // Each stored message once, each recorded send once, beside what was there: every row is a
         // message the backend holds or a recorded send's own, and what was posted since the last
@@ -1686,7 +1938,11 @@ private:
                 return QStringLiteral("a row shows that is neither a stored message nor a recorded send's");
         }
         for (const Stored &stored : std::as_const(m_desk->stored)) {
-            if (!isHeld(stored.message))
+            // A reload shows the newest page: a message older than it that nothing brought since
+            // is out of view, as any older message is.
+            const bool olderThanTheReload = m_lastReloadStep >= 0 && stored.committedAt <= m_lastReloadStep
+                && stored.deliveredAt <= m_lastReloadStep && !m_lastReloadPage.contains(stored.message.id());
+            if (!isHeld(stored.message) && !olderThanTheReload)
                 return QStringLiteral("a stored message of %1 is not shown")
                     .arg(attemptName(m_desk->requests.at(stored.request)));
         }
@@ -1757,8 +2013,20 @@ private:
     bool m_askedFirstPage = false;
     bool m_readFailed = false;
     int m_readsFailed = 0;
-    //! The reads of a newest page of each scope (its root, or none) that failed in a row.
+    //! The reads of where copies would be of each scope (its root, or none) that failed in a row.
     QHash<QUuid, int> m_failedInARow;
+    //! The network and the change stream; what the stream missed while down; the outages and stream
+    //! drops so far, and how long an outage a seeded walk draws.
+    bool m_online = true;
+    bool m_streamUp = true;
+    QList<ConversationEvent> m_missed;
+    int m_outagesTaken = 0;
+    int m_streamDropsTaken = 0;
+    std::chrono::seconds m_longestOutage { 0 };
+    //! What the engine can know of the backend's clock: the most a backend time it saw was ahead of
+    //! ours when it saw it; and the messages it saw.
+    std::optional<std::chrono::microseconds> m_backendLead;
+    QSet<QUuid> m_engineSaw;
     bool m_deliveredMarksDropped = false;
     QString m_writeProblem;
     QString m_setupProblem;
@@ -1805,6 +2073,11 @@ bool independent(const Exploration &exploration, const Event &a, const Event &b)
     case Event::Kind::burst:
     case Event::Kind::phone:
     case Event::Kind::edit:
+    case Event::Kind::offline:
+    case Event::Kind::online:
+    case Event::Kind::streamDown:
+    case Event::Kind::streamUp:
+    case Event::Kind::outage:
         return false;
     case Event::Kind::bring:
         return other.index >= 0; // a lookup of one message; not a reload
@@ -1875,6 +2148,124 @@ void walk(const Exploration &exploration, const QString &stagingDir, Walk &resul
     visit(std::move(root), {});
 }
 
+//! An exploration drawn from a seed: one to three sends (alike or not, some with a file), each with
+//! one to three attempts of any fate; teammates, bursts of more than a page and of more than the
+//! settling reads page through, the same words from a phone; the network going down up to twice for
+//! up to an hour each, the change stream dropping and catching up, reads failing longer than the
+//! engine tries them; the backend's clock ahead or behind.
+Exploration seededExploration(QRandomGenerator &random)
+{
+    static const QList<Fate> fates { Fate::answered, Fate::storedSilent, Fate::lostSilent, Fate::storedCut,
+        Fate::lostCut, Fate::refused, Fate::notSent };
+    static const QStringList paths { QStringLiteral("stream"), QStringLiteral("stream"), QStringLiteral("stream"),
+        QStringLiteral("reads"), QStringLiteral("bare stream") };
+    static const QList<int> burstSizes { messagePageSize + 1, 100, 100,
+        ChatEngine::settlingReadPageLimit * messagePageSize + 1 };
+    Exploration x;
+    x.name = "seeded";
+    x.path = paths.at(random.bounded(int(paths.size())));
+    const int sends = random.bounded(1, 4);
+    const bool alike = random.bounded(2) == 0;
+    for (int send = 0; send < sends; ++send) {
+        SendPlan plan;
+        plan.body = alike || send == 0 ? QStringLiteral("ok") : QStringLiteral("message %1").arg(send);
+        plan.file = random.bounded(4) == 0;
+        const int attempts = random.bounded(1, 4);
+        for (int attempt = 0; attempt < attempts; ++attempt)
+            plan.attempts.append(fates.at(random.bounded(int(fates.size()))));
+        x.sends.append(plan);
+    }
+    x.teammates = random.bounded(3);
+    x.bursts = random.bounded(4);
+    x.burstSize = burstSizes.at(random.bounded(int(burstSizes.size())));
+    x.phones = random.bounded(2);
+    x.outages = random.bounded(3);
+    x.streamDrops = random.bounded(3);
+    x.readsFail = random.bounded(2 * ChatEngine::settlingReadFailureLimit + 1);
+    x.composedAtOnce = random.bounded(4) == 0;
+    x.serverAhead = QList<int> { 0, 0, 300, -300 }.at(random.bounded(4));
+    x.reinstall = random.bounded(6) == 0;
+    return x;
+}
+
+//! Plays the order a seed draws: its exploration, then up to `steps` events, each drawn among those
+//! that can happen (an outage lasting up to an hour), then everything still due. Returns what went
+//! wrong, with the order, or nothing.
+QString walkSeed(quint32 seed, int steps, const QString &stagingDir)
+{
+    DeliveredEvents delivered;
+    g_delivered = &delivered;
+    const auto forget = qScopeGuard([] { g_delivered = nullptr; });
+    QRandomGenerator random(seed);
+    const Exploration exploration = seededExploration(random);
+    World world(exploration, stagingDir);
+    world.setLongestOutage(std::chrono::hours(1));
+    if (!world.setupProblem().isEmpty())
+        return QStringLiteral("while composing: ") + world.setupProblem();
+    QList<Event> path;
+    const int length = random.bounded(steps / 2, steps + 1);
+    for (int step = 0; step < length; ++step) {
+        const QList<Event> enabled = world.enabled();
+        if (enabled.isEmpty())
+            break;
+        Event event = enabled.at(random.bounded(int(enabled.size())));
+        if (event.kind == Event::Kind::outage) {
+            event.index = random.bounded(1, int(world.longestOutage().count()) + 1);
+            event.label = QStringLiteral("an outage of %1 s").arg(event.index);
+        }
+        path.append(event);
+        if (const QString problem = world.apply(event); !problem.isEmpty())
+            return QStringLiteral("%1\n  order: %2").arg(problem, describe(path));
+    }
+    if (const QString problem = world.finish(); !problem.isEmpty())
+        return QStringLiteral("%1\n  order: %2").arg(problem, describe(path));
+    return {};
+}
+
+//! Plays an order written out by its events' labels ("wait" is the next timer, whatever its length),
+//! then everything still due. Returns what went wrong, or nothing.
+QString playOrder(const Exploration &exploration, const QStringList &labels, const QString &stagingDir)
+{
+    DeliveredEvents delivered;
+    g_delivered = &delivered;
+    const auto forget = qScopeGuard([] { g_delivered = nullptr; });
+    World world(exploration, stagingDir);
+    if (!world.setupProblem().isEmpty())
+        return QStringLiteral("while composing: ") + world.setupProblem();
+    QList<Event> path;
+    for (const QString &label : labels) {
+        const QList<Event> enabled = world.enabled();
+        const auto found = std::find_if(enabled.cbegin(), enabled.cend(), [&](const Event &event) {
+            return event.label == label || (label == u"wait" && event.kind == Event::Kind::tick);
+        });
+        if (found == enabled.cend()) {
+            return QStringLiteral("\"%1\" cannot happen here; what can: %2\n  order: %3")
+                .arg(label, describe(enabled), describe(path));
+        }
+        path.append(*found);
+        if (const QString problem = world.apply(*found); !problem.isEmpty())
+            return QStringLiteral("%1\n  order: %2").arg(problem, describe(path));
+    }
+    if (const QString problem = world.finish(); !problem.isEmpty())
+        return QStringLiteral("%1\n  order: %2").arg(problem, describe(path));
+    return {};
+}
+
+//! The fixed seeds the seeded walk plays. A failure prints its seed: `KAVLO_SEND_ORDER_SEED=<n>`
+//! plays that one alone.
+QList<quint32> seedList()
+{
+    if (const QByteArray one = qgetenv("KAVLO_SEND_ORDER_SEED"); !one.isEmpty())
+        return { one.toUInt() };
+    // `KAVLO_SEND_ORDER_SEED_COUNT=<n>` walks more (or fewer) of them, while looking for trouble.
+    bool counted = false;
+    const quint32 count = qEnvironmentVariableIntValue("KAVLO_SEND_ORDER_SEED_COUNT", &counted);
+    QList<quint32> seeds;
+    for (quint32 seed = 1; seed <= (counted ? count : seededOrderCount); ++seed)
+        seeds.append(seed);
+    return seeds;
+}
+
 } // namespace
 
 class ChatEngineSendOrdersTest final : public QObject {
@@ -1901,7 +2292,114 @@ private slots:
         QVERIFY2(result.failure.isEmpty(), qPrintable(result.failure));
     }
 
+    // Orders drawn from a fixed list of seeds, past the depth the explorations walk whole.
+    void seededOrdersEndEachSendOnce()
+    {
+        QTemporaryDir dir;
+        QElapsedTimer took;
+        took.start();
+        const QList<quint32> seeds = seedList();
+        for (const quint32 seed : seeds) {
+            const QString problem = walkSeed(seed, seededOrderSteps, dir.path());
+            QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(problem)));
+        }
+        qInfo("%lld seeded orders walked in %.1f s", qint64(seeds.size()), double(took.elapsed()) / 1000);
+    }
+
+    // Orders written out: each once lost or hid the user's words.
+    void writtenOrdersEndEachSendOnce_data()
+    {
+        QTest::addColumn<int>("order");
+        for (qsizetype index = 0; index < writtenOrders().size(); ++index)
+            QTest::newRow(writtenOrders().at(index).name) << int(index);
+    }
+    void writtenOrdersEndEachSendOnce()
+    {
+        QFETCH(int, order);
+        QTemporaryDir dir;
+        const WrittenOrder &written = writtenOrders().at(order);
+        const QString problem = playOrder(written.exploration, written.labels, dir.path());
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
 private:
+    struct WrittenOrder {
+        const char *name;
+        Exploration exploration;
+        QStringList labels;
+    };
+
+    static const QList<WrittenOrder> &writtenOrders()
+    {
+        const auto send = [](const char *body, QList<Fate> fates) {
+            return SendPlan { QString::fromUtf8(body), false, false, std::move(fates) };
+        };
+        const auto labels = [](std::initializer_list<const char *> list) {
+            QStringList all;
+            for (const char *label : list)
+                all.append(QString::fromUtf8(label));
+            return all;
+        };
+        static const QList<WrittenOrder> all {
+            // The send times out, stored; every read fails for minutes, past the engine's tries; the
+            // network comes back and the stream's catch-up brings the copy.
+            { "offline for minutes after a timed-out send",
+                { .sends = { send("ok", { Fate::storedSilent }) }, .outages = 1 },
+                labels({ "compose A", "commit A1", "offline", "wait", "wait", "fail read general", "wait",
+                    "fail read general", "wait", "fail read general", "wait", "fail read general", "wait",
+                    "fail read general", "wait", "fail read general", "online" }) },
+            // A copy a hundred messages deep; another send ends while the first one's reads page back,
+            // and its own reads start from a newer point.
+            { "another send's older pages counted as this one's",
+                { .sends = { send("ok", { Fate::storedSilent }), send("two", { Fate::lostSilent }) },
+                    .bursts = 2,
+                    .burstSize = 100,
+                    .streamDrops = 1 },
+                labels({ "compose A", "commit A1", "stream down", "100 from teammates", "wait", "wait", "read general",
+                    "compose B", "100 from teammates", "wait", "read general older", "wait", "read general",
+                    "read general older", "read general older", "stream up" }) },
+            // The same with the user's own Retry, which ends while reads fail.
+            { "a retry's older pages counted as the first attempt's",
+                { .sends = { send("ok", { Fate::storedSilent, Fate::lostSilent }) },
+                    .readsFail = 2,
+                    .bursts = 2,
+                    .burstSize = 100,
+                    .streamDrops = 1 },
+                labels({ "compose A", "commit A1", "stream down", "100 from teammates", "wait", "wait", "read general",
+                    "retry A", "100 from teammates", "wait", "read general older", "wait", "fail read general", "wait",
+                    "read general", "read general older", "read general older", "stream up" }) },
+            // The copy arrives while the read covering the send still pages back.
+            { "a copy that shows while its read pages back",
+                { .sends = { send("ok", { Fate::storedSilent }) },
+                    .bursts = 1,
+                    .burstSize = 100,
+                    .outages = 1,
+                    .streamDrops = 1 },
+                labels({ "compose A", "commit A1", "stream down", "100 from teammates", "wait", "wait", "read general",
+                    "offline", "fail read general older", "online" }) },
+            // The same, and the older page fails past the engine's tries.
+            { "a copy that shows after its read's older page failed for good",
+                { .sends = { send("ok", { Fate::storedSilent }) },
+                    .bursts = 1,
+                    .burstSize = 100,
+                    .outages = 1,
+                    .streamDrops = 1 },
+                labels({ "compose A", "commit A1", "stream down", "100 from teammates", "wait", "wait", "read general",
+                    "offline", "fail read general older", "wait", "fail read general older", "wait",
+                    "fail read general older", "wait", "fail read general older", "wait", "fail read general older",
+                    "wait", "fail read general older", "online" }) },
+            // The first attempt's copy ends the send while the retry's write is out; the retry's
+            // answer then carries a second stored message.
+            { "a retry's stored answer after its send ended",
+                { .sends = { send("ok", { Fate::storedSilent, Fate::answered }) },
+                    .path = QStringLiteral("reads"),
+                    .teammates = 1 },
+                labels({ "compose A", "commit A1", "teammate 1", "wait", "retry A", "wait", "read general", "commit A2",
+                    "answer A2" }) },
+        };
+        return all;
+    }
+
     static const QList<Exploration> &explorations()
     {
         using Held = Exploration::HeldUploads;
@@ -2067,6 +2565,18 @@ private:
                 .promptReads = true },
             // A row held back while a message that may be its copy is read, and nothing answered
             // until its hold-back has run out: the row offers Retry then all the same.
+            // The network goes down while a send is unsettled: its reads fail as long as it is down,
+            // past the engine's tries, and judge nothing; it comes back, and the change stream
+            // catches up on what it missed.
+            { .name = "a stored send while the network goes down and comes back",
+                .sends = { send("ok", { Fate::storedSilent }) },
+                .outages = 1,
+                .depth = 11 },
+            { .name = "a lost send and one alike stored while the change stream drops",
+                .sends = { send("ok", { Fate::lostSilent }), send("ok", { Fate::storedCut }) },
+                .composedAtOnce = true,
+                .streamDrops = 1,
+                .depth = 12 },
             { .name = "a file lost and one alike stored, attachments read late, the network stalling",
                 .sends = { send("", { Fate::lostSilent }, true), send("", { Fate::storedSilent }, true) },
                 .path = path("bare stream"),
