@@ -152,12 +152,26 @@ function(kavlo_compile_one_source_at_a_time)
     endforeach()
 endfunction()
 
-# kavlo_optimise_test_code_lightly(<target>): for the tests' own code and the doubles the benchmarks
-# share with them (tests/support, which a build without the tests compiles too). An optimised build is
-# there to run the program's code optimised. The tests' own code (fixtures, fakes, QTest's
-# comparisons, coroutines) is about half of what such a build compiles, and at -O1 rather than -O2 it
-# compiles in about two-thirds of the time and still runs fast enough to leave the time to the code
-# under test.
-function(kavlo_optimise_test_code_lightly target)
+# kavlo_mark_test_code(<target>): the tests' own code and the doubles the benchmarks share with them
+# (tests/support, which a build without the tests compiles too). An optimised build is there to run
+# the program's code optimised. The tests' own code (fixtures, fakes, QTest's comparisons, coroutines)
+# is about half of what such a build compiles, and at -O1 rather than -O2 it compiles in about
+# two-thirds of the time and still runs fast enough to leave the time to the code under test. The
+# program's own optimisation below leaves it out for the same reason.
+function(kavlo_mark_test_code target)
+    set_target_properties(${target} PROPERTIES KAVLO_TEST_CODE ON)
     target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
 endfunction()
+
+# KAVLO_PROGRAM_OPTIMISATION: compiler options for the program's own code alone (its libraries, the
+# program, the benchmarks and the tools the build runs), never for code marked as the tests'. The
+# test build compiles the program at -O1 under the sanitizers (scripts/configure-test-build.sh), so
+# its one build both checks the program's memory and behaviour and runs it optimised, the way a fault
+# that only optimised code shows (undefined behaviour the optimiser exploits, a miscompiled coroutine)
+# is met; the tests' own code stays at -O0, where it compiles in two-thirds of the time.
+set(KAVLO_PROGRAM_OPTIMISATION "" CACHE STRING "Compiler options for the program's own code only, e.g. -O1")
+if(KAVLO_PROGRAM_OPTIMISATION)
+    separate_arguments(kavlo_program_optimisation UNIX_COMMAND "${KAVLO_PROGRAM_OPTIMISATION}")
+    target_compile_options(kavlo_options INTERFACE
+        "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:KAVLO_TEST_CODE>>>:${kavlo_program_optimisation}>")
+endif()

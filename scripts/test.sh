@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds (with AddressSanitizer and UndefinedBehaviorSanitizer, warnings as errors) and
-# runs every test headless, ending with CTest's summary.
+# Sets up, builds (the program's code optimised, all of it and the tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, warnings as errors) and runs every test and the benchmarks' short runs
+# headless, ending with CTest's summary.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
