@@ -347,6 +347,25 @@ QString faultsInFrames(const QList<DrawnList> &frames)
                                   "frame from the one before the change: %1)")
                 .arg(trace.join(QStringLiteral(", ")));
     }
+    // A row drawn throughout glides to its place over several frames, on the fast curve: no frame
+    // takes it more than 60% of the way (ease-in-out over 0.2 s, drawn every 50 ms, takes it at most
+    // 37% of the way in one frame; a jump, 100%).
+    for (const QUuid &message : std::as_const(messages)) {
+        QList<qreal> tops;
+        for (const DrawnList &frame : frames) {
+            if (const DrawnRow *row = frame.row(message))
+                tops.append(row->top);
+        }
+        const qreal whole = tops.size() == frames.size() ? std::abs(tops.constLast() - tops.constFirst()) : 0;
+        for (qsizetype i = 1; whole > 8 && i < tops.size(); ++i) {
+            if (std::abs(tops.at(i) - tops.at(i - 1)) > 0.6 * whole)
+                return QStringLiteral("a row jumps instead of gliding: frame %1 of %2 moves it %3 of its %4 px")
+                    .arg(i)
+                    .arg(frames.size() - 1)
+                    .arg(std::abs(tops.at(i) - tops.at(i - 1)), 0, 'f', 1)
+                    .arg(whole, 0, 'f', 1);
+        }
+    }
     const bool overflows = frames.constLast().overflows;
     if (overflows != frames.constLast().bar.has_value())
         return overflows ? QStringLiteral("the list overflows at rest, and shows no scroll bar")
