@@ -7,6 +7,7 @@
 #include "tests/KavloApp/Support/KeyWalk.h"
 #include "tests/KavloApp/Support/LayerInventory.h"
 #include "tests/KavloApp/Support/RealWindow.h"
+#include "tests/KavloApp/Support/ScrollBarRoom.h"
 #include "tests/support/KavloTest.h"
 
 #include <QAccessible>
@@ -2187,6 +2188,8 @@ private slots:
         faults.append(tickFaults(w.window(), tree));
         faults.append(sectionTitleFaults(w.window(), tree));
         faults.append(dimmedFaults(w.window(), tree));
+        // Beside the reading, while the state shows: no scroll bar lies over what its list draws.
+        faults.append(scrollBarsOverContent(w.window()));
         faults.append(walk.probeFaults);
         walk.probeFaults.clear();
         if (!arrows.isEmpty())

@@ -1,5 +1,7 @@
+#include "KavloData/Mock/MockDemoData.h"
 #include "KavloDesignSystem/Tokens/KavloTokensObject.h"
 #include "KavloFeatures/Chat/View/ChatComposerState.h"
+#include "tests/KavloApp/Support/DrawnFrames.h"
 #include "tests/KavloApp/Support/KeyWalk.h"
 #include "tests/KavloApp/Support/ManualAnimationDriver.h"
 #include "tests/KavloApp/Support/RealWindow.h"
@@ -284,6 +286,106 @@ QString cutRingIn(QQuickItem *part)
         for (const QQuickItem *it = ring->parentItem(); it; it = it->parentItem()) {
             if (it->clip() && !holds(roomOf(it), drawn))
                 return QStringLiteral("the ring of %1 is cut by %2").arg(describe(ring->parentItem()), describe(it));
+        }
+    }
+    return {};
+}
+
+// Draws a frame of `window` now, as its render loop does when the display asks for one: its items are
+// laid out and synced for drawing before this returns.
+void drawFrameNow(QQuickWindow *window)
+{
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(window, &request);
+}
+
+// The vertical scroll bar a list carries (a KavloScrollBar among its children), or null.
+QQuickItem *barOf(QQuickItem *list)
+{
+    const QList<QQuickItem *> children = list->childItems();
+    for (QQuickItem *child : children) {
+        if (isComponent(child, "KavloScrollBar") && child->property("orientation").toInt() == Qt::Vertical)
+            return child;
+    }
+    return nullptr;
+}
+
+// What a change drew wrong, from the last frame before it (the first of `frames`) to the frame it
+// rests in (the last): a row that moves one way and then the other (the list dropping before it
+// glides up, or jumping back), a scroll bar in a list that does not overflow once the change has
+// landed, or a bar over a row that has not made room for it. Empty when nothing.
+QString faultsInFrames(const QList<DrawnList> &frames)
+{
+    if (frames.size() < 2)
+        return QStringLiteral("no frame drawn after the change");
+    // Each row's upper edge, frame by frame while it is drawn, only rises or only sinks.
+    QList<QUuid> messages;
+    for (const DrawnList &frame : frames) {
+        for (const DrawnRow &row : frame.rows) {
+            if (!messages.contains(row.message))
+                messages.append(row.message);
+        }
+    }
+    for (const QUuid &message : std::as_const(messages)) {
+        QStringList trace;
+        std::optional<qreal> last;
+        bool rose = false;
+        bool sank = false;
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            const DrawnRow *row = frames.at(i).row(message);
+            trace.append(row ? QString::number(row->top, 'f', 1) : QStringLiteral("-"));
+            if (!row)
+                continue;
+            if (last) {
+                rose = rose || row->top < *last - 0.5;
+                sank = sank || row->top > *last + 0.5;
+            }
+            last = row->top;
+        }
+        if (rose && sank)
+            return QStringLiteral("a row moves one way and then the other (its upper edge in the window, frame by "
+                                  "frame from the one before the change: %1)")
+                .arg(trace.join(QStringLiteral(", ")));
+    }
+    // A row drawn throughout glides to its place over several frames, on the fast curve: no frame
+    // takes it more than 60% of the way (ease-in-out over 0.2 s, drawn every 50 ms, takes it at most
+    // 37% of the way in one frame; a jump, 100%).
+    for (const QUuid &message : std::as_const(messages)) {
+        QList<qreal> tops;
+        for (const DrawnList &frame : frames) {
+            if (const DrawnRow *row = frame.row(message))
+                tops.append(row->top);
+        }
+        const qreal whole = tops.size() == frames.size() ? std::abs(tops.constLast() - tops.constFirst()) : 0;
+        for (qsizetype i = 1; whole > 8 && i < tops.size(); ++i) {
+            if (std::abs(tops.at(i) - tops.at(i - 1)) > 0.6 * whole)
+                return QStringLiteral("a row jumps instead of gliding: frame %1 of %2 moves it %3 of its %4 px")
+                    .arg(i)
+                    .arg(frames.size() - 1)
+                    .arg(std::abs(tops.at(i) - tops.at(i - 1)), 0, 'f', 1)
+                    .arg(whole, 0, 'f', 1);
+        }
+    }
+    const bool overflows = frames.constLast().overflows;
+    if (overflows != frames.constLast().bar.has_value())
+        return overflows ? QStringLiteral("the list overflows at rest, and shows no scroll bar")
+                         : QStringLiteral("the list fits at rest, and shows a scroll bar");
+    for (qsizetype i = 1; i < frames.size(); ++i) {
+        const DrawnList &frame = frames.at(i);
+        if (!frame.bar)
+            continue;
+        if (!overflows)
+            return QStringLiteral("frame %1 of %2 shows a scroll bar, in a list that fits once the change has landed")
+                .arg(i)
+                .arg(frames.size() - 1);
+        for (const DrawnRow &row : frame.rows) {
+            if (row.right > frame.bar->left() + 0.5)
+                return QStringLiteral("frame %1 of %2 shows the scroll bar over a row that has not made room for it "
+                                      "(the row reaches %3, the bar starts at %4)")
+                    .arg(i)
+                    .arg(frames.size() - 1)
+                    .arg(row.right)
+                    .arg(frame.bar->left());
         }
     }
     return {};
@@ -1084,6 +1186,106 @@ private slots:
             QVERIFY2(
                 failure.isEmpty(), qPrintable(QStringLiteral("reply %1 in the thread: %2").arg(sent).arg(failure)));
         }
+    }
+
+    // The demo workspace as a person meets it: twelve messages sent into #design-review and ten
+    // replies into its thread, at the roomy window and the smallest one, read from every frame the
+    // window draws (the scene graph as each frame is synced), not from the items, which move on
+    // between frames. Each send glides the list from where its rows were drawn in the frame before:
+    // no row drops and then rises, or rises and then drops. The scroll bar shows only while the list
+    // overflows once the send has landed, and only over rows that have made room for it.
+    void sentMessagesGlideInFromWhereTheyWereDrawn_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1400x900") << QSize(1400, 900);
+        QTest::newRow("1180x760") << QSize(1180, 760);
+    }
+    void sentMessagesGlideInFromWhereTheyWereDrawn()
+    {
+        QFETCH(QSize, size);
+        RealWindow w;
+        QVERIFY(w.load(size));
+        QVERIFY(comeToRest(w));
+        QVERIFY(w.input->moveTo(QPointF(w.window()->width() - 2, w.window()->height() - 2)));
+        KavloAppModel &model = w.model();
+        model.selectConversation(Seed::designConversationID);
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("chatView"))));
+        QVERIFY(comeToRest(w));
+        DrawnFrames drawn(w.window());
+
+        // Sends `text` with Ctrl+Return into the list named `listName` and follows it frame by frame
+        // until the window rests; what went wrong, or nothing.
+        const auto send = [&](const QString &listName, const QString &text) -> QString {
+            model.chatComposer()->setComposerText(text);
+            if (!comeToRest(w))
+                return QStringLiteral("the window does not come to rest before the send");
+            QQuickItem *list = anyItem(w.window()->contentItem(), listName);
+            if (!list)
+                return QStringLiteral("no %1").arg(listName);
+            QQuickItem *bar = barOf(list);
+            // How the list stands: the bar shown or not, its height, its content's height and place,
+            // the width its newest row takes.
+            const auto standing = [&] {
+                QQuickItem *newest = nullptr;
+                QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, newest), Q_ARG(int, 0));
+                return QList<qreal> { qreal(bar && bar->isVisible()), list->height(),
+                    list->property("contentHeight").toReal(), list->property("contentY").toReal(),
+                    newest ? newest->width() : -1 };
+            };
+            drawn.watch(list, bar);
+            drawFrameNow(w.window());
+            if (drawn.count() == 0)
+                return QStringLiteral("the list is not drawn before the send");
+            // Ctrl+Return, handled at once: what its handlers leave for later turns waits for the loop
+            // below, which lets it run one turn at a time.
+            qt_handleKeyEvent(w.window(), QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
+            qt_handleKeyEvent(w.window(), QEvent::KeyRelease, Qt::Key_Return, Qt::ControlModifier);
+            // The window may draw a frame between any two turns of the event loop: after each turn
+            // that changed how the list stands, a frame is drawn, and one after each step of
+            // animation time, until nothing animates and two steps more (what the last turns left, a
+            // list fitted to its rows, a bar settled, is drawn too).
+            int still = 0;
+            for (int step = 0; still < 2; ++step) {
+                if (step == 200)
+                    return QStringLiteral("the glide does not end");
+                for (int turn = 0; turn < 20; ++turn) {
+                    const QList<qreal> before = standing();
+                    QCoreApplication::processEvents();
+                    if (standing() != before)
+                        drawFrameNow(w.window());
+                }
+                drawFrameNow(w.window());
+                if (m_driver->isRunning()) {
+                    still = 0;
+                    m_driver->advanceBy(kDuration / 4);
+                } else {
+                    ++still;
+                }
+            }
+            return faultsInFrames(drawn.frames());
+        };
+
+        // Every send is followed to its rest whatever the one before did, so a failure names them all.
+        QStringList faults;
+        for (int sent = 1; sent <= 12; ++sent) {
+            const QString fault
+                = send(QStringLiteral("timelineList"), QStringLiteral("Note %1 on the shell").arg(sent));
+            if (!fault.isEmpty())
+                faults.append(QStringLiteral("message %1 in #design-review: %2").arg(sent).arg(fault));
+        }
+        // The thread of the message the first task was made from (its id is fixed in the demo data),
+        // with its three replies.
+        model.chat().openThread(QUuid(QStringLiteral("ABABABAB-ABAB-ABAB-ABAB-ABABABABABAB")));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("threadRoot"))));
+        QVERIFY(comeToRest(w));
+        for (int sent = 1; sent <= 10; ++sent) {
+            const QString fault = send(QStringLiteral("threadList"), QStringLiteral("Reply %1 on the shell").arg(sent));
+            if (!fault.isEmpty())
+                faults.append(QStringLiteral("reply %1 in the thread: %2").arg(sent).arg(fault));
+        }
+        for (const QString &fault : std::as_const(faults))
+            qInfo().noquote() << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     // Parts whose rooms open or close as they change (the sidebar's density; a part of a form that

@@ -313,18 +313,17 @@ void ChatListScroller::scrollToRow(const QUuid &messageID, ChatScrollEdge edge, 
 {
     if (!m_view)
         return;
-    // A newer scroll starts from wherever an earlier glide has brought the list, and from where the
-    // reader saw the rows: a row that arrived or changed below them since moved them in the list.
+    // A newer scroll starts from wherever an earlier glide has brought the list: from where the last
+    // frame drew the rows. A row that arrived or changed below them since moved them in the list.
     stopScrollAnimation();
-    // Without a change since the last frame, the rows stand where that frame showed them.
-    if (animated && m_seenMessage.isNull())
-        rememberSeenRow();
-    m_glideAnchor = std::exchange(m_seenMessage, QUuid());
     m_newerArrived = false;
-    m_glideAnchorOffset = m_seenOffset;
-    const qreal from = whereTheSeenRowShows(m_glideAnchor, m_glideAnchorOffset).value_or(contentY());
+    std::optional<qreal> from;
+    if (animated) {
+        QMetaObject::invokeMethod(m_view, "forceLayout");
+        from = whereTheDrawnRowsShow();
+    }
     if (positionAtRow(messageID, edge) && animated)
-        animateScroll(from, messageID, edge);
+        animateScroll(from.value_or(contentY()), messageID, edge);
 }
 
 bool ChatListScroller::positionAtRow(const QUuid &messageID, ChatScrollEdge edge)
@@ -379,9 +378,10 @@ void ChatListScroller::animateScroll(qreal from, const QUuid &messageID, ChatScr
     m_scrollTarget = messageID;
     m_scrollEdge = edge;
     m_view->setProperty("contentY", from);
-    // Back there, the list lays the rows out anew, by estimate: the seen row stands where it showed.
-    if (const auto shown = whereTheSeenRowShows(m_glideAnchor, m_glideAnchorOffset);
-        shown && std::abs(*shown - from) >= 0.5) {
+    // Back there, the list lays the rows out anew: the drawn rows stand where it now places them. That
+    // is still an estimate (rows not built yet, heights not settled): the next frame's layout sets the
+    // start right by the rows as that frame lays them out (rowsLaidOut).
+    if (const auto shown = whereTheDrawnRowsShow(); shown && std::abs(*shown - from) >= 0.5) {
         from = *shown;
         m_view->setProperty("contentY", from);
     }
@@ -390,6 +390,7 @@ void ChatListScroller::animateScroll(qreal from, const QUuid &messageID, ChatScr
     m_scrollAnimation->setStartValue(from);
     m_scrollAnimation->setEndValue(to);
     m_scrollAnimation->start();
+    m_drawnGlideProgress = 0;
     emit scrollingChanged();
 }
 
@@ -448,30 +449,65 @@ void ChatListScroller::viewHeightChanged()
 
 // A glide under way took its start and its end from the list as it stood when it began. When rows
 // change under it (the message it glides to is stored and loses its "Sending" line, another one
-// arrives) or the list's height changes (a thread's list, or a short timeline, fits its height to its
-// rows a turn after they change), going on with them would put the list back where those values
-// place it, a jump back before the glide goes on. It goes on instead from `now`, where the list is to
-// stand this frame, to where its row lands now, at the point of its curve it has reached.
+// arrives, the rows make room for the scroll bar) or the list's height changes (a thread's list, or a
+// short timeline, fits its height to its rows a turn after they change), going on with them would put
+// the list back where those values place it, a jump back before the glide goes on. It goes on instead
+// from `now`, where the list is to stand this frame, to where its row lands now, at the point of its
+// curve it has reached.
 void ChatListScroller::glideOnFrom(qreal now)
 {
-    if (!positionAtRow(m_scrollTarget, m_scrollEdge)) {
+    if (rowIndex(m_scrollTarget) < 0 && !(m_thread && m_scrollTarget == m_rootMessageID)) {
         // Its row went (a message replaced by its stored copy): the list stays where the rows were
-        // seen, and the scroll to the copy starts from there.
+        // drawn, and the scroll to the copy starts from there.
         stopScrollAnimation();
         m_view->setProperty("contentY", now);
         return;
     }
-    const qreal end = contentY();
-    const qreal eased = m_scrollAnimation->easingCurve().valueForProgress(
-        qreal(m_scrollAnimation->currentTime()) / std::max(1, m_scrollAnimation->duration()));
+    // Where the row lands, from the row as it stands now; while it is not built, where the glide was
+    // going (it lands on the row itself at its end).
+    const qreal end = landingOfGlide().value_or(m_scrollAnimation->endValue().toReal());
+    const qreal eased = glideProgress();
     if (std::abs(end - now) < 0.5 || eased > 0.999) {
         stopScrollAnimation();
+        m_view->setProperty("contentY", end);
         return;
     }
+    if (std::abs(now - contentY()) < 0.01 && std::abs(end - m_scrollAnimation->endValue().toReal()) < 0.01)
+        return;
     m_view->setProperty("contentY", now);
     // The start that puts the curve, where it has got to, at `now`.
     m_scrollAnimation->setStartValue((now - end * eased) / (1 - eased));
     m_scrollAnimation->setEndValue(end);
+}
+
+std::optional<qreal> ChatListScroller::landingOfGlide() const
+{
+    const int index = rowIndex(m_scrollTarget);
+    QQuickItem *row = nullptr;
+    if (index >= 0)
+        QMetaObject::invokeMethod(m_view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
+    if (!row)
+        return std::nullopt;
+    const qreal height = m_view->height();
+    const qreal originY = m_view->property("originY").toReal();
+    const qreal top = originY - m_view->property("topMargin").toReal();
+    const qreal bottom
+        = originY + m_view->property("contentHeight").toReal() + m_view->property("bottomMargin").toReal() - height;
+    // As positionAtRow places it: the newest row at the bottom shows the list's bottom margin below it.
+    if (index == 0 && m_scrollEdge == ChatScrollEdge::bottom)
+        return std::max(top, row->y() + row->height() + m_view->property("bottomMargin").toReal() - height);
+    const qreal at = m_scrollEdge == ChatScrollEdge::top ? row->y()
+        : m_scrollEdge == ChatScrollEdge::centre         ? row->y() + (row->height() - height) / 2
+                                                         : row->y() + row->height() - height;
+    return std::max(top, std::min(at, bottom));
+}
+
+qreal ChatListScroller::glideProgress() const
+{
+    if (!isScrolling())
+        return 0;
+    return m_scrollAnimation->easingCurve().valueForProgress(
+        qreal(m_scrollAnimation->currentTime()) / std::max(1, m_scrollAnimation->duration()));
 }
 
 void ChatListScroller::rememberBottomEdge()
@@ -486,35 +522,25 @@ void ChatListScroller::watchRows()
     for (const QMetaObject::Connection &connection : std::as_const(m_rowsConnections))
         disconnect(connection);
     m_rowsConnections.clear();
-    m_seenMessage = {};
+    m_drawnRows.clear();
     m_newerArrived = false;
     QAbstractItemModel *model = rows();
     if (!model)
         return;
-    const auto changing = [this] {
-        if (m_seenMessage.isNull())
-            rememberSeenRow();
-    };
     m_rowsConnections = {
         connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this,
-            [this, changing](const QModelIndex &, int first, int) {
-                changing();
+            [this](const QModelIndex &, int first, int) {
                 // A newer message, below every row.
-                m_newerArrived = m_newerArrived || (first == 0 && !m_seenMessage.isNull());
+                m_newerArrived = m_newerArrived || (first == 0 && !m_drawnRows.isEmpty());
             }),
-        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, changing),
-        connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, changing),
-        connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, changing),
-        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, changing),
-        // A row's new data changes its height when the list next lays it out, after this.
-        connect(model, &QAbstractItemModel::dataChanged, this, changing),
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { m_drawnRows.clear(); }),
     };
 }
 
 void ChatListScroller::watchFrames()
 {
     disconnect(m_frameConnection);
-    m_seenMessage = {};
+    m_drawnRows.clear();
     m_newerArrived = false;
     if (QQuickWindow *window = m_view ? m_view->window() : nullptr)
         m_frameConnection = connect(window, &QQuickWindow::afterAnimating, this, &ChatListScroller::rowsLaidOut);
@@ -522,63 +548,74 @@ void ChatListScroller::watchFrames()
 
 void ChatListScroller::rowsLaidOut()
 {
-    if (!m_seenMessage.isNull() && isScrolling()) {
-        // The rows changed under a glide under way: the frame about to be drawn shows the seen row
-        // where the reader saw it (moved on by the glide's step since), and the glide goes on from
-        // there. The scroll that may follow the change then starts from what this frame shows.
-        const auto shown = whereTheSeenRowShows(m_seenMessage, m_seenOffset);
-        glideOnFrom(shown ? *shown + contentY() - m_seenContentY : contentY());
-    } else if (m_newerArrived && !isScrolling()) {
-        // A newer message arrived below what the reader sees, and the glide to it, if one follows,
-        // has not started yet: the frame about to be drawn shows the rows where the reader saw them,
-        // and the glide starts from there. Nothing else moves the list here.
-        if (const auto shown = whereTheSeenRowShows(m_seenMessage, m_seenOffset);
-            shown && std::abs(*shown - contentY()) >= 0.5)
-            m_view->setProperty("contentY", *shown);
+    if (m_view && isScrolling()) {
+        // The frame about to be drawn shows the rows the last frame drew where it drew them, moved on
+        // by the glide's step since: the rows as this frame lays them out may stand elsewhere in the
+        // list than where the glide took them from (laid out anew by estimate as it began, changed or
+        // arrived under it, rewrapped to make room for the scroll bar).
+        if (const auto drawn = whereTheDrawnRowsShow()) {
+            const qreal stepped = (m_scrollAnimation->endValue().toReal() - m_scrollAnimation->startValue().toReal())
+                * (glideProgress() - m_drawnGlideProgress);
+            glideOnFrom(*drawn + stepped);
+        }
+    } else if (m_view && m_newerArrived) {
+        // A newer message arrived below what the reader sees, and no glide to it follows (or it has
+        // not started yet): the frame about to be drawn shows the rows where the last one drew them.
+        // Nothing else moves the list here.
+        if (const auto drawn = whereTheDrawnRowsShow(); drawn && std::abs(*drawn - contentY()) >= 0.5)
+            m_view->setProperty("contentY", *drawn);
     }
     m_newerArrived = false;
-    // The frame shows where the rows stand.
-    m_seenMessage = {};
+    noteDrawnRows();
+    m_drawnGlideProgress = glideProgress();
 }
 
-void ChatListScroller::rememberSeenRow()
+void ChatListScroller::noteDrawnRows()
 {
-    m_seenMessage = {};
+    m_drawnRows.clear();
     const auto *model = rows();
-    if (!m_view || !model || !m_view->window())
+    if (!m_view || !model || !m_view->isVisible() || model->rowCount() == 0)
         return;
-    // The row in the middle of the list, or failing that (the middle falls between two rows) the
-    // nearest one.
-    int index = -1;
-    const qreal middle = contentY() + m_view->height() / 2;
-    for (qreal away = 0; index < 0 && away < m_view->height() / 2; away += 4) {
-        for (const qreal y : { middle + away, middle - away }) {
-            if (index < 0)
-                QMetaObject::invokeMethod(
-                    m_view, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, m_view->width() / 2), Q_ARG(qreal, y));
+    const int role = model->roleNames().key("messageID", -1);
+    const qreal top = contentY();
+    const qreal height = m_view->height();
+    // The row in the middle of the list (or failing that, as the middle falls between two rows, the
+    // nearest one), then one a quarter of the list above and below it, should the middle one not be
+    // built when the list next needs it.
+    for (const qreal at : { height / 2, height / 4, height * 3 / 4 }) {
+        int index = -1;
+        for (qreal away = 0; index < 0 && away < height / 4; away += 4) {
+            for (const qreal y : { top + at + away, top + at - away }) {
+                if (index < 0)
+                    QMetaObject::invokeMethod(m_view, "indexAt", Q_RETURN_ARG(int, index),
+                        Q_ARG(qreal, m_view->width() / 2), Q_ARG(qreal, y));
+            }
         }
+        QQuickItem *row = nullptr;
+        if (index >= 0)
+            QMetaObject::invokeMethod(m_view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
+        const auto message = row ? uuid(model->data(model->index(index, 0), role)) : std::nullopt;
+        if (message && std::none_of(m_drawnRows.cbegin(), m_drawnRows.cend(), [&](const DrawnRow &drawn) {
+                return drawn.message == *message;
+            }))
+            m_drawnRows.append({ *message, row->y() - (top + height) });
     }
-    QQuickItem *seen = nullptr;
-    if (index >= 0)
-        QMetaObject::invokeMethod(m_view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, seen), Q_ARG(int, index));
-    if (!seen)
-        return;
-    m_seenMessage = uuid(model->data(model->index(index, 0), model->roleNames().key("messageID"))).value_or(QUuid());
-    m_seenOffset = seen->y() - contentY();
-    m_seenContentY = contentY();
 }
 
-std::optional<qreal> ChatListScroller::whereTheSeenRowShows(const QUuid &message, qreal offset) const
+std::optional<qreal> ChatListScroller::whereTheDrawnRowsShow() const
 {
-    const int index = message.isNull() ? -1 : rowIndex(message);
-    if (index < 0)
-        return std::nullopt;
-    QMetaObject::invokeMethod(m_view, "forceLayout");
-    QQuickItem *row = nullptr;
-    QMetaObject::invokeMethod(m_view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
-    if (!row)
-        return std::nullopt;
-    return row->y() - offset;
+    for (const DrawnRow &drawn : m_drawnRows) {
+        const int index = rowIndex(drawn.message);
+        QQuickItem *row = nullptr;
+        if (index >= 0)
+            QMetaObject::invokeMethod(m_view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
+        if (!row)
+            continue;
+        // Not above the list's top end: a short list, grown to fit its rows, stands at its top.
+        const qreal top = m_view->property("originY").toReal() - m_view->property("topMargin").toReal();
+        return std::max(top, row->y() - drawn.offset - m_view->height());
+    }
+    return std::nullopt;
 }
 
 qreal ChatListScroller::contentY() const

@@ -125,18 +125,22 @@ private:
     void viewHeightChanged();
     //! Goes on with the glide under way from `now` (see the definition).
     void glideOnFrom(qreal now);
+    //! Where the list stands with the glide's row at its edge, from the row as laid out now; nullopt
+    //! while the row is not built (its place would be an estimate).
+    [[nodiscard]] std::optional<qreal> landingOfGlide() const;
+    //! The eased part of the glide under way that has passed.
+    [[nodiscard]] qreal glideProgress() const;
     Q_SLOT void readerMovedTheList();
     Q_SLOT void rememberBottomEdge();
-    //! Notes the row the reader sees in the middle of the list and how far below the top it shows,
-    //! before the first change of the rows since the last frame moves it.
-    void rememberSeenRow();
     Q_SLOT void watchRows();
     Q_SLOT void watchFrames();
     //! After each frame's layout, before it is drawn.
     void rowsLaidOut();
-    //! Where the list must stand for the seen row to show where the reader saw it (after laying the
-    //! rows out), or nullopt without a seen row.
-    [[nodiscard]] std::optional<qreal> whereTheSeenRowShows(const QUuid &message, qreal offset) const;
+    //! Notes the rows this frame draws and where (see m_drawnRows).
+    void noteDrawnRows();
+    //! Where the list must stand for the rows the last frame drew to show where it drew them, from the
+    //! rows as laid out now; nullopt when none of them is built.
+    [[nodiscard]] std::optional<qreal> whereTheDrawnRowsShow() const;
     [[nodiscard]] qreal contentY() const;
 
     [[nodiscard]] QAbstractItemModel *rows() const;
@@ -159,25 +163,25 @@ private:
     qreal m_viewHeight = 0;
     //! Where the list's lower edge stood, in content coordinates, as last shown.
     qreal m_bottomEdge = 0;
-    // A row the reader sees, by its message, and how far below the list's top edge it showed in the
-    // last frame drawn: a row that arrives, leaves or changes its height below it (a message sent, its
-    // "Sending" line gone) moves the rows without moving the list, and a glide then starts where the
-    // rows were seen. Noted at the first such change after a frame, forgotten at the next frame.
-    QUuid m_seenMessage;
-    qreal m_seenOffset = 0;
-    //! Where the list stood then.
-    qreal m_seenContentY = 0;
-    //! A newer message arrived below the seen row since the last frame.
+    // The rows the last frame drew, by their messages, nearest the list's middle first, and how far
+    // from the list's lower edge each showed: the list keeps what stands at its lower edge as its
+    // height changes, and so do these. A row that arrives, leaves or changes its height below them (a
+    // message sent, its "Sending" line gone) moves them in the list without moving the list, and the
+    // list lays rows out anew where it moves far, by estimate: a glide starts from these rows, and
+    // goes on from them as rows change under it.
+    struct DrawnRow {
+        QUuid message;
+        qreal offset = 0;
+    };
+    QList<DrawnRow> m_drawnRows;
+    //! How far the glide under way had got (eased) in the last frame drawn; 0 for one begun since.
+    qreal m_drawnGlideProgress = 0;
+    //! A newer message arrived below the drawn rows since the last frame.
     bool m_newerArrived = false;
     QMetaObject::Connection m_modelConnection;
     QList<QMetaObject::Connection> m_rowsConnections;
     QMetaObject::Connection m_windowConnection;
     QMetaObject::Connection m_frameConnection;
-    // The seen row of the glide about to start, by its message, and how far below the list's top
-    // edge it showed: the list lays the rows out anew at the glide's start, by estimate, and the
-    // start is set right by that row.
-    QUuid m_glideAnchor;
-    qreal m_glideAnchorOffset = 0;
     // The animated scroll (made with the first one) and the row it lands on.
     QPropertyAnimation *m_scrollAnimation = nullptr;
     QUuid m_scrollTarget;

@@ -118,9 +118,10 @@ FocusScope {
                     Controls.ScrollBar.vertical: KavloScrollBar {
                         id: memberBar
                         objectName: "channelMemberScrollBar"
+                        gap: 4
                     }
                     // The rows keep clear of the bar.
-                    readonly property real rowWidth: width - (memberBar.occupiedWidth > 0 ? memberBar.occupiedWidth + 4 : 0)
+                    readonly property real rowWidth: width - memberBar.occupiedWidth
                     model: form.candidates
                     delegate: SheetRow {
                         id: memberRow

@@ -78,9 +78,10 @@ FocusScope {
                 Controls.ScrollBar.vertical: KavloScrollBar {
                     id: teammateBar
                     objectName: "teammateScrollBar"
+                    gap: 4
                 }
                 // The rows keep clear of the bar.
-                readonly property real rowWidth: width - (teammateBar.occupiedWidth > 0 ? teammateBar.occupiedWidth + 4 : 0)
+                readonly property real rowWidth: width - teammateBar.occupiedWidth
                 model: form.candidates
                 delegate: SheetRow {
                     id: teammateRow

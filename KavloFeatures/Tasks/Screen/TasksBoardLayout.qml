@@ -222,7 +222,11 @@ Flickable {
                     reuseItems: true
                     boundsBehavior: Flickable.StopAtBounds
                     highlightFollowsCurrentItem: false
-                    ScrollBar.vertical: KavloScrollBar {}
+                    // A lane's cards leave its bar room beside them.
+                    ScrollBar.vertical: KavloScrollBar {
+                        id: cardsBar
+                        gap: 4
+                    }
 
                     delegate: Item {
                         id: entry
@@ -238,7 +242,7 @@ Flickable {
                         required property int index
 
                         objectName: "taskBoardCard"
-                        width: board.cardWidth
+                        width: board.cardWidth - cardsBar.occupiedWidth
                         height: card.implicitHeight
 
                         Accessible.role: Accessible.Button

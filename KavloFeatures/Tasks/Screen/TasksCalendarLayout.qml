@@ -63,8 +63,12 @@ ListView {
     boundsBehavior: Flickable.StopAtBounds
     highlightFollowsCurrentItem: false
     activeFocusOnTab: count > 0 || activeFocus
-    // Days below the fold stay in reach: the bar shows whenever they do not all fit.
-    ScrollBar.vertical: KavloScrollBar {}
+    // Days below the fold stay in reach: the bar shows whenever they do not all fit. The days leave
+    // it room beside them.
+    ScrollBar.vertical: KavloScrollBar {
+        id: calendarBar
+        gap: 4
+    }
     Accessible.role: Accessible.List
     Accessible.name: "Calendar"
 
@@ -97,7 +101,7 @@ ListView {
         required property int index
 
         objectName: "taskCalendarGroup"
-        width: ListView.view ? ListView.view.width : 0
+        width: ListView.view ? ListView.view.width - calendarBar.occupiedWidth : 0
         role: "elevated"
         title: group.key
 

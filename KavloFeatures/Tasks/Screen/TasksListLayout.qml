@@ -38,8 +38,12 @@ ListView {
     keyNavigationEnabled: true
     keyNavigationWraps: false
     highlightFollowsCurrentItem: false
-    // Rows below the fold stay in reach: the bar shows whenever they do not all fit.
-    ScrollBar.vertical: KavloScrollBar {}
+    // Rows below the fold stay in reach: the bar shows whenever they do not all fit. The rows leave
+    // it room beside them.
+    ScrollBar.vertical: KavloScrollBar {
+        id: listBar
+        gap: 4
+    }
     Accessible.role: Accessible.List
     Accessible.name: "Tasks"
 
@@ -75,7 +79,7 @@ ListView {
         required property int index
 
         objectName: "taskListRow"
-        width: ListView.view ? ListView.view.width : 0
+        width: ListView.view ? ListView.view.width - listBar.occupiedWidth : 0
         height: row.implicitHeight
 
         Accessible.role: Accessible.Button
