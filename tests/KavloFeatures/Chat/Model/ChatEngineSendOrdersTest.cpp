@@ -7,10 +7,11 @@
 // user then opens again), the same message or file posted from the user's other device, an edit
 // of a stored message made there, the network going down (every read fails, no answer comes back,
 // the change stream is down) and coming back, and the change stream dropping and reconnecting, its
-// catch-up bringing what it missed. Small explorations are walked whole; past the depth that fits,
-// orders are drawn from a fixed list of seeds (each drawing its own exploration, outages of up to an
-// hour among them), and a few orders are written out. After each step it compares what a user sees
-// with what the backend holds:
+// catch-up bringing what it missed and then the word that it is in touch again (also when it missed
+// nothing: the backend was reached, as when anything else came from it). Small explorations are
+// walked whole; past the depth that fits, orders are drawn from a fixed list of seeds (each drawing
+// its own exploration, outages of up to an hour among them), and a few orders are written out.
+// After each step it compares what a user sees with what the backend holds:
 //
 // 1. a recorded send shows one row, its own (sending or failed) or a stored message of a send
 //    composed alike standing in for it; a reply's own row is in its thread whenever that is open; a
@@ -1191,7 +1192,8 @@ private:
     }
 
     //! The change stream reconnects and catches up: what it missed while it was down, and, where
-    //! copies come by the stream, every stored message it has not reported yet, read whole.
+    //! copies come by the stream, every stored message it has not reported yet, read whole; then the
+    //! word that it is in touch again, also when it missed nothing. The backend was reached.
     void catchUp()
     {
         m_streamUp = true;
@@ -1206,11 +1208,10 @@ private:
                 events.append(ConversationEvent::messageCreated(stored.message));
             }
         }
-        if (!events.isEmpty()) {
-            noteReachable();
-            noteSeen(events);
-            m_engine->applyConversationEvents(events);
-        }
+        events.append(ConversationEvent::caughtUp());
+        noteReachable();
+        noteSeen(events);
+        m_engine->applyConversationEvents(events);
     }
 
     //! The engine heard from the backend: settling reads waiting for the connection go on.
