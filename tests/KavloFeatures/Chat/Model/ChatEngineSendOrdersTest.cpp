@@ -2252,18 +2252,28 @@ QString playOrder(const Exploration &exploration, const QStringList &labels, con
     return {};
 }
 
-//! The fixed seeds the seeded walk plays. A failure prints its seed: `KAVLO_SEND_ORDER_SEED=<n>`
-//! plays that one alone.
+//! Seeds past the fixed list whose orders once went wrong, walked every time.
+const QList<quint32> regressionSeeds { 2539, 7013 };
+
+//! The fixed seeds the seeded walk plays, and the regression seeds. A failure prints its seed:
+//! `KAVLO_SEND_ORDER_SEED=<n>` plays that one alone.
 QList<quint32> seedList()
 {
     if (const QByteArray one = qgetenv("KAVLO_SEND_ORDER_SEED"); !one.isEmpty())
         return { one.toUInt() };
-    // `KAVLO_SEND_ORDER_SEED_COUNT=<n>` walks more (or fewer) of them, while looking for trouble.
+    // `KAVLO_SEND_ORDER_SEED_COUNT=<n>` walks more (or fewer) of them, while looking for trouble, from
+    // `KAVLO_SEND_ORDER_SEED_FIRST=<n>` on (1 unless set), so that several processes can share a range.
     bool counted = false;
     const quint32 count = qEnvironmentVariableIntValue("KAVLO_SEND_ORDER_SEED_COUNT", &counted);
+    bool given = false;
+    const quint32 first = qEnvironmentVariableIntValue("KAVLO_SEND_ORDER_SEED_FIRST", &given);
     QList<quint32> seeds;
-    for (quint32 seed = 1; seed <= (counted ? count : seededOrderCount); ++seed)
+    for (quint32 seed = given ? first : 1, end = seed + (counted ? count : seededOrderCount); seed < end; ++seed)
         seeds.append(seed);
+    for (const quint32 seed : regressionSeeds) {
+        if (!seeds.contains(seed))
+            seeds.append(seed);
+    }
     return seeds;
 }
 
@@ -2300,11 +2310,17 @@ private slots:
         QElapsedTimer took;
         took.start();
         const QList<quint32> seeds = seedList();
+        // Every seed is walked, so that one run tells every order that went wrong.
+        QStringList failed;
         for (const quint32 seed : seeds) {
             const QString problem = walkSeed(seed, seededOrderSteps, dir.path());
-            QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(problem)));
+            if (problem.isEmpty())
+                continue;
+            qWarning("seed %u: %s", seed, qPrintable(problem));
+            failed.append(QString::number(seed));
         }
         qInfo("%lld seeded orders walked in %.1f s", qint64(seeds.size()), double(took.elapsed()) / 1000);
+        QVERIFY2(failed.isEmpty(), qPrintable(QStringLiteral("seeds that went wrong: ") + failed.join(u", ")));
     }
 
     // Orders written out: each once lost or hid the user's words.
