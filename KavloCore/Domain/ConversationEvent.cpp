@@ -34,6 +34,11 @@ ConversationEvent ConversationEvent::typingStateChanged(
     return ConversationEvent(Kind::typingStateChanged, TypingState { conversationID, userID, isTyping, expiresAt });
 }
 
+ConversationEvent ConversationEvent::caughtUp()
+{
+    return ConversationEvent(Kind::caughtUp, Nothing {});
+}
+
 const Conversation &ConversationEvent::conversation() const
 {
     return std::get<Conversation>(m_payload);
@@ -51,6 +56,7 @@ const QUuid &ConversationEvent::conversationID() const
     case Kind::conversationUpserted:
     case Kind::messageCreated:
     case Kind::messageUpdated:
+    case Kind::caughtUp:
         break;
     }
     // An upserted conversation's id is conversation().id(): that case has no conversationID label.

@@ -22,6 +22,7 @@ public:
         messageUpdated,
         readStateUpdated,
         typingStateChanged,
+        caughtUp,
     };
 
     //! A conversation was created or changed; carries its whole current value.
@@ -36,6 +37,10 @@ public:
     //! A user started or stopped typing; `expiresAt`, when present, is when the indication lapses.
     [[nodiscard]] static ConversationEvent typingStateChanged(
         QUuid conversationID, QUuid userID, bool isTyping, std::optional<Timestamp> expiresAt);
+    //! The stream is subscribed (again) and has read what it missed while it was not: the backend
+    //! was reached just now. It carries nothing and changes nothing; a stream that never loses touch
+    //! with its backend (an in-memory store) need not send it.
+    [[nodiscard]] static ConversationEvent caughtUp();
 
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }
 
@@ -94,8 +99,12 @@ private:
             return fieldsHash(seed, v.conversationID, v.userID, v.isTyping, v.expiresAt);
         }
     };
+    struct Nothing {
+        friend bool operator==(const Nothing &, const Nothing &) { return true; }
+        friend size_t qHash(const Nothing &, size_t seed) { return seed; }
+    };
     // messageCreated and messageUpdated share the Message alternative; the kind tells them apart.
-    using Payload = std::variant<Conversation, QUuid, Message, ReadState, TypingState>;
+    using Payload = std::variant<Conversation, QUuid, Message, ReadState, TypingState, Nothing>;
 
     ConversationEvent(Kind kind, Payload payload)
         : m_kind(kind)

@@ -14,6 +14,7 @@
 #include "KavloData/Supabase/Wire/AuthRecords.h"
 
 #include <exception>
+#include <utility>
 
 namespace kavlo {
 
@@ -123,6 +124,7 @@ private:
     //! (a prompt retry while the socket is up, fallback polling while it is down) has read it.
     void recordUnreadChanges(const QString &prefix, const std::exception_ptr &failure)
     {
+        m_outOfTouch = true;
         m_telemetry.recordWebSocketDisconnected(prefix + describe(failure));
         if (m_connected)
             oweCatchUp();
@@ -137,6 +139,16 @@ private:
         m_telemetry.recordConnectedReconciliationVersionFallback(prefix + describe(failure));
         m_versionGating = false;
     }
+    //! A catch-up pass read the backend. The first one since the stream began, the socket dropped or
+    //! joined again, or a read failed tells the consumer that the stream is in touch (`caughtUp`),
+    //! after the changes it read: a consumer waiting for the backend to be reached goes on then, also
+    //! where nothing was missed. The priming pass says nothing: the stream's first word comes with
+    //! its first catch-up.
+    void noteInTouch()
+    {
+        if (std::exchange(m_outOfTouch, false))
+            m_output.yield(ConversationEvent::caughtUp());
+    }
     //! Flushes the batch, then one catching-up pass; the failure, if any, described with `prefix`.
     QCoro::Task<bool> flushAndPoll(QString prefix);
     QCoro::Task<void> handle(Control event);
@@ -150,6 +162,9 @@ private:
     ControlStream::Continuation m_control;
     SideTasks m_tasks;
     bool m_connected = false;
+    //! Since the stream began (the priming pass aside), or since the socket dropped or joined or a
+    //! read failed, no catch-up pass has read the backend.
+    bool m_outOfTouch = true;
     bool m_versionGating = true;
     quint64 m_catchUpRetryDelaySeconds = 0;
     std::optional<qint64> m_checkpoint;
@@ -259,8 +274,11 @@ QCoro::Task<bool> Producer::flushAndPoll(QString prefix)
     if (!pass.failure)
         pass = co_await capturingFailure(
             Repository::pollForConversationChanges(client, m_workspaceID, m_state, m_output, true, m_telemetry));
-    if (!pass.failure)
+    if (!pass.failure) {
+        noteInTouch();
         co_return true;
+    }
+    m_outOfTouch = true;
     m_telemetry.recordWebSocketDisconnected(prefix + describe(pass.failure));
     oweCatchUp();
     co_return false;
@@ -310,9 +328,11 @@ QCoro::Task<void> Producer::handle(Control event)
             m_tasks.hasFallbackPolling = false;
             m_connected = true;
             // Whatever was stored while the socket was down (or before it first joined) is read
-            // now. Until a pass has read it, realtime inserts move no boundary past it; a failed
-            // pass is tried again soon (flushAndPoll schedules the retry).
+            // now, and the pass that reads it says the stream is in touch again. Until a pass has
+            // read it, realtime inserts move no boundary past it; a failed pass is tried again soon
+            // (flushAndPoll schedules the retry).
             m_state.catchUpOwed = true;
+            m_outOfTouch = true;
             cancelCatchUpRetry();
             co_await flushAndPoll(QStringLiteral("Reconnect catch-up failed: "));
             co_return;
@@ -321,6 +341,7 @@ QCoro::Task<void> Producer::handle(Control event)
             m_telemetry.recordWebSocketDisconnected(realtime.reason());
             startFallbackPolling();
             m_connected = false;
+            m_outOfTouch = true;
             // Fallback polling catches up from here on.
             m_state.catchUpOwed = true;
             cancelCatchUpRetry();

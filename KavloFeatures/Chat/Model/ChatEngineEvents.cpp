@@ -38,7 +38,8 @@ void ChatEngine::applyConversationEvents(const QList<ConversationEvent> &events)
     if (events.isEmpty())
         return;
     const ChangeScope scope(*this);
-    // The change stream brought something: the backend can be reached again.
+    // The change stream brought something, if only the word that it is subscribed again and has
+    // caught up: the backend can be reached again.
     noteBackendReachable();
     bool shouldSort = false;
     for (const ConversationEvent &event : events) {
@@ -80,6 +81,9 @@ void ChatEngine::applyConversationEvent(const ConversationEvent &event, bool sho
         return;
     case ConversationEvent::Kind::typingStateChanged:
         applyTypingStateChange(event.conversationID(), event.userID(), event.isTyping(), event.expiresAt());
+        return;
+    case ConversationEvent::Kind::caughtUp:
+        // Nothing changed; that the backend was reached is the batch's to note.
         return;
     }
 }

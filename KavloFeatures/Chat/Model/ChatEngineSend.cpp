@@ -969,23 +969,37 @@ void ChatEngine::decideSends(const QUuid &conversationID)
             if (!alike)
                 continue;
             // A maximum matching by augmenting paths, in the pairing order; each send's earliest
-            // copy first. A send that may yet find its copy elsewhere comes last: a message still
-            // being read may prove to be it, or a read of where it would be still pages back
-            // (older attempts' copies lie deeper). Should its copy turn up there, the others have
-            // kept theirs.
+            // copy first. Sends that may yet find their copy elsewhere come later, so that should
+            // it turn up there, the others have kept theirs. First come the sends one of whose
+            // attempts a finished read has covered with a copy here in its range: that copy is all
+            // the attempt can have. Then those whose only claims rest on reads still paging back
+            // (older attempts' copies lie deeper, perhaps out of reach). Last those for which a
+            // message held now, its mentions or files still being read, may prove to be the copy:
+            // it is there to take, where a deeper copy may never be found.
             std::sort(linkedSends.begin(), linkedSends.end());
             const auto mayFindAnother = [&](qsizetype s) {
+                const PendingMessageSend &send = *m_pendingMessageSends.constFind(sends.at(s));
+                bool coveredHere = false;
+                bool pagingBack = false;
                 for (const SendAttempt &attempt : m_sends.constFind(sends.at(s))->unsettled) {
-                    if (attempt.coverReachedBack)
-                        return true;
+                    pagingBack = pagingBack || attempt.coverReachedBack;
+                    if (!attempt.isCovered())
+                        continue;
+                    for (qsizetype c : takes.at(s)) {
+                        coveredHere = coveredHere
+                            || attemptCopyMatch(send, attempt, candidates.at(c).message, candidates.at(c).arrivedAt)
+                                == CopyMatch::yes;
+                    }
                 }
-                return std::any_of(candidates.cbegin(), candidates.cend(), [&](const Candidate &candidate) {
-                    return sendCopyMatch(sends.at(s), candidate.message, candidate.arrivedAt).match
-                        == CopyMatch::perhaps;
-                });
+                const bool perhapsHeld
+                    = std::any_of(candidates.cbegin(), candidates.cend(), [&](const Candidate &candidate) {
+                          return sendCopyMatch(sends.at(s), candidate.message, candidate.arrivedAt).match
+                              == CopyMatch::perhaps;
+                      });
+                return std::pair(perhapsHeld, pagingBack && !coveredHere);
             };
             std::stable_sort(linkedSends.begin(), linkedSends.end(),
-                [&](qsizetype a, qsizetype b) { return !mayFindAnother(a) && mayFindAnother(b); });
+                [&](qsizetype a, qsizetype b) { return mayFindAnother(a) < mayFindAnother(b); });
             QHash<qsizetype, qsizetype> sendOf; // candidate -> send
             std::function<bool(qsizetype, QSet<qsizetype> &)> augment = [&](qsizetype s, QSet<qsizetype> &tried) {
                 for (qsizetype other : takes.at(s)) {

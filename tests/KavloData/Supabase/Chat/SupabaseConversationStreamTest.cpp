@@ -16,12 +16,25 @@ using Kind = ConversationEvent::Kind;
 
 namespace {
 
-QList<ConversationEvent> withoutTyping(const QList<ConversationEvent> &events)
+//! What changed: neither typing (the fixture's barriers are typing events) nor the word that the
+//! stream is in touch again.
+QList<ConversationEvent> changes(const QList<ConversationEvent> &events)
 {
     QList<ConversationEvent> result;
     for (const ConversationEvent &event : events) {
-        if (event.kind() != Kind::typingStateChanged)
+        if (event.kind() != Kind::typingStateChanged && event.kind() != Kind::caughtUp)
             result.append(event);
+    }
+    return result;
+}
+
+//! The kinds of `events`, typing left out.
+QList<Kind> kindsBesideTyping(const QList<ConversationEvent> &events)
+{
+    QList<Kind> result;
+    for (const ConversationEvent &event : events) {
+        if (event.kind() != Kind::typingStateChanged)
+            result.append(event.kind());
     }
     return result;
 }
@@ -43,7 +56,8 @@ private Q_SLOTS:
         fixture.send(RealtimeEvent::connected());
         QVERIFY(fixture.barrier(*events));
         QCOMPARE(fixture.passes(), 2);
-        QVERIFY(withoutTyping(events->values()).isEmpty());
+        // The first catch-up finds nothing, and says the stream is in touch.
+        QCOMPARE(kindsBesideTyping(events->values()), QList<Kind> { Kind::caughtUp });
 
         // Stored while the socket was down; then the socket comes back and a newer message
         // arrives over it at once.
@@ -56,12 +70,18 @@ private Q_SLOTS:
         fixture.chat.clock->advance(SupabaseConversationRepository::realtimeMessageBatchWindow);
         QVERIFY(fixture.barrier(*events));
         QCOMPARE(createdMessageIDs(events->values()), (QList<QUuid> { testID(101), testID(102) }));
+        // The reconnect's catch-up says so after what it read.
+        // The reconnect's catch-up says so after what it read (the newer message too: it was stored
+        // before the pass read the messages, and its insert then repeats it).
+        QCOMPARE(kindsBesideTyping(events->values()),
+            (QList<Kind> { Kind::caughtUp, Kind::messageCreated, Kind::messageCreated, Kind::caughtUp }));
 
         // A later catch-up finds nothing new.
         fixture.tables.chatVersion = 2;
         fixture.chat.clock->advance(10s);
         QVERIFY(fixture.barrier(*events));
         QCOMPARE(createdMessageIDs(events->values()), (QList<QUuid> { testID(101), testID(102) }));
+        QCOMPARE(kindsBesideTyping(events->values()).count(Kind::caughtUp), 2);
     }
 
     void realtimeInsertsCountOnlyByID()
@@ -111,7 +131,51 @@ private Q_SLOTS:
         fixture.tables.chatVersion = 2;
         fixture.chat.clock->advance(10s);
         QVERIFY(fixture.barrier(*events));
-        QCOMPARE(withoutTyping(events->values()).size(), 2);
+        QCOMPARE(changes(events->values()).size(), 2);
+    }
+
+    // A consumer waiting for the backend to be reached again hears it from the first pass that
+    // reads it after the link was lost: a reconnect's catch-up, its retry, or a fallback poll while
+    // the socket is down. A pass that fails says nothing, and passes while in touch say it no more.
+    void saysOnceItIsInTouchAgain()
+    {
+        ConversationStreamFixture fixture;
+        auto events = fixture.open();
+        QVERIFY(events);
+        const auto saidInTouch = [&] { return kindsBesideTyping(events->values()).count(Kind::caughtUp); };
+
+        fixture.tables.failConversationReads = true;
+        fixture.send(RealtimeEvent::connected());
+        QVERIFY(fixture.barrier(*events));
+        QCOMPARE(fixture.passes(), 2);
+        QCOMPARE(saidInTouch(), 0);
+
+        fixture.tables.failConversationReads = false;
+        fixture.chat.clock->advance(60s);
+        QVERIFY(fixture.barrier(*events));
+        QCOMPARE(saidInTouch(), 1);
+        fixture.tables.chatVersion = 2; // a reconciliation pass reads again, in touch all along
+        fixture.chat.clock->advance(10s);
+        QVERIFY(fixture.barrier(*events));
+        QCOMPARE(saidInTouch(), 1);
+
+        const int before = fixture.passes();
+        fixture.send(RealtimeEvent::disconnected(QStringLiteral("lost")));
+        QVERIFY(fixture.barrier(*events));
+        QCOMPARE(saidInTouch(), 1);
+        fixture.chat.clock->advance(10s);
+        QVERIFY(fixture.barrier(*events));
+        QCOMPARE(fixture.passes(), before + 1);
+        QCOMPARE(saidInTouch(), 2);
+        fixture.chat.clock->advance(20s);
+        QVERIFY(fixture.barrier(*events));
+        QCOMPARE(fixture.passes(), before + 2);
+        QCOMPARE(saidInTouch(), 2);
+
+        fixture.send(RealtimeEvent::connected());
+        QVERIFY(fixture.barrier(*events));
+        QCOMPARE(saidInTouch(), 3);
+        QVERIFY(changes(events->values()).isEmpty());
     }
 
     void fallbackPollsBackOffWhileDisconnected()
@@ -170,7 +234,7 @@ private Q_SLOTS:
         fixture.tables.messages[0] = messageRow(100, 10, 1, 5); // an edit
         fixture.chat.clock->advance(10s);
         QVERIFY(fixture.barrier(*events));
-        const QList<ConversationEvent> seen = withoutTyping(events->values());
+        const QList<ConversationEvent> seen = changes(events->values());
         QCOMPARE(seen.size(), 2);
         QCOMPARE(seen.at(0).kind(), Kind::messageCreated);
         QCOMPARE(seen.at(0).message().id(), testID(101));
@@ -247,7 +311,7 @@ private Q_SLOTS:
             rowChange("conversations", SupabaseRealtimePostgresChangeEventType::update, { { "id", 5 } })));
         QVERIFY(fixture.barrier(*events));
 
-        const QList<ConversationEvent> seen = withoutTyping(events->values());
+        const QList<ConversationEvent> seen = changes(events->values());
         QCOMPARE(seen.size(), 2);
         QCOMPARE(seen.at(0).kind(), Kind::conversationUpserted);
         QCOMPARE(seen.at(0).conversation().name, QStringLiteral("announcements"));
@@ -279,7 +343,7 @@ private Q_SLOTS:
         fixture.chat.clock->advance(SupabaseConversationRepository::realtimeMessageBatchWindow);
         QVERIFY(fixture.barrier(*events));
 
-        const QList<ConversationEvent> seen = withoutTyping(events->values());
+        const QList<ConversationEvent> seen = changes(events->values());
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen.at(0).kind(), Kind::messageUpdated); // although the message row is unchanged
         QCOMPARE(seen.at(0).message().id(), testID(100));

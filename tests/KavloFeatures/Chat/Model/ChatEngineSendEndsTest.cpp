@@ -465,11 +465,21 @@ private slots:
         QVERIFY(f.engine->pendingMessageSends().isEmpty());
     }
 
+    void failedSettlingReadsGoOnOnceTheBackendIsReached_data()
+    {
+        QTest::addColumn<bool>("teammatePosts");
+        QTest::newRow("the change stream brings a teammate's message") << true;
+        // The socket joined again and its catch-up found nothing missed: no message comes, only
+        // the word that the stream is in touch.
+        QTest::newRow("the change stream reconnects, nothing missed") << false;
+    }
+
     // Settling reads that failed as often as they may wait for the backend and go on once it is
-    // reached again (here: the change stream brings a teammate's message); then a read that holds
-    // no copy rules the attempt out, and a later alike message is a message of its own.
+    // reached again; then a read that holds no copy rules the attempt out, and a later alike
+    // message is a message of its own.
     void failedSettlingReadsGoOnOnceTheBackendIsReached()
     {
+        QFETCH(bool, teammatePosts);
         ChatEngineFixture f;
         const QUuid cid = f.general.id();
         f.select(f.general);
@@ -490,7 +500,7 @@ private slots:
 
         const Message teammate(QUuid::createUuid(), cid, QUuid::createUuid(), QStringLiteral("back"), f.clock.now(), 0,
             false, {}, std::nullopt, std::nullopt, {});
-        f.apply({ ConversationEvent::messageCreated(teammate) });
+        f.apply({ teammatePosts ? ConversationEvent::messageCreated(teammate) : ConversationEvent::caughtUp() });
         settle();
         f.clock.advance(1min);
         settle();

@@ -7,10 +7,11 @@
 // user then opens again), the same message or file posted from the user's other device, an edit
 // of a stored message made there, the network going down (every read fails, no answer comes back,
 // the change stream is down) and coming back, and the change stream dropping and reconnecting, its
-// catch-up bringing what it missed. Small explorations are walked whole; past the depth that fits,
-// orders are drawn from a fixed list of seeds (each drawing its own exploration, outages of up to an
-// hour among them), and a few orders are written out. After each step it compares what a user sees
-// with what the backend holds:
+// catch-up bringing what it missed and then the word that it is in touch again (also when it missed
+// nothing: the backend was reached, as when anything else came from it). Small explorations are
+// walked whole; past the depth that fits, orders are drawn from a fixed list of seeds (each drawing
+// its own exploration, outages of up to an hour among them), and a few orders are written out.
+// After each step it compares what a user sees with what the backend holds:
 //
 // 1. a recorded send shows one row, its own (sending or failed) or a stored message of a send
 //    composed alike standing in for it; a reply's own row is in its thread whenever that is open; a
@@ -1191,7 +1192,8 @@ private:
     }
 
     //! The change stream reconnects and catches up: what it missed while it was down, and, where
-    //! copies come by the stream, every stored message it has not reported yet, read whole.
+    //! copies come by the stream, every stored message it has not reported yet, read whole; then the
+    //! word that it is in touch again, also when it missed nothing. The backend was reached.
     void catchUp()
     {
         m_streamUp = true;
@@ -1206,11 +1208,10 @@ private:
                 events.append(ConversationEvent::messageCreated(stored.message));
             }
         }
-        if (!events.isEmpty()) {
-            noteReachable();
-            noteSeen(events);
-            m_engine->applyConversationEvents(events);
-        }
+        events.append(ConversationEvent::caughtUp());
+        noteReachable();
+        noteSeen(events);
+        m_engine->applyConversationEvents(events);
     }
 
     //! The engine heard from the backend: settling reads waiting for the connection go on.
@@ -2251,18 +2252,28 @@ QString playOrder(const Exploration &exploration, const QStringList &labels, con
     return {};
 }
 
-//! The fixed seeds the seeded walk plays. A failure prints its seed: `KAVLO_SEND_ORDER_SEED=<n>`
-//! plays that one alone.
+//! Seeds past the fixed list whose orders once went wrong, walked every time.
+const QList<quint32> regressionSeeds { 2539, 7013 };
+
+//! The fixed seeds the seeded walk plays, and the regression seeds. A failure prints its seed:
+//! `KAVLO_SEND_ORDER_SEED=<n>` plays that one alone.
 QList<quint32> seedList()
 {
     if (const QByteArray one = qgetenv("KAVLO_SEND_ORDER_SEED"); !one.isEmpty())
         return { one.toUInt() };
-    // `KAVLO_SEND_ORDER_SEED_COUNT=<n>` walks more (or fewer) of them, while looking for trouble.
+    // `KAVLO_SEND_ORDER_SEED_COUNT=<n>` walks more (or fewer) of them, while looking for trouble, from
+    // `KAVLO_SEND_ORDER_SEED_FIRST=<n>` on (1 unless set), so that several processes can share a range.
     bool counted = false;
     const quint32 count = qEnvironmentVariableIntValue("KAVLO_SEND_ORDER_SEED_COUNT", &counted);
+    bool given = false;
+    const quint32 first = qEnvironmentVariableIntValue("KAVLO_SEND_ORDER_SEED_FIRST", &given);
     QList<quint32> seeds;
-    for (quint32 seed = 1; seed <= (counted ? count : seededOrderCount); ++seed)
+    for (quint32 seed = given ? first : 1, end = seed + (counted ? count : seededOrderCount); seed < end; ++seed)
         seeds.append(seed);
+    for (const quint32 seed : regressionSeeds) {
+        if (!seeds.contains(seed))
+            seeds.append(seed);
+    }
     return seeds;
 }
 
@@ -2299,11 +2310,17 @@ private slots:
         QElapsedTimer took;
         took.start();
         const QList<quint32> seeds = seedList();
+        // Every seed is walked, so that one run tells every order that went wrong.
+        QStringList failed;
         for (const quint32 seed : seeds) {
             const QString problem = walkSeed(seed, seededOrderSteps, dir.path());
-            QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(problem)));
+            if (problem.isEmpty())
+                continue;
+            qWarning("seed %u: %s", seed, qPrintable(problem));
+            failed.append(QString::number(seed));
         }
         qInfo("%lld seeded orders walked in %.1f s", qint64(seeds.size()), double(took.elapsed()) / 1000);
+        QVERIFY2(failed.isEmpty(), qPrintable(QStringLiteral("seeds that went wrong: ") + failed.join(u", ")));
     }
 
     // Orders written out: each once lost or hid the user's words.
