@@ -1,6 +1,8 @@
 #include "KavloDesignSystem/KavloTheme/KavloAccessible.h"
 #include "KavloDesignSystem/KavloTheme/KavloModal.h"
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
+#include "KavloFeatures/Search/Model/SearchResultsModel.h"
+#include "KavloFeatures/Search/Model/WorkspaceSearch.h"
 #include "KavloFeatures/Shared/ToastPresenter.h"
 #include "KavloFeatures/Shared/ToastState.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
@@ -1541,40 +1543,51 @@ QStringList bareNumberFaults(QQuickWindow *window, const QList<Element> &tree)
     return faults;
 }
 
-// 2.1.1: every row a reader meets can be reached by the keys: each item of a list, where the list is
-// not one tab stop itself, is a stop or holds one; and so is each row read as one element (a named
-// panel), or the list that holds it (the signed-in owner's row, which holds no control of its own).
-QStringList unreachableRowFaults(const QList<Element> &tree)
+// 2.1.1: every row of the page can be reached by the keys: a list is one tab stop or holds them, and a
+// row read as one element (a named panel) is a stop, holds one or lies in a list that is one (the
+// signed-in owner's row, which holds no control of its own, is a stop itself). Rows below the fold count
+// too, as the keys bring them into view; what an open layer covers waits until it closes. Read over the
+// items, which know a list scrolled out of view from one hidden (over the bus both read as not showing).
+QStringList unreachableRowFaults(QQuickWindow *window, const QList<Element> &tree)
 {
-    static const QStringList outside { QStringLiteral("frame"), QStringLiteral("window"), QStringLiteral("application"),
-        QStringLiteral("dialog") };
-    const auto reachable = [&](const Element &element) {
-        if (element.has("focusable"))
-            return true;
-        for (const Element &inner : tree) {
-            if (isInside(inner, element) && inner.has("showing") && inner.has("focusable"))
+    const auto holdsAStop = [](const QQuickItem *item) {
+        QList<const QQuickItem *> inside { item };
+        while (!inside.isEmpty()) {
+            const QQuickItem *it = inside.takeLast();
+            if (!it->isVisible() || !it->isEnabled())
+                continue;
+            if (it->activeFocusOnTab())
                 return true;
+            for (const QQuickItem *child : it->childItems())
+                inside.append(child);
         }
-        for (const Element *holder : ancestorsOf(tree, element)) {
-            if (!outside.contains(holder->role) && holder->has("focusable"))
+        return false;
+    };
+    const auto inAStop = [](const QQuickItem *item) {
+        for (const QQuickItem *it = item->parentItem(); it; it = it->parentItem()) {
+            if (it->activeFocusOnTab())
                 return true;
         }
         return false;
     };
     QStringList faults;
-    for (const Element &list : tree) {
-        if (list.role != QLatin1String("list") || !list.has("showing") || list.has("focusable"))
+    QList<QQuickItem *> pending { window->contentItem() };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        if (!item->isVisible() || item->opacity() <= 0 || isForeign(item))
             continue;
-        for (const Element *row : childrenOf(tree, list)) {
-            if (row->has("showing") && !reachable(*row))
-                faults.append(
-                    QStringLiteral("a row the keys cannot reach, in %1: %2").arg(list.describe(), row->describe()));
+        pending.append(item->childItems());
+        const QAccessibleInterface *element = QAccessible::queryAccessibleInterface(item);
+        if (!element || !KavloModal::isFrontmost(item))
+            continue;
+        const bool list = element->role() == QAccessible::List;
+        const bool row = element->role() == QAccessible::Grouping && !element->text(QAccessible::Name).isEmpty();
+        if ((list || row) && !holdsAStop(item) && !inAStop(item)) {
+            const Element *read = elementAt(tree, busPathOf(item));
+            faults.append(QStringLiteral("%1 the keys cannot reach: %2 (%3)")
+                              .arg(list ? QStringLiteral("a list") : QStringLiteral("a row"),
+                                  read ? read->describe() : element->text(QAccessible::Name), nameOf(item)));
         }
-    }
-    for (const Element &row : tree) {
-        if (row.role == QLatin1String("panel") && row.has("showing") && !row.name.trimmed().isEmpty()
-            && !reachable(row))
-            faults.append(QStringLiteral("a row the keys cannot reach: ") + row.describe());
     }
     return faults;
 }
@@ -1957,13 +1970,26 @@ bool reach(WalkWindow &walk, const QString &state, QList<QKeyCombination> &arrow
         if (!show(w, state))
             return false;
         if (state == QLatin1String("search")) {
-            // The field keeps the keys; the arrows walk the results.
-            if (!w.type(QStringLiteral("e")))
+            // The field keeps the keys; the arrows walk the results. Typed once the field has them, and
+            // the arrows wait for the results of what was typed: results that arrive after the first
+            // arrow start the mark over, and the arrows would seem to move nothing.
+            if (!step(waitUntil([&] {
+                    QQuickItem *field = w.item(QStringLiteral("searchInput"));
+                    return field && field->hasActiveFocus();
+                }),
+                    "give the search field the keys")
+                || !w.type(QStringLiteral("e")))
                 return false;
             w.settle(1s);
-            if (!waitUntil([&] {
-                    return findAllShown(w.window()->contentItem(), QStringLiteral("searchResultRow")).size() >= 3;
-                }))
+            QAbstractItemModel *results = model.workspaceSearch()->searchResults();
+            QQuickItem *list = w.item(QStringLiteral("searchResultsList"));
+            if (!step(model.workspaceSearch()->searchQuery() == QLatin1String("e") && list, "type into the search")
+                || !step(waitUntil([&] {
+                       w.settle();
+                       return results->rowCount() >= 3 && list->property("count").toInt() == results->rowCount()
+                           && findAllShown(w.window()->contentItem(), QStringLiteral("searchResultRow")).size() >= 3;
+                   }),
+                    "show the results"))
                 return false;
             arrows = { Qt::Key_Down, Qt::Key_Down, Qt::Key_Up };
         } else if (state == QLatin1String("notifications")) {
@@ -2749,7 +2775,7 @@ private slots:
         faults.append(pictureReadTwiceFaults(tree));
         faults.append(unsaidContentFaults(tree));
         faults.append(bareNumberFaults(w.window(), tree));
-        faults.append(unreachableRowFaults(tree));
+        faults.append(unreachableRowFaults(w.window(), tree));
         faults.append(readingOrderFaults(tree));
         faults.append(coveredControlFaults(w.window()));
         faults.append(labelInNameFaults(w.window(), tree));
