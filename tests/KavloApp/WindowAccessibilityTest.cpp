@@ -1447,19 +1447,22 @@ const QStringList &controlRoles()
 // of a list or menu the arrows move through.
 bool isActionable(const Element &element)
 {
-    return element.has("showing") && controlRoles().contains(element.role)
+    return controlRoles().contains(element.role)
         && (element.has("focusable") || element.has("editable") || element.role == QLatin1String("list item")
             || element.role.contains(QLatin1String("menu item")));
 }
 
-// 2.4.6, 4.1.2: no two things to act on that show at once read alike (role, name and description): a
-// reader moving through them could not tell which item each acts on (which member a "Remove" removes).
-QStringList alikeControlFaults(const QList<Element> &tree)
+// 2.4.6, 4.1.2: no two things to act on in one state read alike (role, name and description): a reader
+// moving through them could not tell which item each acts on (which member a "Remove" removes). Those a
+// scroll hides count too, as the keys bring them into view; while a layer is open, what it holds (its
+// element at `layerPath`), as nothing else can be reached.
+QStringList alikeControlFaults(const QList<Element> &tree, const QString &layerPath)
 {
     QHash<QString, const Element *> first;
     QStringList faults;
     for (const Element &element : tree) {
-        if (!isActionable(element))
+        const bool inReach = layerPath.isEmpty() ? true : element.path.startsWith(layerPath + QLatin1Char('.'));
+        if (!isActionable(element) || !inReach)
             continue;
         const QString reading
             = element.role + QLatin1Char('|') + folded(element.name) + QLatin1Char('|') + folded(element.description);
@@ -1471,6 +1474,20 @@ QStringList alikeControlFaults(const QList<Element> &tree)
         first.insert(reading, &element);
     }
     return faults;
+}
+
+// The bus path of the frontmost layer of `window` (the popup that shows it, where one does), or "".
+QString frontmostLayerPath(QQuickWindow *window)
+{
+    QQuickItem *layer = KavloModal::frontmostLayerOf(window);
+    if (!layer)
+        return {};
+    QQuickItem *shown = layer;
+    for (QQuickItem *it = layer; it; it = it->parentItem()) {
+        if (it->inherits("QQuickPopupItem"))
+            shown = it;
+    }
+    return busPathOf(shown);
 }
 
 // 1.1.1, 1.3.1: a picture beside a text that says what it shows is decorative and goes unnamed: named
@@ -1577,8 +1594,9 @@ QStringList unreachableRowFaults(QQuickWindow *window, const QList<Element> &tre
         if (!item->isVisible() || item->opacity() <= 0 || isForeign(item))
             continue;
         pending.append(item->childItems());
-        const QAccessibleInterface *element = QAccessible::queryAccessibleInterface(item);
-        if (!element || !KavloModal::isFrontmost(item))
+        // (What the tree leaves out, an empty list among them, holds no row to reach.)
+        QAccessibleInterface *element = QAccessible::queryAccessibleInterface(item);
+        if (!element || !KavloModal::isFrontmost(item) || element->childCount() == 0 || busPathOf(item).isEmpty())
             continue;
         const bool list = element->role() == QAccessible::List;
         const bool row = element->role() == QAccessible::Grouping && !element->text(QAccessible::Name).isEmpty();
@@ -2771,7 +2789,7 @@ private slots:
         faults.append(walk.probeFaults);
         walk.probeFaults.clear();
         // The criteria's rules (HACKING.md).
-        faults.append(alikeControlFaults(tree));
+        faults.append(alikeControlFaults(tree, frontmostLayerPath(w.window())));
         faults.append(pictureReadTwiceFaults(tree));
         faults.append(unsaidContentFaults(tree));
         faults.append(bareNumberFaults(w.window(), tree));
