@@ -1594,11 +1594,13 @@ QStringList unreachableRowFaults(QQuickWindow *window, const QList<Element> &tre
         if (!item->isVisible() || item->opacity() <= 0 || isForeign(item))
             continue;
         pending.append(item->childItems());
-        // (What the tree leaves out, an empty list among them, holds no row to reach.)
+        // (What the tree leaves out, an empty list among them, holds no row to reach. A row that reads
+        // all it shows in its own name has no children and is reached all the same: the owner's member
+        // row, with no control of its own.)
         QAccessibleInterface *element = QAccessible::queryAccessibleInterface(item);
-        if (!element || !KavloModal::isFrontmost(item) || element->childCount() == 0 || busPathOf(item).isEmpty())
+        if (!element || !KavloModal::isFrontmost(item) || busPathOf(item).isEmpty())
             continue;
-        const bool list = element->role() == QAccessible::List;
+        const bool list = element->role() == QAccessible::List && element->childCount() > 0;
         const bool row = element->role() == QAccessible::Grouping && !element->text(QAccessible::Name).isEmpty();
         if ((list || row) && !holdsAStop(item) && !inAStop(item)) {
             const Element *read = elementAt(tree, busPathOf(item));
