@@ -126,8 +126,14 @@ Controls.ComboBox {
             cornerRadius: 12
         }
         contentItem: ListView {
+            id: pickerRows
             objectName: "pickerRows"
             clip: true
+            // The list makes the current row first: a reader meets the rows in the order they are
+            // drawn all the same.
+            KavloReadingOrder {
+                target: pickerRows.contentItem
+            }
             implicitHeight: contentHeight
             // Qt 6.4 ships no type description of QQmlInstanceModel for the linter.
             model: picker.popup.visible ? picker.delegateModel : null // qmllint disable type

@@ -5,7 +5,8 @@ import Kavlo.DesignSystem
 // A task as a card: status and priority in capitals, title, up to three lines of detail, and a meta
 // row with the assignee, the attachment count and the due date. Status and priority arrive as display
 // texts; the card picks no colour by them. Only the detail has a line limit; every other text wraps
-// within the card.
+// within the card. The card stands in a control that reads it (its name the title, its description
+// the rest, a count said with what it counts), so none of its texts is read on its own.
 Item {
     id: card
 
@@ -59,6 +60,7 @@ Item {
             KavloText {
                 id: statusText
                 objectName: "taskCardStatus"
+                readByHolder: true
                 width: Math.min(implicitWidth, (card.width - 32 - 24) / 2)
                 text: card.status.toUpperCase()
                 textStyle: "caption1"
@@ -69,6 +71,7 @@ Item {
             KavloText {
                 id: priorityText
                 objectName: "taskCardPriority"
+                readByHolder: true
                 anchors.right: parent.right
                 width: Math.min(implicitWidth, (card.width - 32 - 24) / 2)
                 text: card.priority.toUpperCase()
@@ -91,6 +94,7 @@ Item {
         }
         KavloText {
             objectName: "taskCardDetail"
+            readByHolder: true
             Layout.fillWidth: true
             text: card.detail
             textStyle: "callout"
@@ -128,6 +132,7 @@ Item {
                 KavloText {
                     id: assigneeText
                     objectName: "taskCardAssignee"
+                    readByHolder: true
                     x: assigneeIcon.width + 4
                     width: Math.max(0, assigneeLabel.width - x)
                     text: card.assignee
@@ -145,7 +150,7 @@ Item {
                     visible: card.attachmentCount >= 1
                     spacing: 4
                     KavloIcon { y: Math.max(0, (KavloTokens.naturalLineHeight("caption1") - height) / 2); symbol: "paperclip"; pointSize: 11; color: KavloTheme.textSecondary }
-                    KavloText { objectName: "taskCardAttachmentCount"; text: String(card.attachmentCount); textStyle: "caption1"; color: KavloTheme.textSecondary }
+                    KavloText { objectName: "taskCardAttachmentCount"; readByHolder: true; text: String(card.attachmentCount); textStyle: "caption1"; color: KavloTheme.textSecondary }
                 }
                 Row {
                     objectName: "taskCardDue"
@@ -154,6 +159,7 @@ Item {
                     KavloIcon { id: dueIcon; y: Math.max(0, (KavloTokens.naturalLineHeight("caption1") - height) / 2); symbol: "calendar"; pointSize: 11; color: KavloTheme.textSecondary }
                     KavloText {
                         objectName: "taskCardDueText"
+                        readByHolder: true
                         width: Math.min(implicitWidth, Math.max(0, (card.width - 32) * 0.4 - dueIcon.width - 4))
                         text: card.hasDue ? card.dueText : ""
                         textStyle: "caption1"

@@ -51,6 +51,8 @@ Item {
         }
         KavloText {
             objectName: "taskRowMeta"
+            // The control that holds the row reads it in its description.
+            readByHolder: true
             width: parent.width
             text: row.meta
             textStyle: "caption1"

@@ -160,7 +160,7 @@ Item {
                         Accessible.role: Accessible.PageTab
                         Accessible.name: text
                         Accessible.selectable: true
-                        Accessible.selected: isSelected
+                        KavloAccessible.selected: isSelected
                         Accessible.onPressAction: control.activated(modelData)
                         KavloAccessible.keyCurrent: control.activeFocus && control.focusedOptionIndex === segment.index
 

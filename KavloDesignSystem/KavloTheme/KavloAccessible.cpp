@@ -1,5 +1,7 @@
 #include "KavloDesignSystem/KavloTheme/KavloAccessible.h"
 
+#include "KavloDesignSystem/KavloTheme/KavloModal.h"
+
 #include <QAccessible>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -54,6 +56,40 @@ bool isControl(QAccessible::Role role)
     }
 }
 
+// How `item` stands to the frontmost layer of its window (a sheet, a popover, a menu that holds the
+// keys): the layer itself (or the popup that shows it), inside it, or beneath it. What lies beneath an
+// open layer is inert: the keys and the pointer cannot reach it, so a reader is not to either.
+enum class LayerPlace { noLayer, isLayer, inside, beneath };
+
+// Whether `item` lies in `layer`, or in a popup a control inside the layer opened (a picker's list,
+// which Qt Quick puts on the window's overlay rather than under the control).
+bool liesIn(const QQuickItem *layer, const QQuickItem *item)
+{
+    for (const QQuickItem *it = item; it;) {
+        if (it == layer)
+            return true;
+        QObject *owner = it->parent();
+        if (it->inherits("QQuickPopupItem") && owner && owner->inherits("QQuickPopup"))
+            it = owner->property("parent").value<QQuickItem *>();
+        else
+            it = it->parentItem();
+    }
+    return false;
+}
+
+LayerPlace placeBesideLayer(QQuickItem *item)
+{
+    QQuickItem *layer = KavloModal::frontmostLayerOf(item->window());
+    if (!layer)
+        return LayerPlace::noLayer;
+    if (item == layer || (item->inherits("QQuickPopupItem") && item->isAncestorOf(layer)))
+        return LayerPlace::isLayer;
+    // What holds the layer holds the page too; what lies over the layer (the toast) stays in reach.
+    if (item->isAncestorOf(layer) || liesIn(layer, item) || KavloModal::isDrawnAbove(item, layer))
+        return LayerPlace::inside;
+    return LayerPlace::beneath;
+}
+
 // Whether `item` is a field that draws bullets in place of what is typed (a password).
 bool isMasked(const QQuickItem *item)
 {
@@ -76,8 +112,24 @@ public:
             state.disabled = true;
         if (attached && attached->keyCurrent())
             state.focused = true;
+        if (attached && attached->isSelectable()) {
+            state.selectable = true;
+            state.selected = attached->selected();
+        }
         if (!state.invisible && isClippedOut(quickItem))
             state.offscreen = true;
+        // An open layer is modal; what it covers is drawn but out of reach, as for the keys.
+        switch (placeBesideLayer(quickItem)) {
+        case LayerPlace::isLayer:
+            state.modal = true;
+            break;
+        case LayerPlace::beneath:
+            state.offscreen = true;
+            break;
+        case LayerPlace::noLayer:
+        case LayerPlace::inside:
+            break;
+        }
         // A scroll indicator only shows how far a list is scrolled: a reader has nothing to read in it.
         if (quickItem->inherits("QQuickScrollIndicator"))
             state.invisible = true;
@@ -232,6 +284,22 @@ void KavloAccessible::setDisabled(bool disabled)
     m_disabled = disabled;
     sendStateChange(parent(), [](QAccessible::State &state) { state.disabled = true; });
     emit disabledChanged();
+}
+
+void KavloAccessible::setSelected(bool selected)
+{
+    m_selectable = true;
+    if (m_selected == selected)
+        return;
+    m_selected = selected;
+    emit selectedChanged();
+    // Qt 6.4's AT-SPI bridge drops a state change of `selected`; a selection event on the item is sent
+    // on as the element's "selected" state change, with the state the item reads now.
+    auto *item = qobject_cast<QQuickItem *>(parent());
+    if (!QAccessible::isActive() || !item || !QQuickItemPrivate::get(item)->isAccessible)
+        return;
+    QAccessibleEvent event(item, QAccessible::Selection);
+    QAccessible::updateAccessibility(&event);
 }
 
 void KavloAccessible::setKeyCurrent(bool keyCurrent)

@@ -11,13 +11,19 @@ class QQuickItem;
 
 namespace kavlo {
 
-//! The attached properties `KavloAccessible.disabled`, `keyCurrent`, `keyBinding`, `announcement`,
-//! `role` and `passwordName`.
+//! The attached properties `KavloAccessible.disabled`, `selected`, `keyCurrent`, `keyBinding`,
+//! `announcement`, `role` and `passwordName`.
 //!
 //! Qt Quick 6.4 reads every item as enabled, even one whose `enabled` is false, and a design-system
 //! control that draws itself disabled (`KavloButton { isEnabled: false }`) stays enabled for Qt so that
 //! its tooltip still says why. An item that sets `disabled` is read as disabled (neither enabled nor
 //! sensitive), and so is any item Qt Quick disables.
+//!
+//! An item chosen among others (a tab of a view switch, the sidebar's current row, the due day of a
+//! calendar) sets `selected` rather than Qt Quick's `Accessible.selected`: it is read as selectable and,
+//! while true, selected, and each change is sent in the form Qt 6.4's AT-SPI bridge passes on (a
+//! selection event, which the bridge turns into the element's "selected" state change; it drops a
+//! plain state change of `selected`), so a screen reader hears the choice, as after Space on a tab.
 //!
 //! A list that is one tab stop moves a key row (or card) with the arrow keys while the list itself keeps
 //! the keys, so Qt announces no focus change. The item that sets `keyCurrent` while it is that row and
@@ -41,8 +47,10 @@ namespace kavlo {
 //!
 //! `installAccessibleItemFactory()` gives every accessible Qt Quick item an interface that reads these
 //! (and that a scrolled or clipped-out item is not showing, nor a scroll indicator, which only
-//! decorates; no description that repeats the name; a password field named by `passwordName` and its
-//! text the bullets it draws, never the typed text); `initializeKavloDesignSystem` calls it.
+//! decorates; that the frontmost KavloModal layer is modal, and what lies beneath it is not showing,
+//! out of a reader's reach as it is out of the keys' and the pointer's; no description that repeats the name; a
+//! password field named by `passwordName` and its text the bullets it draws, never the typed text);
+//! `initializeKavloDesignSystem` calls it.
 class KavloAccessible : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -50,6 +58,7 @@ class KavloAccessible : public QObject {
     // Named with its namespace: the type description must name the attached type as the registry does.
     QML_ATTACHED(kavlo::KavloAccessible)
     Q_PROPERTY(bool disabled READ disabled WRITE setDisabled NOTIFY disabledChanged)
+    Q_PROPERTY(bool selected READ selected WRITE setSelected NOTIFY selectedChanged)
     Q_PROPERTY(bool keyCurrent READ keyCurrent WRITE setKeyCurrent NOTIFY keyCurrentChanged)
     Q_PROPERTY(QString keyBinding READ keyBinding WRITE setKeyBinding NOTIFY keyBindingChanged)
     Q_PROPERTY(QString announcement READ announcement WRITE setAnnouncement NOTIFY announcementChanged)
@@ -65,6 +74,10 @@ public:
 
     [[nodiscard]] bool disabled() const { return m_disabled; }
     void setDisabled(bool disabled);
+    [[nodiscard]] bool selected() const { return m_selected; }
+    void setSelected(bool selected);
+    //! Whether the item is one of a choice (it has set `selected`, true or false).
+    [[nodiscard]] bool isSelectable() const { return m_selectable; }
     [[nodiscard]] bool keyCurrent() const { return m_keyCurrent; }
     void setKeyCurrent(bool keyCurrent);
     [[nodiscard]] QString keyBinding() const { return m_keyBinding; }
@@ -79,6 +92,7 @@ public:
 
 signals:
     void disabledChanged();
+    void selectedChanged();
     void keyCurrentChanged();
     void keyBindingChanged();
     void announcementChanged();
@@ -90,6 +104,8 @@ private:
     void announceShown();
 
     bool m_disabled = false;
+    bool m_selected = false;
+    bool m_selectable = false;
     bool m_keyCurrent = false;
     bool m_announcing = false;
     bool m_showing = false;

@@ -3,6 +3,7 @@
 #include "KavloDesignSystem/KavloTheme/KavloFocusVisibility.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHash>
 #include <QKeyEvent>
 #include <QPointerEvent>
@@ -352,6 +353,120 @@ void giveKeysBack(QQuickWindow *window, QQuickItem *preferred, const QList<QPoin
     KavloFocusVisibility::instance()->followLastPress();
 }
 
+// Keeps the keys on a control that shows. Qt Quick leaves them on a control it hides, and gives them
+// to the nearest focus scope (a sheet's own, the window's content) as it destroys the control that held
+// them: after an action that took its own control away (Remove, whose row the reload that follows
+// builds anew; a deleted line's own Delete) the keys would rest on nothing a user can see, no ring
+// would show, and the next Tab would start over at the top. When that happens and nothing else hands
+// them on (a layer opening or closing, a part shown in place closing, a navigation: each does within a
+// turn or a few frames), they go to the tab stop nearest to where the control stood, in the same layer
+// or page, with the ring when the user works with the keys.
+class KeysKeeper final : public QObject {
+public:
+    explicit KeysKeeper(QQuickWindow *window)
+        : QObject(window)
+        , m_window(window)
+    {
+        connect(window, &QQuickWindow::activeFocusItemChanged, this, &KeysKeeper::noteFocus);
+        connect(window, &QQuickWindow::afterAnimating, this, &KeysKeeper::afterFrame);
+        noteFocus();
+    }
+
+private:
+    void noteFocus()
+    {
+        QQuickItem *focused = m_window->activeFocusItem();
+        if (!restsOnAShownControl(m_window, focused) || !focused->isEnabled()) {
+            // Looked at after the frame this change brings.
+            if (m_hasControl)
+                m_window->update();
+            return;
+        }
+        m_control = focused;
+        m_place = focused->mapRectToScene(focused->boundingRect());
+        m_layer = KavloModal::frontmostLayerOf(m_window);
+        m_hadLayer = !m_layer.isNull();
+        m_hasControl = true;
+        m_framesLost = 0;
+    }
+
+    void afterFrame()
+    {
+        if (!m_hasControl)
+            return;
+        QQuickItem *focused = m_window->activeFocusItem();
+        if (restsOnAShownControl(m_window, focused) && focused->isEnabled()) {
+            // Where it stands now: a scroll moves it.
+            if (focused == m_control)
+                m_place = focused->mapRectToScene(focused->boundingRect());
+            m_framesLost = 0;
+            return;
+        }
+        // Moved off a control that still shows (a click on the page's background): left alone.
+        if (m_control && isShownChain(m_control) && m_control->isEnabled())
+            return;
+        // A layer opened or closed, or a navigation is under way: those hand the keys on themselves.
+        QQuickItem *layer = KavloModal::frontmostLayerOf(m_window);
+        if (layer != m_layer.data() || (m_hadLayer && m_layer.isNull()) || pendingKeys().contains(m_window)
+            || navigatingFromLayer().contains(m_window)) {
+            m_hasControl = false;
+            return;
+        }
+        // A frame for what hands them on by itself (a part closing does on the next turn).
+        if (++m_framesLost < 2) {
+            m_window->update();
+            return;
+        }
+        m_hasControl = false;
+        if (QQuickItem *nearest = nearestStop(layer ? layer : m_window->contentItem())) {
+            nearest->forceActiveFocus(Qt::OtherFocusReason);
+            KavloFocusVisibility::instance()->followLastPress();
+        }
+    }
+
+    // The shown, usable tab stop in `scope` whose centre lies nearest to where the lost control stood.
+    QQuickItem *nearestStop(QQuickItem *scope) const
+    {
+        QQuickItem *nearest = nullptr;
+        qreal best = 0;
+        QList<QQuickItem *> pending { scope };
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeLast();
+            if (!item->isVisible() || item->opacity() <= 0 || !item->isEnabled())
+                continue;
+            pending.append(item->childItems());
+            if (item == scope || !item->activeFocusOnTab() || !isShownChain(item) || !KavloModal::isFrontmost(item))
+                continue;
+            const QPointF offset = item->mapRectToScene(item->boundingRect()).center() - m_place.center();
+            const qreal distance = QPointF::dotProduct(offset, offset);
+            if (!nearest || distance < best) {
+                nearest = item;
+                best = distance;
+            }
+        }
+        return nearest;
+    }
+
+    QQuickWindow *m_window = nullptr;
+    QPointer<QQuickItem> m_control;
+    QRectF m_place;
+    QPointer<QQuickItem> m_layer;
+    bool m_hadLayer = false;
+    bool m_hasControl = false;
+    int m_framesLost = 0;
+};
+
+// Gives `window` its keeper of the keys, once (the keeper goes with its window).
+void keepKeysIn(QQuickWindow *window)
+{
+    static QList<QPointer<QQuickWindow>> kept;
+    if (!window || kept.contains(window))
+        return;
+    kept.removeAll(QPointer<QQuickWindow>());
+    kept.append(window);
+    new KeysKeeper(window);
+}
+
 // Whether `event` puts a point down (or turns a wheel), which is what lets an item or a pointer handler
 // beneath take the point, a grab or the focus.
 bool startsAPointerAction(const QEvent *event)
@@ -393,6 +508,8 @@ protected:
             auto *item = qobject_cast<QQuickItem *>(watched);
             window = item ? item->window() : qobject_cast<QQuickWindow *>(watched);
         } else if (watched->isWindowType()) {
+            if (type == QEvent::Show)
+                keepKeysIn(qobject_cast<QQuickWindow *>(watched));
             if (startsAPointerAction(event)) {
                 auto *pointed = qobject_cast<QQuickWindow *>(watched);
                 return pointed && deliverAbove(pointed, event);
@@ -546,6 +663,11 @@ void trapKeysInLayers()
         return;
     installed = true;
     QCoreApplication::instance()->installEventFilter(new LayerFocusTrap(QCoreApplication::instance()));
+    // Windows shown before the first attached object was made get their keeper too.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        for (QWindow *window : QGuiApplication::allWindows())
+            keepKeysIn(qobject_cast<QQuickWindow *>(window));
+    }
 }
 
 } // namespace
@@ -833,9 +955,12 @@ void KavloModalAttached::watchItem()
     m_watched = current;
     if (!current)
         return;
+    keepKeysIn(current->window());
     // Moving into or out of a window or under another parent can change which layer holds it; a
     // layer's own visibility decides whether it is open at all.
     const auto moved = [this] {
+        if (QQuickItem *now = item())
+            keepKeysIn(now->window());
         if (m_isLayer)
             scheduleRefresh();
         refresh();

@@ -10,7 +10,9 @@ import Kavlo.DesignSystem
 //
 // Assistive technology reads what it shows, where it shows it: a static text named by its text (a
 // heading with `isHeading`), left out while hidden or empty. A text that a surrounding element already
-// reads (a button's label, a row read as one element) sets `readByHolder`. The accessible properties
+// reads (a button's label, a row read as one element) sets `readByHolder`. A message that appears on
+// its own (an error under a form) sets `announces`: it is read as a notification, and each new text it
+// shows is announced as it appears, without the keys moving to it. The accessible properties
 // are set only while assistive technology is on (KavloAccessibility): a window holds hundreds of
 // texts, and their accessible objects and bindings were a measurable part of start-up's memory.
 Text {
@@ -21,6 +23,8 @@ Text {
     property bool isHeading: false
     //! Read by the element around it (a button's name, a row read as one element): not on its own.
     property bool readByHolder: false
+    //! A message that appears on its own: read as a notification and announced as it shows.
+    property bool announces: false
     //! What is read when it differs from what is shown (a title shown upper-cased is read as written).
     property string spokenText
     property real tracking: KavloTokens.tracking(textStyle)
@@ -46,7 +50,10 @@ Text {
     //! read by its holder is read on its own whenever its holder does not show (a label over a picker
     //! that is hidden).
     function exposeToReaders() {
-        text.Accessible.role = text.isHeading ? Accessible.Heading : Accessible.StaticText;
+        text.Accessible.role = text.isHeading ? Accessible.Heading
+            : text.announces ? Accessible.Notification : Accessible.StaticText;
+        text.KavloAccessible.announcement = Qt.binding(() => text.announces && text.visible && !text.readByHolder
+            ? text.text : "");
         text.Accessible.name = Qt.binding(() => text.spokenText !== "" ? text.spokenText : text.text);
         text.Accessible.ignored = Qt.binding(() => text.readByHolder || !text.visible || text.text.length === 0);
     }

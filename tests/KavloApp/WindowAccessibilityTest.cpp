@@ -1,4 +1,8 @@
 #include "KavloDesignSystem/KavloTheme/KavloAccessible.h"
+#include "KavloDesignSystem/KavloTheme/KavloModal.h"
+#include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
+#include "KavloFeatures/Search/Model/SearchResultsModel.h"
+#include "KavloFeatures/Search/Model/WorkspaceSearch.h"
 #include "KavloFeatures/Shared/ToastPresenter.h"
 #include "KavloFeatures/Shared/ToastState.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
@@ -523,12 +527,22 @@ bool show(RealWindow &w, const QString &state)
 
 // ---- The walk: every state of the inventory at every size, over one window per session and size.
 
-// One accessibility event as the window hands it to the platform's bridge.
+// One accessibility event as the window hands it to the platform's bridge: what it is, of which
+// element (its role, name and unique id, which its address on the bus ends in), and for a change of
+// state which states changed.
 struct BridgedEvent {
     QAccessible::Event type;
     QAccessible::Role role;
     QString name;
+    QAccessible::Id id = 0;
+    QAccessible::State changed;
 };
+
+// The bus address of the element `id` names, as the AT-SPI bridge forms it.
+QString busObjectOf(QAccessible::Id id)
+{
+    return QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(id);
+}
 
 // Records, while it lives, the accessibility events the window hands the platform's bridge, handing
 // each on to it.
@@ -555,8 +569,13 @@ private:
     {
         if (!s_recording)
             return;
-        if (QAccessibleInterface *element = event->accessibleInterface())
-            s_recording->events.append({ event->type(), element->role(), element->text(QAccessible::Name) });
+        if (QAccessibleInterface *element = event->accessibleInterface()) {
+            BridgedEvent bridged { event->type(), element->role(), element->text(QAccessible::Name),
+                QAccessible::uniqueId(element), {} };
+            if (event->type() == QAccessible::StateChanged)
+                bridged.changed = static_cast<QAccessibleStateChangeEvent *>(event)->changedStates();
+            s_recording->events.append(bridged);
+        }
         const QAccessible::UpdateHandler previous = s_recording->m_previous;
         QAccessible::installUpdateHandler(previous);
         QAccessible::updateAccessibility(event);
@@ -637,7 +656,18 @@ struct WalkWindow {
     QStringList probeFaults;
     // A screen model that outlives its screen, left without its context by the last state.
     QPointer<QObject> contextless;
-    ~WalkWindow() { events.reset(); }
+    // What the window handed the platform's bridge, from its making on (made after the window, gone
+    // before it); the events since the last state was read.
+    std::unique_ptr<BridgedEvents> bridged;
+    // The elements announced as they showed (their bus addresses), since the window was made.
+    QSet<QString> announced;
+    // The states of every element the last state's reading met, by bus address.
+    QHash<QString, QStringList> statesBefore;
+    ~WalkWindow()
+    {
+        bridged.reset();
+        events.reset();
+    }
 };
 
 std::unique_ptr<WalkWindow> makeWalkWindow(const QString &session, QSize size)
@@ -670,6 +700,7 @@ std::unique_ptr<WalkWindow> makeWalkWindow(const QString &session, QSize size)
     }
     if (!loaded)
         return nullptr;
+    walk->bridged = std::make_unique<BridgedEvents>();
     walk->events = std::make_unique<AccessibilityFocusEvents>();
     walk->barrier = std::make_unique<Barrier>(walk->w);
     if (!walk->events->isListening() || !walk->barrier->reach(*walk->events))
@@ -1398,6 +1429,505 @@ QObject *screenModelUnder(QQuickItem *screen, const char *kind)
     return nullptr;
 }
 
+// ---- The rules the published criteria give (HACKING.md, "Accessibility: the criteria and their
+// checks"), each over the whole of every state.
+
+// The roles of what a user acts on or types into.
+const QStringList &controlRoles()
+{
+    static const QStringList roles { QStringLiteral("push button"), QStringLiteral("toggle button"),
+        QStringLiteral("check box"), QStringLiteral("radio button"), QStringLiteral("page tab"),
+        QStringLiteral("combo box"), QStringLiteral("menu item"), QStringLiteral("check menu item"),
+        QStringLiteral("radio menu item"), QStringLiteral("list item"), QStringLiteral("text"), QStringLiteral("entry"),
+        QStringLiteral("password text"), QStringLiteral("slider"), QStringLiteral("spin button"),
+        QStringLiteral("link"), QStringLiteral("table cell") };
+    return roles;
+}
+
+// Whether a reader meets `element` as something to act on: a control the keys can reach, or an item
+// of a list or menu the arrows move through.
+bool isActionable(const Element &element)
+{
+    return controlRoles().contains(element.role)
+        && (element.has("focusable") || element.has("editable") || element.role == QLatin1String("list item")
+            || element.role.contains(QLatin1String("menu item")));
+}
+
+// 2.4.6, 4.1.2: no two things to act on in one state read alike (role, name and description): a reader
+// moving through them could not tell which item each acts on (which member a "Remove" removes). Those a
+// scroll hides count too, as the keys bring them into view; while a layer is open, what it holds (its
+// element at `layerPath`), as nothing else can be reached.
+QStringList alikeControlFaults(const QList<Element> &tree, const QString &layerPath)
+{
+    QHash<QString, const Element *> first;
+    QStringList faults;
+    for (const Element &element : tree) {
+        const bool inReach = layerPath.isEmpty() ? true : element.path.startsWith(layerPath + QLatin1Char('.'));
+        if (!isActionable(element) || !inReach)
+            continue;
+        const QString reading
+            = element.role + QLatin1Char('|') + folded(element.name) + QLatin1Char('|') + folded(element.description);
+        if (const Element *earlier = first.value(reading)) {
+            faults.append(QStringLiteral("read alike, which does what cannot be told: %1 and %2")
+                              .arg(earlier->describe(), element.describe()));
+            continue;
+        }
+        first.insert(reading, &element);
+    }
+    return faults;
+}
+
+// The bus path of the frontmost layer of `window` (the popup that shows it, where one does), or "".
+QString frontmostLayerPath(QQuickWindow *window)
+{
+    QQuickItem *layer = KavloModal::frontmostLayerOf(window);
+    if (!layer)
+        return {};
+    QQuickItem *shown = layer;
+    for (QQuickItem *it = layer; it; it = it->parentItem()) {
+        if (it->inherits("QQuickPopupItem"))
+            shown = it;
+    }
+    return busPathOf(shown);
+}
+
+// 1.1.1, 1.3.1: a picture beside a text that says what it shows is decorative and goes unnamed: named
+// as the text, it is read twice (a profile picture beside its heading "Profile picture").
+QStringList pictureReadTwiceFaults(const QList<Element> &tree)
+{
+    QStringList faults;
+    for (const Element &picture : tree) {
+        if (picture.role != QLatin1String("image") || !picture.has("showing") || picture.name.trimmed().isEmpty())
+            continue;
+        for (const Element &text : tree) {
+            if (isTextElement(text) && text.has("showing") && folded(text.name) == folded(picture.name)
+                && standsBeside(text.extents, picture.extents))
+                faults.append(QStringLiteral("a picture named as the text beside it, read twice: %1 beside %2")
+                                  .arg(picture.describe(), text.describe()));
+        }
+    }
+    return faults;
+}
+
+// 1.3.1, 4.1.2: a control is read by what it shows (its name and description hold every text inside it
+// that no control of its own reads); list items are read so by listItemFaults.
+QStringList unsaidContentFaults(const QList<Element> &tree)
+{
+    static const QStringList holders { QStringLiteral("push button"), QStringLiteral("toggle button"),
+        QStringLiteral("check box"), QStringLiteral("radio button"), QStringLiteral("page tab"),
+        QStringLiteral("menu item") };
+    QStringList faults;
+    for (const Element &holder : tree) {
+        if (!holder.has("showing") || !holders.contains(holder.role))
+            continue;
+        const QString said = folded(holder.name + QLatin1Char(' ') + holder.description);
+        for (const Element &text : tree) {
+            if (!isInside(text, holder) || !isTextElement(text) || !text.has("showing")
+                || text.name.trimmed().isEmpty())
+                continue;
+            const QList<const Element *> between = ancestorsOf(tree, text);
+            const bool inControl = std::any_of(between.cbegin(), between.cend(),
+                [&](const Element *other) { return isInside(*other, holder) && controlRoles().contains(other->role); });
+            if (!inControl && !said.contains(folded(text.name)))
+                faults.append(QStringLiteral("a control that does not say what it shows: %1 misses \"%2\"")
+                                  .arg(holder.describe(), text.name.simplified()));
+        }
+    }
+    return faults;
+}
+
+// 1.1.1, 1.3.1: a count drawn as a bare number (beside a symbol that tells a sighted user what it
+// counts, a paperclip's "3") is read with what it counts: the element that reads it says the number
+// after a word ("Open Tasks, 3") or before one ("3 attachments"), never alone.
+QStringList bareNumberFaults(QQuickWindow *window, const QList<Element> &tree)
+{
+    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+    QStringList faults;
+    for (const DrawnText &drawn : drawnTexts(window)) {
+        if (!digits.match(drawn.text).hasMatch())
+            continue;
+        const QString number = QRegularExpression::escape(drawn.text);
+        const QRegularExpression counted(
+            QStringLiteral("(\\p{L}[\\p{L}\\s]*[,:]?\\s+%1\\b)|(\\b%1\\s+\\p{L})").arg(number));
+        // (A reader says the name, then the description: "Members, 3".)
+        const bool said = std::any_of(tree.cbegin(), tree.cend(), [&](const Element &element) {
+            return standsBeside(drawn.shown, element.extents)
+                && counted.match((element.name + QStringLiteral(", ") + element.description).simplified()).hasMatch();
+        });
+        if (!said)
+            faults.append(
+                QStringLiteral("a number read without what it counts: \"%1\" (%2)").arg(drawn.text, drawn.item));
+    }
+    return faults;
+}
+
+// 2.1.1: every row of the page can be reached by the keys: a list is one tab stop or holds them, and a
+// row read as one element (a named panel) is a stop, holds one or lies in a list that is one (the
+// signed-in owner's row, which holds no control of its own, is a stop itself). Rows below the fold count
+// too, as the keys bring them into view; what an open layer covers waits until it closes. Read over the
+// items, which know a list scrolled out of view from one hidden (over the bus both read as not showing).
+QStringList unreachableRowFaults(QQuickWindow *window, const QList<Element> &tree)
+{
+    const auto holdsAStop = [](const QQuickItem *item) {
+        QList<const QQuickItem *> inside { item };
+        while (!inside.isEmpty()) {
+            const QQuickItem *it = inside.takeLast();
+            if (!it->isVisible() || !it->isEnabled())
+                continue;
+            if (it->activeFocusOnTab())
+                return true;
+            for (const QQuickItem *child : it->childItems())
+                inside.append(child);
+        }
+        return false;
+    };
+    const auto inAStop = [](const QQuickItem *item) {
+        for (const QQuickItem *it = item->parentItem(); it; it = it->parentItem()) {
+            if (it->activeFocusOnTab())
+                return true;
+        }
+        return false;
+    };
+    QStringList faults;
+    QList<QQuickItem *> pending { window->contentItem() };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        if (!item->isVisible() || item->opacity() <= 0 || isForeign(item))
+            continue;
+        pending.append(item->childItems());
+        // (What the tree leaves out, an empty list among them, holds no row to reach. A row that reads
+        // all it shows in its own name has no children and is reached all the same: the owner's member
+        // row, with no control of its own.)
+        QAccessibleInterface *element = QAccessible::queryAccessibleInterface(item);
+        if (!element || !KavloModal::isFrontmost(item) || busPathOf(item).isEmpty())
+            continue;
+        const bool list = element->role() == QAccessible::List && element->childCount() > 0;
+        const bool row = element->role() == QAccessible::Grouping && !element->text(QAccessible::Name).isEmpty();
+        if ((list || row) && !holdsAStop(item) && !inAStop(item)) {
+            const Element *read = elementAt(tree, busPathOf(item));
+            faults.append(QStringLiteral("%1 the keys cannot reach: %2 (%3)")
+                              .arg(list ? QStringLiteral("a list") : QStringLiteral("a row"),
+                                  read ? read->describe() : element->text(QAccessible::Name), nameOf(item)));
+        }
+    }
+    return faults;
+}
+
+// 1.3.2: what a reader reads one after another follows the page as it is drawn: of two elements side by
+// side in the tree and in one column of the page (each spans at least half the narrower's width of the
+// other), the one drawn wholly below is not read first. (The menu bar is reached by its own keys, F10
+// and the mnemonics, as a desktop's menu bar is; a layer over the page, a tooltip or a notification, by
+// itself as it opens or appears: neither is read in the course of the page.)
+QStringList readingOrderFaults(const QList<Element> &tree)
+{
+    static const QStringList apart { QStringLiteral("menu bar"), QStringLiteral("dialog"), QStringLiteral("popup menu"),
+        QStringLiteral("menu"), QStringLiteral("tool tip"), QStringLiteral("notification"), QStringLiteral("alert"),
+        QStringLiteral("window") };
+    const auto oneColumn = [](const QRect &a, const QRect &b) {
+        const int overlap = std::min(a.right(), b.right()) - std::max(a.left(), b.left()) + 1;
+        return overlap * 2 >= std::min(a.width(), b.width());
+    };
+    QStringList faults;
+    for (const Element &holder : tree) {
+        if (!holder.has("showing"))
+            continue;
+        QList<const Element *> shown = childrenOf(tree, holder);
+        shown.removeIf([](const Element *child) {
+            return !child->has("showing") || child->extents.isEmpty() || apart.contains(child->role);
+        });
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            for (qsizetype j = i + 1; j < shown.size(); ++j) {
+                if (shown.at(i)->extents.top() > shown.at(j)->extents.bottom()
+                    && oneColumn(shown.at(i)->extents, shown.at(j)->extents))
+                    faults.append(QStringLiteral("read before what is drawn above it: %1 before %2")
+                                      .arg(shown.at(i)->describe(), shown.at(j)->describe()));
+            }
+        }
+    }
+    return faults;
+}
+
+// 2.4.11, 2.4.7: no control that can take the keys (a tab stop of the frontmost layer, or of the page
+// while no layer is open) lies under something that shows over the window on its own (a toast): the
+// control a user works from the keys is not hidden from them.
+QStringList coveredControlFaults(QQuickWindow *window)
+{
+    QList<QQuickItem *> floating;
+    QList<QQuickItem *> controls;
+    QList<QQuickItem *> pending { window->contentItem() };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        if (!item->isVisible() || item->opacity() <= 0 || isForeign(item))
+            continue;
+        pending.append(item->childItems());
+        const QAccessibleInterface *element = QAccessible::queryAccessibleInterface(item);
+        if (element && element->role() == QAccessible::Notification && isDrawn(item))
+            floating.append(item);
+        else if (item->activeFocusOnTab() && isDrawn(item) && KavloModal::isFrontmost(item))
+            controls.append(item);
+    }
+    QStringList faults;
+    for (QQuickItem *control : std::as_const(controls)) {
+        for (QQuickItem *over : std::as_const(floating)) {
+            if (over == control || over->isAncestorOf(control) || !KavloModal::isDrawnAbove(over, control))
+                continue;
+            const QRectF covered = shownPart(control).intersected(shownPart(over));
+            if (covered.width() >= 1 && covered.height() >= 1)
+                faults.append(QStringLiteral("a control the keys can reach lies under %1: %2 at %3,%4")
+                                  .arg(nameOf(over), nameOf(control))
+                                  .arg(covered.x())
+                                  .arg(covered.y()));
+        }
+    }
+    return faults;
+}
+
+// 2.5.3: a control that draws its label is named by it: the name holds the drawn words (a "Remove"
+// named "Remove Alex Rivera"), so a user who says what they see reaches it.
+QStringList labelInNameFaults(QQuickWindow *window, const QList<Element> &tree)
+{
+    QStringList faults;
+    QList<QQuickItem *> pending { window->contentItem() };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        if (!item->isVisible() || item->opacity() <= 0 || isForeign(item))
+            continue;
+        pending.append(item->childItems());
+        if (!QByteArray(item->metaObject()->className()).startsWith("KavloButton") || !isDrawn(item))
+            continue;
+        const QQuickItem *label = findItem(item, QStringLiteral("buttonLabel"));
+        const QString drawn = label && isDrawn(label) ? label->property("text").toString() : QString();
+        const Element *element = elementAt(tree, busPathOf(item));
+        if (!drawn.isEmpty() && element && !folded(element->name).contains(folded(drawn)))
+            faults.append(
+                QStringLiteral("a control not named by its drawn label \"%1\": %2").arg(drawn, element->describe()));
+    }
+    return faults;
+}
+
+// 4.1.3: a message that appears on its own (an error line under a form, drawn in the error colour) is
+// read as a notification and announced as it appears, without the keys moving to it.
+QStringList statusMessageFaults(QQuickWindow *window, const QList<Element> &tree, const WalkWindow &walk)
+{
+    const QColor error = KavloThemeObject::instance()->error();
+    QStringList faults;
+    QList<QQuickItem *> pending { window->contentItem() };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        if (!item->isVisible() || item->opacity() <= 0 || isForeign(item))
+            continue;
+        pending.append(item->childItems());
+        if (!item->inherits("QQuickText") || item->property("text").toString().isEmpty() || !isDrawn(item)
+            || item->property("color").value<QColor>() != error)
+            continue;
+        const Element *element = elementAt(tree, busPathOf(item));
+        if (!element || element->role != QLatin1String("notification"))
+            faults.append(QStringLiteral("a message not read as a notification: \"%1\" (%2), read as %3")
+                              .arg(item->property("text").toString(), nameOf(item),
+                                  element ? element->describe() : QStringLiteral("nothing")));
+        else if (!walk.announced.contains(element->object))
+            faults.append(QStringLiteral("a message not announced as it appeared: ") + element->describe());
+    }
+    return faults;
+}
+
+// 4.1.2, 1.3.1: an open layer (a sheet, a popover, a menu that holds the keys) is read as modal, and
+// nothing it covers is read as showing: what the keys and the pointer cannot reach, a reader does not
+// meet either (what is drawn over the layer, a toast, stays in reach).
+QStringList behindTheLayerFaults(QQuickWindow *window, const QList<Element> &tree)
+{
+    QQuickItem *layer = KavloModal::frontmostLayerOf(window);
+    if (!layer)
+        return {};
+    QStringList faults;
+    QQuickItem *layerItem = layer;
+    for (QQuickItem *it = layer; it; it = it->parentItem()) {
+        if (it->inherits("QQuickPopupItem"))
+            layerItem = it;
+    }
+    const Element *layerElement = elementAt(tree, busPathOf(layerItem));
+    if (!layerElement || !layerElement->has("modal"))
+        faults.append(QStringLiteral("an open layer not read as modal: %1 (%2)")
+                          .arg(layerElement ? layerElement->describe() : QStringLiteral("nothing"), nameOf(layer)));
+    QList<QQuickItem *> pending { window->contentItem() };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        if (!item->isVisible() || item->opacity() <= 0)
+            continue;
+        // The layer and what it holds are in reach; so is what holds it.
+        if (item == layerItem || layerItem->isAncestorOf(item))
+            continue;
+        pending.append(item->childItems());
+        if (item->isAncestorOf(layerItem) || KavloModal::isDrawnAbove(item, layerItem))
+            continue;
+        // A picker's list a control of the layer opened lies on the window's overlay: in reach.
+        const QObject *owner = item->parent();
+        if (item->inherits("QQuickPopupItem") && owner && owner->property("opened").toBool())
+            continue;
+        const Element *element = elementAt(tree, busPathOf(item));
+        if (element && element->has("showing"))
+            faults.append(QStringLiteral("read as showing beneath an open layer: %1 (%2)")
+                              .arg(element->describe(), nameOf(item)));
+    }
+    return faults;
+}
+
+// 4.1.2: every change of a checked or selected state is told to a reader as it happens, in the form
+// this Qt's AT-SPI bridge sends on: a change of `checked` as a state change (Qt 6.4's bridge drops one
+// of `selected` or `expanded`), a change of `selected` as a selection event on the element, which the
+// bridge sends as the element's "selected" state change. Compared over the elements the last state's
+// reading and this one both met showing; the window's events since then tell whether it was told.
+QStringList silentChangeFaults(WalkWindow &walk, const QList<Element> &tree)
+{
+    QStringList faults;
+    QHash<QString, QStringList> statesNow;
+    for (const Element &element : tree) {
+        if (!element.object.isEmpty() && element.has("showing"))
+            statesNow.insert(element.object, element.states);
+    }
+    const auto told = [&](const QString &object, const char *state) {
+        return std::any_of(walk.bridged->events.cbegin(), walk.bridged->events.cend(), [&](const BridgedEvent &event) {
+            if (busObjectOf(event.id) != object)
+                return false;
+            if (QLatin1String(state) == QLatin1String("checked"))
+                return event.type == QAccessible::StateChanged && event.changed.checked;
+            return event.type == QAccessible::Selection || event.type == QAccessible::SelectionAdd
+                || event.type == QAccessible::SelectionRemove;
+        });
+    };
+    for (const Element &element : tree) {
+        const auto before = walk.statesBefore.constFind(element.object);
+        if (before == walk.statesBefore.cend() || !element.has("showing"))
+            continue;
+        for (const char *state : { "checked", "selected", "expanded" }) {
+            if (before->contains(QLatin1String(state)) == element.has(state))
+                continue;
+            if (QLatin1String(state) == QLatin1String("expanded") || !told(element.object, state))
+                faults.append(
+                    QStringLiteral("a change of \"%1\" not told: %2").arg(QLatin1String(state), element.describe()));
+        }
+    }
+    walk.statesBefore = statesNow;
+    return faults;
+}
+
+// 2.4.2: the window is titled: a reader names it as the keys come into it.
+QStringList windowTitleFaults(const QList<Element> &tree)
+{
+    QStringList faults;
+    for (const Element &element : tree) {
+        if (element.role == QLatin1String("frame") && !element.path.contains(QLatin1Char('.'))
+            && element.name.trimmed().isEmpty())
+            faults.append(QStringLiteral("a window without its title: ") + element.describe());
+    }
+    return faults;
+}
+
+// 2.1.4: no command answers a key alone: every shortcut a command names holds Ctrl, Alt or Meta, so
+// a reader's own keys and speech input type nothing into a command.
+QStringList characterKeyFaults(const QList<Element> &tree)
+{
+    static const QRegularExpression chord(
+        QStringLiteral("^(Ctrl|Alt|Meta)\\+"), QRegularExpression::CaseInsensitiveOption);
+    QStringList faults;
+    for (const Element &element : tree) {
+        for (const QString &binding : element.keyBindings) {
+            if (!chord.match(binding).hasMatch() && !binding.startsWith(QLatin1String("<")))
+                faults.append(QStringLiteral("a command on a key alone, \"%1\": %2").arg(binding, element.describe()));
+        }
+    }
+    return faults;
+}
+
+// 2.5.8: every target (a control that can take the keys, which the pointer works too) is at least 24
+// by 24, or a circle of 24 across on its centre meets no other target: a pointer lands on the one
+// meant. A control's target is the shape its focus ring outlines (a field's box around its text, the
+// row a list marks), else the control itself; it counts where any of it shows.
+QStringList targetSizeFaults(QQuickWindow *window)
+{
+    QHash<QQuickItem *, QRectF> outlined;
+    QList<QQuickItem *> stops;
+    QList<QQuickItem *> pending { window->contentItem() };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        // (A ring shows only on the control that has the keys; it outlines its control all the same.)
+        if (QByteArray(item->metaObject()->className()).startsWith("KavloFocusRing")) {
+            auto *target = item->property("target").value<QQuickItem *>();
+            if (target && item->parentItem() && item->property("current").toBool())
+                outlined[target] = outlined.value(target).united(
+                    item->parentItem()->mapRectToScene(item->parentItem()->boundingRect()));
+            continue;
+        }
+        if (!item->isVisible() || item->opacity() <= 0 || isForeign(item))
+            continue;
+        pending.append(item->childItems());
+        if (item->activeFocusOnTab() && isDrawn(item) && KavloModal::isFrontmost(item))
+            stops.append(item);
+    }
+    QList<QPair<QQuickItem *, QRectF>> targets;
+    for (QQuickItem *stop : std::as_const(stops))
+        targets.append({ stop, outlined.value(stop).united(stop->mapRectToScene(stop->boundingRect())) });
+    QStringList faults;
+    for (const auto &[target, box] : std::as_const(targets)) {
+        if (box.width() >= 24 && box.height() >= 24)
+            continue;
+        const QPointF centre = box.center();
+        for (const auto &[other, otherBox] : std::as_const(targets)) {
+            if (other == target || other->isAncestorOf(target) || target->isAncestorOf(other))
+                continue;
+            const qreal dx = std::max({ 0.0, otherBox.left() - centre.x(), centre.x() - otherBox.right() });
+            const qreal dy = std::max({ 0.0, otherBox.top() - centre.y(), centre.y() - otherBox.bottom() });
+            if (dx * dx + dy * dy < 12 * 12) {
+                faults.append(
+                    QStringLiteral("a target smaller than 24 by 24 (%1x%2) with another within its reach: %3 beside %4")
+                        .arg(box.width())
+                        .arg(box.height())
+                        .arg(nameOf(target), nameOf(other)));
+                break;
+            }
+        }
+    }
+    return faults;
+}
+
+// Notes the elements announced as they showed, from what the window handed over since the last state,
+// and drops those events.
+void noteAnnouncements(WalkWindow &walk)
+{
+    for (const BridgedEvent &event : std::as_const(walk.bridged->events)) {
+        if (event.type == QAccessible::ObjectShow)
+            walk.announced.insert(busObjectOf(event.id));
+    }
+    walk.bridged->events.clear();
+}
+
+// With the frontmost layer open, a toast as the program shows one over it (a failed delete's): no
+// control of the layer lies under it.
+QStringList toastOverTheLayerFaults(WalkWindow &walk)
+{
+    RealWindow &w = walk.w;
+    if (!KavloModal::frontmostLayerOf(w.window()) || w.model().appPhase() != KavloAppPhase::ready
+        || w.model().toasts()->toast())
+        return {};
+    w.model().toasts()->setToast(ToastState::persistent(QStringLiteral("Project delete failed"),
+        QStringLiteral("The project could not be deleted. Try again in a moment."),
+        QStringLiteral("exclamationmark.triangle")));
+    // A frame lays the toast out, the next places it clear of what it would cover.
+    QStringList faults;
+    if (!waitUntil([&] { return isShown(w.item(QStringLiteral("toastTitle"))); }) || !w.waitForFrame()
+        || !w.waitForFrame())
+        faults.append(QStringLiteral("the toast never showed over the layer"));
+    else
+        faults.append(coveredControlFaults(w.window()));
+    w.model().toasts()->setToast(std::nullopt);
+    w.settle();
+    if (!waitUntil([&] { return !isShown(w.item(QStringLiteral("toastTitle"))); }) || !w.waitForFrame())
+        faults.append(QStringLiteral("the toast over the layer never went"));
+    for (QString &fault : faults)
+        fault.prepend(QStringLiteral("with a toast: "));
+    return faults;
+}
+
 // Brings the walk's window from whatever the last state left to `state`; `arrows` gets the keys that
 // move through the state's list, grid, picker or menu, once the keys stand in it.
 bool reach(WalkWindow &walk, const QString &state, QList<QKeyCombination> &arrows)
@@ -1436,16 +1966,16 @@ bool reach(WalkWindow &walk, const QString &state, QList<QKeyCombination> &arrow
         // a notification by its title (the bridge reports that as the element turning showing, on which
         // a screen reader speaks a notification). Read as the window hands it over: a listener on the
         // bus for elements turning showing would stay registered with this Qt's bridge for good.
-        BridgedEvents bridged;
+        const qsizetype from = walk.bridged->events.size();
         if (!show(w, state))
             return false;
         const QString title = model.toasts()->toast() ? model.toasts()->toast()->title : QString();
         // The window announces on the turn after the toast shows, which `show` has let run.
-        const bool announced
-            = std::any_of(bridged.events.cbegin(), bridged.events.cend(), [&](const BridgedEvent &event) {
-                  return event.type == QAccessible::ObjectShow && event.role == QAccessible::Notification
-                      && !title.isEmpty() && event.name.contains(title);
-              });
+        const QList<BridgedEvent> bridged = walk.bridged->events.mid(from);
+        const bool announced = std::any_of(bridged.cbegin(), bridged.cend(), [&](const BridgedEvent &event) {
+            return event.type == QAccessible::ObjectShow && event.role == QAccessible::Notification && !title.isEmpty()
+                && event.name.contains(title);
+        });
         if (!announced)
             walk.probeFaults.append(QStringLiteral("a toast not announced as it appears: \"%1\"").arg(title));
         return true;
@@ -1461,13 +1991,26 @@ bool reach(WalkWindow &walk, const QString &state, QList<QKeyCombination> &arrow
         if (!show(w, state))
             return false;
         if (state == QLatin1String("search")) {
-            // The field keeps the keys; the arrows walk the results.
-            if (!w.type(QStringLiteral("e")))
+            // The field keeps the keys; the arrows walk the results. Typed once the field has them, and
+            // the arrows wait for the results of what was typed: results that arrive after the first
+            // arrow start the mark over, and the arrows would seem to move nothing.
+            if (!step(waitUntil([&] {
+                    QQuickItem *field = w.item(QStringLiteral("searchInput"));
+                    return field && field->hasActiveFocus();
+                }),
+                    "give the search field the keys")
+                || !w.type(QStringLiteral("e")))
                 return false;
             w.settle(1s);
-            if (!waitUntil([&] {
-                    return findAllShown(w.window()->contentItem(), QStringLiteral("searchResultRow")).size() >= 3;
-                }))
+            QAbstractItemModel *results = model.workspaceSearch()->searchResults();
+            QQuickItem *list = w.item(QStringLiteral("searchResultsList"));
+            if (!step(model.workspaceSearch()->searchQuery() == QLatin1String("e") && list, "type into the search")
+                || !step(waitUntil([&] {
+                       w.settle();
+                       return results->rowCount() >= 3 && list->property("count").toInt() == results->rowCount()
+                           && findAllShown(w.window()->contentItem(), QStringLiteral("searchResultRow")).size() >= 3;
+                   }),
+                    "show the results"))
                 return false;
             arrows = { Qt::Key_Down, Qt::Key_Down, Qt::Key_Up };
         } else if (state == QLatin1String("notifications")) {
@@ -1904,6 +2447,64 @@ private slots:
         QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
     }
 
+    // Choosing a tab with Space is heard: the tab Right reached (heard as the focus) turns selected,
+    // and a reader hears its "selected" state change over the bus (on which it says "selected"), in the
+    // tasks' view switch and in the sign-in form's.
+    void choosingATabWithSpaceIsHeard_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("the tasks' view") << QStringLiteral("taskViewModePicker") << QStringLiteral("Board");
+        QTest::newRow("sign in or sign up") << QStringLiteral("authenticationModeControl") << QStringLiteral("Sign Up");
+    }
+    void choosingATabWithSpaceIsHeard()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, chosen);
+        QVERIFY2(readsTheAccessibilityBus(), readsTheAccessibilityBusHowTo);
+        RealWindow w;
+        if (control == QLatin1String("taskViewModePicker")) {
+            QVERIFY(w.load(QSize(1400, 900)));
+            w.model().navigateToTasks();
+            w.model().tasksController()->setTaskViewModeRawValue(QStringLiteral("list"));
+            w.settle(1s);
+        } else {
+            QVERIFY(w.loadWith(
+                [](ModelHarness &harness) -> KavloAppModel & {
+                    harness.auth->restoreAnswer = [] { return AuthSession::signedOut(); };
+                    return harness.make(KavloServiceMode::liveScaffold, configuredLiveSettings(true));
+                },
+                QSize(1400, 900)));
+        }
+        QQuickItem *tabs = nullptr;
+        QTRY_VERIFY(isShown(tabs = w.item(control)));
+        AccessibilityFocusEvents events;
+        QVERIFY(events.isListening());
+        Barrier barrier(w);
+        QVERIFY(barrier.reach(events));
+        // On the first tab from the keys, then Right to the next one.
+        tabs->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(w.key(Qt::Key_Right));
+        QVERIFY(events.waitFor([&](const HeardFocus &focus) { return focus.name == chosen; }));
+        QVERIFY(barrier.dropHeard(events));
+        QVERIFY(w.key(Qt::Key_Space));
+        QTRY_VERIFY(w.model().appPhase() == KavloAppPhase::authenticationRequired
+                ? w.model().authenticationForm()->authenticationMode() == AuthenticationMode::signUp
+                : w.model().tasksController()->taskViewModeRawValue() == QLatin1String("board"));
+        // Everything the window sent for the key is heard once a barrier sent after it is.
+        QVERIFY(w.waitForFrame() && barrier.pass(events));
+        const QList<HeardFocus> selections = events.selections();
+        QStringList heard;
+        for (const HeardFocus &selection : selections)
+            heard.append(QStringLiteral("%1 \"%2\" %3").arg(selection.role, selection.name, selection.description));
+        QVERIFY2(std::any_of(selections.cbegin(), selections.cend(),
+                     [&](const HeardFocus &selection) {
+                         return selection.role == QLatin1String("page tab") && selection.name == chosen
+                             && selection.description == QLatin1String("1");
+                     }),
+            qPrintable(QStringLiteral("heard: ") + heard.join(QStringLiteral("; "))));
+    }
+
     // A conversation as a screen reader reads it: the header's title as a heading; the list "Messages"
     // holding each message as one of its items, named by its author and time, with the message's texts
     // and controls inside it in the order they are laid out (the text, the file, the thread line); and the
@@ -2192,6 +2793,23 @@ private slots:
         faults.append(scrollBarsOverContent(w.window()));
         faults.append(walk.probeFaults);
         walk.probeFaults.clear();
+        // The criteria's rules (HACKING.md).
+        faults.append(alikeControlFaults(tree, frontmostLayerPath(w.window())));
+        faults.append(pictureReadTwiceFaults(tree));
+        faults.append(unsaidContentFaults(tree));
+        faults.append(bareNumberFaults(w.window(), tree));
+        faults.append(unreachableRowFaults(w.window(), tree));
+        faults.append(readingOrderFaults(tree));
+        faults.append(coveredControlFaults(w.window()));
+        faults.append(labelInNameFaults(w.window(), tree));
+        faults.append(behindTheLayerFaults(w.window(), tree));
+        faults.append(windowTitleFaults(tree));
+        faults.append(characterKeyFaults(tree));
+        faults.append(targetSizeFaults(w.window()));
+        faults.append(silentChangeFaults(walk, tree));
+        noteAnnouncements(walk);
+        faults.append(statusMessageFaults(w.window(), tree, walk));
+        faults.append(toastOverTheLayerFaults(walk));
         if (!arrows.isEmpty())
             faults.append(unheardMoves(walk, arrows));
 

@@ -15,10 +15,13 @@
 #include "tests/support/KavloTest.h"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QQuickItem>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -484,6 +487,154 @@ QList<QQuickItem *> tabRound(RealWindow &w, QStringList &ringless, QStringList &
     }
     trapping.append(QStringLiteral("no way round after %1 stops").arg(stops.size()));
     return stops;
+}
+
+// ---- The action walk: every control of a place worked from the keys, and where the keys are after.
+
+// A place of the window whose controls the action walk works: how it is opened, what shows while it
+// is open, and whether its controls are those of the frontmost layer (a sheet, a popover) or those
+// inside what shows (a part of a page).
+struct ActionPlace {
+    std::function<bool(RealWindow &)> open;
+    QString shown;
+    bool isLayer = false;
+};
+
+// The first task with subtasks and a due date, else the first task.
+std::optional<Task> taskWithSubtasksAndADueDate(KavloAppModel &model)
+{
+    const QList<Task> tasks = model.tasksController()->tasks();
+    for (const Task &task : tasks) {
+        if (!task.subtasks.isEmpty() && task.dueDate)
+            return task;
+    }
+    return tasks.isEmpty() ? std::nullopt : std::optional<Task>(tasks.constFirst());
+}
+
+ActionPlace actionPlace(const QString &place)
+{
+    if (place == QLatin1String("administration"))
+        return { openerFor(QStringLiteral("administration")), QStringLiteral("inviteManagementView"), true };
+    if (place == QLatin1String("projects"))
+        return { openerFor(QStringLiteral("projects")), QStringLiteral("projectManagementSheet"), true };
+    if (place == QLatin1String("notifications"))
+        return { openerFor(QStringLiteral("notifications")), QStringLiteral("notificationsPopover"), true };
+    if (place == QLatin1String("task editor"))
+        return { [](RealWindow &w) {
+                    KavloAppModel &model = w.model();
+                    model.navigateToTasks();
+                    w.settle(1s);
+                    const std::optional<Task> task = taskWithSubtasksAndADueDate(model);
+                    if (!task)
+                        return false;
+                    model.tasksController()->presentTaskEditorSheet(task->id());
+                    w.settle();
+                    return true;
+                },
+            QStringLiteral("taskEditorSheet"), true };
+    if (place == QLatin1String("inspector"))
+        return { [](RealWindow &w) { return onTasksWithASelectedTask(w); }, QStringLiteral("taskInspector"), false };
+    if (place == QLatin1String("settings"))
+        return { [](RealWindow &w) {
+                    w.model().navigateToSettings();
+                    w.settle(1s);
+                    return true;
+                },
+            QStringLiteral("settingsView"), false };
+    return {};
+}
+
+// Where the place's controls are while it is open (its layer, or what shows of it), else null.
+QQuickItem *placeScope(RealWindow &w, const ActionPlace &place)
+{
+    QQuickItem *shown = w.item(place.shown);
+    if (!isShown(shown))
+        return nullptr;
+    QQuickItem *layer = KavloModal::frontmostLayerOf(w.window());
+    if (place.isLayer)
+        return layer && isWithin(shown, layer) ? layer : nullptr;
+    return !layer ? shown : nullptr;
+}
+
+// Opens the place and waits until it shows, drawn, with the keys in it or on the page.
+bool openPlace(RealWindow &w, const ActionPlace &place)
+{
+    return place.open(w) && waitUntil([&] {
+        w.settle();
+        return placeScope(w, place) != nullptr;
+    }) && w.waitForFrame();
+}
+
+// What a control does, told apart from its like: its kind, name, label (its figures aside: a date
+// button is one action whatever the date) and symbol. The Remove of every member is one action.
+QString actionOf(const QQuickItem *control)
+{
+    static const QRegularExpression figures(QStringLiteral("\\d"));
+    return QString::fromLatin1(control->metaObject()->className()).section(QStringLiteral("_QML"), 0, 0)
+        + QLatin1Char('|') + control->objectName() + QLatin1Char('|')
+        + control->property("label").toString().remove(figures) + QLatin1Char('|')
+        + control->property("icon").toString();
+}
+
+// Whether the keys can work `control` now: a button (or a sheet's row) or a picker, shown and usable.
+bool isWorkable(const QQuickItem *control)
+{
+    if (!isShown(control) || !control->isEnabled())
+        return false;
+    if (QByteArray(control->metaObject()->className()).startsWith("KavloButton"))
+        return isUsableButton(control);
+    return actsLikeAButton(control) || control->inherits("QQuickComboBox");
+}
+
+// The first control of `scope`, in the order of its tab stops, whose action has not been done yet.
+QQuickItem *nextUnworkedControl(QQuickItem *scope, const QSet<QString> &done)
+{
+    QQuickItem *first = KavloModal::nextTabStopIn(scope, nullptr, true);
+    QSet<QQuickItem *> seen;
+    for (QQuickItem *stop = first; stop && !seen.contains(stop); stop = KavloModal::nextTabStopIn(scope, stop, true)) {
+        seen.insert(stop);
+        if (isWorkable(stop) && !done.contains(actionOf(stop)))
+            return stop;
+    }
+    return nullptr;
+}
+
+// Works `control` from the keys as a person does: Return on a button, Space on a switch; a picker's
+// list opened with Space, the next choice marked with Down and chosen with Return.
+bool workFromTheKeys(RealWindow &w, QQuickItem *control)
+{
+    if (control->inherits("QQuickComboBox")) {
+        auto *list = control->property("popup").value<QObject *>();
+        return w.key(Qt::Key_Space) && list && waitUntil([&] { return list->property("opened").toBool(); })
+            && w.waitForFrame() && w.key(Qt::Key_Down) && w.key(Qt::Key_Return);
+    }
+    return w.key(control->inherits("QQuickAbstractButton") ? Qt::Key_Space : Qt::Key_Return);
+}
+
+// Whether the keys rest inside a popup that is no part of `scope` (a list, a calendar, a menu a control
+// opened over it).
+bool keysInAPopupOver(RealWindow &w, QQuickItem *scope)
+{
+    for (QQuickItem *it = w.window()->activeFocusItem(); it; it = it->parentItem()) {
+        if (it->inherits("QQuickPopupItem"))
+            return !it->isAncestorOf(scope) && !isWithin(it, scope);
+    }
+    return false;
+}
+
+// What is wrong with where the keys rest: "" when on a control that shows, with its ring.
+QString keysAdrift(RealWindow &w)
+{
+    QQuickItem *focused = w.window()->activeFocusItem();
+    if (!focused || focused == w.window()->contentItem())
+        return QStringLiteral("the keys rest on nothing");
+    if (!isShown(focused))
+        return QStringLiteral("the keys rest on a control that no longer shows: ") + describe(focused);
+    if (!focused->activeFocusOnTab())
+        return QStringLiteral("the keys rest on no control: ") + describe(focused);
+    if (!ringOnFocus(w))
+        return QStringLiteral("no ring on ") + describe(focused);
+    return {};
 }
 
 } // namespace
@@ -2346,6 +2497,155 @@ private slots:
         QVERIFY(isShown(w.window()->activeFocusItem()));
         QVERIFY(ringOnFocus(w));
         QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
+    }
+    // As Tab reaches each stop, and as Down moves through a list that is one stop, what the keys reach
+    // comes wholly into view, in the smallest window: on the dashboard, whose team panel lies below the
+    // fold, and on the settings page.
+    void everyStopComesIntoViewAsTheKeysReachIt_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("dashboard") << QStringLiteral("dashboard");
+        QTest::newRow("settings") << QStringLiteral("settings");
+    }
+    void everyStopComesIntoViewAsTheKeysReachIt()
+    {
+        QFETCH(QString, screen);
+        RealWindow w;
+        QVERIFY(w.load(QSize(1180, 760)));
+        const QString shown
+            = screen == QLatin1String("dashboard") ? QStringLiteral("dashboardPage") : QStringLiteral("settingsView");
+        if (screen == QLatin1String("settings"))
+            w.model().navigateToSettings();
+        w.settle(1s);
+        QTRY_VERIFY(isShown(w.item(shown)));
+        QVERIFY(w.waitForFrame());
+        // What the ring on the keys marks: the control, or the row a list marks.
+        const auto marked = [&]() -> QQuickItem * {
+            QQuickItem *focused = w.window()->activeFocusItem();
+            for (QQuickItem *ring : ringsShownIn(w.window()->contentItem())) {
+                const auto *target = ring->property("target").value<QQuickItem *>();
+                if (target && focused && (isWithin(focused, target) || isWithin(target, focused)))
+                    return ring->parentItem();
+            }
+            return nullptr;
+        };
+        QStringList outOfView;
+        const auto check = [&] {
+            QQuickItem *item = nullptr;
+            // The ring scrolls its control into view on the turn after it shows.
+            if (!waitUntil([&] { return (item = marked()) && wholeInView(item); }))
+                outOfView.append(
+                    describe(w.window()->activeFocusItem()) + QStringLiteral(" marking ") + describe(item));
+        };
+        QList<QQuickItem *> stops;
+        QList<QQuickItem *> lists;
+        for (int press = 0; press < 160; ++press) {
+            QVERIFY(w.key(Qt::Key_Tab));
+            QQuickItem *focused = w.window()->activeFocusItem();
+            if (!focused || stops.contains(focused))
+                break;
+            stops.append(focused);
+            QVERIFY(w.waitForFrame());
+            check();
+            const QAccessibleInterface *element = QAccessible::queryAccessibleInterface(focused);
+            if (!element || element->role() != QAccessible::List)
+                continue;
+            lists.append(focused);
+            // Down through its rows until the mark stays.
+            for (QQuickItem *before = marked(); before;) {
+                QVERIFY(w.key(Qt::Key_Down));
+                QVERIFY(w.waitForFrame());
+                QQuickItem *now = marked();
+                if (now == before)
+                    break;
+                check();
+                before = now;
+            }
+        }
+        QVERIFY2(stops.size() > 3, qPrintable(screen));
+        QVERIFY2(screen != QLatin1String("dashboard") || lists.size() >= 4,
+            "the dashboard's panels are lists the keys reach");
+        QVERIFY2(outOfView.isEmpty(),
+            qPrintable(QStringLiteral("not wholly in view: ") + outOfView.join(QStringLiteral(", "))));
+    }
+
+    // Every action a control performs from the keys, in every place the keys work (the administration
+    // sheet, the task editor, the projects sheet, the notifications popover, the task inspector and the
+    // settings page), in the smallest window: once it is done, and the place still shows, the keys rest
+    // on a control that shows, with its ring. What the action opened over the place (a picker's list, a
+    // confirmation, a sheet) is closed with Escape first; a place the action left (it closed the sheet,
+    // navigated away, ended the session) is opened again. One control of each kind acts (the Remove of
+    // one member, the Archive of one channel, one subtask's toggle), each in the order of the tab stops.
+    void everyActionFromTheKeysLeavesThemOnAControlWithItsRing_data()
+    {
+        QTest::addColumn<QString>("place");
+        for (const char *place :
+            { "administration", "task editor", "projects", "notifications", "inspector", "settings" })
+            QTest::newRow(place) << QString::fromLatin1(place);
+    }
+    void everyActionFromTheKeysLeavesThemOnAControlWithItsRing()
+    {
+        QFETCH(QString, place);
+        const ActionPlace where = actionPlace(place);
+        QVERIFY(where.open);
+        // A file picker a control opens is answered with a cancel, as a person closing it does.
+        FilePickerSeam::setFake([](const FilePickRequest &) { return FilePickAnswer::cancelled(); });
+        const auto noPicker = qScopeGuard([] { FilePickerSeam::setFake({}); });
+        auto w = std::make_unique<RealWindow>();
+        QVERIFY(w->load(QSize(1180, 760)));
+        QVERIFY(openPlace(*w, where));
+        QSet<QString> done;
+        QStringList faults;
+        int windows = 1;
+        for (int action = 0; action < 100; ++action) {
+            QQuickItem *scope = placeScope(*w, where);
+            if (!scope) {
+                // The last action left the place: opened again, in a new window where the session it
+                // ended cannot open it.
+                if (!openPlace(*w, where)) {
+                    QVERIFY2(++windows <= 4, qPrintable(place));
+                    w = std::make_unique<RealWindow>();
+                    QVERIFY(w->load(QSize(1180, 760)));
+                    QVERIFY(openPlace(*w, where));
+                }
+                continue;
+            }
+            QQuickItem *control = nextUnworkedControl(scope, done);
+            if (!control)
+                break;
+            done.insert(actionOf(control));
+            const QString what = describe(control) + QLatin1Char(' ') + control->property("label").toString();
+            // Reached as Tab reaches it: with the ring, scrolled into view.
+            control->forceActiveFocus(Qt::TabFocusReason);
+            QVERIFY(w->waitForFrame());
+            QQuickItem *layerBefore = KavloModal::frontmostLayerOf(w->window());
+            QVERIFY2(workFromTheKeys(*w, control), qPrintable(what));
+            w->settle(1s);
+            QVERIFY(w->waitForFrame());
+            // What it opened over the place goes again with Escape, which gives the keys back.
+            for (int press = 0; press < 3; ++press) {
+                QQuickItem *layer = KavloModal::frontmostLayerOf(w->window());
+                if (!(layer && layer != layerBefore && !isWithin(layer, layerBefore)) && !keysInAPopupOver(*w, scope))
+                    break;
+                QVERIFY(w->key(Qt::Key_Escape));
+                w->settle();
+                QVERIFY(w->waitForFrame());
+            }
+            if (!placeScope(*w, where))
+                continue;
+            QString adrift;
+            if (!waitUntil([&] {
+                    adrift = keysAdrift(*w);
+                    return adrift.isEmpty();
+                }))
+                faults.append(QStringLiteral("after %1: %2").arg(what, adrift));
+        }
+        // What was worked, for the log.
+        QStringList worked(done.cbegin(), done.cend());
+        worked.sort();
+        qInfo().noquote() << place << "worked" << worked.join(QStringLiteral("; "));
+        QVERIFY2(done.size() >= 2, qPrintable(QStringLiteral("%1: %2 actions").arg(place).arg(done.size())));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 };
 

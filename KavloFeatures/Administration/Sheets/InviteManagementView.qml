@@ -175,6 +175,8 @@ FocusScope {
                             text: message
                             textStyle: "caption1"
                             color: KavloTheme.error
+                            // Appears on its own: a reader hears it as it does.
+                            announces: true
                             wrapMode: Text.Wrap
                         }
                     }
@@ -243,6 +245,8 @@ FocusScope {
                         text: sheet.adminError
                         textStyle: "caption1"
                         color: KavloTheme.error
+                        // Appears on its own: a reader hears it as it does.
+                        announces: true
                         wrapMode: Text.Wrap
                     }
                     KavloButton {
@@ -299,6 +303,8 @@ FocusScope {
                             text: sheet.adminError
                             textStyle: "caption1"
                             color: KavloTheme.error
+                            // Appears on its own: a reader hears it as it does.
+                            announces: true
                             wrapMode: Text.Wrap
                         }
                     }
@@ -357,6 +363,8 @@ FocusScope {
                         text: sheet.adminError
                         textStyle: "caption1"
                         color: KavloTheme.error
+                        // Appears on its own: a reader hears it as it does.
+                        announces: true
                         wrapMode: Text.Wrap
                     }
                 }

@@ -54,6 +54,8 @@ Item {
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
         label: row.actionTitle
+        // Every row has one: its name says which channel or workspace it acts on.
+        accessibilityLabel: row.actionTitle + " " + row.title
         variant: row.actionVariant
         size: "small"
         isLoading: row.isLoading

@@ -2,7 +2,9 @@ import QtQuick
 import Kavlo.DesignSystem
 
 // One member of the administration sheet: avatar, name (with "You" for the signed-in user), the
-// handle and e-mail line, the role picker or the fixed role, and Remove where the rules allow it.
+// handle and e-mail line, the role picker or the fixed role, and Remove where the rules allow it. The
+// row is a tab stop of its own, before its controls: the keys reach every member, the signed-in owner
+// too, whose row has no control.
 Item {
     id: row
 
@@ -18,12 +20,19 @@ Item {
     // stay controls of their own inside it.
     readonly property string accessibleSummary: [row.member.displayName + (row.member.isYou ? ", You" : ""),
         row.member.secondary, row.member.isPicker ? "" : row.member.roleTitle].filter(part => part !== "").join(", ")
+    activeFocusOnTab: true
     Accessible.role: Accessible.Grouping
     Accessible.name: accessibleSummary
+    Accessible.focusable: true
 
     KavloGlassSurface {
         anchors.fill: parent
         role: "elevated"
+        cornerRadius: 16
+    }
+    // Within the row: the sheet's scrolling area clips what lies outside it.
+    KavloFocusRing {
+        inside: true
         cornerRadius: 16
     }
     KavloProfileAvatar {
@@ -133,6 +142,8 @@ Item {
             visible: row.member.canRemove
             anchors.verticalCenter: parent.verticalCenter
             label: "Remove"
+            // Every removable member has one: its name says whom it removes.
+            accessibilityLabel: "Remove " + row.member.displayName
             variant: "destructive"
             size: "small"
             isLoading: row.isMutating

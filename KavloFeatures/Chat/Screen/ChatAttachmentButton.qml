@@ -20,6 +20,9 @@ Item {
     //! The most the capsule may take: the width its row offers. Its two lines keep to one line each
     //! and end in an ellipsis only when the name is wider than that.
     property real maximumWidth: 100000
+    //! Where its message stands, when the same message shows twice ("In the thread"): said after the
+    //! file's detail, so the two copies read apart.
+    property string spokenPlace
     signal download()
     signal openFile()
 
@@ -55,7 +58,9 @@ Item {
     readonly property real dimming: canOpen ? 1 : 0.5
     Accessible.role: Accessible.Button
     Accessible.name: "Attachment " + (attachment.title || "")
-    Accessible.description: "Open or download this attachment."
+    // Its caption or size, then what a press does.
+    Accessible.description: KavloAccessibility.sentences([button.attachment.detail || "", button.spokenPlace,
+        "Open or download this attachment."])
     Accessible.focusable: true
     // Drawn dimmed while it syncs: read as unavailable, its menu still opens.
     KavloAccessible.disabled: !button.canOpen
@@ -95,6 +100,8 @@ Item {
             }
             KavloText {
                 objectName: "attachmentDetail"
+                // Read in the button's description.
+                readByHolder: true
                 text: button.attachment.detail || ""
                 textStyle: "caption2"
                 color: KavloTheme.textTertiary

@@ -36,6 +36,9 @@ Item {
     //! The item that holds the keys for the row's list.
     property Item keyTarget: null
     property bool isKeyRow: false
+    //! Where the row stands, said with its files where the same message shows twice (the thread's
+    //! root beside its conversation): "" for none.
+    property string spokenPlace
     //! Room on the left and right, inside the row, where the key row's ring stands clear of the
     //! message; a list that sets it extends that far past its column, so the messages keep their
     //! place.
@@ -207,6 +210,7 @@ Item {
                     attachment: modelData
                     maximumWidth: stack.width
                     keyReachable: row.isKeyRow
+                    spokenPlace: row.spokenPlace
                     onDownload: row.chatModel.downloadAttachment(modelData.id)
                     onOpenFile: row.chatModel.openAttachment(modelData.id)
                 }

@@ -187,6 +187,8 @@ Item {
             ChatMessageRow {
                 objectName: "threadRoot"
                 width: parent.width
+                // The same message shows in its conversation too: its files say which copy this is.
+                spokenPlace: "In the thread"
                 contentInset: panel.rowInset
                 chatModel: panel.chatModel
                 keyTarget: keys
@@ -236,6 +238,8 @@ Item {
                     text: panel.loadError
                     textStyle: "caption1"
                     color: KavloTheme.error
+                    // Appears on its own: a reader hears it as it does.
+                    announces: true
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }

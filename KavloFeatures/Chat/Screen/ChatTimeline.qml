@@ -192,6 +192,8 @@ Item {
                     text: timeline.loadError
                     textStyle: "caption1"
                     color: KavloTheme.error
+                    // Appears on its own: a reader hears it as it does.
+                    announces: true
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }

@@ -177,6 +177,8 @@ FocusScope {
                 text: form.sheet.channelErrorMessage
                 textStyle: "caption1"
                 color: KavloTheme.error
+                // Appears on its own: a reader hears it as it does.
+                announces: true
                 wrapMode: Text.Wrap
             }
             // Tab reaches the submit button before Cancel, as in the other chat sheets; laid out from

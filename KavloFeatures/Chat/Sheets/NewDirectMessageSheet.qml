@@ -98,6 +98,8 @@ FocusScope {
                     height: teammateTexts.implicitHeight + 8
                     Accessible.role: Accessible.RadioButton
                     Accessible.name: modelData.displayName
+                    // The role shown under the name.
+                    Accessible.description: modelData.roleTitle || ""
                     Accessible.checked: isChosen
                     Row {
                         anchors.verticalCenter: parent.verticalCenter
@@ -129,6 +131,8 @@ FocusScope {
                             }
                             KavloText {
                                 objectName: "teammateRole"
+                                // Read in the row's description.
+                                readByHolder: true
                                 width: parent.width
                                 text: teammateRow.modelData.roleTitle
                                 textStyle: "caption1"
@@ -147,6 +151,8 @@ FocusScope {
                 text: form.sheet.directMessageErrorMessage
                 textStyle: "caption1"
                 color: KavloTheme.error
+                // Appears on its own: a reader hears it as it does.
+                announces: true
                 wrapMode: Text.Wrap
             }
             // Laid out from the right, so Open, first in the tab order, stands after Cancel.

@@ -3,7 +3,9 @@ import Kavlo.DesignSystem
 
 // A panel's rows that act when clicked, as one tab stop: Up and Down mark the row before or after,
 // Space and Return act on the marked row as a click on it does, and while the keys hold the list the
-// focus ring stands around the marked row. The rows themselves take no focus and have no action.
+// focus ring stands around the marked row. The rows themselves take no focus and have no action. Rows
+// that only show (the team) set `rowsAct` false: the keys still reach and read them, one by one, and
+// bring each into view, but neither a key nor a click acts.
 Item {
     id: list
 
@@ -16,6 +18,8 @@ Item {
     property int currentIndex: 0
     //! A row was clicked, or Space or Return was pressed on the marked one.
     signal activated(int index)
+    //! Whether the rows act (see above).
+    property bool rowsAct: true
 
     readonly property int count: repeater.count
     //! Counts the rows the repeater made or dropped: new rows of the same count replace the old ones.
@@ -29,7 +33,8 @@ Item {
         if (index < 0 || index >= count)
             return;
         currentIndex = index;
-        activated(index);
+        if (rowsAct)
+            activated(index);
     }
     function move(step) {
         const next = Math.max(0, Math.min(count - 1, currentIndex + step));
@@ -41,7 +46,9 @@ Item {
         return true;
     }
     function actOnKey(event) {
-        event.accepted = true;
+        event.accepted = list.rowsAct;
+        if (!list.rowsAct)
+            return;
         // A held key repeats its press: the row acts once.
         if (!event.isAutoRepeat)
             activate(Math.min(currentIndex, count - 1));
@@ -59,7 +66,7 @@ Item {
 
     // Its keys come before a window shortcut of the same key.
     Keys.onShortcutOverride: event => {
-        event.accepted = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
+        event.accepted = list.rowsAct && (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
             && (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter);
     }
     Keys.onUpPressed: event => { event.accepted = list.move(-1); }
@@ -82,7 +89,7 @@ Item {
     }
     MouseArea {
         anchors.fill: column
-        cursorShape: Qt.PointingHandCursor
+        cursorShape: list.rowsAct ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: mouse => {
             const row = column.childAt(mouse.x, mouse.y);
             for (let i = 0; row && i < repeater.count; ++i) {

@@ -383,18 +383,21 @@ Item {
                             objectName: "teamSection"
                             title: "Team"
                             subtitle: "People active in this workspace."
-                            Column {
-                                width: parent.width
-                                spacing: 10
-                                Accessible.role: Accessible.List
+                            // The rows only show: the keys reach them as one stop, and the arrows
+                            // read and bring into view one after another.
+                            DashboardRowList {
+                                id: teamList
+                                objectName: "team"
                                 Accessible.name: "Team"
-                                Repeater {
-                                    model: dashboard.snapshot.team || []
-                                    delegate: TeamMemberRow {
-                                        required property var modelData
-                                        width: parent.width
-                                        values: modelData
-                                    }
+                                width: parent.width
+                                rowsAct: false
+                                rows: dashboard.snapshot.team || []
+                                delegate: TeamMemberRow {
+                                    required property var modelData
+                                    required property int index
+                                    width: teamList.width
+                                    values: modelData
+                                    KavloAccessible.keyCurrent: index === teamList.currentIndex && teamList.activeFocus
                                 }
                             }
                         }

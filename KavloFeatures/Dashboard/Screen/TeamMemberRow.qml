@@ -3,14 +3,14 @@ import Kavlo.DesignSystem
 
 // A member of the team panel: the profile photo (or the avatar symbol when there is none or it does
 // not decode), the display name over the status line, and the profile's role title at the trailing
-// edge, all centred on one another. Not a button.
+// edge, all centred on one another. Not a button: an item of the team's list, which the keys reach.
 DashboardRowFrame {
     id: row
 
     inset: 12
     cornerRadius: 16
     contentHeight: Math.max(avatar.height, texts.implicitHeight, roleTitle.height)
-    Accessible.role: Accessible.StaticText
+    Accessible.role: Accessible.ListItem
 
     KavloProfileAvatar {
         id: avatar

@@ -127,7 +127,8 @@ Item {
                         height: rowTexts.implicitHeight + 12
                         Accessible.role: Accessible.Button
                         Accessible.name: row.modelData.title
-                        Accessible.description: "Open this notification destination."
+                        // What the row shows under its title, then what opening it does.
+                        Accessible.description: KavloAccessibility.sentences([row.modelData.body, "Open this notification destination."])
                         Accessible.onPressAction: popover.openNotification(row.modelData.id)
                         Column {
                             id: rowTexts
@@ -146,6 +147,8 @@ Item {
                             }
                             KavloText {
                                 objectName: "notificationBody"
+                                // Read in the row's description.
+                                readByHolder: true
                                 width: parent.width
                                 text: row.modelData.body
                                 textStyle: "caption1"

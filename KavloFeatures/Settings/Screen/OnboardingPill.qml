@@ -1,7 +1,8 @@
 import QtQuick
 import Kavlo.DesignSystem
 
-// A counter of the onboarding hero: its label upper-cased over the value, on a glass pill.
+// A counter of the onboarding hero: its label upper-cased over the value, on a glass pill. Read as one
+// text, the label before the value, so a count is heard with what it counts.
 Item {
     id: pill
 
@@ -13,6 +14,9 @@ Item {
     readonly property real naturalWidth: Math.max(label.implicitWidth, valueText.implicitWidth) + 24
     implicitWidth: maximumWidth < 0 ? naturalWidth : Math.min(maximumWidth, naturalWidth)
     implicitHeight: label.implicitHeight + valueText.implicitHeight + 3 + 16
+    Accessible.role: Accessible.StaticText
+    Accessible.name: pill.title + ", " + pill.value
+    Accessible.ignored: !pill.visible
 
     KavloGlassSurface {
         anchors.fill: parent
@@ -26,6 +30,7 @@ Item {
         KavloText {
             id: label
             text: pill.title.toUpperCase()
+            readByHolder: true
             textStyle: "caption1"
             tracking: 0.4
             color: KavloTheme.textTertiary
@@ -35,6 +40,7 @@ Item {
             objectName: "onboardingPillValue"
             width: Math.min(implicitWidth, pill.width - 24)
             text: pill.value
+            readByHolder: true
             textStyle: "bodyBold"
             wrapMode: Text.Wrap
         }

@@ -77,6 +77,8 @@ Item {
                 text: gate.profile.saveError || ""
                 textStyle: "caption1"
                 color: KavloTheme.error
+                // Appears on its own: a reader hears it as it does.
+                announces: true
                 wrapMode: Text.Wrap
             }
             Row {

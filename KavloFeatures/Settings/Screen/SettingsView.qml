@@ -100,7 +100,8 @@ Item {
                                 role: "pill"
                                 size: 48
                                 iconSize: 19
-                                accessibilityLabel: "Profile picture"
+                                // Unnamed: the heading beside it says "Profile picture", and a reader
+                                // would hear it twice.
                             }
                             Column {
                                 id: avatarTexts
@@ -199,6 +200,8 @@ Item {
                         text: view.profile.saveError || ""
                         textStyle: "caption1"
                         color: KavloTheme.error
+                        // Appears on its own: a reader hears it as it does.
+                        announces: true
                         wrapMode: Text.Wrap
                     }
                     Row {

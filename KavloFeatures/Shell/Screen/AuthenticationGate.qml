@@ -114,6 +114,8 @@ AppPhaseCard {
                 text: gate.view.error
                 textStyle: "caption1"
                 color: KavloTheme.error
+                // Appears on its own: a reader hears it as it does.
+                announces: true
                 wrapMode: Text.Wrap
                 lineSpacing: 0
             }

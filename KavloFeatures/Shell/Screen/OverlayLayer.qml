@@ -271,7 +271,9 @@ Item {
     }
 
     // Above everything, 20 points from the right and bottom edges; a tap dismisses it at once. It is
-    // the page's last tab stop while shown, and Space or Return dismiss it as a tap does.
+    // the page's last tab stop while shown, and Space or Return dismiss it as a tap does. Where it
+    // would lie over a control the keys can reach (an open sheet's Done in its lower corner), it
+    // rises just clear of it: drawn over the control, it would hide it from the user who works it.
     KavloToast {
         id: toast
         objectName: "toast"
@@ -280,6 +282,7 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 20
+        anchors.bottomMargin: 20 + toastClearance.lift
         maximumWidth: Math.min(480, overlayLayer.width - 40)
         // The toast is a map (title, detail, symbol) the linter cannot see into.
         title: overlayLayer.overlay.toast.title || "" // qmllint disable type
@@ -316,5 +319,10 @@ Item {
             anchors.fill: parent
             onClicked: overlayLayer.overlay.dismissToast()
         }
+    }
+    KavloClearOfControls {
+        id: toastClearance
+        item: toast
+        topLimit: overlayLayer.contentTop + 20
     }
 }

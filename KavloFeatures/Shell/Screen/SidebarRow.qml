@@ -89,7 +89,7 @@ Item {
     Accessible.name: title
     Accessible.description: ShellRules.rowAccessibilityDescription(row.accessibilityValue, row.accessibilityHint)
     Accessible.selectable: true
-    Accessible.selected: isSelected
+    KavloAccessible.selected: isSelected
     Accessible.focusable: true
     Accessible.ignored: !row.visible
     Accessible.onPressAction: row.activate()

@@ -190,6 +190,8 @@ Item {
                 text: message
                 textStyle: "caption1"
                 color: KavloTheme.error
+                // Appears on its own: a reader hears it as it does.
+                announces: true
                 wrapMode: Text.Wrap
             }
 

@@ -115,6 +115,8 @@ KavloInspectorPanel {
                 Accessible.name: entry.modelData.title
                 Accessible.checkable: true
                 Accessible.checked: entry.modelData.isDone === true
+                // Shown, not worked here (the editor ticks it): the keys do not stop on it.
+                Accessible.focusable: false
                 Accessible.ignored: !visible
                 // Beside the first line of a title that wraps.
                 KavloIcon {
@@ -340,6 +342,8 @@ KavloInspectorPanel {
         text: inspector.editor.errorMessage || ""
         textStyle: "caption1"
         color: KavloTheme.error
+        // Appears on its own: a reader hears it as it does.
+        announces: true
         wrapMode: Text.Wrap
     }
     // Cancel and Save centred in one row, as the read mode's actions are; Delete, which cannot be

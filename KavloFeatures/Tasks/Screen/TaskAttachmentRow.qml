@@ -28,7 +28,8 @@ Item {
     readonly property real dimming: canOpen ? 1 : 0.5
     Accessible.role: Accessible.Button
     Accessible.name: "Attachment " + row.title
-    Accessible.description: row.hint
+    // Its detail (the size, or why it cannot open yet), then what a press does.
+    Accessible.description: KavloAccessibility.sentences([row.detail, row.hint])
     Accessible.onPressAction: if (row.canOpen) row.download()
     Accessible.ignored: !visible
     // Drawn dimmed while it syncs: read as unavailable.
@@ -93,6 +94,8 @@ Item {
         KavloText {
             width: parent.width
             text: row.detail
+            // Read in the row's description.
+            readByHolder: true
             textStyle: "caption2"
             color: KavloTheme.textTertiary
             elide: Text.ElideRight

@@ -187,7 +187,7 @@ Column {
                     Accessible.role: Accessible.Cell
                     // The delegate model's date has no type description for the linter of Qt 6.4.
                     Accessible.name: dayCell.model.date.toLocaleDateString(grid.locale, Locale.LongFormat) // qmllint disable
-                    Accessible.selected: isDue
+                    KavloAccessible.selected: isDue
                     KavloAccessible.keyCurrent: dayCell.isFocused && grid.activeFocus
                     KavloText {
                         anchors.fill: parent

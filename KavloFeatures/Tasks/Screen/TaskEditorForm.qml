@@ -209,6 +209,11 @@ FocusScope {
                             required property string subtaskID
                             required property string title
                             required property bool isDone
+                            required property int index
+                            //! Which subtask its controls act on, for a reader meeting several alike:
+                            //! its title, where it has one, and its place among them.
+                            readonly property string spokenItem: (subtaskRow.title.trim() !== "" ? subtaskRow.title.trim() + ", " : "")
+                                + (subtaskRow.index + 1) + " of " + subtaskRows.count
                             objectName: "taskEditorSubtask"
                             width: parent ? parent.width : 0
                             spacing: 8
@@ -231,7 +236,7 @@ FocusScope {
                                 variant: "icon"
                                 size: "small"
                                 icon: subtaskRow.isDone ? "checkmark.circle.fill" : "circle"
-                                accessibilityLabel: "Toggle subtask"
+                                accessibilityLabel: "Toggle subtask " + subtaskRow.spokenItem
                                 isCheckable: true
                                 isChecked: subtaskRow.isDone
                                 onAction: form.screenModel.toggleSubtask(subtaskRow.subtaskID)
@@ -249,7 +254,7 @@ FocusScope {
                                     rightPadding: 8
                                     background: null
                                     placeholderText: "Subtask title"
-                                    Accessible.name: "Subtask title"
+                                    Accessible.name: "Subtask title, " + (subtaskRow.index + 1) + " of " + subtaskRows.count
                                     // Not announced while the form is hidden (the inspector's, beside a sheet's).
                                     Accessible.ignored: !subtaskTitle.visible
                                     placeholderTextColor: KavloTheme.textTertiary
@@ -269,7 +274,7 @@ FocusScope {
                                 variant: "icon"
                                 size: "small"
                                 icon: "trash"
-                                accessibilityLabel: "Delete subtask"
+                                accessibilityLabel: "Delete subtask " + subtaskRow.spokenItem
                                 onAction: form.screenModel.deleteSubtask(subtaskRow.subtaskID)
                             }
                         }

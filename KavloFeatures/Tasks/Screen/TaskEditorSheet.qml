@@ -58,6 +58,8 @@ FocusScope {
                 text: sheet.editor.errorMessage || ""
                 textStyle: "caption1"
                 color: KavloTheme.error
+                // Appears on its own: a reader hears it as it does.
+                announces: true
                 wrapMode: Text.Wrap
             }
             Row {

@@ -50,6 +50,8 @@ Column {
         text: section.errorText
         textStyle: "caption2"
         color: KavloTheme.error
+        // Appears on its own: a reader hears it as it does.
+        announces: true
         wrapMode: Text.Wrap
     }
 }

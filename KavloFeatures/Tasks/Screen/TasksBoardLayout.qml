@@ -239,6 +239,7 @@ Flickable {
                         required property var dueText
                         required property string assigneeName
                         required property int attachmentCount
+                        required property string spokenDescription
                         required property int index
 
                         objectName: "taskBoardCard"
@@ -247,6 +248,8 @@ Flickable {
 
                         Accessible.role: Accessible.Button
                         Accessible.name: entry.title
+                        // What the card shows besides its title, read as the keys reach it.
+                        Accessible.description: entry.spokenDescription
                         Accessible.onPressAction: board.taskSelected(entry.taskId)
                         // The card the arrow keys reached is announced as the focus.
                         KavloAccessible.keyCurrent: card.isCurrent && board.activeFocus

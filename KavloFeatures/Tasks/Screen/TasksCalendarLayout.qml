@@ -133,7 +133,8 @@ ListView {
 
                     Accessible.role: Accessible.Button
                     Accessible.name: entry.modelData.title
-                    Accessible.description: entry.modelData.trailing
+                    // The due date and the project line the row shows under its title.
+                    Accessible.description: KavloAccessibility.sentences([entry.modelData.trailing, entry.modelData.meta])
                     Accessible.onPressAction: calendar.taskSelected(entry.modelData.taskId)
                     // The row the keys are on is announced as the focus (the list is their one stop).
                     KavloAccessible.keyCurrent: row.isCurrent && calendar.activeFocus

@@ -84,7 +84,8 @@ ListView {
 
         Accessible.role: Accessible.Button
         Accessible.name: entry.title
-        Accessible.description: entry.statusTitle
+        // The status and the detail line the row shows under its title.
+        Accessible.description: KavloAccessibility.sentences([entry.statusTitle, entry.detail])
         Accessible.onPressAction: list.taskSelected(entry.taskId)
         // The row the keys are on is announced as the focus (the list is their one stop).
         KavloAccessible.keyCurrent: row.isCurrent && list.activeFocus

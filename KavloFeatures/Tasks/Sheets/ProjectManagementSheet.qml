@@ -222,6 +222,8 @@ FocusScope {
                             // One of the projects, the one chosen ticked: read as a choice of one.
                             Accessible.role: Accessible.RadioButton
                             Accessible.name: projectRow.name
+                            // What the row shows beside its name: its task count and summary.
+                            Accessible.description: KavloAccessibility.sentences([projectRow.taskCountText, projectRow.summary])
                             Accessible.checkable: true
                             Accessible.checked: projectRow.isSelected === true
                             CardBackground {
@@ -258,6 +260,8 @@ FocusScope {
                                         visible: projectRow.summary !== ""
                                         width: parent.width
                                         text: projectRow.summary
+                                        // Read in the row's description.
+                                        readByHolder: true
                                         textStyle: "caption1"
                                         color: KavloTheme.textSecondary
                                         wrapMode: Text.Wrap
@@ -272,6 +276,8 @@ FocusScope {
                                 KavloText {
                                     id: countText
                                     objectName: "taskCount"
+                                    // Read in the row's description.
+                                    readByHolder: true
                                     text: projectRow.taskCountText
                                     textStyle: "caption1"
                                     color: KavloTheme.textSecondary
@@ -366,6 +372,8 @@ FocusScope {
                     text: card.controller ? card.controller.projectEditorErrorMessage : ""
                     textStyle: "caption1"
                     color: KavloTheme.error
+                    // Appears on its own: a reader hears it as it does.
+                    announces: true
                     wrapMode: Text.Wrap
                 }
                 Row {

@@ -116,7 +116,8 @@ void TaskLayoutRowModel::setPresentation(MembersByID membersByID, QTimeZone zone
     m_zone = std::move(zone);
     m_locale = std::move(locale);
     if (!m_tasks.isEmpty())
-        emit dataChanged(index(0), index(int(m_tasks.size()) - 1), { dueTextRole, assigneeNameRole });
+        emit dataChanged(
+            index(0), index(int(m_tasks.size()) - 1), { dueTextRole, assigneeNameRole, spokenDescriptionRole });
 }
 
 int TaskLayoutRowModel::rowOf(const QUuid &id) const
@@ -160,6 +161,10 @@ QVariant TaskLayoutRowModel::data(const QModelIndex &index, int role) const
         return {};
     case assigneeNameRole:
         return TasksScreenPresenter::assigneeName(task, m_membersByID);
+    case spokenDescriptionRole:
+        return TasksScreenPresenter::cardDescription(title(task.status), title(task.priority),
+            TasksScreenPresenter::assigneeName(task, m_membersByID),
+            TasksScreenPresenter::dueText(task, m_zone, m_locale), task.attachmentCount, task.detail);
     default:
         return {};
     }
@@ -176,6 +181,7 @@ QHash<int, QByteArray> TaskLayoutRowModel::roleNames() const
         { attachmentCountRole, "attachmentCount" },
         { dueTextRole, "dueText" },
         { assigneeNameRole, "assigneeName" },
+        { spokenDescriptionRole, "spokenDescription" },
     };
 }
 

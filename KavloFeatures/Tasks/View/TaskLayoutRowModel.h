@@ -35,6 +35,8 @@ public:
         dueTextRole,
         //! The assignee's display name, or "Unassigned".
         assigneeNameRole,
+        //! What a card says after its title (TasksScreenPresenter::cardDescription).
+        spokenDescriptionRole,
     };
     Q_ENUM(Role)
 

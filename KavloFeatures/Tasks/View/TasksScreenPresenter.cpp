@@ -1,5 +1,6 @@
 #include "KavloFeatures/Tasks/View/TasksScreenPresenter.h"
 
+#include "KavloCore/Foundation/SpokenText.h"
 #include "KavloFeatures/Tasks/View/TaskDateText.h"
 
 #include <QMap>
@@ -36,6 +37,20 @@ std::optional<QString> TasksScreenPresenter::dueText(const Task &task, const QTi
     if (!task.dueDate)
         return std::nullopt;
     return TaskDateText::abbreviatedDate(*task.dueDate, zone, locale);
+}
+
+QString TasksScreenPresenter::cardDescription(const QString &statusTitle, const QString &priorityTitle,
+    const QString &assigneeName, const std::optional<QString> &dueText, int attachmentCount, const QString &detail)
+{
+    QStringList facts { statusTitle, priorityTitle + QStringLiteral(" priority"), assigneeName };
+    if (dueText)
+        facts.append(QStringLiteral("due ") + *dueText);
+    if (attachmentCount == 1)
+        facts.append(QStringLiteral("1 attachment"));
+    else if (attachmentCount > 1)
+        facts.append(QStringLiteral("%1 attachments").arg(attachmentCount));
+    facts.removeIf([](const QString &fact) { return fact.trimmed().isEmpty(); });
+    return spokenSentences({ facts.join(QStringLiteral(", ")), detail });
 }
 
 QList<TaskDateGroup> TasksScreenPresenter::groupedDates(

@@ -76,6 +76,12 @@ namespace TasksScreenPresenter {
 //! The due date in the abbreviated style without a time; none for an undated task.
 [[nodiscard]] std::optional<QString> dueText(const Task &task, const QTimeZone &zone, const QLocale &locale);
 
+//! What a board card says to a screen reader after its title, as it shows it: the status, the
+//! priority as a priority, the assignee, the due date, and the attachments as a count of them (a
+//! sighted user sees a paperclip beside the bare number), then the detail as a sentence of its own.
+[[nodiscard]] QString cardDescription(const QString &statusTitle, const QString &priorityTitle,
+    const QString &assigneeName, const std::optional<QString> &dueText, int attachmentCount, const QString &detail);
+
 //! The calendar: one group per local day that has tasks, earliest first (past days included),
 //! then "No due date" when some task has none.
 [[nodiscard]] QList<TaskDateGroup> groupedDates(const QList<Task> &tasks, const QTimeZone &zone, const QLocale &locale);

@@ -174,7 +174,7 @@ struct HeardFocus {
 };
 
 //! Listens, from its making to its end, for the focus changes this process announces over the bus,
-//! as a screen reader does.
+//! as a screen reader does, and for the changes of an element's "selected" state it sends.
 class AccessibilityFocusEvents {
 public:
     AccessibilityFocusEvents()
@@ -221,10 +221,18 @@ public:
         read();
         return m_heard;
     }
+    //! The "selected" state changes heard so far, `type` "object:state-changed:selected", `description`
+    //! "1" for selected and "0" for no longer selected.
+    [[nodiscard]] const QList<HeardFocus> &selections()
+    {
+        read();
+        return m_selections;
+    }
     void clear()
     {
         read();
         m_heard.clear();
+        m_selections.clear();
     }
     //! Waits until a focus change is heard for which `wanted` holds; whether one was.
     template <typename Wanted> bool waitFor(Wanted wanted, int milliseconds = 60000)
@@ -259,8 +267,14 @@ private:
             if (line.isEmpty() || !line.startsWith('{'))
                 continue;
             const nlohmann::json object = nlohmann::json::parse(line.toStdString());
-            m_heard.append({ QString::fromStdString(object.at("type").get<std::string>()),
-                QString::fromStdString(object.at("role").get<std::string>()),
+            const QString type = QString::fromStdString(object.at("type").get<std::string>());
+            if (type.startsWith(QLatin1String("object:state-changed:selected"))) {
+                m_selections.append({ type, QString::fromStdString(object.at("role").get<std::string>()),
+                    QString::fromStdString(object.at("name").get<std::string>()),
+                    QString::number(object.at("detail").get<int>()) });
+                continue;
+            }
+            m_heard.append({ type, QString::fromStdString(object.at("role").get<std::string>()),
                 QString::fromStdString(object.at("name").get<std::string>()),
                 QString::fromStdString(object.at("description").get<std::string>()) });
         }
@@ -269,6 +283,7 @@ private:
     QProcess m_listener;
     QByteArray m_buffer;
     QList<HeardFocus> m_heard;
+    QList<HeardFocus> m_selections;
     bool m_ready = false;
     bool m_listening = false;
 };

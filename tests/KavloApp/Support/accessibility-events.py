@@ -1,11 +1,15 @@
 #!/usr/bin/python3
 """Prints the focus changes a screen reader hears from one process: the AT-SPI "focus:" events, which
-Qt's bridge sends with each "object:state-changed:focused" that Orca follows, read through pyatspi.
+Qt's bridge sends with each "object:state-changed:focused" that Orca follows, read through pyatspi;
+and the changes of an element's "selected" state the process sends (on which Orca says "selected"
+after Space on a tab), read off the accessibility bus as they go by.
 
     accessibility-events.py PID
 
 Writes "ready" once it listens, then one JSON object per line and per event from that process:
     {"type": "focus:", "role": "list item", "name": "...", "description": "..."}
+    {"type": "object:state-changed:selected", "role": "page tab", "name": "Board", "description": "",
+     "detail": 1}
 It listens until its standard input closes, then stops listening, writes "done" and exits; exit
 status 2 on bad arguments.
 """
@@ -14,7 +18,7 @@ import json
 import sys
 
 import pyatspi
-from gi.repository import GLib
+from gi.repository import Gio, GLib
 
 CALL_TIMEOUT_MS = 300000
 
@@ -44,6 +48,39 @@ def main():
     # it hides, down to its teardown.
     events = ("focus:",)
     pyatspi.Registry.registerEventListener(heard, *events)
+
+    # The "selected" state changes are read off the accessibility bus as they pass, without asking the
+    # registry for them (which would turn on every state change for good, as above): Qt's bridge sends
+    # those that come from a selection event whether or not anyone has asked.
+    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, CALL_TIMEOUT_MS, None).unpack()[0]
+    bus = Gio.DBusConnection.new_for_address_sync(
+        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+        None, None)
+    def read(sender, path, interface, member, arguments, reply):
+        return bus.call_sync(sender, path, interface, member, arguments, GLib.VariantType(reply),
+                             Gio.DBusCallFlags.NONE, CALL_TIMEOUT_MS, None).unpack()[0]
+
+    def state_changed(connection, sender, path, interface, member, parameters):
+        kind, detail = parameters.unpack()[0:2]
+        if kind != "selected":
+            return
+        try:
+            pid_of_sender = read("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                       "GetConnectionUnixProcessID", GLib.Variant("(s)", (sender,)), "(u)")
+            if pid_of_sender != pid:
+                return
+            role = read(sender, path, "org.a11y.atspi.Accessible", "GetRoleName", None, "(s)")
+            name = read(sender, path, "org.freedesktop.DBus.Properties", "Get",
+                        GLib.Variant("(ss)", ("org.a11y.atspi.Accessible", "Name")), "(v)")
+        except GLib.Error:  # the element went while the event travelled
+            return
+        print(json.dumps({"type": "object:state-changed:selected", "role": role, "name": name,
+                          "description": "", "detail": detail}), flush=True)
+
+    bus.signal_subscribe(None, "org.a11y.atspi.Event.Object", "StateChanged", None, None,
+                         Gio.DBusSignalFlags.NONE, state_changed)
 
     def input_closed(channel, condition):
         pyatspi.Registry.deregisterEventListener(heard, *events)

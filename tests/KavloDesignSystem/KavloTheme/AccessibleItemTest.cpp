@@ -1,6 +1,8 @@
 // What assistive technology reads of an item beyond Qt Quick's own reading: a password field named by
 // its label and read as the bullets it draws, never the typed text; a command's key binding; a role that
-// a control does not overwrite as a reader turns on; and a scroll indicator left unread. (An item that
+// a control does not overwrite as a reader turns on; a scroll indicator left unread; a choice's selected
+// state and each change of it in the form Qt's AT-SPI bridge passes on; an open layer read as modal and
+// what it covers out of reach. (An item that
 // announces itself as it appears tells the platform's bridge, which only a real one has: the
 // screen-reader walk checks the toast, WindowAccessibilityTest.)
 
@@ -123,6 +125,91 @@ Item {
             = QAccessible::queryAccessibleInterface(fixture.find(QStringLiteral("indicator")));
         QVERIFY(indicator);
         QVERIFY(indicator->state().invisible);
+    }
+
+    // A tab chosen among others is read as selectable, and as selected while it is the chosen one.
+    // (Each change goes to the platform's bridge as a selection event, which only a real bridge takes:
+    // WindowAccessibilityTest hears it over the bus after Space on a tab.)
+    void aChoiceReadsItsSelection()
+    {
+        QuickFixture fixture(R"(
+import QtQuick
+import Kavlo.DesignSystem
+Item {
+    width: 300; height: 100
+    property int chosen: 0
+    Repeater {
+        model: 2
+        Item {
+            required property int index
+            objectName: "tab" + index
+            x: index * 100; width: 90; height: 30
+            Accessible.role: Accessible.PageTab
+            Accessible.name: "Tab " + index
+            KavloAccessible.selected: parent.chosen === index
+        }
+    }
+}
+)");
+        QVERIFY(fixture.exposed);
+        QAccessible::setActive(true);
+        const auto state = [&](const char *name) {
+            return QAccessible::queryAccessibleInterface(fixture.find(QString::fromLatin1(name)))->state();
+        };
+        QVERIFY(state("tab0").selectable && state("tab1").selectable);
+        QVERIFY(state("tab0").selected);
+        QVERIFY(!state("tab1").selected);
+        fixture.root->setProperty("chosen", 1);
+        QVERIFY(!state("tab0").selected);
+        QVERIFY(state("tab1").selected);
+    }
+
+    // While a layer is open it is read as modal, and what it covers is read as not showing: the keys and
+    // the pointer cannot reach it, nor is a reader to. What is drawn over the layer (a toast) stays in
+    // reach, and so does everything once the layer closes.
+    void anOpenLayerIsModalAndWhatItCoversIsOutOfReach()
+    {
+        QuickFixture fixture(R"(
+import QtQuick
+import Kavlo.DesignSystem
+Item {
+    width: 400; height: 300
+    property bool layerShown: false
+    Item {
+        objectName: "page"
+        anchors.fill: parent
+        Item { objectName: "pageButton"; width: 80; height: 30; Accessible.role: Accessible.Button; Accessible.name: "Page" }
+    }
+    Item {
+        objectName: "layer"
+        anchors.fill: parent
+        visible: parent.layerShown
+        KavloModal.layer: visible
+        Accessible.role: Accessible.Dialog
+        Accessible.name: "Sheet"
+        Item { objectName: "layerButton"; y: 100; width: 80; height: 30; Accessible.role: Accessible.Button; Accessible.name: "Done" }
+    }
+    Item {
+        objectName: "toast"
+        x: 200; y: 250; width: 150; height: 40
+        Accessible.role: Accessible.Notification
+        Accessible.name: "Saved"
+    }
+}
+)");
+        QVERIFY(fixture.exposed);
+        QAccessible::setActive(true);
+        const auto state = [&](const char *name) {
+            return QAccessible::queryAccessibleInterface(fixture.find(QString::fromLatin1(name)))->state();
+        };
+        QVERIFY(!state("pageButton").offscreen);
+        fixture.root->setProperty("layerShown", true);
+        QVERIFY(state("pageButton").offscreen);
+        QVERIFY(state("layer").modal);
+        QVERIFY(!state("layerButton").offscreen);
+        QVERIFY(!state("toast").offscreen);
+        fixture.root->setProperty("layerShown", false);
+        QVERIFY(!state("pageButton").offscreen);
     }
 };
 

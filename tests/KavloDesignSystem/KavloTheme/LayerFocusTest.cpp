@@ -5,6 +5,7 @@
 #include "tests/support/KavloTest.h"
 #include "tests/support/QmlWarnings.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -861,6 +862,74 @@ Column {
         QTest::keyClick(&fixture.window, Qt::Key_Tab, Qt::ShiftModifier);
         QVERIFY(!busy->hasActiveFocus());
         QCOMPARE(fixture.window.activeFocusItem(), fixture.find(QStringLiteral("other")));
+    }
+
+    // The control that holds the keys goes with its own action (a Remove whose row the list builds anew,
+    // a button that hides itself): the keys go to the control nearest to where it stood, in its layer
+    // or on the page, with the ring, rather than resting on nothing a user sees.
+    void theKeysGoToTheNearestControlWhenTheirControlGoes_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("nearest");
+        QTest::newRow("destroyed in a layer") << QStringLiteral("remove1") << QStringLiteral("remove1");
+        QTest::newRow("hidden on the page") << QStringLiteral("lone") << QStringLiteral("pageNear");
+    }
+    void theKeysGoToTheNearestControlWhenTheirControlGoes()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, nearest);
+        QuickFixture fixture(R"(
+import QtQuick
+import Kavlo.DesignSystem
+Item {
+    id: scene
+    width: 640; height: 480
+    property bool layerShown: false
+    property var rows: ["Alex", "Lenna", "Teodor"]
+    property bool loneShown: true
+    KavloButton { objectName: "pageFar"; x: 10; y: 10; label: "Far" }
+    KavloButton { objectName: "pageNear"; x: 400; y: 360; label: "Near" }
+    KavloButton { objectName: "lone"; x: 400; y: 410; label: "Lone"; visible: scene.loneShown; onAction: scene.loneShown = false }
+    Item {
+        objectName: "layer"
+        anchors.fill: parent
+        visible: scene.layerShown
+        KavloModal.layer: visible
+        Column {
+            x: 300; y: 40; spacing: 8
+            Repeater {
+                model: scene.rows
+                KavloButton {
+                    required property string modelData
+                    required property int index
+                    objectName: "remove" + index
+                    label: "Remove " + modelData
+                    onAction: scene.rows = scene.rows.filter(name => name !== modelData)
+                }
+            }
+        }
+        KavloButton { objectName: "layerFar"; x: 10; y: 440; label: "Done" }
+    }
+}
+)");
+        QVERIFY(fixture.exposed);
+        fixture.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+        if (control.startsWith(QLatin1String("remove"))) {
+            showLayer(fixture);
+            QTRY_VERIFY(
+                fixture.window.activeFocusItem() && fixture.window.activeFocusItem()->objectName() == u"remove0");
+        }
+        const QPointer<QQuickItem> gone = fixture.find(control);
+        QVERIFY(gone);
+        QTest::keyClick(&fixture.window, Qt::Key_Tab);
+        gone->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&fixture.window, Qt::Key_Space);
+        QTRY_VERIFY(!gone || !gone->isVisible());
+        QTRY_VERIFY(fixture.window.activeFocusItem() && fixture.window.activeFocusItem()->objectName() == nearest
+            && fixture.window.activeFocusItem() != gone.data());
+        QVERIFY(fixture.window.activeFocusItem()->isVisible());
+        QVERIFY(kavlo::KavloFocusVisibility::instance()->fromKeyboard());
     }
 };
 

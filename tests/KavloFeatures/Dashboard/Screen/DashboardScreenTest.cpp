@@ -274,9 +274,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&screen.window));
         screen.find(forwards ? u"stopBefore"_s : u"stopAfter"_s)->forceActiveFocus(Qt::TabFocusReason);
 
-        // Every control a click reaches, in the page's order; the rows of a panel are one stop.
+        // Every control a click reaches, in the page's order; the rows of a panel are one stop. The
+        // team's rows act on nothing, and the keys reach them all the same, to read them.
         QStringList stops { u"openTasks"_s, u"openChat"_s, u"openTaskButton"_s, u"sourceThreadButton"_s,
-            u"queuedTasks"_s, u"recentThreads"_s, u"upcomingTasks"_s, u"activity"_s };
+            u"queuedTasks"_s, u"recentThreads"_s, u"upcomingTasks"_s, u"activity"_s, u"team"_s };
         if (!forwards)
             std::reverse(stops.begin(), stops.end());
         for (const QString &stop : std::as_const(stops)) {

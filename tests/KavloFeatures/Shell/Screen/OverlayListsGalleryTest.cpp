@@ -8,6 +8,7 @@
 
 #include "KavloCore/Domain/NotificationType.h"
 #include "KavloCore/Domain/SearchResult.h"
+#include "KavloCore/Foundation/SpokenText.h"
 #include "KavloFeatures/Search/Model/SearchResultsModel.h"
 #include "KavloFeatures/Search/View/SearchResultRowPresenter.h"
 #include "tests/KavloFeatures/Notifications/Sheets/PopoverHost.h"
@@ -292,7 +293,9 @@ private slots:
             QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(row);
             QVERIFY2(accessible, where);
             QCOMPARE(accessible->text(QAccessible::Name), notices.at(i).title);
-            QCOMPARE(accessible->text(QAccessible::Description), QStringLiteral("Open this notification destination."));
+            // What the row shows under its title, then what opening it does.
+            QCOMPARE(accessible->text(QAccessible::Description),
+                spokenSentences({ notices.at(i).body, QStringLiteral("Open this notification destination.") }));
             // 8 points between rows.
             if (previous && previous->property("index").toInt() == i - 1)
                 QCOMPARE(row->y() - (previous->y() + previous->height()), 8.0);

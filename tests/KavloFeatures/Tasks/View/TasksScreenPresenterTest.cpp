@@ -148,6 +148,36 @@ private slots:
             expected.isEmpty() ? QStringLiteral("No date") : expected);
     }
 
+    // A card says what it shows after its title: a count with what it counts, a priority as one, the
+    // detail as a sentence of its own.
+    void cardDescription_data()
+    {
+        QTest::addColumn<QString>("due"); // empty: undated
+        QTest::addColumn<int>("attachments");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("everything") << QStringLiteral("Mar 10, 2026") << 3 << QStringLiteral("Check the copy")
+                                    << QStringLiteral(
+                                           "In Progress, High priority, Alex Rivera, due Mar 10, 2026, 3 attachments. "
+                                           "Check the copy");
+        QTest::newRow("one attachment") << QString() << 1 << QString()
+                                        << QStringLiteral("In Progress, High priority, Alex Rivera, 1 attachment");
+        QTest::newRow("no attachment, no date")
+            << QString() << 0 << QStringLiteral("Ends with a stop.")
+            << QStringLiteral("In Progress, High priority, Alex Rivera. Ends with a stop.");
+    }
+    void cardDescription()
+    {
+        QFETCH(QString, due);
+        QFETCH(int, attachments);
+        QFETCH(QString, detail);
+        QFETCH(QString, expected);
+        QCOMPARE(TasksScreenPresenter::cardDescription(QStringLiteral("In Progress"), QStringLiteral("High"),
+                     QStringLiteral("Alex Rivera"), due.isEmpty() ? std::nullopt : std::optional<QString>(due),
+                     attachments, detail),
+            expected);
+    }
+
     void newTaskAction_data()
     {
         QTest::addColumn<bool>("supportsTaskMutation");
