@@ -17,6 +17,7 @@
 #include <QAccessible>
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QHash>
 #include <QMetaProperty>
 #include <QPointer>
@@ -1685,8 +1686,8 @@ QStringList coveredControlFaults(QQuickWindow *window)
 // 2.5.3: a control that draws its label is named by it: the name holds the drawn words (a "Remove"
 // named "Remove Alex Rivera"), so a user who says what they see reaches it. A button's label is its
 // `buttonLabel`. Any other control that draws the words it reads (a sidebar row, a tab, a member's
-// check box) leads with its label: the first of those words in reading order (its top line, from the
-// left); what follows it (a count, a subtitle) may be said in its description.
+// check box) is named by its label, the largest of those words, and of alike ones the first in reading
+// order; what else it draws (a count, a subtitle, a status) may be said in its description.
 QStringList labelInNameFaults(QQuickWindow *window, const QList<Element> &tree)
 {
     static const QList<QAccessible::Role> controlRoles { QAccessible::Button, QAccessible::CheckBox,
@@ -1711,7 +1712,10 @@ QStringList labelInNameFaults(QQuickWindow *window, const QList<Element> &tree)
             label = findItem(item, QStringLiteral("buttonLabel"));
         } else {
             // The texts the control reads itself: those read by their holder, with no control between.
+            // Its label is the largest of them (a card's title, not the status chip above it), and of
+            // alike ones the first read.
             QRectF first;
+            int largest = 0;
             QList<QQuickItem *> inside = item->childItems();
             while (!inside.isEmpty()) {
                 QQuickItem *child = inside.takeLast();
@@ -1721,11 +1725,17 @@ QStringList labelInNameFaults(QQuickWindow *window, const QList<Element> &tree)
                 if (!child->property("readByHolder").toBool() || child->property("text").toString().trimmed().isEmpty()
                     || !isDrawn(child))
                     continue;
+                // Lines of text may overlap by their spacing: one is in the other's line where its middle
+                // lies within the other's height.
                 const QRectF at = shownPart(child);
-                const bool sameLine = at.top() < first.bottom() && first.top() < at.bottom();
-                if (!label || at.bottom() <= first.top() || (sameLine && at.left() < first.left())) {
+                const int size = child->property("font").value<QFont>().pixelSize();
+                const bool sameLine = (at.center().y() > first.top() && at.center().y() < first.bottom())
+                    || (first.center().y() > at.top() && first.center().y() < at.bottom());
+                const bool readFirst = sameLine ? at.left() < first.left() : at.top() < first.top();
+                if (!label || size > largest || (size == largest && readFirst)) {
                     label = child;
                     first = at;
+                    largest = size;
                 }
             }
         }
