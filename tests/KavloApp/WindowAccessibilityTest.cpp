@@ -17,6 +17,7 @@
 #include <QAccessible>
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QHash>
 #include <QMetaProperty>
 #include <QPointer>
@@ -1683,22 +1684,64 @@ QStringList coveredControlFaults(QQuickWindow *window)
 }
 
 // 2.5.3: a control that draws its label is named by it: the name holds the drawn words (a "Remove"
-// named "Remove Alex Rivera"), so a user who says what they see reaches it.
+// named "Remove Alex Rivera"), so a user who says what they see reaches it. A button's label is its
+// `buttonLabel`. Any other control that draws the words it reads (a sidebar row, a tab, a member's
+// check box) is named by its label, the largest of those words, and of alike ones the first in reading
+// order; what else it draws (a count, a subtitle, a status) may be said in its description.
 QStringList labelInNameFaults(QQuickWindow *window, const QList<Element> &tree)
 {
+    static const QList<QAccessible::Role> controlRoles { QAccessible::Button, QAccessible::CheckBox,
+        QAccessible::RadioButton, QAccessible::PageTab, QAccessible::MenuItem };
+    const auto isControl = [](QQuickItem *item) {
+        const QAccessibleInterface *element = QAccessible::queryAccessibleInterface(item);
+        return element && controlRoles.contains(element->role());
+    };
+    const auto isOut
+        = [](const QQuickItem *item) { return !item->isVisible() || item->opacity() <= 0 || isForeign(item); };
     QStringList faults;
     QList<QQuickItem *> pending { window->contentItem() };
     while (!pending.isEmpty()) {
         QQuickItem *item = pending.takeLast();
-        if (!item->isVisible() || item->opacity() <= 0 || isForeign(item))
+        if (isOut(item))
             continue;
         pending.append(item->childItems());
-        if (!QByteArray(item->metaObject()->className()).startsWith("KavloButton") || !isDrawn(item))
+        if (!isControl(item) || !isDrawn(item))
             continue;
-        const QQuickItem *label = findItem(item, QStringLiteral("buttonLabel"));
+        const QQuickItem *label = nullptr;
+        if (QByteArray(item->metaObject()->className()).startsWith("KavloButton")) {
+            label = findItem(item, QStringLiteral("buttonLabel"));
+        } else {
+            // The texts the control reads itself: those read by their holder, with no control between.
+            // Its label is the largest of them (a card's title, not the status chip above it), and of
+            // alike ones the first read.
+            QRectF first;
+            int largest = 0;
+            QList<QQuickItem *> inside = item->childItems();
+            while (!inside.isEmpty()) {
+                QQuickItem *child = inside.takeLast();
+                if (isOut(child) || isControl(child))
+                    continue;
+                inside.append(child->childItems());
+                if (!child->property("readByHolder").toBool() || child->property("text").toString().trimmed().isEmpty()
+                    || !isDrawn(child))
+                    continue;
+                // Lines of text may overlap by their spacing: one is in the other's line where its middle
+                // lies within the other's height.
+                const QRectF at = shownPart(child);
+                const int size = child->property("font").value<QFont>().pixelSize();
+                const bool sameLine = (at.center().y() > first.top() && at.center().y() < first.bottom())
+                    || (first.center().y() > at.top() && first.center().y() < at.bottom());
+                const bool readFirst = sameLine ? at.left() < first.left() : at.top() < first.top();
+                if (!label || size > largest || (size == largest && readFirst)) {
+                    label = child;
+                    first = at;
+                    largest = size;
+                }
+            }
+        }
         const QString drawn = label && isDrawn(label) ? label->property("text").toString() : QString();
         const Element *element = elementAt(tree, busPathOf(item));
-        if (!drawn.isEmpty() && element && !folded(element->name).contains(folded(drawn)))
+        if (!drawn.trimmed().isEmpty() && element && !folded(element->name).contains(folded(drawn)))
             faults.append(
                 QStringLiteral("a control not named by its drawn label \"%1\": %2").arg(drawn, element->describe()));
     }
@@ -2031,6 +2074,23 @@ bool reach(WalkWindow &walk, const QString &state, QList<QKeyCombination> &arrow
                 : QList<QKeyCombination> { Qt::Key_Down, Qt::Key_Down, Qt::Key_Up };
         }
         return w.waitForFrame();
+    }
+    if (state == QLatin1String("channel name taken")) {
+        // A save the service refuses: a new channel under the name of one the workspace has. The sheet
+        // stays open with the service's error line under its form, which appears on its own.
+        qint64 unread = 0;
+        const QString taken = firstChannelName(model, &unread);
+        if (!step(!taken.isEmpty(), "find a channel's name") || !show(w, QStringLiteral("channelSheet")))
+            return false;
+        QQuickItem *field = w.item(QStringLiteral("channelNameField"));
+        return step(field && waitUntil([&] {
+            const QQuickItem *keys = w.window()->activeFocusItem();
+            return keys && (keys == field || field->isAncestorOf(keys));
+        }),
+                   "give the name field the keys")
+            && step(w.type(taken), "type a taken name") && step(w.click(QStringLiteral("submitButton")), "click Create")
+            && step(waitUntil([&] { return isShown(w.item(QStringLiteral("channelError"))); }), "show the error line")
+            && restThePointer(w) && w.waitForFrame();
     }
     if (state == QLatin1String("chat") || state == QLatin1String("message tooltip")
         || state == QLatin1String("message menu") || state == QLatin1String("disabled menu")
@@ -2768,6 +2828,7 @@ private slots:
             { QStringLiteral("task editor edit"), QStringLiteral("Edit Task") },
             { QStringLiteral("delete confirmation"), QStringLiteral("Delete this task permanently?") },
             { QStringLiteral("channelSheet"), QStringLiteral("New channel") },
+            { QStringLiteral("channel name taken"), QStringLiteral("New channel") },
             { QStringLiteral("directMessageSheet"), QStringLiteral("New direct message") },
             { QStringLiteral("notifications"), QStringLiteral("Notifications") },
             { QStringLiteral("empty popover"), QStringLiteral("Notifications") },

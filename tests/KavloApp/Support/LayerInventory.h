@@ -35,6 +35,7 @@ inline const QList<WalkState> &walkStates()
         { QStringLiteral("search"), QStringLiteral("workspace") },
         { QStringLiteral("notifications"), QStringLiteral("workspace") },
         { QStringLiteral("channelSheet"), QStringLiteral("workspace") },
+        { QStringLiteral("channel name taken"), QStringLiteral("workspace") },
         { QStringLiteral("directMessageSheet"), QStringLiteral("workspace") },
         { QStringLiteral("chat"), QStringLiteral("workspace") },
         { QStringLiteral("file dialog"), QStringLiteral("workspace") },
