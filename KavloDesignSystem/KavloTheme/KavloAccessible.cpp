@@ -61,22 +61,6 @@ bool isControl(QAccessible::Role role)
 // open layer is inert: the keys and the pointer cannot reach it, so a reader is not to either.
 enum class LayerPlace { noLayer, isLayer, inside, beneath };
 
-// Whether `item` lies in `layer`, or in a popup a control inside the layer opened (a picker's list,
-// which Qt Quick puts on the window's overlay rather than under the control).
-bool liesIn(const QQuickItem *layer, const QQuickItem *item)
-{
-    for (const QQuickItem *it = item; it;) {
-        if (it == layer)
-            return true;
-        QObject *owner = it->parent();
-        if (it->inherits("QQuickPopupItem") && owner && owner->inherits("QQuickPopup"))
-            it = owner->property("parent").value<QQuickItem *>();
-        else
-            it = it->parentItem();
-    }
-    return false;
-}
-
 LayerPlace placeBesideLayer(QQuickItem *item)
 {
     QQuickItem *layer = KavloModal::frontmostLayerOf(item->window());
@@ -85,7 +69,7 @@ LayerPlace placeBesideLayer(QQuickItem *item)
     if (item == layer || (item->inherits("QQuickPopupItem") && item->isAncestorOf(layer)))
         return LayerPlace::isLayer;
     // What holds the layer holds the page too; what lies over the layer (the toast) stays in reach.
-    if (item->isAncestorOf(layer) || liesIn(layer, item) || KavloModal::isDrawnAbove(item, layer))
+    if (item->isAncestorOf(layer) || KavloModal::holds(layer, item) || KavloModal::isDrawnAbove(item, layer))
         return LayerPlace::inside;
     return LayerPlace::beneath;
 }

@@ -104,23 +104,6 @@ bool drawnAbove(QQuickItem *a, QQuickItem *b)
     return siblings.indexOf(siblingA) > siblings.indexOf(siblingB);
 }
 
-// Whether `item` belongs to `layer`: it lies inside it, or in a popup a control inside it opened (a
-// picker's list, a date field's calendar), which Qt Quick puts on the window's overlay rather than
-// under the control.
-bool holds(const QQuickItem *layer, const QQuickItem *item)
-{
-    for (const QQuickItem *it = item; it;) {
-        if (it == layer)
-            return true;
-        QObject *owner = it->parent();
-        if (it->inherits("QQuickPopupItem") && owner && owner->inherits("QQuickPopup"))
-            it = owner->property("parent").value<QQuickItem *>();
-        else
-            it = it->parentItem();
-    }
-    return false;
-}
-
 // The items drawn beneath `layer`: at every step from the layer up to the window's root, the
 // siblings painted before the branch that leads to it. Together they hold everything on screen under
 // the layer (the page, the layers beneath), and nothing of the layer, its ancestors or what lies
@@ -227,7 +210,7 @@ void handKeysToScreen(QQuickWindow *window)
         return;
     }
     // A layer over the screen keeps the keys until it closes.
-    if (QQuickItem *layer = KavloModal::frontmostLayerOf(window); layer && !holds(layer, screen))
+    if (QQuickItem *layer = KavloModal::frontmostLayerOf(window); layer && !KavloModal::holds(layer, screen))
         return;
     if (!isShownChain(screen) || !holdsATabStop(screen)) {
         if (--pending.framesLeft < 0)
@@ -246,7 +229,7 @@ void handKeysToScreen(QQuickWindow *window)
     if (keysRest && !fromLayer && !toOpenedItem)
         return;
     // Keys already on the screen stay, unless the screen puts them on the item a navigation opened.
-    const bool restInside = keysRest && holds(screen, focused);
+    const bool restInside = keysRest && KavloModal::holds(screen, focused);
     if (restInside && !toOpenedItem)
         return;
     QVariant taken;
@@ -303,7 +286,7 @@ void returnKeysAfterClose(QPointer<QQuickWindow> window, quint64 order, QPointer
     // took.
     if (focused && std::any_of(allAttached().cbegin(), allAttached().cend(), [&](const KavloModalAttached *attached) {
             const QQuickItem *layer = attached->item();
-            return attached->isOpenSince(order) && layer && holds(layer, focused);
+            return attached->isOpenSince(order) && layer && KavloModal::holds(layer, focused);
         }))
         return;
     giveKeysBack(window, preferred, before);
@@ -321,7 +304,7 @@ void returnKeysAfterPartCloses(QPointer<QQuickWindow> window, QPointer<QQuickIte
     QQuickItem *focused = window->activeFocusItem();
     const bool onAShownControl = restsOnAShownControl(window, focused) && focused->isEnabled();
     // Moved on by the user (a click elsewhere, Tab out of the part) or taken by a layer: they stay.
-    if (onAShownControl && !(part && holds(part, focused)))
+    if (onAShownControl && !(part && KavloModal::holds(part, focused)))
         return;
     giveKeysBack(window, preferred, before);
 }
@@ -544,11 +527,11 @@ private:
             const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
             if (QQuickItem *next = KavloModal::nextTabStopIn(layer, focused, forward))
                 next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            else if (!holds(layer, focused))
+            else if (!KavloModal::holds(layer, focused))
                 layer->forceActiveFocus(Qt::OtherFocusReason);
             return true;
         }
-        if (!holds(layer, focused)) {
+        if (!KavloModal::holds(layer, focused)) {
             // Into the layer before the key is delivered: the window hands it to its focus item then.
             QQuickItem *first = KavloModal::nextTabStopIn(layer, nullptr, true);
             (first ? first : layer)->forceActiveFocus(Qt::OtherFocusReason);
@@ -767,7 +750,7 @@ void KavloModalAttached::noteFocusBefore(QQuickWindow *window, QQuickItem *part)
     m_focusBefore.clear();
     disconnect(m_openerWatch);
     QQuickItem *focused = window->activeFocusItem();
-    if (focused && focused != window->contentItem() && !holds(part, focused)) {
+    if (focused && focused != window->contentItem() && !KavloModal::holds(part, focused)) {
         for (QQuickItem *it = focused; it && it != window->contentItem(); it = it->parentItem())
             m_focusBefore.append(it);
         // Bindings on `keysCameFrom` learn that it went.
@@ -850,7 +833,7 @@ void KavloModalAttached::focusFirstControl()
     // A control of the layer has the keys already (one its code chose, a field a picker's list
     // holds), unless they rest on what only holds the controls (the layer, a sheet's own scope).
     QQuickItem *focused = window->activeFocusItem();
-    if (focused && focused != layer && holds(layer, focused)
+    if (focused && focused != layer && KavloModal::holds(layer, focused)
         && (focused->activeFocusOnTab() || !holdsATabStop(focused))) {
         stopWatchingForFirstControl();
         return;
@@ -908,7 +891,8 @@ void KavloModalAttached::receiveKeys(bool toOpenedItem)
     pending.screen = screen;
     pending.framesLeft = 240;
     QQuickItem *layer = KavloModal::frontmostLayerOf(window);
-    pending.fromLayer = navigatingFromLayer().remove(window) || (layer && !holds(layer, screen)) || wasFromLayer;
+    pending.fromLayer
+        = navigatingFromLayer().remove(window) || (layer && !KavloModal::holds(layer, screen)) || wasFromLayer;
     // After each frame's layout, when the screen's lists have built their rows.
     pending.watch = connect(window, &QQuickWindow::afterAnimating, window, [window] { handKeysToScreen(window); });
     window->update();
@@ -1000,6 +984,20 @@ KavloModalAttached *KavloModal::qmlAttachedProperties(QObject *object)
 QQuickItem *KavloModal::frontmostLayer(const QQuickItem *item)
 {
     return item ? frontmostLayerOf(item->window()) : nullptr;
+}
+
+bool KavloModal::holds(const QQuickItem *layer, const QQuickItem *item)
+{
+    for (const QQuickItem *it = item; it;) {
+        if (it == layer)
+            return true;
+        QObject *owner = it->parent();
+        if (it->inherits("QQuickPopupItem") && owner && owner->inherits("QQuickPopup"))
+            it = owner->property("parent").value<QQuickItem *>();
+        else
+            it = it->parentItem();
+    }
+    return false;
 }
 
 bool KavloModal::isDrawnAbove(QQuickItem *a, QQuickItem *b)

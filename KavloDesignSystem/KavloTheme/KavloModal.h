@@ -184,6 +184,10 @@ public:
     //! the next (previous) tab stop inside it, wrapping round at its ends. From an item outside the
     //! layer, its first (last) tab stop. Null when the layer holds none.
     [[nodiscard]] static QQuickItem *nextTabStopIn(QQuickItem *layer, QQuickItem *from, bool forward);
+    //! True when `item` belongs to `layer`: it lies inside it, or in a popup a control inside it
+    //! opened (a picker's list, a date field's calendar), which Qt Quick puts on the window's
+    //! overlay rather than under the control.
+    [[nodiscard]] static bool holds(const QQuickItem *layer, const QQuickItem *item);
     //! True when `a` is drawn after (over) `b` in their window: siblings paint by z, then in the
     //! order of their parent's children. An item is never drawn over what it holds.
     [[nodiscard]] static bool isDrawnAbove(QQuickItem *a, QQuickItem *b);
