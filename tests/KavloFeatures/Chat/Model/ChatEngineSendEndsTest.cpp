@@ -60,6 +60,26 @@ void reinstall(ChatEngineFixture &f, const QList<Message> &generalHolds)
 
 } // namespace
 
+// Sends "ok" into #general, lets the send time out and fails each settling read the engine makes, a
+// minute apart, as often as it tries them in one outage. Sets `local` to the send and `before` to the
+// page reads made before the first of them.
+void sendThroughFailedSettlingReads(ChatEngineFixture &f, std::optional<QUuid> &local, qsizetype &before)
+{
+    f.select(f.general);
+    local = f.engine->sendComposedMessage(QStringLiteral("ok"), {}, {});
+    settle();
+    f.clock.advance(20s);
+    settle();
+    before = f.host.conversations.pageRequests.size();
+    for (int failed = 0; failed < ChatEngine::settlingReadFailureLimit; ++failed) {
+        f.clock.advance(1min);
+        settle();
+        QCOMPARE(f.host.conversations.pageRequests.size(), before + failed + 1);
+        f.host.conversations.pages.fail(std::make_exception_ptr(std::runtime_error("offline")));
+        settle();
+    }
+}
+
 class ChatEngineSendEndsTest final : public QObject {
     Q_OBJECT
 
@@ -425,26 +445,18 @@ private slots:
     }
 
     // The reads that would settle a send that timed out fail, each tried again after twice as long:
-    // after `settlingReadFailureLimit` of them no read follows, the send is judged by the messages
-    // known then (none may be its copy: it stays failed with Retry), and a message with the same
-    // words from another device later is one of its own.
+    // after `settlingReadFailureLimit` of them no read follows while nothing reaches the backend. The
+    // send shows failed with Retry, but the failed reads judged nothing: a message with the same
+    // words from another device later ends it as its copy.
     void failedSettlingReadsEnd()
     {
         ChatEngineFixture f;
         const QUuid cid = f.general.id();
-        f.select(f.general);
-        const auto local = f.engine->sendComposedMessage(QStringLiteral("ok"), {}, {});
-        settle();
-        f.clock.advance(20s);
-        settle();
-        const qsizetype before = f.host.conversations.pageRequests.size();
-        for (int failed = 0; failed < ChatEngine::settlingReadFailureLimit; ++failed) {
-            f.clock.advance(1min);
-            settle();
-            QCOMPARE(f.host.conversations.pageRequests.size(), before + failed + 1);
-            f.host.conversations.pages.fail(std::make_exception_ptr(std::runtime_error("offline")));
-            settle();
-        }
+        std::optional<QUuid> local;
+        qsizetype before = 0;
+        sendThroughFailedSettlingReads(f, local, before);
+        if (QTest::currentTestFailed())
+            return;
         f.clock.advance(30min);
         settle();
         QCOMPARE(f.host.conversations.pageRequests.size(), before + ChatEngine::settlingReadFailureLimit);
@@ -482,18 +494,11 @@ private slots:
         QFETCH(bool, teammatePosts);
         ChatEngineFixture f;
         const QUuid cid = f.general.id();
-        f.select(f.general);
-        const auto local = f.engine->sendComposedMessage(QStringLiteral("ok"), {}, {});
-        settle();
-        f.clock.advance(20s);
-        settle();
-        const qsizetype before = f.host.conversations.pageRequests.size();
-        for (int failed = 0; failed < ChatEngine::settlingReadFailureLimit; ++failed) {
-            f.clock.advance(1min);
-            settle();
-            f.host.conversations.pages.fail(std::make_exception_ptr(std::runtime_error("offline")));
-            settle();
-        }
+        std::optional<QUuid> local;
+        qsizetype before = 0;
+        sendThroughFailedSettlingReads(f, local, before);
+        if (QTest::currentTestFailed())
+            return;
         f.clock.advance(1h);
         settle();
         QCOMPARE(f.host.conversations.pageRequests.size(), before + ChatEngine::settlingReadFailureLimit);
