@@ -407,17 +407,6 @@ QString firstChannelName(KavloAppModel &model, qint64 *unread)
     return {};
 }
 
-// The first task with subtasks and a due date, else the first task.
-std::optional<Task> taskWithSubtasksAndADueDate(KavloAppModel &model)
-{
-    const QList<Task> tasks = model.tasksController()->tasks();
-    for (const Task &task : tasks) {
-        if (!task.subtasks.isEmpty() && task.dueDate)
-            return task;
-    }
-    return tasks.isEmpty() ? std::nullopt : std::optional<Task>(tasks.constFirst());
-}
-
 // Moves the pointer to rest in the window's corner, where it wakes no tooltip. A state reached by a
 // click rests it there before it is read: a tooltip that comes after its delay under a pointer left
 // on a row would show or not depending on how long the reading takes.

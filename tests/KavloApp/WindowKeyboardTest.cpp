@@ -500,17 +500,6 @@ struct ActionPlace {
     bool isLayer = false;
 };
 
-// The first task with subtasks and a due date, else the first task.
-std::optional<Task> taskWithSubtasksAndADueDate(KavloAppModel &model)
-{
-    const QList<Task> tasks = model.tasksController()->tasks();
-    for (const Task &task : tasks) {
-        if (!task.subtasks.isEmpty() && task.dueDate)
-            return task;
-    }
-    return tasks.isEmpty() ? std::nullopt : std::optional<Task>(tasks.constFirst());
-}
-
 ActionPlace actionPlace(const QString &place)
 {
     if (place == QLatin1String("administration"))

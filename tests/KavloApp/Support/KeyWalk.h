@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace kavlo::test {
 
@@ -20,6 +21,17 @@ inline Conversation firstChannel(KavloAppModel &model)
             return conversation;
     }
     return model.chat().conversations()->conversations().constFirst();
+}
+
+// The first task with subtasks and a due date, else the first task.
+inline std::optional<Task> taskWithSubtasksAndADueDate(KavloAppModel &model)
+{
+    const QList<Task> tasks = model.tasksController()->tasks();
+    for (const Task &task : tasks) {
+        if (!task.subtasks.isEmpty() && task.dueDate)
+            return task;
+    }
+    return tasks.isEmpty() ? std::nullopt : std::optional<Task>(tasks.constFirst());
 }
 
 inline bool onTasksWithASelectedTask(RealWindow &w)
