@@ -18,6 +18,9 @@ Flickable {
 
     //! The id of the tapped card's task.
     signal taskSelected(string taskId)
+    //! The task the inspector shows, in the cards' "taskId" form: its card is read as selected (it is
+    //! drawn as any other).
+    property string selectedTaskId
 
     readonly property real laneWidth: 286
     readonly property real cardWidth: 270
@@ -251,6 +254,7 @@ Flickable {
                         // What the card shows besides its title, read as the keys reach it.
                         Accessible.description: entry.spokenDescription
                         Accessible.onPressAction: board.taskSelected(entry.taskId)
+                        KavloAccessible.selected: entry.taskId === board.selectedTaskId
                         // The card the arrow keys reached is announced as the focus.
                         KavloAccessible.keyCurrent: card.isCurrent && board.activeFocus
 
