@@ -109,9 +109,12 @@ Flickable {
     ScrollBar.horizontal: KavloScrollBar {}
 
     activeFocusOnTab: hasCards || activeFocus
-    // The keys start in the lane they were last in, or the first that holds cards.
+    // The keys start on the card of the task the inspector shows; without one, in the lane they were
+    // last in, or the first that holds cards.
     onActiveFocusChanged: {
-        if (activeFocus && !(board.laneCounts[board.currentLane] > 0))
+        if (!activeFocus || (board.selectedTaskId !== "" && board.showTask(board.selectedTaskId)))
+            return;
+        if (!(board.laneCounts[board.currentLane] > 0))
             board.currentLane = Math.max(0, board.laneWithCards(0, 1));
     }
     Keys.onLeftPressed: event => { event.accepted = board.moveLane(-1); }

@@ -66,6 +66,8 @@ ListView {
     boundsBehavior: Flickable.StopAtBounds
     highlightFollowsCurrentItem: false
     activeFocusOnTab: count > 0 || activeFocus
+    // The keys come in on the row of the task the inspector shows, wherever the arrows left them.
+    onActiveFocusChanged: if (activeFocus && calendar.selectedTaskId !== "") calendar.showTask(calendar.selectedTaskId)
     // Days below the fold stay in reach: the bar shows whenever they do not all fit. The days leave
     // it room beside them.
     ScrollBar.vertical: KavloScrollBar {

@@ -38,6 +38,8 @@ ListView {
     reuseItems: true
     boundsBehavior: Flickable.StopAtBounds
     activeFocusOnTab: count > 0 || activeFocus
+    // The keys come in on the row of the task the inspector shows, wherever the arrows left them.
+    onActiveFocusChanged: if (activeFocus && list.selectedTaskId !== "") list.showTask(list.selectedTaskId)
     keyNavigationEnabled: true
     keyNavigationWraps: false
     highlightFollowsCurrentItem: false
