@@ -77,6 +77,12 @@ Item {
     Accessible.description: help !== style.accessibleName ? help : ""
     Accessible.focusable: true
     Accessible.onPressAction: trigger()
+    // A checkable button's toggle is its press: its action flips what it shows. (A function Qt looks
+    // up by name: a handler of `Accessible.toggleAction` would offer a Toggle on every button.)
+    function accessibleToggleAction() {
+        if (button.isCheckable)
+            button.trigger();
+    }
     KavloAccessible.disabled: !button.effectiveEnabled
     Keys.onSpacePressed: trigger()
     Keys.onReturnPressed: trigger()

@@ -3,6 +3,8 @@
 #include "KavloDesignSystem/KavloTheme/KavloModal.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -10,6 +12,8 @@
 // way to report an item disabled or focused other than by its own focus.
 #include <QtQuick/private/qaccessiblequickitem_p.h>
 #include <QtQuick/private/qquickitem_p.h>
+
+#include <utility>
 
 namespace kavlo {
 
@@ -231,6 +235,14 @@ QAccessibleInterface *accessibleItemFactory(const QString &className, QObject *o
     return new KavloAccessibleQuickItem(item);
 }
 
+// The items whose new announcement waits for the next turn, and whether that turn's telling is queued.
+QList<QPointer<KavloAccessible>> &waitingAnnouncements()
+{
+    static QList<QPointer<KavloAccessible>> waiting;
+    return waiting;
+}
+bool announcementsQueued = false;
+
 void sendStateChange(QObject *item, auto setBit)
 {
     if (!QAccessible::isActive())
@@ -334,29 +346,59 @@ void KavloAccessible::setAnnouncement(const QString &announcement)
         return;
     m_announcement = announcement;
     emit announcementChanged();
-    // Told on the next turn, once the item's name and its place in the tree follow the new text.
+    // Told on the next turn, once the item's name and its place in the tree follow the new text, with
+    // whatever else a change of this turn announces.
     if (!m_announcement.isEmpty() && !m_showing) {
         m_showing = true;
-        QMetaObject::invokeMethod(this, &KavloAccessible::announceShown, Qt::QueuedConnection);
+        waitingAnnouncements().append(this);
+        if (!announcementsQueued) {
+            announcementsQueued = true;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), &KavloAccessible::announceWaiting, Qt::QueuedConnection);
+        }
     }
 }
 
-void KavloAccessible::announceShown()
+void KavloAccessible::announceWaiting()
 {
-    m_showing = false;
-    auto *item = qobject_cast<QQuickItem *>(parent());
-    if (m_announcement.isEmpty() || !item || !QAccessible::isActive() || !item->isVisible()
-        || !QQuickItemPrivate::get(item)->isAccessible)
-        return;
-    QAccessibleEvent event(item, QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&event);
+    announcementsQueued = false;
+    const QList<QPointer<KavloAccessible>> waiting = std::exchange(waitingAnnouncements(), {});
+    // What each would say, of those still shown.
+    QList<QPair<KavloAccessible *, QString>> shown;
+    for (const QPointer<KavloAccessible> &announcer : waiting) {
+        if (!announcer)
+            continue;
+        announcer->m_showing = false;
+        auto *item = qobject_cast<QQuickItem *>(announcer->parent());
+        if (announcer->m_announcement.isEmpty() || !item || !QAccessible::isActive() || !item->isVisible()
+            || !QQuickItemPrivate::get(item)->isAccessible)
+            continue;
+        shown.append({ announcer.data(), announcer->m_announcement.simplified() });
+    }
+    // One message, announced once: a failure shown under each section that draws it and in its toast is
+    // told by the one that says the most (the toast, with its title), the first of those that say the
+    // same.
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const QString &said = shown.at(i).second;
+        bool toldByAnother = false;
+        for (qsizetype j = 0; j < shown.size() && !toldByAnother; ++j) {
+            const QString &other = shown.at(j).second;
+            toldByAnother = j != i && other.contains(said) && (other.size() > said.size() || j < i);
+        }
+        if (toldByAnother)
+            continue;
+        QAccessibleEvent event(shown.at(i).first->parent(), QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void KavloAccessible::announceFocus()
 {
     m_announcing = false;
     auto *item = qobject_cast<QQuickItem *>(parent());
-    if (!m_keyCurrent || !item || !QAccessible::isActive() || !item->isVisible())
+    // A row that holds the keys itself (a list view hands them to its current row) was announced by Qt
+    // Quick as they reached it: told again, a reader would hear the move twice.
+    if (!m_keyCurrent || !item || !QAccessible::isActive() || !item->isVisible() || item->hasActiveFocus())
         return;
     QAccessibleEvent event(item, QAccessible::Focus);
     QAccessible::updateAccessibility(&event);

@@ -28,7 +28,8 @@ namespace kavlo {
 //! A list that is one tab stop moves a key row (or card) with the arrow keys while the list itself keeps
 //! the keys, so Qt announces no focus change. The item that sets `keyCurrent` while it is that row and
 //! its list holds the keys is read as focused, and assistive technology is told the focus moved to it,
-//! after the list's own announcement when the list has just taken the keys.
+//! after the list's own announcement when the list has just taken the keys; once only: a row that holds
+//! the keys itself (a list view gives its current row the focus) is announced by Qt Quick.
 //!
 //! A command whose keys are drawn beside it (a menu item's "Ctrl+N") sets `keyBinding` to them: they are
 //! read as its key binding, as a screen reader reads a menu's shortcuts.
@@ -36,7 +37,9 @@ namespace kavlo {
 //! An item that appears on its own, without the keys (a toast), sets `announcement` to what it says
 //! while it shows: each time that turns to a new text while the item is shown, assistive technology is
 //! told the item showed, which a screen reader speaks for a notification. (Qt Quick tells it only as the
-//! item turns visible, and not at all while the item is still left out of the tree then.)
+//! item turns visible, and not at all while the item is still left out of the tree then.) One message is
+//! told once: of the items whose announcement turns in one turn of the event loop (a failure's error
+//! line under each section that draws it, and its toast), one whose words another's hold is not told.
 //!
 //! A Qt Quick control sets its own role over `Accessible.role` as assistive technology turns on (a menu
 //! bar's item reads as a menu bar, a month grid as a bare container); `role` (an `Accessible` role) is
@@ -101,7 +104,8 @@ signals:
 
 private:
     void announceFocus();
-    void announceShown();
+    //! Tells the announcements that waited for this turn.
+    static void announceWaiting();
 
     bool m_disabled = false;
     bool m_selected = false;

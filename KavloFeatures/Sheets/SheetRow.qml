@@ -19,6 +19,15 @@ Item {
     // Announced as its list shows it (each list gives the role and name); not while hidden.
     Accessible.focusable: true
     Accessible.ignored: !row.visible
+    // A reader's press, or its toggle of a row read as a check box or a choice, does what Space does.
+    // (Functions Qt looks up by name, rather than handlers of `Accessible`'s signals: a handler would
+    // list its action a second time beside the one the row's role offers.)
+    function accessiblePressAction() {
+        row.activated();
+    }
+    function accessibleToggleAction() {
+        row.activated();
+    }
 
     function moveFocus(forward) {
         // The neighbour in the tab chain, when it is another row of the same list.

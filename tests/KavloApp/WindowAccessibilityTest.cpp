@@ -7,6 +7,7 @@
 #include "KavloFeatures/Shared/ToastState.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "tests/KavloApp/Support/AccessibilityBus.h"
+#include "tests/KavloApp/Support/DrawnOrder.h"
 #include "tests/KavloApp/Support/FrontOverlay.h"
 #include "tests/KavloApp/Support/KeyWalk.h"
 #include "tests/KavloApp/Support/LayerInventory.h"
@@ -26,6 +27,11 @@
 #include <QTest>
 
 #include <functional>
+
+// What answers an element's actions: the handlers of `Accessible`'s action signals.
+#include <QtCore/private/qmetaobject_p.h>
+#include <QtCore/private/qobject_p.h>
+#include <QtQuick/private/qquickaccessibleattached_p.h>
 
 //! Registers a class that reads the window back through the accessibility bus: CTest runs it in a
 //! real window under a private session bus, with Qt's AT-SPI bridge on (tests/KavloApp/CMakeLists.txt).
@@ -106,14 +112,16 @@ bool isDecorative(const QQuickItem *item)
 
 // Every text the window draws now: each shown text, text edit or text input with words in it, seen at
 // least in part (not hidden, not transparent, not scrolled or clipped out of the window). A masked
-// password field draws dots, not its text.
-void collectDrawnTexts(QQuickItem *item, QRectF clip, qreal opacity, const QPoint &origin, QList<DrawnText> &texts)
+// password field draws dots, not its text. With `scrolledIn`, also what a scroll hides (the keys and a
+// reader bring it into view): what scrolling areas and the window cut off counts as drawn.
+void collectDrawnTexts(
+    QQuickItem *item, QRectF clip, qreal opacity, const QPoint &origin, QList<DrawnText> &texts, bool scrolledIn)
 {
     opacity *= item->opacity();
     if (!item->isVisible() || qFuzzyIsNull(opacity) || isForeign(item))
         return;
     const QRectF area = item->mapRectToScene(item->boundingRect());
-    if (item->clip())
+    if (item->clip() && !(scrolledIn && item->inherits("QQuickFlickable")))
         clip = clip.intersected(area);
     const bool isText
         = item->inherits("QQuickText") || item->inherits("QQuickTextEdit") || item->inherits("QQuickTextInput");
@@ -135,14 +143,14 @@ void collectDrawnTexts(QQuickItem *item, QRectF clip, qreal opacity, const QPoin
         }
     }
     for (QQuickItem *child : item->childItems())
-        collectDrawnTexts(child, clip, opacity, origin, texts);
+        collectDrawnTexts(child, clip, opacity, origin, texts, scrolledIn);
 }
 
-QList<DrawnText> drawnTexts(QQuickWindow *window)
+QList<DrawnText> drawnTexts(QQuickWindow *window, bool scrolledIn = false)
 {
     QList<DrawnText> texts;
-    collectDrawnTexts(
-        window->contentItem(), QRectF(QPointF(0, 0), window->size()), 1.0, window->mapToGlobal(QPoint(0, 0)), texts);
+    const QRectF whole = scrolledIn ? QRectF(-1e6, -1e6, 2e6, 2e6) : QRectF(QPointF(0, 0), window->size());
+    collectDrawnTexts(window->contentItem(), whole, 1.0, window->mapToGlobal(QPoint(0, 0)), texts, scrolledIn);
     return texts;
 }
 
@@ -518,14 +526,15 @@ bool show(RealWindow &w, const QString &state)
 // ---- The walk: every state of the inventory at every size, over one window per session and size.
 
 // One accessibility event as the window hands it to the platform's bridge: what it is, of which
-// element (its role, name and unique id, which its address on the bus ends in), and for a change of
-// state which states changed.
+// element (its role, name, description and unique id, which its address on the bus ends in), and for a
+// change of state which states changed.
 struct BridgedEvent {
     QAccessible::Event type;
     QAccessible::Role role;
     QString name;
     QAccessible::Id id = 0;
     QAccessible::State changed;
+    QString description;
 };
 
 // The bus address of the element `id` names, as the AT-SPI bridge forms it.
@@ -561,7 +570,7 @@ private:
             return;
         if (QAccessibleInterface *element = event->accessibleInterface()) {
             BridgedEvent bridged { event->type(), element->role(), element->text(QAccessible::Name),
-                QAccessible::uniqueId(element), {} };
+                QAccessible::uniqueId(element), {}, element->text(QAccessible::Description) };
             if (event->type() == QAccessible::StateChanged)
                 bridged.changed = static_cast<QAccessibleStateChangeEvent *>(event)->changedStates();
             s_recording->events.append(bridged);
@@ -649,8 +658,10 @@ struct WalkWindow {
     // What the window handed the platform's bridge, from its making on (made after the window, gone
     // before it); the events since the last state was read.
     std::unique_ptr<BridgedEvents> bridged;
-    // The elements announced as they showed (their bus addresses), since the window was made.
+    // The elements announced as they showed (their bus addresses), since the window was made, and what
+    // each announcement said (its name and description).
     QSet<QString> announced;
+    QStringList announcedTexts;
     // The states of every element the last state's reading met, by bus address.
     QHash<QString, QStringList> statesBefore;
     ~WalkWindow()
@@ -1207,8 +1218,8 @@ QQuickItem *reachedItem(RealWindow &w)
 
 // Presses each of `keys` with the keys in a list, grid, picker or menu: each press that moves them must
 // be heard as a move of the focus naming the item reached, with what it carries (its name and
-// description as the window gives them). What is heard after a press is what came before the barrier
-// sent after it.
+// description as the window gives them), and once: a move heard twice is one message said twice. What
+// is heard after a press is what came before the barrier sent after it.
 QStringList unheardMoves(WalkWindow &walk, const QList<QKeyCombination> &keys)
 {
     QStringList faults;
@@ -1254,11 +1265,22 @@ QStringList unheardMoves(WalkWindow &walk, const QList<QKeyCombination> &keys)
         const QString name = element ? element->text(QAccessible::Name) : QString();
         const QString description = element ? element->text(QAccessible::Description) : QString();
         const QList<HeardFocus> heard = walk.events->heard().mid(from);
-        const bool heardIt = std::any_of(heard.cbegin(), heard.cend(), [&](const HeardFocus &focus) {
+        const auto times = std::count_if(heard.cbegin(), heard.cend(), [&](const HeardFocus &focus) {
             return !Barrier::isBarrier(focus) && !name.isEmpty() && focus.name == name
                 && focus.description == description;
         });
-        if (!heardIt) {
+        QStringList others;
+        for (const HeardFocus &focus : heard) {
+            if (!Barrier::isBarrier(focus) && (focus.name != name || focus.description != description))
+                others.append(QStringLiteral("%1 \"%2\"").arg(focus.role, focus.name));
+        }
+        if (times > 1 || (times == 1 && !others.isEmpty()))
+            faults.append(QStringLiteral("a move heard %1 times, and %2 besides: key %3 reached %4 \"%5\"")
+                              .arg(times)
+                              .arg(others.isEmpty() ? QStringLiteral("nothing") : others.join(QStringLiteral("; ")))
+                              .arg(int(key.key()))
+                              .arg(describe(now), name));
+        if (times == 0) {
             QStringList said;
             for (const HeardFocus &focus : heard) {
                 if (!Barrier::isBarrier(focus))
@@ -1527,26 +1549,72 @@ QStringList unsaidContentFaults(const QList<Element> &tree)
 }
 
 // 1.1.1, 1.3.1: a count drawn as a bare number (beside a symbol that tells a sighted user what it
-// counts, a paperclip's "3") is read with what it counts: the element that reads it says the number
-// after a word ("Open Tasks, 3") or before one ("3 attachments"), never alone.
+// counts, a paperclip's "3", or in a pill beside a name) is read with what it counts: the element that
+// reads it says the number before a word ("3 attachments", "3 unread"), or, a text that shows a titled
+// value, after its title ("Open Tasks, 3"), never alone. A control's name names what it acts on, not the
+// count: a row read "design-review, 3" says a bare number. Counts a scroll hides count too.
 QStringList bareNumberFaults(QQuickWindow *window, const QList<Element> &tree)
 {
     static const QRegularExpression digits(QStringLiteral("^\\d+$"));
     QStringList faults;
-    for (const DrawnText &drawn : drawnTexts(window)) {
+    for (const DrawnText &drawn : drawnTexts(window, true)) {
         if (!digits.match(drawn.text).hasMatch())
             continue;
         const QString number = QRegularExpression::escape(drawn.text);
-        const QRegularExpression counted(
-            QStringLiteral("(\\p{L}[\\p{L}\\s]*[,:]?\\s+%1\\b)|(\\b%1\\s+\\p{L})").arg(number));
+        const QRegularExpression before(QStringLiteral("\\b%1\\s+\\p{L}").arg(number));
+        const QRegularExpression titled(QStringLiteral("\\p{L}[\\p{L}\\s]*[,:]?\\s+%1\\b").arg(number));
         // (A reader says the name, then the description: "Members, 3".)
         const bool said = std::any_of(tree.cbegin(), tree.cend(), [&](const Element &element) {
+            const QString spoken = (element.name + QStringLiteral(", ") + element.description).simplified();
             return standsBeside(drawn.shown, element.extents)
-                && counted.match((element.name + QStringLiteral(", ") + element.description).simplified()).hasMatch();
+                && (before.match(spoken).hasMatch()
+                    || (!controlRoles().contains(element.role) && titled.match(spoken).hasMatch()));
         });
         if (!said)
             faults.append(
                 QStringLiteral("a number read without what it counts: \"%1\" (%2)").arg(drawn.text, drawn.item));
+    }
+    return faults;
+}
+
+// 1.3.1: an element says each thing once: what a reader speaks for it (its name, then its description)
+// holds no sentence twice, and no count twice (the same number before the same word: a message's
+// "3 thread replies" and "3 replies").
+QStringList saidTwiceFaults(const QList<Element> &tree)
+{
+    static const QRegularExpression sentenceEnd(QStringLiteral("[.!?](\\s+|$)|\\n"));
+    static const QRegularExpression count(QStringLiteral("\\b(\\d+)((?:\\s+\\p{L}+){1,3})"));
+    QStringList faults;
+    for (const Element &element : tree) {
+        if (!element.has("showing") || element.role == QLatin1String("frame"))
+            continue;
+        const QString said = element.name + QStringLiteral(". ") + element.description;
+        QSet<QString> sentences;
+        for (const QString &sentence : said.split(sentenceEnd, Qt::SkipEmptyParts)) {
+            const QString words = folded(sentence);
+            if (words.isEmpty())
+                continue;
+            if (sentences.contains(words))
+                faults.append(
+                    QStringLiteral("a sentence said twice, \"%1\": %2").arg(sentence.simplified(), element.describe()));
+            sentences.insert(words);
+        }
+        // Each count with the words said after it.
+        QList<QPair<QString, QStringList>> counts;
+        for (auto match = count.globalMatch(folded(said)); match.hasNext();) {
+            const QRegularExpressionMatch found = match.next();
+            const QPair<QString, QStringList> counted { found.captured(1),
+                found.captured(2).split(QLatin1Char(' '), Qt::SkipEmptyParts) };
+            for (const auto &[number, words] : std::as_const(counts)) {
+                if (number == counted.first && std::any_of(words.cbegin(), words.cend(), [&](const QString &word) {
+                        return counted.second.contains(word);
+                    })) {
+                    faults.append(QStringLiteral("a count said twice, %1: %2").arg(number, element.describe()));
+                    break;
+                }
+            }
+            counts.append(counted);
+        }
     }
     return faults;
 }
@@ -1603,9 +1671,11 @@ QStringList unreachableRowFaults(QQuickWindow *window, const QList<Element> &tre
     return faults;
 }
 
-// 1.3.2: what a reader reads one after another follows the page as it is drawn: of two elements side by
-// side in the tree and in one column of the page (each spans at least half the narrower's width of the
-// other), the one drawn wholly below is not read first. (The menu bar is reached by its own keys, F10
+// 1.3.2: what a reader reads one after another follows the page as it is drawn, down a column and across
+// a row: of two elements side by side in the tree and in one column of the page (they share at least
+// half the narrower's width), the one drawn wholly below is not read first; of two in one row (they
+// share at least half the lower one's height), the one drawn wholly to the right (a form's Create beside
+// its Cancel) is not read first. (The menu bar is reached by its own keys, F10
 // and the mnemonics, as a desktop's menu bar is; a layer over the page, a tooltip or a notification, by
 // itself as it opens or appears: neither is read in the course of the page.)
 QStringList readingOrderFaults(const QList<Element> &tree)
@@ -1613,10 +1683,6 @@ QStringList readingOrderFaults(const QList<Element> &tree)
     static const QStringList apart { QStringLiteral("menu bar"), QStringLiteral("dialog"), QStringLiteral("popup menu"),
         QStringLiteral("menu"), QStringLiteral("tool tip"), QStringLiteral("notification"), QStringLiteral("alert"),
         QStringLiteral("window") };
-    const auto oneColumn = [](const QRect &a, const QRect &b) {
-        const int overlap = std::min(a.right(), b.right()) - std::max(a.left(), b.left()) + 1;
-        return overlap * 2 >= std::min(a.width(), b.width());
-    };
     QStringList faults;
     for (const Element &holder : tree) {
         if (!holder.has("showing"))
@@ -1627,10 +1693,10 @@ QStringList readingOrderFaults(const QList<Element> &tree)
         });
         for (qsizetype i = 0; i < shown.size(); ++i) {
             for (qsizetype j = i + 1; j < shown.size(); ++j) {
-                if (shown.at(i)->extents.top() > shown.at(j)->extents.bottom()
-                    && oneColumn(shown.at(i)->extents, shown.at(j)->extents))
-                    faults.append(QStringLiteral("read before what is drawn above it: %1 before %2")
-                                      .arg(shown.at(i)->describe(), shown.at(j)->describe()));
+                const QString misplaced = drawnOrderFault(shown.at(i)->extents, shown.at(j)->extents);
+                if (!misplaced.isEmpty())
+                    faults.append(QStringLiteral("read before what is drawn %1 it: %2 before %3")
+                                      .arg(misplaced, shown.at(i)->describe(), shown.at(j)->describe()));
             }
         }
     }
@@ -1738,7 +1804,10 @@ QStringList labelInNameFaults(QQuickWindow *window, const QList<Element> &tree)
 }
 
 // 4.1.3: a message that appears on its own (an error line under a form, drawn in the error colour) is
-// read as a notification and announced as it appears, without the keys moving to it.
+// read as a notification and announced as it appears, without the keys moving to it: by itself, or, where
+// it says what another announcement said (a failure's toast that shows the same message), by that one,
+// once. A line that repeats a message another notification in view says (the error under each section
+// that draws it) may be read as a plain text: that notification announces it.
 QStringList statusMessageFaults(QQuickWindow *window, const QList<Element> &tree, const WalkWindow &walk)
 {
     const QColor error = KavloThemeObject::instance()->error();
@@ -1753,11 +1822,20 @@ QStringList statusMessageFaults(QQuickWindow *window, const QList<Element> &tree
             || item->property("color").value<QColor>() != error)
             continue;
         const Element *element = elementAt(tree, busPathOf(item));
+        const QString message = folded(item->property("text").toString());
+        const bool toldByAnother = element && std::any_of(tree.cbegin(), tree.cend(), [&](const Element &other) {
+            return &other != element && other.role == QLatin1String("notification") && other.has("showing")
+                && folded(other.name + QLatin1Char(' ') + other.description).contains(message);
+        });
+        if (element && element->role != QLatin1String("notification") && toldByAnother)
+            continue;
         if (!element || element->role != QLatin1String("notification"))
             faults.append(QStringLiteral("a message not read as a notification: \"%1\" (%2), read as %3")
                               .arg(item->property("text").toString(), nameOf(item),
                                   element ? element->describe() : QStringLiteral("nothing")));
-        else if (!walk.announced.contains(element->object))
+        else if (!walk.announced.contains(element->object)
+            && std::none_of(walk.announcedTexts.cbegin(), walk.announcedTexts.cend(),
+                [&](const QString &said) { return said.contains(folded(element->name)); }))
             faults.append(QStringLiteral("a message not announced as it appeared: ") + element->describe());
     }
     return faults;
@@ -1922,15 +2000,165 @@ QStringList targetSizeFaults(QQuickWindow *window)
     return faults;
 }
 
-// Notes the elements announced as they showed, from what the window handed over since the last state,
-// and drops those events.
+// What an announcement of a notification says: its name and its description, as a reader speaks them.
+QString saidBy(const BridgedEvent &event)
+{
+    return folded(event.name + QLatin1Char(' ') + event.description);
+}
+
+// Whether something answers the action `action` of the element of `item`: a handler of the
+// `Accessible` signal for it (`Accessible.onToggleAction`), the item's own `accessible<Action>Action()`,
+// a Qt Quick Controls button (which Qt presses or toggles as a click does), or, for a scroll bar, a
+// slider or a spin box, its own step (Increase and Decrease). The focus action gives the item the keys.
+bool answersAction(QQuickItem *item, QAccessible::Role role, const QString &action)
+{
+    if (action == QAccessibleActionInterface::setFocusAction())
+        return true;
+    if (item->inherits("QQuickAbstractButton")
+        && (action == QAccessibleActionInterface::pressAction()
+            || action == QAccessibleActionInterface::toggleAction()))
+        return true;
+    if (QQuickAccessibleAttached *attached = QQuickAccessibleAttached::attachedProperties(item)) {
+        const QByteArray signal = (action.left(1).toLower() + action.mid(1) + QStringLiteral("Action()")).toLatin1();
+        const int index = attached->metaObject()->indexOfSignal(signal.constData());
+        if (index >= 0
+            && QObjectPrivate::get(attached)->isSignalConnected(
+                uint(QMetaObjectPrivate::signalIndex(attached->metaObject()->method(index)))))
+            return true;
+    }
+    if (item->metaObject()->indexOfMethod(("accessible" + action.toLatin1() + "Action()").constData()) >= 0)
+        return true;
+    const bool steps = role == QAccessible::ScrollBar || role == QAccessible::Slider || role == QAccessible::SpinBox;
+    return steps
+        && ((action == QAccessibleActionInterface::increaseAction()
+                && item->metaObject()->indexOfMethod("increase()") >= 0)
+            || (action == QAccessibleActionInterface::decreaseAction()
+                && item->metaObject()->indexOfMethod("decrease()") >= 0));
+}
+
+// 4.1.2: every action an element offers a reader does what it says: something answers it (a reader's
+// "Toggle" on a check box that nothing answers changes nothing, and the box still reads as one that can
+// be ticked). What shows only (a subtask's line in the inspector, ticked in the editor) offers none.
+QStringList actionFaults(QQuickWindow *window)
+{
+    QStringList faults;
+    QList<QQuickItem *> pending { window->contentItem() };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        if (!item->isVisible() || isForeign(item))
+            continue;
+        pending.append(item->childItems());
+        QAccessibleInterface *element = QAccessible::queryAccessibleInterface(item);
+        QAccessibleActionInterface *actions = element ? element->actionInterface() : nullptr;
+        if (!actions || element->object() != item)
+            continue;
+        for (const QString &action : actions->actionNames()) {
+            // (Only what a reader meets in the tree offers it anything.)
+            if (!answersAction(item, element->role(), action) && !busPathOf(item).isEmpty())
+                faults.append(QStringLiteral("an action nothing answers, \"%1\" of \"%2\" (%3)")
+                                  .arg(action, element->text(QAccessible::Name), nameOf(item)));
+        }
+    }
+    return faults;
+}
+
+// 1.3.1, 4.1.2: the item a screen shows as current is exposed as selected, and its like as not, whether
+// or not it is drawn highlighted: the sidebar's row of the page shown, the tab of a view switch whose
+// selected glass shows, and the task whose inspector shows (its list row, board card or calendar row,
+// which the design leaves unhighlighted).
+QStringList currentItemFaults(RealWindow &w, const QList<Element> &tree)
+{
+    KavloAppModel &model = w.model();
+    const bool ready = model.appPhase() == KavloAppPhase::ready;
+    const std::optional<QUuid> selectedTask = ready ? model.tasksController()->selectedTaskID() : std::nullopt;
+    const SidebarSelection page = model.selection();
+    QStringList faults;
+    QList<QQuickItem *> pending { w.window()->contentItem() };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        if (!item->isVisible() || isForeign(item))
+            continue;
+        pending.append(item->childItems());
+        const QString name = item->objectName();
+        std::optional<bool> current;
+        if (name == QLatin1String("taskListRow") || name == QLatin1String("taskBoardCard")
+            || name == QLatin1String("taskCalendarRow")) {
+            QString taskId = item->property("taskId").toString();
+            if (taskId.isEmpty())
+                taskId = item->property("modelData").toMap().value(QStringLiteral("taskId")).toString();
+            current = selectedTask && QUuid::fromString(taskId) == *selectedTask;
+        } else if (ready && item->parentItem() && item->property("isTabStop").isValid()
+            && (name == QLatin1String("dashboardRow") || name == QLatin1String("tasksRow")
+                || name == QLatin1String("settingsRow") || name.startsWith(QLatin1String("conversationRow-")))) {
+            using Kind = SidebarSelection::Kind;
+            current = (name == QLatin1String("dashboardRow") && page.kind() == Kind::dashboard)
+                || (name == QLatin1String("tasksRow") && page.kind() == Kind::tasks)
+                || (name == QLatin1String("settingsRow") && page.kind() == Kind::settings)
+                || (page.conversationID()
+                    && QUuid::fromString(name.mid(int(qstrlen("conversationRow-")))) == *page.conversationID());
+        } else if (name.startsWith(QLatin1String("segment"))) {
+            QQuickItem *glass = findItem(item, QStringLiteral("selectedSegmentSurface"));
+            if (!glass)
+                continue;
+            current = glass->isVisible() && glass->opacity() >= 1;
+        }
+        if (!current)
+            continue;
+        const Element *element = elementAt(tree, busPathOf(item));
+        if (!element)
+            continue;
+        if (*current && (!element->has("selectable") || !element->has("selected")))
+            faults.append(QStringLiteral("shown as current, not read as selected: %1 (%2)")
+                              .arg(element->describe(), nameOf(item)));
+        else if (!*current && element->has("selected"))
+            faults.append(
+                QStringLiteral("read as selected, not current: %1 (%2)").arg(element->describe(), nameOf(item)));
+    }
+    return faults;
+}
+
+// Notes the elements announced as they showed, and what the notifications among them said, from what
+// the window handed over since the last state, and drops those events.
 void noteAnnouncements(WalkWindow &walk)
 {
     for (const BridgedEvent &event : std::as_const(walk.bridged->events)) {
-        if (event.type == QAccessible::ObjectShow)
-            walk.announced.insert(busObjectOf(event.id));
+        if (event.type != QAccessible::ObjectShow)
+            continue;
+        walk.announced.insert(busObjectOf(event.id));
+        if (event.role == QAccessible::Notification)
+            walk.announcedTexts.append(saidBy(event));
     }
     walk.bridged->events.clear();
+}
+
+// 4.1.3: one message is announced once for one cause. Of the notifications the window announced since
+// the last state (each step of reaching a state is one cause: a refused save, a failed action), no two
+// elements say one message (the same words, or one's words hold the other's: the error line under each
+// section that draws it, and the failure's toast that shows it as its detail). (One element announces
+// again as it shows again, a sheet reopened over a message it still shows; and the toast announces each
+// message it shows.)
+QStringList repeatedAnnouncementFaults(const WalkWindow &walk)
+{
+    QList<const BridgedEvent *> announced;
+    for (const BridgedEvent &event : std::as_const(walk.bridged->events)) {
+        if (event.type == QAccessible::ObjectShow && event.role == QAccessible::Notification
+            && !saidBy(event).isEmpty())
+            announced.append(&event);
+    }
+    QStringList faults;
+    for (qsizetype i = 0; i < announced.size(); ++i) {
+        for (qsizetype j = i + 1; j < announced.size(); ++j) {
+            const QString first = saidBy(*announced.at(i));
+            const QString second = saidBy(*announced.at(j));
+            if (announced.at(i)->id != announced.at(j)->id && (first.contains(second) || second.contains(first)))
+                faults.append(QStringLiteral("one message announced twice: \"%1\" (%2) and \"%3\" (%4)")
+                                  .arg(announced.at(i)->name + QLatin1Char(' ') + announced.at(i)->description,
+                                      busObjectOf(announced.at(i)->id),
+                                      announced.at(j)->name + QLatin1Char(' ') + announced.at(j)->description,
+                                      busObjectOf(announced.at(j)->id)));
+        }
+    }
+    return faults;
 }
 
 // With the frontmost layer open, a toast as the program shows one over it (a failed delete's): no
@@ -2058,9 +2286,25 @@ bool reach(WalkWindow &walk, const QString &state, QList<QKeyCombination> &arrow
             if (!step(first != nullptr, "find the layout's first stop"))
                 return false;
             first->forceActiveFocus(Qt::TabFocusReason);
+            // (The board's keys may start on a card of its last lane.)
             arrows = state == QLatin1String("board")
-                ? QList<QKeyCombination> { Qt::Key_Down, Qt::Key_Right, Qt::Key_Up }
+                ? QList<QKeyCombination> { Qt::Key_Left, Qt::Key_Down, Qt::Key_Right }
                 : QList<QKeyCombination> { Qt::Key_Down, Qt::Key_Down, Qt::Key_Up };
+        } else if (state == QLatin1String("administration")) {
+            // An archive the service refuses (a channel it does not know): the sheet shows the refusal
+            // under each section that draws the administration's error, and its toast says it too.
+            const QList<QObject *> sheets = objectsNamed(w, QStringLiteral("administrationSheetModel"));
+            if (!step(sheets.size() == 1, "find the administration sheet's model")
+                || !QMetaObject::invokeMethod(sheets.constFirst(), "archiveChannel",
+                    Q_ARG(QString, QUuid::createUuid().toString(QUuid::WithoutBraces))))
+                return false;
+            w.settle(1s);
+            if (!step(waitUntil([&] {
+                    return isShown(w.item(QStringLiteral("membersError")))
+                        && isShown(w.item(QStringLiteral("toastTitle")));
+                }),
+                    "show the refused archive"))
+                return false;
         }
         return w.waitForFrame();
     }
@@ -2157,6 +2401,12 @@ bool reach(WalkWindow &walk, const QString &state, QList<QKeyCombination> &arrow
         if (!task || !waitUntil([&] { return isShown(w.item(QStringLiteral("tasksListLayout"))); }))
             return false;
         if (state == QLatin1String("tasks")) {
+            // The keys on the list, which moves its key row with the arrows.
+            QQuickItem *list = w.item(QStringLiteral("tasksListLayout"));
+            if (!step(list && list->activeFocusOnTab(), "find the task list's stop"))
+                return false;
+            list->forceActiveFocus(Qt::TabFocusReason);
+            arrows = { Qt::Key_Down, Qt::Key_Up, Qt::Key_Up };
             return w.waitForFrame();
         }
         if (state == QLatin1String("task file menu")) {
@@ -2850,6 +3100,9 @@ private slots:
         faults.append(bareNumberFaults(w.window(), tree));
         faults.append(unreachableRowFaults(w.window(), tree));
         faults.append(readingOrderFaults(tree));
+        faults.append(saidTwiceFaults(tree));
+        faults.append(actionFaults(w.window()));
+        faults.append(currentItemFaults(w, tree));
         faults.append(coveredControlFaults(w.window()));
         faults.append(labelInNameFaults(w.window(), tree));
         faults.append(behindTheLayerFaults(w.window(), tree));
@@ -2857,6 +3110,7 @@ private slots:
         faults.append(characterKeyFaults(tree));
         faults.append(targetSizeFaults(w.window()));
         faults.append(silentChangeFaults(walk, tree));
+        faults.append(repeatedAnnouncementFaults(walk));
         noteAnnouncements(walk);
         faults.append(statusMessageFaults(w.window(), tree, walk));
         faults.append(toastOverTheLayerFaults(walk));

@@ -1,6 +1,7 @@
 #include "KavloCore/Foundation/KavloError.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloDesignSystem/KavloFilePicker/FilePickerSeam.h"
+#include "KavloDesignSystem/KavloTheme/KavloAccessible.h"
 #include "KavloDesignSystem/KavloTheme/KavloModal.h"
 #include "KavloFeatures/Account/Model/AuthenticationForm.h"
 #include "KavloFeatures/Account/Model/ProfileDraftForm.h"
@@ -9,6 +10,7 @@
 #include "KavloFeatures/Search/Model/WorkspaceSearch.h"
 #include "KavloFeatures/Shared/ToastState.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
+#include "tests/KavloApp/Support/DrawnOrder.h"
 #include "tests/KavloApp/Support/FrontOverlay.h"
 #include "tests/KavloApp/Support/KeyWalk.h"
 #include "tests/KavloApp/Support/RealWindow.h"
@@ -464,14 +466,103 @@ QList<QQuickItem *> mouseControlsIn(QQuickItem *root)
     return controls;
 }
 
+// What the keys stand on: the row (card, tab) a list that keeps the keys marks as theirs
+// (`KavloAccessible.keyCurrent`), else what holds them.
+QQuickItem *keysStandOn(RealWindow &w)
+{
+    QQuickItem *focused = w.window()->activeFocusItem();
+    QList<QQuickItem *> pending { focused };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (!item || !item->isVisible())
+            continue;
+        if (const KavloAccessible *attached = KavloAccessible::of(item); attached && attached->keyCurrent())
+            return item;
+        pending.append(item->childItems());
+    }
+    return focused;
+}
+
+// Whether `item` is one of a choice (it is read as selectable), and whether it is the chosen one.
+bool isChoice(const QQuickItem *item)
+{
+    const KavloAccessible *attached = KavloAccessible::of(item);
+    return attached && attached->isSelectable();
+}
+bool isChosen(const QQuickItem *item)
+{
+    const KavloAccessible *attached = KavloAccessible::of(item);
+    return attached && attached->isSelectable() && attached->selected();
+}
+
+// The chosen one of the choices `landed` (where the keys stand in `stop`) belongs to, when it is
+// another: looked for in the nearest ancestor that holds one (a view switch's tabs), on up to the area
+// that scrolls the stop's choices (the sidebar's groups, a list's rows, the board's lanes) or the layer
+// that holds them.
+QQuickItem *otherChosen(QQuickItem *landed, const QQuickItem *stop)
+{
+    for (QQuickItem *holder = landed->parentItem(); holder; holder = holder->parentItem()) {
+        QList<QQuickItem *> pending = holder->childItems();
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeLast();
+            if (!item->isVisible() || item == landed)
+                continue;
+            if (isChosen(item))
+                return item;
+            pending.append(item->childItems());
+        }
+        if ((holder->inherits("QQuickFlickable") && isWithin(stop, holder)) || holder->inherits("QQuickPopupItem"))
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// 1.3.1, 2.4.3: a Tab that brings the keys into a list of choices (the sidebar's rows, a task layout's
+// rows and cards, a view switch's tabs) lands on the one the page shows as current, read as selected,
+// where one is: not on a row the keys were last left on, which would name a page or a task other than
+// the one shown. `before` is what the keys stood on before the Tab.
+QString landingFault(RealWindow &w, QQuickItem *before)
+{
+    QQuickItem *landed = keysStandOn(w);
+    if (!landed || !isChoice(landed) || isChosen(landed) || (before && isChoice(before)))
+        return {};
+    QQuickItem *chosen = otherChosen(landed, w.window()->activeFocusItem());
+    return chosen ? QStringLiteral("Tab landed on %1, not on the current %2").arg(describe(landed), describe(chosen))
+                  : QString();
+}
+
+// Where `item` is drawn in the window.
+QRect drawnAt(const QQuickItem *item)
+{
+    return item ? item->mapRectToScene(item->boundingRect()).toAlignedRect() : QRect();
+}
+
+// How a Tab from `previous` to `reached` goes against the drawn order ("" when it follows it, or when
+// it wraps round from the last stop of the window or the frontmost layer to its first).
+QString tabOrderFault(RealWindow &w, QQuickItem *previous, QQuickItem *reached)
+{
+    QQuickItem *layer = KavloModal::frontmostLayerOf(w.window());
+    if (reached == KavloModal::nextTabStopIn(layer ? layer : w.window()->contentItem(), nullptr, true))
+        return {};
+    const QString against = drawnOrderFault(drawnAt(previous), drawnAt(reached));
+    return against.isEmpty()
+        ? QString()
+        : QStringLiteral("Tab went from %1 to %2, drawn %3 it").arg(describe(previous), describe(reached), against);
+}
+
 // Tab from wherever the keys are once round the window (or the frontmost layer) until the first
 // stop comes back: the stops in order. Every stop without a ring on what holds the keys is added to
-// `ringless`, and a stop that Tab does not leave (the same one twice before the cycle closes) to
-// `trapping`.
-QList<QQuickItem *> tabRound(RealWindow &w, QStringList &ringless, QStringList &trapping, int presses = 160)
+// `ringless`, a stop that Tab does not leave (the same one twice before the cycle closes) to
+// `trapping`, and to `misordered` each step against the drawn order (a stop drawn above the one before
+// it in one column, or to its left in one row: 1.3.2, 2.4.3) and each landing in a list of choices
+// off its current one.
+QList<QQuickItem *> tabRound(
+    RealWindow &w, QStringList &ringless, QStringList &trapping, QStringList &misordered, int presses = 160)
 {
     QList<QQuickItem *> stops;
+    QQuickItem *stoodOn = keysStandOn(w);
     for (int press = 0; press < presses; ++press) {
+        QQuickItem *previous = w.window()->activeFocusItem();
         if (!w.key(Qt::Key_Tab))
             break;
         QQuickItem *focused = w.window()->activeFocusItem();
@@ -483,10 +574,62 @@ QList<QQuickItem *> tabRound(RealWindow &w, QStringList &ringless, QStringList &
         }
         if (!ringOnFocus(w))
             ringless.append(describe(focused));
+        // (Each box read now: the Tab has scrolled what it reached into view.)
+        if (!stops.isEmpty()) {
+            const QString against = tabOrderFault(w, previous, focused);
+            if (!against.isEmpty())
+                misordered.append(against);
+        }
+        const QString landing = landingFault(w, stoodOn);
+        if (!landing.isEmpty())
+            misordered.append(landing);
+        stoodOn = keysStandOn(w);
         stops.append(focused);
     }
     trapping.append(QStringLiteral("no way round after %1 stops").arg(stops.size()));
     return stops;
+}
+
+// Leaves the keys' row of each list of choices the screen shows (the sidebar's rows, the tasks layout's
+// rows or cards) off its current one, as a person who arrows through a list without opening what the
+// keys reach: each list takes the keys, and the first arrow that moves them off the current one does.
+// The keys end in the last list. False when a list's keys cannot be moved.
+bool leaveKeyRowsOffTheCurrentChoices(RealWindow &w)
+{
+    QList<QQuickItem *> lists;
+    QList<QQuickItem *> pending { w.window()->contentItem() };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (!isShown(item))
+            continue;
+        pending.append(item->childItems());
+        const QString name = item->objectName();
+        if (item->activeFocusOnTab()
+            && (item->property("isTabStop").toBool() || name == QLatin1String("tasksListLayout")
+                || name == QLatin1String("tasksBoardLayout") || name == QLatin1String("tasksCalendarLayout")))
+            lists.append(item);
+    }
+    for (QQuickItem *list : std::as_const(lists)) {
+        list->forceActiveFocus(Qt::TabFocusReason);
+        if (!w.waitForFrame())
+            return false;
+        bool moved = false;
+        for (const Qt::Key key : { Qt::Key_Down, Qt::Key_Up, Qt::Key_Right, Qt::Key_Left }) {
+            QQuickItem *before = keysStandOn(w);
+            if (!w.key(key))
+                return false;
+            QQuickItem *now = keysStandOn(w);
+            if (now != before && !isChosen(now)) {
+                moved = true;
+                break;
+            }
+        }
+        if (!moved) {
+            qInfo().noquote() << "the keys could not leave the current row of" << describe(list);
+            return false;
+        }
+    }
+    return true;
 }
 
 // ---- The action walk: every control of a place worked from the keys, and where the keys are after.
@@ -678,7 +821,11 @@ private slots:
         };
         int cycle = 0;
         QStringList ringless;
+        // Each step against the drawn order: a stop drawn above the one before it in one column, or to
+        // its left in one row (the sheets' Cancel drawn left of Create).
+        QStringList misordered;
         while (cycle == 0) {
+            QQuickItem *previous = w.window()->activeFocusItem();
             press(true);
             if (QTest::currentTestFailed())
                 return;
@@ -691,9 +838,15 @@ private slots:
                 stops.append(focused);
             if (!ringOnFocus(w))
                 ringless.append(describe(focused));
+            if (stops.size() >= 2 && cycle == 0) {
+                const QString against = tabOrderFault(w, previous, focused);
+                if (!against.isEmpty())
+                    misordered.append(against);
+            }
             names.append(describe(focused));
         }
         QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
+        QVERIFY2(misordered.isEmpty(), qPrintable(misordered.join(QLatin1Char('\n'))));
         // Every control the mouse can use in it is a stop.
         QStringList unreached;
         for (QQuickItem *control : mouseControlsIn(front)) {
@@ -2177,11 +2330,16 @@ private slots:
         w.settle(1s);
         QTRY_VERIFY2(isShown(w.item(shownItem)), qPrintable(shownItem));
         QVERIFY(w.waitForFrame());
+        // As a person who arrows through a list without opening what they reach, and goes on: the keys'
+        // row of each list of choices left off the current one.
+        QVERIFY(leaveKeyRowsOffTheCurrentChoices(w));
 
         QStringList ringless;
         QStringList trapping;
-        const QList<QQuickItem *> stops = tabRound(w, ringless, trapping);
+        QStringList misordered;
+        const QList<QQuickItem *> stops = tabRound(w, ringless, trapping, misordered);
         QVERIFY2(trapping.isEmpty(), qPrintable(QStringLiteral("Tab stays on ") + trapping.join(QStringLiteral(", "))));
+        QVERIFY2(misordered.isEmpty(), qPrintable(misordered.join(QLatin1Char('\n'))));
         QStringList unreached;
         for (QQuickItem *control : mouseControlsIn(w.window()->contentItem())) {
             if (!stops.contains(control))
@@ -2314,8 +2472,10 @@ private slots:
 
         QStringList ringless;
         QStringList trapping;
-        const QList<QQuickItem *> stops = tabRound(w, ringless, trapping);
+        QStringList misordered;
+        const QList<QQuickItem *> stops = tabRound(w, ringless, trapping, misordered);
         QVERIFY2(trapping.isEmpty(), qPrintable(QStringLiteral("Tab stays on ") + trapping.join(QStringLiteral(", "))));
+        QVERIFY2(misordered.isEmpty(), qPrintable(misordered.join(QLatin1Char('\n'))));
         QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
         QStringList unreached;
         for (QQuickItem *control : mouseControlsIn(w.window()->contentItem())) {

@@ -245,7 +245,9 @@ FocusScope {
                         text: sheet.adminError
                         textStyle: "caption1"
                         color: KavloTheme.error
-                        // Appears on its own: a reader hears it as it does.
+                        // Appears on its own: a reader hears it as it does, here only, though the
+                        // Channels and Workspace Lifecycle sections draw it too (and not while the
+                        // failure's toast says it).
                         announces: true
                         wrapMode: Text.Wrap
                     }
@@ -298,13 +300,14 @@ FocusScope {
                             onRowAction: id => view.restoreChannel(id)
                         }
                         KavloText {
+                            objectName: "channelsError"
                             visible: sheet.adminError !== ""
                             width: parent.width
                             text: sheet.adminError
                             textStyle: "caption1"
                             color: KavloTheme.error
-                            // Appears on its own: a reader hears it as it does.
-                            announces: true
+                            // The Members section's line announces the message; said here again, a
+                            // reader would hear it once for each section.
                             wrapMode: Text.Wrap
                         }
                     }
@@ -358,13 +361,13 @@ FocusScope {
                         onRowAction: id => view.restoreWorkspace(id)
                     }
                     KavloText {
+                        objectName: "lifecycleError"
                         visible: sheet.adminError !== ""
                         width: parent.width
                         text: sheet.adminError
                         textStyle: "caption1"
                         color: KavloTheme.error
-                        // Appears on its own: a reader hears it as it does.
-                        announces: true
+                        // The Members section's line announces the message, once.
                         wrapMode: Text.Wrap
                     }
                 }

@@ -23,12 +23,14 @@ Item {
 
     Accessible.role: Accessible.ListItem
     Accessible.name: row.authorName + " \u00B7 " + row.timestampText
+    // The reply count once: the bubble says it ("3 thread replies"); the thread line's own count is read
+    // with its Open thread button.
     Accessible.description: {
         const parts = [bubble.spokenText, statusText.visible ? statusText.text : ""];
-        if (row.canShowThreadAction && row.replyCount >= 1)
-            parts.push(row.replyCount + " replies");
         if (row.canShowThreadAction && row.hasUnreadThreadReplies)
             parts.push("New replies");
+        // The thread's root says where it stands: the same message shows in its conversation too.
+        parts.push(row.spokenPlace);
         return KavloAccessibility.sentences(parts);
     }
     KavloAccessible.keyCurrent: row.isKeyRow && !!row.keyTarget && row.keyTarget.activeFocus
@@ -36,8 +38,8 @@ Item {
     //! The item that holds the keys for the row's list.
     property Item keyTarget: null
     property bool isKeyRow: false
-    //! Where the row stands, said with its files where the same message shows twice (the thread's
-    //! root beside its conversation): "" for none.
+    //! Where the row stands, said after what it shows and with its files where the same message shows
+    //! twice (the thread's root beside its conversation): "" for none.
     property string spokenPlace
     //! Room on the left and right, inside the row, where the key row's ring stands clear of the
     //! message; a list that sets it extends that far past its column, so the messages keep their
@@ -263,9 +265,12 @@ Item {
             anchors.left: row.isCurrentUser ? undefined : parent.left
             anchors.right: row.isCurrentUser ? parent.right : undefined
             KavloText {
+                id: threadReplies
                 anchors.verticalCenter: parent.verticalCenter
                 visible: row.replyCount >= 1
                 text: row.replyCount + " replies"
+                // Read with the thread button beside it; the row says the count once, with the bubble.
+                readByHolder: true
                 textStyle: "caption1"
                 color: KavloTheme.textSecondary
             }
@@ -286,7 +291,8 @@ Item {
                 size: "small"
                 isEnabled: !row.isOpenThread
                 help: row.canThreadReply ? "Double-click to reply in thread" : ""
-                Accessible.description: "Show replies for this message in the thread panel."
+                Accessible.description: KavloAccessibility.sentences([threadReplies.visible ? threadReplies.text : "",
+                    "Show replies for this message in the thread panel."])
                 onAction: row.chatModel.openThread(row.messageID)
             }
         }

@@ -187,7 +187,7 @@ Item {
             ChatMessageRow {
                 objectName: "threadRoot"
                 width: parent.width
-                // The same message shows in its conversation too: its files say which copy this is.
+                // The same message shows in its conversation too: the row and its files say which copy this is.
                 spokenPlace: "In the thread"
                 contentInset: panel.rowInset
                 chatModel: panel.chatModel

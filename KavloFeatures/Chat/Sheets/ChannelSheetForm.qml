@@ -181,11 +181,17 @@ FocusScope {
                 announces: true
                 wrapMode: Text.Wrap
             }
-            // Tab reaches the submit button before Cancel, as in the other chat sheets; laid out from
-            // the right, the row still shows Cancel first.
+            // Cancel, then the submit button: the tab order and a reader meet them as they are
+            // drawn.
             Row {
                 spacing: 8
-                layoutDirection: Qt.RightToLeft
+                KavloButton {
+                    objectName: "cancelButton"
+                    label: "Cancel"
+                    variant: "ghost"
+                    size: "medium"
+                    onAction: form.sheet.dismiss()
+                }
                 KavloButton {
                     objectName: "submitButton"
                     label: form.submitTitle
@@ -194,13 +200,6 @@ FocusScope {
                     isLoading: form.sheet.isSubmittingChannel
                     isEnabled: form.sheet.canSubmitChannel
                     onAction: form.sheet.submitChannel()
-                }
-                KavloButton {
-                    objectName: "cancelButton"
-                    label: "Cancel"
-                    variant: "ghost"
-                    size: "medium"
-                    onAction: form.sheet.dismiss()
                 }
             }
         }

@@ -155,10 +155,16 @@ FocusScope {
                 announces: true
                 wrapMode: Text.Wrap
             }
-            // Laid out from the right, so Open, first in the tab order, stands after Cancel.
+            // Cancel, then Open: the tab order and a reader meet them as they are drawn.
             Row {
                 spacing: 8
-                layoutDirection: Qt.RightToLeft
+                KavloButton {
+                    objectName: "cancelButton"
+                    label: "Cancel"
+                    variant: "ghost"
+                    size: "medium"
+                    onAction: form.sheet.dismiss()
+                }
                 KavloButton {
                     objectName: "openButton"
                     label: "Open"
@@ -167,13 +173,6 @@ FocusScope {
                     isLoading: form.sheet.isOpeningDirectMessage
                     isEnabled: form.sheet.canOpenDirectMessage
                     onAction: form.sheet.openDirectMessage()
-                }
-                KavloButton {
-                    objectName: "cancelButton"
-                    label: "Cancel"
-                    variant: "ghost"
-                    size: "medium"
-                    onAction: form.sheet.dismiss()
                 }
             }
         }

@@ -99,6 +99,12 @@ std::optional<QString> conversationUnreadText(qint64 unreadCount)
     return QString::number(unreadCount);
 }
 
+QString conversationUnreadSpokenText(qint64 unreadCount)
+{
+    const std::optional<QString> pill = conversationUnreadText(unreadCount);
+    return pill ? *pill + QStringLiteral(" unread") : QString();
+}
+
 QString dashboardAccessibleLabel(const QStringList &texts)
 {
     QStringList spoken;

@@ -64,6 +64,8 @@ struct DashboardLayout {
 [[nodiscard]] QString compactTaskDueText(const std::optional<QString> &dueDate);
 //! A thread's unread pill: the count in plain digits, without grouping; no pill below 1.
 [[nodiscard]] std::optional<QString> conversationUnreadText(qint64 unreadCount);
+//! The pill as a reader hears it in its row, with what it counts ("3 unread"); "" without a pill.
+[[nodiscard]] QString conversationUnreadSpokenText(qint64 unreadCount);
 
 //! What assistive technology reads for a card or row that it meets as one element: its texts in
 //! order, the empty ones left out, joined by ", ".

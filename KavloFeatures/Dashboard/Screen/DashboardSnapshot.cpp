@@ -111,7 +111,8 @@ QVariantMap conversationRowValues(
         { QStringLiteral("lastActivityText"), lastActivityText },
         { QStringLiteral("preview"), preview },
         { QStringLiteral("accessibleName"),
-            dashboardAccessibleLabel({ conversation.name, unreadText, lastActivityText, preview }) },
+            dashboardAccessibleLabel({ conversation.name, conversationUnreadSpokenText(conversation.unreadCount),
+                lastActivityText, preview }) },
     };
 }
 

@@ -7,9 +7,8 @@ import Kavlo.Shell
 // Overview, Channels and Direct Messages groups and the signed-in user, scrolling as one column when
 // it is taller than the panel. Every control calls one model operation through the shell model.
 //
-// The rows of all three groups are one tab stop: Tab reaches the row the keys were last on (at
-// first the selected one), Up and Down move through the rows, Home and End go to the first and last,
-// and Space or Return open the row.
+// The rows of all three groups are one tab stop: Tab reaches the selected row (the page shown), Up and
+// Down move through the rows, Home and End go to the first and last, and Space or Return open the row.
 Item {
     id: sidebar
 
@@ -49,14 +48,16 @@ Item {
         }
         return rows;
     }
-    // The row the keys were last on; it stays the sidebar's tab stop after the focus leaves.
+    // The row the keys are on while they are in the rows: the tab stop until they leave. Once they
+    // leave, the selected row is again: Tab back in lands on the page shown, not on a row the arrows
+    // passed over.
     property SidebarRow keyRow: null
     Connections {
         target: sidebar.Window.window
         function onActiveFocusItemChanged() {
             const focused = sidebar.Window.activeFocusItem;
-            if (focused instanceof SidebarRow && sidebar.rowsInOrder().includes(focused))
-                sidebar.keyRow = focused as SidebarRow;
+            sidebar.keyRow = focused instanceof SidebarRow && sidebar.rowsInOrder().includes(focused)
+                ? focused as SidebarRow : null;
         }
     }
     readonly property SidebarRow tabStopRow: {

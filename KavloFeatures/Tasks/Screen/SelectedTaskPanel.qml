@@ -105,18 +105,15 @@ KavloInspectorPanel {
         }
         Repeater {
             model: inspector.task.subtasks || []
-            // Read by its title with its done state, as its mark shows it (ticked in the editor, not here).
+            // A line that shows the subtask, read-only (the editor ticks it): read as a text of its title
+            // with the done state its mark shows, offering nothing to do.
             delegate: Row {
                 id: entry
                 required property var modelData
                 spacing: 6
                 width: parent ? parent.width : 0
-                Accessible.role: Accessible.CheckBox
-                Accessible.name: entry.modelData.title
-                Accessible.checkable: true
-                Accessible.checked: entry.modelData.isDone === true
-                // Shown, not worked here (the editor ticks it): the keys do not stop on it.
-                Accessible.focusable: false
+                Accessible.role: Accessible.StaticText
+                Accessible.name: entry.modelData.spokenText || ""
                 Accessible.ignored: !visible
                 // Beside the first line of a title that wraps.
                 KavloIcon {

@@ -18,6 +18,9 @@ Flickable {
 
     //! The id of the tapped card's task.
     signal taskSelected(string taskId)
+    //! The task the inspector shows, in the cards' "taskId" form: its card is read as selected (it is
+    //! drawn as any other).
+    property string selectedTaskId
 
     readonly property real laneWidth: 286
     readonly property real cardWidth: 270
@@ -106,9 +109,12 @@ Flickable {
     ScrollBar.horizontal: KavloScrollBar {}
 
     activeFocusOnTab: hasCards || activeFocus
-    // The keys start in the lane they were last in, or the first that holds cards.
+    // The keys start on the card of the task the inspector shows; without one, in the lane they were
+    // last in, or the first that holds cards.
     onActiveFocusChanged: {
-        if (activeFocus && !(board.laneCounts[board.currentLane] > 0))
+        if (!activeFocus || (board.selectedTaskId !== "" && board.showTask(board.selectedTaskId)))
+            return;
+        if (!(board.laneCounts[board.currentLane] > 0))
             board.currentLane = Math.max(0, board.laneWithCards(0, 1));
     }
     Keys.onLeftPressed: event => { event.accepted = board.moveLane(-1); }
@@ -251,6 +257,7 @@ Flickable {
                         // What the card shows besides its title, read as the keys reach it.
                         Accessible.description: entry.spokenDescription
                         Accessible.onPressAction: board.taskSelected(entry.taskId)
+                        KavloAccessible.selected: entry.taskId === board.selectedTaskId
                         // The card the arrow keys reached is announced as the focus.
                         KavloAccessible.keyCurrent: card.isCurrent && board.activeFocus
 

@@ -11,6 +11,9 @@ ListView {
 
     //! The id of the tapped row's task.
     signal taskSelected(string taskId)
+    //! The task the inspector shows, in the rows' "taskId" form: its row is read as selected (it is
+    //! drawn as any other).
+    property string selectedTaskId
 
     //! The row the keys are on within the current day.
     property int currentRow: 0
@@ -63,6 +66,8 @@ ListView {
     boundsBehavior: Flickable.StopAtBounds
     highlightFollowsCurrentItem: false
     activeFocusOnTab: count > 0 || activeFocus
+    // The keys come in on the row of the task the inspector shows, wherever the arrows left them.
+    onActiveFocusChanged: if (activeFocus && calendar.selectedTaskId !== "") calendar.showTask(calendar.selectedTaskId)
     // Days below the fold stay in reach: the bar shows whenever they do not all fit. The days leave
     // it room beside them.
     ScrollBar.vertical: KavloScrollBar {
@@ -136,6 +141,7 @@ ListView {
                     // The due date and the project line the row shows under its title.
                     Accessible.description: KavloAccessibility.sentences([entry.modelData.trailing, entry.modelData.meta])
                     Accessible.onPressAction: calendar.taskSelected(entry.modelData.taskId)
+                    KavloAccessible.selected: entry.modelData.taskId === calendar.selectedTaskId
                     // The row the keys are on is announced as the focus (the list is their one stop).
                     KavloAccessible.keyCurrent: row.isCurrent && calendar.activeFocus
 

@@ -12,6 +12,9 @@ ListView {
 
     //! The id of the tapped task, as the model's "taskId" role gives it.
     signal taskSelected(string taskId)
+    //! The task the inspector shows, in the "taskId" role's form: its row is read as selected (it is
+    //! drawn as any other).
+    property string selectedTaskId
 
     //! Puts the keys' row on the task `taskId` (a task a navigation opened) and scrolls it into
     //! view; false when the list does not hold it.
@@ -35,6 +38,8 @@ ListView {
     reuseItems: true
     boundsBehavior: Flickable.StopAtBounds
     activeFocusOnTab: count > 0 || activeFocus
+    // The keys come in on the row of the task the inspector shows, wherever the arrows left them.
+    onActiveFocusChanged: if (activeFocus && list.selectedTaskId !== "") list.showTask(list.selectedTaskId)
     keyNavigationEnabled: true
     keyNavigationWraps: false
     highlightFollowsCurrentItem: false
@@ -87,6 +92,7 @@ ListView {
         // The status and the detail line the row shows under its title.
         Accessible.description: KavloAccessibility.sentences([entry.statusTitle, entry.detail])
         Accessible.onPressAction: list.taskSelected(entry.taskId)
+        KavloAccessible.selected: entry.taskId === list.selectedTaskId
         // The row the keys are on is announced as the focus (the list is their one stop).
         KavloAccessible.keyCurrent: row.isCurrent && list.activeFocus
 

@@ -252,7 +252,9 @@ void TasksScreenModel::refreshSelectedTask()
         QVariantList subtasks;
         for (const TaskSubtask &subtask : task->subtasks)
             subtasks.append(QVariantMap { { QStringLiteral("id"), uppercaseUUIDString(subtask.id()) },
-                { QStringLiteral("title"), subtask.title }, { QStringLiteral("isDone"), subtask.isDone } });
+                { QStringLiteral("title"), subtask.title }, { QStringLiteral("isDone"), subtask.isDone },
+                { QStringLiteral("spokenText"),
+                    TaskInspectorPresenter::subtaskSpokenText(subtask.title, subtask.isDone) } });
         map = {
             { QStringLiteral("id"), uppercaseUUIDString(task->id()) },
             { QStringLiteral("title"), task->title },

@@ -33,6 +33,11 @@ Item {
     }
 
     required property TasksScreenModel screenModel
+    //! The id of the task the inspector shows, in the rows' lower-case form; "" for none. The layouts
+    //! draw no highlight for it, and read it as selected.
+    // The selected task is a map the linter cannot see into.
+    readonly property string selectedTaskId: view.screenModel && view.screenModel.hasSelectedTask
+        ? String(view.screenModel.selectedTask.id || "").toLowerCase() : "" // qmllint disable type
 
     objectName: "tasksView"
 
@@ -294,6 +299,7 @@ Item {
         TasksListLayout {
             objectName: "tasksListLayout"
             model: view.screenModel.listRows
+            selectedTaskId: view.selectedTaskId
             onTaskSelected: taskId => view.screenModel.selectTask(taskId)
         }
     }
@@ -302,6 +308,7 @@ Item {
         TasksBoardLayout {
             objectName: "tasksBoardLayout"
             lanes: view.screenModel.lanes
+            selectedTaskId: view.selectedTaskId
             onTaskSelected: taskId => view.screenModel.selectTask(taskId)
         }
     }
@@ -310,6 +317,7 @@ Item {
         TasksCalendarLayout {
             objectName: "tasksCalendarLayout"
             model: view.screenModel.calendarGroups
+            selectedTaskId: view.selectedTaskId
             onTaskSelected: taskId => view.screenModel.selectTask(taskId)
         }
     }

@@ -152,6 +152,13 @@ const ListSectionText &TaskInspectorPresenter::activityText()
     return text;
 }
 
+QString TaskInspectorPresenter::subtaskSpokenText(const QString &title, bool isDone)
+{
+    if (title.isEmpty())
+        return {};
+    return title + (isDone ? QStringLiteral(", done") : QStringLiteral(", not done"));
+}
+
 bool TaskInspectorPresenter::isEditingCurrentTask(
     bool isInspectorTaskEditorPresented, const std::optional<QUuid> &editedTaskID, const QUuid &taskID)
 {

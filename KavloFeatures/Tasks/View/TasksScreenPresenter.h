@@ -125,6 +125,11 @@ namespace TaskInspectorPresenter {
 [[nodiscard]] const ListSectionText &attachmentsText();
 [[nodiscard]] const ListSectionText &activityText();
 
+//! A subtask's line as a reader hears it: its title with the state its mark shows ("Draft the brief,
+//! done", "Review, not done"); an empty title says nothing. The line only shows the subtask (the
+//! editor ticks it).
+[[nodiscard]] QString subtaskSpokenText(const QString &title, bool isDone);
+
 //! Edit mode: the inline editor is open and edits this very task.
 [[nodiscard]] bool isEditingCurrentTask(
     bool isInspectorTaskEditorPresented, const std::optional<QUuid> &editedTaskID, const QUuid &taskID);

@@ -297,8 +297,8 @@ private slots:
             QStringLiteral("sheet-long-names-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
     }
 
-    // Tab reaches the sheet's primary button before Cancel, while the row shows Cancel first.
-    void tabReachesThePrimaryButtonBeforeCancel_data()
+    // Tab meets the sheet's buttons as the row draws them: Cancel on the left, then the primary button.
+    void tabReachesCancelThenThePrimaryButtonAsDrawn_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("from");
@@ -309,7 +309,7 @@ private slots:
         QTest::newRow("new channel") << QStringLiteral("newChannel") << QStringLiteral("privateChannelSwitch")
                                      << QStringLiteral("submitButton");
     }
-    void tabReachesThePrimaryButtonBeforeCancel()
+    void tabReachesCancelThenThePrimaryButtonAsDrawn()
     {
         QFETCH(QString, kind);
         QFETCH(QString, from);
@@ -327,16 +327,16 @@ private slots:
             f.composer->chooseDirectMessageParticipant(f.ids[0].toString(QUuid::WithoutBraces));
         test::runPendingTurns();
         QQuickItem *cancel = f.window.item(QStringLiteral("cancelButton"));
-        QQuickItem *first = f.window.item(primary);
-        QVERIFY(first->property("isEnabled").toBool());
+        QQuickItem *submit = f.window.item(primary);
+        QVERIFY(submit->property("isEnabled").toBool());
         // Shown in the usual order: Cancel on the left.
-        QVERIFY(cancel->mapToScene(QPointF(0, 0)).x() < first->mapToScene(QPointF(0, 0)).x());
+        QVERIFY(cancel->mapToScene(QPointF(0, 0)).x() < submit->mapToScene(QPointF(0, 0)).x());
 
         f.window.item(from)->forceActiveFocus(Qt::TabFocusReason);
         f.window.key(Qt::Key_Tab);
-        QCOMPARE(f.window.window.activeFocusItem(), first);
-        f.window.key(Qt::Key_Tab);
         QCOMPARE(f.window.window.activeFocusItem(), cancel);
+        f.window.key(Qt::Key_Tab);
+        QCOMPARE(f.window.window.activeFocusItem(), submit);
     }
 
     void screenshots()

@@ -245,24 +245,29 @@ private slots:
     {
         QTest::addColumn<qint64>("unreadCount");
         QTest::addColumn<std::optional<QString>>("pill");
+        // What a reader hears of the pill in its row: the count with what it counts.
+        QTest::addColumn<QString>("spoken");
 
-        QTest::newRow("none read") << qint64(0) << std::optional<QString>();
-        QTest::newRow("a stray negative count") << qint64(-3) << std::optional<QString>();
-        QTest::newRow("one") << qint64(1) << std::optional<QString>(u"1"_s);
-        QTest::newRow("many") << qint64(120) << std::optional<QString>(u"120"_s);
-        QTest::newRow("no group separator") << qint64(1200) << std::optional<QString>(u"1200"_s);
+        QTest::newRow("none read") << qint64(0) << std::optional<QString>() << QString();
+        QTest::newRow("a stray negative count") << qint64(-3) << std::optional<QString>() << QString();
+        QTest::newRow("one") << qint64(1) << std::optional<QString>(u"1"_s) << u"1 unread"_s;
+        QTest::newRow("many") << qint64(120) << std::optional<QString>(u"120"_s) << u"120 unread"_s;
+        QTest::newRow("no group separator") << qint64(1200) << std::optional<QString>(u"1200"_s) << u"1200 unread"_s;
     }
 
     void unreadPillOnlyFromOne()
     {
         QFETCH(qint64, unreadCount);
         QFETCH(std::optional<QString>, pill);
+        QFETCH(QString, spoken);
         // A locale that groups thousands changes nothing: the count is plain digits.
         const QLocale before;
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         const std::optional<QString> text = conversationUnreadText(unreadCount);
+        const QString said = conversationUnreadSpokenText(unreadCount);
         QLocale::setDefault(before);
         QCOMPARE(text, pill);
+        QCOMPARE(said, spoken);
     }
 
     void accessibleLabelJoinsTheTextsShown_data()

@@ -309,6 +309,24 @@ private slots:
         QCOMPARE(int(TaskInspectorPresenter::sectionState(isLoading, hasEntries)), expected);
     }
 
+    // A subtask's line shows its state by its mark only: a reader hears the state with the title.
+    void aSubtaskLineIsSaidWithItsState_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("isDone");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("done") << QStringLiteral("Draft the brief") << true << QStringLiteral("Draft the brief, done");
+        QTest::newRow("open") << QStringLiteral("Review") << false << QStringLiteral("Review, not done");
+        QTest::newRow("no title") << QString() << true << QString();
+    }
+    void aSubtaskLineIsSaidWithItsState()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, isDone);
+        QFETCH(QString, spoken);
+        QCOMPARE(TaskInspectorPresenter::subtaskSpokenText(title, isDone), spoken);
+    }
+
     void isEditingCurrentTask_data()
     {
         QTest::addColumn<bool>("inlinePresented");
