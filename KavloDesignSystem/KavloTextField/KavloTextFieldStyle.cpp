@@ -18,7 +18,6 @@ std::optional<KavloTextFieldSurfaceStyle> kavloTextFieldSurfaceStyleFromRawValue
 
 KavloTextFieldLook kavloTextFieldLook(const KavloThemeProtocol &theme, const KavloTextFieldState &state)
 {
-    const bool solid = state.surfaceStyle == KavloTextFieldSurfaceStyle::solid;
     KavloTextFieldLook look;
     if (state.hasError) {
         look.labelColor = theme.error();
@@ -31,9 +30,10 @@ KavloTextFieldLook kavloTextFieldLook(const KavloThemeProtocol &theme, const Kav
     } else {
         look.labelColor = theme.textSecondary();
         look.iconColor = theme.textTertiary();
-        const auto base = solid ? theme.border(KavloSurfaceRole::content) : theme.border(KavloSurfaceRole::overlay);
-        const double factor = solid ? (state.hovered ? 0.52 : 0.34) : (state.hovered ? 1.0 : 0.70);
-        look.borderColor = base.withFactor(factor);
+        // The outline is what tells the field from the surface it stands on, on glass or solid: drawn in
+        // the tertiary text colour, it keeps 3:1 against the sheet or page round it in both modes, and
+        // hovering brings it to full strength.
+        look.borderColor = theme.textTertiary().withFactor(state.hovered ? 1.0 : 0.8);
     }
     look.borderWidth = state.focused ? 1.2 : 1.0;
     look.showsFloatingLabel = state.hasText || state.focused;

@@ -54,11 +54,13 @@ inline constexpr C orbCoolDark = C::rgb(127, 168, 255, 0.055);
 namespace Text {
 inline constexpr C primaryLight = C::rgb(23, 25, 30);
 inline constexpr C primaryDark = C::rgb(244, 247, 251);
-inline constexpr C secondaryLight = C::rgb(85, 92, 104);
+// Tertiary text (section headings, kickers, dates, hints, placeholders) says something too, so it keeps
+// 4.5:1 wherever the screens draw it: over the scene, the glass, a field's shadow or an accent-tinted
+// row. Secondary text stays a step stronger than tertiary in both modes, and primary stronger still.
+inline constexpr C secondaryLight = C::rgb(66, 72, 82);
 inline constexpr C secondaryDark = C::rgb(194, 202, 213);
-// Dark enough that small dates and hints keep 3:1 even on accent-tinted rows.
-inline constexpr C tertiaryLight = C::rgb(108, 115, 128);
-inline constexpr C tertiaryDark = C::rgb(152, 161, 174);
+inline constexpr C tertiaryLight = C::rgb(84, 90, 101);
+inline constexpr C tertiaryDark = C::rgb(174, 182, 194);
 inline constexpr C mutedLight = C::rgb(156, 164, 178);
 inline constexpr C mutedDark = C::rgb(109, 118, 131);
 } // namespace Text

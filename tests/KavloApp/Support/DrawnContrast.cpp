@@ -1,0 +1,613 @@
+// Items are culled from the scene graph and their cull read through Qt's private item header. This
+// source is kept out of the unity batches (tests/KavloApp/CMakeLists.txt): Xlib's macros, which the
+// real input's source brings in, clash with names in it.
+#include "tests/KavloApp/Support/DrawnContrast.h"
+
+#include "KavloDesignSystem/KavloFonts.h"
+#include "KavloDesignSystem/KavloTheme/KavloAccessible.h"
+#include "KavloDesignSystem/KavloTheme/KavloColor.h"
+#include "KavloDesignSystem/KavloTheme/KavloModal.h"
+
+#include <QFile>
+#include <QFontInfo>
+#include <QQuickItem>
+#include <QtQuick/private/qquickaccessibleattached_p.h>
+#include <QtQuick/private/qquickitem_p.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace kavlo::test {
+
+namespace {
+
+// What a control's boundary or state needs, and what text needs, small and large.
+constexpr double kNonTextContrast = 3.0;
+constexpr double kLargeTextContrast = 3.0;
+// A pixel counts as drawn by a text where the frame with the text differs from the one without by
+// more than this in some channel: rendering the same scene twice gives the same pixels.
+constexpr int kDrawnDifference = 3;
+
+// The WCAG relative luminance of an 8-bit sRGB colour, from a table of the linearised channels.
+double luminance(QRgb pixel)
+{
+    static const std::array<double, 256> linear = [] {
+        std::array<double, 256> table {};
+        for (int i = 0; i < 256; ++i) {
+            const double c = i / 255.0;
+            table[std::size_t(i)] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        }
+        return table;
+    }();
+    return 0.2126 * linear[std::size_t(qRed(pixel))] + 0.7152 * linear[std::size_t(qGreen(pixel))]
+        + 0.0722 * linear[std::size_t(qBlue(pixel))];
+}
+
+double contrast(QRgb first, QRgb second)
+{
+    const double a = luminance(first);
+    const double b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// `colour` drawn with its alpha onto the opaque `under`, as the frame holds it (8 bits a channel).
+QRgb composited(const QColor &colour, QRgb under)
+{
+    const double alpha = colour.alphaF();
+    const auto channel = [alpha](int over, int below) { return int(std::lround(over * alpha + below * (1 - alpha))); };
+    return qRgb(channel(colour.red(), qRed(under)), channel(colour.green(), qGreen(under)),
+        channel(colour.blue(), qBlue(under)));
+}
+
+int difference(QRgb a, QRgb b)
+{
+    return std::max({ std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)) });
+}
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 1;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values.at(values.size() / 2);
+}
+
+bool isCulled(QQuickItem *item)
+{
+    return QQuickItemPrivate::get(item)->culled;
+}
+
+void setCulled(QQuickItem *item, bool culled)
+{
+    QQuickItemPrivate::get(item)->setCulled(culled);
+}
+
+bool isText(const QQuickItem *item)
+{
+    return item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+}
+
+bool isEditable(const QQuickItem *item)
+{
+    return (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
+        && !item->property("readOnly").toBool();
+}
+
+bool isIndicatorControl(const QQuickItem *item)
+{
+    return item->inherits("QQuickSwitch") || item->inherits("QQuickCheckBox") || item->inherits("QQuickRadioButton");
+}
+
+bool isSegmentedControl(const QQuickItem *item)
+{
+    return QString::fromLatin1(item->metaObject()->className())
+        .startsWith(QLatin1String("KavloToolbarSegmentedControl"));
+}
+
+// Part of a control that is not active: disabled for Qt, or drawn disabled (`KavloAccessible.disabled`,
+// a button that keeps Qt's enabled state for its tooltip).
+bool isInactive(const QQuickItem *item)
+{
+    for (const QQuickItem *it = item; it; it = it->parentItem()) {
+        if (!it->isEnabled())
+            return true;
+        if (const KavloAccessible *accessible = KavloAccessible::of(it); accessible && accessible->disabled())
+            return true;
+    }
+    return false;
+}
+
+double effectiveOpacity(const QQuickItem *item)
+{
+    double opacity = 1;
+    for (; item; item = item->parentItem())
+        opacity *= item->opacity();
+    return opacity;
+}
+
+QRectF sceneRect(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// The part of `item` the window shows: its box inside every clipping item round it and the window.
+QRectF shownArea(const QQuickItem *item)
+{
+    QRectF area = sceneRect(item);
+    for (const QQuickItem *it = item->parentItem(); it; it = it->parentItem()) {
+        if (it->clip())
+            area &= sceneRect(it);
+    }
+    return area & QRectF(QPointF(0, 0), item->window()->size());
+}
+
+QString nameOf(const QQuickItem *item)
+{
+    const QString name = item->objectName();
+    const QString type = QString::fromLatin1(item->metaObject()->className()).section(u'_', 0, 0);
+    return name.isEmpty() ? type : name;
+}
+
+// A shown item's text to name it by in a report, cut to a readable length.
+QString quoted(const QQuickItem *item)
+{
+    QString text = item->property("text").toString().simplified();
+    if (text.size() > 40)
+        text = text.left(39) + QChar(0x2026);
+    return u'"' + text + u'"';
+}
+
+// The frames, 8 bits a channel, and how window coordinates map onto their pixels.
+struct Frames {
+    QImage drawn;
+    QImage withoutTexts;
+    QImage withoutControls;
+    double scale = 1;
+
+    [[nodiscard]] QRect pixels(const QRectF &area) const
+    {
+        const QRectF scaled(area.topLeft() * scale, area.size() * scale);
+        return QRect(QPoint(int(std::ceil(scaled.left() - 0.5)), int(std::ceil(scaled.top() - 0.5))),
+                   QPoint(int(std::floor(scaled.right() - 0.5)), int(std::floor(scaled.bottom() - 0.5))))
+            & drawn.rect();
+    }
+    [[nodiscard]] static QRgb at(const QImage &image, int x, int y)
+    {
+        return reinterpret_cast<const QRgb *>(image.constScanLine(y))[x];
+    }
+};
+
+struct Found {
+    QList<QQuickItem *> texts;
+    QList<QQuickItem *> measuredTexts;
+    QList<std::pair<QQuickItem *, QQuickItem *>> fields; // the input, and the box that draws its field
+    QList<QQuickItem *> indicatorControls;
+    QList<QQuickItem *> segmentedControls;
+};
+
+// The box that draws an editable text's field: the nearest item, from the input up, that holds an
+// item filling it besides the input's own branch (its background, its border, its glass).
+QQuickItem *fieldBox(QQuickItem *input)
+{
+    QQuickItem *branch = nullptr;
+    for (QQuickItem *box = input; box && box->parentItem(); branch = box, box = box->parentItem()) {
+        const QRectF area = sceneRect(box);
+        const auto children = box->childItems();
+        for (QQuickItem *child : children) {
+            if (child == branch || isText(child) || !child->isVisible() || child->opacity() <= 0)
+                continue;
+            const QRectF childArea = sceneRect(child);
+            if (std::abs(childArea.left() - area.left()) <= 1.5 && std::abs(childArea.top() - area.top()) <= 1.5
+                && std::abs(childArea.right() - area.right()) <= 1.5
+                && std::abs(childArea.bottom() - area.bottom()) <= 1.5)
+                return box;
+        }
+    }
+    return nullptr;
+}
+
+// The control an item is part of: the nearest item, itself included, that the keys reach or that is
+// exposed as a control.
+const QQuickItem *controlOf(const QQuickItem *item)
+{
+    for (const QQuickItem *it = item; it; it = it->parentItem()) {
+        if (it->activeFocusOnTab())
+            return it;
+        if (const auto *accessible = QQuickAccessibleAttached::attachedProperties(it)) {
+            switch (accessible->role()) {
+            case QAccessible::Button:
+            case QAccessible::CheckBox:
+            case QAccessible::RadioButton:
+            case QAccessible::PageTab:
+            case QAccessible::MenuItem:
+            case QAccessible::ComboBox:
+                return it;
+            default:
+                break;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool isSymbol(const QQuickItem *text)
+{
+    return text->inherits("QQuickText") && text->property("font").value<QFont>().family() == KavloFonts::iconFamily();
+}
+
+bool saysSomething(const QQuickItem *item)
+{
+    return isText(item) && !isSymbol(item) && !item->property("text").toString().trimmed().isEmpty();
+}
+
+bool showsWords(const QQuickItem *item)
+{
+    if (!item->isVisible() || item->opacity() <= 0)
+        return false;
+    if (saysSomething(item))
+        return true;
+    const auto children = item->childItems();
+    return std::any_of(children.begin(), children.end(), [](const QQuickItem *child) { return showsWords(child); });
+}
+
+// A symbol that alone tells what a control is or what state it is in: the only content of a control
+// (an icon button), or the tick of a check box or radio button. A symbol beside words that say the
+// same, or outside any control, decorates and is not measured (graphics are held to 3:1 only where they
+// are needed to understand the content or the control).
+bool symbolTellsSomething(const QQuickItem *symbol)
+{
+    const QQuickItem *control = controlOf(symbol);
+    if (!control)
+        return false;
+    if (const auto *accessible = QQuickAccessibleAttached::attachedProperties(control)) {
+        if (accessible->role() == QAccessible::CheckBox || accessible->role() == QAccessible::RadioButton)
+            return true;
+    }
+    return !showsWords(control);
+}
+
+void collect(QQuickItem *item, Found &found)
+{
+    if (!item->isVisible() || item->opacity() <= 0 || isCulled(item))
+        return;
+    if (isText(item)) {
+        found.texts.append(item);
+        if (!item->property("text").toString().trimmed().isEmpty() && (!isSymbol(item) || symbolTellsSomething(item))
+            && KavloModal::isFrontmost(item) && !isInactive(item) && !shownArea(item).isEmpty())
+            found.measuredTexts.append(item);
+        if (isEditable(item) && KavloModal::isFrontmost(item) && !isInactive(item) && !shownArea(item).isEmpty())
+            found.fields.append(std::make_pair(item, fieldBox(item)));
+    } else if ((isIndicatorControl(item) || isSegmentedControl(item)) && KavloModal::isFrontmost(item)
+        && !isInactive(item) && !shownArea(item).isEmpty()) {
+        (isSegmentedControl(item) ? found.segmentedControls : found.indicatorControls).append(item);
+    }
+    const auto children = item->childItems();
+    for (QQuickItem *child : children)
+        collect(child, found);
+}
+
+DrawnContrast measureText(QQuickItem *text, const Frames &frames)
+{
+    const QFont font = text->property("font").value<QFont>();
+    const bool symbol = isSymbol(text);
+    const double pixelSize = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    const bool large = pixelSize >= 24 || (pixelSize >= 18.66 && font.weight() >= QFont::Bold);
+    DrawnContrast measure;
+    measure.what = (symbol ? nameOf(text) + u' ' : QString()) + quoted(text);
+    measure.kind = symbol ? QStringLiteral("symbol") : large ? QStringLiteral("large text") : QStringLiteral("text");
+    measure.required = symbol ? kNonTextContrast : large ? kLargeTextContrast : KavloColor::bodyTextContrast;
+
+    QColor colour = text->property("color").value<QColor>();
+    colour.setAlphaF(float(colour.alphaF() * effectiveOpacity(text)));
+    const QRect pixels = frames.pixels(shownArea(text));
+    // Where its glyphs are drawn: the pixels the text changes. A text that changes none (drawn in the
+    // colour behind it) is read against its whole box.
+    QRgb worst = 0;
+    const auto measureOver = [&](bool glyphsOnly) {
+        bool any = false;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                const QRgb behind = Frames::at(frames.withoutTexts, x, y);
+                if (glyphsOnly && difference(Frames::at(frames.drawn, x, y), behind) <= kDrawnDifference)
+                    continue;
+                any = true;
+                const double ratio = contrast(composited(colour, behind), behind);
+                if (ratio < measure.ratio) {
+                    measure.ratio = ratio;
+                    worst = behind;
+                }
+            }
+        }
+        return any;
+    };
+    if (!measureOver(true))
+        measureOver(false);
+    measure.detail
+        = QStringLiteral("%1 at %2 over %3")
+              .arg(colour.name(QColor::HexArgb), QString::number(colour.alphaF(), 'f', 2), QColor(worst).name());
+    return measure;
+}
+
+// The contrast of `frames`' two images, pixel by pixel, along a line of pixels.
+double lineContrast(const QImage &with, const QImage &without, QPoint from, QPoint step, int count)
+{
+    QList<double> ratios;
+    for (int i = 0; i < count; ++i) {
+        const QPoint p = from + step * i;
+        if (with.rect().contains(p))
+            ratios.append(contrast(Frames::at(with, p.x(), p.y()), Frames::at(without, p.x(), p.y())));
+    }
+    return median(ratios);
+}
+
+// How a box's outline shows against what is behind it, side by side: on each side the line of pixels,
+// from two outside its edge to two inside, that differs most (the border, or the fill just inside it),
+// along the side's straight part; the least of the four sides.
+double outlineContrast(const QRectF &area, const Frames &frames, const QImage &with, const QImage &without)
+{
+    const QRect box = frames.pixels(area);
+    if (box.width() < 4 || box.height() < 4)
+        return 1;
+    // The straight part of each side: rounded corners of up to half the shorter side are left out.
+    const int round = std::min(box.width(), box.height()) / 2;
+    const int spanX = std::max(1, box.width() - 2 * round);
+    const int spanY = std::max(1, box.height() / 3);
+    const int midTop = box.top() + (box.height() - spanY) / 2;
+    double least = 21;
+    for (int side = 0; side < 4; ++side) {
+        double most = 1;
+        for (int depth = -2; depth <= 2; ++depth) {
+            double ratio = 1;
+            switch (side) {
+            case 0:
+                ratio = lineContrast(with, without, QPoint(box.left() + round, box.top() + depth), QPoint(1, 0), spanX);
+                break;
+            case 1:
+                ratio = lineContrast(
+                    with, without, QPoint(box.left() + round, box.bottom() - depth), QPoint(1, 0), spanX);
+                break;
+            case 2:
+                ratio = lineContrast(with, without, QPoint(box.left() + depth, midTop), QPoint(0, 1), spanY);
+                break;
+            default:
+                ratio = lineContrast(with, without, QPoint(box.right() - depth, midTop), QPoint(0, 1), spanY);
+                break;
+            }
+            most = std::max(most, ratio);
+        }
+        least = std::min(least, most);
+    }
+    return least;
+}
+
+// How a line of `colour` along a box's edge shows against the surface drawn just outside it: on each
+// side, over the side's straight part; the least of the four sides.
+double outlineContrast(const QRectF &area, const Frames &frames, const QColor &colour, const QImage &without)
+{
+    const QRect box = frames.pixels(area);
+    if (box.width() < 4 || box.height() < 4)
+        return 1;
+    const int round = std::min(box.width(), box.height()) / 2;
+    const int spanY = std::max(1, box.height() / 3);
+    const int midTop = box.top() + (box.height() - spanY) / 2;
+    const QList<std::pair<QPoint, QPoint>> sides { { QPoint(box.left() + round, box.top() - 2), QPoint(1, 0) },
+        { QPoint(box.left() + round, box.bottom() + 2), QPoint(1, 0) },
+        { QPoint(box.left() - 2, midTop), QPoint(0, 1) }, { QPoint(box.right() + 2, midTop), QPoint(0, 1) } };
+    double least = 21;
+    for (int side = 0; side < 4; ++side) {
+        const int count = side < 2 ? std::max(1, box.width() - 2 * round) : spanY;
+        QList<double> ratios;
+        for (int i = 0; i < count; ++i) {
+            const QPoint p = sides[side].first + sides[side].second * i;
+            if (!without.rect().contains(p))
+                continue;
+            const QRgb behind = Frames::at(without, p.x(), p.y());
+            ratios.append(contrast(composited(colour, behind), behind));
+        }
+        least = std::min(least, median(ratios));
+    }
+    return least;
+}
+
+DrawnContrast measureField(QQuickItem *input, QQuickItem *box, const Frames &frames)
+{
+    DrawnContrast measure;
+    measure.kind = QStringLiteral("field");
+    measure.required = kNonTextContrast;
+    measure.what = nameOf(input);
+    if (!box) {
+        measure.ratio = 1;
+        measure.detail = QStringLiteral("no item round it draws a field");
+        return measure;
+    }
+    // Its border, a line of its own colour, against the surface drawn round it; its fill as drawn against
+    // the surface behind it, just inside its edge.
+    const QRectF area = sceneRect(box);
+    double border = 1;
+    QString borderColour = QStringLiteral("none");
+    const auto children = box->childItems();
+    for (QQuickItem *child : children) {
+        const QRectF childArea = sceneRect(child);
+        if (!child->inherits("QQuickRectangle") || !child->isVisible() || std::abs(childArea.left() - area.left()) > 1.5
+            || std::abs(childArea.right() - area.right()) > 1.5)
+            continue;
+        auto *line = child->property("border").value<QObject *>();
+        if (!line || line->property("width").toReal() <= 0)
+            continue;
+        QColor colour = line->property("color").value<QColor>();
+        colour.setAlphaF(float(colour.alphaF() * effectiveOpacity(child)));
+        border = std::max(border, outlineContrast(childArea, frames, colour, frames.withoutControls));
+        borderColour = colour.name(QColor::HexArgb);
+    }
+    const double fill = outlineContrast(area, frames, frames.withoutTexts, frames.withoutControls);
+    measure.ratio = std::max(border, fill);
+    measure.detail = QStringLiteral("%1 %2x%3: border %4 %5:1, fill %6:1")
+                         .arg(nameOf(box))
+                         .arg(box->width())
+                         .arg(box->height())
+                         .arg(borderColour)
+                         .arg(border, 0, 'f', 2)
+                         .arg(fill, 0, 'f', 2);
+    return measure;
+}
+
+// A switch's (check box's, radio button's) indicator: its track, along its middle beside the knob,
+// or its knob, whichever shows more against what lies behind.
+DrawnContrast measureIndicator(QQuickItem *control, const Frames &frames)
+{
+    DrawnContrast measure;
+    measure.kind = QStringLiteral("switch");
+    measure.required = kNonTextContrast;
+    measure.what = nameOf(control)
+        + (control->property("checked").toBool() ? QStringLiteral(" (on)") : QStringLiteral(" (off)"));
+    auto *indicator = control->property("indicator").value<QQuickItem *>();
+    if (!indicator || !indicator->isVisible()) {
+        measure.ratio = 1;
+        measure.detail = QStringLiteral("no indicator shown");
+        return measure;
+    }
+    QQuickItem *knob = nullptr;
+    const auto children = indicator->childItems();
+    for (QQuickItem *child : children) {
+        if (!knob && child->inherits("QQuickRectangle") && child->isVisible() && child->width() < indicator->width())
+            knob = child;
+    }
+    const QRect track = frames.pixels(sceneRect(indicator));
+    const QRect knobBox = knob ? frames.pixels(sceneRect(knob)) : QRect();
+    QList<double> trackRatios;
+    const int ends = track.height() / 2;
+    for (int y = track.center().y() - 1; y <= track.center().y() + 1; ++y) {
+        for (int x = track.left() + ends; x <= track.right() - ends; ++x) {
+            if (knob && x >= knobBox.left() - 2 && x <= knobBox.right() + 2)
+                continue;
+            trackRatios.append(
+                contrast(Frames::at(frames.withoutTexts, x, y), Frames::at(frames.withoutControls, x, y)));
+        }
+    }
+    const double trackRatio = median(trackRatios);
+    double knobRatio = 1;
+    if (knob) {
+        QList<double> knobRatios;
+        const QRect inner
+            = knobBox.adjusted(knobBox.width() / 4, knobBox.height() / 4, -knobBox.width() / 4, -knobBox.height() / 4);
+        for (int y = inner.top(); y <= inner.bottom(); ++y) {
+            for (int x = inner.left(); x <= inner.right(); ++x)
+                knobRatios.append(
+                    contrast(Frames::at(frames.withoutTexts, x, y), Frames::at(frames.withoutControls, x, y)));
+        }
+        knobRatio = median(knobRatios);
+    }
+    measure.ratio = std::max(trackRatio, knobRatio);
+    measure.detail = QStringLiteral("track %1:1, knob %2:1").arg(trackRatio, 0, 'f', 2).arg(knobRatio, 0, 'f', 2);
+    return measure;
+}
+
+// The selected segment's surface, its outline or its inside, against what lies behind the control.
+std::optional<DrawnContrast> measureSegmented(QQuickItem *control, const Frames &frames)
+{
+    QList<QQuickItem *> pending { control };
+    QQuickItem *selected = nullptr;
+    while (!pending.isEmpty() && !selected) {
+        QQuickItem *item = pending.takeFirst();
+        if (item->objectName() == QLatin1String("selectedSegmentSurface") && item->isVisible()
+            && effectiveOpacity(item) > 0.99)
+            selected = item;
+        pending.append(item->childItems());
+    }
+    if (!selected)
+        return std::nullopt;
+    DrawnContrast measure;
+    measure.kind = QStringLiteral("segmented");
+    measure.required = kNonTextContrast;
+    measure.what = nameOf(control) + QStringLiteral(", the selected segment");
+    const QRectF area = sceneRect(selected) & shownArea(control);
+    const double outline = outlineContrast(area, frames, frames.withoutTexts, frames.withoutControls);
+    QList<double> inside;
+    const QRect box = frames.pixels(area.adjusted(12, 6, -12, -6));
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x)
+            inside.append(contrast(Frames::at(frames.withoutTexts, x, y), Frames::at(frames.withoutControls, x, y)));
+    }
+    const double fill = median(inside);
+    measure.ratio = std::max(outline, fill);
+    measure.detail = QStringLiteral("outline %1:1, inside %2:1").arg(outline, 0, 'f', 2).arg(fill, 0, 'f', 2);
+    return measure;
+}
+
+QImage grab(QQuickWindow *window)
+{
+    return window->grabWindow().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+QString DrawnContrast::describe() const
+{
+    return QStringLiteral("%1 %2: %3:1, needs %4:1 (%5)")
+        .arg(kind, what)
+        .arg(ratio, 0, 'f', 2)
+        .arg(required, 0, 'f', 1)
+        .arg(detail);
+}
+
+QList<DrawnContrast> measureDrawnContrast(QQuickWindow *window, const QImage &drawn)
+{
+    Found found;
+    collect(window->contentItem(), found);
+
+    Frames frames;
+    frames.drawn = drawn.convertToFormat(QImage::Format_RGB32);
+    frames.scale = double(frames.drawn.width()) / window->width();
+    // The frame without texts, then without the measured controls too; every item drawn again after.
+    QList<QQuickItem *> culled;
+    const auto cull = [&culled](QQuickItem *item) {
+        if (item && !isCulled(item)) {
+            setCulled(item, true);
+            culled.append(item);
+        }
+    };
+    for (QQuickItem *text : std::as_const(found.texts))
+        cull(text);
+    frames.withoutTexts = grab(window);
+    for (const auto &[input, box] : std::as_const(found.fields))
+        cull(box);
+    for (QQuickItem *control : std::as_const(found.indicatorControls) + found.segmentedControls)
+        cull(control);
+    if (!found.fields.isEmpty() || !found.indicatorControls.isEmpty() || !found.segmentedControls.isEmpty())
+        frames.withoutControls = grab(window);
+    for (QQuickItem *item : std::as_const(culled))
+        setCulled(item, false);
+
+    QList<DrawnContrast> measured;
+    for (QQuickItem *text : std::as_const(found.measuredTexts))
+        measured.append(measureText(text, frames));
+    for (const auto &[input, box] : std::as_const(found.fields))
+        measured.append(measureField(input, box, frames));
+    for (QQuickItem *control : std::as_const(found.indicatorControls))
+        measured.append(measureIndicator(control, frames));
+    for (QQuickItem *control : std::as_const(found.segmentedControls)) {
+        if (const auto measure = measureSegmented(control, frames))
+            measured.append(*measure);
+    }
+    return measured;
+}
+
+QStringList drawnContrastFaults(QQuickWindow *window, const QImage &drawn, const QString &where)
+{
+    QStringList faults;
+    const QList<DrawnContrast> measured = measureDrawnContrast(window, drawn);
+    // KAVLO_DRAWN_CONTRAST_LOG names a file every measurement is added to, the passing ones too.
+    QFile log(QString::fromLocal8Bit(qgetenv("KAVLO_DRAWN_CONTRAST_LOG")));
+    if (!log.fileName().isEmpty() && log.open(QIODevice::Append | QIODevice::Text)) {
+        for (const DrawnContrast &measure : measured)
+            log.write((where + QStringLiteral(": ") + measure.describe() + u'\n').toUtf8());
+    }
+    for (const DrawnContrast &measure : measured) {
+        if (!measure.passes())
+            faults.append(where + QStringLiteral(": ") + measure.describe());
+    }
+    return faults;
+}
+
+} // namespace kavlo::test
