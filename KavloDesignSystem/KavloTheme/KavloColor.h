@@ -164,6 +164,14 @@ inline constexpr C interactivePressed = Accent::emphasis;
 inline constexpr double bodyTextContrast = 4.5;
 //! The least contrast secondary text (dates, hints, captions, small headings) keeps.
 inline constexpr double secondaryTextContrast = 3.0;
+//! What a label coloured to be readable (an accent or destructive label, a focused field's label) aims
+//! for over a surface as the palette composites it. The glass as drawn differs from that: its sheen, a
+//! surface stacked on another, a shadow beneath; measured in the drawn screens, by up to a third of
+//! the ratio. Aiming higher keeps 4.5:1 in the frame.
+inline constexpr double readableLabelContrast = 6.0;
+//! The opacity of the tertiary text colour that outlines a control on its surface (a field's border, a
+//! switch's track when off): it keeps 3:1 against the page, a sheet or a card in both modes.
+inline constexpr double controlOutlineOpacity = 0.8;
 
 //! The WCAG relative luminance of an sRGB colour, ignoring its alpha.
 [[nodiscard]] double relativeLuminance(const QColor &color);

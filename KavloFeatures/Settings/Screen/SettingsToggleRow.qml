@@ -65,7 +65,7 @@ Item {
             y: 0
             radius: height / 2
             opacity: toggle.enabled ? 1 : 0.45
-            color: KavloTheme.mix(KavloTheme.withOpacity(KavloTheme.textTertiary, 0.8), KavloTheme.accent,
+            color: KavloTheme.mix(KavloTheme.controlOutline, KavloTheme.accent,
                                   toggle.onAmount)
             border.width: 0.75
             border.color: KavloTheme.border("content")

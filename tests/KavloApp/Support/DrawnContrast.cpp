@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace kavlo::test {
 
@@ -329,88 +330,93 @@ DrawnContrast measureText(QQuickItem *text, const Frames &frames)
     return measure;
 }
 
-// The contrast of `frames`' two images, pixel by pixel, along a line of pixels.
-double lineContrast(const QImage &with, const QImage &without, QPoint from, QPoint step, int count)
-{
-    QList<double> ratios;
-    for (int i = 0; i < count; ++i) {
-        const QPoint p = from + step * i;
-        if (with.rect().contains(p))
-            ratios.append(contrast(Frames::at(with, p.x(), p.y()), Frames::at(without, p.x(), p.y())));
-    }
-    return median(ratios);
-}
-
-// How a box's outline shows against what is behind it, side by side: on each side the line of pixels,
-// from two outside its edge to two inside, that differs most (the border, or the fill just inside it),
-// along the side's straight part; the least of the four sides.
-double outlineContrast(const QRectF &area, const Frames &frames, const QImage &with, const QImage &without)
+// How a box's outline shows, side by side, along each side's straight part (rounded corners of up to
+// half the shorter side are left out) where the window shows it: `ratioAt(point, depth)` is the
+// contrast at a pixel `depth` pixels inside the edge (outside when negative); each side takes the
+// depth, from `fromDepth` to `toDepth`, whose pixels show most (their median), and the outline is its
+// least shown side. None when no side is in view.
+template <typename RatioAt>
+std::optional<double> outlineContrast(
+    const QRectF &area, const Frames &frames, const QRect &shown, int fromDepth, int toDepth, RatioAt ratioAt)
 {
     const QRect box = frames.pixels(area);
     if (box.width() < 4 || box.height() < 4)
-        return 1;
-    // The straight part of each side: rounded corners of up to half the shorter side are left out.
+        return std::nullopt;
     const int round = std::min(box.width(), box.height()) / 2;
     const int spanX = std::max(1, box.width() - 2 * round);
     const int spanY = std::max(1, box.height() / 3);
     const int midTop = box.top() + (box.height() - spanY) / 2;
-    double least = 21;
+    std::optional<double> least;
     for (int side = 0; side < 4; ++side) {
-        double most = 1;
-        for (int depth = -2; depth <= 2; ++depth) {
-            double ratio = 1;
-            switch (side) {
-            case 0:
-                ratio = lineContrast(with, without, QPoint(box.left() + round, box.top() + depth), QPoint(1, 0), spanX);
-                break;
-            case 1:
-                ratio = lineContrast(
-                    with, without, QPoint(box.left() + round, box.bottom() - depth), QPoint(1, 0), spanX);
-                break;
-            case 2:
-                ratio = lineContrast(with, without, QPoint(box.left() + depth, midTop), QPoint(0, 1), spanY);
-                break;
-            default:
-                ratio = lineContrast(with, without, QPoint(box.right() - depth, midTop), QPoint(0, 1), spanY);
-                break;
+        std::optional<double> most;
+        for (int depth = fromDepth; depth <= toDepth; ++depth) {
+            QPoint from;
+            QPoint step(1, 0);
+            if (side == 0)
+                from = QPoint(box.left() + round, box.top() + depth);
+            else if (side == 1)
+                from = QPoint(box.left() + round, box.bottom() - depth);
+            else
+                from = QPoint(side == 2 ? box.left() + depth : box.right() - depth, midTop), step = QPoint(0, 1);
+            QList<double> ratios;
+            for (int i = 0; i < (side < 2 ? spanX : spanY); ++i) {
+                const QPoint p = from + step * i;
+                if (shown.contains(p))
+                    ratios.append(ratioAt(p));
             }
-            most = std::max(most, ratio);
+            if (!ratios.isEmpty())
+                most = std::max(most.value_or(1), median(ratios));
         }
-        least = std::min(least, most);
+        if (most)
+            least = std::min(least.value_or(21), *most);
     }
     return least;
 }
 
-// How a line of `colour` along a box's edge shows against the surface drawn just outside it: on each
-// side, over the side's straight part; the least of the four sides.
-double outlineContrast(const QRectF &area, const Frames &frames, const QColor &colour, const QImage &without)
+// A surface's own outline against what is behind it: from two pixels outside its edge to two inside,
+// as drawn with and without it.
+std::optional<double> drawnOutline(const QRectF &area, const Frames &frames, const QRect &shown)
 {
-    const QRect box = frames.pixels(area);
-    if (box.width() < 4 || box.height() < 4)
-        return 1;
-    const int round = std::min(box.width(), box.height()) / 2;
-    const int spanY = std::max(1, box.height() / 3);
-    const int midTop = box.top() + (box.height() - spanY) / 2;
-    const QList<std::pair<QPoint, QPoint>> sides { { QPoint(box.left() + round, box.top() - 2), QPoint(1, 0) },
-        { QPoint(box.left() + round, box.bottom() + 2), QPoint(1, 0) },
-        { QPoint(box.left() - 2, midTop), QPoint(0, 1) }, { QPoint(box.right() + 2, midTop), QPoint(0, 1) } };
-    double least = 21;
-    for (int side = 0; side < 4; ++side) {
-        const int count = side < 2 ? std::max(1, box.width() - 2 * round) : spanY;
-        QList<double> ratios;
-        for (int i = 0; i < count; ++i) {
-            const QPoint p = sides[side].first + sides[side].second * i;
-            if (!without.rect().contains(p))
-                continue;
-            const QRgb behind = Frames::at(without, p.x(), p.y());
-            ratios.append(contrast(composited(colour, behind), behind));
-        }
-        least = std::min(least, median(ratios));
-    }
-    return least;
+    return outlineContrast(area, frames, shown, -2, 2, [&frames](QPoint p) {
+        return contrast(
+            Frames::at(frames.withoutTexts, p.x(), p.y()), Frames::at(frames.withoutControls, p.x(), p.y()));
+    });
 }
 
-DrawnContrast measureField(QQuickItem *input, QQuickItem *box, const Frames &frames)
+// The borders drawn round `box` (a rectangle filling it, with a border of its own): each a line of its
+// own colour, at the opacity it is drawn with, against the surface drawn just outside it. The most
+// shown one, and its colour; none when the box draws no border.
+std::optional<std::pair<double, QColor>> borderContrast(QQuickItem *box, const Frames &frames, const QRect &shown)
+{
+    const QRectF area = sceneRect(box);
+    std::optional<std::pair<double, QColor>> best;
+    QList<QQuickItem *> pending = box->childItems();
+    while (!pending.isEmpty()) {
+        QQuickItem *child = pending.takeFirst();
+        const QRectF childArea = sceneRect(child);
+        if (!child->isVisible() || child->opacity() <= 0 || std::abs(childArea.left() - area.left()) > 1.5
+            || std::abs(childArea.right() - area.right()) > 1.5 || std::abs(childArea.top() - area.top()) > 1.5
+            || std::abs(childArea.bottom() - area.bottom()) > 1.5)
+            continue;
+        pending.append(child->childItems());
+        auto *line = child->inherits("QQuickRectangle") ? child->property("border").value<QObject *>() : nullptr;
+        if (!line || line->property("width").toReal() <= 0)
+            continue;
+        QColor colour = line->property("color").value<QColor>();
+        colour.setAlphaF(float(colour.alphaF() * effectiveOpacity(child)));
+        const auto ratio = outlineContrast(childArea, frames, shown, -2, -2, [&frames, &colour](QPoint p) {
+            const QRgb behind = Frames::at(frames.withoutControls, p.x(), p.y());
+            return contrast(composited(colour, behind), behind);
+        });
+        if (ratio && (!best || *ratio > best->first))
+            best = std::make_pair(*ratio, colour);
+    }
+    return best;
+}
+
+// An editable text's field: its border, a line of its own colour, against the surface drawn round it,
+// or its fill as drawn against the surface behind it, whichever shows more.
+std::optional<DrawnContrast> measureField(QQuickItem *input, QQuickItem *box, const Frames &frames)
 {
     DrawnContrast measure;
     measure.kind = QStringLiteral("field");
@@ -421,34 +427,26 @@ DrawnContrast measureField(QQuickItem *input, QQuickItem *box, const Frames &fra
         measure.detail = QStringLiteral("no item round it draws a field");
         return measure;
     }
-    // Its border, a line of its own colour, against the surface drawn round it; its fill as drawn against
-    // the surface behind it, just inside its edge.
-    const QRectF area = sceneRect(box);
-    double border = 1;
-    QString borderColour = QStringLiteral("none");
-    const auto children = box->childItems();
-    for (QQuickItem *child : children) {
-        const QRectF childArea = sceneRect(child);
-        if (!child->inherits("QQuickRectangle") || !child->isVisible() || std::abs(childArea.left() - area.left()) > 1.5
-            || std::abs(childArea.right() - area.right()) > 1.5)
-            continue;
-        auto *line = child->property("border").value<QObject *>();
-        if (!line || line->property("width").toReal() <= 0)
-            continue;
-        QColor colour = line->property("color").value<QColor>();
-        colour.setAlphaF(float(colour.alphaF() * effectiveOpacity(child)));
-        border = std::max(border, outlineContrast(childArea, frames, colour, frames.withoutControls));
-        borderColour = colour.name(QColor::HexArgb);
+    // The window's part the field's outline lies in: a field scrolled partly out of its page is judged
+    // by the sides that show.
+    QRectF visible = QRectF(QPointF(0, 0), box->window()->size());
+    for (const QQuickItem *it = box->parentItem(); it; it = it->parentItem()) {
+        if (it->clip())
+            visible &= sceneRect(it);
     }
-    const double fill = outlineContrast(area, frames, frames.withoutTexts, frames.withoutControls);
-    measure.ratio = std::max(border, fill);
+    const QRect shown = frames.pixels(visible);
+    const auto border = borderContrast(box, frames, shown);
+    const auto fill = drawnOutline(sceneRect(box), frames, shown);
+    if (!fill)
+        return std::nullopt;
+    measure.ratio = std::max(border ? border->first : 1.0, *fill);
     measure.detail = QStringLiteral("%1 %2x%3: border %4 %5:1, fill %6:1")
                          .arg(nameOf(box))
                          .arg(box->width())
                          .arg(box->height())
-                         .arg(borderColour)
-                         .arg(border, 0, 'f', 2)
-                         .arg(fill, 0, 'f', 2);
+                         .arg(border ? border->second.name(QColor::HexArgb) : QStringLiteral("none"))
+                         .arg(border ? border->first : 1.0, 0, 'f', 2)
+                         .arg(*fill, 0, 'f', 2);
     return measure;
 }
 
@@ -521,17 +519,19 @@ std::optional<DrawnContrast> measureSegmented(QQuickItem *control, const Frames 
     measure.kind = QStringLiteral("segmented");
     measure.required = kNonTextContrast;
     measure.what = nameOf(control) + QStringLiteral(", the selected segment");
-    const QRectF area = sceneRect(selected) & shownArea(control);
-    const double outline = outlineContrast(area, frames, frames.withoutTexts, frames.withoutControls);
+    const QRectF area = sceneRect(selected);
+    const QRect shown = frames.pixels(shownArea(control));
+    const double outline = drawnOutline(area, frames, shown).value_or(1);
+    const auto border = borderContrast(selected, frames, shown);
     QList<double> inside;
-    const QRect box = frames.pixels(area.adjusted(12, 6, -12, -6));
+    const QRect box = frames.pixels(area.adjusted(12, 6, -12, -6)) & shown;
     for (int y = box.top(); y <= box.bottom(); ++y) {
         for (int x = box.left(); x <= box.right(); ++x)
             inside.append(contrast(Frames::at(frames.withoutTexts, x, y), Frames::at(frames.withoutControls, x, y)));
     }
-    const double fill = median(inside);
+    const double fill = std::max(median(inside), border ? border->first : 1.0);
     measure.ratio = std::max(outline, fill);
-    measure.detail = QStringLiteral("outline %1:1, inside %2:1").arg(outline, 0, 'f', 2).arg(fill, 0, 'f', 2);
+    measure.detail = QStringLiteral("outline %1:1, border or inside %2:1").arg(outline, 0, 'f', 2).arg(fill, 0, 'f', 2);
     return measure;
 }
 
@@ -582,8 +582,10 @@ QList<DrawnContrast> measureDrawnContrast(QQuickWindow *window, const QImage &dr
     QList<DrawnContrast> measured;
     for (QQuickItem *text : std::as_const(found.measuredTexts))
         measured.append(measureText(text, frames));
-    for (const auto &[input, box] : std::as_const(found.fields))
-        measured.append(measureField(input, box, frames));
+    for (const auto &[input, box] : std::as_const(found.fields)) {
+        if (const auto measure = measureField(input, box, frames))
+            measured.append(*measure);
+    }
     for (QQuickItem *control : std::as_const(found.indicatorControls))
         measured.append(measureIndicator(control, frames));
     for (QQuickItem *control : std::as_const(found.segmentedControls)) {

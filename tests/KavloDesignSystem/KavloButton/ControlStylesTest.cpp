@@ -1,5 +1,6 @@
 #include "KavloDesignSystem/KavloButton/KavloButtonStyle.h"
 #include "KavloDesignSystem/KavloTextField/KavloTextFieldStyle.h"
+#include "KavloDesignSystem/KavloTheme/KavloColor.h"
 #include "KavloDesignSystem/KavloTheme/KavloLiquidGlassTheme.h"
 #include "tests/KavloDesignSystem/Support/ColorMatchers.h"
 #include "tests/support/KavloTest.h"
@@ -292,19 +293,20 @@ private Q_SLOTS:
         QTest::addColumn<C>("icon");
         QTest::addColumn<C>("border");
         QTest::addColumn<double>("width");
-        const C overlayBorder = lightTheme.border(R::overlay);
-        const C contentBorder = lightTheme.border(R::content);
+        // At rest the field is outlined in the controls' outline (3:1 against its surface), and hovering
+        // brings it to full strength, on glass and solid alike.
+        const C outline = lightTheme.textTertiary().withFactor(KavloColor::controlOutlineOpacity);
         QTest::newRow("rest, glass") << false << false << false << false << lightTheme.textSecondary()
-                                     << lightTheme.textTertiary() << overlayBorder.withFactor(0.70) << 1.0;
+                                     << lightTheme.textTertiary() << outline << 1.0;
         QTest::newRow("hover, glass") << false << false << true << false << lightTheme.textSecondary()
-                                      << lightTheme.textTertiary() << overlayBorder.withFactor(1.0) << 1.0;
+                                      << lightTheme.textTertiary() << lightTheme.textTertiary() << 1.0;
         QTest::newRow("rest, solid") << false << false << false << true << lightTheme.textSecondary()
-                                     << lightTheme.textTertiary() << contentBorder.withFactor(0.34) << 1.0;
+                                     << lightTheme.textTertiary() << outline << 1.0;
         QTest::newRow("hover, solid") << false << false << true << true << lightTheme.textSecondary()
-                                      << lightTheme.textTertiary() << contentBorder.withFactor(0.52) << 1.0;
+                                      << lightTheme.textTertiary() << lightTheme.textTertiary() << 1.0;
         // Hovering a focused field changes nothing visible.
         QTest::newRow("focus beats hover")
-            << false << true << true << false << C::accent() << C::accent() << C::accent(0.75) << 1.2;
+            << false << true << true << false << C::accent() << C::accent() << C::accent() << 1.2;
         // An error keeps its colours under focus, though the border still widens.
         QTest::newRow("error beats focus") << true << true << false << false << lightTheme.error() << lightTheme.error()
                                            << lightTheme.error().withFactor(0.55) << 1.2;
