@@ -13,6 +13,7 @@
 #include <QQuickItem>
 #include <QtQuick/private/qquickaccessibleattached_p.h>
 #include <QtQuick/private/qquickitem_p.h>
+#include <QtQuick/private/qquickrectangle_p.h>
 
 #include <algorithm>
 #include <array>
@@ -29,6 +30,9 @@ constexpr double kLargeTextContrast = 3.0;
 // A pixel counts as drawn by a text where the frame with the text differs from the one without by
 // more than this in some channel: rendering the same scene twice gives the same pixels.
 constexpr int kDrawnDifference = 3;
+// How far outside a control's box the surface it stands on is read: past the antialiased edge of its
+// own outline.
+constexpr int kOutside = 3;
 
 // The WCAG relative luminance of an 8-bit sRGB colour, from a table of the linearised channels.
 double luminance(QRgb pixel)
@@ -163,7 +167,6 @@ QString quoted(const QQuickItem *item)
 struct Frames {
     QImage drawn;
     QImage withoutTexts;
-    QImage withoutControls;
     double scale = 1;
 
     [[nodiscard]] QRect pixels(const QRectF &area) const
@@ -180,7 +183,7 @@ struct Frames {
 };
 
 struct Found {
-    QList<QQuickItem *> texts;
+    QList<QQuickItem *> texts; // and focus rings: what the frame without texts leaves out
     QList<QQuickItem *> measuredTexts;
     QList<std::pair<QQuickItem *, QQuickItem *>> fields; // the input, and the box that draws its field
     QList<QQuickItem *> indicatorControls;
@@ -272,6 +275,12 @@ void collect(QQuickItem *item, Found &found)
 {
     if (!item->isVisible() || item->opacity() <= 0 || isCulled(item))
         return;
+    // The focus ring stands round a control, where its outline is read against the surface beside it:
+    // the frame without texts leaves the rings out too (their own contrast is the focus ring's tests').
+    if (QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String("KavloFocusRing"))) {
+        found.texts.append(item);
+        return;
+    }
     if (isText(item)) {
         found.texts.append(item);
         if (!item->property("text").toString().trimmed().isEmpty() && (!isSymbol(item) || symbolTellsSomething(item))
@@ -330,11 +339,12 @@ DrawnContrast measureText(QQuickItem *text, const Frames &frames)
     return measure;
 }
 
-// How a box's outline shows, side by side, along each side's straight part (rounded corners of up to
-// half the shorter side are left out) where the window shows it: `ratioAt(point, depth)` is the
-// contrast at a pixel `depth` pixels inside the edge (outside when negative); each side takes the
-// depth, from `fromDepth` to `toDepth`, whose pixels show most (their median), and the outline is its
-// least shown side. None when no side is in view.
+// How a box's outline shows against what lies just outside it, side by side, along each side's
+// straight part (rounded corners of up to half the shorter side are left out) where the window shows
+// it: `ratioAt(point, outside)` is the contrast at a pixel `depth` pixels inside the edge (outside when
+// negative) against the pixel across the edge, `kOutside` pixels outside it. Each side takes the depth,
+// from `fromDepth` to `toDepth`, whose pixels show most (their median), and the outline is its least
+// shown side. None when no side is in view.
 template <typename RatioAt>
 std::optional<double> outlineContrast(
     const QRectF &area, const Frames &frames, const QRect &shown, int fromDepth, int toDepth, RatioAt ratioAt)
@@ -350,19 +360,24 @@ std::optional<double> outlineContrast(
     for (int side = 0; side < 4; ++side) {
         std::optional<double> most;
         for (int depth = fromDepth; depth <= toDepth; ++depth) {
+            // Where the line starts, one pixel further in, and along it.
             QPoint from;
+            QPoint inward;
             QPoint step(1, 0);
             if (side == 0)
-                from = QPoint(box.left() + round, box.top() + depth);
+                from = QPoint(box.left() + round, box.top()), inward = QPoint(0, 1);
             else if (side == 1)
-                from = QPoint(box.left() + round, box.bottom() - depth);
+                from = QPoint(box.left() + round, box.bottom()), inward = QPoint(0, -1);
+            else if (side == 2)
+                from = QPoint(box.left(), midTop), inward = QPoint(1, 0), step = QPoint(0, 1);
             else
-                from = QPoint(side == 2 ? box.left() + depth : box.right() - depth, midTop), step = QPoint(0, 1);
+                from = QPoint(box.right(), midTop), inward = QPoint(-1, 0), step = QPoint(0, 1);
             QList<double> ratios;
             for (int i = 0; i < (side < 2 ? spanX : spanY); ++i) {
-                const QPoint p = from + step * i;
-                if (shown.contains(p))
-                    ratios.append(ratioAt(p));
+                const QPoint p = from + step * i + inward * depth;
+                const QPoint outside = from + step * i - inward * kOutside;
+                if (shown.contains(p) && shown.contains(outside))
+                    ratios.append(ratioAt(p, outside));
             }
             if (!ratios.isEmpty())
                 most = std::max(most.value_or(1), median(ratios));
@@ -373,13 +388,13 @@ std::optional<double> outlineContrast(
     return least;
 }
 
-// A surface's own outline against what is behind it: from two pixels outside its edge to two inside,
-// as drawn with and without it.
+// A surface's own outline (its edge, its fill just inside) as drawn, against the surface just outside
+// it: from a pixel outside its edge to two inside.
 std::optional<double> drawnOutline(const QRectF &area, const Frames &frames, const QRect &shown)
 {
-    return outlineContrast(area, frames, shown, -2, 2, [&frames](QPoint p) {
+    return outlineContrast(area, frames, shown, -1, 2, [&frames](QPoint p, QPoint outside) {
         return contrast(
-            Frames::at(frames.withoutTexts, p.x(), p.y()), Frames::at(frames.withoutControls, p.x(), p.y()));
+            Frames::at(frames.withoutTexts, p.x(), p.y()), Frames::at(frames.withoutTexts, outside.x(), outside.y()));
     });
 }
 
@@ -399,14 +414,15 @@ std::optional<std::pair<double, QColor>> borderContrast(QQuickItem *box, const F
             || std::abs(childArea.bottom() - area.bottom()) > 1.5)
             continue;
         pending.append(child->childItems());
-        auto *line = child->inherits("QQuickRectangle") ? child->property("border").value<QObject *>() : nullptr;
-        if (!line || line->property("width").toReal() <= 0)
+        // A rectangle draws its border only once one is set on it (Qt's pen is then valid).
+        auto *line = child->inherits("QQuickRectangle") ? child->property("border").value<QQuickPen *>() : nullptr;
+        if (!line || !line->isValid())
             continue;
-        QColor colour = line->property("color").value<QColor>();
+        QColor colour = line->color();
         colour.setAlphaF(float(colour.alphaF() * effectiveOpacity(child)));
-        const auto ratio = outlineContrast(childArea, frames, shown, -2, -2, [&frames, &colour](QPoint p) {
-            const QRgb behind = Frames::at(frames.withoutControls, p.x(), p.y());
-            return contrast(composited(colour, behind), behind);
+        const auto ratio = outlineContrast(childArea, frames, shown, 0, 0, [&frames, &colour](QPoint, QPoint outside) {
+            const QRgb beside = Frames::at(frames.withoutTexts, outside.x(), outside.y());
+            return contrast(composited(colour, beside), beside);
         });
         if (ratio && (!best || *ratio > best->first))
             best = std::make_pair(*ratio, colour);
@@ -450,8 +466,35 @@ std::optional<DrawnContrast> measureField(QQuickItem *input, QQuickItem *box, co
     return measure;
 }
 
+// The surface a control's `box` stands on, as drawn beside it: of the pixels `kOutside` outside its
+// edge, the one of median luminance.
+QRgb besideColour(const QRect &box, const Frames &frames, const QRect &shown)
+{
+    const QRect ring = box.adjusted(-kOutside, -kOutside, kOutside, kOutside);
+    QList<std::pair<double, QRgb>> pixels;
+    const auto add = [&](int x, int y) {
+        if (shown.contains(x, y)) {
+            const QRgb pixel = Frames::at(frames.withoutTexts, x, y);
+            pixels.append({ luminance(pixel), pixel });
+        }
+    };
+    for (int x = ring.left(); x <= ring.right(); ++x) {
+        add(x, ring.top());
+        add(x, ring.bottom());
+    }
+    for (int y = ring.top() + 1; y < ring.bottom(); ++y) {
+        add(ring.left(), y);
+        add(ring.right(), y);
+    }
+    if (pixels.isEmpty())
+        return Frames::at(frames.withoutTexts, box.center().x(), box.center().y());
+    std::nth_element(pixels.begin(), pixels.begin() + pixels.size() / 2, pixels.end(),
+        [](const auto &a, const auto &b) { return a.first < b.first; });
+    return pixels.at(pixels.size() / 2).second;
+}
+
 // A switch's (check box's, radio button's) indicator: its track, along its middle beside the knob,
-// or its knob, whichever shows more against what lies behind.
+// or its knob, whichever shows more against the surface beside it.
 DrawnContrast measureIndicator(QQuickItem *control, const Frames &frames)
 {
     DrawnContrast measure;
@@ -472,6 +515,7 @@ DrawnContrast measureIndicator(QQuickItem *control, const Frames &frames)
             knob = child;
     }
     const QRect track = frames.pixels(sceneRect(indicator));
+    const QRgb beside = besideColour(track, frames, frames.pixels(shownArea(indicator).adjusted(-8, -8, 8, 8)));
     const QRect knobBox = knob ? frames.pixels(sceneRect(knob)) : QRect();
     QList<double> trackRatios;
     const int ends = track.height() / 2;
@@ -479,8 +523,7 @@ DrawnContrast measureIndicator(QQuickItem *control, const Frames &frames)
         for (int x = track.left() + ends; x <= track.right() - ends; ++x) {
             if (knob && x >= knobBox.left() - 2 && x <= knobBox.right() + 2)
                 continue;
-            trackRatios.append(
-                contrast(Frames::at(frames.withoutTexts, x, y), Frames::at(frames.withoutControls, x, y)));
+            trackRatios.append(contrast(Frames::at(frames.withoutTexts, x, y), beside));
         }
     }
     const double trackRatio = median(trackRatios);
@@ -491,8 +534,7 @@ DrawnContrast measureIndicator(QQuickItem *control, const Frames &frames)
             = knobBox.adjusted(knobBox.width() / 4, knobBox.height() / 4, -knobBox.width() / 4, -knobBox.height() / 4);
         for (int y = inner.top(); y <= inner.bottom(); ++y) {
             for (int x = inner.left(); x <= inner.right(); ++x)
-                knobRatios.append(
-                    contrast(Frames::at(frames.withoutTexts, x, y), Frames::at(frames.withoutControls, x, y)));
+                knobRatios.append(contrast(Frames::at(frames.withoutTexts, x, y), beside));
         }
         knobRatio = median(knobRatios);
     }
@@ -501,7 +543,7 @@ DrawnContrast measureIndicator(QQuickItem *control, const Frames &frames)
     return measure;
 }
 
-// The selected segment's surface, its outline or its inside, against what lies behind the control.
+// The selected segment's surface, its outline, its border or its inside, against the bar beside it.
 std::optional<DrawnContrast> measureSegmented(QQuickItem *control, const Frames &frames)
 {
     QList<QQuickItem *> pending { control };
@@ -523,11 +565,12 @@ std::optional<DrawnContrast> measureSegmented(QQuickItem *control, const Frames 
     const QRect shown = frames.pixels(shownArea(control));
     const double outline = drawnOutline(area, frames, shown).value_or(1);
     const auto border = borderContrast(selected, frames, shown);
+    const QRgb beside = besideColour(frames.pixels(area), frames, shown);
     QList<double> inside;
     const QRect box = frames.pixels(area.adjusted(12, 6, -12, -6)) & shown;
     for (int y = box.top(); y <= box.bottom(); ++y) {
         for (int x = box.left(); x <= box.right(); ++x)
-            inside.append(contrast(Frames::at(frames.withoutTexts, x, y), Frames::at(frames.withoutControls, x, y)));
+            inside.append(contrast(Frames::at(frames.withoutTexts, x, y), beside));
     }
     const double fill = std::max(median(inside), border ? border->first : 1.0);
     measure.ratio = std::max(outline, fill);
@@ -559,25 +602,13 @@ QList<DrawnContrast> measureDrawnContrast(QQuickWindow *window, const QImage &dr
     Frames frames;
     frames.drawn = drawn.convertToFormat(QImage::Format_RGB32);
     frames.scale = double(frames.drawn.width()) / window->width();
-    // The frame without texts, then without the measured controls too; every item drawn again after.
-    QList<QQuickItem *> culled;
-    const auto cull = [&culled](QQuickItem *item) {
-        if (item && !isCulled(item)) {
-            setCulled(item, true);
-            culled.append(item);
-        }
-    };
+    // The one frame this grabs: the window without its texts (and symbols) and focus rings, each drawn
+    // again after. The walk found none culled already.
     for (QQuickItem *text : std::as_const(found.texts))
-        cull(text);
+        setCulled(text, true);
     frames.withoutTexts = grab(window);
-    for (const auto &[input, box] : std::as_const(found.fields))
-        cull(box);
-    for (QQuickItem *control : std::as_const(found.indicatorControls) + found.segmentedControls)
-        cull(control);
-    if (!found.fields.isEmpty() || !found.indicatorControls.isEmpty() || !found.segmentedControls.isEmpty())
-        frames.withoutControls = grab(window);
-    for (QQuickItem *item : std::as_const(culled))
-        setCulled(item, false);
+    for (QQuickItem *text : std::as_const(found.texts))
+        setCulled(text, false);
 
     QList<DrawnContrast> measured;
     for (QQuickItem *text : std::as_const(found.measuredTexts))

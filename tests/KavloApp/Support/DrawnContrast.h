@@ -1,27 +1,28 @@
 #pragma once
 //! Contrast read from a window's frame as drawn (the scene, the glass over it and everything else
 //! composited), not from the colour tokens: each text's colour against the pixels drawn under its
-//! glyphs with the text itself not drawn, and each control's boundary or state against what is drawn
-//! behind it with the control not drawn.
+//! glyphs with the text itself not drawn, and each control's boundary or state against the surface
+//! drawn beside it.
 //!
 //! What it measures, in the frame of the window as it stands:
 //! - Every text shown in the frontmost layer (or on the page while no layer is open) that is not part
-//!   of an inactive control: its colour (with the opacity it is drawn at) against every pixel drawn
-//!   under its glyphs in the frame without texts, 4.5:1, 3:1 for large text (24 px, or 18.66 px bold);
-//!   a symbol of the icon font, a graphic that tells a control or its state (a tick, a close mark),
-//!   3:1.
+//!   of an inactive control: its colour, at the opacity it is drawn with, against every pixel drawn
+//!   under its glyphs in the frame without texts, 4.5:1; 3:1 for large text (24 px, or 18.66 px bold).
+//!   A symbol of the icon font that alone tells what a control is or what state it is in (an icon
+//!   button's, a check box's tick), 3:1; one beside words that say the same decorates.
 //! - Every editable field (a text input or edit that is not read-only): the outline of its box (the
-//!   nearest item round it that draws its background) against what lies behind the field, all round,
-//!   3:1 on every side, the border or the fill, whichever shows more.
-//! - Every switch, check box or radio button of Qt Quick's controls: its track or its knob against
-//!   what lies behind, 3:1, on and off.
-//! - Every segmented control: the selected segment's surface against what lies behind it, 3:1.
+//!   nearest item round it that draws its background), its border in its own colour or its fill as
+//!   drawn, against the surface drawn just outside it, 3:1 on every side in view.
+//! - Every switch, check box or radio button of Qt Quick's controls: its track or its knob against the
+//!   surface beside it, 3:1, on and off.
+//! - Every segmented control: the selected segment (its outline, border or inside) against the bar
+//!   beside it, 3:1.
 //! A control that is inactive (disabled for Qt, or drawn disabled, `KavloAccessible.disabled`) and the
 //! texts inside it are left out: WCAG exempts inactive components from both contrast criteria.
 //!
-//! Frames the caller has not drawn are grabbed here, with the texts and then the controls culled from
-//! the scene graph (QQuickItemPrivate's cull, which the views use for rows out of sight): nothing
-//! moves, no binding changes, and every item is drawn again as it was afterwards.
+//! Beside the caller's frame it grabs one more, with the texts (and focus rings) culled from the scene graph
+//! (QQuickItemPrivate's cull, which the views use for rows out of sight): nothing moves, no binding
+//! changes, and every text is drawn again as it was afterwards.
 
 #include <QImage>
 #include <QQuickWindow>
