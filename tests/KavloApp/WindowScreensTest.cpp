@@ -435,6 +435,9 @@ private:
         const QStringList headerFaults = headerTextFaults(w.item(QStringLiteral("settingsHeader")));
         QVERIFY2(headerFaults.isEmpty(), qPrintable(headerFaults.join(u'\n')));
         shoot(QStringLiteral("settings"));
+        // Its preferences, scrolled to as a person scrolls to them: the switches, on and off.
+        QVERIFY(w.scrollIntoView(w.item(QStringLiteral("switchCompactsidebar"))));
+        shoot(QStringLiteral("settings-preferences"));
 
         QVERIFY(w.click(QStringLiteral("workspaceAdmin")));
         QVERIFY(shown(QStringLiteral("inviteManagementView")));

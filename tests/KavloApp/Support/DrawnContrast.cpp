@@ -24,9 +24,6 @@ namespace kavlo::test {
 
 namespace {
 
-// What a control's boundary or state needs, and what text needs, small and large.
-constexpr double kNonTextContrast = 3.0;
-constexpr double kLargeTextContrast = 3.0;
 // A pixel counts as drawn by a text where the frame with the text differs from the one without by
 // more than this in some channel: rendering the same scene twice gives the same pixels.
 constexpr int kDrawnDifference = 3;
@@ -306,7 +303,9 @@ DrawnContrast measureText(QQuickItem *text, const Frames &frames)
     DrawnContrast measure;
     measure.what = (symbol ? nameOf(text) + u' ' : QString()) + quoted(text);
     measure.kind = symbol ? QStringLiteral("symbol") : large ? QStringLiteral("large text") : QStringLiteral("text");
-    measure.required = symbol ? kNonTextContrast : large ? kLargeTextContrast : KavloColor::bodyTextContrast;
+    measure.required = symbol ? KavloColor::nonTextContrast
+        : large               ? KavloColor::nonTextContrast
+                              : KavloColor::bodyTextContrast;
 
     QColor colour = text->property("color").value<QColor>();
     colour.setAlphaF(float(colour.alphaF() * effectiveOpacity(text)));
@@ -436,7 +435,7 @@ std::optional<DrawnContrast> measureField(QQuickItem *input, QQuickItem *box, co
 {
     DrawnContrast measure;
     measure.kind = QStringLiteral("field");
-    measure.required = kNonTextContrast;
+    measure.required = KavloColor::nonTextContrast;
     measure.what = nameOf(input);
     if (!box) {
         measure.ratio = 1;
@@ -499,7 +498,7 @@ DrawnContrast measureIndicator(QQuickItem *control, const Frames &frames)
 {
     DrawnContrast measure;
     measure.kind = QStringLiteral("switch");
-    measure.required = kNonTextContrast;
+    measure.required = KavloColor::nonTextContrast;
     measure.what = nameOf(control)
         + (control->property("checked").toBool() ? QStringLiteral(" (on)") : QStringLiteral(" (off)"));
     auto *indicator = control->property("indicator").value<QQuickItem *>();
@@ -559,7 +558,7 @@ std::optional<DrawnContrast> measureSegmented(QQuickItem *control, const Frames 
         return std::nullopt;
     DrawnContrast measure;
     measure.kind = QStringLiteral("segmented");
-    measure.required = kNonTextContrast;
+    measure.required = KavloColor::nonTextContrast;
     measure.what = nameOf(control) + QStringLiteral(", the selected segment");
     const QRectF area = sceneRect(selected);
     const QRect shown = frames.pixels(shownArea(control));
