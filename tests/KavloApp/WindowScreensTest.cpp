@@ -131,6 +131,14 @@ QStringList shootAndMeasure(const RealWindow &w, const QString &name)
     return faults;
 }
 
+// Whether `faults` is empty; lists each on its own line when not (a failure's message is cut short).
+bool noContrastFaults(const QStringList &faults)
+{
+    for (const QString &fault : faults)
+        qInfo().noquote() << fault;
+    return faults.isEmpty();
+}
+
 } // namespace
 
 // Every screen, sheet, menu and popover of the ready window, opened with real clicks and keys and
@@ -220,7 +228,7 @@ private slots:
         faults = headerFaults(w.item(QStringLiteral("tasksHeader")));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
         QVERIFY(w.waitForFrame());
-        QVERIFY2(contrastFaults.isEmpty(), qPrintable(contrastFaults.join(u'\n')));
+        QVERIFY2(noContrastFaults(contrastFaults), "contrast below what it needs, each listed above");
     }
 
     // Opening a conversation at the smallest window shows its newest message whole, its file's
@@ -271,7 +279,7 @@ private slots:
             QVERIFY2(fileBottom <= rowBottom + 0.5, qPrintable(where));
         }
         const QStringList contrastFaults = shootAndMeasure(w, QStringLiteral("newest-message-with-a-file"));
-        QVERIFY2(contrastFaults.isEmpty(), qPrintable(contrastFaults.join(u'\n')));
+        QVERIFY2(noContrastFaults(contrastFaults), "contrast below what it needs, each listed above");
     }
 
 private:
@@ -456,7 +464,7 @@ private:
         shoot(QStringLiteral("dashboard-compact-sidebar"));
         model.setCompactSidebarEnabled(false);
         QVERIFY(waitUntil([&] { return w.item(QStringLiteral("sidebar"))->width() == 248; }));
-        QVERIFY2(contrastFaults.isEmpty(), qPrintable(contrastFaults.join(u'\n')));
+        QVERIFY2(noContrastFaults(contrastFaults), "contrast below what it needs, each listed above");
     }
 };
 

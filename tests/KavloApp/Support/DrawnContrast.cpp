@@ -301,7 +301,10 @@ DrawnContrast measureText(QQuickItem *text, const Frames &frames)
     const double pixelSize = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
     const bool large = pixelSize >= 24 || (pixelSize >= 18.66 && font.weight() >= QFont::Bold);
     DrawnContrast measure;
-    measure.what = (symbol ? nameOf(text) + u' ' : QString()) + quoted(text);
+    // A symbol is named by the control it tells: its glyph says nothing in a report.
+    const QQuickItem *control = symbol ? controlOf(text) : nullptr;
+    measure.what = symbol ? nameOf(text) + QStringLiteral(" of ") + (control ? nameOf(control) : QStringLiteral("?"))
+                          : quoted(text);
     measure.kind = symbol ? QStringLiteral("symbol") : large ? QStringLiteral("large text") : QStringLiteral("text");
     measure.required = symbol ? KavloColor::nonTextContrast
         : large               ? KavloColor::nonTextContrast
