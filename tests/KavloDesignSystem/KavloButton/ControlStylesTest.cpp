@@ -2,6 +2,7 @@
 #include "KavloDesignSystem/KavloTextField/KavloTextFieldStyle.h"
 #include "KavloDesignSystem/KavloTheme/KavloColor.h"
 #include "KavloDesignSystem/KavloTheme/KavloLiquidGlassTheme.h"
+#include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
 #include "tests/KavloDesignSystem/Support/ColorMatchers.h"
 #include "tests/support/KavloTest.h"
 
@@ -250,6 +251,38 @@ private Q_SLOTS:
         style.setEnabled(false);
         style.setHoverAmount(1);
         QCOMPARE(style.scale(), 1.0);
+    }
+
+    // A focused field's border is the accent as the focus ring draws it: an accent too pale (or too
+    // dark) for the sheet is shaded until it keeps 3:1 against the sheet's frosted base, in both
+    // modes; an error keeps its own colour.
+    void aFocusedFieldsBorderKeepsItsContrastWhateverTheAccent_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QColor>("accent");
+        QTest::newRow("pale accent, light") << QStringLiteral("light") << QColor(255, 230, 80);
+        QTest::newRow("blue accent, light") << QStringLiteral("light") << QColor(10, 132, 255);
+        QTest::newRow("dark accent, dark") << QStringLiteral("dark") << QColor(40, 30, 120);
+        QTest::newRow("blue accent, dark") << QStringLiteral("dark") << QColor(10, 132, 255);
+    }
+    void aFocusedFieldsBorderKeepsItsContrastWhateverTheAccent()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QColor, accent);
+        auto *theme = KavloThemeObject::instance();
+        theme->setModeOverride(mode);
+        theme->setAccentOverride(accent);
+        KavloTextFieldStyle style;
+        style.setFocusAmount(1);
+        const QColor sheet
+            = theme->resolve(KavloColor::overlayBase(theme->isDark() ? KavloThemeMode::dark : KavloThemeMode::light));
+        QVERIFY2(KavloColor::contrastRatio(style.borderColor(), sheet) >= KavloColor::nonTextContrast,
+            qPrintable(style.borderColor().name()));
+        QCOMPARE(style.borderColor(), theme->focusRing());
+        style.setError(QStringLiteral("Enter a name."));
+        QCOMPARE(style.borderColor(), theme->withOpacity(theme->error(), 0.55));
+        theme->setModeOverride({});
+        theme->setAccentOverride({});
     }
 
     // Part way through a change of focus what comes with the focus lies between its ends; text and
