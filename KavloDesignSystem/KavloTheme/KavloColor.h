@@ -168,7 +168,7 @@ inline constexpr double bodyTextContrast = 4.5;
 inline constexpr double nonTextContrast = 3.0;
 //! What a label coloured to be readable (an accent or destructive label, a focused field's label) aims
 //! for over a surface as the palette composites it. The glass as drawn differs from that: its sheen, a
-//! surface stacked on another, a shadow beneath; measured in the drawn screens, by up to a third of
+//! surface stacked on another, a shadow beneath; measured in the drawn screens, by up to a quarter of
 //! the ratio. Aiming higher keeps 4.5:1 in the frame.
 inline constexpr double readableLabelContrast = 6.0;
 //! The opacity of the tertiary text colour that outlines a control on its surface (a field's border, a

@@ -133,8 +133,9 @@ public:
     //! animation shows part way through.
     Q_INVOKABLE QColor mix(const QColor &from, const QColor &to, double amount) const;
     //! The colour to draw text of `color` with over an opaque `background` so that it keeps
-    //! `minimumRatio` of contrast (by default what a readable label aims for, above body text's 4.5:1): `color` itself
-    //! when it does, else the nearest darker or lighter shade of it that does (KavloColor::readableText).
+    //! `minimumRatio` of contrast (by default what a readable label aims for, above body text's 4.5:1):
+    //! `color` itself when it does, else the nearest darker or lighter shade of it that does
+    //! (KavloColor::readableText).
     Q_INVOKABLE QColor readableText(
         const QColor &color, const QColor &background, double minimumRatio = KavloColor::readableLabelContrast) const;
     //! The colour to draw text of `color` with on a glass surface of `role` (standing on the frosted

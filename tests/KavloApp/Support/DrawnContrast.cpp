@@ -306,9 +306,7 @@ DrawnContrast measureText(QQuickItem *text, const Frames &frames)
     measure.what = symbol ? nameOf(text) + QStringLiteral(" of ") + (control ? nameOf(control) : QStringLiteral("?"))
                           : quoted(text);
     measure.kind = symbol ? QStringLiteral("symbol") : large ? QStringLiteral("large text") : QStringLiteral("text");
-    measure.required = symbol ? KavloColor::nonTextContrast
-        : large               ? KavloColor::nonTextContrast
-                              : KavloColor::bodyTextContrast;
+    measure.required = symbol || large ? KavloColor::nonTextContrast : KavloColor::bodyTextContrast;
 
     QColor colour = text->property("color").value<QColor>();
     colour.setAlphaF(float(colour.alphaF() * effectiveOpacity(text)));
