@@ -15,6 +15,15 @@ Item {
         role: "composer"
         cornerRadius: KavloTokens.radius.group
     }
+    // The frame is the message field's box: outlined as a field is, so it shows against the page.
+    Rectangle {
+        objectName: "composerOutline"
+        anchors.fill: parent
+        radius: KavloTokens.radius.group
+        color: "transparent"
+        border.width: 1
+        border.color: KavloTheme.controlOutline
+    }
     Column {
         id: column
         x: 12

@@ -18,7 +18,6 @@ std::optional<KavloTextFieldSurfaceStyle> kavloTextFieldSurfaceStyleFromRawValue
 
 KavloTextFieldLook kavloTextFieldLook(const KavloThemeProtocol &theme, const KavloTextFieldState &state)
 {
-    const bool solid = state.surfaceStyle == KavloTextFieldSurfaceStyle::solid;
     KavloTextFieldLook look;
     if (state.hasError) {
         look.labelColor = theme.error();
@@ -27,13 +26,16 @@ KavloTextFieldLook kavloTextFieldLook(const KavloThemeProtocol &theme, const Kav
     } else if (state.focused) {
         look.labelColor = theme.accent().emphasisTint;
         look.iconColor = theme.accent().emphasisTint;
-        look.borderColor = theme.accent().tint.withFactor(0.75);
+        // The accent, which the field draws as the focus ring does: shaded where the accent alone would
+        // not keep 3:1 against the surfaces (`KavloTextFieldStyle::borderColor`).
+        look.borderColor = theme.accent().tint;
     } else {
         look.labelColor = theme.textSecondary();
         look.iconColor = theme.textTertiary();
-        const auto base = solid ? theme.border(KavloSurfaceRole::content) : theme.border(KavloSurfaceRole::overlay);
-        const double factor = solid ? (state.hovered ? 0.52 : 0.34) : (state.hovered ? 1.0 : 0.70);
-        look.borderColor = base.withFactor(factor);
+        // The outline is what tells the field from the surface it stands on, on glass or solid: the
+        // theme's control outline, 3:1 against the sheet or page round it in both modes; hovering
+        // brings it to full strength.
+        look.borderColor = theme.textTertiary().withFactor(state.hovered ? 1.0 : KavloColor::controlOutlineOpacity);
     }
     look.borderWidth = state.focused ? 1.2 : 1.0;
     look.showsFloatingLabel = state.hasText || state.focused;
@@ -139,7 +141,10 @@ QColor KavloTextFieldStyle::iconColor() const
 
 QColor KavloTextFieldStyle::borderColor() const
 {
-    return mixed(&KavloTextFieldLook::borderColor);
+    const auto *theme = KavloThemeObject::instance();
+    if (m_state.hasError)
+        return mixed(&KavloTextFieldLook::borderColor);
+    return KavloColor::mixed(theme->resolve(m_unfocused.borderColor), theme->focusRing(), m_focusAmount);
 }
 
 double KavloTextFieldStyle::borderWidth() const

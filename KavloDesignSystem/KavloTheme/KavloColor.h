@@ -54,11 +54,13 @@ inline constexpr C orbCoolDark = C::rgb(127, 168, 255, 0.055);
 namespace Text {
 inline constexpr C primaryLight = C::rgb(23, 25, 30);
 inline constexpr C primaryDark = C::rgb(244, 247, 251);
-inline constexpr C secondaryLight = C::rgb(85, 92, 104);
+// Tertiary text (section headings, kickers, dates, hints, placeholders) says something too, so it keeps
+// 4.5:1 wherever the screens draw it: over the scene, the glass, a field's shadow or an accent-tinted
+// row. Secondary text stays a step stronger than tertiary in both modes, and primary stronger still.
+inline constexpr C secondaryLight = C::rgb(66, 72, 82);
 inline constexpr C secondaryDark = C::rgb(194, 202, 213);
-// Dark enough that small dates and hints keep 3:1 even on accent-tinted rows.
-inline constexpr C tertiaryLight = C::rgb(108, 115, 128);
-inline constexpr C tertiaryDark = C::rgb(152, 161, 174);
+inline constexpr C tertiaryLight = C::rgb(84, 90, 101);
+inline constexpr C tertiaryDark = C::rgb(182, 190, 201);
 inline constexpr C mutedLight = C::rgb(156, 164, 178);
 inline constexpr C mutedDark = C::rgb(109, 118, 131);
 } // namespace Text
@@ -158,10 +160,20 @@ inline constexpr C interactivePressed = Accent::emphasis;
 // Readability. Text is drawn over translucent glass, so what counts is the colour actually behind it:
 // the surfaces composited over the scene, never a fill on its own.
 
-//! The least contrast body text keeps with what is drawn behind it.
+//! The least contrast text keeps with what is drawn behind it: every text that says something, the
+//! tertiary text of dates, hints, captions and small headings too.
 inline constexpr double bodyTextContrast = 4.5;
-//! The least contrast secondary text (dates, hints, captions, small headings) keeps.
-inline constexpr double secondaryTextContrast = 3.0;
+//! The least contrast large text (24 px, or 18.66 px bold) keeps, and what shows a control or its state
+//! without words: a field's outline, a switch's track, a tick, the focus ring.
+inline constexpr double nonTextContrast = 3.0;
+//! What a label coloured to be readable (an accent or destructive label, a focused field's label) aims
+//! for over a surface as the palette composites it. The glass as drawn differs from that: its sheen, a
+//! surface stacked on another, a shadow beneath; measured in the drawn screens, by up to a quarter of
+//! the ratio. Aiming higher keeps 4.5:1 in the frame.
+inline constexpr double readableLabelContrast = 6.0;
+//! The opacity of the tertiary text colour that outlines a control on its surface (a field's border, a
+//! switch's track when off): it keeps 3:1 against the page, a sheet or a card in both modes.
+inline constexpr double controlOutlineOpacity = 0.8;
 
 //! The WCAG relative luminance of an sRGB colour, ignoring its alpha.
 [[nodiscard]] double relativeLuminance(const QColor &color);

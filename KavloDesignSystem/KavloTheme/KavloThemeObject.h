@@ -1,6 +1,7 @@
 #pragma once
 //! The theme as QML sees it: the singleton `KavloTheme`, light or dark after the system palette.
 
+#include "KavloDesignSystem/KavloTheme/KavloColor.h"
 #include "KavloDesignSystem/KavloTheme/KavloLiquidGlassTheme.h"
 
 #include <QColor>
@@ -53,6 +54,7 @@ class KavloThemeObject : public QObject {
     Q_PROPERTY(QColor error READ error NOTIFY themeChanged)
     Q_PROPERTY(QColor info READ info NOTIFY themeChanged)
     Q_PROPERTY(QColor focusRing READ focusRing NOTIFY themeChanged)
+    Q_PROPERTY(QColor controlOutline READ controlOutline NOTIFY themeChanged)
 
 public:
     //! The process-wide instance (created on first use; lives until the application quits).
@@ -100,6 +102,12 @@ public:
     //! control's outline needs to be seen) over the scene and over every surface a focusable control
     //! stands on, floating or not.
     QColor focusRing() const;
+    //! What outlines a control on its surface (a field's border, a switch's track when off): the
+    //! tertiary text colour at `KavloColor::controlOutlineOpacity`, 3:1 against what it stands on.
+    QColor controlOutline() const
+    {
+        return resolve(m_theme.textTertiary().withFactor(KavloColor::controlOutlineOpacity));
+    }
 
     //! Role lookups by the role's raw value ("sidebar", "messageIncoming", ...). An unknown role is
     //! logged and answers as the window role (clear, flat).
@@ -125,14 +133,16 @@ public:
     //! animation shows part way through.
     Q_INVOKABLE QColor mix(const QColor &from, const QColor &to, double amount) const;
     //! The colour to draw text of `color` with over an opaque `background` so that it keeps
-    //! `minimumRatio` of contrast (4.5 for body text by default): `color` itself when it does, else
-    //! the nearest darker or lighter shade of it that does (KavloColor::readableText).
-    Q_INVOKABLE QColor readableText(const QColor &color, const QColor &background, double minimumRatio = 4.5) const;
+    //! `minimumRatio` of contrast (by default what a readable label aims for, above body text's 4.5:1):
+    //! `color` itself when it does, else the nearest darker or lighter shade of it that does
+    //! (KavloColor::readableText).
+    Q_INVOKABLE QColor readableText(
+        const QColor &color, const QColor &background, double minimumRatio = KavloColor::readableLabelContrast) const;
     //! The colour to draw text of `color` with on a glass surface of `role` (standing on the frosted
     //! base when `floating`) so that it keeps `minimumRatio` of contrast wherever the surface lies
     //! over the scene: `color` itself when it does, else the nearest shade of it that does.
-    Q_INVOKABLE QColor readableOn(
-        const QColor &color, const QString &role, bool floating = false, double minimumRatio = 4.5) const;
+    Q_INVOKABLE QColor readableOn(const QColor &color, const QString &role, bool floating = false,
+        double minimumRatio = KavloColor::readableLabelContrast) const;
     //! The opaque colour a glass surface of `role` shows over the middle of the scene.
     Q_INVOKABLE QColor surfaceBackdrop(const QString &role, bool floating = false) const;
     //! The opaque colours a glass surface of `role` shows over the scene's three gradient colours.

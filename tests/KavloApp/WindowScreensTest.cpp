@@ -1,6 +1,7 @@
 #include "KavloDesignSystem/KavloTheme/KavloColor.h"
 #include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
+#include "tests/KavloApp/Support/DrawnContrast.h"
 #include "tests/KavloApp/Support/RealWindow.h"
 #include "tests/support/KavloTest.h"
 #include "tests/support/TextExtent.h"
@@ -117,6 +118,27 @@ QStringList headerTextFaults(QQuickItem *header)
     return faults;
 }
 
+// Saves the window as `name` in light and dark, and reads in each frame the contrast of every text and
+// control it draws against what is drawn behind it (DrawnContrast.h): the faults found.
+QStringList shootAndMeasure(const RealWindow &w, const QString &name)
+{
+    QStringList faults;
+    w.shoot(name, [&](const QString &mode, const QImage &frame) {
+        const QString where
+            = QStringLiteral("%1 at %2x%3, %4").arg(name).arg(w.window()->width()).arg(w.window()->height()).arg(mode);
+        faults += drawnContrastFaults(w.window(), frame, where);
+    });
+    return faults;
+}
+
+// Whether `faults` is empty; lists each on its own line when not (a failure's message is cut short).
+bool noContrastFaults(const QStringList &faults)
+{
+    for (const QString &fault : faults)
+        qInfo().noquote() << fault;
+    return faults.isEmpty();
+}
+
 } // namespace
 
 // Every screen, sheet, menu and popover of the ready window, opened with real clicks and keys and
@@ -166,7 +188,7 @@ private slots:
             { QStringLiteral("headerAction_editChannel"), QStringLiteral("headerAction_search"),
                 QStringLiteral("headerAction_attachFiles"), QStringLiteral("headerAction_openRelatedTask") })
             QVERIFY2(isShown(w.item(action)), qPrintable(action));
-        w.shoot(QStringLiteral("long-channel-name"));
+        QStringList contrastFaults = shootAndMeasure(w, QStringLiteral("long-channel-name"));
 
         // A first message, sent with Send's shortcut, and its thread opened by a double-click.
         QVERIFY(w.click(QStringLiteral("composerField")));
@@ -179,7 +201,7 @@ private slots:
         faults = headerFaults(w.item(QStringLiteral("chatHeader")));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
         QVERIFY(isShown(w.item(QStringLiteral("closeThread"))));
-        w.shoot(QStringLiteral("long-channel-name-thread"));
+        contrastFaults += shootAndMeasure(w, QStringLiteral("long-channel-name-thread"));
         QVERIFY(w.click(QStringLiteral("closeThread")));
 
         // A direct message: the same header, with three actions.
@@ -206,6 +228,7 @@ private slots:
         faults = headerFaults(w.item(QStringLiteral("tasksHeader")));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
         QVERIFY(w.waitForFrame());
+        QVERIFY2(noContrastFaults(contrastFaults), "contrast below what it needs, each listed above");
     }
 
     // Opening a conversation at the smallest window shows its newest message whole, its file's
@@ -255,7 +278,8 @@ private slots:
             QVERIFY2(rowBottom <= listBottom + 0.5 && rowBottom <= composerTop, qPrintable(where));
             QVERIFY2(fileBottom <= rowBottom + 0.5, qPrintable(where));
         }
-        w.shoot(QStringLiteral("newest-message-with-a-file"));
+        const QStringList contrastFaults = shootAndMeasure(w, QStringLiteral("newest-message-with-a-file"));
+        QVERIFY2(noContrastFaults(contrastFaults), "contrast below what it needs, each listed above");
     }
 
 private:
@@ -272,9 +296,10 @@ private:
         // The button named `button` inside the shown item `holder`.
         const auto inside
             = [&](const QString &holder, const QString &button) { return findItem(w.item(holder), button); };
+        QStringList contrastFaults;
         const auto shoot = [&](const QString &name) {
             QVERIFY(w.waitForFrame());
-            w.shoot(name);
+            contrastFaults += shootAndMeasure(w, name);
         };
 
         QVERIFY(shown(QStringLiteral("dashboardScreen")));
@@ -418,6 +443,9 @@ private:
         const QStringList headerFaults = headerTextFaults(w.item(QStringLiteral("settingsHeader")));
         QVERIFY2(headerFaults.isEmpty(), qPrintable(headerFaults.join(u'\n')));
         shoot(QStringLiteral("settings"));
+        // Its preferences, scrolled to as a person scrolls to them: the switches, on and off.
+        QVERIFY(w.scrollIntoView(w.item(QStringLiteral("switchCompactsidebar"))));
+        shoot(QStringLiteral("settings-preferences"));
 
         QVERIFY(w.click(QStringLiteral("workspaceAdmin")));
         QVERIFY(shown(QStringLiteral("inviteManagementView")));
@@ -436,6 +464,7 @@ private:
         shoot(QStringLiteral("dashboard-compact-sidebar"));
         model.setCompactSidebarEnabled(false);
         QVERIFY(waitUntil([&] { return w.item(QStringLiteral("sidebar"))->width() == 248; }));
+        QVERIFY2(noContrastFaults(contrastFaults), "contrast below what it needs, each listed above");
     }
 };
 

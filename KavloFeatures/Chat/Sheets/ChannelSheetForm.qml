@@ -76,9 +76,10 @@ FocusScope {
                 objectName: "privateChannelSwitch"
                 text: "Private channel"
                 checked: form.sheet.channelIsPrivate
-                // The track of a switch that is on takes the accent colour.
+                // The track of a switch that is on takes the accent colour; off, the theme's control
+                // outline, as the settings' switches, which keeps 3:1 against the sheet.
                 palette.dark: KavloTheme.accent
-                palette.midlight: KavloTheme.isDark ? "#3a404b" : "#d9dee7"
+                palette.midlight: KavloTheme.controlOutline
                 onToggled: form.sheet.channelIsPrivate = checked
                 contentItem: KavloText {
                     // Read as the switch's name.

@@ -51,9 +51,9 @@ Item {
         enabled: !row.isDisabled
         Accessible.name: row.title
         Accessible.description: row.subtitle
-        // A capsule with a round knob: the accent when on, a quiet fill when off, faded when it
-        // cannot be used. Turning it slides the knob and passes the fill over with the fast
-        // animation.
+        // A capsule with a round knob: the accent when on, a grey that keeps 3:1 against the page
+        // when off, faded when it cannot be used. Turning it slides the knob and passes the fill over
+        // with the fast animation.
         property real onAmount: checked ? 1 : 0
         Behavior on onAmount {
             KavloFastAnimation {}
@@ -65,7 +65,7 @@ Item {
             y: 0
             radius: height / 2
             opacity: toggle.enabled ? 1 : 0.45
-            color: KavloTheme.mix(KavloTheme.withOpacity(KavloTheme.textTertiary, 0.35), KavloTheme.accent,
+            color: KavloTheme.mix(KavloTheme.controlOutline, KavloTheme.accent,
                                   toggle.onAmount)
             border.width: 0.75
             border.color: KavloTheme.border("content")

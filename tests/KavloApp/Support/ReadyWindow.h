@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 namespace kavlo::test {
 
@@ -287,8 +288,10 @@ struct AppWindow {
     }
 
     //! Saves the window as it stands in light and in dark, checks the dark one is darker, and puts
-    //! the theme back to the mode it had.
-    void saveLightAndDark(const QString &name, const QString &folder) const
+    //! the theme back to the mode it had. `eachMode`, when given, is called with each mode and its
+    //! frame while the window still stands in that mode.
+    void saveLightAndDark(const QString &name, const QString &folder,
+        const std::function<void(const QString &mode, const QImage &frame)> &eachMode = {}) const
     {
         QVERIFY(QDir().mkpath(folder));
         auto *theme = KavloThemeObject::instance();
@@ -302,6 +305,8 @@ struct AppWindow {
             QVERIFY(!shot.isNull());
             QCOMPARE(shot.size(), window->size() * window->devicePixelRatio());
             QVERIFY(shot.save(QStringLiteral("%1/%2-%3.png").arg(folder, name, modes[i])));
+            if (eachMode)
+                eachMode(modes[i], shot);
             luminance[i] = meanLuminance(shot);
         }
         QVERIFY2(luminance[1] + 0.2 < luminance[0], qPrintable(name));

@@ -174,12 +174,15 @@ struct RealWindow {
     }
 
     //! Saves the window in light and in dark as window-screenshots/<width>x<height>/<name>-<mode>.png
-    //! (in the test's build folder), with the pointer resting in the corner.
-    void shoot(const QString &name) const
+    //! (in the test's build folder), with the pointer resting in the corner. `eachMode`, when given,
+    //! is called with each mode and its frame while the window stands in that mode.
+    void shoot(
+        const QString &name, const std::function<void(const QString &mode, const QImage &frame)> &eachMode = {}) const
     {
         QQuickWindow *w = ready.window;
         QVERIFY(input->moveTo(QPointF(w->width() - 2, w->height() - 2)));
-        ready.saveLightAndDark(name, QStringLiteral("window-screenshots/%1x%2").arg(w->width()).arg(w->height()));
+        ready.saveLightAndDark(
+            name, QStringLiteral("window-screenshots/%1x%2").arg(w->width()).arg(w->height()), eachMode);
     }
 };
 

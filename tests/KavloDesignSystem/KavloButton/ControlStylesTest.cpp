@@ -1,6 +1,8 @@
 #include "KavloDesignSystem/KavloButton/KavloButtonStyle.h"
 #include "KavloDesignSystem/KavloTextField/KavloTextFieldStyle.h"
+#include "KavloDesignSystem/KavloTheme/KavloColor.h"
 #include "KavloDesignSystem/KavloTheme/KavloLiquidGlassTheme.h"
+#include "KavloDesignSystem/KavloTheme/KavloThemeObject.h"
 #include "tests/KavloDesignSystem/Support/ColorMatchers.h"
 #include "tests/support/KavloTest.h"
 
@@ -251,6 +253,38 @@ private Q_SLOTS:
         QCOMPARE(style.scale(), 1.0);
     }
 
+    // A focused field's border is the accent as the focus ring draws it: an accent too pale (or too
+    // dark) for the sheet is shaded until it keeps 3:1 against the sheet's frosted base, in both
+    // modes; an error keeps its own colour.
+    void aFocusedFieldsBorderKeepsItsContrastWhateverTheAccent_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QColor>("accent");
+        QTest::newRow("pale accent, light") << QStringLiteral("light") << QColor(255, 230, 80);
+        QTest::newRow("blue accent, light") << QStringLiteral("light") << QColor(10, 132, 255);
+        QTest::newRow("dark accent, dark") << QStringLiteral("dark") << QColor(40, 30, 120);
+        QTest::newRow("blue accent, dark") << QStringLiteral("dark") << QColor(10, 132, 255);
+    }
+    void aFocusedFieldsBorderKeepsItsContrastWhateverTheAccent()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QColor, accent);
+        auto *theme = KavloThemeObject::instance();
+        theme->setModeOverride(mode);
+        theme->setAccentOverride(accent);
+        KavloTextFieldStyle style;
+        style.setFocusAmount(1);
+        const QColor sheet
+            = theme->resolve(KavloColor::overlayBase(theme->isDark() ? KavloThemeMode::dark : KavloThemeMode::light));
+        QVERIFY2(KavloColor::contrastRatio(style.borderColor(), sheet) >= KavloColor::nonTextContrast,
+            qPrintable(style.borderColor().name()));
+        QCOMPARE(style.borderColor(), theme->focusRing());
+        style.setError(QStringLiteral("Enter a name."));
+        QCOMPARE(style.borderColor(), theme->withOpacity(theme->error(), 0.55));
+        theme->setModeOverride({});
+        theme->setAccentOverride({});
+    }
+
     // Part way through a change of focus what comes with the focus lies between its ends; text and
     // an error take effect at both ends alike, so a change of focus does not move them.
     void textFieldFocusAmountMovesWhatComesWithTheFocus()
@@ -292,19 +326,20 @@ private Q_SLOTS:
         QTest::addColumn<C>("icon");
         QTest::addColumn<C>("border");
         QTest::addColumn<double>("width");
-        const C overlayBorder = lightTheme.border(R::overlay);
-        const C contentBorder = lightTheme.border(R::content);
+        // At rest the field is outlined in the controls' outline (3:1 against its surface), and hovering
+        // brings it to full strength, on glass and solid alike.
+        const C outline = lightTheme.textTertiary().withFactor(KavloColor::controlOutlineOpacity);
         QTest::newRow("rest, glass") << false << false << false << false << lightTheme.textSecondary()
-                                     << lightTheme.textTertiary() << overlayBorder.withFactor(0.70) << 1.0;
+                                     << lightTheme.textTertiary() << outline << 1.0;
         QTest::newRow("hover, glass") << false << false << true << false << lightTheme.textSecondary()
-                                      << lightTheme.textTertiary() << overlayBorder.withFactor(1.0) << 1.0;
+                                      << lightTheme.textTertiary() << lightTheme.textTertiary() << 1.0;
         QTest::newRow("rest, solid") << false << false << false << true << lightTheme.textSecondary()
-                                     << lightTheme.textTertiary() << contentBorder.withFactor(0.34) << 1.0;
+                                     << lightTheme.textTertiary() << outline << 1.0;
         QTest::newRow("hover, solid") << false << false << true << true << lightTheme.textSecondary()
-                                      << lightTheme.textTertiary() << contentBorder.withFactor(0.52) << 1.0;
+                                      << lightTheme.textTertiary() << lightTheme.textTertiary() << 1.0;
         // Hovering a focused field changes nothing visible.
         QTest::newRow("focus beats hover")
-            << false << true << true << false << C::accent() << C::accent() << C::accent(0.75) << 1.2;
+            << false << true << true << false << C::accent() << C::accent() << C::accent() << 1.2;
         // An error keeps its colours under focus, though the border still widens.
         QTest::newRow("error beats focus") << true << true << false << false << lightTheme.error() << lightTheme.error()
                                            << lightTheme.error().withFactor(0.55) << 1.2;

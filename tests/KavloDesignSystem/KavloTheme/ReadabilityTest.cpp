@@ -1,7 +1,9 @@
-// Text colours against what is drawn behind them: each surface composited over every colour of the
-// scene beneath it. Body text keeps 4.5:1 and secondary text (dates, hints, captions, small
-// headings) 3:1 in both themes; colours the screens make readable through KavloColor::readableText
-// reach those ratios after it.
+// Text colours against what is drawn behind them, as the palette composites it: each surface over
+// every colour of the scene beneath it. Every text token keeps 4.5:1 in both themes, tertiary text
+// (dates, hints, captions, small headings) too, and the tokens keep their order: primary reads
+// strongest, then secondary, then tertiary. Colours the screens make readable through
+// KavloColor::readableText reach their ratio after it. (What the screens draw, glass, shadows and all,
+// is measured from their frames by the screens window test.)
 
 #include "KavloDesignSystem/KavloTheme/KavloColor.h"
 #include "KavloDesignSystem/KavloTheme/KavloSurfaceRole.h"
@@ -121,7 +123,7 @@ private Q_SLOTS:
                 addRow(QString::asprintf("secondary on %s, %s", role, theme), "textSecondary", role, theme,
                     KavloColor::bodyTextContrast);
                 addRow(QString::asprintf("tertiary on %s, %s", role, theme), "textTertiary", role, theme,
-                    KavloColor::secondaryTextContrast);
+                    KavloColor::bodyTextContrast);
             }
             for (const char *role : { "floating:overlay", "floating:elevated" }) {
                 addRow(QString::asprintf("primary on %s, %s", role, theme), "textPrimary", role, theme,
@@ -129,12 +131,12 @@ private Q_SLOTS:
                 addRow(QString::asprintf("secondary on %s, %s", role, theme), "textSecondary", role, theme,
                     KavloColor::bodyTextContrast);
                 addRow(QString::asprintf("tertiary on %s, %s", role, theme), "textTertiary", role, theme,
-                    KavloColor::secondaryTextContrast);
+                    KavloColor::bodyTextContrast);
             }
             // A chosen row (a selected project, a picker's current row) lays the accent tint under
             // its dates and hints.
             addRow(QString::asprintf("tertiary on an accent-tinted row, %s", theme), "textTertiary", "tinted:window",
-                theme, KavloColor::secondaryTextContrast);
+                theme, KavloColor::bodyTextContrast);
             addRow(QString::asprintf("primary on a tinted picker row, %s", theme), "textPrimary",
                 "tinted:floating:elevated", theme, KavloColor::bodyTextContrast);
         }
@@ -148,6 +150,37 @@ private Q_SLOTS:
         KavloThemeObject::instance()->setModeOverride(theme);
         const double least = leastContrast(token(foreground), backgroundsOf(background));
         QVERIFY2(least >= minimum, qPrintable(QStringLiteral("%1:1").arg(least, 0, 'f', 2)));
+    }
+
+    // The design's hierarchy: on every surface, over every colour of the scene, in both themes, primary
+    // text reads stronger than secondary and secondary stronger than tertiary.
+    void textTokensKeepTheirHierarchy_data()
+    {
+        QTest::addColumn<QString>("background");
+        QTest::addColumn<QString>("theme");
+        for (const char *theme : { "light", "dark" }) {
+            for (const char *role : kTextRoles)
+                QTest::addRow("%s, %s", role, theme) << QString::fromLatin1(role) << QString::fromLatin1(theme);
+            for (const char *role : { "floating:overlay", "floating:elevated", "tinted:window" })
+                QTest::addRow("%s, %s", role, theme) << QString::fromLatin1(role) << QString::fromLatin1(theme);
+        }
+    }
+    void textTokensKeepTheirHierarchy()
+    {
+        QFETCH(QString, background);
+        QFETCH(QString, theme);
+        KavloThemeObject::instance()->setModeOverride(theme);
+        for (const QColor &behind : backgroundsOf(background)) {
+            const double primary = leastContrast(token(QStringLiteral("textPrimary")), { behind });
+            const double secondary = leastContrast(token(QStringLiteral("textSecondary")), { behind });
+            const double tertiary = leastContrast(token(QStringLiteral("textTertiary")), { behind });
+            QVERIFY2(primary > secondary && secondary > tertiary,
+                qPrintable(QStringLiteral("over %1: primary %2:1, secondary %3:1, tertiary %4:1")
+                               .arg(behind.name())
+                               .arg(primary, 0, 'f', 2)
+                               .arg(secondary, 0, 'f', 2)
+                               .arg(tertiary, 0, 'f', 2)));
+        }
     }
 
     // Colours too light (or dark) for their background as they stand, which the screens pass through
@@ -169,7 +202,7 @@ private Q_SLOTS:
             addRow(QString::asprintf("accent label on elevated glass, %s", theme), "accent", "elevated", theme,
                 KavloColor::bodyTextContrast);
             addRow(QString::asprintf("accent check mark on a tinted row, %s", theme), "accent",
-                "tinted:floating:elevated", theme, KavloColor::secondaryTextContrast);
+                "tinted:floating:elevated", theme, KavloColor::nonTextContrast);
         }
     }
     void readableColoursReachTheirRatio()

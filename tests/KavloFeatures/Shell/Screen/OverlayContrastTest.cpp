@@ -84,15 +84,6 @@ double effectiveOpacity(const QQuickItem *item)
     return opacity;
 }
 
-// Secondary text (the tertiary colour) needs 3:1; every other text needs 4.5:1.
-double requiredContrast(const QQuickItem *text)
-{
-    const QColor colour = text->property("color").value<QColor>();
-    if (colour.rgb() == KavloThemeObject::instance()->textTertiary().rgb())
-        return KavloColor::secondaryTextContrast;
-    return KavloColor::bodyTextContrast;
-}
-
 } // namespace
 
 class OverlayContrastTest : public QObject {
@@ -231,7 +222,8 @@ private slots:
             const QRect pixels = QRectF(area.topLeft() * scale, area.size() * scale).toAlignedRect() & behind.rect();
             QColor colour = colours[i];
             colour.setAlphaF(float(colour.alphaF() * effective[i]));
-            TextMeasure measure { text->property("text").toString(), 21, requiredContrast(text) };
+            // Every text, tertiary text too, needs 4.5:1.
+            TextMeasure measure { text->property("text").toString(), 21, KavloColor::bodyTextContrast };
             for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
                 for (int x = pixels.left(); x <= pixels.right(); ++x) {
                     const QColor background = QColor::fromRgb(behind.pixel(x, y));

@@ -1,0 +1,54 @@
+#pragma once
+//! Contrast read from a window's frame as drawn (the scene, the glass over it and everything else
+//! composited), not from the colour tokens: each text's colour against the pixels drawn under its
+//! glyphs with the text itself not drawn, and each control's boundary or state against the surface
+//! drawn beside it.
+//!
+//! What it measures, in the frame of the window as it stands:
+//! - Every text shown in the frontmost layer (or on the page while no layer is open) that is not part
+//!   of an inactive control: its colour, at the opacity it is drawn with, against every pixel drawn
+//!   under its glyphs in the frame without texts, 4.5:1; 3:1 for large text (24 px, or 18.66 px bold).
+//!   A symbol of the icon font that alone tells what a control is or what state it is in (an icon
+//!   button's, a check box's tick), 3:1; one beside words that say the same decorates.
+//! - Every editable field (a text input or edit that is not read-only): the outline of its box (the
+//!   nearest item round it that draws its background), its border in its own colour or its fill as
+//!   drawn, against the surface drawn just outside it, 3:1 on every side in view.
+//! - Every switch, check box or radio button of Qt Quick's controls: its track or its knob against the
+//!   surface beside it, 3:1, on and off.
+//! - Every segmented control: the selected segment (its outline, border or inside) against the bar
+//!   beside it, 3:1.
+//! A control that is inactive (disabled for Qt, or drawn disabled, `KavloAccessible.disabled`) and the
+//! texts inside it are left out: WCAG exempts inactive components from both contrast criteria.
+//!
+//! Beside the caller's frame it grabs one more, with the texts (and focus rings) culled from the scene graph
+//! (QQuickItemPrivate's cull, which the views use for rows out of sight): nothing moves, no binding
+//! changes, and every text is drawn again as it was afterwards.
+
+#include <QImage>
+#include <QQuickWindow>
+#include <QStringList>
+
+namespace kavlo::test {
+
+//! One measurement: what was measured (a text's own words, a control's name), its kind ("text",
+//! "large text", "symbol", "field", "switch", "segmented"), the least contrast found and the least
+//! required, and the colours it was found between.
+struct DrawnContrast {
+    QString what;
+    QString kind;
+    double ratio = 21;
+    double required = 0;
+    QString detail;
+
+    [[nodiscard]] bool passes() const { return ratio >= required; }
+    [[nodiscard]] QString describe() const;
+};
+
+//! Every measurement over `window` as it stands, where `drawn` is a grab of it as it stands now (the
+//! frame the caller saved, grabbed in the same theme with nothing changed since).
+[[nodiscard]] QList<DrawnContrast> measureDrawnContrast(QQuickWindow *window, const QImage &drawn);
+
+//! The measurements below what they require, described, each prefixed with `where`.
+[[nodiscard]] QStringList drawnContrastFaults(QQuickWindow *window, const QImage &drawn, const QString &where);
+
+} // namespace kavlo::test
