@@ -38,7 +38,9 @@ struct RevealAxis {
 //! every focus change in the process. Tab, Backtab and a shortcut's mnemonic show the ring; a click
 //! hides it. A focus moved by code (an overlay focusing its first field, a list following the
 //! arrows) keeps to how the user last worked: after a key press it shows, after a pointer press it
-//! does not. A window that comes back to the front, a popup and the menu bar leave it as it was.
+//! does not. A move of the keys within the control that holds them (an arrow, Home, End, Page Up or
+//! Page Down) shows it too, though the focus stays where it was. A window that comes back to the
+//! front, a popup and the menu bar leave it as it was.
 class KavloFocusVisibility : public QObject {
     Q_OBJECT
     QML_ELEMENT
