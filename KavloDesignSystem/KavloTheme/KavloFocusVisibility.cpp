@@ -7,10 +7,13 @@
 #include <QFocusEvent>
 #include <QJSEngine>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace kavlo {
 
@@ -267,6 +270,28 @@ void KavloFocusVisibility::reveal(QQuickItem *ring, QQuickItem *control) const
         scrollAlong(item, horizontal, item->width(), { covered.left, covered.right }, across.left(), across.right(),
             { revealMargin, revealMargin });
     }
+}
+
+void KavloFocusVisibility::revealAfterLayout(QQuickItem *ring, QQuickItem *control)
+{
+    QQuickWindow *window = ring ? ring->window() : nullptr;
+    if (!window)
+        return;
+    KavloFocusVisibility *self = this;
+    auto watch = std::make_shared<QMetaObject::Connection>();
+    *watch = connect(window, &QQuickWindow::afterAnimating, self,
+        [self, watch, ring = QPointer<QQuickItem>(ring), control = QPointer<QQuickItem>(control)] {
+            disconnect(*watch);
+            // Out of the frame's signal: the scroll asks for another frame.
+            QMetaObject::invokeMethod(
+                self,
+                [self, ring, control] {
+                    if (ring && ring->property("shown").toBool())
+                        self->reveal(ring, control);
+                },
+                Qt::QueuedConnection);
+        });
+    window->update();
 }
 
 bool KavloFocusVisibility::eventFilter(QObject *watched, QEvent *event)

@@ -69,6 +69,9 @@ public:
     //! side panel drawn over the area. Room is left above for the small label a field carries over
     //! it. A control taller than what is seen shows its top.
     Q_INVOKABLE void reveal(QQuickItem *ring, QQuickItem *control) const;
+    //! `reveal` once more after the next frame has laid out the window: a control made with the keys
+    //! on it (a line just added) stands where its column puts it only then.
+    Q_INVOKABLE void revealAfterLayout(QQuickItem *ring, QQuickItem *control);
     //! The offset that shows the axis's stretch (unchanged when it is seen already), kept within the
     //! area's offsets.
     [[nodiscard]] static double revealedOffset(const RevealAxis &axis);
