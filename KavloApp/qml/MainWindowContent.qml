@@ -47,8 +47,9 @@ Item {
             objectName: "menuBarKey"
             sequence: "F10"
             enabled: bar.enabled && bar.count > 0
-            // The bar's item opens its menu on its own signal, as a click or its mnemonic makes it.
-            onActivated: bar.itemAt(0).triggered() // qmllint disable missing-property
+            // The bar's item opens its menu on its own signal, as a click or its mnemonic makes it. The
+            // bar hands its items out as plain items: the linter of Qt 6.4 cannot see the signal.
+            onActivated: bar.itemAt(0).triggered() // qmllint disable type
         }
 
         // The commands are actions of the bar, so their keys work from the start; the menu's items

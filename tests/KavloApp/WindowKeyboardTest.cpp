@@ -1,9 +1,11 @@
 #include "KavloCore/Foundation/KavloError.h"
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloDesignSystem/KavloFilePicker/FilePickerSeam.h"
+#include "KavloDesignSystem/KavloTheme/KavloFocusVisibility.h"
 #include "KavloDesignSystem/KavloTheme/KavloModal.h"
 #include "KavloFeatures/Account/Model/AuthenticationForm.h"
 #include "KavloFeatures/Account/Model/ProfileDraftForm.h"
+#include "KavloFeatures/Chat/View/ChatComposerState.h"
 #include "KavloFeatures/Notifications/Model/PushNotificationRouting.h"
 #include "KavloFeatures/Notifications/Model/WorkspaceNotifications.h"
 #include "KavloFeatures/Search/Model/WorkspaceSearch.h"
@@ -16,6 +18,7 @@
 
 #include <QAbstractItemModel>
 #include <QAccessible>
+#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPointer>
@@ -521,6 +524,28 @@ ActionPlace actionPlace(const QString &place)
                     return true;
                 },
             QStringLiteral("taskEditorSheet"), true };
+    if (place == QLatin1String("composer"))
+        // A conversation's composer with two files staged, each with its Remove.
+        return { [](RealWindow &w) {
+                    if (!openAChannelWithAFile(w))
+                        return false;
+                    static QTemporaryDir folder;
+                    QList<QUrl> files;
+                    for (const QString &name : { QStringLiteral("brief.pdf"), QStringLiteral("notes.txt") }) {
+                        QFile file(folder.filePath(name));
+                        if (!file.open(QIODevice::WriteOnly) || file.write("contents of " + name.toUtf8()) <= 0)
+                            return false;
+                        files.append(QUrl::fromLocalFile(file.fileName()));
+                    }
+                    w.model().chatComposer()->importComposerAttachments(files);
+                    w.settle();
+                    return waitUntil([&] {
+                        return findAllShown(w.item(QStringLiteral("timelineComposer")), QStringLiteral("removeDraft"))
+                                   .size()
+                            == 2;
+                    });
+                },
+            QStringLiteral("timelineComposer"), false };
     if (place == QLatin1String("inspector"))
         return { [](RealWindow &w) { return onTasksWithASelectedTask(w); }, QStringLiteral("taskInspector"), false };
     if (place == QLatin1String("settings"))
@@ -572,7 +597,11 @@ bool isWorkable(const QQuickItem *control)
         return false;
     if (QByteArray(control->metaObject()->className()).startsWith("KavloButton"))
         return isUsableButton(control);
-    return actsLikeAButton(control) || control->inherits("QQuickComboBox");
+    if (actsLikeAButton(control) || control->inherits("QQuickComboBox"))
+        return true;
+    // A control of its own making that a reader meets as a button (a staged file's Remove).
+    const QAccessibleInterface *element = QAccessible::queryAccessibleInterface(const_cast<QQuickItem *>(control));
+    return control->activeFocusOnTab() && element && element->role() == QAccessible::Button;
 }
 
 // The first control of `scope`, in the order of its tab stops, whose action has not been done yet.
@@ -2346,8 +2375,15 @@ private slots:
         };
         QTRY_VERIFY2(firstControlHasTheKeys(), qPrintable(describe(w.window()->activeFocusItem())));
 
-        // Before any Tab, a move of the keys within the first control (Right from Sign In to Sign Up and
-        // back, along a field's text) shows the ring where they are.
+        // As at start, before any key is pressed: the first control holds the keys without its ring, the
+        // pointer's press the last input. A move of the keys within it (Right from Sign In to Sign Up
+        // and back, along a field's text) shows the ring where they are.
+        QQuickItem *first = w.window()->activeFocusItem();
+        QVERIFY(w.input->click(QPointF(4, w.window()->height() - 4)));
+        first->forceActiveFocus(Qt::OtherFocusReason);
+        KavloFocusVisibility::instance()->followLastPress();
+        QVERIFY(w.waitForFrame());
+        QVERIFY2(first->hasActiveFocus() && !ringOnFocus(w), qPrintable(describe(w.window()->activeFocusItem())));
         QStringList ringless;
         for (const Qt::Key key : { Qt::Key_Right, Qt::Key_Left }) {
             QVERIFY(w.key(key));
@@ -2601,14 +2637,14 @@ private slots:
     }
 
     // Every action a control performs from the keys, in every place the keys work (the administration
-    // sheet, the task editor, the projects sheet, the notifications popover, the task inspector and the
-    // settings page), in the smallest window: each control reached shows its ring drawn whole; once it
-    // is done, and the place still shows, the keys rest on a control that shows, with its ring. What the
-    // action opened over the place (a picker's list, a calendar, a confirmation, a sheet) shows the ring
+    // sheet, the task editor, the projects sheet, the notifications popover, a conversation's composer
+    // with files staged, the task inspector and the settings page), in the smallest window: each control reached shows
+    // its ring drawn whole; once it is done, and the place still shows, the keys rest on a control that shows, with its
+    // ring. What the action opened over the place (a picker's list, a calendar, a confirmation, a sheet) shows the ring
     // where the keys are in it, inside the window, and is closed with Escape, but for the confirmation
     // of a removal, which is confirmed from the keys; a place the action left (it closed the sheet,
     // navigated away, ended the session) is opened again. After a removal (a member's, a channel's
-    // archive, a line's, a task's once confirmed) the keys rest on no control that destroys; after a
+    // archive, a line's, a staged file's, a task's once confirmed) the keys rest on no control that destroys; after a
     // choice in a picker, on that picker, however its list sorted again. One control of each kind acts
     // (the Remove of one member, the Archive of one channel, one subtask's toggle), each in the order of
     // the tab stops.
@@ -2616,7 +2652,7 @@ private slots:
     {
         QTest::addColumn<QString>("place");
         for (const char *place :
-            { "administration", "task editor", "projects", "notifications", "inspector", "settings" })
+            { "administration", "task editor", "projects", "notifications", "composer", "inspector", "settings" })
             QTest::newRow(place) << QString::fromLatin1(place);
     }
     void everyActionFromTheKeysLeavesThemOnAControlWithItsRing()

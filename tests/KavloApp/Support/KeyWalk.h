@@ -8,6 +8,7 @@
 #include <QAbstractItemModel>
 #include <QQuickItem>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -112,7 +113,14 @@ inline QString ringFault(RealWindow &w)
     if (!focused)
         return QStringLiteral("nothing");
     for (QQuickItem *it = focused; it; it = it->parentItem()) {
-        if (it->inherits("QQuickPopupItem") && !drawnWhole(it))
+        if (!it->inherits("QQuickPopupItem"))
+            continue;
+        // The popup, what it holds and the control in it with the keys (a month's grid): a popup Qt
+        // Quick fits to the window may leave its content running past its edge.
+        QList<QQuickItem *> parts = it->childItems();
+        parts.removeIf([](const QQuickItem *part) { return !part->isVisible() || part->opacity() <= 0; });
+        parts << it << focused;
+        if (!std::all_of(parts.cbegin(), parts.cend(), [](const QQuickItem *part) { return drawnWhole(part); }))
             return describe(focused) + QStringLiteral(" (its popup runs out of the window)");
     }
     bool cut = false;
