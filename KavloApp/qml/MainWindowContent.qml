@@ -40,6 +40,18 @@ Item {
             return keys;
         }
 
+        // F10 reaches the menu bar, as on the desktop: it opens the first menu with the keys in it,
+        // as that menu's mnemonic does, and Escape closes it with the keys back where they were. It
+        // waits with the menus under a sheet.
+        Shortcut {
+            objectName: "menuBarKey"
+            sequence: "F10"
+            enabled: bar.enabled && bar.count > 0
+            // The bar's item opens its menu on its own signal, as a click or its mnemonic makes it. The
+            // bar hands its items out as plain items: the linter of Qt 6.4 cannot see the signal.
+            onActivated: bar.itemAt(0).triggered() // qmllint disable type
+        }
+
         // The commands are actions of the bar, so their keys work from the start; the menu's items
         // that show them are made when the menu first opens, which many sessions never do. Made at
         // start-up they were about one in fifteen of the window's objects.

@@ -25,6 +25,10 @@ Item {
     //! its state.
     property bool isCheckable: false
     property bool isChecked: false
+    //! Whether its action removes or destroys something (a member, a task, a line, the session): the
+    //! keys are never handed to it when the control that had them goes. Every destructive button does;
+    //! an icon button that deletes says so itself.
+    property bool destroys: variant === "destructive"
 
     // Called on each click while enabled and not loading.
     signal action()

@@ -9,6 +9,10 @@ import Kavlo.DesignSystem
 // on its light colour, white on white in a light window). Set `model`, `textRole` and
 // `currentIndex` as on any ComboBox.
 //
+// Turn it off with `isEnabled: false` where it may hold the keys as it turns off (a role picker while
+// the change chosen in it runs): it looks and reads disabled and takes no key or press, but keeps the
+// keys, which a disabled Qt Quick item drops onto nothing, and is no tab stop once they leave it.
+//
 // A screen reader meets the open list as a dialog named as the picker is (its `Accessible.name`), each
 // row by its title, the chosen one checked; the row the arrows reach is announced as the focus (the
 // picker keeps the keys while its list is open).
@@ -19,6 +23,23 @@ Controls.ComboBox {
     property string textStyle: "body"
     //! The accent tint under the row the pointer or the keys are on.
     readonly property color rowTint: KavloTheme.accentSoftTint
+    //! Whether it takes keys and presses; see above.
+    property bool isEnabled: true
+    readonly property bool effectiveEnabled: enabled && isEnabled
+
+    focusPolicy: isEnabled || activeFocus ? Qt.StrongFocus : Qt.NoFocus
+    KavloAccessible.disabled: !picker.effectiveEnabled
+    onIsEnabledChanged: if (!isEnabled) picker.popup.close()
+    // Turned off, it keeps Tab and Shift+Tab only.
+    Keys.onPressed: event => { event.accepted = !picker.isEnabled && event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab; }
+    Keys.onReleased: event => { event.accepted = !picker.isEnabled && event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab; }
+    MouseArea {
+        objectName: "pickerOff"
+        anchors.fill: parent
+        z: 1
+        enabled: !picker.isEnabled
+        acceptedButtons: Qt.AllButtons
+    }
 
     implicitHeight: 32
     font: KavloTokens.font(textStyle)
@@ -34,7 +55,7 @@ Controls.ComboBox {
         verticalAlignment: Text.AlignVCenter
         text: picker.displayText
         textStyle: picker.textStyle
-        color: picker.enabled ? KavloTheme.textPrimary : KavloTheme.textSecondary
+        color: picker.effectiveEnabled ? KavloTheme.textPrimary : KavloTheme.textSecondary
         elide: Text.ElideRight
     }
     indicator: KavloIcon {
@@ -49,7 +70,7 @@ Controls.ComboBox {
     }
 
     // Disabled, the picker fades as a whole, as a disabled button does, rather than losing colours.
-    opacity: enabled ? 1 : 0.55
+    opacity: effectiveEnabled ? 1 : 0.55
     // A hidden picker is not announced.
     Accessible.ignored: !picker.visible
 

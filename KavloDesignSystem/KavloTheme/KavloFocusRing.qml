@@ -36,8 +36,15 @@ Rectangle {
         if (ring.shown)
             KavloFocusVisibility.reveal(ring, ring.revealItem);
     }
-    // The linter of Qt 6.4 types Qt.callLater as a plain value, not a method ("disable type").
-    onShownChanged: if (shown) Qt.callLater(ring.reveal) // qmllint disable type
+    // Again once the next frame has laid the window out: a control made with the keys on it (a line
+    // just added) stands in its place only then.
+    onShownChanged: {
+        if (!shown)
+            return;
+        // The linter of Qt 6.4 types Qt.callLater as a plain value, not a method ("disable type").
+        Qt.callLater(ring.reveal); // qmllint disable type
+        KavloFocusVisibility.revealAfterLayout(ring, ring.revealItem);
+    }
 
     objectName: "focusRing"
     anchors.fill: parent

@@ -6,10 +6,14 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QJSEngine>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace kavlo {
 
@@ -88,6 +92,24 @@ Covered coverOf(const QQuickItem *area)
             collectCover(*above, view, covered, 0);
     }
     return covered;
+}
+
+// The keys that move within a control: the arrows, Home and End, Page Up and Page Down.
+bool movesTheKeys(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool isScrollingArea(const QQuickItem *item)
@@ -250,11 +272,37 @@ void KavloFocusVisibility::reveal(QQuickItem *ring, QQuickItem *control) const
     }
 }
 
+void KavloFocusVisibility::revealAfterLayout(QQuickItem *ring, QQuickItem *control)
+{
+    QQuickWindow *window = ring ? ring->window() : nullptr;
+    if (!window)
+        return;
+    KavloFocusVisibility *self = this;
+    auto watch = std::make_shared<QMetaObject::Connection>();
+    *watch = connect(window, &QQuickWindow::afterAnimating, self,
+        [self, watch, ring = QPointer<QQuickItem>(ring), control = QPointer<QQuickItem>(control)] {
+            disconnect(*watch);
+            // Out of the frame's signal: the scroll asks for another frame.
+            QMetaObject::invokeMethod(
+                self,
+                [self, ring, control] {
+                    if (ring && ring->property("shown").toBool())
+                        self->reveal(ring, control);
+                },
+                Qt::QueuedConnection);
+        });
+    window->update();
+}
+
 bool KavloFocusVisibility::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
         m_lastPressWasKey = true;
+        // A move the keys make without moving the focus (between a switch's segments, a list's rows,
+        // a calendar's days) shows where they are, as a move of the focus itself does.
+        if (movesTheKeys(static_cast<QKeyEvent *>(event)->key()))
+            setFromKeyboard(true);
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:

@@ -38,7 +38,9 @@ struct RevealAxis {
 //! every focus change in the process. Tab, Backtab and a shortcut's mnemonic show the ring; a click
 //! hides it. A focus moved by code (an overlay focusing its first field, a list following the
 //! arrows) keeps to how the user last worked: after a key press it shows, after a pointer press it
-//! does not. A window that comes back to the front, a popup and the menu bar leave it as it was.
+//! does not. A move of the keys within the control that holds them (an arrow, Home, End, Page Up or
+//! Page Down) shows it too, though the focus stays where it was. A window that comes back to the
+//! front, a popup and the menu bar leave it as it was.
 class KavloFocusVisibility : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -67,6 +69,9 @@ public:
     //! side panel drawn over the area. Room is left above for the small label a field carries over
     //! it. A control taller than what is seen shows its top.
     Q_INVOKABLE void reveal(QQuickItem *ring, QQuickItem *control) const;
+    //! `reveal` once more after the next frame has laid out the window: a control made with the keys
+    //! on it (a line just added) stands where its column puts it only then.
+    Q_INVOKABLE void revealAfterLayout(QQuickItem *ring, QQuickItem *control);
     //! The offset that shows the axis's stretch (unchanged when it is seen already), kept within the
     //! area's offsets.
     [[nodiscard]] static double revealedOffset(const RevealAxis &axis);

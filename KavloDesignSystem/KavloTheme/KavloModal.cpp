@@ -12,6 +12,9 @@
 #include <QSet>
 #include <QTouchEvent>
 
+// The name a control is read by, which Qt 6.4 offers no public way to read from C++.
+#include <QtQuick/private/qquickaccessibleattached_p.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -336,14 +339,40 @@ void giveKeysBack(QQuickWindow *window, QQuickItem *preferred, const QList<QPoin
     KavloFocusVisibility::instance()->followLastPress();
 }
 
+// Whether `item` destroys something when it acts (a member's Remove, a channel's Archive, a line's
+// Delete, Sign out): the control says so with a `destroys` property that holds true.
+bool destroysWhenItActs(const QQuickItem *item)
+{
+    return item->property("destroys").toBool();
+}
+
+// The name assistive technology reads for `item`, which for controls alike names the item each acts
+// on ("Remove Alex Rivera", "Role for Alex Rivera").
+QString accessibleNameOf(const QQuickItem *item)
+{
+    const QQuickAccessibleAttached *attached = QQuickAccessibleAttached::attachedProperties(item);
+    return attached ? attached->name() : QString();
+}
+
+// How far `point` lies from the nearest point of `rect` (0 inside it), squared.
+qreal squaredDistance(const QRectF &rect, const QPointF &point)
+{
+    const qreal dx = std::max({ rect.left() - point.x(), 0.0, point.x() - rect.right() });
+    const qreal dy = std::max({ rect.top() - point.y(), 0.0, point.y() - rect.bottom() });
+    return dx * dx + dy * dy;
+}
+
 // Keeps the keys on a control that shows. Qt Quick leaves them on a control it hides, and gives them
 // to the nearest focus scope (a sheet's own, the window's content) as it destroys the control that held
 // them: after an action that took its own control away (Remove, whose row the reload that follows
 // builds anew; a deleted line's own Delete) the keys would rest on nothing a user can see, no ring
 // would show, and the next Tab would start over at the top. When that happens and nothing else hands
 // them on (a layer opening or closing, a part shown in place closing, a navigation: each does within a
-// turn or a few frames), they go to the tab stop nearest to where the control stood, in the same layer
-// or page, with the ring when the user works with the keys.
+// turn or a few frames), they go, in the same layer or page and with the ring when the user works with
+// the keys, to the same control built anew (its list reloaded and sorted again: a member's role picker
+// after the role changed), else to the tab stop nearest to where the control stood (the row that now
+// stands in a removed one's place), but never to a control that destroys: a second press of the key
+// that removed one member must not remove the next.
 class KeysKeeper final : public QObject {
 public:
     explicit KeysKeeper(QQuickWindow *window)
@@ -366,11 +395,19 @@ private:
             return;
         }
         m_control = focused;
-        m_place = focused->mapRectToScene(focused->boundingRect());
+        noteControl(focused);
         m_layer = KavloModal::frontmostLayerOf(m_window);
         m_hadLayer = !m_layer.isNull();
         m_hasControl = true;
         m_framesLost = 0;
+    }
+
+    // Where the control with the keys stands and what it is called: its copy built anew is found by both.
+    void noteControl(const QQuickItem *control)
+    {
+        m_place = control->mapRectToScene(control->boundingRect());
+        m_objectName = control->objectName();
+        m_name = accessibleNameOf(control);
     }
 
     void afterFrame()
@@ -379,9 +416,9 @@ private:
             return;
         QQuickItem *focused = m_window->activeFocusItem();
         if (restsOnAShownControl(m_window, focused) && focused->isEnabled()) {
-            // Where it stands now: a scroll moves it.
+            // Where it stands now and its name now: a scroll moves it, a change renames it.
             if (focused == m_control)
-                m_place = focused->mapRectToScene(focused->boundingRect());
+                noteControl(focused);
             m_framesLost = 0;
             return;
         }
@@ -401,38 +438,52 @@ private:
             return;
         }
         m_hasControl = false;
-        if (QQuickItem *nearest = nearestStop(layer ? layer : m_window->contentItem())) {
-            nearest->forceActiveFocus(Qt::OtherFocusReason);
+        if (QQuickItem *next = nextHolder(layer ? layer : m_window->contentItem())) {
+            next->forceActiveFocus(Qt::OtherFocusReason);
             KavloFocusVisibility::instance()->followLastPress();
         }
     }
 
-    // The shown, usable tab stop in `scope` whose centre lies nearest to where the lost control stood.
-    QQuickItem *nearestStop(QQuickItem *scope) const
+    // In `scope`, the lost control built anew (shown and usable, of the same object name and accessible
+    // name, busy or not), else the shown, usable tab stop nearest to where the lost control stood (the
+    // smallest of those that hold that place), leaving out every control that destroys.
+    QQuickItem *nextHolder(QQuickItem *scope) const
     {
+        QQuickItem *same = nullptr;
         QQuickItem *nearest = nullptr;
         qreal best = 0;
+        qreal bestArea = 0;
+        const QPointF place = m_place.center();
         QList<QQuickItem *> pending { scope };
         while (!pending.isEmpty()) {
             QQuickItem *item = pending.takeLast();
             if (!item->isVisible() || item->opacity() <= 0 || !item->isEnabled())
                 continue;
             pending.append(item->childItems());
-            if (item == scope || !item->activeFocusOnTab() || !isShownChain(item) || !KavloModal::isFrontmost(item))
+            if (item == scope || destroysWhenItActs(item) || !isShownChain(item) || !KavloModal::isFrontmost(item))
                 continue;
-            const QPointF offset = item->mapRectToScene(item->boundingRect()).center() - m_place.center();
-            const qreal distance = QPointF::dotProduct(offset, offset);
-            if (!nearest || distance < best) {
+            if (!same && !m_objectName.isEmpty() && item->objectName() == m_objectName && !m_name.isEmpty()
+                && accessibleNameOf(item) == m_name)
+                same = item;
+            if (!item->activeFocusOnTab())
+                continue;
+            const QRectF rect = item->mapRectToScene(item->boundingRect());
+            const qreal distance = squaredDistance(rect, place);
+            const qreal area = rect.width() * rect.height();
+            if (!nearest || distance < best || (distance == best && area < bestArea)) {
                 nearest = item;
                 best = distance;
+                bestArea = area;
             }
         }
-        return nearest;
+        return same ? same : nearest;
     }
 
     QQuickWindow *m_window = nullptr;
     QPointer<QQuickItem> m_control;
     QRectF m_place;
+    QString m_objectName;
+    QString m_name;
     QPointer<QQuickItem> m_layer;
     bool m_hadLayer = false;
     bool m_hasControl = false;

@@ -1,6 +1,8 @@
 #include "KavloApp/KavloApplication.h"
 #include "KavloDesignSystem/KavloFonts.h"
+#include "KavloFeatures/Search/Model/WorkspaceSearch.h"
 #include "KavloFeatures/Shell/Screen/MenuCommandRules.h"
+#include "tests/KavloApp/Support/ReadyWindow.h"
 #include "tests/support/KavloTest.h"
 #include "tests/support/QmlWarnings.h"
 
@@ -23,7 +25,8 @@ QQuickItem *child(QObject *root, const QString &name)
 
 } // namespace
 
-// The window's menu bar: every item shows its key beside its title, in the app's typeface.
+// The window's menu bar: every item shows its key beside its title, in the app's typeface, and F10
+// reaches it.
 class MenuBarTest final : public QObject {
     Q_OBJECT
 
@@ -87,6 +90,44 @@ private slots:
         QObject *fileMenu = engine.rootObjects().constFirst()->findChild<QObject *>(QStringLiteral("fileMenu"));
         QVERIFY(fileMenu);
         QCOMPARE(fileMenu->property("font").value<QFont>().family(), KavloFonts::textFamily());
+    }
+
+    // F10 reaches the menu bar, as on the desktop: it opens the File menu with the keys in it, so a
+    // Return after it stays in the menu and never acts on the control that had the keys; Escape closes
+    // the menu and gives them back to that control. Under a sheet it waits with the menus, typing
+    // nothing into the sheet's field.
+    void f10ReachesTheMenuBarAndEscapeGivesTheKeysBack()
+    {
+        kavlo::test::ReadyWindow w;
+        QVERIFY(w.load());
+        QQuickItem *search = w.item(QStringLiteral("toolbar-presentSearch"));
+        QVERIFY(search);
+        search->forceActiveFocus(Qt::TabFocusReason);
+        QObject *fileMenu = w.window->findChild<QObject *>(QStringLiteral("fileMenu"));
+        QVERIFY(fileMenu);
+        w.key(Qt::Key_F10);
+        QTRY_VERIFY(fileMenu->property("opened").toBool());
+        const auto menuItem = fileMenu->property("contentItem").value<QQuickItem *>();
+        QVERIFY(menuItem);
+        QVERIFY2(!search->hasActiveFocus() && w.window->activeFocusItem()
+                && (w.window->activeFocusItem() == menuItem->parentItem()
+                    || menuItem->parentItem()->isAncestorOf(w.window->activeFocusItem())),
+            qPrintable(w.window->activeFocusItem() ? w.window->activeFocusItem()->objectName() : QString()));
+        w.key(Qt::Key_Return);
+        QVERIFY(!w.model->workspaceSearch()->isSearchPresented());
+        w.key(Qt::Key_Escape);
+        QTRY_VERIFY(!fileMenu->property("visible").toBool());
+        QTRY_VERIFY(search->hasActiveFocus());
+        QVERIFY(!w.model->workspaceSearch()->isSearchPresented());
+
+        // Under a sheet: the sheet's field keeps the keys and types nothing.
+        w.key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        QQuickItem *field = nullptr;
+        QTRY_VERIFY((field = w.window->activeFocusItem()) && field->inherits("QQuickTextInput"));
+        w.key(Qt::Key_F10);
+        QVERIFY(!fileMenu->property("visible").toBool());
+        QVERIFY(field->hasActiveFocus());
+        QCOMPARE(field->property("text").toString(), QString());
     }
 };
 

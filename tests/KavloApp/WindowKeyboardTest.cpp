@@ -2,9 +2,11 @@
 #include "KavloCore/Foundation/Uuid.h"
 #include "KavloDesignSystem/KavloFilePicker/FilePickerSeam.h"
 #include "KavloDesignSystem/KavloTheme/KavloAccessible.h"
+#include "KavloDesignSystem/KavloTheme/KavloFocusVisibility.h"
 #include "KavloDesignSystem/KavloTheme/KavloModal.h"
 #include "KavloFeatures/Account/Model/AuthenticationForm.h"
 #include "KavloFeatures/Account/Model/ProfileDraftForm.h"
+#include "KavloFeatures/Chat/View/ChatComposerState.h"
 #include "KavloFeatures/Notifications/Model/PushNotificationRouting.h"
 #include "KavloFeatures/Notifications/Model/WorkspaceNotifications.h"
 #include "KavloFeatures/Search/Model/WorkspaceSearch.h"
@@ -18,6 +20,7 @@
 
 #include <QAbstractItemModel>
 #include <QAccessible>
+#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPointer>
@@ -572,8 +575,8 @@ QList<QQuickItem *> tabRound(
             trapping.append(describe(focused));
             return stops;
         }
-        if (!ringOnFocus(w))
-            ringless.append(describe(focused));
+        if (const QString fault = ringFault(w); !fault.isEmpty())
+            ringless.append(fault);
         // (Each box read now: the Tab has scrolled what it reached into view.)
         if (!stops.isEmpty()) {
             const QString against = tabOrderFault(w, previous, focused);
@@ -664,6 +667,28 @@ ActionPlace actionPlace(const QString &place)
                     return true;
                 },
             QStringLiteral("taskEditorSheet"), true };
+    if (place == QLatin1String("composer"))
+        // A conversation's composer with two files staged, each with its Remove.
+        return { [](RealWindow &w) {
+                    if (!openAChannelWithAFile(w))
+                        return false;
+                    static QTemporaryDir folder;
+                    QList<QUrl> files;
+                    for (const QString &name : { QStringLiteral("brief.pdf"), QStringLiteral("notes.txt") }) {
+                        QFile file(folder.filePath(name));
+                        if (!file.open(QIODevice::WriteOnly) || file.write("contents of " + name.toUtf8()) <= 0)
+                            return false;
+                        files.append(QUrl::fromLocalFile(file.fileName()));
+                    }
+                    w.model().chatComposer()->importComposerAttachments(files);
+                    w.settle();
+                    return waitUntil([&] {
+                        return findAllShown(w.item(QStringLiteral("timelineComposer")), QStringLiteral("removeDraft"))
+                                   .size()
+                            == 2;
+                    });
+                },
+            QStringLiteral("timelineComposer"), false };
     if (place == QLatin1String("inspector"))
         return { [](RealWindow &w) { return onTasksWithASelectedTask(w); }, QStringLiteral("taskInspector"), false };
     if (place == QLatin1String("settings"))
@@ -715,7 +740,11 @@ bool isWorkable(const QQuickItem *control)
         return false;
     if (QByteArray(control->metaObject()->className()).startsWith("KavloButton"))
         return isUsableButton(control);
-    return actsLikeAButton(control) || control->inherits("QQuickComboBox");
+    if (actsLikeAButton(control) || control->inherits("QQuickComboBox"))
+        return true;
+    // A control of its own making that a reader meets as a button (a staged file's Remove).
+    const QAccessibleInterface *element = QAccessible::queryAccessibleInterface(const_cast<QQuickItem *>(control));
+    return control->activeFocusOnTab() && element && element->role() == QAccessible::Button;
 }
 
 // The first control of `scope`, in the order of its tab stops, whose action has not been done yet.
@@ -764,9 +793,40 @@ QString keysAdrift(RealWindow &w)
         return QStringLiteral("the keys rest on a control that no longer shows: ") + describe(focused);
     if (!focused->activeFocusOnTab())
         return QStringLiteral("the keys rest on no control: ") + describe(focused);
-    if (!ringOnFocus(w))
-        return QStringLiteral("no ring on ") + describe(focused);
+    if (const QString fault = ringFault(w); !fault.isEmpty())
+        return QStringLiteral("no ring on ") + fault;
     return {};
+}
+
+// The name a reader hears for `item`.
+QString accessibleName(QQuickItem *item)
+{
+    const QAccessibleInterface *element = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return element ? element->text(QAccessible::Name) : QString();
+}
+
+// Whether `control` destroys something when it acts, as a person meets it: drawn as a destructive
+// button, or named for what it takes away ("Remove Alex Rivera", "Delete subtask 1 of 2", "Archive
+// #design", "Leave workspace", "Clear due date", "Sign out").
+bool destroys(QQuickItem *control)
+{
+    static const QRegularExpression takesAway(
+        QStringLiteral("^(Remove|Delete|Archive|Leave|Clear|Discard|Sign out)\\b"));
+    return control->property("variant").toString() == QLatin1String("destructive")
+        || takesAway.match(accessibleName(control)).hasMatch();
+}
+
+// The control of `layer` that destroys, where the layer asks to confirm a removal (its Delete), else null.
+QQuickItem *confirmingControlIn(QQuickItem *layer)
+{
+    QQuickItem *first = KavloModal::nextTabStopIn(layer, nullptr, true);
+    QSet<QQuickItem *> seen;
+    for (QQuickItem *stop = first; stop && !seen.contains(stop); stop = KavloModal::nextTabStopIn(layer, stop, true)) {
+        seen.insert(stop);
+        if (isWorkable(stop) && destroys(stop))
+            return stop;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -836,8 +896,8 @@ private slots:
                 QFAIL(qPrintable(QStringLiteral("Tab came back to %1 before the first stop").arg(describe(focused))));
             else
                 stops.append(focused);
-            if (!ringOnFocus(w))
-                ringless.append(describe(focused));
+            if (const QString fault = ringFault(w); !fault.isEmpty())
+                ringless.append(fault);
             if (stops.size() >= 2 && cycle == 0) {
                 const QString against = tabOrderFault(w, previous, focused);
                 if (!against.isEmpty())
@@ -845,7 +905,6 @@ private slots:
             }
             names.append(describe(focused));
         }
-        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
         QVERIFY2(misordered.isEmpty(), qPrintable(misordered.join(QLatin1Char('\n'))));
         // Every control the mouse can use in it is a stop.
         QStringList unreached;
@@ -871,7 +930,10 @@ private slots:
             at = (at + cycle - 1) % cycle;
             QVERIFY2(w.window()->activeFocusItem() == stops.at(at),
                 qPrintable(describe(w.window()->activeFocusItem()) + QStringLiteral(" instead of ") + names.at(at)));
+            if (const QString fault = ringFault(w); !fault.isEmpty())
+                ringless.append(QStringLiteral("after Shift+Tab, ") + fault);
         }
+        QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
         // Every field is a stop.
         for (QQuickItem *field : textFieldsIn(front))
             QVERIFY2(stops.contains(field), qPrintable(describe(field) + QStringLiteral(" is never reached")));
@@ -2415,8 +2477,9 @@ private slots:
         QVERIFY2(ringless.isEmpty(), qPrintable(QStringLiteral("no ring on ") + ringless.join(QStringLiteral(", "))));
         QVERIFY2(watch.violations().isEmpty(), qPrintable(watch.violations().join(QLatin1Char('\n'))));
     }
-    // The gates before the workspace, with the keys alone: Tab goes once round each, every stop shows
-    // its ring, none holds the keys, and every control the mouse can use is a stop.
+    // The gates before the workspace, with the keys alone: the first control has the keys, and the
+    // arrows moving them there show its ring; Tab goes once round each, every stop shows its ring drawn
+    // whole, none holds the keys, and every control the mouse can use is a stop.
     void everyGateIsWalkedRoundWithTheKeys_data()
     {
         QTest::addColumn<QString>("gate");
@@ -2470,7 +2533,22 @@ private slots:
         };
         QTRY_VERIFY2(firstControlHasTheKeys(), qPrintable(describe(w.window()->activeFocusItem())));
 
+        // As at start, before any key is pressed: the first control holds the keys without its ring, the
+        // pointer's press the last input. A move of the keys within it (Right from Sign In to Sign Up
+        // and back, along a field's text) shows the ring where they are.
+        QQuickItem *first = w.window()->activeFocusItem();
+        QVERIFY(w.input->click(QPointF(4, w.window()->height() - 4)));
+        first->forceActiveFocus(Qt::OtherFocusReason);
+        KavloFocusVisibility::instance()->followLastPress();
+        QVERIFY(w.waitForFrame());
+        QVERIFY2(first->hasActiveFocus() && !ringOnFocus(w), qPrintable(describe(w.window()->activeFocusItem())));
         QStringList ringless;
+        for (const Qt::Key key : { Qt::Key_Right, Qt::Key_Left }) {
+            QVERIFY(w.key(key));
+            QVERIFY(w.waitForFrame());
+            if (const QString fault = ringFault(w); !fault.isEmpty())
+                ringless.append(fault + QStringLiteral(" after an arrow"));
+        }
         QStringList trapping;
         QStringList misordered;
         const QList<QQuickItem *> stops = tabRound(w, ringless, trapping, misordered);
@@ -2719,17 +2797,22 @@ private slots:
     }
 
     // Every action a control performs from the keys, in every place the keys work (the administration
-    // sheet, the task editor, the projects sheet, the notifications popover, the task inspector and the
-    // settings page), in the smallest window: once it is done, and the place still shows, the keys rest
-    // on a control that shows, with its ring. What the action opened over the place (a picker's list, a
-    // confirmation, a sheet) is closed with Escape first; a place the action left (it closed the sheet,
-    // navigated away, ended the session) is opened again. One control of each kind acts (the Remove of
-    // one member, the Archive of one channel, one subtask's toggle), each in the order of the tab stops.
+    // sheet, the task editor, the projects sheet, the notifications popover, a conversation's composer
+    // with files staged, the task inspector and the settings page), in the smallest window: each control reached shows
+    // its ring drawn whole; once it is done, and the place still shows, the keys rest on a control that shows, with its
+    // ring. What the action opened over the place (a picker's list, a calendar, a confirmation, a sheet) shows the ring
+    // where the keys are in it, inside the window, and is closed with Escape, but for the confirmation
+    // of a removal, which is confirmed from the keys; a place the action left (it closed the sheet,
+    // navigated away, ended the session) is opened again. After a removal (a member's, a channel's
+    // archive, a line's, a staged file's, a task's once confirmed) the keys rest on no control that destroys; after a
+    // choice in a picker, on that picker, however its list sorted again. One control of each kind acts
+    // (the Remove of one member, the Archive of one channel, one subtask's toggle), each in the order of
+    // the tab stops.
     void everyActionFromTheKeysLeavesThemOnAControlWithItsRing_data()
     {
         QTest::addColumn<QString>("place");
         for (const char *place :
-            { "administration", "task editor", "projects", "notifications", "inspector", "settings" })
+            { "administration", "task editor", "projects", "notifications", "composer", "inspector", "settings" })
             QTest::newRow(place) << QString::fromLatin1(place);
     }
     void everyActionFromTheKeysLeavesThemOnAControlWithItsRing()
@@ -2763,21 +2846,47 @@ private slots:
             if (!control)
                 break;
             done.insert(actionOf(control));
-            const QString what = describe(control) + QLatin1Char(' ') + control->property("label").toString();
-            // Reached as Tab reaches it: with the ring, scrolled into view.
+            const QString what = describe(control) + QLatin1Char(' ') + accessibleName(control);
+            const bool removes = destroys(control);
+            const bool picker = control->inherits("QQuickComboBox");
+            const QString name = accessibleName(control);
+            // Reached as Tab reaches it: with the ring drawn whole, scrolled into view. One that holds
+            // the keys already (given them as its place opened) is left and reached again.
+            if (control->hasActiveFocus()) {
+                QVERIFY(w->key(Qt::Key_Tab, Qt::ShiftModifier));
+                QVERIFY(w->key(Qt::Key_Tab));
+            }
             control->forceActiveFocus(Qt::TabFocusReason);
             QVERIFY(w->waitForFrame());
+            QString ringless;
+            if (!waitUntil([&] { return (ringless = ringFault(*w)).isEmpty(); }))
+                faults.append(QStringLiteral("reaching %1: no ring on %2").arg(what, ringless));
             QQuickItem *layerBefore = KavloModal::frontmostLayerOf(w->window());
             QVERIFY2(workFromTheKeys(*w, control), qPrintable(what));
             w->settle(1s);
             QVERIFY(w->waitForFrame());
-            // What it opened over the place goes again with Escape, which gives the keys back.
+            // What it opened over the place (a calendar, a list, a confirmation) shows where the keys
+            // are in it, inside the window; a confirmation of the removal is confirmed from the keys,
+            // anything else goes again with Escape, which gives the keys back.
+            bool opened = false;
+            bool confirmed = false;
             for (int press = 0; press < 3; ++press) {
                 QQuickItem *layer = KavloModal::frontmostLayerOf(w->window());
-                if (!(layer && layer != layerBefore && !isWithin(layer, layerBefore)) && !keysInAPopupOver(*w, scope))
+                const bool newLayer = layer && layer != layerBefore && !isWithin(layer, layerBefore);
+                if (!newLayer && !keysInAPopupOver(*w, scope))
                     break;
-                QVERIFY(w->key(Qt::Key_Escape));
-                w->settle();
+                if (!opened && !waitUntil([&] { return (ringless = ringFault(*w)).isEmpty(); }))
+                    faults.append(QStringLiteral("in what %1 opened: no ring on %2").arg(what, ringless));
+                opened = true;
+                if (QQuickItem *confirm = removes && newLayer && !confirmed ? confirmingControlIn(layer) : nullptr) {
+                    confirm->forceActiveFocus(Qt::TabFocusReason);
+                    QVERIFY2(workFromTheKeys(*w, confirm), qPrintable(what));
+                    confirmed = true;
+                    w->settle(1s);
+                } else {
+                    QVERIFY(w->key(Qt::Key_Escape));
+                    w->settle();
+                }
                 QVERIFY(w->waitForFrame());
             }
             if (!placeScope(*w, where))
@@ -2786,8 +2895,20 @@ private slots:
             if (!waitUntil([&] {
                     adrift = keysAdrift(*w);
                     return adrift.isEmpty();
-                }))
+                })) {
                 faults.append(QStringLiteral("after %1: %2").arg(what, adrift));
+                continue;
+            }
+            // A removal done (at once or once confirmed) leaves the keys on nothing that destroys: a
+            // second press of its key must not remove the next member, line or channel.
+            QQuickItem *focused = w->window()->activeFocusItem();
+            if (removes && (!opened || confirmed) && destroys(focused))
+                faults.append(QStringLiteral("after %1, which removes, the keys rest on %2 %3, which destroys too")
+                                  .arg(what, describe(focused), accessibleName(focused)));
+            // A choice keeps the keys on its picker, the one of the same item however its list sorts again.
+            if (picker && accessibleName(focused) != name)
+                faults.append(QStringLiteral("after choosing in %1, the keys moved to %2 %3")
+                                  .arg(what, describe(focused), accessibleName(focused)));
         }
         // What was worked, for the log.
         QStringList worked(done.cbegin(), done.cend());

@@ -38,6 +38,25 @@ FocusScope {
     Component.onCompleted: view.refreshOnAppearance()
 
     readonly property bool isMutating: sheet.administration ? sheet.administration.isMutatingWorkspaceAdmin : false
+
+    // Leaving or archiving the workspace turns the sheet to the next one, whose own Leave or Archive
+    // then stands under the keys that pressed this one: once the change is done the keys go to the
+    // sheet's top (Close), so a second press leaves or archives nothing more.
+    property bool keysToTopAfterChange: false
+    function leaveOrArchive(button, act) {
+        const hadKeys = button.activeFocus;
+        act();
+        sheet.keysToTopAfterChange = hadKeys && sheet.isMutating;
+    }
+    onIsMutatingChanged: {
+        if (sheet.isMutating || !sheet.keysToTopAfterChange)
+            return;
+        sheet.keysToTopAfterChange = false;
+        const focused = sheet.Window.activeFocusItem;
+        // Keys the user moved on meanwhile stay where they are.
+        if (!focused || focused === sheet || focused === leaveButton || focused === archiveWorkspaceButton)
+            closeButton.forceActiveFocus(Qt.OtherFocusReason);
+    }
     readonly property string adminError: sheet.administration ? sheet.administration.workspaceAdminErrorMessage : ""
 
     // Framed like the other sheets over the window: their rounded corners, shadow and outline, around
@@ -95,6 +114,7 @@ FocusScope {
                 subtitle: "Manage invites, member access, channels, and workspace lifecycle."
                 role: "header"
                 KavloButton {
+                    id: closeButton
                     objectName: "closeButton"
                     label: "Close"
                     variant: "secondary"
@@ -252,13 +272,14 @@ FocusScope {
                         wrapMode: Text.Wrap
                     }
                     KavloButton {
+                        id: leaveButton
                         objectName: "leaveWorkspaceButton"
                         visible: sheet.administration ? sheet.administration.canLeaveSelectedWorkspace : false
                         label: "Leave workspace"
                         variant: "destructive"
                         size: "medium"
                         isLoading: sheet.isMutating
-                        onAction: view.leaveWorkspace()
+                        onAction: sheet.leaveOrArchive(leaveButton, () => view.leaveWorkspace())
                     }
                 }
             }
@@ -334,13 +355,14 @@ FocusScope {
                     width: parent.width
                     spacing: 12
                     KavloButton {
+                        id: archiveWorkspaceButton
                         objectName: "archiveWorkspaceButton"
                         visible: sheet.administration ? sheet.administration.canArchiveSelectedWorkspace : false
                         label: "Archive selected workspace"
                         variant: "destructive"
                         size: "medium"
                         isLoading: sheet.isMutating
-                        onAction: view.archiveSelectedWorkspace()
+                        onAction: sheet.leaveOrArchive(archiveWorkspaceButton, () => view.archiveSelectedWorkspace())
                     }
                     KavloText {
                         objectName: "archiveOwnersOnly"

@@ -105,7 +105,9 @@ Item {
             visible: row.member.isPicker
             anchors.verticalCenter: parent.verticalCenter
             width: 120
-            enabled: !row.isMutating
+            // Off while a change runs, keeping the keys that chose the role: the rows are built anew
+            // once it is done, and the keys go on with this member's picker.
+            isEnabled: !row.isMutating
             model: row.member.roleOptions
             textRole: "title"
             valueRole: "role"

@@ -151,6 +151,8 @@ FocusScope {
                                 Item {
                                     id: removeButton
                                     objectName: "removeDraft"
+                                    // It removes the file from the draft: the keys are never handed to it.
+                                    readonly property bool destroys: true
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: removeIcon.width
                                     height: removeIcon.height

@@ -146,6 +146,7 @@ Item {
                                     label: "Remove"
                                     variant: "ghost"
                                     size: "small"
+                                    destroys: true
                                     onAction: view.screenModel.removePhoto()
                                     // Removing the photo hides the button with the keys on it: they go on
                                     // to Choose photo rather than staying on a control no one sees.

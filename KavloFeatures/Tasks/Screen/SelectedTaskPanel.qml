@@ -397,6 +397,8 @@ KavloInspectorPanel {
         property string taskId: ""
         onAboutToShow: taskId = inspector.taskId
         onConfirmed: inspector.screenModel.deleteTask(taskId)
+        // The inspector shows the next task, its own Delete where this one's stood.
+        keysAfterDeletion: editButton
     }
     KavloFilePicker {
         id: picker

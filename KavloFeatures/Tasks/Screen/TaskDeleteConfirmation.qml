@@ -8,6 +8,13 @@ Popup {
 
     signal confirmed()
 
+    //! Where the keys go once the deletion is confirmed, rather than back to the Delete that opened
+    //! the alert: where that still shows (the next task's, in the inspector), a second press would
+    //! start deleting another task. Null leaves them to go back as the alert closes.
+    property Item keysAfterDeletion: null
+    property bool isConfirmed: false
+    onAboutToShow: isConfirmed = false
+
     objectName: "taskDeleteConfirmation"
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -30,6 +37,7 @@ Popup {
         objectName: "taskDeleteConfirmationContent"
         // Over the sheet or the inspector that asked: their keys and tooltips wait until it closes.
         KavloModal.layer: alert.visible
+        KavloModal.returnFocusTo: alert.isConfirmed ? alert.keysAfterDeletion : null
         spacing: 12
         KavloText {
             width: alert.availableWidth
@@ -61,6 +69,7 @@ Popup {
                 variant: "destructive"
                 size: "medium"
                 onAction: {
+                    alert.isConfirmed = true;
                     alert.close();
                     alert.confirmed();
                 }

@@ -46,6 +46,7 @@ Column {
             variant: "icon"
             size: "small"
             icon: "xmark"
+            destroys: true
             accessibilityLabel: "Clear due date"
             help: "Clear due date"
             onAction: field.screenModel.clearDueDate()
@@ -55,7 +56,11 @@ Column {
     Popup {
         id: calendar
         objectName: "dueDateCalendar"
+        // Below the field where the window has room for the whole month, else above it: every day,
+        // the one the keys are on among them, is seen. The margins keep it inside the window where
+        // neither side has room.
         y: field.height + 4
+        margins: 8
         KavloLayerName {
             popup: calendar
             name: "Due date"
@@ -69,6 +74,10 @@ Column {
         // The day the keys are on (a local date at noon, clear of daylight-saving shifts).
         property date focusedDay: new Date(2000, 0, 1, 12)
         onAboutToShow: {
+            const window = field.Window.window;
+            const below = field.mapToItem(null, 0, field.height + 4).y;
+            const fitsBelow = !window || below + calendar.implicitHeight + calendar.margins <= window.height;
+            calendar.y = fitsBelow ? field.height + 4 : -calendar.implicitHeight - 4;
             const due = field.editor.dueDay || {};
             const today = new Date();
             calendar.showDay(new Date(due.year || today.getFullYear(), (due.month || (today.getMonth() + 1)) - 1,

@@ -274,6 +274,7 @@ FocusScope {
                                 variant: "icon"
                                 size: "small"
                                 icon: "trash"
+                                destroys: true
                                 accessibilityLabel: "Delete subtask " + subtaskRow.spokenItem
                                 onAction: form.screenModel.deleteSubtask(subtaskRow.subtaskID)
                             }

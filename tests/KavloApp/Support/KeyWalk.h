@@ -8,6 +8,7 @@
 #include <QAbstractItemModel>
 #include <QQuickItem>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -82,19 +83,64 @@ inline bool isWithin(const QQuickItem *item, const QQuickItem *ancestor)
     return item && ancestor && (item == ancestor || ancestor->isAncestorOf(item));
 }
 
-// Whether a ring shows on what holds the keys: a focus ring whose control holds them, lies within
-// what does (a list's key row) or holds them for its list, or a sheet row's focus mark.
-inline bool ringOnFocus(RealWindow &w)
+// The part of `item` that is drawn: what lies inside the window and inside every area that clips it.
+inline QRectF drawnPart(const QQuickItem *item)
+{
+    QRectF drawn = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    drawn = drawn.intersected(QRectF(QPointF(0, 0), QSizeF(item->window()->size())));
+    for (const QQuickItem *area = item->parentItem(); area && !drawn.isEmpty(); area = area->parentItem()) {
+        if (area->clip())
+            drawn = drawn.intersected(area->mapRectToScene(QRectF(0, 0, area->width(), area->height())));
+    }
+    return drawn;
+}
+
+// Whether the whole of `item` is drawn, a pixel's grace aside for the rounding of a scroll offset.
+inline bool drawnWhole(const QQuickItem *item)
+{
+    const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    return drawnPart(item).adjusted(-1, -1, 1, 1).contains(rect);
+}
+
+// What is wrong with the ring on what holds the keys: "" when a focus ring whose control holds them,
+// lies within what does (a list's key row) or holds them for its list (or a sheet row's focus mark)
+// shows, drawn whole: inside the window and every area that clips it, and inside the window the
+// whole of the popup the keys are in (a calendar, a picker's list, a menu), so each thing in it is
+// seen as the keys reach it. Else what holds the keys, and how its ring falls short when one shows.
+inline QString ringFault(RealWindow &w)
 {
     QQuickItem *focused = w.window()->activeFocusItem();
     if (!focused)
-        return false;
+        return QStringLiteral("nothing");
+    for (QQuickItem *it = focused; it; it = it->parentItem()) {
+        if (!it->inherits("QQuickPopupItem"))
+            continue;
+        // The popup, what it holds and the control in it with the keys (a month's grid): a popup Qt
+        // Quick fits to the window may leave its content running past its edge.
+        QList<QQuickItem *> parts = it->childItems();
+        parts.removeIf([](const QQuickItem *part) { return !part->isVisible() || part->opacity() <= 0; });
+        parts << it << focused;
+        if (!std::all_of(parts.cbegin(), parts.cend(), [](const QQuickItem *part) { return drawnWhole(part); }))
+            return describe(focused) + QStringLiteral(" (its popup runs out of the window)");
+    }
+    bool cut = false;
     for (QQuickItem *ring : ringsShownIn(w.window()->contentItem())) {
         const auto *target = ring->property("target").value<QQuickItem *>();
-        if (target && (isWithin(focused, target) || isWithin(target, focused)))
-            return true;
+        if (!target || !(isWithin(focused, target) || isWithin(target, focused)))
+            continue;
+        if (drawnWhole(ring))
+            return {};
+        cut = true;
     }
-    return isShown(findItem(focused, QStringLiteral("rowFocusMark")));
+    if (QQuickItem *mark = findItem(focused, QStringLiteral("rowFocusMark")); mark && drawnWhole(mark))
+        return {};
+    return describe(focused) + (cut ? QStringLiteral(" (its ring cut off or out of view)") : QString());
+}
+
+// Whether a ring shows on what holds the keys, drawn whole (see `ringFault`).
+inline bool ringOnFocus(RealWindow &w)
+{
+    return ringFault(w).isEmpty();
 }
 
 // The name of the item that holds the keys ("" for none).
@@ -112,8 +158,8 @@ inline bool tabUntil(
     for (int press = 0; press < presses && !reached(); ++press) {
         if (!w.key(Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier))
             return false;
-        if (!ringOnFocus(w))
-            ringless.append(describe(w.window()->activeFocusItem()));
+        if (const QString fault = ringFault(w); !fault.isEmpty())
+            ringless.append(fault);
     }
     return reached();
 }

@@ -223,6 +223,34 @@ private Q_SLOTS:
         QVERIFY(!ringOf(notes)->isVisible());
     }
 
+    // The keys moving within the control that holds them (the arrows between a switch's segments or a
+    // list's rows, Home, End, the pages) show where they are, though the focus does not move: after a
+    // click, a letter typed keeps the ring away, a move of the keys brings it.
+    void aMoveOfTheKeysWithinAControlShowsTheRing_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Right") << int(Qt::Key_Right);
+        QTest::newRow("Down") << int(Qt::Key_Down);
+        QTest::newRow("Home") << int(Qt::Key_Home);
+        QTest::newRow("Page Down") << int(Qt::Key_PageDown);
+    }
+    void aMoveOfTheKeysWithinAControlShowsTheRing()
+    {
+        QFETCH(int, key);
+        QuickFixture fixture(form, QSize(760, 260));
+        QVERIFY(fixture.exposed);
+        auto *notes = fixture.find(QStringLiteral("notes"));
+        QVERIFY(notes);
+        QTest::mouseClick(&fixture.window, Qt::LeftButton, {}, fixture.centreOf(notes));
+        QTRY_VERIFY(notes->hasActiveFocus());
+        QTest::keyClick(&fixture.window, Qt::Key_A);
+        QCOMPARE(notes->property("text").toString(), QStringLiteral("a"));
+        QVERIFY(!ringOf(notes)->isVisible());
+        QTest::keyClick(&fixture.window, Qt::Key(key));
+        QVERIFY(notes->hasActiveFocus());
+        QTRY_VERIFY(ringOf(notes)->isVisible());
+    }
+
     // Tab and Shift+Tab through a scrolling column: each control the keys reach is scrolled into
     // view, so its ring is seen, and the area stays within its content.
     void keysBringTheFocusedControlIntoView()

@@ -5,6 +5,7 @@
 #include "tests/support/KavloTest.h"
 #include "tests/support/QmlWarnings.h"
 
+#include <QAccessible>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -865,19 +866,30 @@ Column {
     }
 
     // The control that holds the keys goes with its own action (a Remove whose row the list builds anew,
-    // a button that hides itself): the keys go to the control nearest to where it stood, in its layer
-    // or on the page, with the ring, rather than resting on nothing a user sees.
+    // a button that hides itself, a choice that sorts the list again): the keys go to the same control
+    // built anew, else to the stop nearest to where it stood (the row now in a removed one's place, the
+    // one before when the last went), in its layer or on the page, with the ring, rather than resting on
+    // nothing a user sees; never to a control that destroys, such as the next row's Remove.
     void theKeysGoToTheNearestControlWhenTheirControlGoes_data()
     {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("nearest");
-        QTest::newRow("destroyed in a layer") << QStringLiteral("remove1") << QStringLiteral("remove1");
-        QTest::newRow("hidden on the page") << QStringLiteral("lone") << QStringLiteral("pageNear");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("destroyed in a layer")
+            << QStringLiteral("remove1") << QStringLiteral("row1") << QStringLiteral("Teodor");
+        QTest::newRow("the last destroyed in a layer")
+            << QStringLiteral("remove2") << QStringLiteral("row1") << QStringLiteral("Lenna");
+        // Each row's Promote is named alike, as a list's delegates are: its accessible name says whose.
+        QTest::newRow("sorted again in a layer")
+            << QStringLiteral("row2/promote") << QStringLiteral("promote") << QStringLiteral("Promote Teodor");
+        QTest::newRow("hidden on the page")
+            << QStringLiteral("lone") << QStringLiteral("pageNear") << QStringLiteral("Near");
     }
     void theKeysGoToTheNearestControlWhenTheirControlGoes()
     {
         QFETCH(QString, control);
         QFETCH(QString, nearest);
+        QFETCH(QString, name);
         QuickFixture fixture(R"(
 import QtQuick
 import Kavlo.DesignSystem
@@ -896,15 +908,35 @@ Item {
         visible: scene.layerShown
         KavloModal.layer: visible
         Column {
-            x: 300; y: 40; spacing: 8
+            x: 200; y: 40; spacing: 8
             Repeater {
                 model: scene.rows
-                KavloButton {
+                // A row is a stop of its own, read by its name; its controls follow it.
+                Item {
+                    id: row
                     required property string modelData
                     required property int index
-                    objectName: "remove" + index
-                    label: "Remove " + modelData
-                    onAction: scene.rows = scene.rows.filter(name => name !== modelData)
+                    objectName: "row" + index
+                    width: 420; height: 40
+                    activeFocusOnTab: true
+                    Accessible.name: modelData
+                    Row {
+                        anchors.right: parent.right
+                        spacing: 8
+                        KavloButton {
+                            objectName: "promote"
+                            label: "Promote"
+                            accessibilityLabel: "Promote " + row.modelData
+                            onAction: scene.rows = [row.modelData].concat(scene.rows.filter(name => name !== row.modelData))
+                        }
+                        KavloButton {
+                            objectName: "remove" + row.index
+                            label: "Remove"
+                            accessibilityLabel: "Remove " + row.modelData
+                            variant: "destructive"
+                            onAction: scene.rows = scene.rows.filter(name => name !== row.modelData)
+                        }
+                    }
                 }
             }
         }
@@ -915,19 +947,27 @@ Item {
         QVERIFY(fixture.exposed);
         fixture.window.requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
-        if (control.startsWith(QLatin1String("remove"))) {
+        if (!control.startsWith(QLatin1String("lone"))) {
             showLayer(fixture);
-            QTRY_VERIFY(
-                fixture.window.activeFocusItem() && fixture.window.activeFocusItem()->objectName() == u"remove0");
+            QTRY_VERIFY(fixture.window.activeFocusItem() && fixture.window.activeFocusItem()->objectName() == u"row0");
         }
-        const QPointer<QQuickItem> gone = fixture.find(control);
+        // "row/control": a control named alike in each row, found in the row named.
+        const QStringList path = control.split(QLatin1Char('/'));
+        const QPointer<QQuickItem> gone = path.size() == 2
+            ? qobject_cast<QQuickItem *>(QuickFixture::findIn(fixture.find(path.constFirst()), path.constLast()))
+            : fixture.find(control);
         QVERIFY(gone);
         QTest::keyClick(&fixture.window, Qt::Key_Tab);
         gone->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(&fixture.window, Qt::Key_Space);
         QTRY_VERIFY(!gone || !gone->isVisible());
-        QTRY_VERIFY(fixture.window.activeFocusItem() && fixture.window.activeFocusItem()->objectName() == nearest
-            && fixture.window.activeFocusItem() != gone.data());
+        const auto landed = [&] {
+            QQuickItem *focused = fixture.window.activeFocusItem();
+            const QAccessibleInterface *element = focused ? QAccessible::queryAccessibleInterface(focused) : nullptr;
+            return element && focused != gone.data() && focused->objectName() == nearest
+                && element->text(QAccessible::Name) == name;
+        };
+        QTRY_VERIFY2(landed(), qPrintable(fixture.window.activeFocusItem()->objectName()));
         QVERIFY(fixture.window.activeFocusItem()->isVisible());
         QVERIFY(kavlo::KavloFocusVisibility::instance()->fromKeyboard());
     }
