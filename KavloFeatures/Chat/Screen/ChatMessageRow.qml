@@ -195,12 +195,13 @@ Item {
             replyCount: row.replyCount
         }
 
+        // Each part takes its side by its place (as the bubble does), never by anchors flipped with
+        // the side: a reused row that changes sides draws as a new one.
         Column {
             objectName: "attachmentRow"
             visible: (row.attachments || []).length > 0
             spacing: 4
-            anchors.left: row.isCurrentUser ? undefined : parent.left
-            anchors.right: row.isCurrentUser ? parent.right : undefined
+            x: row.isCurrentUser ? stack.width - width : 0
             Repeater {
                 id: attachmentButtons
                 model: row.attachments || []
@@ -225,9 +226,8 @@ Item {
             KavloText {
                 id: statusText
                 anchors.verticalCenter: parent.verticalCenter
-                anchors.left: row.isCurrentUser ? undefined : parent.left
-                anchors.right: row.isCurrentUser ? (retrySend.visible ? retrySend.left : parent.right) : undefined
-                anchors.rightMargin: retrySend.visible ? 8 : 0
+                // Beside Retry when it shows: before it on the trailing side, the line's start otherwise.
+                x: row.isCurrentUser ? parent.width - width - (retrySend.visible ? retrySend.width + 8 : 0) : 0
                 width: Math.min(implicitWidth, parent.width - (retrySend.visible ? retrySend.width + 8 : 0))
                 text: row.deliveryState === "sending" ? "Sending..." : row.deliveryError
                 textStyle: "caption1"
@@ -240,9 +240,7 @@ Item {
                 objectName: "retrySend"
                 visible: row.deliveryState === "failed"
                 anchors.verticalCenter: parent.verticalCenter
-                anchors.left: row.isCurrentUser ? undefined : statusText.right
-                anchors.leftMargin: 8
-                anchors.right: row.isCurrentUser ? parent.right : undefined
+                x: row.isCurrentUser ? parent.width - width : statusText.x + statusText.width + 8
                 label: "Retry"
                 variant: "secondary"
                 size: "small"
@@ -260,8 +258,7 @@ Item {
             objectName: "threadRow"
             visible: row.canShowThreadAction
             spacing: 8
-            anchors.left: row.isCurrentUser ? undefined : parent.left
-            anchors.right: row.isCurrentUser ? parent.right : undefined
+            x: row.isCurrentUser ? stack.width - width : 0
             KavloText {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: row.replyCount >= 1
