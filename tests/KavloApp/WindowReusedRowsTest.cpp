@@ -6,6 +6,8 @@
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QSet>
 #include <QTest>
@@ -176,9 +178,10 @@ class WindowReusedRowsTest final : public RealWindowTestCase {
     }
 
     // Every row `list` holds built anew, each drawn as it rests: the list stops reusing its delegates
-    // and is scrolled through (`scrollThrough`), and each row is read from a frame that drew it with a
-    // delegate made after that (the ones shown before leave as they scroll out of the list's reach).
-    // `wanted` are the rows needed; the walk ends once it has them.
+    // and builds every row again (its delegate is exchanged for a bare one and back: each exchange
+    // releases every row it holds and builds those it shows again), then it is
+    // scrolled through (`scrollThrough`). Each row is read from a frame that drew it with a delegate
+    // made after the exchange. `wanted` are the rows needed; the walk ends once it has them.
     QHash<QString, QList<DrawnPart>> drawnAnew(
         const ListLookup &lookup, const QByteArray &keyRole, const QSet<QString> &wanted)
     {
@@ -187,10 +190,6 @@ class WindowReusedRowsTest final : public RealWindowTestCase {
         if (!list)
             return anew;
         list->setProperty("reuseItems", false);
-        // The list keeps its current row's delegate however far it scrolls: no row is current
-        // meanwhile (nothing the rows draw without the keys follows it).
-        const int current = list->property("currentIndex").toInt();
-        list->setProperty("currentIndex", -1);
         QList<QPointer<QQuickItem>> before;
         for (QQuickItem *child : list->property("contentItem").value<QQuickItem *>()->childItems())
             before.append(child);
@@ -198,6 +197,18 @@ class WindowReusedRowsTest final : public RealWindowTestCase {
             return std::any_of(
                 before.cbegin(), before.cend(), [&](const QPointer<QQuickItem> &it) { return it == item; });
         };
+        auto *delegate = list->property("delegate").value<QQmlComponent *>();
+        QQmlComponent bare(qmlEngine(list));
+        bare.setData("import QtQuick\nItem {}\n", QUrl());
+        if (!delegate || !bare.isReady())
+            return anew;
+        // No row is current through the exchange (a list that reads its current row reads the
+        // bare one otherwise); the same row is again once its rows are built.
+        const int current = list->property("currentIndex").toInt();
+        list->setProperty("currentIndex", -1);
+        list->setProperty("delegate", QVariant::fromValue(&bare));
+        list->setProperty("delegate", QVariant::fromValue(delegate));
+        list->setProperty("currentIndex", current);
         scrollThrough(lookup, keyRole, [&](const QString &, const QList<DrawnRow> &rows) {
             for (const DrawnRow &row : rows) {
                 if (!builtBefore(row.item) && !anew.contains(keyText(row.key)))
@@ -205,10 +216,8 @@ class WindowReusedRowsTest final : public RealWindowTestCase {
             }
             return std::all_of(wanted.cbegin(), wanted.cend(), [&](const QString &key) { return anew.contains(key); });
         });
-        if (QQuickItem *shown = lookup(w())) {
+        if (QQuickItem *shown = lookup(w()))
             shown->setProperty("reuseItems", true);
-            shown->setProperty("currentIndex", current);
-        }
         return anew;
     }
 
