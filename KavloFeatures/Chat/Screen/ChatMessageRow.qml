@@ -65,18 +65,23 @@ Item {
     implicitHeight: stack.implicitHeight
 
     // The row's menu entries as ChatScreenRules gives them; each hands its kind back to the model,
-    // which alone knows what a kind does.
+    // which alone knows what a kind does, for the message the menu opened on (the list may hand the
+    // row another message while the menu is open).
     function menuEntries() {
         const rules = ChatScreenRules.rowMenuEntries(row.canThreadReply, row.isOpenThread,
                                                      row.chatModel.canCreateTaskFromMessage === true)
+        const messageID = row.messageID
         const entries = []
         for (const entry of rules) {
             const kind = entry.kind
             entries.push({ label: entry.label, isEnabled: entry.isEnabled,
-                           action: function() { row.chatModel.performRowMenuEntry(kind, row.messageID) } })
+                           action: function() { row.chatModel.performRowMenuEntry(kind, messageID) } })
         }
         return entries
     }
+    // A click put the tooltip away for the message it was on: a row the list hands another message
+    // offers that one's tooltip again.
+    onMessageIDChanged: rowArea.tipDismissed = false
     function openMenu(x, y, byKeys) {
         rowMenu.entries = menuEntries()
         rowMenu.openAt(row, x, y, byKeys)
