@@ -168,9 +168,8 @@ private slots:
         dashboard.setContext(model.dashboardScreenContext());
         QQmlEngine engine;
         initializeKavloDashboard(engine);
-        const auto count = [&] {
-            return dashboard.snapshot().value(u"roleCapsule"_s).toMap().value(u"value"_s).toString();
-        };
+        const auto count
+            = [&] { return dashboard.snapshot().value(u"roleCapsule"_s).toMap().value(u"value"_s).toString(); };
         const auto team = [&] {
             QStringList names;
             for (const QVariant &row : dashboard.snapshot().value(u"team"_s).toList())
@@ -185,8 +184,8 @@ private slots:
             runPendingTurns();
         }
         // While another screen shows, someone joins.
-        const UserProfile mara(QUuid::createUuid(), u"Mara Quill"_s, u"mara"_s, {}, u"Member"_s,
-            u"person.crop.circle"_s, QString(), true);
+        const UserProfile mara(
+            QUuid::createUuid(), u"Mara Quill"_s, u"mara"_s, {}, u"Member"_s, u"person.crop.circle"_s, QString(), true);
         harness.workspaces->joinedMembers.append(WorkspaceMember(mara, WorkspaceRole::member));
         runPendingTurns();
         QCOMPARE(count(), u"%1 members"_s.arg(before));
