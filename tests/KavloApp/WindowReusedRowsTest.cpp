@@ -114,10 +114,12 @@ class WindowReusedRowsTest final : public RealWindowTestCase {
         return false;
     }
 
-    // The rows of `list` one frame drew, with their parts, once the list rests.
+    // The rows of `list` one frame drew, with their parts, once the list rests, with the pointer in
+    // the window's corner (over no row, whose hover would show).
     QList<DrawnRow> drawnAtRest(QQuickItem *list, const QByteArray &keyRole)
     {
-        if (!rest(list))
+        QQuickWindow *window = w().window();
+        if (!w().input->moveTo(QPointF(window->width() - 2, window->height() - 2)) || !rest(list))
             return {};
         m_drawn->watch(list, nullptr, keyRole, true);
         drawFrameNow(w().window());
