@@ -45,16 +45,17 @@ Item {
     implicitWidth: 460 + 2 * cardPadding
     implicitHeight: column.implicitHeight
 
+    // The side is a place, not a pair of anchors: a list reuses its rows, and anchors flipped on a
+    // row that changes sides can hold both edges for a moment, which leaves the column as wide as the
+    // row for good. A place computed from the side draws a reused row exactly as a new one.
     Column {
         id: column
         spacing: 4
-        anchors.left: bubble.isCurrentUser ? undefined : parent.left
-        anchors.right: bubble.isCurrentUser ? parent.right : undefined
+        x: bubble.isCurrentUser ? bubble.width - width : 0
 
         KavloText {
             objectName: "bubbleCaption"
-            anchors.left: bubble.isCurrentUser ? undefined : parent.left
-            anchors.right: bubble.isCurrentUser ? parent.right : undefined
+            x: bubble.isCurrentUser ? column.width - width : 0
             width: Math.min(implicitWidth, bubble.width)
             text: bubble.author + " \u00B7 " + bubble.timestamp
             readByHolder: bubble.captionReadByHolder

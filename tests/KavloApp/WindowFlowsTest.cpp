@@ -145,6 +145,33 @@ private slots:
         QVERIFY(w.waitForFrame());
     }
 
+    // With the keys on a channel's messages, Ctrl+Shift+N, a name, Return: the new channel opens,
+    // empty, and the program's log stays empty (the list that had the keys stops being a tab stop
+    // only once they have left it).
+    void aChannelCreatedWithTheKeysOnTheMessages()
+    {
+        RealWindow w;
+        QVERIFY(w.load(QSize(1400, 900)));
+        KavloAppModel &model = w.model();
+        QVERIFY(w.click(rowName(firstChannel(model))));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("timelineList"))));
+        QQuickItem *keys = w.item(QStringLiteral("timelineKeys"));
+        QVERIFY(keys);
+        keys->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(keys->hasActiveFocus());
+        const QList<Conversation> before = model.chat().conversations()->conversations();
+
+        QVERIFY(w.key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier));
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("channelNameField"))));
+        QVERIFY(w.waitForFrame());
+        QVERIFY(w.type(QStringLiteral("launch-retro")));
+        QVERIFY(w.key(Qt::Key_Return));
+        w.settle(1s);
+        QTRY_COMPARE(model.chat().conversations()->conversations().size(), before.size() + 1);
+        QTRY_VERIFY(isShown(w.item(QStringLiteral("emptyConversationState"))));
+        QVERIFY(w.waitForFrame());
+    }
+
     // The workspace picker's pop-up, the other workspace: its channels replace the first one's.
     void switchWorkspace()
     {

@@ -2005,6 +2005,10 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("a search result: ") + wrong));
 
         // A push route to another task while the keys rest on the list: they follow to its row.
+        // (With motion off every animation the route starts lasts no time at all, and Qt's animation
+        // timer then stops, once, a driver it has already stopped, and says so; with the program's
+        // own durations it never does.)
+        QTest::ignoreMessage(QtWarningMsg, "QUnifiedTimer::stopAnimationDriver: driver is not running");
         model.notificationRouting().handleIncomingRemoteNotificationPayload({ { QStringLiteral("kavlo"),
             QVariantMap { { QStringLiteral("workspace_id"), lowercaseUUIDString(Seed::kavloWorkspaceID) },
                 { QStringLiteral("kind"), QStringLiteral("task") },

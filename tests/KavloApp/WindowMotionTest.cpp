@@ -291,14 +291,6 @@ QString cutRingIn(QQuickItem *part)
     return {};
 }
 
-// Draws a frame of `window` now, as its render loop does when the display asks for one: its items are
-// laid out and synced for drawing before this returns.
-void drawFrameNow(QQuickWindow *window)
-{
-    QEvent request(QEvent::UpdateRequest);
-    QCoreApplication::sendEvent(window, &request);
-}
-
 // The vertical scroll bar a list carries (a KavloScrollBar among its children), or null.
 QQuickItem *barOf(QQuickItem *list)
 {
@@ -903,7 +895,7 @@ private slots:
     {
         // Motion on, as the program runs: the durations are read as the window's QML is built.
         KavloTokensObject::setMotionEnabled(true);
-        QTest::failOnWarning(windowTestWarnings());
+        QTest::failOnWarning(everyWarning());
     }
     void cleanupTestCase() { m_driver.reset(); }
 

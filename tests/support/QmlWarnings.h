@@ -17,6 +17,19 @@ inline QRegularExpression qmlWarnings()
     return QRegularExpression(QStringLiteral("qrc:|[Bb]inding loop|QML|TypeError|ReferenceError|Unable to assign"));
 }
 
+//! Every warning, for the classes whose log must stay empty: the walks of the program's window. Qt
+//! Quick warns without QML's words (a tab stop it refuses to drop from the item that has the keys,
+//! an anchor it cannot follow), and Kavlo's own categories warn of what went wrong: each is a fault
+//! of the program there. Such a class says so with `Q_CLASSINFO("kavloLog", "empty")` and fails,
+//! besides each row that printed a warning (`QTest::failOnWarning(everyWarning())` in its `init`),
+//! when its output holds any warning or critical message at all (tests/support/TestMain.cpp),
+//! printed outside its rows too. A row that means to provoke one expects it with
+//! `QTest::ignoreMessage`, by its exact text.
+inline QRegularExpression everyWarning()
+{
+    return QRegularExpression(QStringLiteral("^"));
+}
+
 //! `qmlWarnings()` and `more`: a class that fails on further warnings of its own.
 inline QRegularExpression qmlWarningsAnd(const QString &more)
 {

@@ -27,10 +27,12 @@ std::map<std::string, TestFactory> &registry()
 }
 
 //! Runs a class with its output kept in a file as well as where it goes otherwise, and fails it
-//! when the output holds a QML warning (`qmlWarnings()`) that no test function expected: Qt Test
-//! offers no check for the warnings of every test function of every class, and only the classes
-//! that load QML themselves check each row (a message a function expects is ignored with
-//! `QTest::ignoreMessage` and never logged).
+//! when the output holds a QML warning (`qmlWarnings()`) that no test function expected, or, for a
+//! class whose log must stay empty (`Q_CLASSINFO("kavloLog", "empty")`), any warning or critical
+//! message at all: Qt Test offers no check for the warnings of every test function of every class,
+//! the classes that load QML themselves check each row only, and a message printed outside a row (as
+//! a class builds or tears down its window) reaches no row's check (a message a function expects is
+//! ignored with `QTest::ignoreMessage` and never logged).
 int runClass(QObject &test, std::vector<char *> args)
 {
     // Qt Test's older output options (-xml and the like, and -o with a file name alone) cannot be
@@ -63,16 +65,20 @@ int runClass(QObject &test, std::vector<char *> args)
 
     if (!log.open())
         return failures + 1;
-    const QRegularExpression faultRule = qmlWarnings();
+    const QMetaObject &type = *test.metaObject();
+    const int logRule = type.indexOfClassInfo("kavloLog");
+    const bool emptyLog = logRule >= 0 && qstrcmp(type.classInfo(logRule).value(), "empty") == 0;
+    const QRegularExpression faultRule = emptyLog ? everyWarning() : qmlWarnings();
     QList<QByteArray> faults;
     while (!log.atEnd()) {
         const QByteArray line = log.readLine();
-        if (line.startsWith("QWARN") && faultRule.match(QString::fromUtf8(line)).hasMatch())
+        const bool warning = line.startsWith("QWARN") || (emptyLog && line.startsWith("QCRITICAL"));
+        if (warning && faultRule.match(QString::fromUtf8(line)).hasMatch())
             faults.append(line.trimmed());
     }
     if (!faults.isEmpty()) {
-        std::fprintf(stderr, "FAIL!  : %s printed %d QML warning(s) a screen must not print:\n",
-            test.metaObject()->className(), int(faults.size()));
+        std::fprintf(stderr, "FAIL!  : %s printed %d %s:\n", type.className(), int(faults.size()),
+            emptyLog ? "warning(s) in a log that must stay empty" : "QML warning(s) a screen must not print");
         for (const QByteArray &fault : faults)
             std::fprintf(stderr, "   %s\n", fault.constData());
         ++failures;

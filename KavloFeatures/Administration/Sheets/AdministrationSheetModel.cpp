@@ -8,6 +8,8 @@
 #include "KavloFeatures/Chat/View/ChatChannelArchive.h"
 #include "KavloFeatures/Shared/PropertyUpdate.h"
 
+#include <utility>
+
 namespace kavlo {
 
 namespace {
@@ -204,8 +206,31 @@ void AdministrationSheetModel::selectionMayHaveChanged()
         return;
     const std::optional<Workspace> workspace = m_administration->selectedWorkspace();
     const std::optional<QUuid> id = workspace ? std::optional(workspace->id()) : std::nullopt;
-    if (id != m_appearedWorkspaceID)
+    if (id != m_appearedWorkspaceID) {
         refreshOnAppearance();
+        return;
+    }
+    // The same workspace loaded again (archiving or restoring a channel reloads it): the load cleared
+    // the invite token, and nothing else fetches it while the sheet shows. Checked once the load has
+    // installed everything, on the next turn (the signal comes more than once as it does).
+    if (!std::exchange(m_inviteTokenCheckScheduled, true))
+        QMetaObject::invokeMethod(this, &AdministrationSheetModel::refetchClearedInviteToken, Qt::QueuedConnection);
+}
+
+void AdministrationSheetModel::refetchClearedInviteToken()
+{
+    m_inviteTokenCheckScheduled = false;
+    WorkspaceAdministration *admin = m_administration;
+    const std::optional<Workspace> workspace = admin ? admin->selectedWorkspace() : std::nullopt;
+    if (!admin || !m_hasAppeared || !workspace || workspace->id() != m_appearedWorkspaceID)
+        return;
+    // Only a token a reload cleared: none held, no error line (a fetch that found none, or failed,
+    // says so there and is not repeated), and no fetch running.
+    if (admin->selectedWorkspaceInviteToken() || admin->workspaceInviteTokenErrorMessage()
+        || admin->isRefreshingWorkspaceInviteToken())
+        return;
+    if (WorkspaceAdministrationPresenter::shouldRequestInviteToken(admin->viewerRole(), false, false))
+        admin->refreshWorkspaceInviteToken();
 }
 
 void AdministrationSheetModel::mutationStateChanged()

@@ -26,7 +26,9 @@ class ConversationListModel;
 //
 // After a workspace archive, restore or leave whose bootstrap keeps the same workspace selected, the
 // workspace load has emptied the archived lists and nothing else reloads them, so the sheet asks for
-// the administration data again itself; otherwise they would stay empty while it is open.
+// the administration data again itself; otherwise they would stay empty while it is open. Likewise
+// any load of the same workspace (a channel archived or restored reloads it) clears the invite token:
+// the sheet fetches it again, by the same rule as when it appeared, so the link and the token stay.
 // Not final: QML derives its element wrapper from it.
 class AdministrationSheetModel : public QObject {
     Q_OBJECT
@@ -96,6 +98,7 @@ private:
     void showToast(const ToastState &toast);
     void selectionMayHaveChanged();
     void mutationStateChanged();
+    void refetchClearedInviteToken();
 
     QPointer<WorkspaceAdministrationContext> m_context;
     QPointer<WorkspaceAdministration> m_administration;
@@ -106,6 +109,7 @@ private:
     QList<QMetaObject::Connection> m_connections;
     bool m_hasAppeared = false;
     std::optional<QUuid> m_appearedWorkspaceID;
+    bool m_inviteTokenCheckScheduled = false;
     bool m_awaitsWorkspaceAction = false;
     std::optional<QUuid> m_workspaceBeforeAction;
 

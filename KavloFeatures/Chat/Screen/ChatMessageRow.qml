@@ -67,18 +67,23 @@ Item {
     implicitHeight: stack.implicitHeight
 
     // The row's menu entries as ChatScreenRules gives them; each hands its kind back to the model,
-    // which alone knows what a kind does.
+    // which alone knows what a kind does, for the message the menu opened on (the list may hand the
+    // row another message while the menu is open).
     function menuEntries() {
         const rules = ChatScreenRules.rowMenuEntries(row.canThreadReply, row.isOpenThread,
                                                      row.chatModel.canCreateTaskFromMessage === true)
+        const messageID = row.messageID
         const entries = []
         for (const entry of rules) {
             const kind = entry.kind
             entries.push({ label: entry.label, isEnabled: entry.isEnabled,
-                           action: function() { row.chatModel.performRowMenuEntry(kind, row.messageID) } })
+                           action: function() { row.chatModel.performRowMenuEntry(kind, messageID) } })
         }
         return entries
     }
+    // A click put the tooltip away for the message it was on: a row the list hands another message
+    // offers that one's tooltip again.
+    onMessageIDChanged: rowArea.tipDismissed = false
     function openMenu(x, y, byKeys) {
         rowMenu.entries = menuEntries()
         rowMenu.openAt(row, x, y, byKeys)
@@ -197,12 +202,13 @@ Item {
             replyCount: row.replyCount
         }
 
+        // Each part takes its side by its place (as the bubble does), never by anchors flipped with
+        // the side: a reused row that changes sides draws as a new one.
         Column {
             objectName: "attachmentRow"
             visible: (row.attachments || []).length > 0
             spacing: 4
-            anchors.left: row.isCurrentUser ? undefined : parent.left
-            anchors.right: row.isCurrentUser ? parent.right : undefined
+            x: row.isCurrentUser ? stack.width - width : 0
             Repeater {
                 id: attachmentButtons
                 model: row.attachments || []
@@ -227,9 +233,8 @@ Item {
             KavloText {
                 id: statusText
                 anchors.verticalCenter: parent.verticalCenter
-                anchors.left: row.isCurrentUser ? undefined : parent.left
-                anchors.right: row.isCurrentUser ? (retrySend.visible ? retrySend.left : parent.right) : undefined
-                anchors.rightMargin: retrySend.visible ? 8 : 0
+                // Beside Retry when it shows: before it on the trailing side, the line's start otherwise.
+                x: row.isCurrentUser ? parent.width - width - (retrySend.visible ? retrySend.width + 8 : 0) : 0
                 width: Math.min(implicitWidth, parent.width - (retrySend.visible ? retrySend.width + 8 : 0))
                 text: row.deliveryState === "sending" ? "Sending..." : row.deliveryError
                 textStyle: "caption1"
@@ -242,9 +247,7 @@ Item {
                 objectName: "retrySend"
                 visible: row.deliveryState === "failed"
                 anchors.verticalCenter: parent.verticalCenter
-                anchors.left: row.isCurrentUser ? undefined : statusText.right
-                anchors.leftMargin: 8
-                anchors.right: row.isCurrentUser ? parent.right : undefined
+                x: row.isCurrentUser ? parent.width - width : statusText.x + statusText.width + 8
                 label: "Retry"
                 variant: "secondary"
                 size: "small"
@@ -262,8 +265,7 @@ Item {
             objectName: "threadRow"
             visible: row.canShowThreadAction
             spacing: 8
-            anchors.left: row.isCurrentUser ? undefined : parent.left
-            anchors.right: row.isCurrentUser ? parent.right : undefined
+            x: row.isCurrentUser ? stack.width - width : 0
             KavloText {
                 id: threadReplies
                 anchors.verticalCenter: parent.verticalCenter

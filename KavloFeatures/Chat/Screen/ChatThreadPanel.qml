@@ -128,7 +128,9 @@ Item {
         scroller: scroller
         listName: "Thread"
         anchors.fill: parent
-        activeFocusOnTab: replies.visible
+        // One that has the keys keeps them: Qt Quick refuses to take the focused item out of the tab
+        // chain (the panel hiding with the keys on its replies).
+        activeFocusOnTab: replies.visible || activeFocus
         onActivated: {
             const row = panel.keyRowItem()
             if (row)

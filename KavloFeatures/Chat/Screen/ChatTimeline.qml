@@ -99,7 +99,9 @@ Item {
         scroller: scroller
         listName: "Messages"
         anchors.fill: parent
-        activeFocusOnTab: list.visible && list.count > 0
+        // While it has the keys it stays a stop (Qt Quick refuses to drop the focused item from the
+        // tab chain, and says so): a conversation that empties under them keeps it until they leave.
+        activeFocusOnTab: (list.visible && list.count > 0) || activeFocus
         onActivated: {
             const row = timeline.keyRowItem()
             if (row)

@@ -137,13 +137,26 @@ const DashboardDateTexts &DashboardScreenModel::dateTexts(const QLocale &locale,
     return *m_dateTexts;
 }
 
+void DashboardScreenModel::appeared()
+{
+    ++m_shownViews;
+    m_hasRefreshedMembers = false;
+    if (m_context)
+        refreshMembersIfWorkspaceChanged();
+}
+
+void DashboardScreenModel::disappeared()
+{
+    m_shownViews = std::max(0, m_shownViews - 1);
+}
+
 void DashboardScreenModel::refreshMembersIfWorkspaceChanged()
 {
-    // The member list is fetched again when the dashboard comes up and for each newly selected
-    // workspace. The fetch starts on the next turn: its result changes the model, which would
-    // otherwise be announced in the middle of this refresh.
+    // The member list is fetched again each time the dashboard comes on screen and for each workspace
+    // selected while it shows. The fetch starts on the next turn: its result changes the model, which
+    // would otherwise be announced in the middle of this refresh.
     const std::optional<QUuid> workspaceID = m_context->selectedWorkspaceID();
-    if (m_hasRefreshedMembers && workspaceID == m_refreshedWorkspaceID)
+    if (m_shownViews == 0 || (m_hasRefreshedMembers && workspaceID == m_refreshedWorkspaceID))
         return;
     m_hasRefreshedMembers = true;
     m_refreshedWorkspaceID = workspaceID;

@@ -21,9 +21,11 @@ namespace kavlo {
 [[nodiscard]] DashboardInputs dashboardInputs(const DashboardScreenContext &context, const DashboardDateTexts &dates);
 
 // Derives the snapshot once per event-loop turn after the context reports a change, and announces
-// it only when it differs. Opening a notification runs in a task this object owns, so it outlives
-// the row that started it.
-// Not final: QML derives its element wrapper from it.
+// it only when it differs. It lives as long as the shell, while its view is built each time the
+// dashboard comes on screen: the view says so (`appeared`, `disappeared`), and each appearance fetches
+// the workspace's members again, so a member who joined while another screen showed is listed. Opening a notification
+// runs in a task this object owns, so it outlives the row that started it. Not final: QML derives its element wrapper
+// from it.
 class DashboardScreenModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -48,6 +50,12 @@ public:
     Q_INVOKABLE void selectConversation(const QString &conversationID);
     Q_INVOKABLE void openNotification(const QString &notificationID);
 
+    //! The dashboard came on screen (its view is built each time it does): the members are fetched
+    //! again, and again for each workspace selected while it shows.
+    Q_INVOKABLE void appeared();
+    //! The dashboard left the screen: a workspace selected meanwhile fetches nothing until it shows.
+    Q_INVOKABLE void disappeared();
+
     //! Derives now instead of on the next turn.
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void scheduleRefresh();
@@ -68,6 +76,8 @@ private:
     bool m_refreshScheduled = false;
     std::optional<QUuid> m_refreshedWorkspaceID;
     bool m_hasRefreshedMembers = false;
+    //! Views on screen now.
+    int m_shownViews = 0;
 };
 
 } // namespace kavlo

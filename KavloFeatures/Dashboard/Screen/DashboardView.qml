@@ -38,6 +38,12 @@ Item {
         extendReach()
         if (KavloAccessibility.isActive)
             reachedTo = Infinity
+        // Built each time the dashboard comes on screen: its model fetches the members again.
+        dashboardModel.appeared()
+    }
+    Component.onDestruction: {
+        if (dashboard.dashboardModel)
+            dashboard.dashboardModel.disappeared()
     }
     // A screen reader reads the whole page without scrolling it: while one reads, every section is
     // built at once, as for the keyboard.

@@ -3,9 +3,12 @@
 // brings in, clash with names in it.
 #include "tests/KavloApp/Support/DrawnFrames.h"
 
+#include <QHash>
 #include <QMatrix4x4>
 #include <QSGNode>
+#include <QtQmlModels/private/qqmlobjectmodel_p.h>
 #include <QtQuick/private/qquickitem_p.h>
+#include <QtQuick/private/qquickitemview_p_p.h>
 
 namespace kavlo::test {
 
@@ -33,6 +36,54 @@ std::optional<DrawnBox> drawnBox(QQuickItem *item)
     return DrawnBox { matrix.mapRect(QRectF(0, 0, item->width(), item->height())), opacity };
 }
 
+namespace {
+
+//! An item's type as its QML component names it ("KavloText", not the generated class's name),
+//! with its object name when it has one.
+QString partName(const QQuickItem *item)
+{
+    QString type = QString::fromLatin1(item->metaObject()->className());
+    if (const qsizetype generated = type.indexOf(QLatin1String("_QML")); generated > 0)
+        type.truncate(generated);
+    return item->objectName().isEmpty() ? type : type + QLatin1Char(':') + item->objectName();
+}
+
+void collectParts(QQuickItem *item, const QString &path, const QPointF &origin, QList<DrawnPart> &parts)
+{
+    QHash<QString, int> alike;
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children) {
+        const QString name = partName(child);
+        const QString childPath = path + QLatin1Char('/') + name + QLatin1Char('#') + QString::number(alike[name]++);
+        const std::optional<DrawnBox> box = drawnBox(child);
+        if (!box || box->opacity <= 0)
+            continue;
+        parts.append({ childPath, box->box.translated(-origin), box->opacity });
+        collectParts(child, childPath, origin, parts);
+    }
+}
+
+} // namespace
+
+QMetaObject::Connection onRowReused(QQuickItem *view, QObject *context, std::function<void(int row)> reused)
+{
+    auto *items = qobject_cast<QQuickItemView *>(view);
+    QQmlInstanceModel *model = items ? QQuickItemViewPrivate::get(items)->model.data() : nullptr;
+    if (!model)
+        return {};
+    return QObject::connect(model, &QQmlInstanceModel::itemReused, context,
+        [reused = std::move(reused)](int index, QObject *) { reused(index); });
+}
+
+QList<DrawnPart> drawnParts(QQuickItem *row)
+{
+    QList<DrawnPart> parts;
+    const std::optional<DrawnBox> shown = drawnBox(row);
+    if (shown)
+        collectParts(row, QString(), shown->box.topLeft(), parts);
+    return parts;
+}
+
 void DrawnFrames::record()
 {
     QMutexLocker lock(&m_mutex);
@@ -56,7 +107,7 @@ void DrawnFrames::record()
             && (box->box.top() < frame.clip.top() - 0.5 || box->box.bottom() > frame.clip.bottom() + 0.5))
             frame.overflows = true;
     }
-    const int role = model->roleNames().key(QByteArrayLiteral("messageID"), -1);
+    const int role = model->roleNames().key(m_keyRole, -1);
     for (int index = 0; index < model->rowCount(); ++index) {
         QQuickItem *item = nullptr;
         QMetaObject::invokeMethod(
@@ -64,7 +115,9 @@ void DrawnFrames::record()
         const std::optional<DrawnBox> box = drawnBox(item);
         if (!box || box->opacity <= 0 || !box->box.intersects(frame.clip))
             continue;
-        frame.rows.append({ model->data(model->index(index, 0), role).toUuid(), box->box.top(), box->box.right() });
+        const QVariant key = model->data(model->index(index, 0), role);
+        frame.rows.append({ key.toUuid(), box->box.top(), box->box.right(), key, item,
+            m_withParts ? drawnParts(item) : QList<DrawnPart>() });
     }
     if (QQuickItem *bar = m_bar.data()) {
         auto *thumb = bar->property("contentItem").value<QQuickItem *>();

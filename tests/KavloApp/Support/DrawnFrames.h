@@ -1,10 +1,13 @@
 #pragma once
 //! What a window's frames drew of a scrolling list, read from the scene graph as each frame was
-//! synced for drawing: where each row stood and whether the list's scroll bar showed. Items move
+//! synced for drawing: where each row stood, how its parts stood inside it, and whether the list's
+//! scroll bar showed. Items move
 //! between frames as bindings, layouts and incubating rows go on; what a person sees is what each
 //! synced frame holds, so the lists' motion is read there and nowhere else.
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
@@ -14,10 +17,25 @@
 #include <QQuickWindow>
 #include <QRectF>
 #include <QUuid>
+#include <QVariant>
 
+#include <functional>
 #include <optional>
 
 namespace kavlo::test {
+
+//! Draws a frame of `window` now, as its render loop does when the display asks for one: its items are
+//! laid out and synced for drawing before this returns.
+inline void drawFrameNow(QQuickWindow *window)
+{
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(window, &request);
+}
+
+//! Calls `reused` with the row each time the list view `view` hands a row a delegate from its pool
+//! of reusable ones, for as long as `context` lives; the connection, or none when `view` is no item
+//! view.
+QMetaObject::Connection onRowReused(QQuickItem *view, QObject *context, std::function<void(int row)> reused);
 
 //! Where an item is drawn in its window as the scene graph holds it now: the place its node's
 //! transforms give it, with the size it had at the sync, in window coordinates, and how opaque it
@@ -31,11 +49,31 @@ struct DrawnBox {
 
 [[nodiscard]] std::optional<DrawnBox> drawnBox(QQuickItem *item);
 
-//! One message row of a list as a frame drew it, in window coordinates.
+//! One item inside a list's row as a frame drew it: which item it is, by its place in the row's
+//! tree (each level's type and name, and its index among the siblings alike), where it stands
+//! inside the row's drawn box, and how opaque it shows.
+struct DrawnPart {
+    QString path;
+    QRectF box;
+    qreal opacity = 0;
+};
+
+//! Every item a frame drew of the row `row` (its own descendants, in tree order, hidden ones and
+//! what they hold left out), placed in the row's drawn box. Read only while the scene stands still.
+[[nodiscard]] QList<DrawnPart> drawnParts(QQuickItem *row);
+
+//! One row of a list as a frame drew it, in window coordinates.
 struct DrawnRow {
+    //! The row's message, when the list's rows are messages (a "messageID" role).
     QUuid message;
     qreal top = 0;
     qreal right = 0;
+    //! The row's value of the key role it was watched by.
+    QVariant key;
+    //! The delegate item that drew it: told apart from the others, never used.
+    const QQuickItem *item = nullptr;
+    //! What it drew inside, when its list is watched with its rows' parts.
+    QList<DrawnPart> parts;
 };
 
 //! A list as one frame drew it: the part of the window it shows (its clip), the rows drawn inside it
@@ -69,12 +107,17 @@ public:
         connect(window, &QQuickWindow::afterSynchronizing, this, &DrawnFrames::record, Qt::DirectConnection);
     }
 
-    //! Records the frames of `list` and its scroll `bar` from now on, forgetting those before.
-    void watch(QQuickItem *list, QQuickItem *bar)
+    //! Records the frames of `list` and its scroll `bar` from now on, forgetting those before; each
+    //! row known by its value of the model's role `keyRole`, and drawn with its parts when
+    //! `withParts`.
+    void watch(QQuickItem *list, QQuickItem *bar, const QByteArray &keyRole = QByteArrayLiteral("messageID"),
+        bool withParts = false)
     {
         QMutexLocker lock(&m_mutex);
         m_list = list;
         m_bar = bar;
+        m_keyRole = keyRole;
+        m_withParts = withParts;
         m_frames.clear();
     }
 
@@ -95,6 +138,8 @@ private:
     mutable QMutex m_mutex;
     QPointer<QQuickItem> m_list;
     QPointer<QQuickItem> m_bar;
+    QByteArray m_keyRole;
+    bool m_withParts = false;
     QList<DrawnList> m_frames;
 };
 

@@ -131,21 +131,19 @@ inline double meanLuminance(const QImage &image)
     return count ? sum / double(count) : 0;
 }
 
-//! The set-up every window test class shares: motion off, QML warnings fail the test, and the theme
-//! and file picker go back to the program's own after each test. A class adds its own slots beside
-//! these; it does not repeat them.
+//! The set-up every window test class shares: motion off, the program's log stays empty (any warning
+//! fails the row that printed it, and the class, see `everyWarning()`), and the theme and file picker
+//! go back to the program's own after each test. A class adds its own slots beside these; it does
+//! not repeat them.
 class WindowTestCase : public QObject {
     Q_OBJECT
-
-protected:
-    //! The warnings that fail the class's tests; the real-window tests widen them.
-    [[nodiscard]] virtual QRegularExpression failingWarnings() const { return qmlWarnings(); }
+    Q_CLASSINFO("kavloLog", "empty")
 
 private slots:
     void init()
     {
         KavloTokensObject::setMotionEnabled(false);
-        QTest::failOnWarning(failingWarnings());
+        QTest::failOnWarning(everyWarning());
     }
     void cleanup()
     {

@@ -28,19 +28,10 @@
 
 namespace kavlo::test {
 
-//! The warnings that fail a window test: anything QML, Qt Quick or the scene graph reports.
-inline QRegularExpression windowTestWarnings()
-{
-    return qmlWarningsAnd(QStringLiteral(R"(qt\.(qml|quick|scenegraph|rhi)|QQuick|QSG|QOpenGL)"));
-}
-
-//! The set-up of the real-window test classes: the shared one, with every warning of QML, Qt Quick
-//! or the scene graph failing the test, and a class that is not run in a real window failing at once.
+//! The set-up of the real-window test classes: the shared one, and a class that is not run in a real
+//! window failing at once.
 class RealWindowTestCase : public WindowTestCase {
     Q_OBJECT
-
-protected:
-    [[nodiscard]] QRegularExpression failingWarnings() const override { return windowTestWarnings(); }
 
 private slots:
     void initTestCase()

@@ -8,8 +8,8 @@
 
 namespace kavlo::test {
 
-// "workspaces", "memberships", "workspaceMembers" and "joinWorkspace" pass `holds` before they
-// reach the wrapped repository; everything else goes straight through. A held read whose caller
+// "workspaces", "memberships", "workspaceMembers", "inviteToken" and "joinWorkspace" pass `holds`
+// before they reach the wrapped repository; everything else goes straight through. A held read whose caller
 // stops it ends with CancellationError, as a live request would.
 class HeldWorkspaceRepository final : public WorkspaceRepository {
 public:
@@ -21,6 +21,9 @@ public:
     HeldCalls<> holds;
     //! When set, workspaces() answers the empty list (a user without a workspace).
     bool answerNoWorkspaces = false;
+    //! Members who joined elsewhere (another device, an invite link): listed after the wrapped
+    //! repository's members by every later read of them.
+    QList<WorkspaceMember> joinedMembers;
     int joinCalls = 0;
     QString lastJoinToken;
 
@@ -46,11 +49,15 @@ public:
         QCoro::Task<void> passing = holds.pass(QStringLiteral("workspaceMembers"), stopToken);
         co_await std::move(passing);
         QCoro::Task<QList<WorkspaceMember>> reading = m_inner->workspaceMembers(workspaceID, std::move(stopToken));
-        co_return co_await std::move(reading);
+        QList<WorkspaceMember> members = co_await std::move(reading);
+        co_return members + joinedMembers;
     }
     QCoro::Task<std::optional<QString>> inviteToken(QUuid workspaceID) override
     {
-        return m_inner->inviteToken(workspaceID);
+        QCoro::Task<void> passing = holds.pass(QStringLiteral("inviteToken"));
+        co_await std::move(passing);
+        QCoro::Task<std::optional<QString>> reading = m_inner->inviteToken(workspaceID);
+        co_return co_await std::move(reading);
     }
     QCoro::Task<WorkspaceMember> updateMemberRole(QUuid workspaceID, QUuid memberID, WorkspaceRole role) override
     {

@@ -2,6 +2,7 @@
 #include "KavloFeatures/Administration/Sheets/AdministrationSheetModel.h"
 #include "tests/KavloFeatures/Administration/Model/AdminFakes.h"
 #include "tests/KavloFeatures/Support/FakeClipboard.h"
+#include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/KavloFeatures/Support/SheetTestSupport.h"
 #include "tests/support/KavloTest.h"
 #include "tests/support/QmlWarnings.h"
@@ -255,6 +256,58 @@ private slots:
         test::runPendingTurns();
         QVERIFY(!f.admin.isMutatingWorkspaceAdmin());
         QCOMPARE(f.host.workspaceRepo->memberRequests.size(), 2);
+    }
+
+    // A channel archived or restored from the open sheet reloads the workspace, which clears the
+    // invite token: the sheet fetches it again while it shows, once per reload, so the link, the
+    // token and their Copy buttons stay.
+    void theInviteAccessStaysThroughAChannelArchiveAndRestore()
+    {
+        test::ModelHarness harness;
+        harness.workspaces->holds.held.insert(QStringLiteral("inviteToken"));
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        QCOMPARE(model.appPhase(), KavloAppPhase::ready);
+        const WorkspaceAdministration &admin = *model.workspaceAdministration();
+        AdministrationSheetModel sheet;
+        sheet.setContext(model.administrationContext());
+        sheet.refreshOnAppearance();
+        test::runPendingTurns();
+        // Lets every token fetch asked for so far through; how many there were.
+        const auto answerTokenFetches = [&] {
+            int answered = 0;
+            while (const auto held = harness.workspaces->holds.next(QStringLiteral("inviteToken"))) {
+                held->answer(Done {});
+                test::runPendingTurns();
+                ++answered;
+            }
+            return answered;
+        };
+        QCOMPARE(answerTokenFetches(), 1);
+        QVERIFY(sheet.canCopyInviteLink());
+        QVERIFY(sheet.canCopyInviteToken());
+        const std::optional<QString> token = admin.selectedWorkspaceInviteToken();
+        const std::optional<QString> link = admin.selectedWorkspaceInviteLink();
+        QVERIFY(token && link);
+
+        const QUuid channel = test::Seed::engineeringConversationID;
+        for (const bool archiving : { true, false }) {
+            const QString done = archiving ? QStringLiteral("Channel archived") : QStringLiteral("Channel restored");
+            if (archiving)
+                sheet.archiveChannel(channel.toString(QUuid::WithoutBraces));
+            else
+                sheet.restoreChannel(channel.toString(QUuid::WithoutBraces));
+            // The change ends with its toast, after the reloads.
+            QTRY_VERIFY(model.toasts()->toast() && model.toasts()->toast()->title == done);
+            test::runPendingTurns();
+            QCOMPARE(answerTokenFetches(), 1);
+            QCOMPARE(admin.selectedWorkspaceInviteToken(), token);
+            QCOMPARE(admin.selectedWorkspaceInviteLink(), link);
+            QVERIFY(!admin.workspaceInviteTokenErrorMessage());
+            QVERIFY(sheet.canCopyInviteLink());
+            QVERIFY(sheet.canCopyInviteToken());
+        }
+        QCOMPARE(answerTokenFetches(), 0);
     }
 
     void screenshots()

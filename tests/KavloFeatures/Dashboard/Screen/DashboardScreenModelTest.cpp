@@ -3,10 +3,13 @@
 
 #include "KavloFeatures/Dashboard/Screen/DashboardScreenModel.h"
 
+#include "KavloFeatures/Dashboard/Screen/KavloDashboardModule.h"
 #include "KavloFeatures/Tasks/Model/TasksController.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
+#include "tests/KavloFeatures/Support/ScreenFakes.h"
 #include "tests/support/KavloTest.h"
 
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -15,6 +18,19 @@ namespace DashboardScreenModelSuite {
 using namespace kavlo;
 using namespace kavlo::test;
 using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray dashboardScreen = R"(
+import QtQuick
+import Kavlo.Dashboard
+DashboardView {
+    required property DashboardScreenModel model
+    dashboardModel: model
+}
+)";
+
+} // namespace
 
 class DashboardScreenModelTest final : public QObject {
     Q_OBJECT
@@ -123,6 +139,10 @@ private slots:
 
         DashboardScreenModel dashboard;
         dashboard.setContext(model.dashboardScreenContext());
+        QQmlEngine engine;
+        initializeKavloDashboard(engine);
+        const testing::ScreenWindow shown(engine, dashboardScreen, &dashboard, { 1400, 900 }, u"light"_s);
+        QVERIFY(shown.exposed);
         QTRY_COMPARE(harness.workspaces->holds.count(members), 1);
         harness.workspaces->holds.next(members)->open(Done {});
         runPendingTurns();
@@ -135,6 +155,45 @@ private slots:
         QTRY_COMPARE(changed.size(), 1);
         runPendingTurns();
         QCOMPARE(harness.workspaces->holds.count(members), 1);
+    }
+
+    // Each time the dashboard comes on screen it fetches the members again: left for another screen
+    // and come back to, it shows a member who joined meanwhile, in the count and in the team.
+    void theMembersAreFetchedAgainEachTimeTheDashboardComesOnScreen()
+    {
+        ModelHarness harness;
+        KavloAppModel &model = harness.make();
+        harness.bootstrap();
+        DashboardScreenModel dashboard;
+        dashboard.setContext(model.dashboardScreenContext());
+        QQmlEngine engine;
+        initializeKavloDashboard(engine);
+        const auto count
+            = [&] { return dashboard.snapshot().value(u"roleCapsule"_s).toMap().value(u"value"_s).toString(); };
+        const auto team = [&] {
+            QStringList names;
+            for (const QVariant &row : dashboard.snapshot().value(u"team"_s).toList())
+                names.append(row.toMap().value(u"displayName"_s).toString());
+            return names;
+        };
+        const qsizetype before = model.workspaceAdministration()->members().size();
+        QCOMPARE(count(), u"%1 members"_s.arg(before));
+        {
+            const testing::ScreenWindow shown(engine, dashboardScreen, &dashboard, { 1400, 900 }, u"light"_s);
+            QVERIFY(shown.exposed);
+            runPendingTurns();
+        }
+        // While another screen shows, someone joins.
+        const UserProfile mara(
+            QUuid::createUuid(), u"Mara Quill"_s, u"mara"_s, {}, u"Member"_s, u"person.crop.circle"_s, QString(), true);
+        harness.workspaces->joinedMembers.append(WorkspaceMember(mara, WorkspaceRole::member));
+        runPendingTurns();
+        QCOMPARE(count(), u"%1 members"_s.arg(before));
+
+        const testing::ScreenWindow back(engine, dashboardScreen, &dashboard, { 1400, 900 }, u"light"_s);
+        QVERIFY(back.exposed);
+        QTRY_COMPARE(count(), u"%1 members"_s.arg(before + 1));
+        QVERIFY2(team().contains(u"Mara Quill"_s), qPrintable(team().join(u", "_s)));
     }
 };
 
