@@ -117,7 +117,7 @@ private slots:
 
     // From the picker, Tab reaches the selected row and then leaves the sidebar; Down walks every row
     // of the three groups in order with the ring on each, stopping at the last; Home and End jump;
-    // Shift+Tab from beyond comes back to the row the keys were last on.
+    // Shift+Tab from beyond comes back to the row of the page shown, not to a row the arrows passed.
     void theRowsAreOneTabStopThatTheArrowsWalk()
     {
         SidebarFixture f;
@@ -154,10 +154,11 @@ private slots:
         f.key(Qt::Key_Up);
         QCOMPARE(f.focusedName(), rows.at(rows.size() - 2));
 
+        // Once the keys leave, the rows' stop is the page shown again, wherever the arrows left them.
         f.key(Qt::Key_Tab);
         QCOMPARE(f.focusedName(), QStringLiteral("after"));
         f.key(Qt::Key_Tab, Qt::ShiftModifier);
-        QCOMPARE(f.focusedName(), rows.at(rows.size() - 2));
+        QCOMPARE(f.focusedName(), QStringLiteral("dashboardRow"));
         // Nothing but the keys moved: the selection is still the dashboard.
         QCOMPARE(f.harness.model->selection(), SidebarSelection::dashboard());
     }

@@ -302,13 +302,13 @@ TasksScreen {
         QTest::newRow("list") << u"board"_s << int(Qt::Key_Left) << int(Qt::Key_Return) << u"list"_s
                               << u"tasksListLayout"_s << QList<int> { Qt::Key_Down, Qt::Key_Down, Qt::Key_Up }
                               << u"row 1"_s;
-        // To Do holds the crash, In Progress the notes, Review the retro.
+        // To Do holds the crash, In Progress the notes (the keys come in on them, the task shown),
+        // Review the retro.
         QTest::newRow("board") << u"list"_s << int(Qt::Key_Right) << int(Qt::Key_Space) << u"board"_s
-                               << u"tasksBoardLayout"_s << QList<int> { Qt::Key_Right, Qt::Key_Right }
-                               << u"Plan the retro"_s;
-        // March 9 holds the changelog; March 12 the notes, then the crash.
+                               << u"tasksBoardLayout"_s << QList<int> { Qt::Key_Right } << u"Plan the retro"_s;
+        // March 9 holds the changelog; March 12 the notes (where the keys come in), then the crash.
         QTest::newRow("calendar") << u"board"_s << int(Qt::Key_Right) << int(Qt::Key_Return) << u"calendar"_s
-                                  << u"tasksCalendarLayout"_s << QList<int> { Qt::Key_Down, Qt::Key_Down }
+                                  << u"tasksCalendarLayout"_s << QList<int> { Qt::Key_Down }
                                   << u"Fix the sign-in crash"_s;
     }
     void theKeysSwitchTheViewAndOpenATask()
