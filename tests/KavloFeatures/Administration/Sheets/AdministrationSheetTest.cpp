@@ -125,6 +125,10 @@ struct ReloadedSheet {
             harness.store->archiveWorkspace(created.id());
             archivedWorkspaceIDs.append(created.id());
         }
+        // Listed after Kavlo Studio and Orrin IT, so that the start opens Kavlo Studio.
+        westwindID = harness.store
+                         ->createWorkspace(WorkspaceSetupDraft(QStringLiteral("Westwind"), QStringLiteral("westwind")))
+                         .id();
         harness.store->updateMemberRole(kavlo, test::Seed::teodorID, WorkspaceRole::owner);
         model = &harness.make();
         harness.bootstrap();
@@ -187,6 +191,7 @@ struct ReloadedSheet {
         = std::make_shared<CountingConversationRepository>(harness.conversations);
     QList<QUuid> archivedChannelIDs;
     QList<QUuid> archivedWorkspaceIDs;
+    QUuid westwindID; // active, owned by the viewer
     KavloAppModel *model = nullptr;
     AdministrationSheetModel sheet;
 };
@@ -200,7 +205,8 @@ enum class Reload {
     ownRoleChanged, // the viewer's own role: a bootstrap
     failedReload, // the access recovery's reload fails: nothing is installed
     overlappingReloads, // two access recoveries: the first load's answer comes while the second runs
-    otherWorkspaceOpened, // the switch loads another workspace
+    otherWorkspaceOpened, // the switch loads another workspace, where the viewer is a member
+    ownedWorkspaceOpened, // the switch loads another workspace the viewer owns; the token comes late
 };
 
 //! Runs `reload` on the fixture and lets it end.
@@ -261,6 +267,20 @@ void runReload(ReloadedSheet &f, Reload reload)
         f.model->workspaceAdministration()->switchWorkspace(test::Seed::orrinWorkspaceID);
         QTRY_COMPARE(f.model->selectedWorkspaceID(), std::optional(test::Seed::orrinWorkspaceID));
         break;
+    case Reload::ownedWorkspaceOpened: {
+        // Each token read answers only once the switch has ended, as a slow backend's would.
+        test::HeldCalls<> &holds = f.harness.workspaces->holds;
+        holds.held.insert(QStringLiteral("inviteToken"));
+        f.model->workspaceAdministration()->switchWorkspace(f.westwindID);
+        QTRY_COMPARE(f.model->selectedWorkspaceID(), std::optional(f.westwindID));
+        test::runPendingTurns();
+        holds.held.clear();
+        while (const auto held = holds.next(QStringLiteral("inviteToken"))) {
+            held->answer(test::Done {});
+            test::runPendingTurns();
+        }
+        break;
+    }
     }
     test::runPendingTurns();
 }
@@ -511,6 +531,7 @@ private slots:
         QTest::newRow("overlapping reloads") << int(Reload::overlappingReloads) << 1 << 1 << 1;
         // A member there: no token and no archived channels are asked for.
         QTest::newRow("another workspace opened") << int(Reload::otherWorkspaceOpened) << 0 << 0 << 1;
+        QTest::newRow("an owned workspace opened") << int(Reload::ownedWorkspaceOpened) << 1 << 1 << 1;
     }
 
     void whatTheSheetFetchedStaysThroughEveryReload()
