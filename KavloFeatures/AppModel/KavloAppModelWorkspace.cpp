@@ -8,6 +8,7 @@
 #include "KavloFeatures/AppModel/KavloAppModelParts.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 namespace kavlo {
 
@@ -32,7 +33,13 @@ QCoro::Task<bool> KavloAppModel::loadWorkspace(std::optional<QUuid> workspaceID,
     QPointer<KavloAppModel> self(this);
     const QUuid id = *workspaceID;
     const int token = ++m_reloadGeneration;
-    m_workspaceAdministration->resetInviteAccess();
+    // The start clears the invite access; the end, whichever way the load goes, tells the open
+    // administration sheet to fetch again what the load cleared.
+    const auto loadEnded = qScopeGuard([administration = QPointer(m_workspaceAdministration.get()),
+                                           load = m_workspaceAdministration->workspaceLoadStarted()] {
+        if (administration)
+            administration->workspaceLoadEnded(load);
+    });
     m_hydration->cancel();
     const QMap<QString, QString> properties { { QStringLiteral("workspace_id"), lowercaseUUIDString(id) },
         { QStringLiteral("commit_selection"), flag(commitSelectionOnSuccess) },

@@ -308,6 +308,9 @@ void WorkspaceAdministration::refreshWorkspaceAdminData()
 QCoro::Task<bool> WorkspaceAdministration::loadWorkspaceAdminData(QUuid workspaceID)
 {
     QPointer<WorkspaceAdministration> self(this);
+    // The lists a reset emptied are on their way again (or the failure will say why not).
+    if (workspaceID == m_host.selectedWorkspaceID())
+        m_adminDataCleared = false;
     const std::shared_ptr<WorkspaceRepository> workspaces = m_host.workspaceRepository();
     const std::shared_ptr<ConversationRepository> conversations = m_host.conversationRepository();
     QList<WorkspaceMember> members;
@@ -547,6 +550,22 @@ QCoro::Task<bool> WorkspaceAdministration::switchWorkspaceSelection(QUuid worksp
 
 // ---- Resets
 
+int WorkspaceAdministration::workspaceLoadStarted()
+{
+    resetInviteAccess();
+    m_latestWorkspaceLoadRuns = true;
+    return ++m_latestWorkspaceLoad;
+}
+
+void WorkspaceAdministration::workspaceLoadEnded(int load)
+{
+    // An older load ending (its answer is dropped) settles nothing: the latest one still runs.
+    if (load != m_latestWorkspaceLoad)
+        return;
+    m_latestWorkspaceLoadRuns = false;
+    emit workspaceLoadSettled();
+}
+
 void WorkspaceAdministration::resetInviteAccess()
 {
     setInviteToken(std::nullopt);
@@ -559,6 +578,7 @@ void WorkspaceAdministration::resetWorkspaceAdminState()
     resetInviteAccess();
     m_archivedChannels.resetValues({});
     m_archivedWorkspaces.resetValues({});
+    m_adminDataCleared = true;
     setAdminError(std::nullopt);
     setLoadingAdminData(false);
     setMutating(false);

@@ -147,10 +147,21 @@ public:
     QCoro::Task<bool> switchWorkspaceSelection(QUuid workspaceID);
 
     // Resets run by the model's workspace loading.
-    //! At the start of every workspace load: the invite token, its error and its busy flag.
+    //! At the start of every workspace load: clears the invite access (`resetInviteAccess`) and
+    //! counts the load as running until `workspaceLoadEnded` is given the number returned.
+    [[nodiscard]] int workspaceLoadStarted();
+    //! A workspace load ended, applied, failed or dropped. When it is the latest one started, what it
+    //! cleared stays cleared: `workspaceLoadSettled` tells the open sheet, which fetches it again.
+    void workspaceLoadEnded(int load);
+    //! Whether the latest workspace load started is still running.
+    [[nodiscard]] bool isLoadingWorkspace() const { return m_latestWorkspaceLoadRuns; }
+    //! The invite token, its error and its busy flag.
     void resetInviteAccess();
     //! When a snapshot is applied or the workspace data is cleared: everything of the sheet.
     void resetWorkspaceAdminState();
+    //! Whether the last reset emptied the archived lists and no load of the administration data for
+    //! the selected workspace has started since (an empty list may be the backend's answer).
+    [[nodiscard]] bool isWorkspaceAdminDataCleared() const { return m_adminDataCleared; }
 
 signals:
     void memberDirectoryChanged();
@@ -161,6 +172,8 @@ signals:
     void workspaceAdminErrorMessageChanged();
     void isLoadingWorkspaceAdminDataChanged();
     void isMutatingWorkspaceAdminChanged();
+    //! The latest workspace load ended: the open workspace's data will not change under it.
+    void workspaceLoadSettled();
 
 private:
     //! What an administration action reloads once it succeeded.
@@ -197,7 +210,10 @@ private:
     ArchivedWorkspaceListModel m_archivedWorkspaces;
     std::optional<QString> m_adminError;
     bool m_isLoadingAdminData = false;
+    bool m_adminDataCleared = true;
     bool m_isMutating = false;
+    int m_latestWorkspaceLoad = 0;
+    bool m_latestWorkspaceLoadRuns = false;
     TaskScope m_tasks; // last: cancelled before the members its tasks use
 };
 

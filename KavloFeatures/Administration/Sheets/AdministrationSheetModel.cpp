@@ -78,7 +78,9 @@ void AdministrationSheetModel::setContext(WorkspaceAdministrationContext *contex
         m_connections.append(connect(admin, &WorkspaceAdministration::permissionsChanged, this,
             &AdministrationSheetModel::selectionMayHaveChanged));
         m_connections.append(connect(admin, &WorkspaceAdministration::isMutatingWorkspaceAdminChanged, this,
-            &AdministrationSheetModel::mutationStateChanged));
+            &AdministrationSheetModel::refresh));
+        m_connections.append(connect(admin, &WorkspaceAdministration::workspaceLoadSettled, this,
+            &AdministrationSheetModel::workspaceLoadSettled));
         for (QAbstractItemModel *list : { admin->effectiveWorkspaceMembersModel(), admin->archivedChannelsModel(),
                  admin->archivedWorkspacesModel() }) {
             m_connections.append(
@@ -202,48 +204,48 @@ void AdministrationSheetModel::refreshOnAppearance()
 void AdministrationSheetModel::selectionMayHaveChanged()
 {
     refresh();
-    if (!m_hasAppeared || !m_administration)
+    // A workspace load changes the selection before it installs the workspace, which clears what
+    // the sheet would fetch now: the sheet fetches once the load has ended instead.
+    if (!m_hasAppeared || !m_administration || m_administration->isLoadingWorkspace())
         return;
     const std::optional<Workspace> workspace = m_administration->selectedWorkspace();
-    const std::optional<QUuid> id = workspace ? std::optional(workspace->id()) : std::nullopt;
-    if (id != m_appearedWorkspaceID) {
+    if ((workspace ? std::optional(workspace->id()) : std::nullopt) != m_appearedWorkspaceID)
+        refreshOnAppearance();
+}
+
+void AdministrationSheetModel::workspaceLoadSettled()
+{
+    // Checked on the next turn, once whoever started the load has gone on with what follows it (a
+    // channel archive reloads the administration data itself, a bootstrap settles the phase).
+    if (!std::exchange(m_reloadCheckScheduled, true))
+        QMetaObject::invokeMethod(this, &AdministrationSheetModel::refetchWhatALoadCleared, Qt::QueuedConnection);
+}
+
+void AdministrationSheetModel::refetchWhatALoadCleared()
+{
+    m_reloadCheckScheduled = false;
+    WorkspaceAdministration *admin = m_administration;
+    if (!admin || !m_hasAppeared || admin->isLoadingWorkspace())
+        return;
+    const std::optional<Workspace> workspace = admin->selectedWorkspace();
+    if ((workspace ? std::optional(workspace->id()) : std::nullopt) != m_appearedWorkspaceID) {
         refreshOnAppearance();
         return;
     }
-    // The same workspace loaded again (archiving or restoring a channel reloads it): the load cleared
-    // the invite token, and nothing else fetches it while the sheet shows. Checked once the load has
-    // installed everything, on the next turn (the signal comes more than once as it does).
-    if (!std::exchange(m_inviteTokenCheckScheduled, true))
-        QMetaObject::invokeMethod(this, &AdministrationSheetModel::refetchClearedInviteToken, Qt::QueuedConnection);
-}
-
-void AdministrationSheetModel::refetchClearedInviteToken()
-{
-    m_inviteTokenCheckScheduled = false;
-    WorkspaceAdministration *admin = m_administration;
-    const std::optional<Workspace> workspace = admin ? admin->selectedWorkspace() : std::nullopt;
-    if (!admin || !m_hasAppeared || !workspace || workspace->id() != m_appearedWorkspaceID)
+    if (!workspace)
         return;
-    // Only a token a reload cleared: none held, no error line (a fetch that found none, or failed,
-    // says so there and is not repeated), and no fetch running.
-    if (admin->selectedWorkspaceInviteToken() || admin->workspaceInviteTokenErrorMessage()
-        || admin->isRefreshingWorkspaceInviteToken())
-        return;
-    if (WorkspaceAdministrationPresenter::shouldRequestInviteToken(admin->viewerRole(), false, false))
+    // The same workspace loaded again (a channel archived or restored, an access recovery, a
+    // bootstrap after a workspace action or one's own role change, a load that failed): each piece a
+    // load cleared and nothing fetches again is asked for once. The archived lists, unless a load of
+    // them has started since the reset; a failed one says so on the error line and is not repeated.
+    if (admin->isWorkspaceAdminDataCleared())
+        admin->refreshWorkspaceAdminData();
+    // The token by the rule of appearing, when none is held and no error line tells of a fetch that
+    // found none or failed.
+    if (!admin->selectedWorkspaceInviteToken() && !admin->workspaceInviteTokenErrorMessage()
+        && !admin->isRefreshingWorkspaceInviteToken()
+        && WorkspaceAdministrationPresenter::shouldRequestInviteToken(admin->viewerRole(), false, false))
         admin->refreshWorkspaceInviteToken();
-}
-
-void AdministrationSheetModel::mutationStateChanged()
-{
-    refresh();
-    if (!m_administration || m_administration->isMutatingWorkspaceAdmin() || !m_awaitsWorkspaceAction)
-        return;
-    m_awaitsWorkspaceAction = false;
-    const std::optional<Workspace> workspace = m_administration->selectedWorkspace();
-    const std::optional<QUuid> id = workspace ? std::optional(workspace->id()) : std::nullopt;
-    // A change of workspace refreshes through the selection; the same workspace needs it here.
-    if (m_hasAppeared && id && id == m_workspaceBeforeAction)
-        refreshOnAppearance();
 }
 
 void AdministrationSheetModel::showToast(const ToastState &toast)
@@ -301,14 +303,8 @@ void AdministrationSheetModel::removeMember(const QString &memberID)
 
 void AdministrationSheetModel::leaveWorkspace()
 {
-    if (!m_administration)
-        return;
-    const std::optional<Workspace> workspace = m_administration->selectedWorkspace();
-    m_workspaceBeforeAction = workspace ? std::optional(workspace->id()) : std::nullopt;
-    m_awaitsWorkspaceAction = true;
-    m_administration->leaveSelectedWorkspace();
-    if (!m_administration->isMutatingWorkspaceAdmin())
-        m_awaitsWorkspaceAction = false;
+    if (m_administration)
+        m_administration->leaveSelectedWorkspace();
 }
 
 void AdministrationSheetModel::archiveChannel(const QString &channelID)
@@ -325,26 +321,14 @@ void AdministrationSheetModel::restoreChannel(const QString &channelID)
 
 void AdministrationSheetModel::archiveSelectedWorkspace()
 {
-    if (!m_administration)
-        return;
-    const std::optional<Workspace> workspace = m_administration->selectedWorkspace();
-    m_workspaceBeforeAction = workspace ? std::optional(workspace->id()) : std::nullopt;
-    m_awaitsWorkspaceAction = true;
-    m_administration->archiveSelectedWorkspace();
-    if (!m_administration->isMutatingWorkspaceAdmin())
-        m_awaitsWorkspaceAction = false;
+    if (m_administration)
+        m_administration->archiveSelectedWorkspace();
 }
 
 void AdministrationSheetModel::restoreWorkspace(const QString &workspaceID)
 {
-    if (!m_administration)
-        return;
-    const std::optional<Workspace> workspace = m_administration->selectedWorkspace();
-    m_workspaceBeforeAction = workspace ? std::optional(workspace->id()) : std::nullopt;
-    m_awaitsWorkspaceAction = true;
-    m_administration->restoreWorkspace(QUuid::fromString(workspaceID));
-    if (!m_administration->isMutatingWorkspaceAdmin())
-        m_awaitsWorkspaceAction = false;
+    if (m_administration)
+        m_administration->restoreWorkspace(QUuid::fromString(workspaceID));
 }
 
 } // namespace kavlo

@@ -24,11 +24,12 @@ class ConversationListModel;
 // again whenever the selected workspace changes (and the invite token by the owner-or-admin rule),
 // orders the lists on every change, and turns each control into one model call.
 //
-// After a workspace archive, restore or leave whose bootstrap keeps the same workspace selected, the
-// workspace load has emptied the archived lists and nothing else reloads them, so the sheet asks for
-// the administration data again itself; otherwise they would stay empty while it is open. Likewise
-// any load of the same workspace (a channel archived or restored reloads it) clears the invite token:
-// the sheet fetches it again, by the same rule as when it appeared, so the link and the token stay.
+// Every workspace load clears the invite token as it starts, and installing the workspace empties the
+// archived lists, also when the same workspace is loaded again (a channel archived or restored, an
+// access recovery, the bootstrap after a workspace action or a change of one's own role). Nothing
+// else fetches them while the sheet shows, so once the latest load has ended the sheet fetches again
+// each piece it cleared and nothing is fetching: once per load, and never again after a fetch that
+// failed or found nothing (its error line says so). A change of workspace waits for that end too.
 // Not final: QML derives its element wrapper from it.
 class AdministrationSheetModel : public QObject {
     Q_OBJECT
@@ -97,8 +98,8 @@ private:
     Q_SLOT void refresh();
     void showToast(const ToastState &toast);
     void selectionMayHaveChanged();
-    void mutationStateChanged();
-    void refetchClearedInviteToken();
+    void workspaceLoadSettled();
+    void refetchWhatALoadCleared();
 
     QPointer<WorkspaceAdministrationContext> m_context;
     QPointer<WorkspaceAdministration> m_administration;
@@ -109,9 +110,7 @@ private:
     QList<QMetaObject::Connection> m_connections;
     bool m_hasAppeared = false;
     std::optional<QUuid> m_appearedWorkspaceID;
-    bool m_inviteTokenCheckScheduled = false;
-    bool m_awaitsWorkspaceAction = false;
-    std::optional<QUuid> m_workspaceBeforeAction;
+    bool m_reloadCheckScheduled = false;
 
     QString m_currentUserID;
     QString m_workspaceTitle;

@@ -5,6 +5,7 @@
 #include "tests/KavloFeatures/Support/HeldCalls.h"
 
 #include <memory>
+#include <optional>
 
 namespace kavlo::test {
 
@@ -26,6 +27,12 @@ public:
     QList<WorkspaceMember> joinedMembers;
     int joinCalls = 0;
     QString lastJoinToken;
+    //! How many times the invite token and the archived workspaces were read, held or not.
+    int inviteTokenReads = 0;
+    int archivedWorkspaceReads = 0;
+    //! When set, inviteToken() answers this instead of the wrapped repository (a workspace whose
+    //! token is missing or empty).
+    std::optional<std::optional<QString>> inviteTokenAnswer;
 
     QCoro::Task<QList<Workspace>> workspaces(QUuid userID, std::stop_token stopToken = {}) override
     {
@@ -54,8 +61,11 @@ public:
     }
     QCoro::Task<std::optional<QString>> inviteToken(QUuid workspaceID) override
     {
+        ++inviteTokenReads;
         QCoro::Task<void> passing = holds.pass(QStringLiteral("inviteToken"));
         co_await std::move(passing);
+        if (inviteTokenAnswer)
+            co_return std::optional<QString>(*inviteTokenAnswer);
         QCoro::Task<std::optional<QString>> reading = m_inner->inviteToken(workspaceID);
         co_return co_await std::move(reading);
     }
@@ -78,6 +88,7 @@ public:
     }
     QCoro::Task<QList<Workspace>> archivedWorkspacesManageableByCurrentUser() override
     {
+        ++archivedWorkspaceReads;
         return m_inner->archivedWorkspacesManageableByCurrentUser();
     }
     QCoro::Task<Workspace> createWorkspace(WorkspaceSetupDraft draft) override

@@ -2,6 +2,7 @@
 #include "KavloFeatures/Administration/Sheets/AdministrationSheetModel.h"
 #include "tests/KavloFeatures/Administration/Model/AdminFakes.h"
 #include "tests/KavloFeatures/Support/FakeClipboard.h"
+#include "tests/KavloFeatures/Support/ForwardingConversationRepository.h"
 #include "tests/KavloFeatures/Support/ModelHarness.h"
 #include "tests/KavloFeatures/Support/SheetTestSupport.h"
 #include "tests/support/KavloTest.h"
@@ -89,6 +90,199 @@ Conversation archivedChannel(const QUuid &workspaceID, const QString &name, qint
 {
     return Conversation(QUuid::createUuid(), workspaceID, name, {}, ConversationKind::channel, false, {}, 0,
         Timestamp::fromMicrosecondsSinceEpoch(0), Timestamp::fromMicrosecondsSinceEpoch(archivedAtSeconds * 1'000'000));
+}
+
+// The preview backend's conversations, counting the reads of the archived channels.
+class CountingConversationRepository final : public test::ForwardingConversationRepository {
+public:
+    using ForwardingConversationRepository::ForwardingConversationRepository;
+
+    QCoro::Task<QList<Conversation>> archivedChannels(QUuid workspaceID) override
+    {
+        ++archivedChannelReads;
+        return ForwardingConversationRepository::archivedChannels(workspaceID);
+    }
+
+    int archivedChannelReads = 0;
+};
+
+// The whole model over the preview backend, signed in as the owner of the open workspace (Kavlo
+// Studio, with a second owner), with two archived channels and two archived workspaces the viewer
+// owns, and the administration sheet open over it with everything it fetched on appearing loaded.
+struct ReloadedSheet {
+    ReloadedSheet()
+    {
+        harness.conversations = conversations;
+        const QUuid kavlo = test::Seed::kavloWorkspaceID;
+        for (const QString &name : { QStringLiteral("old-launch"), QStringLiteral("retro") }) {
+            const Conversation channel
+                = harness.store->createChannel(kavlo, ChannelDraft(name, QStringLiteral("Done with"), false, {}));
+            harness.store->archiveChannel(channel.id(), kavlo);
+            archivedChannelIDs.append(channel.id());
+        }
+        for (const QString &name : { QStringLiteral("Northwind"), QStringLiteral("Southwind") }) {
+            const Workspace created = harness.store->createWorkspace(WorkspaceSetupDraft(name, name.toLower()));
+            harness.store->archiveWorkspace(created.id());
+            archivedWorkspaceIDs.append(created.id());
+        }
+        // Listed after Kavlo Studio and Orrin IT, so that the start opens Kavlo Studio.
+        westwindID = harness.store
+                         ->createWorkspace(WorkspaceSetupDraft(QStringLiteral("Westwind"), QStringLiteral("westwind")))
+                         .id();
+        harness.store->updateMemberRole(kavlo, test::Seed::teodorID, WorkspaceRole::owner);
+        model = &harness.make();
+        harness.bootstrap();
+        sheet.setContext(model->administrationContext());
+        sheet.refreshOnAppearance();
+        test::runPendingTurns();
+    }
+
+    [[nodiscard]] const WorkspaceAdministration &admin() const { return *model->workspaceAdministration(); }
+    [[nodiscard]] bool isManager() const
+    {
+        const std::optional<WorkspaceRole> role = admin().viewerRole();
+        return role == WorkspaceRole::owner || role == WorkspaceRole::admin;
+    }
+    //! The reads of each piece of the sheet's data so far.
+    [[nodiscard]] QList<int> reads() const
+    {
+        return { harness.workspaces->inviteTokenReads, conversations->archivedChannelReads,
+            harness.workspaces->archivedWorkspaceReads };
+    }
+    //! The ids of the rows the sheet lists.
+    static QSet<QString> rowIDs(const QVariantList &rows)
+    {
+        QSet<QString> ids;
+        for (const QVariant &row : rows)
+            ids.insert(row.toMap().value(QStringLiteral("id")).toString());
+        return ids;
+    }
+    template <typename T> static QSet<QString> idsOf(const QList<T> &values)
+    {
+        QSet<QString> ids;
+        for (const T &value : values)
+            ids.insert(value.id().toString(QUuid::WithoutBraces));
+        return ids;
+    }
+
+    //! Checks that the sheet shows what the backend holds for the open workspace now: the invite
+    //! access (for a manager), the members and both archived lists.
+    void verifyShowsTheBackendsData() const
+    {
+        const QUuid workspaceID = model->selectedWorkspaceID().value();
+        const bool manager = isManager();
+        const std::optional<QString> token
+            = manager ? harness.store->inviteToken(workspaceID) : std::optional<QString>();
+        QCOMPARE(admin().selectedWorkspaceInviteToken(), token);
+        QCOMPARE(sheet.canCopyInviteToken(), manager);
+        QCOMPARE(sheet.canCopyInviteLink(), manager);
+        QCOMPARE(sheet.memberRows().size(), harness.store->workspaceMembers(workspaceID).size());
+        const QSet<QString> channels = manager ? idsOf(harness.store->archivedChannels(workspaceID)) : QSet<QString>();
+        QCOMPARE(rowIDs(sheet.archivedChannelRows()), channels);
+        const QSet<QString> workspaces = idsOf(harness.store->archivedWorkspacesManageableByCurrentUser());
+        QVERIFY(!workspaces.isEmpty());
+        QCOMPARE(rowIDs(sheet.archivedWorkspaceRows()), workspaces);
+        QVERIFY(!admin().workspaceAdminErrorMessage());
+        QVERIFY(!admin().workspaceInviteTokenErrorMessage());
+    }
+
+    test::ModelHarness harness;
+    std::shared_ptr<CountingConversationRepository> conversations
+        = std::make_shared<CountingConversationRepository>(harness.conversations);
+    QList<QUuid> archivedChannelIDs;
+    QList<QUuid> archivedWorkspaceIDs;
+    QUuid westwindID; // active, owned by the viewer
+    KavloAppModel *model = nullptr;
+    AdministrationSheetModel sheet;
+};
+
+//! The ways the open workspace is loaded again while the administration sheet shows.
+enum class Reload {
+    accessRecovery, // the chat engine lost access to a conversation
+    channelArchived,
+    channelRestored,
+    workspaceRestored, // another workspace restored: a bootstrap keeps the open one
+    ownRoleChanged, // the viewer's own role: a bootstrap
+    failedReload, // the access recovery's reload fails: nothing is installed
+    overlappingReloads, // two access recoveries: the first load's answer comes while the second runs
+    otherWorkspaceOpened, // the switch loads another workspace, where the viewer is a member
+    ownedWorkspaceOpened, // the switch loads another workspace the viewer owns; the token comes late
+};
+
+//! Runs `reload` on the fixture and lets it end.
+void runReload(ReloadedSheet &f, Reload reload)
+{
+    const auto awaitToast = [&](const QString &title) {
+        QTRY_VERIFY(f.model->toasts()->toast() && f.model->toasts()->toast()->title == title);
+    };
+    const QString kavloChannel = test::Seed::engineeringConversationID.toString(QUuid::WithoutBraces);
+    switch (reload) {
+    case Reload::accessRecovery:
+        f.model->chat().handleConversationAccessDenied(test::Seed::engineeringConversationID, true);
+        break;
+    case Reload::channelArchived:
+        f.sheet.archiveChannel(kavloChannel);
+        awaitToast(QStringLiteral("Channel archived"));
+        break;
+    case Reload::channelRestored:
+        f.sheet.restoreChannel(f.archivedChannelIDs.first().toString(QUuid::WithoutBraces));
+        awaitToast(QStringLiteral("Channel restored"));
+        break;
+    case Reload::workspaceRestored:
+        f.sheet.restoreWorkspace(f.archivedWorkspaceIDs.first().toString(QUuid::WithoutBraces));
+        awaitToast(QStringLiteral("Workspace restored"));
+        break;
+    case Reload::ownRoleChanged:
+        f.sheet.chooseRole(test::Seed::tovhalID.toString(QUuid::WithoutBraces), QStringLiteral("admin"));
+        awaitToast(QStringLiteral("Member role updated"));
+        QCOMPARE(f.admin().viewerRole(), WorkspaceRole::admin);
+        break;
+    case Reload::failedReload: {
+        f.harness.workspaces->holds.held.insert(QStringLiteral("workspaceMembers"));
+        f.model->chat().handleConversationAccessDenied(test::Seed::engineeringConversationID, false);
+        test::runPendingTurns();
+        const auto snapshotMembers = f.harness.workspaces->holds.next(QStringLiteral("workspaceMembers"));
+        QVERIFY(snapshotMembers);
+        f.harness.workspaces->holds.held.clear();
+        snapshotMembers->fail(failure(QStringLiteral("The network went away.")));
+        awaitToast(QStringLiteral("Workspace reload failed"));
+        break;
+    }
+    case Reload::overlappingReloads: {
+        test::HeldCalls<> &holds = f.harness.workspaces->holds;
+        holds.held.insert(QStringLiteral("workspaceMembers"));
+        f.model->chat().handleConversationAccessDenied(test::Seed::engineeringConversationID, false);
+        f.model->chat().handleConversationAccessDenied(test::Seed::designConversationID, false);
+        test::runPendingTurns();
+        QCOMPARE(holds.waiting(), 2);
+        holds.held.clear();
+        // The first load's snapshot arrives, overtaken: it is dropped and the second one still runs.
+        holds.next(QStringLiteral("workspaceMembers"))->answer(test::Done {});
+        test::runPendingTurns();
+        QCOMPARE(f.reads(), (QList<int> { 1, 1, 1 }));
+        holds.next(QStringLiteral("workspaceMembers"))->answer(test::Done {});
+        break;
+    }
+    case Reload::otherWorkspaceOpened:
+        f.model->workspaceAdministration()->switchWorkspace(test::Seed::orrinWorkspaceID);
+        QTRY_COMPARE(f.model->selectedWorkspaceID(), std::optional(test::Seed::orrinWorkspaceID));
+        break;
+    case Reload::ownedWorkspaceOpened: {
+        // Each token read answers only once the switch has ended, as a slow backend's would.
+        test::HeldCalls<> &holds = f.harness.workspaces->holds;
+        holds.held.insert(QStringLiteral("inviteToken"));
+        f.model->workspaceAdministration()->switchWorkspace(f.westwindID);
+        QTRY_COMPARE(f.model->selectedWorkspaceID(), std::optional(f.westwindID));
+        test::runPendingTurns();
+        holds.held.clear();
+        while (const auto held = holds.next(QStringLiteral("inviteToken"))) {
+            held->answer(test::Done {});
+            test::runPendingTurns();
+        }
+        break;
+    }
+    }
+    test::runPendingTurns();
 }
 
 } // namespace
@@ -244,6 +438,13 @@ private slots:
         QVERIFY(f.open());
         f.answerAdminData({ f.bo });
         QCOMPARE(f.host.workspaceRepo->memberRequests.size(), 1);
+        // The bootstrap's load of the same workspace, as the model runs it: cleared as it starts and
+        // as the workspace is installed.
+        f.host.onBootstrap = [&f] {
+            const int load = f.admin.workspaceLoadStarted();
+            f.admin.resetWorkspaceAdminState();
+            f.admin.workspaceLoadEnded(load);
+        };
 
         // Below the fold of the smallest window: pressed as the keyboard would.
         QVERIFY(QMetaObject::invokeMethod(f.window.item(QStringLiteral("archiveWorkspaceButton")), "trigger"));
@@ -308,6 +509,111 @@ private slots:
             QVERIFY(sheet.canCopyInviteToken());
         }
         QCOMPARE(answerTokenFetches(), 0);
+    }
+
+    // Every load of the workspace the sheet shows clears what the sheet fetched as it appeared (a
+    // load clears the invite token as it starts, and installing it empties the archived lists): the
+    // open sheet fetches each piece again once the load has ended, once per load, whoever started
+    // it. What an action reloads itself (a channel archive reloads the administration data) is not
+    // fetched a second time; a load that fails cleared only the token.
+    void whatTheSheetFetchedStaysThroughEveryReload_data()
+    {
+        QTest::addColumn<int>("reload"); // a Reload
+        QTest::addColumn<int>("tokenReads");
+        QTest::addColumn<int>("channelReads");
+        QTest::addColumn<int>("workspaceReads");
+        QTest::newRow("access recovery") << int(Reload::accessRecovery) << 1 << 1 << 1;
+        QTest::newRow("channel archived") << int(Reload::channelArchived) << 1 << 1 << 1;
+        QTest::newRow("channel restored") << int(Reload::channelRestored) << 1 << 1 << 1;
+        QTest::newRow("workspace restored") << int(Reload::workspaceRestored) << 1 << 1 << 1;
+        QTest::newRow("own role changed") << int(Reload::ownRoleChanged) << 1 << 1 << 1;
+        QTest::newRow("failed reload") << int(Reload::failedReload) << 1 << 0 << 0;
+        QTest::newRow("overlapping reloads") << int(Reload::overlappingReloads) << 1 << 1 << 1;
+        // A member there: no token and no archived channels are asked for.
+        QTest::newRow("another workspace opened") << int(Reload::otherWorkspaceOpened) << 0 << 0 << 1;
+        QTest::newRow("an owned workspace opened") << int(Reload::ownedWorkspaceOpened) << 1 << 1 << 1;
+    }
+
+    void whatTheSheetFetchedStaysThroughEveryReload()
+    {
+        QFETCH(int, reload);
+        QFETCH(int, tokenReads);
+        QFETCH(int, channelReads);
+        QFETCH(int, workspaceReads);
+        ReloadedSheet f;
+        QCOMPARE(f.model->appPhase(), KavloAppPhase::ready);
+        QCOMPARE(f.reads(), (QList<int> { 1, 1, 1 }));
+        f.verifyShowsTheBackendsData();
+        QVERIFY(!f.sheet.archivedChannelRows().isEmpty());
+
+        runReload(f, Reload(reload));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(f.model->appPhase(), KavloAppPhase::ready);
+        QCOMPARE(f.reads(), (QList<int> { 1 + tokenReads, 1 + channelReads, 1 + workspaceReads }));
+        f.verifyShowsTheBackendsData();
+        // Nothing more is fetched on later turns.
+        test::runPendingTurns();
+        QCOMPARE(f.reads(), (QList<int> { 1 + tokenReads, 1 + channelReads, 1 + workspaceReads }));
+    }
+
+    // A fetch again after a reload that fails or finds nothing says so on the sheet's error lines and
+    // is not asked again, however many turns go by; the next reload clears the lines and fetches
+    // once more.
+    void aRefetchThatFailsOrFindsNothingIsNotRepeated_data()
+    {
+        // What the backend answers for the token: none given is the store's own token.
+        using TokenAnswer = std::optional<std::optional<QString>>;
+        QTest::addColumn<QString>("failing"); // "inviteToken", "workspaceMembers" or "" (none)
+        QTest::addColumn<TokenAnswer>("tokenAnswer");
+        QTest::addColumn<QString>("tokenError");
+        QTest::addColumn<QString>("adminError");
+        const QString none = QStringLiteral("No invite token is available for this workspace yet.");
+        const QString away = QStringLiteral("The network went away.");
+        QTest::newRow("token fetch fails") << QStringLiteral("inviteToken") << TokenAnswer() << away << QString();
+        QTest::newRow("no token") << QString() << TokenAnswer(std::optional<QString>()) << none << QString();
+        QTest::newRow("empty token") << QString() << TokenAnswer(QString()) << none << QString();
+        QTest::newRow("administration data fetch fails")
+            << QStringLiteral("workspaceMembers") << TokenAnswer() << QString() << away;
+    }
+
+    void aRefetchThatFailsOrFindsNothingIsNotRepeated()
+    {
+        QFETCH(QString, failing);
+        using TokenAnswer = std::optional<std::optional<QString>>;
+        QFETCH(TokenAnswer, tokenAnswer);
+        QFETCH(QString, tokenError);
+        QFETCH(QString, adminError);
+        ReloadedSheet f;
+        f.harness.workspaces->inviteTokenAnswer = tokenAnswer;
+        test::HeldCalls<> &holds = f.harness.workspaces->holds;
+        const QUuid channel = test::Seed::engineeringConversationID;
+        for (int reload = 1; reload <= 2; ++reload) {
+            holds.held = failing.isEmpty() ? QSet<QString>() : QSet<QString> { failing };
+            const int membersReadBefore = holds.count(QStringLiteral("workspaceMembers"));
+            f.model->chat().handleConversationAccessDenied(channel, false);
+            test::runPendingTurns();
+            if (failing == u"workspaceMembers") {
+                // The reload's own read of the members first, then the sheet's.
+                holds.next(failing)->answer(test::Done {});
+                test::runPendingTurns();
+            }
+            if (!failing.isEmpty()) {
+                const auto held = holds.next(failing);
+                QVERIFY(held);
+                held->fail(failure(QStringLiteral("The network went away.")));
+            }
+            for (int turns = 0; turns < 3; ++turns)
+                test::runPendingTurns();
+            QCOMPARE(f.admin().workspaceInviteTokenErrorMessage().value_or(QString()), tokenError);
+            QCOMPARE(f.admin().workspaceAdminErrorMessage().value_or(QString()), adminError);
+            QCOMPARE(f.reads(),
+                (QList<int> {
+                    1 + reload, 1 + (adminError.isEmpty() ? reload : 0), 1 + (adminError.isEmpty() ? reload : 0) }));
+            if (failing == u"workspaceMembers")
+                QCOMPARE(holds.count(failing) - membersReadBefore, 2);
+            QCOMPARE(holds.waiting(), 0);
+        }
     }
 
     void screenshots()
