@@ -619,6 +619,7 @@ DrawnContrast measureIndicator(QQuickItem *control, const Frames &frames)
 struct DrawnPart {
     QQuickItem *item = nullptr;
     QString signature;
+    QString colour; // a symbol's, which its signature leaves out
 };
 
 QString valueText(const QVariant &value)
@@ -672,11 +673,12 @@ void collectParts(QQuickItem *item, const QString &place, double opacity, QHash<
         return;
     if (isText(item)) {
         if (isSymbol(item) && !item->property("text").toString().isEmpty())
-            parts.insert(place, { item, signatureOf(item, opacity) });
+            parts.insert(place,
+                { item, signatureOf(item, opacity), item->property("color").value<QColor>().name(QColor::HexArgb) });
         return;
     }
     if (item->flags() & QQuickItem::ItemHasContents)
-        parts.insert(place, { item, signatureOf(item, opacity) });
+        parts.insert(place, { item, signatureOf(item, opacity), QString() });
     const auto children = item->childItems();
     for (qsizetype i = 0; i < children.size(); ++i)
         collectParts(children.at(i), place + u'/' + QString::number(i), opacity * children.at(i)->opacity(), parts);
@@ -690,23 +692,44 @@ QHash<QString, DrawnPart> partsOf(QQuickItem *member)
 }
 
 // The parts of `member` that draw its state: those most of its likes draw otherwise; all of them when
-// no like shows.
-QList<QQuickItem *> stateCues(QQuickItem *member, const QList<QQuickItem *> &likes)
+// no like shows. A symbol is a cue where it appears (most likes draw none in its place), or, in a
+// control that is checked or not, where it takes another shape (a circle ticked): a row's own symbol
+// differs from its neighbours' by what the row is. And whether, with no cue, a symbol of it takes a
+// colour most of its likes do not: a state told by colour alone.
+struct StateCues {
+    QList<QQuickItem *> parts;
+    bool colourAlone = false;
+};
+
+StateCues stateCues(QQuickItem *member, const QList<QQuickItem *> &likes, bool checkable)
 {
     const QHash<QString, DrawnPart> parts = partsOf(member);
     QList<QHash<QString, DrawnPart>> likeParts;
     for (QQuickItem *like : likes)
         likeParts.append(partsOf(like));
-    QList<QQuickItem *> cues;
+    StateCues cues;
+    bool colourDiffers = false;
     for (auto part = parts.cbegin(); part != parts.cend(); ++part) {
+        const bool symbol = !part->colour.isEmpty();
         QHash<QString, int> drawn;
-        for (const auto &other : std::as_const(likeParts))
-            ++drawn[other.contains(part.key()) ? other.value(part.key()).signature : QString()];
+        QHash<QString, int> colours; // of the likes that draw a symbol in its place
+        for (const auto &other : std::as_const(likeParts)) {
+            const DrawnPart there = other.value(part.key());
+            ++drawn[there.signature];
+            if (symbol && !there.colour.isEmpty())
+                ++colours[there.colour];
+        }
         const auto rest = std::max_element(drawn.cbegin(), drawn.cend());
         const bool restShared = rest != drawn.cend() && 2 * rest.value() > likes.size();
-        if (likes.isEmpty() || (restShared && !drawn.contains(part->signature)))
-            cues.append(part->item);
+        const bool restDrawsNothing = restShared && rest.key().isEmpty();
+        const bool otherwise = restShared && !drawn.contains(part->signature);
+        if (likes.isEmpty() || (otherwise && (!symbol || checkable || restDrawsNothing)))
+            cues.parts.append(part->item);
+        const auto restColour = std::max_element(colours.cbegin(), colours.cend());
+        if (restColour != colours.cend() && 2 * restColour.value() > likes.size() && !colours.contains(part->colour))
+            colourDiffers = true;
     }
+    cues.colourAlone = cues.parts.isEmpty() && colourDiffers;
     return cues;
 }
 
@@ -740,8 +763,9 @@ std::pair<double, QString> surfaceCueContrast(QQuickItem *part, const Frames &fr
 }
 
 // A member of a choice in its state: its best cue, 3:1 against what lies beside it (at least one cue
-// of a state shown several ways carries it). A state drawn no differently from its likes (the task a
-// layout shows in the inspector, which the inspector shows) is not drawn, and nothing is measured.
+// of a state shown several ways carries it). A selection drawn no differently from its likes (the task
+// a layout shows in the inspector, which the inspector shows) is not drawn, and nothing is measured; a
+// check not drawn is a fault.
 DrawnContrast measureState(QQuickItem *member, const QList<QQuickItem *> &likes, const Frames &frames)
 {
     DrawnContrast measure;
@@ -751,9 +775,20 @@ DrawnContrast measureState(QQuickItem *member, const QList<QQuickItem *> &likes,
     const QString name
         = accessible && !accessible->name().isEmpty() ? accessible->name() : member->property("text").toString();
     measure.what = nameOf(member) + (name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name.simplified()));
-    const QList<QQuickItem *> cues = stateCues(member, likes);
+    const StateCues found = stateCues(member, likes, !selectable);
+    const QList<QQuickItem *> &cues = found.parts;
+    if (found.colourAlone) {
+        // Not a contrast against what lies beside it, and not a shape: a colour told apart only from
+        // the colour other members take elsewhere.
+        measure.required = KavloColor::nonTextContrast;
+        measure.ratio = 1;
+        measure.detail = QStringLiteral("told from its %1 likes by a symbol's colour alone").arg(likes.size());
+        return measure;
+    }
     if (cues.isEmpty()) {
-        measure.required = 0;
+        // A choice among others may leave its selection undrawn where another part shows it (the task
+        // a layout shows, which the inspector shows); a control checked or not shows its state itself.
+        measure.required = selectable ? 0 : KavloColor::nonTextContrast;
         measure.ratio = 1;
         measure.detail = QStringLiteral("drawn as its %1 likes are: the state is not drawn").arg(likes.size());
         return measure;

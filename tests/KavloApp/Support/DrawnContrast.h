@@ -20,10 +20,12 @@
 //!   view's tab, the sidebar's current row, the task a layout shows) while selected, a control read as
 //!   checkable (a button of Qt Quick's controls, a picker's row, a row read as a check box or radio
 //!   button) while checked. Its cues are the parts it draws otherwise than most of its likes at rest (the
-//!   members of its type not in the state): a fill, a border, a marker, a symbol that appears or takes
-//!   another shape. Its best cue, 3:1 against what is drawn beside it: where a state shows in several
-//!   ways, one cue that reaches it tells it. A state drawn as its likes are is not drawn, and nothing
-//!   is measured.
+//!   members of its type not in the state): a fill, a border, a marker, a symbol that appears (or, in a
+//!   checkable control, takes another shape: a circle ticked). Its best cue, 3:1 against what is drawn
+//!   beside it: where a state shows in several ways, one cue that reaches it tells it. A state told
+//!   from its likes only by a symbol's colour is a fault (no contrast against what lies beside it, and
+//!   colour alone). A selection drawn as its likes are is not drawn (another part shows it), and
+//!   nothing is measured; a check not drawn is a fault.
 //! A control that is inactive (disabled for Qt, or drawn disabled, `KavloAccessible.disabled`) and the
 //! texts inside it are left out: WCAG exempts inactive components from both contrast criteria.
 //!
