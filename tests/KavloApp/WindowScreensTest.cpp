@@ -319,6 +319,16 @@ private:
         QVERIFY(shown(QStringLiteral("dashboardScreen")));
         shoot(QStringLiteral("dashboard"));
 
+        // A picker open: its current row ticked among the others.
+        QVERIFY(w.click(QStringLiteral("workspacePicker")));
+        QObject *pickerPopup = w.item(QStringLiteral("workspacePicker"))->property("popup").value<QObject *>();
+        QVERIFY(pickerPopup);
+        QVERIFY(waitUntil([&] { return pickerPopup->property("opened").toBool(); }));
+        QVERIFY(shown(QStringLiteral("pickerRow0")));
+        shoot(QStringLiteral("workspace-picker"));
+        QVERIFY(w.key(Qt::Key_Escape));
+        QVERIFY(waitUntil([&] { return !pickerPopup->property("visible").toBool(); }));
+
         QVERIFY(w.click(w.itemWithText(QStringLiteral("&File"))));
         QVERIFY(shown(QStringLiteral("menu-newChannel")));
         shoot(QStringLiteral("file-menu"));

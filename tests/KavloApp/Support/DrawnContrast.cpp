@@ -741,7 +741,7 @@ std::pair<double, QString> surfaceCueContrast(QQuickItem *part, const Frames &fr
     const QRectF area = sceneRect(part);
     const QRect shown = frames.pixels(visibleArea(part));
     std::pair<double, QString> best { drawnOutline(area, frames, shown).value_or(1),
-        QStringLiteral("the edge of ") + nameOf(part) + QStringLiteral(" as drawn") };
+        QStringLiteral("the edge drawn round ") + nameOf(part) };
     if (const auto border = rectangleBorder(part, frames, shown); border && border->first > best.first)
         best = { border->first,
             QStringLiteral("the border of %1 in %2").arg(nameOf(part), border->second.name(QColor::HexArgb)) };
@@ -760,6 +760,13 @@ std::pair<double, QString> surfaceCueContrast(QQuickItem *part, const Frames &fr
             best = { median(inside), QStringLiteral("the inside of ") + nameOf(part) };
     }
     return best;
+}
+
+// A symbol that draws a state (a tick that appears), against the pixels under it, and its colours.
+std::pair<double, QString> symbolCueContrast(QQuickItem *symbol, const Frames &frames)
+{
+    const DrawnContrast measure = measureText(symbol, frames);
+    return { measure.ratio, nameOf(symbol) + u' ' + measure.detail };
 }
 
 // A member of a choice in its state: its best cue, 3:1 against what lies beside it (at least one cue
@@ -797,8 +804,7 @@ DrawnContrast measureState(QQuickItem *member, const QList<QQuickItem *> &likes,
     measure.ratio = 1;
     QString bestCue;
     for (QQuickItem *cue : cues) {
-        const auto [ratio, how] = isText(cue) ? std::make_pair(measureText(cue, frames).ratio, nameOf(cue))
-                                              : surfaceCueContrast(cue, frames);
+        const auto [ratio, how] = isText(cue) ? symbolCueContrast(cue, frames) : surfaceCueContrast(cue, frames);
         if (bestCue.isEmpty() || ratio > measure.ratio) {
             measure.ratio = ratio;
             bestCue = how;
