@@ -614,8 +614,9 @@ DrawnContrast measureIndicator(QQuickItem *control, const Frames &frames)
 // children, and is told by what its type draws it with (its colours, a gradient's stops, its border, a
 // symbol's glyph, its opacity within the member). A part is a cue of the state where most of its likes
 // draw one same other thing in its place, or nothing, and none draws it so: what differs from like to
-// like (each row's own symbol) is content, not state. A symbol that only changes colour is not a cue: a colour told
-// apart from another state's, which is drawn elsewhere, is no contrast against what lies beside it.
+// like (each row's own symbol) is content, not state. A symbol that only changes colour is not a cue:
+// a colour told apart from another state's, which is drawn elsewhere, is no contrast against what lies
+// beside it; a state told by that alone is a fault of its own.
 struct DrawnPart {
     QQuickItem *item = nullptr;
     QString signature;
@@ -756,8 +757,8 @@ std::pair<double, QString> surfaceCueContrast(QQuickItem *part, const Frames &fr
             for (int x = middle.left(); x <= middle.right(); ++x)
                 inside.append(contrast(Frames::at(frames.withoutTexts, x, y), beside));
         }
-        if (!inside.isEmpty() && median(inside) > best.first)
-            best = { median(inside), QStringLiteral("the inside of ") + nameOf(part) };
+        if (const double middleRatio = median(inside); !inside.isEmpty() && middleRatio > best.first)
+            best = { middleRatio, QStringLiteral("the inside of ") + nameOf(part) };
     }
     return best;
 }
