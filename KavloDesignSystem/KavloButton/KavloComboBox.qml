@@ -103,7 +103,9 @@ Controls.ComboBox {
                 symbol: "checkmark"
                 pointSize: 11
                 opacity: row.isCurrent ? 1 : 0
-                color: KavloTheme.readableText(KavloTheme.accentTint, row.behind, 3.0)
+                // The tick alone tells the current row: it keeps 3:1 on the row as drawn, so it aims for
+                // body text's 4.5:1 over the colour computed for it (the glass as drawn differs).
+                color: KavloTheme.readableText(KavloTheme.accentTint, row.behind, 4.5)
             }
             KavloText {
                 // The row is read by its text.

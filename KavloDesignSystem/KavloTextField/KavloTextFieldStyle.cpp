@@ -22,7 +22,9 @@ KavloTextFieldLook kavloTextFieldLook(const KavloThemeProtocol &theme, const Kav
     if (state.hasError) {
         look.labelColor = theme.error();
         look.iconColor = theme.error();
-        look.borderColor = theme.error().withFactor(0.55);
+        // The error's cue on the field itself: its border in the error colour, as strong as the resting
+        // outline it takes the place of, 3:1 against the sheet or page round it in both modes.
+        look.borderColor = theme.error().withFactor(KavloColor::controlOutlineOpacity);
     } else if (state.focused) {
         look.labelColor = theme.accent().emphasisTint;
         look.iconColor = theme.accent().emphasisTint;

@@ -126,7 +126,10 @@ inline constexpr C overlayBaseDark = C::rgb(26, 35, 45);
 
 inline constexpr C success = C::rgb(45, 187, 132);
 inline constexpr C warning = C::rgb(212, 138, 27);
-inline constexpr C error = C::rgb(208, 91, 91);
+// An error line says what went wrong, so it reads at 4.5:1 on the page, a panel, a sheet or a popover,
+// and a field's error border at 3:1: a deeper red in light, a lighter one in dark.
+inline constexpr C errorLight = C::rgb(180, 38, 38);
+inline constexpr C errorDark = C::rgb(255, 150, 150);
 inline constexpr C info = C::rgb(77, 128, 239);
 
 // Appearance-following colours: each is the palette's own light/dark pair, resolved when drawn.

@@ -83,7 +83,7 @@ KavloColorValue KavloLiquidGlassTheme::warning() const
 
 KavloColorValue KavloLiquidGlassTheme::error() const
 {
-    return KavloColor::error;
+    return isDark() ? KavloColor::errorDark : KavloColor::errorLight;
 }
 
 KavloColorValue KavloLiquidGlassTheme::info() const

@@ -41,6 +41,20 @@ std::optional<Conversation> firstOfKind(KavloAppModel &model, ConversationKind k
     return std::nullopt;
 }
 
+// The first button (a design-system button) inside `holder`, in the order of its children.
+QQuickItem *firstButtonIn(QQuickItem *holder)
+{
+    QList<QQuickItem *> pending { holder };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (item != holder
+            && QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String("KavloButton")))
+            return item;
+        pending.append(item->childItems());
+    }
+    return nullptr;
+}
+
 // What keeps a header from working at this window size: an action (any button in it) outside the
 // window or the bar, a title that runs into the actions, or a title cut instead of wrapping whole
 // onto further lines inside the bar.
@@ -305,6 +319,16 @@ private:
         QVERIFY(shown(QStringLiteral("dashboardScreen")));
         shoot(QStringLiteral("dashboard"));
 
+        // A picker open: its current row ticked among the others.
+        QVERIFY(w.click(QStringLiteral("workspacePicker")));
+        QObject *pickerPopup = w.item(QStringLiteral("workspacePicker"))->property("popup").value<QObject *>();
+        QVERIFY(pickerPopup);
+        QVERIFY(waitUntil([&] { return pickerPopup->property("opened").toBool(); }));
+        QVERIFY(shown(QStringLiteral("pickerRow0")));
+        shoot(QStringLiteral("workspace-picker"));
+        QVERIFY(w.key(Qt::Key_Escape));
+        QVERIFY(waitUntil([&] { return !pickerPopup->property("visible").toBool(); }));
+
         QVERIFY(w.click(w.itemWithText(QStringLiteral("&File"))));
         QVERIFY(shown(QStringLiteral("menu-newChannel")));
         shoot(QStringLiteral("file-menu"));
@@ -365,6 +389,19 @@ private:
         QVERIFY(w.key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier));
         QVERIFY(shown(QStringLiteral("newChannelSheet")));
         shoot(QStringLiteral("new-channel"));
+        // A save the service refuses, a channel under the name of one the workspace has: the sheet
+        // stays with its error line. No form gives a field its error (each shows a refusal in a line
+        // of its own), but the forms' text field draws one when given it: the name field is given the
+        // refusal here, to read the field's error look on the sheet a form would draw it on.
+        const auto taken = firstOfKind(model, ConversationKind::channel);
+        QVERIFY(taken);
+        QVERIFY(w.type(taken->name));
+        QVERIFY(w.click(inside(QStringLiteral("newChannelSheet"), QStringLiteral("submitButton"))));
+        w.settle(1s);
+        QVERIFY(shown(QStringLiteral("channelError")));
+        QQuickItem *nameField = w.item(QStringLiteral("channelNameField"));
+        QVERIFY(nameField->setProperty("error", w.item(QStringLiteral("channelError"))->property("text")));
+        shoot(QStringLiteral("new-channel-name-taken"));
         QVERIFY(w.click(inside(QStringLiteral("newChannelSheet"), QStringLiteral("cancelButton"))));
         QVERIFY(gone(QStringLiteral("newChannelSheet")));
 
@@ -398,6 +435,16 @@ private:
         shoot(QStringLiteral("task-inspector"));
         QVERIFY(w.click(QStringLiteral("inspectorEditInSheet")));
         QVERIFY(shown(QStringLiteral("taskEditorSheet")));
+        // Two subtasks added, the first ticked: a ticked box beside one that is not.
+        for (const QString &subtask : { QStringLiteral("Draft the pilot list"), QStringLiteral("Book the kickoff") }) {
+            QVERIFY(w.click(inside(QStringLiteral("taskEditorSheet"), QStringLiteral("addSubtask"))));
+            QVERIFY(w.type(subtask));
+        }
+        const QList<QQuickItem *> subtasks
+            = findAllShown(w.item(QStringLiteral("taskEditorSheet")), QStringLiteral("taskEditorSubtask"));
+        QCOMPARE(subtasks.size(), 2);
+        QVERIFY(w.click(firstButtonIn(subtasks.constFirst())));
+        QTRY_VERIFY(firstButtonIn(subtasks.constFirst())->property("isChecked").toBool());
         shoot(QStringLiteral("edit-task"));
         QVERIFY(w.click(QStringLiteral("taskEditorCancel")));
         QVERIFY(gone(QStringLiteral("taskEditorSheet")));

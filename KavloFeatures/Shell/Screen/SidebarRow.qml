@@ -169,6 +169,19 @@ Item {
                     rimColors: [KavloTheme.withOpacity(KavloTheme.glassHighlightPrimary, row.highlight.topPrimary),
                         Qt.rgba(0, 0, 0, 0)]
                 }
+                // The selected row is outlined as a control is on its surface, over its highlights, so
+                // the selection shows at 3:1 against the sidebar beside it (its glass alone is barely
+                // lighter); a hovered row is not. It comes and goes with the selection's share.
+                Rectangle {
+                    objectName: "selectedRowOutline"
+                    anchors.fill: parent
+                    opacity: row.blend.backgroundSelection
+                    visible: opacity > 0
+                    radius: 16
+                    color: "transparent"
+                    border.width: 1
+                    border.color: KavloTheme.controlOutline
+                }
             }
         }
     }

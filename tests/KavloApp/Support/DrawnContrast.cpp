@@ -10,6 +10,10 @@
 
 #include <QFile>
 #include <QFontInfo>
+#include <QHash>
+#include <QJSValue>
+#include <QMetaProperty>
+#include <QQmlListReference>
 #include <QQuickItem>
 #include <QtQuick/private/qquickaccessibleattached_p.h>
 #include <QtQuick/private/qquickitem_p.h>
@@ -18,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace kavlo::test {
@@ -101,10 +106,46 @@ bool isIndicatorControl(const QQuickItem *item)
     return item->inherits("QQuickSwitch") || item->inherits("QQuickCheckBox") || item->inherits("QQuickRadioButton");
 }
 
-bool isSegmentedControl(const QQuickItem *item)
+bool isFocusRing(const QQuickItem *item)
 {
-    return QString::fromLatin1(item->metaObject()->className())
-        .startsWith(QLatin1String("KavloToolbarSegmentedControl"));
+    return QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String("KavloFocusRing"));
+}
+
+// A member of a choice, and whether it is in its state: an item chosen among others
+// (`KavloAccessible.selected`, set true or false: a view's tab, the sidebar's current row, the task a
+// layout shows in the inspector), selected or not; a control that is checked or not (a button of Qt
+// Quick's controls, a picker's row, an item read as a check box or a radio button), checked or not.
+// Qt Quick's switches, check boxes and radio buttons draw their state in their indicator, which
+// `measureIndicator` reads on and off.
+std::optional<bool> choiceState(const QQuickItem *item)
+{
+    if (isIndicatorControl(item))
+        return std::nullopt;
+    if (const KavloAccessible *accessible = KavloAccessible::of(item); accessible && accessible->isSelectable())
+        return accessible->selected();
+    if (item->inherits("QQuickAbstractButton"))
+        return item->property("checked").toBool();
+    if (const auto *accessible = QQuickAccessibleAttached::attachedProperties(item)) {
+        if (accessible->role() == QAccessible::CheckBox || accessible->role() == QAccessible::RadioButton
+            || accessible->state().checkable)
+            return bool(accessible->state().checked);
+    }
+    return std::nullopt;
+}
+
+// Whether an editable text stands in a field that shows an error: the nearest item round it with an
+// `error` text (a text field given its error) has one.
+bool showsError(const QQuickItem *input)
+{
+    for (const QQuickItem *it = input->parentItem(); it; it = it->parentItem()) {
+        const int index = it->metaObject()->indexOfProperty("error");
+        if (index < 0)
+            continue;
+        const QVariant error = it->metaObject()->property(index).read(it);
+        if (error.metaType() == QMetaType::fromType<QString>())
+            return !error.toString().isEmpty();
+    }
+    return false;
 }
 
 // Part of a control that is not active: disabled for Qt, or drawn disabled (`KavloAccessible.disabled`,
@@ -182,9 +223,11 @@ struct Frames {
 struct Found {
     QList<QQuickItem *> texts; // and focus rings: what the frame without texts leaves out
     QList<QQuickItem *> measuredTexts;
-    QList<std::pair<QQuickItem *, QQuickItem *>> fields; // the input, and the box that draws its field
+    QList<std::tuple<QQuickItem *, QQuickItem *, bool>> fields; // the input, the box that draws its field, in error
     QList<QQuickItem *> indicatorControls;
-    QList<QQuickItem *> segmentedControls;
+    //! Every member of a choice shown (an item chosen among others, a control that is checked or not),
+    //! and whether it is in its state (selected, checked).
+    QList<std::pair<QQuickItem *, bool>> choices;
 };
 
 // The box that draws an editable text's field: the nearest item, from the input up, that holds an
@@ -274,7 +317,7 @@ void collect(QQuickItem *item, Found &found)
         return;
     // The focus ring stands round a control, where its outline is read against the surface beside it:
     // the frame without texts leaves the rings out too (their own contrast is the focus ring's tests').
-    if (QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String("KavloFocusRing"))) {
+    if (isFocusRing(item)) {
         found.texts.append(item);
         return;
     }
@@ -284,10 +327,13 @@ void collect(QQuickItem *item, Found &found)
             && KavloModal::isFrontmost(item) && !isInactive(item) && !shownArea(item).isEmpty())
             found.measuredTexts.append(item);
         if (isEditable(item) && KavloModal::isFrontmost(item) && !isInactive(item) && !shownArea(item).isEmpty())
-            found.fields.append(std::make_pair(item, fieldBox(item)));
-    } else if ((isIndicatorControl(item) || isSegmentedControl(item)) && KavloModal::isFrontmost(item)
-        && !isInactive(item) && !shownArea(item).isEmpty()) {
-        (isSegmentedControl(item) ? found.segmentedControls : found.indicatorControls).append(item);
+            found.fields.append(std::make_tuple(item, fieldBox(item), showsError(item)));
+    } else if (isIndicatorControl(item) && KavloModal::isFrontmost(item) && !isInactive(item)
+        && !shownArea(item).isEmpty()) {
+        found.indicatorControls.append(item);
+    } else if (const auto state = choiceState(item);
+               state && KavloModal::isFrontmost(item) && !isInactive(item) && !shownArea(item).isEmpty()) {
+        found.choices.append({ item, *state });
     }
     const auto children = item->childItems();
     for (QQuickItem *child : children)
@@ -398,9 +444,29 @@ std::optional<double> drawnOutline(const QRectF &area, const Frames &frames, con
     });
 }
 
-// The borders drawn round `box` (a rectangle filling it, with a border of its own): each a line of its
-// own colour, at the opacity it is drawn with, against the surface drawn just outside it. The most
-// shown one, and its colour; none when the box draws no border.
+// The border a rectangle draws (once one is set on it: Qt's pen is then valid), a line of its own
+// colour at the opacity it is drawn with, against the surface drawn just outside it; none when it
+// draws none.
+std::optional<std::pair<double, QColor>> rectangleBorder(
+    QQuickItem *rectangle, const Frames &frames, const QRect &shown)
+{
+    auto *line = rectangle->inherits("QQuickRectangle") ? rectangle->property("border").value<QQuickPen *>() : nullptr;
+    if (!line || !line->isValid())
+        return std::nullopt;
+    QColor colour = line->color();
+    colour.setAlphaF(float(colour.alphaF() * effectiveOpacity(rectangle)));
+    const auto ratio
+        = outlineContrast(sceneRect(rectangle), frames, shown, 0, 0, [&frames, &colour](QPoint, QPoint outside) {
+              const QRgb beside = Frames::at(frames.withoutTexts, outside.x(), outside.y());
+              return contrast(composited(colour, beside), beside);
+          });
+    if (!ratio)
+        return std::nullopt;
+    return std::make_pair(*ratio, colour);
+}
+
+// The borders drawn round `box` (a rectangle filling it, with a border of its own): the most shown
+// one, and its colour; none when the box draws no border.
 std::optional<std::pair<double, QColor>> borderContrast(QQuickItem *box, const Frames &frames, const QRect &shown)
 {
     const QRectF area = sceneRect(box);
@@ -414,28 +480,31 @@ std::optional<std::pair<double, QColor>> borderContrast(QQuickItem *box, const F
             || std::abs(childArea.bottom() - area.bottom()) > 1.5)
             continue;
         pending.append(child->childItems());
-        // A rectangle draws its border only once one is set on it (Qt's pen is then valid).
-        auto *line = child->inherits("QQuickRectangle") ? child->property("border").value<QQuickPen *>() : nullptr;
-        if (!line || !line->isValid())
-            continue;
-        QColor colour = line->color();
-        colour.setAlphaF(float(colour.alphaF() * effectiveOpacity(child)));
-        const auto ratio = outlineContrast(childArea, frames, shown, 0, 0, [&frames, &colour](QPoint, QPoint outside) {
-            const QRgb beside = Frames::at(frames.withoutTexts, outside.x(), outside.y());
-            return contrast(composited(colour, beside), beside);
-        });
-        if (ratio && (!best || *ratio > best->first))
-            best = std::make_pair(*ratio, colour);
+        const auto border = rectangleBorder(child, frames, shown);
+        if (border && (!best || border->first > best->first))
+            best = border;
     }
     return best;
 }
 
+// The window's part an item lies in: the window inside every clipping item round it.
+QRectF visibleArea(const QQuickItem *item)
+{
+    QRectF visible = QRectF(QPointF(0, 0), item->window()->size());
+    for (const QQuickItem *it = item->parentItem(); it; it = it->parentItem()) {
+        if (it->clip())
+            visible &= sceneRect(it);
+    }
+    return visible;
+}
+
 // An editable text's field: its border, a line of its own colour, against the surface drawn round it,
-// or its fill as drawn against the surface behind it, whichever shows more.
-std::optional<DrawnContrast> measureField(QQuickItem *input, QQuickItem *box, const Frames &frames)
+// or its fill as drawn against the surface behind it, whichever shows more. A field in error shows its
+// state by its border in the error colour: that border alone, against the surface round it.
+std::optional<DrawnContrast> measureField(QQuickItem *input, QQuickItem *box, bool inError, const Frames &frames)
 {
     DrawnContrast measure;
-    measure.kind = QStringLiteral("field");
+    measure.kind = inError ? QStringLiteral("field in error") : QStringLiteral("field");
     measure.required = KavloColor::nonTextContrast;
     measure.what = nameOf(input);
     if (!box) {
@@ -445,17 +514,12 @@ std::optional<DrawnContrast> measureField(QQuickItem *input, QQuickItem *box, co
     }
     // The window's part the field's outline lies in: a field scrolled partly out of its page is judged
     // by the sides that show.
-    QRectF visible = QRectF(QPointF(0, 0), box->window()->size());
-    for (const QQuickItem *it = box->parentItem(); it; it = it->parentItem()) {
-        if (it->clip())
-            visible &= sceneRect(it);
-    }
-    const QRect shown = frames.pixels(visible);
+    const QRect shown = frames.pixels(visibleArea(box));
     const auto border = borderContrast(box, frames, shown);
     const auto fill = drawnOutline(sceneRect(box), frames, shown);
     if (!fill)
         return std::nullopt;
-    measure.ratio = std::max(border ? border->first : 1.0, *fill);
+    measure.ratio = inError ? (border ? border->first : 1.0) : std::max(border ? border->first : 1.0, *fill);
     measure.detail = QStringLiteral("%1 %2x%3: border %4 %5:1, fill %6:1")
                          .arg(nameOf(box))
                          .arg(box->width())
@@ -543,38 +607,215 @@ DrawnContrast measureIndicator(QQuickItem *control, const Frames &frames)
     return measure;
 }
 
-// The selected segment's surface, its outline, its border or its inside, against the bar beside it.
-std::optional<DrawnContrast> measureSegmented(QQuickItem *control, const Frames &frames)
+// How a state is drawn. A member of a choice in its state (selected, checked) shows it by what it draws
+// differently from its likes at rest: the members of the same type shown beside it, not in the state.
+// Each part it draws (an item with contents, a symbol of the icon font; not its words, which say
+// something and are measured as text, nor the focus ring) is found by its place among the member's
+// children, and is told by what its type draws it with (its colours, a gradient's stops, its border, a
+// symbol's glyph, its opacity within the member). A part is a cue of the state where most of its likes
+// draw one same other thing in its place, or nothing, and none draws it so: what differs from like to
+// like (each row's own symbol) is content, not state. A symbol that only changes colour is not a cue:
+// a colour told apart from another state's, which is drawn elsewhere, is no contrast against what lies
+// beside it; a state told by that alone is a fault of its own.
+struct DrawnPart {
+    QQuickItem *item = nullptr;
+    QString signature;
+    QString colour; // a symbol's, which its signature leaves out
+};
+
+QString valueText(const QVariant &value)
 {
-    QList<QQuickItem *> pending { control };
-    QQuickItem *selected = nullptr;
-    while (!pending.isEmpty() && !selected) {
-        QQuickItem *item = pending.takeFirst();
-        if (item->objectName() == QLatin1String("selectedSegmentSurface") && item->isVisible()
-            && effectiveOpacity(item) > 0.99)
-            selected = item;
-        pending.append(item->childItems());
+    if (value.metaType() == QMetaType::fromType<QColor>())
+        return value.value<QColor>().name(QColor::HexArgb);
+    if (value.metaType() == QMetaType::fromType<double>() || value.metaType() == QMetaType::fromType<float>())
+        return QString::number(value.toDouble(), 'f', 3);
+    if (value.metaType() == QMetaType::fromType<QVariantList>()) {
+        QStringList items;
+        const QVariantList list = value.toList();
+        for (const QVariant &each : list)
+            items.append(valueText(each));
+        return u'[' + items.join(u',') + u']';
     }
-    if (!selected)
-        return std::nullopt;
+    return value.toString();
+}
+
+QString signatureOf(QQuickItem *part, double opacity)
+{
+    QString signature = QString::fromLatin1(part->metaObject()->className()) + u'@' + QString::number(opacity, 'f', 2);
+    if (isSymbol(part))
+        return signature + u':' + part->property("text").toString();
+    // The values its own type adds to an item's: what it is drawn with.
+    const QMetaObject *meta = part->metaObject();
+    for (int i = QQuickItem::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        const QMetaType type = property.metaType();
+        if (type == QMetaType::fromType<QColor>() || type == QMetaType::fromType<double>()
+            || type == QMetaType::fromType<float>() || type == QMetaType::fromType<int>()
+            || type == QMetaType::fromType<bool>() || type == QMetaType::fromType<QString>()
+            || type == QMetaType::fromType<QUrl>() || type == QMetaType::fromType<QVariantList>())
+            signature += u' ' + QString::fromLatin1(property.name()) + u'=' + valueText(property.read(part));
+    }
+    if (part->inherits("QQuickRectangle")) {
+        if (const auto *line = part->property("border").value<QQuickPen *>(); line && line->isValid())
+            signature += QStringLiteral(" border=%1/%2").arg(line->color().name(QColor::HexArgb)).arg(line->width());
+        if (QObject *gradient = part->property("gradient").value<QJSValue>().toQObject()) {
+            QQmlListReference stops(gradient, "stops");
+            for (qsizetype i = 0; i < stops.count(); ++i)
+                signature += u' ' + valueText(stops.at(i)->property("color"));
+        }
+    }
+    return signature;
+}
+
+// The parts `item` draws, by their place among its children ("" for itself), at their opacity within it.
+void collectParts(QQuickItem *item, const QString &place, double opacity, QHash<QString, DrawnPart> &parts)
+{
+    if (!item->isVisible() || isCulled(item) || isFocusRing(item) || opacity <= 0.004)
+        return;
+    if (isText(item)) {
+        if (isSymbol(item) && !item->property("text").toString().isEmpty())
+            parts.insert(place,
+                { item, signatureOf(item, opacity), item->property("color").value<QColor>().name(QColor::HexArgb) });
+        return;
+    }
+    if (item->flags() & QQuickItem::ItemHasContents)
+        parts.insert(place, { item, signatureOf(item, opacity), QString() });
+    const auto children = item->childItems();
+    for (qsizetype i = 0; i < children.size(); ++i)
+        collectParts(children.at(i), place + u'/' + QString::number(i), opacity * children.at(i)->opacity(), parts);
+}
+
+QHash<QString, DrawnPart> partsOf(QQuickItem *member)
+{
+    QHash<QString, DrawnPart> parts;
+    collectParts(member, QString(), 1, parts);
+    return parts;
+}
+
+// The parts of `member` that draw its state: those most of its likes draw otherwise; all of them when
+// no like shows. A symbol is a cue where it appears (most likes draw none in its place), or, in a
+// control that is checked or not, where it takes another shape (a circle ticked): a row's own symbol
+// differs from its neighbours' by what the row is. And whether, with no cue, a symbol of it takes a
+// colour most of its likes do not: a state told by colour alone.
+struct StateCues {
+    QList<QQuickItem *> parts;
+    bool colourAlone = false;
+};
+
+StateCues stateCues(QQuickItem *member, const QList<QQuickItem *> &likes, bool checkable)
+{
+    const QHash<QString, DrawnPart> parts = partsOf(member);
+    QList<QHash<QString, DrawnPart>> likeParts;
+    for (QQuickItem *like : likes)
+        likeParts.append(partsOf(like));
+    StateCues cues;
+    bool colourDiffers = false;
+    for (auto part = parts.cbegin(); part != parts.cend(); ++part) {
+        const bool symbol = !part->colour.isEmpty();
+        QHash<QString, int> drawn;
+        QHash<QString, int> colours; // of the likes that draw a symbol in its place
+        for (const auto &other : std::as_const(likeParts)) {
+            const DrawnPart there = other.value(part.key());
+            ++drawn[there.signature];
+            if (symbol && !there.colour.isEmpty())
+                ++colours[there.colour];
+        }
+        const auto rest = std::max_element(drawn.cbegin(), drawn.cend());
+        const bool restShared = rest != drawn.cend() && 2 * rest.value() > likes.size();
+        const bool restDrawsNothing = restShared && rest.key().isEmpty();
+        const bool otherwise = restShared && !drawn.contains(part->signature);
+        if (likes.isEmpty() || (otherwise && (!symbol || checkable || restDrawsNothing)))
+            cues.parts.append(part->item);
+        const auto restColour = std::max_element(colours.cbegin(), colours.cend());
+        if (restColour != colours.cend() && 2 * restColour.value() > likes.size() && !colours.contains(part->colour))
+            colourDiffers = true;
+    }
+    cues.colourAlone = cues.parts.isEmpty() && colourDiffers;
+    return cues;
+}
+
+// A surface that draws a state (a fill, a border, a shadow, a stroke), as drawn against the surface
+// beside it: its outline as drawn (its edge, its fill just inside), its own border in its colour, or
+// its inside, whichever shows most; and which it was.
+std::pair<double, QString> surfaceCueContrast(QQuickItem *part, const Frames &frames)
+{
+    const QRectF area = sceneRect(part);
+    const QRect shown = frames.pixels(visibleArea(part));
+    std::pair<double, QString> best { drawnOutline(area, frames, shown).value_or(1),
+        QStringLiteral("the edge drawn round ") + nameOf(part) };
+    if (const auto border = rectangleBorder(part, frames, shown); border && border->first > best.first)
+        best = { border->first,
+            QStringLiteral("the border of %1 in %2").arg(nameOf(part), border->second.name(QColor::HexArgb)) };
+    const QRect box = frames.pixels(area);
+    if (box.width() >= 8 && box.height() >= 8) {
+        const QRgb beside = besideColour(box, frames, shown);
+        QList<double> inside;
+        const QRect middle = box.adjusted(std::min(12, box.width() / 4), std::min(6, box.height() / 4),
+                                 -std::min(12, box.width() / 4), -std::min(6, box.height() / 4))
+            & shown;
+        for (int y = middle.top(); y <= middle.bottom(); ++y) {
+            for (int x = middle.left(); x <= middle.right(); ++x)
+                inside.append(contrast(Frames::at(frames.withoutTexts, x, y), beside));
+        }
+        if (const double middleRatio = median(inside); !inside.isEmpty() && middleRatio > best.first)
+            best = { middleRatio, QStringLiteral("the inside of ") + nameOf(part) };
+    }
+    return best;
+}
+
+// A symbol that draws a state (a tick that appears), against the pixels under it, and its colours.
+std::pair<double, QString> symbolCueContrast(QQuickItem *symbol, const Frames &frames)
+{
+    const DrawnContrast measure = measureText(symbol, frames);
+    return { measure.ratio, nameOf(symbol) + u' ' + measure.detail };
+}
+
+// A member of a choice in its state: its best cue, 3:1 against what lies beside it (at least one cue
+// of a state shown several ways carries it). A selection drawn no differently from its likes (the task
+// a layout shows in the inspector, which the inspector shows) is not drawn, and nothing is measured; a
+// check not drawn is a fault.
+DrawnContrast measureState(QQuickItem *member, const QList<QQuickItem *> &likes, const Frames &frames)
+{
     DrawnContrast measure;
-    measure.kind = QStringLiteral("segmented");
-    measure.required = KavloColor::nonTextContrast;
-    measure.what = nameOf(control) + QStringLiteral(", the selected segment");
-    const QRectF area = sceneRect(selected);
-    const QRect shown = frames.pixels(shownArea(control));
-    const double outline = drawnOutline(area, frames, shown).value_or(1);
-    const auto border = borderContrast(selected, frames, shown);
-    const QRgb beside = besideColour(frames.pixels(area), frames, shown);
-    QList<double> inside;
-    const QRect box = frames.pixels(area.adjusted(12, 6, -12, -6)) & shown;
-    for (int y = box.top(); y <= box.bottom(); ++y) {
-        for (int x = box.left(); x <= box.right(); ++x)
-            inside.append(contrast(Frames::at(frames.withoutTexts, x, y), beside));
+    const auto *accessible = QQuickAccessibleAttached::attachedProperties(member);
+    const bool selectable = KavloAccessible::of(member) && KavloAccessible::of(member)->isSelectable();
+    measure.kind = selectable ? QStringLiteral("selected") : QStringLiteral("checked");
+    const QString name
+        = accessible && !accessible->name().isEmpty() ? accessible->name() : member->property("text").toString();
+    measure.what = nameOf(member) + (name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name.simplified()));
+    const StateCues found = stateCues(member, likes, !selectable);
+    const QList<QQuickItem *> &cues = found.parts;
+    if (found.colourAlone) {
+        // Not a contrast against what lies beside it, and not a shape: a colour told apart only from
+        // the colour other members take elsewhere.
+        measure.required = KavloColor::nonTextContrast;
+        measure.ratio = 1;
+        measure.detail = QStringLiteral("told from its %1 likes by a symbol's colour alone").arg(likes.size());
+        return measure;
     }
-    const double fill = std::max(median(inside), border ? border->first : 1.0);
-    measure.ratio = std::max(outline, fill);
-    measure.detail = QStringLiteral("outline %1:1, border or inside %2:1").arg(outline, 0, 'f', 2).arg(fill, 0, 'f', 2);
+    if (cues.isEmpty()) {
+        // A choice among others may leave its selection undrawn where another part shows it (the task
+        // a layout shows, which the inspector shows); a control checked or not shows its state itself.
+        measure.required = selectable ? 0 : KavloColor::nonTextContrast;
+        measure.ratio = 1;
+        measure.detail = QStringLiteral("drawn as its %1 likes are: the state is not drawn").arg(likes.size());
+        return measure;
+    }
+    measure.required = KavloColor::nonTextContrast;
+    measure.ratio = 1;
+    QString bestCue;
+    for (QQuickItem *cue : cues) {
+        const auto [ratio, how] = isText(cue) ? symbolCueContrast(cue, frames) : surfaceCueContrast(cue, frames);
+        if (bestCue.isEmpty() || ratio > measure.ratio) {
+            measure.ratio = ratio;
+            bestCue = how;
+        }
+    }
+    measure.detail = QStringLiteral("best of %1 cues: %2 %3:1%4")
+                         .arg(cues.size())
+                         .arg(bestCue)
+                         .arg(measure.ratio, 0, 'f', 2)
+                         .arg(likes.isEmpty() ? QStringLiteral(", no like shown") : QString());
     return measure;
 }
 
@@ -613,15 +854,21 @@ QList<DrawnContrast> measureDrawnContrast(QQuickWindow *window, const QImage &dr
     QList<DrawnContrast> measured;
     for (QQuickItem *text : std::as_const(found.measuredTexts))
         measured.append(measureText(text, frames));
-    for (const auto &[input, box] : std::as_const(found.fields)) {
-        if (const auto measure = measureField(input, box, frames))
+    for (const auto &[input, box, inError] : std::as_const(found.fields)) {
+        if (const auto measure = measureField(input, box, inError, frames))
             measured.append(*measure);
     }
     for (QQuickItem *control : std::as_const(found.indicatorControls))
         measured.append(measureIndicator(control, frames));
-    for (QQuickItem *control : std::as_const(found.segmentedControls)) {
-        if (const auto measure = measureSegmented(control, frames))
-            measured.append(*measure);
+    for (const auto &[member, inState] : std::as_const(found.choices)) {
+        if (!inState)
+            continue;
+        QList<QQuickItem *> likes;
+        for (const auto &[other, otherInState] : std::as_const(found.choices)) {
+            if (!otherInState && std::strcmp(other->metaObject()->className(), member->metaObject()->className()) == 0)
+                likes.append(other);
+        }
+        measured.append(measureState(member, likes, frames));
     }
     return measured;
 }

@@ -12,11 +12,20 @@
 //!   button's, a check box's tick), 3:1; one beside words that say the same decorates.
 //! - Every editable field (a text input or edit that is not read-only): the outline of its box (the
 //!   nearest item round it that draws its background), its border in its own colour or its fill as
-//!   drawn, against the surface drawn just outside it, 3:1 on every side in view.
+//!   drawn, against the surface drawn just outside it, 3:1 on every side in view. A field in error (a
+//!   text field given its `error`) by its border alone, the error's cue.
 //! - Every switch, check box or radio button of Qt Quick's controls: its track or its knob against the
 //!   surface beside it, 3:1, on and off.
-//! - Every segmented control: the selected segment (its outline, border or inside) against the bar
-//!   beside it, 3:1.
+//! - Every state a member of a choice draws: an item chosen among others (`KavloAccessible.selected`: a
+//!   view's tab, the sidebar's current row, the task a layout shows) while selected, a control read as
+//!   checkable (a button of Qt Quick's controls, a picker's row, a row read as a check box or radio
+//!   button) while checked. Its cues are the parts it draws otherwise than most of its likes at rest (the
+//!   members of its type not in the state): a fill, a border, a marker, a symbol that appears (or, in a
+//!   checkable control, takes another shape: a circle ticked). Its best cue, 3:1 against what is drawn
+//!   beside it: where a state shows in several ways, one cue that reaches it tells it. A state told
+//!   from its likes only by a symbol's colour is a fault (no contrast against what lies beside it, and
+//!   colour alone). A selection drawn as its likes are is not drawn (another part shows it), and
+//!   nothing is measured; a check not drawn is a fault.
 //! A control that is inactive (disabled for Qt, or drawn disabled, `KavloAccessible.disabled`) and the
 //! texts inside it are left out: WCAG exempts inactive components from both contrast criteria.
 //!
@@ -31,8 +40,8 @@
 namespace kavlo::test {
 
 //! One measurement: what was measured (a text's own words, a control's name), its kind ("text",
-//! "large text", "symbol", "field", "switch", "segmented"), the least contrast found and the least
-//! required, and the colours it was found between.
+//! "large text", "symbol", "field", "field in error", "switch", "selected", "checked"), the least
+//! contrast found and the least required, and the colours or cue it was found between.
 struct DrawnContrast {
     QString what;
     QString kind;

@@ -255,7 +255,7 @@ private Q_SLOTS:
 
     // A focused field's border is the accent as the focus ring draws it: an accent too pale (or too
     // dark) for the sheet is shaded until it keeps 3:1 against the sheet's frosted base, in both
-    // modes; an error keeps its own colour.
+    // modes; an error keeps its own colour, which keeps 3:1 there too.
     void aFocusedFieldsBorderKeepsItsContrastWhateverTheAccent_data()
     {
         QTest::addColumn<QString>("mode");
@@ -280,7 +280,12 @@ private Q_SLOTS:
             qPrintable(style.borderColor().name()));
         QCOMPARE(style.borderColor(), theme->focusRing());
         style.setError(QStringLiteral("Enter a name."));
-        QCOMPARE(style.borderColor(), theme->withOpacity(theme->error(), 0.55));
+        QCOMPARE(style.borderColor(), theme->withOpacity(theme->error(), KavloColor::controlOutlineOpacity));
+        // The error's border is the field's cue of its state: it keeps 3:1 against the sheet too.
+        QColor errorBorder = KavloColor::composited(style.borderColor(), sheet);
+        errorBorder.setAlphaF(1);
+        QVERIFY2(KavloColor::contrastRatio(errorBorder, sheet) >= KavloColor::nonTextContrast,
+            qPrintable(errorBorder.name()));
         theme->setModeOverride({});
         theme->setAccentOverride({});
     }
@@ -342,9 +347,9 @@ private Q_SLOTS:
             << false << true << true << false << C::accent() << C::accent() << C::accent() << 1.2;
         // An error keeps its colours under focus, though the border still widens.
         QTest::newRow("error beats focus") << true << true << false << false << lightTheme.error() << lightTheme.error()
-                                           << lightTheme.error().withFactor(0.55) << 1.2;
+                                           << lightTheme.error().withFactor(KavloColor::controlOutlineOpacity) << 1.2;
         QTest::newRow("error at rest") << true << false << true << true << lightTheme.error() << lightTheme.error()
-                                       << lightTheme.error().withFactor(0.55) << 1.0;
+                                       << lightTheme.error().withFactor(KavloColor::controlOutlineOpacity) << 1.0;
     }
     void textFieldStatesDecideInOrder()
     {

@@ -1,7 +1,7 @@
 // Text colours against what is drawn behind them, as the palette composites it: each surface over
 // every colour of the scene beneath it. Every text token keeps 4.5:1 in both themes, tertiary text
-// (dates, hints, captions, small headings) too, and the tokens keep their order: primary reads
-// strongest, then secondary, then tertiary. Colours the screens make readable through
+// (dates, hints, captions, small headings) and error lines too, and the tokens keep their order:
+// primary reads strongest, then secondary, then tertiary. Colours the screens make readable through
 // KavloColor::readableText reach their ratio after it. (What the screens draw, glass, shadows and all,
 // is measured from their frames by the screens window test.)
 
@@ -133,6 +133,16 @@ private Q_SLOTS:
                 addRow(QString::asprintf("tertiary on %s, %s", role, theme), "textTertiary", role, theme,
                     KavloColor::bodyTextContrast);
             }
+            // An error line (a refused save, a failed send, a field's error) stands on a page, a panel,
+            // a sheet or a popover, never inside a chosen row or a message's bubble.
+            for (const char *role : kTextRoles) {
+                if (QByteArray(role) != "selection" && !QByteArray(role).startsWith("message"))
+                    addRow(QString::asprintf("error on %s, %s", role, theme), "error", role, theme,
+                        KavloColor::bodyTextContrast);
+            }
+            for (const char *role : { "floating:overlay", "floating:elevated" })
+                addRow(QString::asprintf("error on %s, %s", role, theme), "error", role, theme,
+                    KavloColor::bodyTextContrast);
             // A chosen row (a selected project, a picker's current row) lays the accent tint under
             // its dates and hints.
             addRow(QString::asprintf("tertiary on an accent-tinted row, %s", theme), "textTertiary", "tinted:window",
