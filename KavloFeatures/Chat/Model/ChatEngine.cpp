@@ -1,5 +1,6 @@
 #include "KavloFeatures/Chat/Model/ChatEngine.h"
 
+#include "KavloCore/Services/BackendReachability.h"
 #include "KavloCore/Services/ConversationRepository.h"
 
 namespace kavlo {
@@ -26,6 +27,9 @@ ChatEngine::ChatEngine(ChatEngineHost &host, Clock &clock, ChatEngineDurations d
                 [this] { emit liveUpdatesPauseDetailChanged(); },
                 {},
             });
+    // Settling reads that wait for the backend go on once it has answered any request.
+    if (BackendReachability *reachability = host.backendReachability())
+        connect(reachability, &BackendReachability::reached, this, &ChatEngine::noteBackendReached);
 }
 
 ChatEngine::~ChatEngine()
@@ -255,9 +259,6 @@ void ChatEngine::installWorkspace(ChatWorkspaceSnapshot snapshot)
         m_authoritativeUnreadCoverageByConversation.insert(conversation.id(), conversation.lastActivityAt);
     // The paused banner goes: a new workspace starts with live updates running.
     m_chatSubscription->setPauseDetail(std::nullopt);
-    // The workspace was just read whole: settling reads waiting for the backend go on.
-    if (sameWorkspace)
-        noteBackendReachable();
     // The kept sends meet what the snapshot brought: a stored copy among it, or an unclaimed
     // message that can now be told apart.
     QSet<QUuid> awaiting;
